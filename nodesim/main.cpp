@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("nodesim: no profiles served yet");
+    return 0;
+}

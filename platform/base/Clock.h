@@ -1,0 +1,50 @@
+// Time seam: the system clock in the program, a fake clock in tests.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace base {
+
+using Millis = std::chrono::milliseconds;
+using TimePoint = std::chrono::time_point<std::chrono::steady_clock, Millis>;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimePoint now() = 0;
+    virtual void sleepFor(Millis d) = 0;
+    // Waits on cv (lk held) until pred() or the clock passes deadline; returns pred().
+    virtual bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                           TimePoint deadline, const std::function<bool()>& pred) = 0;
+    bool waitFor(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, Millis d,
+                 const std::function<bool()>& pred) {
+        return waitUntil(lk, cv, now() + d, pred);
+    }
+};
+
+class SystemClock final : public Clock {
+public:
+    TimePoint now() override;
+    void sleepFor(Millis d) override;
+    bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, TimePoint deadline,
+                   const std::function<bool()>& pred) override;
+};
+
+// The process clock; tests swap it with ScopedClock.
+Clock& clock();
+void setClock(Clock* c);  // null restores the system clock
+
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock& c) { setClock(&c); }
+    ~ScopedClock() { setClock(nullptr); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+inline void sleepMs(long ms) { clock().sleepFor(Millis(ms)); }
+inline std::int64_t nowMs() { return clock().now().time_since_epoch().count(); }
+
+}  // namespace base

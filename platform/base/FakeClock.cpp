@@ -1,0 +1,78 @@
+#include "base/FakeClock.h"
+
+namespace base {
+
+TimePoint FakeClock::now() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return TimePoint(m_now);
+}
+
+void FakeClock::advance(Millis d) {
+    std::set<std::condition_variable*> waiters;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_now += d;
+        waiters = m_waiters;
+    }
+    m_timeMoved.notify_all();
+    // Waiters recheck their deadline; each holds its own mutex, so notify without ours.
+    for (auto* cv : waiters) cv->notify_all();
+}
+
+void FakeClock::sleepFor(Millis d) {
+    if (d.count() < 0) d = Millis(0);
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_slept += d;
+    }
+    if (m_auto) {
+        advance(d);
+        return;
+    }
+    std::unique_lock<std::mutex> lk(m_mutex);
+    const Millis until = m_now + d;
+    m_timeMoved.wait(lk, [&] { return m_now >= until; });
+}
+
+bool FakeClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                          TimePoint deadline, const std::function<bool()>& pred) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_waiters.insert(&cv);
+    }
+    bool ok = false;
+    for (;;) {
+        if (pred()) {
+            ok = true;
+            break;
+        }
+        if (now() >= deadline) break;
+        // A short real grace lets other threads end the wait before time jumps.
+        cv.wait_for(lk, std::chrono::milliseconds(m_auto ? 2 : 5));
+        if (pred()) {
+            ok = true;
+            break;
+        }
+        if (m_auto) {
+            const TimePoint t = now();
+            if (t < deadline) advance(deadline - t);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_waiters.erase(&cv);
+    }
+    return ok;
+}
+
+std::int64_t FakeClock::elapsedMs() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_now.count();
+}
+
+std::int64_t FakeClock::sleptMs() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_slept.count();
+}
+
+}  // namespace base

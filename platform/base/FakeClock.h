@@ -1,0 +1,35 @@
+// A clock for tests: time moves only when advanced, or instantly to a wait's deadline.
+#pragma once
+#include <mutex>
+#include <set>
+
+#include "base/Clock.h"
+
+namespace base {
+
+class FakeClock final : public Clock {
+public:
+    // autoAdvance: a wait that nobody ends jumps to its deadline after a short real grace,
+    // and sleeps return at once; otherwise time moves only by advance().
+    explicit FakeClock(bool autoAdvance = true) : m_auto(autoAdvance) {}
+
+    TimePoint now() override;
+    void sleepFor(Millis d) override;
+    bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, TimePoint deadline,
+                   const std::function<bool()>& pred) override;
+
+    void advance(Millis d);
+    std::int64_t elapsedMs();
+    // Total time that sleeps asked for; lets tests check back-off rules.
+    std::int64_t sleptMs();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_timeMoved;
+    std::set<std::condition_variable*> m_waiters;
+    Millis m_now{0};
+    Millis m_slept{0};
+    bool m_auto;
+};
+
+}  // namespace base

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/Event.h"
+#include "support/core/ScopedFakeClock.h"
+
+using testsupport::ScopedFakeClock;
+
+TEST(Event, TimedWaitExpiresOnFakeClockWithoutRealSleep) {
+    ScopedFakeClock fc;
+    base::Event e(true, false);
+    const auto realStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(e.wait(60'000));
+    EXPECT_GE(fc.clock().elapsedMs(), 60'000);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+}
+
+TEST(Event, ManualResetStaysSignalledForAllWaiters) {
+    ScopedFakeClock fc;
+    base::Event e(true, false);
+    e.set();
+    EXPECT_TRUE(e.wait(0));
+    EXPECT_TRUE(e.wait(0));
+    e.reset();
+    EXPECT_FALSE(e.wait(0));
+}
+
+TEST(Event, AutoResetReleasesOneWaiter) {
+    ScopedFakeClock fc;
+    base::Event e(false, true);
+    EXPECT_TRUE(e.wait(0));
+    EXPECT_FALSE(e.wait(10));
+}
+
+TEST(Event, SetFromAnotherThreadEndsWait) {
+    ScopedFakeClock fc(false);  // time moves only when told: the wait must end by the set
+    base::Event e(false, false);
+    std::thread t([&] { e.set(); });
+    EXPECT_TRUE(e.wait(1000));
+    t.join();
+    EXPECT_EQ(fc.clock().elapsedMs(), 0);
+}
+
+TEST(Event, ManualClockAdvanceEndsWait) {
+    ScopedFakeClock fc(false);
+    base::Event e(true, false);
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread t([&] {
+        result = e.wait(500);
+        done = true;
+    });
+    // The waiter ends only once the clock has moved 500 ms past its own start.
+    while (!done) {
+        fc.clock().advance(base::Millis(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    t.join();
+    EXPECT_FALSE(result);
+    EXPECT_GE(fc.clock().elapsedMs(), 500);
+}
+
+TEST(Semaphore, CountsAndRespectsMaximum) {
+    ScopedFakeClock fc;
+    base::Semaphore s(1, 2);
+    EXPECT_TRUE(s.acquire(0));
+    EXPECT_FALSE(s.acquire(100));
+    EXPECT_TRUE(s.release(2));
+    EXPECT_FALSE(s.release(1));
+    EXPECT_EQ(s.count(), 2);
+    EXPECT_FALSE(s.release(0));
+}
+
+TEST(Semaphore, ReleaseFromAnotherThreadWakesAcquire) {
+    ScopedFakeClock fc(false);
+    base::Semaphore s(0, 1);
+    std::thread t([&] { s.release(); });
+    EXPECT_TRUE(s.acquire(base::kInfinite));
+    t.join();
+}
+
+TEST(FakeClock, SleepAdvancesInstantly) {
+    ScopedFakeClock fc;
+    base::sleepMs(45'000);
+    EXPECT_EQ(fc.clock().elapsedMs(), 45'000);
+    EXPECT_EQ(fc.clock().sleptMs(), 45'000);
+}
