@@ -1,0 +1,108 @@
+// A simulated node: item values, equipment structure, far nodes and misbehaviour on request.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What the node does with a command instead of (or besides) answering it.
+enum class Fault {
+    None,
+    RefuseIllegal,     // answers '?'
+    RefuseRights,      // answers '!'
+    RefuseFunctional,  // answers '#'
+    Busy,              // answers "busy" on the link
+    Silence,           // no answer at all (the sender times out)
+    Short,             // a frame cut before its end
+    Oversized,         // a frame whose length field claims more than a frame may carry
+    Garbage,           // bytes that are no frame
+    DropLink,          // closes the link instead of answering
+    OnlyAtSpeed,       // answers only at the rule's serial speed, silent at any other
+};
+
+// A rule matches a command whose text starts with pattern ("*" or "" matches all). times:
+// how many commands it still applies to (-1: for ever).
+struct FaultRule {
+    std::string pattern;
+    Fault fault = Fault::None;
+    int times = -1;
+    int speed = 0;
+};
+
+// One unit of the equipment structure.
+struct Unit {
+    int position = 0;  // slot byte
+    int feNumber = 0;
+    int type = 0;  // unit type number
+    std::string typeName;
+    std::string version;  // "CODE9 V"
+    bool installed = true;
+    bool present = true;
+};
+
+// How the node answers one command.
+struct Reply {
+    enum class Kind { Answer, Busy, Silence, Short, Oversized, Garbage, Drop };
+    Kind kind = Kind::Answer;
+    Bytes data;
+};
+
+class SimNode {
+public:
+    // Loads <name>.json from the profile folder (nullptr and a message in error on failure).
+    static std::shared_ptr<SimNode> fromProfile(const std::string& name, std::string* error = nullptr);
+    // Loads a profile from JSON text.
+    static std::shared_ptr<SimNode> fromJsonText(const std::string& text, std::string* error = nullptr);
+    static std::string profileDir();
+
+    // Handles one command sent to unit at the given serial speed (0: not serial).
+    Reply process(const Bytes& command, int unit, int speed = 0);
+    // Handles one data-link command.
+    Reply processDatalink(const Bytes& command, int address, int speed = 0);
+
+    // Item values keyed by their read command, e.g. "k:6,1,1,1,2,0".
+    std::optional<std::string> value(const std::string& readKey) const;
+    void setValue(const std::string& readKey, const std::string& v);
+
+    void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0);
+    void clearFaults();
+
+    // Far node behind hop (1-based), or null.
+    SimNode* farNode(int hop);
+    // Access rights of the session ("m:10,1,<password>" grants them).
+    bool hasRights() const;
+    void setRights(bool granted);
+    bool isProtected() const;
+    std::string password() const;
+
+    std::string family() const;   // "Vantor 19" or "Vantor TRESK"
+    std::string release() const;  // e.g. "3.10"
+    std::vector<Unit> units() const;
+    void setUnits(std::vector<Unit> units);
+
+    // Every command text received, in order (near node only; far commands too, wrapped).
+    std::vector<std::string> received() const;
+    void clearReceived();
+
+    // Internals the handlers use; they run with the node's lock held.
+    struct State;
+    State& stateLocked() { return *m_state; }
+
+    SimNode();
+    ~SimNode();
+
+private:
+    Reply processLocked(const std::string& text, int unit, int speed, bool datalink);
+
+    mutable std::recursive_mutex m_mutex;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace sim

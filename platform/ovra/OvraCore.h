@@ -1,0 +1,191 @@
+// COvraCore: the one connection to a node (TCP, serial or in-process) and its command calls.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/MessageTarget.h"
+#include "base/Result.h"
+#include "ovra/OvraResults.h"
+
+using BYTE = std::uint8_t;
+using CString = std::string;
+
+namespace ovra {
+class Transport;
+class LogSink;
+struct Waypoint;
+}  // namespace ovra
+
+// Error record of one command: four words and a text. Word 1 is the major code, word 2 the
+// minor code (see ovra::kMajor*); words 0 and 3 are ours (0 and the raw result bits).
+class COvraFenkCSError {
+public:
+    COvraFenkCSError() = default;
+    ~COvraFenkCSError() = default;
+    COvraFenkCSError(const COvraFenkCSError&) = default;
+    COvraFenkCSError& operator=(const COvraFenkCSError&) = default;
+
+    void ClearError() {
+        for (auto& w : m_lWord) w = 0;
+        m_strText.clear();
+    }
+    void SetError(std::int32_t major, std::int32_t minor, std::int32_t raw, const CString& text) {
+        m_lWord[0] = 0;
+        m_lWord[1] = major;
+        m_lWord[2] = minor;
+        m_lWord[3] = raw;
+        m_strText = text;
+    }
+    std::int32_t GetWord(int i) const { return (i >= 0 && i < 4) ? m_lWord[i] : 0; }
+    std::int32_t GetMajorCode() const { return m_lWord[1]; }
+    std::int32_t GetMinorCode() const { return m_lWord[2]; }
+    const CString& GetErrorText() const { return m_strText; }
+
+    std::int32_t m_lWord[4] = {0, 0, 0, 0};
+    CString m_strText;
+};
+
+// The program's side of node access rights. The link calls these on the caller's thread
+// (the thread that sent the refused command) while it holds the link's lock: an
+// implementation must not send on the same link from inside them.
+class COvraPrivilegeInterface {
+public:
+    virtual ~COvraPrivilegeInterface() = default;
+    // on = 1 when the node's protection is on, 0 when off.
+    virtual base::Result IsNodeProtectionOn(int* on) = 0;
+    // The password the session presents (may be empty).
+    virtual base::Result GetPassword(CString& password) = 0;
+    // record: a zero-terminated command that presents password to the node ("m:10,1,<pw>").
+    // The pointer stays valid until the next call.
+    virtual base::Result GetPasswordRecord(BYTE** record, const CString& password) = 0;
+    // Asks the user; ovra::RESULT_PRIVILEGE_RETRY with the typed password, or
+    // ovra::RESULT_PRIVILEGE_CLOSE (or a failure) to give up.
+    virtual base::Result AskPassword(CString& password, int attempt) = 0;
+    virtual bool IsPromptEnabled() = 0;
+    // 1 when the next prompt is for a far end, else 0.
+    virtual void SetPromptMode(int farEndPrompt) = 0;
+
+    virtual bool EnabledToCallPrivilegePasswordSetDialog() { return true; }
+    virtual void SetIsFarEnd(bool) {}
+};
+
+namespace ovra {
+
+// Receives every command and answer of a link, in order, on the sending thread. Secrets
+// (passwords, communities, keys) are already masked. Must not send on the link.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void logged(const std::string& text) = 0;
+};
+
+// Lets the user pick a node when ConnectToNode gets an empty address text. Fills address
+// (and may fill the two connection values); false means the user cancelled.
+using NodeChooser = std::function<bool(std::string& address, int& value1, int& value2)>;
+
+}  // namespace ovra
+
+// One link. Every call may come from any thread: callers queue on the link's lock and only
+// one command is in flight at a time. Node I/O blocks the caller: never call from the UI thread.
+class COvraCore {
+public:
+    COvraCore();
+    ~COvraCore();
+    COvraCore(const COvraCore&) = delete;
+    COvraCore& operator=(const COvraCore&) = delete;
+
+    // Start-up: both succeed (kept for the program's start-up order).
+    base::Result StartSyncronization();
+    base::Result InitializeT();
+    // Channel 0..9 for software transfers; other values are refused with kBadArgument.
+    base::Result SetChannelNumber(int channel);
+    int GetChannelNumber() const;
+
+    // Remote link. address: "demo" (built-in simulated node), a name from the node
+    // directory, or "host:port". An empty address asks the node chooser (see
+    // setNodeChooser); without one, or when the user cancels, RESULT_CONNECT_NO_READ.
+    // The two values are filled with 0 (reserved).
+    base::Result ConnectToNode(CString& address, COvraFenkCSError* error);
+    base::Result ConnectToNode(CString& address, int& value1, int& value2, COvraFenkCSError* error);
+    // Local serial link: "WP=COM,PORT=%d,SPEED=%d,TIME=%d,RETRY=%d,WP=NEFENK,ADDR=%d,...".
+    // TIME (ms) and RETRY of the last group that gives them are the command time-out and
+    // the number of repeats after a time-out.
+    base::Result OpenT(CString& address, COvraFenkCSError* error);
+    // Opens the serial link of address at its one speed, asks the node once, closes again.
+    // Not negative when the node answered. second (the data-link waypoint) and flag are kept
+    // for the program's calling order; flag is not changed.
+    base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);
+    base::Result CloseT();
+    // Opens the last waypoint again (both arguments -1: unchanged).
+    base::Result ReopenConnection(int a, int b);
+    // Opens the last waypoint again and checks that the node answers.
+    base::Result ReOpenAndCheckConnection();
+    base::Result SetFenkTunnelingMode(bool on);
+
+    // One node command (text or binary bytes, no terminator) to unit (126: wrapped far end).
+    // *answerLength in: the answer buffer's capacity; out: the answer bytes received. One
+    // byte is always kept free: answer[*answerLength] == 0 on return, so a text answer
+    // ends with a zero byte. An answer that does not fit in capacity - 1 bytes is a failure
+    // (kAnswerTooLong, *answerLength 0, answer[0] 0), never cut. Results: negative when
+    // nothing usable came back (kLinkLost, kTimeout, kBadAnswer, ...); kIllegalCommand,
+    // kMissingRights, kFunctionalError for answers starting '?', '!', '#' (the answer bytes
+    // are still returned); kNodeBusy; kDone for a bare CR; kOk for any other answer.
+    // options, baudRate, address and text are passed to the node unchanged.
+    base::Result SendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer, int* answerLength,
+                                 int options, int reserved1, int baudRate, int address, int reserved2,
+                                 COvraFenkCSError* error, CString text);
+    // As SendMenuCommand; channel selects the software channel (-1: the link's channel).
+    // An unsupported channel answers kMajorBusBusy/kMinorChannelNotSupported in the error.
+    base::Result NPHSendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
+                                    int* answerLength, int kFlag, int reserved1, int reserved2, int reserved3,
+                                    int channel, COvraFenkCSError* error);
+    // A binary data-link command; answer rules as SendMenuCommand.
+    base::Result SendDatalinkCmd(int address, const BYTE* command, int length, BYTE* answer,
+                                 int* answerLength, COvraFenkCSError* error);
+    base::Result NPHSendDatalinkCmd(int unit, const BYTE* command, int length, BYTE* answer,
+                                    int* answerLength, COvraFenkCSError* error);
+
+    // The address text of the open (or last) link.
+    CString GetWaypoint() const;
+    // Serial speed of the open link; -1 when not serial or not known.
+    int GetActualBaudRate() const;
+    // True after the user chose to close the connection at a password prompt.
+    bool GetCloseConnectionFlag() const;
+    // Connection state: 0 closed, 1 open (also the program's own value set by SetState).
+    int GetAction() const;
+    void SetState(int state);
+    void TurnOnFileLogFlag();
+    void TurnOffFileLogFlag();
+    int GetFileLogFlag() const;
+
+    // Log window: each logged text is posted with "OvraSendLogMsgToLogWindow" (lParam: a
+    // const char* valid until MsgLogged); the next text waits for MsgLogged. Texts are
+    // queued, never block a sender; the queue is bounded (oldest dropped).
+    base::Result AttachLogWindow(base::MessageTarget* window);
+    base::Result DetachLogWindow();
+    base::Result LOG(const CString& text);
+    base::Result MsgLogged();
+    // Our hook beside the window: called synchronously for each text (null detaches).
+    void setLogSink(ovra::LogSink* sink);
+
+    base::Result AttachPrivilegeInterface(COvraPrivilegeInterface* privilege);
+    // Forgets a refused prompt, so the next "missing rights" answer may ask again.
+    base::Result ResetPrivilegeFaultHandler();
+
+    void setNodeChooser(ovra::NodeChooser chooser);
+
+    // Set non-zero when the user closed the connection at a password prompt (the sender
+    // then skips its failure report); cleared by the next open.
+    std::atomic<std::int32_t> m_lStatus{0};
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

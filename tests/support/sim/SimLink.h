@@ -1,0 +1,38 @@
+// Test fixture: an in-process simulated node and a COvraCore connected to it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "nodesim/src/SimNode.h"
+#include "ovra/OvraCore.h"
+
+namespace testsupport {
+
+// Profiles: "pelta_single", "pelta_protected", "tresk_single" (each with a far end at hop 1).
+// Each fixture registers its node under a name of its own, so fixtures don't share state.
+// Faults: node().injectFault("k:6,2,1,1", sim::Fault::Busy, 1) and the like.
+class SimLink {
+public:
+    explicit SimLink(const std::string& profile = "pelta_single");
+    ~SimLink();
+    SimLink(const SimLink&) = delete;
+    SimLink& operator=(const SimLink&) = delete;
+
+    COvraCore& core() { return *m_core; }
+    // The near node: read and set item values directly, inject faults.
+    sim::SimNode& node() { return *m_node; }
+    std::shared_ptr<sim::SimNode> nodePtr() { return m_node; }
+    // The far node behind hop (1-based); fails the test when absent.
+    sim::SimNode& farNode(int hop = 1);
+    const std::string& nodeName() const { return m_name; }
+
+    // Sends a text command to unit; the answer as text, the result in *result.
+    std::string send(const std::string& command, base::Result* result = nullptr, int unit = 0);
+
+private:
+    std::string m_name;
+    std::shared_ptr<sim::SimNode> m_node;
+    std::unique_ptr<COvraCore> m_core;
+};
+
+}  // namespace testsupport
