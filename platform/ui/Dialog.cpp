@@ -1,0 +1,121 @@
+#include "ui/Dialog.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace fw {
+
+Dialog::Dialog(int dialogId, QWidget* parent) : QDialog(parent), m_dialogId(dialogId) {}
+
+Dialog::~Dialog() = default;
+
+void Dialog::initOnce() {
+    if (m_initialised) return;
+    m_initialised = true;
+    onInitDialog();
+}
+
+int Dialog::doModal() {
+    m_finished = false;
+    m_result = 0;
+    initOnce();
+    if (m_finished) return m_result;  // ended during initialisation
+    const int r = exec();
+    if (!m_finished) {
+        m_finished = true;
+        m_result = r == QDialog::Rejected ? IdCancel : r;
+    }
+    return m_result;
+}
+
+void Dialog::showModeless() {
+    m_finished = false;
+    m_result = 0;
+    initOnce();
+    if (!m_finished) show();
+}
+
+void Dialog::endDialog(int result) {
+    m_finished = true;
+    m_result = result;
+    done(result);
+}
+
+bool Dialog::updateData(bool save) {
+    DataExchange dx(*this, save);
+    exchange(dx);
+    return !dx.failed();
+}
+
+QPushButton* Dialog::addButton(int id, const std::string& text, bool isDefault) {
+    auto* b = new QPushButton(toQ(text), this);
+    b->setDefault(isDefault);
+    b->setAutoDefault(isDefault);
+    addControl(id, b);
+    connect(b, &QPushButton::clicked, this, [this, id] {
+        if (hasCommand(id))
+            runCommand(id);
+        else if (id == IdOk)
+            onOK();
+        else if (id == IdCancel)
+            onCancel();
+        else if (id == IdHelp)
+            onHelp();
+    });
+    return b;
+}
+
+MessagePort& Dialog::messages() {
+    if (!m_messages) m_messages = new MessagePort(this);
+    return *m_messages;
+}
+
+TimerPort& Dialog::timers() {
+    if (!m_timers) m_timers = new TimerPort(this, [this](unsigned id) { onTimer(id); });
+    return *m_timers;
+}
+
+bool Dialog::onInitDialog() {
+    updateData(false);
+    return true;
+}
+
+void Dialog::onOK() {
+    if (!updateData(true)) return;  // the dialog stays open on the failing control
+    endDialog(IdOk);
+}
+
+void Dialog::onCancel() {
+    endDialog(IdCancel);
+}
+
+void Dialog::onHelp() {
+    showHelp(helpTopicOfDialog(m_dialogId));
+}
+
+void Dialog::accept() {
+    onOK();
+}
+
+void Dialog::reject() {
+    if (m_enterEscape) onCancel();
+}
+
+void Dialog::showEvent(QShowEvent* e) {
+    initOnce();
+    QDialog::showEvent(e);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e) {
+    if (!m_enterEscape &&
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+}  // namespace fw

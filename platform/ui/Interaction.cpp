@@ -1,0 +1,205 @@
+#include "ui/Interaction.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <atomic>
+#include <vector>
+
+#include "ui/Text.h"
+
+namespace fw {
+
+namespace {
+
+std::atomic<Interaction*> g_interaction{nullptr};
+std::atomic<HelpHandler> g_help{nullptr};
+
+std::string& titleStore() {
+    static std::string title = "Vantor Manager";
+    return title;
+}
+
+QtInteraction& qtInteraction() {
+    static QtInteraction i;
+    return i;
+}
+
+// A message box of our own so that Help can open a topic without closing the box.
+class MessageBoxDialog : public QDialog {
+public:
+    MessageBoxDialog(const MessageRequest& r) : QDialog(r.parent) {
+        setWindowTitle(toQ(r.caption.empty() ? applicationTitle() : r.caption));
+        auto* top = new QHBoxLayout;
+        QStyle::StandardPixmap px = QStyle::SP_CustomBase;
+        switch (r.flags & kIconMask) {
+            case kIconError:
+                px = QStyle::SP_MessageBoxCritical;
+                break;
+            case kIconQuestion:
+                px = QStyle::SP_MessageBoxQuestion;
+                break;
+            case kIconExclamation:
+                px = QStyle::SP_MessageBoxWarning;
+                break;
+            case kIconInformation:
+                px = QStyle::SP_MessageBoxInformation;
+                break;
+            default:
+                break;
+        }
+        if (px != QStyle::SP_CustomBase) {
+            auto* icon = new QLabel;
+            icon->setPixmap(style()->standardIcon(px).pixmap(32, 32));
+            icon->setAlignment(Qt::AlignTop);
+            top->addWidget(icon);
+        }
+        auto* text = new QLabel(toQ(r.text));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        top->addWidget(text, 1);
+
+        std::vector<std::pair<int, const char*>> buttons;
+        switch (r.flags & kButtonMask) {
+            case kOkCancel:
+                buttons = {{IdOk, "OK"}, {IdCancel, "Cancel"}};
+                break;
+            case kAbortRetryIgnore:
+                buttons = {{IdAbort, "&Abort"}, {IdRetry, "&Retry"}, {IdIgnore, "&Ignore"}};
+                break;
+            case kYesNoCancel:
+                buttons = {{IdYes, "&Yes"}, {IdNo, "&No"}, {IdCancel, "Cancel"}};
+                break;
+            case kYesNo:
+                buttons = {{IdYes, "&Yes"}, {IdNo, "&No"}};
+                break;
+            case kRetryCancel:
+                buttons = {{IdRetry, "&Retry"}, {IdCancel, "Cancel"}};
+                break;
+            default:
+                buttons = {{IdOk, "OK"}};
+                break;
+        }
+        const std::size_t def = (r.flags & kDefButton3) ? 2 : (r.flags & kDefButton2) ? 1 : 0;
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            auto* b = new QPushButton(QString::fromLatin1(buttons[i].second));
+            const int id = buttons[i].first;
+            if (id == IdCancel) m_escape = IdCancel;
+            if (i == def) b->setDefault(true);
+            connect(b, &QPushButton::clicked, this, [this, id] { done(id); });
+            row->addWidget(b);
+        }
+        if (buttons.size() == 1) m_escape = buttons[0].first;
+        if (r.flags & kHelpButton) {
+            auto* b = new QPushButton(QStringLiteral("Help"));
+            const unsigned ctx = r.helpContext;
+            connect(b, &QPushButton::clicked, this, [ctx] { showHelp(ctx); });
+            row->addWidget(b);
+        }
+        auto* v = new QVBoxLayout(this);
+        v->addLayout(top);
+        v->addLayout(row);
+    }
+    void reject() override {
+        // Esc answers only when the box has a way out (Cancel, or a single button).
+        if (m_escape) done(m_escape);
+    }
+
+private:
+    int m_escape = 0;
+};
+
+}  // namespace
+
+Interaction& interaction() {
+    Interaction* i = g_interaction.load(std::memory_order_acquire);
+    return i ? *i : qtInteraction();
+}
+
+void setInteraction(Interaction* i) {
+    g_interaction.store(i, std::memory_order_release);
+}
+
+void setApplicationTitle(const std::string& title) {
+    titleStore() = title;
+}
+const std::string& applicationTitle() {
+    return titleStore();
+}
+
+void setHelpHandler(HelpHandler h) {
+    g_help.store(h);
+}
+void showHelp(unsigned helpContext) {
+    if (HelpHandler h = g_help.load()) h(helpContext);
+}
+
+std::string qtFileFilter(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : filter) {
+        if (c == '|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
+        // Qt reads the patterns from the parentheses of the description.
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+int QtInteraction::messageBox(const MessageRequest& r) {
+    MessageBoxDialog box(r);
+    const int result = box.exec();
+    return result == QDialog::Rejected ? IdCancel : result;
+}
+
+std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
+    QFileDialog dlg(r.parent, toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
+                    toQ(r.initialPath), toQ(qtFileFilter(r.filter)));
+    dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(toQ(r.defaultExt));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return fromQ(dlg.selectedFiles().front());
+}
+
+int QtInteraction::trackPopup(QMenu& menu, QPoint globalPos) {
+    QAction* a = menu.exec(globalPos);
+    return a ? a->data().toInt() : 0;
+}
+
+void QtInteraction::beginWaitCursor() {
+    if (m_waitDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtInteraction::endWaitCursor() {
+    if (m_waitDepth == 0) return;
+    if (--m_waitDepth == 0) QApplication::restoreOverrideCursor();
+}
+
+void QtInteraction::beep(Beep) {
+    QApplication::beep();
+}
+
+}  // namespace fw

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
+#include "ui/Interaction.h"
+
+namespace {
+
+TEST(ScriptedInteraction, AnswersAMessageBoxAndRecordsIt) {
+    fw::test::ScriptedInteraction ui;
+    ui.answerMessage(fw::IdNo);
+    const int r = fw::interaction().message("Do you want to send the modifications to the network element?",
+                                            fw::kYesNo | fw::kIconQuestion, 61458);
+    EXPECT_EQ(r, fw::IdNo);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
+    EXPECT_EQ(ui.messages()[0].helpContext, 61458u);
+    {
+        fw::WaitCursor wait;
+        EXPECT_EQ(ui.waitDepth(), 1);
+    }
+    EXPECT_EQ(ui.waitDepth(), 0);
+    ui.answerFile(std::string("/tmp/a.cmr"));
+    fw::FileRequest f;
+    f.save = true;
+    f.filter = "Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||";
+    EXPECT_EQ(fw::interaction().fileDialog(f), std::optional<std::string>("/tmp/a.cmr"));
+    EXPECT_EQ(ui.files().at(0).filter, f.filter);
+}
+
+TEST(Interaction, FileFilterInQtForm) {
+    EXPECT_EQ(fw::qtFileFilter("Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||"),
+              "Commissioning Report Files (*.cmr) (*.cmr);;All Files (*.*) (*.*)");
+    EXPECT_EQ(fw::qtFileFilter("Images|*.bin;*.pkz||"), "Images (*.bin *.pkz)");
+    EXPECT_EQ(fw::qtFileFilter(""), "");
+}
+
+// The real box, driven offscreen: Help opens the topic and leaves the box open; the buttons answer.
+TEST(QtInteraction, MessageBoxButtonsAndHelp) {
+    static unsigned helpAsked = 0;
+    fw::setHelpHandler([](unsigned t) { helpAsked = t; });
+    fw::test::ModalGuard guard;
+    fw::QtInteraction qt;
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QPushButton* help = nullptr;
+        QPushButton* no = nullptr;
+        for (QPushButton* b : box->findChildren<QPushButton*>()) {
+            texts << b->text();
+            if (b->text() == "Help") help = b;
+            if (b->text() == "&No") no = b;
+        }
+        ASSERT_NE(help, nullptr);
+        help->click();
+        EXPECT_TRUE(box->isVisible());
+        no->click();
+    });
+    const int r =
+        qt.messageBox({"Continue?", fw::kYesNoCancel | fw::kIconExclamation | fw::kHelpButton, 61469});
+    EXPECT_EQ(r, fw::IdNo);
+    EXPECT_EQ(helpAsked, 61469u);
+    EXPECT_EQ(texts, (QStringList{"&Yes", "&No", "Cancel", "Help"}));
+    fw::setHelpHandler(nullptr);
+
+    // Esc on a Yes/No box does nothing; on an OK box it answers OK.
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->reject();
+        EXPECT_TRUE(box->isVisible());
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == "&Yes") b->click();
+    });
+    EXPECT_EQ(qt.messageBox({"Sure?", fw::kYesNo}), fw::IdYes);
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(qt.messageBox({"Done."}), fw::IdOk);
+}
+
+}  // namespace
