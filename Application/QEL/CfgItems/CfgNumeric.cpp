@@ -1,0 +1,322 @@
+// The numeric items: CCfgInt, CCfgUInt, CCfgIP, CCfgFloatLike.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "CfgItems/CfgFloatLike.h"
+#include "CfgItems/CfgIP.h"
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgParse.h"
+#include "CfgItems/CfgUInt.h"
+
+namespace {
+
+std::string& copyOut(std::string& out, const char* buf, long n) {
+    out.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+long expandedWrite(CCfgObject& item, const std::string& tmpl, char* buffer, int size) {
+    if (tmpl.empty()) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return 0;
+    }
+    if (!buffer || size < static_cast<int>(tmpl.size())) return QEL_E_FAIL;
+    return 1;  // go on
+}
+
+}  // namespace
+
+// ---- CCfgInt
+
+CCfgInt::CCfgInt(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+CCfgInt::CCfgInt(int hopId, unsigned int definitionId, CCfgParent* parent) : CCfgInt(definitionId, parent) {
+    SetFarEnd(hopId);
+}
+
+void CCfgInt::ParsePrivatePart(const std::string& def, unsigned int f) {
+    m_lValue = GetDefStringFieldLong(def, f);
+    m_lMin = GetDefStringFieldLong(def, f + 1);
+    m_lMax = GetDefStringFieldLong(def, f + 2);
+    m_strUnit = GetDefStringField(def, f + 3);
+    if (m_lMax == 0) m_lMax = 65500;
+}
+
+std::string& CCfgInt::GetValueAsString(std::string& out) {
+    out = std::to_string(m_lValue);
+    return out;
+}
+
+int CCfgInt::SetValueFromString(const std::string& text) {
+    bool ok = false;
+    const long v = CfgParseLong(text, &ok);
+    if (!ok) return 0;
+    m_lValue = v;
+    return 1;
+}
+
+std::string& CCfgInt::PrintValue(std::string& out) {
+    GetValueAsString(out);
+    out += m_strUnit;
+    return out;
+}
+
+void CCfgInt::Save() {
+    m_lSavedValue = m_lValue;
+    CCfgObject::Save();
+}
+
+void CCfgInt::Restore() {
+    if (!m_bSaved) return;
+    m_lValue = m_lSavedValue;
+    CCfgObject::Restore();
+}
+
+long CCfgInt::operator=(long value) {
+    if (value != m_lValue) SetAsModified();
+    m_lValue = value;
+    return m_lValue;
+}
+
+long CCfgInt::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                                unsigned int p2) {
+    if (m_strWriteCmd.empty()) return 0;
+    // Never report an unsent value as written.
+    if (!IsInRange()) return QEL_E_FAIL;
+    const CfgArg v(static_cast<int>(m_lValue));
+    return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
+}
+
+long CCfgInt::GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit, unsigned int p1,
+                                      unsigned int p2) {
+    const long go = expandedWrite(*this, m_strWriteCmd, buffer, size);
+    if (go <= 0) return go;
+    int length = 0;
+    const CfgArg v(static_cast<int>(m_lValue));
+    return ExpandCommand(m_strWriteCmd, buffer, size, unit, p1, p2, &v, true, length);
+}
+
+// ---- CCfgUInt
+
+CCfgUInt::CCfgUInt(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+CCfgUInt::CCfgUInt(int hopId, unsigned int definitionId, CCfgParent* parent)
+    : CCfgUInt(definitionId, parent) {
+    SetFarEnd(hopId);
+}
+
+void CCfgUInt::ParsePrivatePart(const std::string& def, unsigned int f) {
+    m_ulValue = GetDefStringFieldULong(def, f);
+    m_ulMin = GetDefStringFieldULong(def, f + 1);
+    m_ulMax = GetDefStringFieldULong(def, f + 2);
+    m_strUnit = GetDefStringField(def, f + 3);
+    if (m_ulMax == 0) m_ulMax = 0xFFFFFFFFul;
+    if (m_ulValue < m_ulMin) m_ulValue = m_ulMin;
+    if (m_ulValue > m_ulMax) m_ulValue = m_ulMax;
+}
+
+std::string& CCfgUInt::GetValueAsString(std::string& out) {
+    out = std::to_string(m_ulValue);
+    return out;
+}
+
+int CCfgUInt::SetValueFromString(const std::string& text) {
+    bool ok = false;
+    const unsigned long v = CfgParseULong(text, &ok);
+    if (!ok) return 0;
+    m_ulValue = v;
+    return 1;
+}
+
+std::string& CCfgUInt::PrintValue(std::string& out) {
+    GetValueAsString(out);
+    out += m_strUnit;
+    return out;
+}
+
+void CCfgUInt::Save() {
+    m_ulSavedValue = m_ulValue;
+    CCfgObject::Save();
+}
+
+void CCfgUInt::Restore() {
+    if (!m_bSaved) return;
+    m_ulValue = m_ulSavedValue;
+    CCfgObject::Restore();
+}
+
+unsigned long CCfgUInt::operator=(unsigned long value) {
+    value = static_cast<std::uint32_t>(value);
+    if (value != m_ulValue) SetAsModified();
+    m_ulValue = value;
+    return m_ulValue;
+}
+
+std::string CCfgUInt::GetValueAsIPAddress() const {
+    return DWORDToIPText(static_cast<std::uint32_t>(m_ulValue));
+}
+
+long CCfgUInt::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                                 unsigned int p2) {
+    if (m_strWriteCmd.empty()) return 0;
+    if (!IsInRange()) return QEL_E_FAIL;
+    const CfgArg v(static_cast<unsigned>(m_ulValue));
+    return SendWrite(link, buffer, size, unit, p1, p2, &v, true, GetValueAsIPAddress());
+}
+
+long CCfgUInt::GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit, unsigned int p1,
+                                       unsigned int p2) {
+    const long go = expandedWrite(*this, m_strWriteCmd, buffer, size);
+    if (go <= 0) return go;
+    int length = 0;
+    const CfgArg v(static_cast<unsigned>(m_ulValue));
+    return ExpandCommand(m_strWriteCmd, buffer, size, unit, p1, p2, &v, true, length);
+}
+
+// ---- CCfgIP
+
+CCfgIP::CCfgIP(unsigned int definitionId, CCfgParent* parent) : CCfgUInt(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+CCfgIP::CCfgIP(int hopId, unsigned int definitionId, CCfgParent* parent) : CCfgIP(definitionId, parent) {
+    SetFarEnd(hopId);
+}
+
+std::string& CCfgIP::GetValueAsString(std::string& out) {
+    out = GetValueAsIPAddress();
+    return out;
+}
+
+int CCfgIP::SetValueFromString(const std::string& text) {
+    if (text.find('.') == std::string::npos) return CCfgUInt::SetValueFromString(text);
+    bool ok = false;
+    const std::uint32_t v = IPTextToDWORD(text, &ok);
+    if (!ok) return 0;
+    m_ulValue = v;
+    return 1;
+}
+
+// ---- CCfgFloatLike
+
+CCfgFloatLike::CCfgFloatLike(unsigned int definitionId, long scale, CCfgParent* parent)
+    : CCfgObject(definitionId, parent), m_lScale(scale) {
+    ParseCfgObjectString(definitionId);
+}
+
+CCfgFloatLike::CCfgFloatLike(int hopId, unsigned int definitionId, long scale, CCfgParent* parent)
+    : CCfgFloatLike(definitionId, scale, parent) {
+    SetFarEnd(hopId);
+}
+
+void CCfgFloatLike::ParsePrivatePart(const std::string& def, unsigned int f) {
+    m_lValue = GetDefStringFieldScaled(def, f, m_lScale);
+    m_lMin = GetDefStringFieldScaled(def, f + 1, m_lScale);
+    m_lMax = GetDefStringFieldScaled(def, f + 2, m_lScale);
+    m_strUnit = GetDefStringField(def, f + 3);
+    if (m_lMax == 0) m_lMax = 0x7FFFFFFF;
+    if (m_lValue < m_lMin) m_lValue = m_lMin;
+    if (m_lValue > m_lMax) m_lValue = m_lMax;
+}
+
+std::string& CCfgFloatLike::GetValueAsString(std::string& out) {
+    char buf[64];
+    const float v = m_lScale ? static_cast<float>(m_lValue) / static_cast<float>(m_lScale) : 0.0f;
+    const int n = std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+    return copyOut(out, buf, n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1);
+}
+
+int CCfgFloatLike::SetValueFromString(const std::string& text) {
+    bool ok = false;
+    m_lValue = CfgScaleReal(text, m_lScale, &ok);
+    return ok ? 1 : 0;
+}
+
+int CCfgFloatLike::SetValueFromKCommand(const std::string& text) {
+    bool ok = false;
+    m_lValue = CfgParseLong(text, &ok);
+    return ok ? 1 : 0;
+}
+
+std::string& CCfgFloatLike::PrintValue(std::string& out) {
+    GetValueAsString(out);
+    out += m_strUnit;
+    return out;
+}
+
+void CCfgFloatLike::Save() {
+    m_lSavedValue = m_lValue;
+    CCfgObject::Save();
+}
+
+void CCfgFloatLike::Restore() {
+    if (!m_bSaved) return;
+    m_lValue = m_lSavedValue;
+    CCfgObject::Restore();
+}
+
+float CCfgFloatLike::operator=(float value) {
+    const float prod = value * static_cast<float>(m_lScale);
+    if (prod >= 2147483647.0f)
+        m_lValue = 0x7FFFFFFF;
+    else if (prod <= -2147483648.0f)
+        m_lValue = -0x7FFFFFFF - 1;
+    else if (prod == prod)
+        m_lValue = static_cast<long>(prod);
+    return value;
+}
+
+CCfgFloatLike::operator float() const {
+    return m_lScale ? static_cast<float>(m_lValue) / static_cast<float>(m_lScale) : 0.0f;
+}
+
+float CCfgFloatLike::GetMin() const {
+    return m_lScale ? static_cast<float>(m_lMin) / static_cast<float>(m_lScale) : 0.0f;
+}
+
+float CCfgFloatLike::GetMax() const {
+    return m_lScale ? static_cast<float>(m_lMax) / static_cast<float>(m_lScale) : 0.0f;
+}
+
+long CCfgFloatLike::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                     unsigned int p1, unsigned int p2) {
+    std::string tmpl;
+    GetFenkReadCmd(tmpl);
+    if (tmpl.empty()) return 0;
+    if (!link || !buffer || size <= 0) return QEL_E_FAIL;
+    try {
+        int length = 0;
+        long r = ExpandCommand(tmpl, buffer, size, unit, p1, p2, nullptr, true, length);
+        if (r < 0) return r;
+        int answerLength = 0;
+        r = SendCommand(link, buffer, size, unit, length, 0, -1, -1, &m_error, std::string(), answerLength);
+        if (CFG_FENKCOMMAND_FAILED(r)) return r;
+        m_error.ClearError();
+        if (SetValueFromKCommand(
+                std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength)))))
+            m_dwStatus = CFG_STATUS_READ;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+}
+
+long CCfgFloatLike::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                      unsigned int p1, unsigned int p2) {
+    const CfgArg v(static_cast<int>(m_lValue));
+    return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
+}
+
+long CCfgFloatLike::GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit, unsigned int p1,
+                                            unsigned int p2) {
+    const long go = expandedWrite(*this, m_strWriteCmd, buffer, size);
+    if (go <= 0) return go;
+    int length = 0;
+    const CfgArg v(static_cast<int>(m_lValue));
+    return ExpandCommand(m_strWriteCmd, buffer, size, unit, p1, p2, &v, true, length);
+}

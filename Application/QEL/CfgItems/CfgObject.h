@@ -1,0 +1,219 @@
+// CCfgObject: one node parameter made from its definition string, read from and written to
+// the node by one text command each.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "CfgItems/CfgParent.h"
+#include "CfgItems/CfgTemplate.h"
+#include "CfgItems/QelResults.h"
+#include "ovra/OvraCore.h"
+
+class CQelVg;
+
+// A command parameter p1 or p2 that is absent.
+constexpr unsigned int CFG_NO_PARAM = static_cast<unsigned int>(-1);
+
+// Property bits (definition field 4, plus bits set by code).
+enum : std::uint32_t {
+    CFG_PROP_NEED_CONFIRMATION = 0x10,
+    CFG_PROP_CUT_LMP = 0x80,
+    CFG_PROP_CUT_FENKP = 0x100,
+    CFG_PROP_NOT_RPV = 0x400,
+    CFG_PROP_FENK_CONTROL = 0x800,
+    CFG_PROP_SET_LMP_BAUD = 0x1000,
+    CFG_PROP_SET_FENKP_BAUD = 0x2000,
+    CFG_PROP_LOOPBACK = 0x4000,
+    CFG_PROP_RETURNS_ALWAYS_ERROR = 0x8000,
+    CFG_PROP_SET_LMP_ADDRESS = 0x10000,
+    CFG_PROP_SET_FENKP_ADDRESS = 0x20000,
+    CFG_PROP_FAR_END_COMMAND = 0x40000,
+    CFG_PROP_ETHERNET_ADDRESS = 0x80000,
+    CFG_PROP_RECONNECT = 0x100000,
+};
+
+// Status bits.
+enum : std::uint32_t {
+    CFG_STATUS_READ = 1,
+    CFG_STATUS_MODIFIED = 2,
+};
+
+// Definition-field helpers: the first character of a definition is its field separator,
+// fields count from 0 after it, a field beyond the end is empty.
+std::string GetDefStringField(const std::string& def, unsigned int field);
+// Binary digits, most significant first, at most 32 ("1" adds 1, anything else 0).
+std::uint32_t GetDefStringFieldBits(const std::string& def, unsigned int field);
+// Decimal as atoi / atol read it; empty or non-numeric gives 0.
+int GetDefStringFieldInt(const std::string& def, unsigned int field);
+long GetDefStringFieldLong(const std::string& def, unsigned int field);
+unsigned long GetDefStringFieldULong(const std::string& def, unsigned int field);
+// Real number times scale, rounded to single precision and truncated toward zero.
+long GetDefStringFieldScaled(const std::string& def, unsigned int field, long scale);
+
+class CCfgObject {
+public:
+    CCfgObject(unsigned int definitionId, CCfgParent* parent);
+    virtual ~CCfgObject();
+    CCfgObject(const CCfgObject&) = delete;
+    CCfgObject& operator=(const CCfgObject&) = delete;
+
+    // Run-time kind: the class name ("CCfgInt", ...); callers test kinds with dynamic_cast.
+    virtual const char* GetClassName() const { return "CCfgObject"; }
+
+    virtual std::string& GetValueAsString(std::string& out) = 0;
+    // Nonzero on success.
+    virtual int SetValueFromString(const std::string& text) = 0;
+    virtual std::string& PrintValue(std::string& out);
+    virtual void Save();
+    virtual void Restore();
+    virtual bool IsExceptionHandlingEnabled();
+    virtual long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                                  unsigned int p2);
+    virtual long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                   unsigned int p1, unsigned int p2);
+    virtual long GetExpandedFenkReadCmd(char* buffer, int size, unsigned int unit, unsigned int p1,
+                                        unsigned int p2);
+    virtual long GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit, unsigned int p1,
+                                         unsigned int p2) = 0;
+    virtual void GetFenkReadCmd(std::string& out);
+
+    // Reads and writes with the item's own rules (ReturnsAlwaysError, SetsReconnect).
+    long ReadFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                      unsigned int p1 = CFG_NO_PARAM, unsigned int p2 = CFG_NO_PARAM);
+    long WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                       unsigned int p1 = CFG_NO_PARAM, unsigned int p2 = CFG_NO_PARAM);
+
+    // Replaces a link result by its item result code; 1 when that code is a failure.
+    static int CFG_FENKCOMMAND_FAILED(long& result);
+
+    void GetNameString(std::string& out) const { out = m_strName; }
+    void SetNameString(const std::string& name) { m_strName = name; }
+    const std::string& GetName() const { return m_strName; }
+    void GetGUID(unsigned int& guid) const { guid = m_nGUID; }
+    unsigned int GetGUID() const { return m_nGUID; }
+    unsigned int GetDefinitionId() const { return m_nDefinitionId; }
+    void GetFenkWriteCmd(std::string& out) const { out = m_strWriteCmd; }
+    const std::string& GetWriteTemplate() const { return m_strWriteCmd; }
+    const std::string& GetReadTemplate() const { return m_strReadCmd; }
+    void EraseFenkReadCmd() { m_strReadCmd.clear(); }
+    void EraseFenkWriteCmd() { m_strWriteCmd.clear(); }
+    void GetErrorText(std::string& out) const { out = m_error.GetErrorText(); }
+    void GetErrorMajorCode(long& code) const { code = m_error.GetMajorCode(); }
+    void GetErrorMinorCode(long& code) const { code = m_error.GetMinorCode(); }
+    const COvraFenkCSError& GetError() const { return m_error; }
+    COvraFenkCSError& GetError() { return m_error; }
+    CQelVg* GetParentVg() const { return m_pParent ? m_pParent->GetCfgVg() : nullptr; }
+    CCfgParent* GetParent() const { return m_pParent; }
+    int GetHopId() const { return m_nHopId; }
+
+    std::uint32_t GetPropertyBits() const { return m_dwProperty; }
+    void SetPropertyBits(std::uint32_t bits) { m_dwProperty = bits; }
+    int NeedConfirmation() const { return bit(CFG_PROP_NEED_CONFIRMATION); }
+    int CutsLMP() const { return bit(CFG_PROP_CUT_LMP); }
+    int CutsFenkP() const { return bit(CFG_PROP_CUT_FENKP); }
+    int IsRpvItem() const { return bit(CFG_PROP_NOT_RPV) ? 0 : 1; }
+    int IsFenkControl() const { return bit(CFG_PROP_FENK_CONTROL); }
+    int SetsLMPBaud() const { return bit(CFG_PROP_SET_LMP_BAUD); }
+    int SetsFenkPBaud() const { return bit(CFG_PROP_SET_FENKP_BAUD); }
+    int IsFenkLoopback() const { return bit(CFG_PROP_LOOPBACK); }
+    int ReturnsAlwaysError() const { return bit(CFG_PROP_RETURNS_ALWAYS_ERROR); }
+    int SetsLMPAddress() const { return bit(CFG_PROP_SET_LMP_ADDRESS); }
+    int SetsFenkPAddress() const { return bit(CFG_PROP_SET_FENKP_ADDRESS); }
+    int IsFarEndCommand() const { return bit(CFG_PROP_FAR_END_COMMAND); }
+    int SetsEthernetAddress() const { return bit(CFG_PROP_ETHERNET_ADDRESS); }
+    int SetsReconnect() const { return bit(CFG_PROP_RECONNECT); }
+
+    void SetPropertyBit_CutLMP() { m_dwProperty |= CFG_PROP_CUT_LMP; }
+    void SetPropertyBit_CutFenkP() { m_dwProperty |= CFG_PROP_CUT_FENKP; }
+    void SetPropertyBit_SetLMPBaudRate() { m_dwProperty |= CFG_PROP_SET_LMP_BAUD; }
+    void SetPropertyBit_SetFenkPBaudRate() { m_dwProperty |= CFG_PROP_SET_FENKP_BAUD; }
+    void SetPropertyBit_LoopBack() { m_dwProperty |= CFG_PROP_LOOPBACK; }
+    void SetPropertyBit_ReturnsAlwaysError() { m_dwProperty |= CFG_PROP_RETURNS_ALWAYS_ERROR; }
+    void SetPropertyBit_SetLMPAddress() { m_dwProperty |= CFG_PROP_SET_LMP_ADDRESS; }
+    void SetPropertyBit_SetFenkPAddress() { m_dwProperty |= CFG_PROP_SET_FENKP_ADDRESS; }
+    void SetPropertyBit_FarEndCommand() { m_dwProperty |= CFG_PROP_FAR_END_COMMAND; }
+    void SetPropertyBit_EthernetAddress() { m_dwProperty |= CFG_PROP_ETHERNET_ADDRESS; }
+    void SetPropertyBit_Reconnect() { m_dwProperty |= CFG_PROP_RECONNECT; }
+    void ClearPropertyBit_LMPBaudRate_CutLMP() {
+        m_dwProperty &= ~(CFG_PROP_SET_LMP_BAUD | CFG_PROP_CUT_LMP);
+    }
+    void ClearPropertyBit_FenkPBaudRate_CutFenkP() {
+        m_dwProperty &= ~(CFG_PROP_SET_FENKP_BAUD | CFG_PROP_CUT_FENKP);
+    }
+    void ClearPropertyBit_FarEndCommand() { m_dwProperty &= ~CFG_PROP_FAR_END_COMMAND; }
+    void ClearPropertyBit_ReturnsAlwaysError() { m_dwProperty &= ~CFG_PROP_RETURNS_ALWAYS_ERROR; }
+    void MakeItBeFarEndCommand(int hopId) {
+        SetPropertyBit_FarEndCommand();
+        m_nHopId = hopId;
+    }
+    void MakeItBeNearEndCommand() {
+        ClearPropertyBit_FarEndCommand();
+        m_nHopId = -1;
+    }
+
+    std::uint32_t GetStatusBits() const { return m_dwStatus; }
+    void SetStatusBits(std::uint32_t status) { m_dwStatus = status; }
+    void ResetStatusBits() { m_dwStatus = 0; }
+    void SetAsRead() { m_dwStatus |= CFG_STATUS_READ; }
+    void SetAsModified() { m_dwStatus |= CFG_STATUS_MODIFIED; }
+    std::uint32_t ResetRead() { return m_dwStatus &= ~CFG_STATUS_READ; }
+    std::uint32_t ResetModified() { return m_dwStatus &= ~CFG_STATUS_MODIFIED; }
+    bool IsModified() const { return (m_dwStatus & CFG_STATUS_MODIFIED) != 0; }
+    bool IsSaved() const { return m_bSaved; }
+    bool IsReadAlready() const { return (m_dwStatus & CFG_STATUS_READ) != 0 || m_strReadCmd.empty(); }
+
+    // The value is a password, community string or key: it never goes into a failure text,
+    // a log or a node file in clear.
+    bool IsSecretValue() const;
+
+protected:
+    // Runs once per class level from each constructor, so the most derived parser wins.
+    void ParseCfgObjectString(unsigned int definitionId);
+    virtual void ParsePrivatePart(const std::string& definition, unsigned int firstField) = 0;
+    // Link options for a write (options, baud rate, address).
+    void GENSendOptions(int& options, int& baudRate, int& address);
+    // Far-end constructors end with this.
+    void SetFarEnd(int hopId) { MakeItBeFarEndCommand(hopId); }
+
+    // Expands tmpl into buffer (with far-end wrapping, unit becoming 126) and the arguments
+    // p1, p2 (when given) and value (when given). Fails with QEL_E_FAIL when the buffer can't
+    // hold the command; with strictWrap a wrapping failure is returned, else the command goes
+    // out unwrapped as it always has.
+    long ExpandCommand(const std::string& tmpl, char* buffer, int size, unsigned int& unit, unsigned int p1,
+                       unsigned int p2, const CfgArg* value, bool strictWrap, int& length);
+    // Wraps a finished command for a far-end item and copies it into buffer.
+    long PlaceCommand(const std::string& command, char* buffer, int size, unsigned int& unit, int& length);
+    // The common read with the item's own read template, taking the answer through take().
+    long SendCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length, int options,
+                     int baudRate, int address, COvraFenkCSError* error, const std::string& text,
+                     int& answerLength);
+
+    // The write skeleton: expands the write template with value as its last argument (none
+    // when null), sends it with the write's link options and maps the result; success sets
+    // the status to read. addressText: the text passed with options 4 (Ethernet address).
+    long SendWrite(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                   unsigned int p2, const CfgArg* value, bool passError,
+                   const std::string& addressText = std::string());
+    // Sends a command already placed in buffer, as the write skeleton does.
+    long SendPlacedWrite(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
+                         bool passError, const std::string& addressText = std::string());
+
+    int bit(std::uint32_t b) const { return (m_dwProperty & b) ? 1 : 0; }
+
+    unsigned int m_nGUID = 0;
+    std::string m_strName;
+    std::string m_strWriteCmd;
+    std::string m_strReadCmd;
+    COvraFenkCSError m_error;
+    std::uint32_t m_dwProperty = 0;
+    std::uint32_t m_dwStatus = 0;
+    bool m_bSaved = false;
+    std::uint32_t m_dwSavedStatus = 0;
+    CCfgParent* m_pParent = nullptr;
+    int m_nHopId = -1;
+    unsigned int m_nDefinitionId = 0;
+};
+
+// A value sent inside a node command: no NUL, and CR and LF only as CR LF line breaks
+// (which travel as the node's two line feeds). Anything else could end the command early.
+bool CfgIsSendableText(const std::string& text);

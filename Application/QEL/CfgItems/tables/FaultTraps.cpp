@@ -1,0 +1,203 @@
+#include "CfgItems/tables/FaultTraps.h"
+
+#include "CfgItems/CfgTemplate.h"
+#include "CfgItems/tables/TableLink.h"
+#include "CfgItems/tables/TableText.h"
+
+using namespace cfgtables;
+
+namespace {
+constexpr unsigned kGetRow = 20432, kAddRow = 20433, kRemoveRow = 20434, kIndexList = 20435;
+
+bool hasLineBreak(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+}  // namespace
+
+CCfgFaultTraps::CCfgFaultTraps(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+int CCfgFaultTraps::add(const std::string& index, const std::string& community, const std::string& protocol,
+                        const std::string& address, const std::string& port, const std::string& owner,
+                        const std::string& status) {
+    return addRow(index, community, protocol, address, port, owner, status, true);
+}
+
+int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& community, const std::string& protocol,
+                           const std::string& address, const std::string& port, const std::string& owner,
+                           const std::string& status, bool communityRequired) {
+    if ((communityRequired && community.empty()) || protocol.empty() || address.empty() || port.empty() ||
+        owner.empty())
+        return -1;
+    if (hasLineBreak(community) || hasLineBreak(owner)) return -1;
+    const int index = indexText.empty() ? getNewIndex() : atoiText(indexText);
+    fmFenkTrapDestEntry r;
+    r.setIndex(index);
+    r.setProtocol(atoiText(protocol));
+    r.setStatus(atoiText(status));
+    r.setPort(static_cast<std::uint16_t>(atoiText(port)));
+    r.setAddress(IPTextToDWORD(address));
+    r.setCommunity(community);
+    r.setOwner(owner);
+    m_rows.added.push_back(r);
+    return index;
+}
+
+int CCfgFaultTraps::getNewIndex() const {
+    for (int k = 1;; ++k) {
+        if (!m_rows.find([&](const fmFenkTrapDestEntry& r) { return r.index() == k; })) return k;
+    }
+}
+
+fmFenkTrapDestEntry CCfgFaultTraps::get(int index) const {
+    const auto* r = m_rows.find([&](const fmFenkTrapDestEntry& e) { return e.index() == index; });
+    return r ? *r : fmFenkTrapDestEntry{};
+}
+
+bool CCfgFaultTraps::del(int index) {
+    return m_rows.remove([&](const fmFenkTrapDestEntry& r) { return r.index() == index; });
+}
+
+std::string& CCfgFaultTraps::GetValueAsString(std::string& out) {
+    std::vector<std::string> rows;
+    for (const auto* list : {&m_rows.added, &m_rows.node})
+        for (const auto& r : *list) rows.push_back(r.rowText(false));
+    out = joinBraced(rows);
+    return out;
+}
+
+void CCfgFaultTraps::chopString(const std::string& row, std::string out[7]) {
+    for (int i = 0; i < 7; ++i) out[i].clear();
+    const std::string s = stripRow(row);
+    if (s.empty()) return;
+    FieldCutter f(s);
+    out[0] = f.toBlank();
+    out[1] = f.toMarker(" PROTOCOL:");
+    out[2] = f.toBlank();
+    out[3] = f.toBlank();
+    out[4] = f.toBlank();
+    out[5] = f.toMarker(" STATUS:");
+    out[6] = f.toEnd();
+}
+
+int CCfgFaultTraps::SetValueFromString(const std::string& text) {
+    m_rows.added.clear();
+    if (text.empty()) return 0;
+    for (const auto& row : splitBraced(text)) {
+        std::string f[7];
+        chopString(row, f);
+        // Files carry no community: an empty one keeps the node's (see the write).
+        addRow(f[0], f[1], f[2], f[3], f[4], f[5], f[6], false);
+    }
+    return 1;
+}
+
+void CCfgFaultTraps::Save() {
+    CCfgObject::Save();
+    m_rows.save();
+}
+
+void CCfgFaultTraps::Restore() {
+    if (!IsSaved()) return;
+    m_rows.restore();
+    CCfgObject::Restore();
+}
+
+long CCfgFaultTraps::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes) {
+    indexes.clear();
+    std::vector<std::uint8_t> answer;
+    long r = sendText(link, 0, commandTemplate(kIndexList, false), 1, &m_error, &answer);
+    if (commandFailed(r)) return r;
+    const auto data = tableDataLength(answer.size());
+    if (!data) return QEL_E_INVALID_DATA;
+    indexes = decodeIndexList(answer.data(), *data);
+    m_error.ClearError();
+    return 0;
+}
+
+long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    std::vector<std::int32_t> indexes;
+    // A refused index list is a failure, not an empty table: the rows stay.
+    const long listed = getIndexes(link, indexes);
+    if (listed < 0) return listed;
+    m_rows.node.clear();
+    m_indexMap.clear();
+    const std::string tmpl = commandTemplate(kGetRow, false);
+    for (const std::int32_t index : indexes) {
+        std::vector<std::uint8_t> answer;
+        long r = sendText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
+        if (commandFailed(r)) return r;
+        // A row answer is the row itself, terminator included: nothing else is a row.
+        if (answer.size() != fmFenkTrapDestEntry::kSize) return QEL_E_INVALID_DATA;
+        fmFenkTrapDestEntry row;
+        std::copy(answer.begin(), answer.end(), row.bytes.begin());
+        m_indexMap[row.index()] = index;
+        m_rows.node.push_back(row);
+        m_error.ClearError();
+    }
+    m_dwStatus = CFG_STATUS_READ;
+    return 0;
+}
+
+bool CCfgFaultTraps::sameRow(const fmFenkTrapDestEntry& added, const fmFenkTrapDestEntry& node) const {
+    if (added.community().empty()) return added.rowText(false) == node.rowText(false);
+    return added.rowText(true) == node.rowText(true);
+}
+
+void CCfgFaultTraps::removeDuplicated() {
+    std::vector<fmFenkTrapDestEntry> kept;
+    for (const auto& a : m_rows.added) {
+        bool onNode = false;
+        for (const auto& n : m_rows.node) onNode = onNode || sameRow(a, n);
+        if (!onNode) kept.push_back(a);
+    }
+    std::vector<fmFenkTrapDestEntry> out;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < kept.size(); ++j) later = later || kept[j].rowText(true) == kept[i].rowText(true);
+        if (!later) out.push_back(kept[i]);
+    }
+    m_rows.added = out;
+}
+
+long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
+                                       unsigned int) {
+    removeDuplicated();
+    WriteOutcome outcome;
+    const std::string removeTmpl = commandTemplate(kRemoveRow, true);
+    std::vector<fmFenkTrapDestEntry> stillRemoved;
+    for (const auto& row : m_rows.removed) {
+        // Rows this item added were addressed by their own index.
+        const auto it = m_indexMap.find(row.index());
+        const std::int32_t nodeIndex = it != m_indexMap.end() ? it->second : row.index();
+        long r = sendText(link, unit, CfgFormatTemplate(removeTmpl, {nodeIndex}), 0, &m_error);
+        if (commandFailed(r)) {
+            outcome.note(r);
+            stillRemoved.push_back(row);
+        } else if (it != m_indexMap.end()) {
+            m_indexMap.erase(it);
+        }
+    }
+    m_rows.removed = stillRemoved;
+
+    const std::string addText = CfgFormatTemplate(commandTemplate(kAddRow, true), {""});
+    std::vector<fmFenkTrapDestEntry> stillAdded;
+    for (const auto& row : m_rows.added) {
+        fmFenkTrapDestEntry sent = row;
+        if (sent.community().empty()) {
+            const auto* onNode = m_rows.find([&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
+            if (onNode) sent.setCommunity(onNode->community());
+        }
+        std::vector<std::uint8_t> cmd(addText.begin(), addText.end());
+        cmd.insert(cmd.end(), sent.bytes.begin(), sent.bytes.end());
+        long r = sendCommand(link, 0, cmd, 1, nullptr);
+        if (commandFailed(r)) {
+            outcome.note(r);
+            stillAdded.push_back(row);
+        } else {
+            m_indexMap[sent.index()] = sent.index();
+            m_rows.node.push_back(sent);
+        }
+    }
+    m_rows.added = stillAdded;
+    return outcome.result;
+}

@@ -1,0 +1,168 @@
+#include "CfgItems/tables/NTPTable.h"
+
+#include <algorithm>
+
+#include "CfgItems/CfgTemplate.h"
+#include "CfgItems/tables/TableLink.h"
+#include "CfgItems/tables/TableText.h"
+
+using namespace cfgtables;
+
+namespace {
+constexpr unsigned kSetServer = 20445, kGetServer = 20446, kIndexList = 20447;
+// Index, preferred flag, address and status: the bytes a row answer must at least carry.
+constexpr std::size_t kRowFields = 17;
+}  // namespace
+
+CCfgNTPTable::CCfgNTPTable(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+int CCfgNTPTable::add(const std::string& index, const std::string& preferred, const std::string& address,
+                      const std::string& status, int slot) {
+    if (index.empty() || preferred.empty() || address.empty() || status.empty()) return -1;
+    FenkNtpServerEntry r;
+    r.setIndex(atoiText(index));
+    r.setStatus(atoiText(status));
+    r.setPreferred(static_cast<std::uint8_t>(atoiText(preferred)));
+    r.setAddress(IPTextToDWORD(address));
+    r.slot = slot;
+    m_pending.push_back(r);
+    return slot;
+}
+
+FenkNtpServerEntry CCfgNTPTable::get(int slot) const {
+    for (const auto* list : {&m_node, &m_pending})
+        for (const auto& r : *list)
+            if (r.slot == slot) return r;
+    return FenkNtpServerEntry{};
+}
+
+bool CCfgNTPTable::del(int slot) {
+    for (auto* list : {&m_pending, &m_node}) {
+        const auto it = std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.slot == slot; });
+        if (it != list->end()) {
+            list->erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCfgNTPTable::destroy(int slot) {
+    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& r) {
+        return r.slot == slot && r.status() != FenkNtpServerEntry::kStatusDelete;
+    });
+    if (it != m_pending.end()) {
+        m_pending.erase(it);
+        return true;
+    }
+    it = std::find_if(m_node.begin(), m_node.end(), [&](const auto& r) { return r.slot == slot; });
+    if (it == m_node.end()) return false;
+    FenkNtpServerEntry row = *it;
+    m_node.erase(it);
+    row.setStatus(FenkNtpServerEntry::kStatusDelete);
+    m_pending.insert(m_pending.begin(), row);
+    return true;
+}
+
+std::vector<FenkNtpServerEntry> CCfgNTPTable::getAll() const {
+    std::vector<FenkNtpServerEntry> out = m_node;
+    out.insert(out.end(), m_pending.begin(), m_pending.end());
+    return out;
+}
+
+std::string& CCfgNTPTable::GetValueAsString(std::string& out) {
+    std::vector<std::string> rows;
+    for (const auto* list : {&m_pending, &m_node})
+        for (const auto& r : *list) rows.push_back(r.rowText());
+    out = joinBraced(rows);
+    return out;
+}
+
+void CCfgNTPTable::chopString(const std::string& row, std::string out[4]) {
+    for (int i = 0; i < 4; ++i) out[i].clear();
+    const std::string s = stripRow(row);
+    if (s.empty()) return;
+    FieldCutter f(s);
+    out[0] = f.toBlank();
+    out[1] = f.toBlank();
+    out[2] = f.toBlank();
+    out[3] = f.toEnd();
+}
+
+int CCfgNTPTable::SetValueFromString(const std::string& text) {
+    m_pending.clear();
+    if (text.empty()) return 0;
+    for (const auto& row : splitBraced(text)) {
+        std::string f[4];
+        chopString(row, f);
+        add(f[0], f[1], f[2], f[3], 0);
+    }
+    return 1;
+}
+
+void CCfgNTPTable::Save() {
+    CCfgObject::Save();
+    m_savedNode = m_node;
+    m_savedPending = m_pending;
+}
+
+void CCfgNTPTable::Restore() {
+    if (!IsSaved()) return;
+    m_node = m_savedNode;
+    m_pending = m_savedPending;
+    CCfgObject::Restore();
+}
+
+long CCfgNTPTable::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes) {
+    indexes.clear();
+    std::vector<std::uint8_t> answer;
+    long r = sendText(link, 0, commandTemplate(kIndexList, false), 1, &m_error, &answer);
+    if (commandFailed(r)) return r;
+    const auto data = tableDataLength(answer.size());
+    if (!data) return QEL_E_INVALID_DATA;
+    indexes = decodeIndexList(answer.data(), *data);
+    m_error.ClearError();
+    return 0;
+}
+
+long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    std::vector<std::int32_t> indexes;
+    const long listed = getIndexes(link, indexes);
+    if (listed < 0) return listed;
+    m_node.clear();
+    const std::string tmpl = commandTemplate(kGetServer, false);
+    for (const std::int32_t index : indexes) {
+        std::vector<std::uint8_t> answer;
+        long r = sendText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
+        if (commandFailed(r)) return r;
+        // The fields and the terminator must be there; more than a row is no row either.
+        if (answer.size() < kRowFields + 1 || answer.size() > FenkNtpServerEntry::kSize) return QEL_E_INVALID_DATA;
+        FenkNtpServerEntry row;
+        std::copy(answer.begin(), answer.begin() + kRowFields, row.bytes.begin());
+        row.slot = index;
+        m_node.push_back(row);
+        m_error.ClearError();
+    }
+    m_dwStatus = CFG_STATUS_READ;
+    return 0;
+}
+
+long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int, unsigned int) {
+    WriteOutcome outcome;
+    const std::string tmpl = commandTemplate(kSetServer, true);
+    std::vector<FenkNtpServerEntry> still;
+    for (const auto& row : m_pending) {
+        long r = sendText(link, unit, CfgFormatTemplate(tmpl, {row.commandText()}), 0, nullptr);
+        if (commandFailed(r)) {
+            outcome.note(r);
+            still.push_back(row);
+        } else if (row.status() != FenkNtpServerEntry::kStatusDelete) {
+            // A server deleted on the node is gone: it is not listed as a node row.
+            m_node.push_back(row);
+        }
+    }
+    m_pending = still;
+    return outcome.result;
+}

@@ -1,0 +1,46 @@
+// The node's NTP servers: read row by row, changed and deleted through pending rows.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/TableRows.h"
+
+class CCfgNTPTable : public CCfgObject {
+public:
+    CCfgNTPTable(unsigned int definitionId, CCfgParent* parent);
+    const char* GetClassName() const override { return "CCfgNTPTable"; }
+
+    // The slot number, or -1 when a text is empty.
+    int add(const std::string& index, const std::string& preferred, const std::string& address,
+            const std::string& status, int slot);
+    FenkNtpServerEntry get(int slot) const;
+    // Drops the row from the item; nothing is sent.
+    bool del(int slot);
+    // Marks the row for deletion on the node (status 6).
+    bool destroy(int slot);
+    std::vector<FenkNtpServerEntry> getAll() const;
+    const std::vector<FenkNtpServerEntry>& pendingRows() const { return m_pending; }
+
+    std::string& GetValueAsString(std::string& out) override;
+    int SetValueFromString(const std::string& text) override;
+    void Save() override;
+    void Restore() override;
+    long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                          unsigned int p2) override;
+    long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                           unsigned int p2) override;
+    long GetExpandedFenkWriteCmd(char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
+
+protected:
+    void ParsePrivatePart(const std::string&, unsigned int) override {}
+
+private:
+    long getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes);
+    static void chopString(const std::string& row, std::string out[4]);
+
+    std::vector<FenkNtpServerEntry> m_node;
+    std::vector<FenkNtpServerEntry> m_pending;
+    std::vector<FenkNtpServerEntry> m_savedNode;
+    std::vector<FenkNtpServerEntry> m_savedPending;
+};

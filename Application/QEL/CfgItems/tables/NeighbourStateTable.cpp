@@ -1,0 +1,43 @@
+#include "CfgItems/tables/NeighbourStateTable.h"
+
+#include "CfgItems/tables/TableLink.h"
+
+using namespace cfgtables;
+
+CfgNeighbourStateTable::CfgNeighbourStateTable(unsigned int definitionId, CCfgParent* parent)
+    : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+std::string CfgNeighbourStateTable::StateToString(std::uint32_t state) {
+    static const char* const names[] = {"down", "attempt", "init", "twoWay", "exchangeStart", "exchange", "loading",
+                                        "full"};
+    return state >= 1 && state <= 8 ? names[state - 1] : "";
+}
+
+bool CfgNeighbourStateTable::RrawDataToAreaTable(const std::uint8_t* data, std::size_t length) {
+    const auto rows = decodeNeighbours(data, length);
+    if (!rows) return false;
+    m_rows.insert(m_rows.end(), rows->begin(), rows->end());
+    return true;
+}
+
+long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
+                                              unsigned int) {
+    m_rows.clear();
+    const std::string tmpl = commandTemplate(20557, false);
+    for (int page = 0; page < kPageCap; ++page) {
+        const std::size_t before = m_rows.size();
+        std::vector<std::uint8_t> answer;
+        long r = sendText(link, 0, tmpl + std::to_string(page), 1, &m_error, &answer);
+        if (commandFailed(r)) return r;
+        const auto data = tableDataLength(answer.size());
+        if (!data || !RrawDataToAreaTable(answer.data(), *data)) return QEL_E_INVALID_DATA;
+        m_error.ClearError();
+        if (m_rows.size() == before) {
+            m_dwStatus = CFG_STATUS_READ;
+            return 0;
+        }
+    }
+    return QEL_E_INVALID_DATA;
+}

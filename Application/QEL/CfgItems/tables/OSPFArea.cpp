@@ -1,0 +1,366 @@
+#include "CfgItems/tables/OSPFArea.h"
+
+#include <algorithm>
+
+#include "CfgItems/tables/TableLink.h"
+#include "CfgItems/tables/TableRows.h"
+#include "CfgItems/tables/TableText.h"
+#include "base/BigEndian.h"
+#include "base/Format.h"
+
+using namespace cfgtables;
+
+namespace {
+constexpr unsigned kReadAreas = 20534, kAddCarrier = 20535, kRemoveCarrier = 20536, kTypeCarrier = 20537,
+                   kReadRanges = 20538;
+constexpr std::size_t kAreaRecord = 7, kRangeRecord = 15;
+
+// One command carried as the value of a "%s" definition.
+long sendCarried(COvraCore* link, unsigned int unit, unsigned definition, const std::string& command) {
+    const std::string tmpl = commandTemplate(definition, true);
+    return sendText(link, unit, CfgFormatTemplate(tmpl, {command}), 0, nullptr);
+}
+}  // namespace
+
+std::string OSPFAreaItem::GetAddCommand(int) { return base::format("k:6,2,200,6,3,1,0x%x", m_areaId); }
+std::string OSPFAreaItem::GetRemoveCommand(int) { return base::format("k:6,2,200,6,3,2,%d", m_areaIndex); }
+std::string OSPFAreaItem::GetSetTypeCommand() {
+    return base::format("k:6,2,200,6,3,3,%d,1,%d", m_areaIndex, m_areaType);
+}
+std::string OSPFAreaItem::GetName() {
+    return m_areaIndex == 0xFFFF ? std::string("Area") : base::format("Area %d", m_areaIndex);
+}
+std::string OSPFAreaItem::GetId() { return DWORDToIPText(m_areaId); }
+std::string OSPFAreaItem::GetType() {
+    switch (m_areaType) {
+        case ospf_area_stub: return "stub";
+        case ospf_area_normal: return "normal";
+        case ospf_area_nssa: return "NSSA";
+        default: return "unknown";
+    }
+}
+void OSPFAreaItem::SetType(ospf_area_type type) {
+    if (type != m_areaType) m_typeChanged = true;
+    m_areaType = type;
+}
+std::string OSPFAreaItem::toString() {
+    return base::format("%s %s %d", "Area", DWORDToIPText(m_areaId).c_str(), m_areaType);
+}
+
+std::string OSPFRangeItem::GetAddCommand(int areaIndex) {
+    return base::format("k:6,2,200,6,3,4,%d,1,0x%x,0x%x,%d", areaIndex, m_address, m_mask, m_advertise);
+}
+std::string OSPFRangeItem::GetRemoveCommand(int areaIndex) {
+    return base::format("k:6,2,200,6,3,4,%d,2,%d", areaIndex, m_rangeIndex);
+}
+std::string OSPFRangeItem::GetName() {
+    return m_rangeIndex == 0xFFFF ? std::string("   Range") : base::format("   Range %d", m_rangeIndex);
+}
+std::string OSPFRangeItem::GetAddress() { return DWORDToIPText(m_address); }
+std::string OSPFRangeItem::GetMask() { return DWORDToIPText(m_mask); }
+std::string OSPFRangeItem::GetAdvertise() {
+    return m_advertise == 0 ? "no" : m_advertise == 1 ? "yes" : "unknown";
+}
+std::string OSPFRangeItem::toString() {
+    return base::format("%s %s %s %s %d", "Range", DWORDToIPText(m_areaId).c_str(), DWORDToIPText(m_address).c_str(),
+                        DWORDToIPText(m_mask).c_str(), m_advertise);
+}
+
+CCfgOSPFArea::CCfgOSPFArea(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+CCfgOSPFArea::~CCfgOSPFArea() {
+    CleanUp();
+    CleanBackups();
+}
+
+void CCfgOSPFArea::deleteArea(OSPFAreaItem* area) {
+    if (!area) return;
+    for (auto* r : area->m_ranges) delete r;
+    area->m_ranges.clear();
+    delete area;
+}
+
+void CCfgOSPFArea::deleteAreas(std::vector<OSPFAreaItem*>& areas) {
+    for (auto* a : areas) deleteArea(a);
+    areas.clear();
+}
+
+void CCfgOSPFArea::CleanUp() {
+    deleteAreas(m_areas);
+    // Pending removals hold areas whose ranges were queued on their own.
+    for (auto* item : m_removals) {
+        if (auto* area = dynamic_cast<OSPFAreaItem*>(item)) area->m_ranges.clear();
+        delete item;
+    }
+    m_removals.clear();
+}
+
+void CCfgOSPFArea::CleanBackups() { deleteAreas(m_backup); }
+
+std::vector<OSPFAreaItem*> CCfgOSPFArea::deepCopy(const std::vector<OSPFAreaItem*>& areas) {
+    std::vector<OSPFAreaItem*> out;
+    for (const auto* a : areas) {
+        auto* copy = new OSPFAreaItem(*a);
+        copy->m_typeChanged = false;
+        copy->m_ranges.clear();
+        for (const auto* r : a->m_ranges) copy->m_ranges.push_back(new OSPFRangeItem(*r));
+        out.push_back(copy);
+    }
+    return out;
+}
+
+bool CCfgOSPFArea::AddArea(OSPFAreaItem* area) {
+    if (!area) return false;
+    for (const auto* a : m_areas)
+        if (a->m_areaId == area->m_areaId) return false;
+    m_areas.push_back(area);
+    return true;
+}
+
+bool CCfgOSPFArea::AddRange(OSPFRangeItem* range) {
+    if (!range) return false;
+    for (auto* a : m_areas) {
+        if (a->m_areaId == range->m_areaId) {
+            a->m_ranges.push_back(range);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCfgOSPFArea::Remove(OSPFItem* item) {
+    if (!item) return false;
+    for (auto it = m_areas.begin(); it != m_areas.end(); ++it) {
+        OSPFAreaItem* area = *it;
+        const auto r = std::find(area->m_ranges.begin(), area->m_ranges.end(), item);
+        if (r != area->m_ranges.end()) {
+            m_removals.push_back(*r);
+            area->m_ranges.erase(r);
+            return true;
+        }
+        if (area == item) {
+            for (auto* range : area->m_ranges) m_removals.push_back(range);
+            area->m_ranges.clear();
+            m_removals.push_back(area);
+            m_areas.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string& CCfgOSPFArea::GetValueAsString(std::string& out) {
+    out.clear();
+    for (auto* a : m_areas) {
+        out += "{" + a->toString() + "} ";
+        for (auto* r : a->m_ranges) out += "{" + r->toString() + "} ";
+    }
+    return out;
+}
+
+void CCfgOSPFArea::chopString(std::string& text) {
+    const std::string s = stripRow(text);
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        const auto b = s.find(' ', start);
+        f.push_back(trim(s.substr(start, b == std::string::npos ? std::string::npos : b - start)));
+        if (b == std::string::npos) break;
+        start = b + 1;
+    }
+    if (f.empty()) return;
+    if (f[0] == "Range" && f.size() >= 5) {
+        auto* r = new OSPFRangeItem;
+        r->m_areaId = IPTextToDWORD(f[1]);
+        r->m_address = IPTextToDWORD(f[2]);
+        r->m_mask = IPTextToDWORD(f[3]);
+        r->m_advertise = static_cast<std::uint8_t>(atoiText(f[4]));
+        if (!AddRange(r)) delete r;
+    } else if (f[0] == "Area" && f.size() >= 3) {
+        auto* a = new OSPFAreaItem;
+        a->m_areaId = IPTextToDWORD(f[1]);
+        a->m_areaType = static_cast<std::uint8_t>(atoiText(f[2]));
+        if (!AddArea(a)) delete a;
+    }
+}
+
+int CCfgOSPFArea::SetValueFromString(const std::string& text) {
+    CleanUp();
+    if (text.empty()) return 0;
+    for (auto row : splitBraced(text)) chopString(row);
+    return 1;
+}
+
+void CCfgOSPFArea::Save() {
+    CleanBackups();
+    m_backup = deepCopy(m_areas);
+    CCfgObject::Save();
+}
+
+void CCfgOSPFArea::Restore() {
+    CleanUp();
+    m_areas = deepCopy(m_backup);
+    if (IsSaved()) CCfgObject::Restore();
+}
+
+std::vector<OSPFAreaItem*> CCfgOSPFArea::RrawDataToAreaTable(const std::uint8_t* data, std::size_t length) {
+    std::vector<OSPFAreaItem*> out;
+    if (!data || length < kBlockHeader) return out;
+    const std::size_t n = (length - kBlockHeader) / kAreaRecord;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = data + kBlockHeader + i * kAreaRecord;
+        auto* a = new OSPFAreaItem;
+        a->m_areaIndex = base::be16(p);
+        a->m_areaId = base::be32(p + 2);
+        a->m_areaType = p[6];
+        a->m_onNode = true;
+        out.push_back(a);
+    }
+    return out;
+}
+
+std::vector<OSPFRangeItem*> CCfgOSPFArea::RangesOf(const std::uint8_t* data, std::size_t length, int areaIndex) {
+    std::vector<OSPFRangeItem*> out;
+    if (!data || length < kBlockHeader) return out;
+    const std::size_t n = (length - kBlockHeader) / kRangeRecord;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = data + kBlockHeader + i * kRangeRecord;
+        auto* r = new OSPFRangeItem;
+        r->m_rangeIndex = base::be16(p);
+        r->m_areaId = base::be32(p + 2);
+        r->m_address = base::be32(p + 6);
+        r->m_mask = base::be32(p + 10);
+        r->m_advertise = p[14];
+        r->m_onNode = true;
+        r->m_parentAreaIndex = areaIndex;
+        out.push_back(r);
+    }
+    return out;
+}
+
+long CCfgOSPFArea::readAreaList(COvraCore* link, std::vector<OSPFAreaItem*>& areas) {
+    std::vector<std::uint8_t> answer;
+    long r = sendText(link, 0, commandTemplate(kReadAreas, false), 1, &m_error, &answer);
+    if (commandFailed(r)) return r;
+    const auto data = tableDataLength(answer.size());
+    if (!data) return QEL_E_INVALID_DATA;
+    areas = RrawDataToAreaTable(answer.data(), *data);
+    m_error.ClearError();
+    return 0;
+}
+
+long CCfgOSPFArea::readRanges(COvraCore* link, int areaIndex, std::vector<OSPFRangeItem*>& ranges) {
+    std::vector<std::uint8_t> answer;
+    const std::string cmd = CfgFormatTemplate(commandTemplate(kReadRanges, false), {areaIndex});
+    long r = sendText(link, 0, cmd, 1, &m_error, &answer);
+    if (commandFailed(r)) return r;
+    const auto data = tableDataLength(answer.size());
+    if (!data) return QEL_E_INVALID_DATA;
+    ranges = RangesOf(answer.data(), *data, areaIndex);
+    return 0;
+}
+
+long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    std::vector<OSPFAreaItem*> areas;
+    const long listed = readAreaList(link, areas);
+    if (listed < 0) return listed;
+    // The rows the read replaces are the table's: freed here, not left behind.
+    deleteAreas(m_areas);
+    m_areas = areas;
+    long failure = 0;
+    for (auto* area : m_areas) {
+        std::vector<OSPFRangeItem*> ranges;
+        const long r = readRanges(link, area->m_areaIndex, ranges);
+        if (r < 0) {
+            failure = r;
+            continue;
+        }
+        for (auto* range : ranges) area->m_ranges.push_back(range);
+    }
+    if (failure < 0) return failure;
+    m_error.ClearError();
+    m_dwStatus = CFG_STATUS_READ;
+    return 0;
+}
+
+long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int, unsigned int) {
+    WriteOutcome outcome;
+    // 1. Removals, ranges before their area; a refused one stays pending.
+    std::vector<OSPFItem*> stillPending;
+    for (auto* item : m_removals) {
+        if (!item->m_onNode) {
+            delete item;
+            continue;
+        }
+        const bool isRange = item->GetItemType() == ospf_range_item;
+        long r = sendCarried(link, unit, kRemoveCarrier,
+                             item->GetRemoveCommand(isRange ? item->m_parentAreaIndex : item->GetAreaIndex()));
+        if (commandFailed(r)) {
+            outcome.note(r);
+            stillPending.push_back(item);
+        } else {
+            delete item;
+        }
+    }
+    m_removals = stillPending;
+
+    // 2. New areas; an area the node took is not sent again.
+    for (auto* area : m_areas) {
+        if (area->m_onNode) continue;
+        long r = sendCarried(link, unit, kAddCarrier, area->GetAddCommand(0));
+        if (commandFailed(r))
+            outcome.note(r);
+        else
+            area->m_onNode = true;
+    }
+
+    // 3. The node's indexes of the areas.
+    std::vector<OSPFAreaItem*> nodeAreas;
+    const long listed = readAreaList(link, nodeAreas);
+    if (listed < 0) return listed;
+    for (auto* area : m_areas)
+        for (const auto* n : nodeAreas)
+            if (n->m_areaId == area->m_areaId) area->m_areaIndex = n->m_areaIndex;
+    deleteAreas(nodeAreas);
+
+    // 4. New ranges of areas on the node; their indexes come from the node's range list.
+    for (auto* area : m_areas) {
+        if (!area->m_onNode || area->m_areaIndex == 0xFFFF) continue;
+        bool sent = false;
+        for (auto* range : area->m_ranges) {
+            if (range->m_onNode) continue;
+            long r = sendCarried(link, unit, kAddCarrier, range->GetAddCommand(area->m_areaIndex));
+            if (commandFailed(r)) {
+                outcome.note(r);
+                continue;
+            }
+            range->m_onNode = true;
+            range->m_parentAreaIndex = area->m_areaIndex;
+            range->m_rangeIndex = 0xFFFF;
+            sent = true;
+        }
+        if (!sent) continue;
+        std::vector<OSPFRangeItem*> nodeRanges;
+        const long r = readRanges(link, area->m_areaIndex, nodeRanges);
+        outcome.note(r);
+        for (auto* range : area->m_ranges) {
+            if (range->m_rangeIndex != 0xFFFF) continue;
+            for (const auto* n : nodeRanges)
+                if (n->m_address == range->m_address && n->m_mask == range->m_mask) range->m_rangeIndex = n->m_rangeIndex;
+        }
+        for (auto* n : nodeRanges) delete n;
+    }
+
+    // 5. Type changes; a sent one is done.
+    for (auto* area : m_areas) {
+        if (!area->m_typeChanged || !area->m_onNode) continue;
+        long r = sendCarried(link, unit, kTypeCarrier, area->GetSetTypeCommand());
+        if (commandFailed(r))
+            outcome.note(r);
+        else
+            area->m_typeChanged = false;
+    }
+    return outcome.result;
+}

@@ -1,0 +1,36 @@
+// Class-of-service priority remapping of the Ethernet plug-in unit: eight queue numbers.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/TableRows.h"
+
+class CfgRemappingTable : public CCfgObject {
+public:
+    CfgRemappingTable(unsigned int definitionId, CCfgParent* parent);
+    const char* GetClassName() const override { return "CfgRemappingTable"; }
+
+    std::vector<std::uint8_t> GetValueAsArray() const { return {m_map.map.begin(), m_map.map.end()}; }
+    CoSValue GetSelected(int index) const;
+    // Sets one entry (index 0..7) and takes a save point either way.
+    void Save(const CoSValue& value);
+    const CoSMappingStruct& mapping() const { return m_map; }
+
+    std::string& GetValueAsString(std::string& out) override;
+    int SetValueFromString(const std::string& text) override;
+    void Save() override;
+    void Restore() override;
+    long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                          unsigned int p2) override;
+    long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
+                           unsigned int p2) override;
+    long GetExpandedFenkWriteCmd(char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
+
+protected:
+    void ParsePrivatePart(const std::string&, unsigned int) override {}
+
+private:
+    CoSMappingStruct m_map;
+    CoSMappingStruct m_saved;
+};

@@ -1,0 +1,34 @@
+#include "CfgItems/tables/TableLink.h"
+
+#include "CfgItems/CfgDefinitions.h"
+#include "CfgItems/CfgObject.h"
+
+namespace cfgtables {
+
+std::string commandTemplate(unsigned int definitionId, bool write) {
+    std::string def;
+    if (!CfgLoadString(definitionId, def)) return {};
+    return GetDefStringField(def, write ? 2 : 3);
+}
+
+long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint8_t>& command, int options,
+                 COvraFenkCSError* error, std::vector<std::uint8_t>* answer) {
+    if (answer) answer->clear();
+    if (!link || command.empty()) return QEL_E_FAIL;
+    std::vector<std::uint8_t> buffer(kAnswerSize, 0);
+    int length = kAnswerSize;
+    const long r = link->SendMenuCommand(static_cast<int>(unit), command.data(), static_cast<int>(command.size()),
+                                         buffer.data(), &length, options, -1, -1, -1, -1, error, CString());
+    if (answer && r >= 0 && length > 0 && length <= kAnswerSize)
+        answer->assign(buffer.begin(), buffer.begin() + length);
+    return r;
+}
+
+long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options, COvraFenkCSError* error,
+              std::vector<std::uint8_t>* answer) {
+    return sendCommand(link, unit, std::vector<std::uint8_t>(command.begin(), command.end()), options, error, answer);
+}
+
+bool commandFailed(long& result) { return CCfgObject::CFG_FENKCOMMAND_FAILED(result) != 0; }
+
+}  // namespace cfgtables

@@ -1,0 +1,37 @@
+// How the table items talk to the node: command templates from the definition table and single
+// commands with an answer buffer of their own.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ovra/OvraCore.h"
+
+namespace cfgtables {
+
+constexpr int kAnswerSize = 4096;
+// Paged reads stop here: a node that always answers a full page must not keep the read going.
+constexpr int kPageCap = 256;
+
+// Write (field 2) or read (field 3) template of a definition; empty when there is none.
+std::string commandTemplate(unsigned int definitionId, bool write);
+
+// One command to unit, options as given, with a fresh 4096-byte answer buffer. answer receives
+// the bytes the node sent (its terminating byte included). Returns the link result as it came.
+long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint8_t>& command, int options,
+                 COvraFenkCSError* error, std::vector<std::uint8_t>* answer = nullptr);
+long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options, COvraFenkCSError* error,
+              std::vector<std::uint8_t>* answer = nullptr);
+
+// Link result mapped to an item result; true when it is a failure.
+bool commandFailed(long& result);
+
+// Keeps the last failure of a run of single commands.
+struct WriteOutcome {
+    long result = 0;
+    void note(long mapped) {
+        if (mapped < 0) result = mapped;
+    }
+};
+
+}  // namespace cfgtables

@@ -1,0 +1,127 @@
+#include "CfgItems/tables/VirtualLinkTable.h"
+
+#include "CfgItems/CfgTemplate.h"
+#include "CfgItems/tables/TableLink.h"
+#include "CfgItems/tables/TableText.h"
+
+using namespace cfgtables;
+
+namespace {
+constexpr unsigned kReadTable = 20541, kAddRow = 20542, kRemoveRow = 20543;
+}
+
+CfgVirtualLinkTable::CfgVirtualLinkTable(unsigned int definitionId, CCfgParent* parent)
+    : CCfgObject(definitionId, parent) {
+    ParseCfgObjectString(definitionId);
+}
+
+bool CfgVirtualLinkTable::indexInUse(int index) const {
+    return m_rows.find([&](const VirtualLinkEntry& r) { return r.index == index; }) != nullptr;
+}
+
+int CfgVirtualLinkTable::add(std::uint32_t destination, std::uint32_t area) {
+    if (destination == 0) return -1;
+    // Indexes stay within 16 bits and never repeat one still in use.
+    for (int tries = 0; tries <= kLastIndex - kFirstIndex; ++tries) {
+        if (m_counter > kLastIndex) m_counter = kFirstIndex;
+        const int index = m_counter++;
+        if (indexInUse(index)) continue;
+        VirtualLinkEntry r;
+        r.index = static_cast<std::uint16_t>(index);
+        r.destination = destination;
+        r.area = area;
+        m_rows.added.push_back(r);
+        return index;
+    }
+    return -1;
+}
+
+bool CfgVirtualLinkTable::del(int index) {
+    return m_rows.remove([&](const VirtualLinkEntry& r) { return r.index == index; });
+}
+
+VirtualLinkEntry CfgVirtualLinkTable::get(int index) const {
+    const auto* r = m_rows.find([&](const VirtualLinkEntry& e) { return e.index == index; });
+    return r ? *r : VirtualLinkEntry{};
+}
+
+std::string& CfgVirtualLinkTable::GetValueAsString(std::string& out) {
+    std::vector<std::string> rows;
+    for (const auto* list : {&m_rows.added, &m_rows.node})
+        for (const auto& r : *list) rows.push_back(r.rowText());
+    out = joinBraced(rows);
+    return out;
+}
+
+void CfgVirtualLinkTable::chopString(const std::string& row, std::string& destination, std::string& area) {
+    destination.clear();
+    area.clear();
+    const std::string s = stripRow(row);
+    const auto b = s.find(' ');
+    if (b == std::string::npos || b == 0) return;
+    destination = trim(s.substr(0, b));
+    area = trim(s.substr(b));
+}
+
+int CfgVirtualLinkTable::SetValueFromString(const std::string& text) {
+    m_rows.added.clear();
+    if (text.empty()) return 0;
+    for (const auto& row : splitBraced(text)) {
+        std::string d, a;
+        chopString(row, d, a);
+        add(IPTextToDWORD(d), IPTextToDWORD(a));
+    }
+    return 1;
+}
+
+void CfgVirtualLinkTable::Save() {
+    CCfgObject::Save();
+    m_rows.save();
+}
+
+void CfgVirtualLinkTable::Restore() {
+    if (!IsSaved()) return;
+    m_rows.restore();
+    CCfgObject::Restore();
+}
+
+long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    std::vector<std::uint8_t> answer;
+    long r = sendText(link, 0, commandTemplate(kReadTable, false), 1, &m_error, &answer);
+    if (commandFailed(r)) return r;
+    const auto data = tableDataLength(answer.size());
+    const auto rows = data ? decodeVirtualLinks(answer.data(), *data) : std::nullopt;
+    if (!rows) return QEL_E_INVALID_DATA;
+    m_rows.node = *rows;
+    m_error.ClearError();
+    m_dwStatus = CFG_STATUS_READ;
+    return 0;
+}
+
+long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
+                                            unsigned int) {
+    WriteOutcome outcome;
+    const std::string removeTmpl = commandTemplate(kRemoveRow, true);
+    std::vector<VirtualLinkEntry> stillRemoved;
+    for (const auto& row : m_rows.removed) {
+        long r = sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
+        if (commandFailed(r)) {
+            outcome.note(r);
+            stillRemoved.push_back(row);
+        }
+    }
+    m_rows.removed = stillRemoved;
+    const std::string addTmpl = commandTemplate(kAddRow, true);
+    std::vector<VirtualLinkEntry> stillAdded;
+    for (const auto& row : m_rows.added) {
+        long r = sendText(link, unit, CfgFormatTemplate(addTmpl, {row.commandText()}), 0, nullptr);
+        if (commandFailed(r)) {
+            outcome.note(r);
+            stillAdded.push_back(row);
+        } else {
+            m_rows.node.push_back(row);
+        }
+    }
+    m_rows.added = stillAdded;
+    return outcome.result;
+}
