@@ -1,6 +1,73 @@
-#include <cstdio>
+// nodesim: serves a simulated node on TCP loopback and a pseudo-terminal until stopped.
+#include <unistd.h>
 
-int main() {
-    std::puts("nodesim: no profiles served yet");
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "nodesim/src/Server.h"
+#include "nodesim/src/SimNode.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) {
+    g_stop = 1;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: nodesim [--profile NAME] [--port N] [--no-pty]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string profile = "pelta_single";
+    long port = 0;
+    bool pty = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--profile" && i + 1 < argc) {
+            profile = argv[++i];
+        } else if (a == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535) return usage();
+        } else if (a == "--no-pty") {
+            pty = false;
+        } else {
+            return usage();
+        }
+    }
+    std::string error;
+    auto node = sim::SimNode::fromProfile(profile, &error);
+    if (!node) {
+        std::fprintf(stderr, "nodesim: %s\n", error.c_str());
+        return 1;
+    }
+    sim::Server server(node);
+    const unsigned short tcp = server.listenTcp(static_cast<unsigned short>(port));
+    if (tcp == 0) {
+        std::fprintf(stderr, "nodesim: cannot listen on 127.0.0.1:%ld\n", port);
+        return 1;
+    }
+    std::printf("tcp 127.0.0.1:%u\n", tcp);
+    if (pty) {
+        const std::string path = server.openPty();
+        if (path.empty()) {
+            std::fprintf(stderr, "nodesim: cannot open a pseudo-terminal\n");
+            return 1;
+        }
+        std::printf("pty %s\n", path.c_str());
+    }
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    server.start();
+    while (!g_stop) ::usleep(100000);
+    server.stop();
     return 0;
 }

@@ -1,62 +1,333 @@
 #include "nodesim/src/SimNode.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "nodesim/src/State.h"
+
 namespace sim {
 
-struct SimNode::State {};
+namespace {
+
+Bytes toBytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+Fault faultByName(const std::string& n) {
+    static const std::map<std::string, Fault> names = {
+        {"illegal", Fault::RefuseIllegal},
+        {"rights", Fault::RefuseRights},
+        {"functional", Fault::RefuseFunctional},
+        {"busy", Fault::Busy},
+        {"silence", Fault::Silence},
+        {"short", Fault::Short},
+        {"oversized", Fault::Oversized},
+        {"garbage", Fault::Garbage},
+        {"drop", Fault::DropLink},
+        {"only-at-speed", Fault::OnlyAtSpeed},
+    };
+    auto it = names.find(n);
+    if (it == names.end()) throw std::runtime_error("unknown fault \"" + n + "\"");
+    return it->second;
+}
+
+bool patternMatches(const std::string& pattern, const std::string& text) {
+    return pattern.empty() || pattern == "*" || text.rfind(pattern, 0) == 0;
+}
+
+void loadValues(const nlohmann::json& j, std::map<std::string, std::string>& into) {
+    if (j.is_null()) return;
+    if (!j.is_object()) throw std::runtime_error("\"values\" is an object of read command to value");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        into[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+    }
+}
+
+// A long-running node keeps only its recent commands.
+void remember(SimNode::State& st, const std::string& text) {
+    constexpr std::size_t kKeep = 10000;
+    if (st.received.size() >= kKeep) st.received.erase(st.received.begin(), st.received.begin() + kKeep / 2);
+    st.received.push_back(text);
+}
+
+bool digitsOnly(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+bool SimNode::State::protectionOn() const {
+    auto it = values.find("m:10,4,2,0");
+    return it != values.end() && it->second == "1";
+}
+
+const Unit* SimNode::State::unit(int feNumber) const {
+    for (const Unit& u : units) {
+        if (u.feNumber == feNumber) return &u;
+    }
+    return nullptr;
+}
+
+std::map<std::string, std::string>* SimNode::State::mapOf(const std::string& key, int u) {
+    if (u != 0) {
+        auto it = unitValues.find(u);
+        if (it != unitValues.end() && it->second.count(key)) return &it->second;
+    }
+    if (values.count(key)) return &values;
+    return nullptr;
+}
+
+Reply answerText(const std::string& text) {
+    return Reply{Reply::Kind::Answer, toBytes(text)};
+}
+Reply answerBytes(Bytes bytes) {
+    return Reply{Reply::Kind::Answer, std::move(bytes)};
+}
+Reply refuse(char status) {
+    return Reply{Reply::Kind::Answer, Bytes{static_cast<std::uint8_t>(status)}};
+}
+Reply done() {
+    return Reply{Reply::Kind::Answer, Bytes{'\r'}};
+}
+
+Reply answerFrame(const Bytes& records) {
+    Bytes b;
+    b.push_back(0x02);
+    b.push_back('1');
+    const std::size_t n = records.size() > 0xFFFF ? 0xFFFF : records.size();
+    b.push_back(static_cast<std::uint8_t>(n >> 8));
+    b.push_back(static_cast<std::uint8_t>(n));
+    b.insert(b.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n));
+    b.push_back(0x03);
+    return answerBytes(std::move(b));
+}
 
 SimNode::SimNode() : m_state(std::make_unique<State>()) {}
 SimNode::~SimNode() = default;
 
-std::shared_ptr<SimNode> SimNode::fromProfile(const std::string&, std::string*) {
-    return std::make_shared<SimNode>();
-}
-std::shared_ptr<SimNode> SimNode::fromJsonText(const std::string&, std::string*) {
-    return std::make_shared<SimNode>();
-}
 std::string SimNode::profileDir() {
+    if (const char* dir = std::getenv("VM_NODESIM_PROFILES"); dir && *dir) return dir;
     return VM_NODESIM_PROFILES;
 }
-Reply SimNode::process(const Bytes&, int, int) {
-    return {};
+
+std::shared_ptr<SimNode> SimNode::fromProfile(const std::string& name, std::string* error) {
+    // Names only: a profile name never walks out of the profile folder.
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos) {
+        if (error) *error = "bad profile name";
+        return nullptr;
+    }
+    std::ifstream in(profileDir() + "/" + name + ".json");
+    if (!in) {
+        if (error) *error = "no profile " + name;
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return fromJsonText(ss.str(), error);
 }
-Reply SimNode::processDatalink(const Bytes&, int, int) {
-    return {};
+
+std::shared_ptr<SimNode> SimNode::fromJsonText(const std::string& text, std::string* error) {
+    try {
+        return fromJson(nlohmann::json::parse(text), 0);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
 }
-std::optional<std::string> SimNode::value(const std::string&) const {
+
+std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
+    if (!j.is_object()) throw std::runtime_error("a profile is a JSON object");
+    if (depth > 3) throw std::runtime_error("far nodes nest too deep");
+    auto node = std::make_shared<SimNode>();
+    State& st = *node->m_state;
+    st.family = j.value("family", st.family);
+    if (st.family != "Vantor 19" && st.family != "Vantor TRESK" && st.family != "Cordane") {
+        throw std::runtime_error("unknown family \"" + st.family + "\"");
+    }
+    const std::string release = j.value("release", std::string("3.10"));
+    st.password = j.value("password", std::string());
+    st.serialSpeed = j.value("serialSpeed", 0);
+    if (j.contains("values")) loadValues(j["values"], st.values);
+    // The structure release decides the equipment record layout.
+    if (!st.values.count("k:4,24,3")) st.values["k:4,24,3"] = release;
+    if (j.value("protected", false)) st.values["m:10,4,2,0"] = "1";
+    if (!st.values.count("m:10,4,2,0")) st.values["m:10,4,2,0"] = "2";
+    for (const auto& u : j.value("units", nlohmann::json::array())) {
+        Unit unit;
+        unit.position = u.at("position").get<std::string>();
+        if (unit.position.empty() || unit.position.size() > 7 || !digitsOnly(unit.position)) {
+            throw std::runtime_error("unit position \"" + unit.position + "\" is not a key of digits");
+        }
+        unit.feNumber = u.at("fe").get<int>();
+        if (unit.feNumber < 1 || unit.feNumber > 255) throw std::runtime_error("FE number out of 1..255");
+        unit.typeName = u.at("type").get<std::string>();
+        unit.version = u.value("version", std::string());
+        unit.installed = u.value("installed", true);
+        unit.present = u.value("present", true);
+        if (u.contains("values")) loadValues(u["values"], st.unitValues[unit.feNumber]);
+        st.units.push_back(unit);
+    }
+    for (const auto& f : j.value("faults", nlohmann::json::array())) {
+        st.faults.push_back(FaultRule{f.value("pattern", std::string("*")), faultByName(f.at("fault")),
+                                      f.value("times", -1), f.value("speed", 0)});
+    }
+    for (const auto& far : j.value("far", nlohmann::json::array())) {
+        const int hop = far.at("hop").get<int>();
+        if (hop < 0 || hop > 3) throw std::runtime_error("hop out of 0..3");
+        st.far[hop] = fromJson(far.at("node"), depth + 1);
+    }
+    return node;
+}
+
+Reply SimNode::process(const Bytes& command, int unit, int speed) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return processLocked(std::string(command.begin(), command.end()), unit, speed);
+}
+
+Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    State& st = *m_state;
+    remember(st, "datalink:" + std::to_string(command.size()));
+    if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
+    (void)address;
+    // Data-link commands are acknowledged; families that need more add a handler.
+    return done();
+}
+
+Reply SimNode::processLocked(const std::string& text, int unit, int speed) {
+    State& st = *m_state;
+    remember(st, text);
+    if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
+    for (FaultRule& rule : st.faults) {
+        if (rule.times == 0 || !patternMatches(rule.pattern, text)) continue;
+        if (rule.fault == Fault::OnlyAtSpeed) {
+            if (speed == rule.speed) break;
+            if (rule.times > 0) --rule.times;
+            return Reply{Reply::Kind::Silence, {}};
+        }
+        if (rule.times > 0) --rule.times;
+        switch (rule.fault) {
+            case Fault::RefuseIllegal:
+                return refuse('?');
+            case Fault::RefuseRights:
+                return refuse('!');
+            case Fault::RefuseFunctional:
+                return refuse('#');
+            case Fault::Busy:
+                return Reply{Reply::Kind::Busy, {}};
+            case Fault::Silence:
+                return Reply{Reply::Kind::Silence, {}};
+            case Fault::Short:
+                return Reply{Reply::Kind::Short, toBytes(text)};
+            case Fault::Oversized:
+                return Reply{Reply::Kind::Oversized, {}};
+            case Fault::Garbage:
+                return Reply{Reply::Kind::Garbage, {}};
+            case Fault::DropLink:
+                return Reply{Reply::Kind::Drop, {}};
+            case Fault::None:
+            case Fault::OnlyAtSpeed:
+                break;
+        }
+        break;
+    }
+    static const std::vector<HandlerEntry> table = allHandlers();
+    for (const HandlerEntry& h : table) {
+        if (text.rfind(h.prefix, 0) != 0) continue;
+        if (auto r = h.handler(*this, st, Command{text, unit, speed})) return *r;
+    }
+    return refuse('?');
+}
+
+std::optional<std::string> SimNode::value(const std::string& readKey, int unit) const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (auto* m = m_state->mapOf(readKey, unit)) return (*m)[readKey];
     return std::nullopt;
 }
-void SimNode::setValue(const std::string&, const std::string&) {}
-void SimNode::injectFault(const std::string&, Fault, int, int) {}
-void SimNode::clearFaults() {}
-SimNode* SimNode::farNode(int) {
-    return nullptr;
+
+void SimNode::setValue(const std::string& readKey, const std::string& v, int unit) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (unit == 0) {
+        m_state->values[readKey] = v;
+    } else {
+        m_state->unitValues[unit][readKey] = v;
+    }
 }
+
+void SimNode::injectFault(const std::string& pattern, Fault fault, int times, int speed) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    // Newest first, so a test's rule wins over the profile's.
+    m_state->faults.insert(m_state->faults.begin(), FaultRule{pattern, fault, times, speed});
+}
+
+void SimNode::clearFaults() {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_state->faults.clear();
+}
+
+SimNode* SimNode::farNode(int hop) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    auto it = m_state->far.find(hop);
+    return it == m_state->far.end() ? nullptr : it->second.get();
+}
+
 bool SimNode::hasRights() const {
-    return false;
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->rights;
 }
-void SimNode::setRights(bool) {}
+
+void SimNode::setRights(bool granted) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_state->rights = granted;
+}
+
 bool SimNode::isProtected() const {
-    return false;
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->protectionOn();
 }
+
 std::string SimNode::password() const {
-    return {};
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->password;
 }
+
 std::string SimNode::family() const {
-    return {};
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->family;
 }
+
 std::string SimNode::release() const {
-    return {};
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->values["k:4,24,3"];
 }
+
+void SimNode::setRelease(const std::string& release) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_state->values["k:4,24,3"] = release;
+}
+
 std::vector<Unit> SimNode::units() const {
-    return {};
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->units;
 }
-void SimNode::setUnits(std::vector<Unit>) {}
+
+void SimNode::setUnits(std::vector<Unit> units) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_state->units = std::move(units);
+}
+
 std::vector<std::string> SimNode::received() const {
-    return {};
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_state->received;
 }
-void SimNode::clearReceived() {}
-Reply SimNode::processLocked(const std::string&, int, int, bool) {
-    return {};
+
+void SimNode::clearReceived() {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_state->received.clear();
 }
 
 }  // namespace sim

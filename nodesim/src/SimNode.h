@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ enum class Fault {
     Busy,              // answers "busy" on the link
     Silence,           // no answer at all (the sender times out)
     Short,             // a frame cut before its end
-    Oversized,         // a frame whose length field claims more than a frame may carry
+    Oversized,         // a whole answer longer than any caller's buffer (5000 bytes)
     Garbage,           // bytes that are no frame
     DropLink,          // closes the link instead of answering
     OnlyAtSpeed,       // answers only at the rule's serial speed, silent at any other
@@ -38,7 +39,7 @@ struct FaultRule {
 
 // One unit of the equipment structure.
 struct Unit {
-    int position = 0;  // slot byte
+    std::string position;  // child numbers from the node down, one digit per level ("131")
     int feNumber = 0;
     int type = 0;  // unit type number
     std::string typeName;
@@ -67,9 +68,10 @@ public:
     // Handles one data-link command.
     Reply processDatalink(const Bytes& command, int address, int speed = 0);
 
-    // Item values keyed by their read command, e.g. "k:6,1,1,1,2,0".
-    std::optional<std::string> value(const std::string& readKey) const;
-    void setValue(const std::string& readKey, const std::string& v);
+    // Item values keyed by their read command, e.g. "k:6,1,1,1,2,0"; unit 0 is the node,
+    // another unit's own values are looked up first at its FE number.
+    std::optional<std::string> value(const std::string& readKey, int unit = 0) const;
+    void setValue(const std::string& readKey, const std::string& v, int unit = 0);
 
     void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0);
     void clearFaults();
@@ -82,8 +84,10 @@ public:
     bool isProtected() const;
     std::string password() const;
 
-    std::string family() const;   // "Vantor 19" or "Vantor TRESK"
-    std::string release() const;  // e.g. "3.10"
+    std::string family() const;  // "Vantor 19" or "Vantor TRESK"
+    // The structure release ("k:4,24,3"); below "3.00" the equipment records are short.
+    std::string release() const;
+    void setRelease(const std::string& release);
     std::vector<Unit> units() const;
     void setUnits(std::vector<Unit> units);
 
@@ -93,13 +97,13 @@ public:
 
     // Internals the handlers use; they run with the node's lock held.
     struct State;
-    State& stateLocked() { return *m_state; }
 
     SimNode();
     ~SimNode();
 
 private:
-    Reply processLocked(const std::string& text, int unit, int speed, bool datalink);
+    static std::shared_ptr<SimNode> fromJson(const nlohmann::json& j, int depth);
+    Reply processLocked(const std::string& text, int unit, int speed);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<State> m_state;

@@ -1,11 +1,476 @@
 #include "ovra/OvraCore.h"
 
-struct COvraCore::Impl {
-    int channel = 0;
+#include <cstring>
+#include <sstream>
+
+#include "base/Clock.h"
+#include "ovra/AsioTransport.h"
+#include "ovra/Frame.h"
+#include "ovra/LogMask.h"
+#include "ovra/Transport.h"
+#include "ovra/Waypoint.h"
+
+namespace {
+
+constexpr int kRemoteTimeMs = 5000;
+constexpr int kRemoteRetries = 1;
+constexpr int kConnectTimeMs = 5000;
+constexpr std::size_t kLogQueueLimit = 2000;
+constexpr int kMaxPasswordPrompts = 3;
+constexpr std::uint8_t kNoChannel = 0xFF;
+
+enum class LinkKind { None, Remote, Serial };
+
+struct Opened {
+    base::Result result = base::kOk;
+    std::unique_ptr<ovra::Transport> transport;
+    LinkKind kind = LinkKind::None;
+    int timeMs = kRemoteTimeMs;
+    int retries = kRemoteRetries;
+    int speed = -1;
 };
 
-COvraCore::COvraCore() : m_impl(std::make_unique<Impl>()) {}
-COvraCore::~COvraCore() = default;
+// "name-or-host:port[,TIME=ms][,RETRY=n]"
+bool splitRemoteOptions(const std::string& address, std::string* target, int* timeMs, int* retries) {
+    const auto comma = address.find(',');
+    *target = address.substr(0, comma);
+    if (comma == std::string::npos) return true;
+    std::istringstream in(address.substr(comma + 1));
+    std::string field;
+    while (std::getline(in, field, ',')) {
+        const auto eq = field.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string key = field.substr(0, eq);
+        const std::string value = field.substr(eq + 1);
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0') return false;
+        if (key == "TIME" && n >= 1 && n <= 600000) {
+            *timeMs = static_cast<int>(n);
+        } else if (key == "RETRY" && n >= 0 && n <= 100) {
+            *retries = static_cast<int>(n);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+Opened openAddress(const std::string& address) {
+    Opened o;
+    if (address.rfind("WP=", 0) == 0) {
+        const auto wp = ovra::parseWaypoint(address);
+        if (!wp || wp->speed <= 0) {
+            o.result = ovra::kBadAddress;
+            return o;
+        }
+        o.kind = LinkKind::Serial;
+        o.timeMs = wp->timeMs;
+        o.retries = wp->retries;
+        o.speed = wp->speed;
+        const std::string device = ovra::portDevice(wp->port);
+        if (device.rfind("sim:", 0) == 0) {
+            auto factory = ovra::findInProcessNode(device.substr(4));
+            if (!factory) {
+                o.result = ovra::kUnknownNode;
+                return o;
+            }
+            o.transport = factory(wp->speed);
+            if (!o.transport) o.result = ovra::kConnectFailed;
+            return o;
+        }
+        o.transport = ovra::openSerial(device, wp->speed, &o.result);
+        return o;
+    }
+    std::string target;
+    o.kind = LinkKind::Remote;
+    if (!splitRemoteOptions(address, &target, &o.timeMs, &o.retries) || target.empty()) {
+        o.result = ovra::kBadAddress;
+        return o;
+    }
+    if (auto factory = ovra::findInProcessNode(target)) {
+        o.transport = factory(0);
+        if (!o.transport) o.result = ovra::kConnectFailed;
+        return o;
+    }
+    std::string hostPort = target;
+    if (auto entry = ovra::lookUpNode(target)) hostPort = *entry;
+    const auto hp = ovra::parseHostPort(hostPort);
+    if (!hp) {
+        o.result = ovra::kUnknownNode;
+        return o;
+    }
+    o.transport = ovra::openTcp(hp->host, hp->port, kConnectTimeMs, &o.result);
+    return o;
+}
+
+void setError(COvraFenkCSError* e, int major, int minor, base::Result r, const std::string& text) {
+    if (e) e->SetError(major, minor, r, text);
+}
+
+}  // namespace
+
+struct COvraCore::Impl {
+    COvraCore& owner;
+
+    // The link: one command in flight; every caller queues here.
+    std::mutex link;
+    std::unique_ptr<ovra::Transport> transport;
+    LinkKind kind = LinkKind::None;
+    bool lost = false;
+    std::string waypoint;
+    int timeMs = kRemoteTimeMs;
+    int retries = kRemoteRetries;
+    int speed = -1;
+    std::uint16_t nextId = 0;
+    // What other threads may ask while a command is in flight.
+    mutable std::mutex infoMutex;
+    std::string infoWaypoint;
+    int infoSpeed = -1;
+
+    std::atomic<int> channel{0};
+    std::atomic<bool> tunnelling{false};
+    std::atomic<int> state{0};
+    std::atomic<int> fileLog{0};
+    std::atomic<bool> closeFlag{false};
+
+    std::mutex privilegeMutex;
+    COvraPrivilegeInterface* privilege = nullptr;
+    bool privilegeRefused = false;
+
+    ovra::NodeChooser chooser;
+
+    // Log delivery: the sink synchronously, the window one text at a time.
+    std::mutex logMutex;
+    std::condition_variable logCv;
+    ovra::LogSink* sink = nullptr;
+    base::MessageTarget* window = nullptr;
+    std::deque<std::string> logQueue;
+    std::string logCurrent;
+    bool awaitingAck = false;
+    bool stopping = false;
+    std::thread logThread;
+
+    explicit Impl(COvraCore& o) : owner(o) {
+        logThread = std::thread([this] { deliverLog(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard<std::mutex> g(logMutex);
+            stopping = true;
+        }
+        logCv.notify_all();
+        logThread.join();
+    }
+
+    void log(const std::string& text) {
+        std::lock_guard<std::mutex> g(logMutex);
+        if (sink) sink->logged(text);
+        if (!window) return;
+        if (logQueue.size() >= kLogQueueLimit) logQueue.pop_front();
+        logQueue.push_back(text);
+        logCv.notify_all();
+    }
+
+    void deliverLog() {
+        static const base::MessageId msg = base::registerMessage("OvraSendLogMsgToLogWindow");
+        std::unique_lock<std::mutex> lk(logMutex);
+        for (;;) {
+            logCv.wait(lk, [this] { return stopping || (window && !awaitingAck && !logQueue.empty()); });
+            if (stopping) return;
+            logCurrent = std::move(logQueue.front());
+            logQueue.pop_front();
+            awaitingAck = true;
+            // The text stays put until MsgLogged: logCurrent changes only after the ack.
+            if (!window->post(msg, 0, reinterpret_cast<std::intptr_t>(logCurrent.c_str())))
+                awaitingAck = false;
+        }
+    }
+
+    // Opens address under the link lock (held by the caller).
+    base::Result openLocked(const std::string& address) {
+        closeLocked();
+        Opened o = openAddress(address);
+        if (o.result < 0) return o.result;
+        transport = std::move(o.transport);
+        kind = o.kind;
+        timeMs = o.timeMs;
+        retries = o.retries;
+        speed = o.kind == LinkKind::Serial ? o.speed : -1;
+        waypoint = address;
+        lost = false;
+        state = 1;
+        closeFlag = false;
+        owner.m_lStatus = 0;
+        setInfo(waypoint, speed);
+        return base::kOk;
+    }
+
+    void setInfo(const std::string& wp, int baud) {
+        std::lock_guard<std::mutex> g(infoMutex);
+        infoWaypoint = wp;
+        infoSpeed = baud;
+    }
+
+    void closeLocked() {
+        if (transport) transport->close();
+        transport.reset();
+        kind = LinkKind::None;
+        lost = false;
+        state = 0;
+        setInfo(waypoint, -1);
+    }
+
+    void markLost() {
+        if (transport) transport->close();
+        transport.reset();
+        lost = true;
+        state = 0;
+        setInfo(waypoint, -1);
+    }
+
+    // One request and its answer, with time-out and retries; the link lock is held.
+    base::Result exchangeLocked(ovra::RequestKind reqKind, int unit, const BYTE* command, int length,
+                                int options, std::uint8_t chan, ovra::Answer* answer, std::string* why) {
+        if (!transport) {
+            *why = lost ? "the link is lost" : "not connected";
+            return lost ? ovra::kLinkLost : ovra::kNotConnected;
+        }
+        ovra::Request req;
+        req.kind = reqKind;
+        req.id = ++nextId;
+        req.unit = unit;
+        req.options = static_cast<std::uint8_t>(options < 0 || options > 255 ? 0 : options);
+        req.channel = chan;
+        req.payload.assign(command, command + length);
+        const ovra::Bytes frame = ovra::encodeRequest(req, transport->checksummed());
+        bool partialOrBad = false;
+        for (int attempt = 0; attempt <= retries; ++attempt) {
+            if (attempt > 0) log("  (repeat " + std::to_string(attempt) + ")\r\n");
+            transport->discardInput();
+            ovra::AnswerDecoder decoder(transport->checksummed());
+            if (transport->write(frame) < 0) {
+                markLost();
+                *why = "the link is lost";
+                return ovra::kLinkLost;
+            }
+            const base::TimePoint deadline = base::clock().now() + base::Millis(timeMs);
+            partialOrBad = false;
+            for (;;) {
+                ovra::Bytes in;
+                const base::Result r = transport->read(in, deadline);
+                if (r == ovra::kLinkLost) {
+                    markLost();
+                    *why = "the link is lost";
+                    return ovra::kLinkLost;
+                }
+                if (r < 0) {
+                    partialOrBad = decoder.buffered() > 0;
+                    break;
+                }
+                decoder.feed(in.data(), in.size());
+                ovra::Answer a;
+                ovra::DecodeState s;
+                bool bad = false;
+                while ((s = decoder.next(&a, why)) == ovra::DecodeState::Frame) {
+                    // An answer to an earlier request came late: skip it.
+                    if (a.id != req.id) continue;
+                    *answer = std::move(a);
+                    return base::kOk;
+                }
+                if (s == ovra::DecodeState::Bad) bad = true;
+                if (bad) {
+                    partialOrBad = true;
+                    break;
+                }
+            }
+        }
+        if (partialOrBad) {
+            if (why->empty()) *why = "the answer frame is incomplete";
+            return ovra::kBadAnswer;
+        }
+        *why = "no answer in time";
+        return ovra::kTimeout;
+    }
+
+    // Presents a password; true when the node accepted it.
+    bool presentPassword(COvraPrivilegeInterface* p, const std::string& password,
+                         const std::string& farPrefix) {
+        BYTE* record = nullptr;
+        if (p->GetPasswordRecord(&record, password) < 0 || !record) return false;
+        const std::size_t n = ::strnlen(reinterpret_cast<const char*>(record), 4096);
+        std::string cmd = farPrefix + std::string(reinterpret_cast<const char*>(record), n);
+        const int unit = farPrefix.empty() ? 0 : 126;
+        log(ovra::logCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), cmd.size()));
+        ovra::Answer a;
+        std::string why;
+        const base::Result r =
+            exchangeLocked(ovra::RequestKind::Menu, unit, reinterpret_cast<const BYTE*>(cmd.data()),
+                           static_cast<int>(cmd.size()), 0, kNoChannel, &a, &why);
+        if (r < 0 || a.status != ovra::AnswerStatus::Answer) return false;
+        log(ovra::logAnswer(reinterpret_cast<const BYTE*>(cmd.data()), cmd.size(), a.payload.data(),
+                            a.payload.size()));
+        return a.payload.empty() || (a.payload[0] != '?' && a.payload[0] != '!' && a.payload[0] != '#');
+    }
+
+    // The far-end prefix of a wrapped command ("k:20,1,hop,0,") so rights go to that node.
+    static std::string farPrefixOf(int unit, const BYTE* command, int length) {
+        if (unit != 126) return {};
+        const std::string s(reinterpret_cast<const char*>(command), static_cast<std::size_t>(length));
+        if (s.rfind("k:20,1,", 0) != 0) return {};
+        const auto hopEnd = s.find(',', 7);
+        if (hopEnd == std::string::npos) return {};
+        return s.substr(0, hopEnd + 1) + "0,";
+    }
+
+    base::Result send(ovra::RequestKind reqKind, int unit, const BYTE* command, int length, BYTE* answer,
+                      int* answerLength, int options, int chan, COvraFenkCSError* error) {
+        if (!answerLength || !answer || *answerLength < 1 || !command || length < 0 ||
+            static_cast<std::size_t>(length) > ovra::kMaxPayload) {
+            if (answerLength && answer && *answerLength >= 1) answer[0] = 0;
+            if (answerLength) *answerLength = 0;
+            setError(error, ovra::kMajorAddress, 0, base::kBadArgument, "bad arguments for a node command");
+            return base::kBadArgument;
+        }
+        const int capacity = *answerLength;
+        *answerLength = 0;
+        answer[0] = 0;
+        const std::uint8_t ch = chan < 0 ? static_cast<std::uint8_t>(channel.load())
+                                         : static_cast<std::uint8_t>(chan > 254 ? 254 : chan);
+
+        std::lock_guard<std::mutex> lk(link);
+        ovra::Answer a;
+        base::Result r = roundTrip(reqKind, unit, command, length, options, ch, &a, error);
+        if (r < 0) return r;
+
+        if (a.status == ovra::AnswerStatus::Answer && !a.payload.empty() && a.payload[0] == '!' &&
+            reqKind == ovra::RequestKind::Menu) {
+            r = askForRights(reqKind, unit, command, length, options, ch, &a, error);
+            if (r < 0) return r;
+        }
+        return finish(a, answer, answerLength, capacity, error);
+    }
+
+    base::Result roundTrip(ovra::RequestKind reqKind, int unit, const BYTE* command, int length, int options,
+                           std::uint8_t ch, ovra::Answer* a, COvraFenkCSError* error) {
+        log(ovra::logCommand(unit, command, static_cast<std::size_t>(length)));
+        std::string why;
+        const base::Result r = exchangeLocked(reqKind, unit, command, length, options, ch, a, &why);
+        if (r < 0) {
+            log("< (" + why + ")\r\n");
+            setError(error,
+                     r == ovra::kTimeout     ? ovra::kMajorTimeout
+                     : r == ovra::kBadAnswer ? ovra::kMajorAnswer
+                                             : ovra::kMajorLink,
+                     0, r, why);
+            return r;
+        }
+        switch (a->status) {
+            case ovra::AnswerStatus::Answer:
+                log(ovra::logAnswer(command, static_cast<std::size_t>(length), a->payload.data(),
+                                    a->payload.size()));
+                return base::kOk;
+            case ovra::AnswerStatus::Busy:
+                log("< (busy)\r\n");
+                setError(error, ovra::kMajorBusBusy, 0, ovra::kNodeBusy, "the node is busy");
+                return base::kOk;
+            case ovra::AnswerStatus::ChannelNotSupported:
+                log("< (channel not supported)\r\n");
+                setError(error, ovra::kMajorBusBusy, ovra::kMinorChannelNotSupported, ovra::kUnknownError,
+                         "the channel is not supported");
+                return ovra::kUnknownError;
+            case ovra::AnswerStatus::AcceptedLinkDown:
+            case ovra::AnswerStatus::AcceptedReset: {
+                const bool reset = a->status == ovra::AnswerStatus::AcceptedReset;
+                log(reset ? "< (accepted, the unit resets)\r\n" : "< (accepted, the link goes down)\r\n");
+                markLost();
+                setError(error, ovra::kMajorBusBusy,
+                         reset ? ovra::kMinorAcceptedUnitReset : ovra::kMinorAcceptedLinkLost,
+                         ovra::kLinkLost, "accepted; the link went down");
+                return ovra::kLinkLost;
+            }
+        }
+        return ovra::kUnknownError;
+    }
+
+    // The node refused for missing rights: present the session's password or ask for one,
+    // then repeat the command. *a keeps the last answer.
+    base::Result askForRights(ovra::RequestKind reqKind, int unit, const BYTE* command, int length,
+                              int options, std::uint8_t ch, ovra::Answer* a, COvraFenkCSError* error) {
+        std::lock_guard<std::mutex> g(privilegeMutex);
+        COvraPrivilegeInterface* p = privilege;
+        if (!p || privilegeRefused) return base::kOk;
+        const std::string farPrefix = farPrefixOf(unit, command, length);
+        bool triedStored = false;
+        int prompts = 0;
+        for (;;) {
+            std::string password;
+            bool have = false;
+            if (!triedStored) {
+                triedStored = true;
+                have = p->GetPassword(password) >= 0 && !password.empty();
+            }
+            if (!have) {
+                if (prompts >= kMaxPasswordPrompts || !p->IsPromptEnabled()) return base::kOk;
+                p->SetPromptMode(farPrefix.empty() ? 0 : 1);
+                const base::Result asked = p->AskPassword(password, ++prompts);
+                if (asked != ovra::RESULT_PRIVILEGE_RETRY) {
+                    if (asked == ovra::RESULT_PRIVILEGE_CLOSE) {
+                        closeFlag = true;
+                        owner.m_lStatus = 1;
+                    }
+                    privilegeRefused = true;
+                    return base::kOk;
+                }
+            }
+            if (!transport) return ovra::kLinkLost;
+            if (!presentPassword(p, password, farPrefix)) continue;
+            const base::Result r = roundTrip(reqKind, unit, command, length, options, ch, a, error);
+            if (r < 0) return r;
+            if (a->status != ovra::AnswerStatus::Answer || a->payload.empty() || a->payload[0] != '!') {
+                return base::kOk;
+            }
+        }
+    }
+
+    static base::Result finish(const ovra::Answer& a, BYTE* answer, int* answerLength, int capacity,
+                               COvraFenkCSError* error) {
+        if (a.status == ovra::AnswerStatus::Busy) return ovra::kNodeBusy;
+        // One byte always stays free for the terminating zero.
+        if (a.payload.size() > static_cast<std::size_t>(capacity - 1)) {
+            setError(error, ovra::kMajorAnswer, 0, ovra::kAnswerTooLong,
+                     "the answer (" + std::to_string(a.payload.size()) + " bytes) does not fit the buffer");
+            return ovra::kAnswerTooLong;
+        }
+        if (!a.payload.empty()) std::memcpy(answer, a.payload.data(), a.payload.size());
+        answer[a.payload.size()] = 0;
+        *answerLength = static_cast<int>(a.payload.size());
+        if (a.payload.empty()) return base::kOk;
+        switch (a.payload[0]) {
+            case '?':
+                setError(error, ovra::kMajorRefused, '?', ovra::kIllegalCommand, "illegal command");
+                return ovra::kIllegalCommand;
+            case '!':
+                setError(error, ovra::kMajorRefused, '!', ovra::kMissingRights, "missing rights");
+                return ovra::kMissingRights;
+            case '#':
+                setError(error, ovra::kMajorRefused, '#', ovra::kFunctionalError, "functional error");
+                return ovra::kFunctionalError;
+            default:
+                break;
+        }
+        if (a.payload.size() == 1 && a.payload[0] == '\r') return ovra::kDone;
+        return base::kOk;
+    }
+};
+
+COvraCore::COvraCore() : m_impl(std::make_unique<Impl>(*this)) {}
+
+COvraCore::~COvraCore() {
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    m_impl->closeLocked();
+}
 
 base::Result COvraCore::StartSyncronization() {
     return base::kOk;
@@ -13,87 +478,212 @@ base::Result COvraCore::StartSyncronization() {
 base::Result COvraCore::InitializeT() {
     return base::kOk;
 }
+
 base::Result COvraCore::SetChannelNumber(int channel) {
     if (channel < 0 || channel > 9) return base::kBadArgument;
     m_impl->channel = channel;
     return base::kOk;
 }
+
 int COvraCore::GetChannelNumber() const {
     return m_impl->channel;
 }
-base::Result COvraCore::ConnectToNode(CString&, COvraFenkCSError*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::ConnectToNode(CString& address, COvraFenkCSError* error) {
+    int v1 = 0, v2 = 0;
+    return ConnectToNode(address, v1, v2, error);
 }
-base::Result COvraCore::ConnectToNode(CString&, int&, int&, COvraFenkCSError*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::ConnectToNode(CString& address, int& value1, int& value2, COvraFenkCSError* error) {
+    value1 = 0;
+    value2 = 0;
+    if (address.empty()) {
+        ovra::NodeChooser chooser;
+        {
+            std::lock_guard<std::mutex> g(m_impl->privilegeMutex);
+            chooser = m_impl->chooser;
+        }
+        std::string chosen;
+        if (!chooser || !chooser(chosen, value1, value2) || chosen.empty())
+            return ovra::RESULT_CONNECT_NO_READ;
+        address = chosen;
+    }
+    if (address.rfind("WP=", 0) == 0) {
+        setError(error, ovra::kMajorAddress, 0, ovra::kBadAddress, "a serial waypoint needs a local link");
+        return ovra::kBadAddress;
+    }
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    const base::Result r = m_impl->openLocked(address);
+    if (r < 0) setError(error, ovra::kMajorLink, 0, r, "cannot connect to " + address);
+    m_impl->log(r < 0 ? "(connect " + address + " failed)\r\n" : "(connected to " + address + ")\r\n");
+    return r;
 }
-base::Result COvraCore::OpenT(CString&, COvraFenkCSError*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::OpenT(CString& address, COvraFenkCSError* error) {
+    if (!ovra::parseWaypoint(address)) {
+        setError(error, ovra::kMajorAddress, 0, ovra::kBadAddress, "unreadable waypoint");
+        return ovra::kBadAddress;
+    }
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    const base::Result r = m_impl->openLocked(address);
+    if (r < 0) setError(error, ovra::kMajorLink, 0, r, "cannot open the serial link");
+    return r;
 }
-base::Result COvraCore::TestConT(CString&, int, CString&, BYTE*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::TestConT(CString& address, int, CString&, BYTE*) {
+    if (!ovra::parseWaypoint(address)) return ovra::kBadAddress;
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    base::Result r = m_impl->openLocked(address);
+    if (r < 0) return r;
+    static const char probe[] = "m:4,1";
+    ovra::Answer a;
+    std::string why;
+    m_impl->log(ovra::logCommand(0, reinterpret_cast<const BYTE*>(probe), 5));
+    r = m_impl->exchangeLocked(ovra::RequestKind::Menu, 0, reinterpret_cast<const BYTE*>(probe), 5, 0,
+                               kNoChannel, &a, &why);
+    m_impl->log(r < 0 ? "< (" + why + ")\r\n" : "< (answered)\r\n");
+    m_impl->closeLocked();
+    return r < 0 ? r : base::kOk;
 }
+
 base::Result COvraCore::CloseT() {
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    m_impl->closeLocked();
     return base::kOk;
 }
+
 base::Result COvraCore::ReopenConnection(int, int) {
-    return ovra::kNotConnected;
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    if (m_impl->waypoint.empty()) return ovra::kNotConnected;
+    const std::string wp = m_impl->waypoint;
+    return m_impl->openLocked(wp);
 }
+
 base::Result COvraCore::ReOpenAndCheckConnection() {
-    return ovra::kNotConnected;
+    std::lock_guard<std::mutex> lk(m_impl->link);
+    if (m_impl->waypoint.empty()) return ovra::kNotConnected;
+    const std::string wp = m_impl->waypoint;
+    base::Result r = m_impl->openLocked(wp);
+    if (r < 0) return r;
+    static const char probe[] = "m:4,1";
+    ovra::Answer a;
+    std::string why;
+    r = m_impl->exchangeLocked(ovra::RequestKind::Menu, 0, reinterpret_cast<const BYTE*>(probe), 5, 0,
+                               kNoChannel, &a, &why);
+    m_impl->log(r < 0 ? "(reopen: " + why + ")\r\n" : "(reopened " + wp + ")\r\n");
+    return r < 0 ? r : base::kOk;
 }
-base::Result COvraCore::SetFenkTunnelingMode(bool) {
+
+base::Result COvraCore::SetFenkTunnelingMode(bool on) {
+    m_impl->tunnelling = on;
     return base::kOk;
 }
-base::Result COvraCore::SendMenuCommand(int, const BYTE*, int, BYTE*, int*, int, int, int, int, int,
-                                        COvraFenkCSError*, CString) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::SendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
+                                        int* answerLength, int options, int, int, int, int,
+                                        COvraFenkCSError* error, CString) {
+    return m_impl->send(ovra::RequestKind::Menu, unit, command, length, answer, answerLength, options, -1,
+                        error);
 }
-base::Result COvraCore::NPHSendMenuCommand(int, const BYTE*, int, BYTE*, int*, int, int, int, int, int,
-                                           COvraFenkCSError*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::NPHSendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
+                                           int* answerLength, int kFlag, int, int, int, int channel,
+                                           COvraFenkCSError* error) {
+    return m_impl->send(ovra::RequestKind::Menu, unit, command, length, answer, answerLength, kFlag, channel,
+                        error);
 }
-base::Result COvraCore::SendDatalinkCmd(int, const BYTE*, int, BYTE*, int*, COvraFenkCSError*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::SendDatalinkCmd(int address, const BYTE* command, int length, BYTE* answer,
+                                        int* answerLength, COvraFenkCSError* error) {
+    return m_impl->send(ovra::RequestKind::Datalink, address, command, length, answer, answerLength, 0, -1,
+                        error);
 }
-base::Result COvraCore::NPHSendDatalinkCmd(int, const BYTE*, int, BYTE*, int*, COvraFenkCSError*) {
-    return ovra::kNotConnected;
+
+base::Result COvraCore::NPHSendDatalinkCmd(int unit, const BYTE* command, int length, BYTE* answer,
+                                           int* answerLength, COvraFenkCSError* error) {
+    return m_impl->send(ovra::RequestKind::Datalink, unit, command, length, answer, answerLength, 0, -1,
+                        error);
 }
+
 CString COvraCore::GetWaypoint() const {
-    return {};
+    std::lock_guard<std::mutex> g(m_impl->infoMutex);
+    return m_impl->infoWaypoint;
 }
+
 int COvraCore::GetActualBaudRate() const {
-    return -1;
+    std::lock_guard<std::mutex> g(m_impl->infoMutex);
+    return m_impl->infoSpeed;
 }
+
 bool COvraCore::GetCloseConnectionFlag() const {
-    return false;
+    return m_impl->closeFlag;
 }
 int COvraCore::GetAction() const {
-    return 0;
+    return m_impl->state;
 }
-void COvraCore::SetState(int) {}
-void COvraCore::TurnOnFileLogFlag() {}
-void COvraCore::TurnOffFileLogFlag() {}
+void COvraCore::SetState(int state) {
+    m_impl->state = state;
+}
+void COvraCore::TurnOnFileLogFlag() {
+    m_impl->fileLog = 1;
+}
+void COvraCore::TurnOffFileLogFlag() {
+    m_impl->fileLog = 0;
+}
 int COvraCore::GetFileLogFlag() const {
-    return 0;
+    return m_impl->fileLog;
 }
-base::Result COvraCore::AttachLogWindow(base::MessageTarget*) {
+
+base::Result COvraCore::AttachLogWindow(base::MessageTarget* window) {
+    {
+        std::lock_guard<std::mutex> g(m_impl->logMutex);
+        m_impl->window = window;
+        m_impl->awaitingAck = false;
+        m_impl->logQueue.clear();
+    }
+    m_impl->logCv.notify_all();
     return base::kOk;
 }
+
 base::Result COvraCore::DetachLogWindow() {
+    return AttachLogWindow(nullptr);
+}
+
+base::Result COvraCore::LOG(const CString& text) {
+    m_impl->log(text);
     return base::kOk;
 }
-base::Result COvraCore::LOG(const CString&) {
-    return base::kOk;
-}
+
 base::Result COvraCore::MsgLogged() {
+    {
+        std::lock_guard<std::mutex> g(m_impl->logMutex);
+        m_impl->awaitingAck = false;
+    }
+    m_impl->logCv.notify_all();
     return base::kOk;
 }
-void COvraCore::setLogSink(ovra::LogSink*) {}
-base::Result COvraCore::AttachPrivilegeInterface(COvraPrivilegeInterface*) {
+
+void COvraCore::setLogSink(ovra::LogSink* sink) {
+    std::lock_guard<std::mutex> g(m_impl->logMutex);
+    m_impl->sink = sink;
+}
+
+base::Result COvraCore::AttachPrivilegeInterface(COvraPrivilegeInterface* privilege) {
+    std::lock_guard<std::mutex> g(m_impl->privilegeMutex);
+    m_impl->privilege = privilege;
+    m_impl->privilegeRefused = false;
     return base::kOk;
 }
+
 base::Result COvraCore::ResetPrivilegeFaultHandler() {
+    std::lock_guard<std::mutex> g(m_impl->privilegeMutex);
+    m_impl->privilegeRefused = false;
+    m_impl->closeFlag = false;
+    m_lStatus = 0;
     return base::kOk;
 }
-void COvraCore::setNodeChooser(ovra::NodeChooser) {}
+
+void COvraCore::setNodeChooser(ovra::NodeChooser chooser) {
+    std::lock_guard<std::mutex> g(m_impl->privilegeMutex);
+    m_impl->chooser = std::move(chooser);
+}

@@ -137,7 +137,7 @@ public:
     // nothing usable came back (kLinkLost, kTimeout, kBadAnswer, ...); kIllegalCommand,
     // kMissingRights, kFunctionalError for answers starting '?', '!', '#' (the answer bytes
     // are still returned); kNodeBusy; kDone for a bare CR; kOk for any other answer.
-    // options, baudRate, address and text are passed to the node unchanged.
+    // options go to the node with the command; baudRate, address and text are not used.
     base::Result SendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer, int* answerLength,
                                  int options, int reserved1, int baudRate, int address, int reserved2,
                                  COvraFenkCSError* error, CString text);

@@ -1,0 +1,57 @@
+// The inside of a simulated node, shared by the command handlers.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "nodesim/src/SimNode.h"
+
+namespace sim {
+
+struct SimNode::State {
+    std::string family = "Vantor 19";
+    std::string password;
+    bool rights = false;
+    int serialSpeed = 0;  // 0: answers at any speed
+    std::vector<Unit> units;
+    std::map<std::string, std::string> values;                     // the node's (unit 0)
+    std::map<int, std::map<std::string, std::string>> unitValues;  // by FE number
+    std::vector<FaultRule> faults;
+    std::map<int, std::shared_ptr<SimNode>> far;  // by hop
+    std::vector<std::string> received;
+
+    bool protectionOn() const;
+    const Unit* unit(int feNumber) const;
+    // The value map a read key lives in for unit (unit's own first, then the node's).
+    std::map<std::string, std::string>* mapOf(const std::string& key, int unit);
+};
+
+// One command as the handlers see it.
+struct Command {
+    std::string text;
+    int unit = 0;
+    int speed = 0;
+};
+
+Reply answerText(const std::string& text);
+Reply answerBytes(Bytes bytes);
+Reply refuse(char status);  // '?', '!' or '#'
+Reply done();               // a bare CR
+// A binary answer: first byte, status '1', big-endian length, records, closing byte.
+Reply answerFrame(const Bytes& records);
+
+// A handler answers the commands of its family, or nothing to pass the command on.
+using Handler = std::function<std::optional<Reply>(SimNode& node, SimNode::State& st, const Command& c)>;
+
+struct HandlerEntry {
+    std::string prefix;  // matches commands that start with it
+    Handler handler;
+};
+
+// Every command family, in the order they are tried; the parameter store comes last.
+std::vector<HandlerEntry> allHandlers();
+
+}  // namespace sim

@@ -1,0 +1,18 @@
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim {
+
+// The one list of command families. A new family: a handler file and one line here.
+std::vector<HandlerEntry> allHandlers() {
+    return {
+        {"k:20,1,", handlers::farEnd},
+        {"m:4,1", handlers::nodeType},
+        {"k:4,1", handlers::nodeType},
+        {"k:4,20,", handlers::unitVersion},
+        {"k:6,2,1,1", handlers::equipmentStructure},
+        {"m:10,", handlers::privilege},
+        {"", handlers::parameterStore},
+    };
+}
+
+}  // namespace sim

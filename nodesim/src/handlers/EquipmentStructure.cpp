@@ -1,0 +1,41 @@
+#include <cstdio>
+
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+namespace {
+
+// Releases below "3.00" answer the short record with a four-byte position.
+bool shortRecords(const std::string& release) {
+    int major = 0, minor = 0;
+    if (std::sscanf(release.c_str(), "%d.%d", &major, &minor) < 1) return true;
+    return major < 3;
+}
+
+}  // namespace
+
+// "k:6,2,1,1": one record per unit: position, FE number, flags (1 installed, 2 present),
+// type name blank-padded to 15 bytes.
+std::optional<Reply> equipmentStructure(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.text != "k:6,2,1,1") return std::nullopt;
+    if (c.unit != 0) return refuse('?');
+    const std::size_t posBytes = shortRecords(st.values["k:4,24,3"]) ? 4 : 8;
+    Bytes records;
+    for (const Unit& u : st.units) {
+        std::uint8_t path[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        // One byte per level ("131" -> 1,3,1), ended by a 0 byte.
+        for (std::size_t i = 0; i < u.position.size() && i < posBytes - 1; ++i) {
+            path[i] = static_cast<std::uint8_t>(u.position[i] - '0');
+        }
+        records.insert(records.end(), path, path + posBytes);
+        records.push_back(static_cast<std::uint8_t>(u.feNumber));
+        records.push_back(static_cast<std::uint8_t>((u.installed ? 1 : 0) | (u.present ? 2 : 0)));
+        std::string name = u.typeName.substr(0, 15);
+        name.resize(15, ' ');
+        records.insert(records.end(), name.begin(), name.end());
+    }
+    return answerFrame(records);
+}
+
+}  // namespace sim::handlers

@@ -1,0 +1,29 @@
+#include <cstdlib>
+
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+// "k:20,1,<hop>,<unit>,<inner>" to unit 126: the inner command goes to that unit of the
+// far node behind the hop.
+std::optional<Reply> farEnd(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.unit != 126) return std::nullopt;
+    const std::string& t = c.text;
+    std::size_t p = 7;
+    int fields[2];
+    for (int& f : fields) {
+        const std::size_t comma = t.find(',', p);
+        if (comma == std::string::npos || comma == p || comma - p > 4) return refuse('?');
+        const std::string n = t.substr(p, comma - p);
+        if (n.find_first_not_of("0123456789") != std::string::npos) return refuse('?');
+        f = std::atoi(n.c_str());
+        p = comma + 1;
+    }
+    auto it = st.far.find(fields[0]);
+    // No node behind the hop (or the hop is down): the near node can't deliver it.
+    if (it == st.far.end() || !it->second) return refuse('#');
+    const std::string inner = t.substr(p);
+    return it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed);
+}
+
+}  // namespace sim::handlers

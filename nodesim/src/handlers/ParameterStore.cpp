@@ -1,0 +1,83 @@
+#include <vector>
+
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+namespace {
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    for (;;) {
+        const std::size_t comma = s.find(',', p);
+        out.push_back(s.substr(p, comma == std::string::npos ? std::string::npos : comma - p));
+        if (comma == std::string::npos) return out;
+        p = comma + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& f, std::size_t from, std::size_t to) {
+    std::string s;
+    for (std::size_t i = from; i < to && i < f.size(); ++i) {
+        if (i > from) s += ',';
+        s += f[i];
+    }
+    return s;
+}
+
+std::string otherFamily(const std::string& head) {
+    if (head.rfind("k:", 0) == 0) return "m:" + head.substr(2);
+    if (head.rfind("m:", 0) == 0) return "k:" + head.substr(2);
+    return head;
+}
+
+struct Match {
+    std::map<std::string, std::string>* map = nullptr;
+    std::string key;
+    std::string value;
+};
+
+// A write names its item by the read key it shares a prefix with. Shapes seen:
+//   P,1,v -> P,0      P,1,x,v -> P,0,x      P,n,v -> P,0,n      P,v -> P,0
+// (and the read may be an "m:" command where the write is "k:"). Longest prefix first.
+std::optional<Match> findWrite(SimNode::State& st, const std::string& text, int unit) {
+    const auto f = split(text);
+    for (std::size_t i = f.size() - 1; i >= 1; --i) {
+        for (int fam = 0; fam < 2; ++fam) {
+            std::vector<std::string> head(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(i));
+            if (fam == 1) head[0] = otherFamily(head[0]);
+            const std::string p = join(head, 0, head.size());
+            struct Candidate {
+                std::string key;
+                std::string value;
+            };
+            std::vector<Candidate> cands;
+            if (f[i] == "1") {
+                cands.push_back({p + ",0", join(f, i + 1, f.size())});
+                if (i + 2 < f.size()) cands.push_back({p + ",0," + f[i + 1], join(f, i + 2, f.size())});
+            }
+            if (i + 1 < f.size()) cands.push_back({p + ",0," + f[i], join(f, i + 1, f.size())});
+            cands.push_back({p + ",0", join(f, i, f.size())});
+            for (auto& cand : cands) {
+                if (cand.key == text) continue;
+                if (auto* m = st.mapOf(cand.key, unit)) return Match{m, cand.key, cand.value};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Reply> parameterStore(SimNode&, SimNode::State& st, const Command& c) {
+    if (auto* m = st.mapOf(c.text, c.unit)) return answerText((*m)[c.text]);
+    if (auto w = findWrite(st, c.text, c.unit)) {
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        (*w->map)[w->key] = w->value;
+        return done();
+    }
+    return refuse('?');
+}
+
+}  // namespace sim::handlers

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <sstream>
+
+#include "nodesim/src/handlers/tables_store.h"
+
+namespace sim::tables {
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::optional<std::string> tailOf(const std::string& text, const char* prefix) {
+    const std::string p(prefix);
+    if (text.compare(0, p.size(), p) != 0) return std::nullopt;
+    return text.substr(p.size());
+}
+
+// Binary answer: 0x00, '1', big-endian byte count, records, CR; a lone CR when there is nothing.
+Bytes framed(const Bytes& records) {
+    if (records.empty()) return done();
+    Bytes b{0x00, '1'};
+    put16(b, static_cast<std::uint16_t>(records.size()));
+    b.insert(b.end(), records.begin(), records.end());
+    b.push_back('\r');
+    return b;
+}
+
+Bytes readRecords(const Get& get, const std::string& key) {
+    Bytes rec;
+    for (const auto& r : readRows(get, key))
+        for (const auto& f : r) rec.push_back(static_cast<std::uint8_t>(num(f)));
+    return framed(rec);
+}
+
+Bytes piCommand(const std::string& tail, const Get& get, const Set& set) {
+    const auto n = numbers(tail);
+    if (!n || n->empty()) return refuse();
+    const auto& v = *n;
+    Rows rows = readRows(get, "sim:auxpi");
+    switch (v[0]) {
+        case 0:
+            if (v.size() != 1) return refuse();
+            return readRecords(get, "sim:auxpi");
+        case 1:
+            if (v.size() != 4 || v[3] < 0 || v[3] > 7 || v[2] < 3 || v[2] > 6) return refuse();
+            rows.push_back({std::to_string(v[1]), std::to_string(v[2]), std::to_string(v[3])});
+            break;
+        case 2: {
+            if (v.size() != 3) return refuse();
+            const auto before = rows.size();
+            std::erase_if(
+                rows, [&](const auto& r) { return r.size() == 3 && num(r[0]) == v[1] && num(r[1]) == v[2]; });
+            if (rows.size() == before) return functionalError();
+            break;
+        }
+        case 3:
+            if (v.size() != 1) return refuse();
+            rows.clear();
+            break;
+        default:
+            return refuse();
+    }
+    writeRows(set, "sim:auxpi", rows);
+    return done();
+}
+
+Bytes fsCommand(long line, const std::vector<long long>& v, const Get& get, const Set& set) {
+    const std::string key = "sim:auxfs:" + std::to_string(line);
+    Rows rows = readRows(get, key);
+    switch (v[0]) {
+        case 0:
+            if (v.size() != 1) return refuse();
+            return readRecords(get, key);
+        case 1:
+            if (v.size() != 5 || v[2] != line || v[4] < 81 || v[4] > 83) return refuse();
+            rows.push_back(
+                {std::to_string(v[1]), std::to_string(v[2]), std::to_string(v[3]), std::to_string(v[4])});
+            break;
+        case 2: {
+            if (v.size() != 2) return refuse();
+            const auto before = rows.size();
+            std::erase_if(rows, [&](const auto& r) { return !r.empty() && num(r[0]) == v[1]; });
+            if (rows.size() == before) return functionalError();
+            break;
+        }
+        case 3:
+            if (v.size() != 1) return refuse();
+            rows.clear();
+            break;
+        default:
+            return refuse();
+    }
+    writeRows(set, key, rows);
+    return done();
+}
+
+Bytes faultLayout(const Get& get, int unit, long sb) {
+    const auto v = get("sim:faults:" + std::to_string(unit) + ":" + std::to_string(sb));
+    if (!v) return done();
+    std::istringstream in(*v);
+    Bytes rec;
+    long code = 0;
+    while (in >> code) put16(rec, static_cast<std::uint16_t>(code));
+    return framed(rec);
+}
+
+void logBackup(const Get& get, const Set& set, const std::string& what) {
+    set("sim:cb:log", get("sim:cb:log").value_or("") + what + "\n");
+}
+
+}  // namespace
+
+std::optional<Bytes> handleAuxCommand(const Bytes& cmd, int unit, const Get& get, const Set& set) {
+    const std::string text(cmd.begin(), cmd.end());
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    std::optional<std::string> t;
+    if ((t = tailOf(text, "k:6,200,5,"))) return piCommand(*t, get, set);
+    for (long line : {1L, 2L}) {
+        if ((t = tailOf(text, ("k:6,200,4," + std::to_string(line) + ",").c_str()))) {
+            const auto n = numbers(*t);
+            if (!n || n->empty()) return refuse();
+            return fsCommand(line, *n, get, set);
+        }
+    }
+    if ((t = tailOf(text, "k:6,6,12,"))) {
+        const auto n = numbers(*t);
+        if (!n || n->size() != 2 || (*n)[1] != 1) return refuse();
+        return faultLayout(get, unit, static_cast<long>((*n)[0]));
+    }
+    // Backup switches: "m:6,200,25,2,<v>" automatic storing, "m:6,200,25,1,<v>" restoring; 0 reads.
+    for (const auto& [prefix, name] :
+         {std::pair{"m:6,200,25,2,", "storing"}, std::pair{"m:6,200,25,1,", "restoring"}}) {
+        if ((t = tailOf(text, prefix))) {
+            const auto n = numbers(*t);
+            if (!n || n->size() != 1) return refuse();
+            const std::string key = std::string("sim:cb:") + name + ":" + std::to_string(unit);
+            if ((*n)[0] == 0) {
+                const std::string v = get(key).value_or("2");
+                return Bytes(v.begin(), v.end());
+            }
+            if ((*n)[0] != 1 && (*n)[0] != 2) return refuse();
+            set(key, std::to_string((*n)[0]));
+            logBackup(get, set,
+                      std::string(name) + " " + std::to_string(unit) + " " + std::to_string((*n)[0]));
+            return done();
+        }
+    }
+    if (text == "m:5,200,25,2" || text == "m:5,200,25,3") {
+        logBackup(get, set,
+                  std::string(text == "m:5,200,25,2" ? "store " : "restore ") + std::to_string(unit));
+        return done();
+    }
+    if (text == "k:6,200,25,3") {
+        const auto v = get("sim:cb:ids:" + std::to_string(unit));
+        if (!v) return functionalError();
+        return Bytes(v->begin(), v->end());
+    }
+    return std::nullopt;
+}
+
+}  // namespace sim::tables

@@ -1,0 +1,10 @@
+// Handlers of the management tables and of the auxiliary, fault-layout and backup commands.
+#pragma once
+#include "nodesim/src/State.h"
+
+namespace sim::handlers {
+
+std::optional<Reply> tables(SimNode& node, SimNode::State& st, const Command& c);
+std::optional<Reply> auxiliary(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers

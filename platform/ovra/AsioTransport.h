@@ -1,0 +1,18 @@
+// TCP and serial transports on Asio, each with its own I/O thread.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "base/Result.h"
+#include "ovra/Transport.h"
+
+namespace ovra {
+
+// Connects to host:port; null and *result set on failure.
+std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port, int timeoutMs,
+                                   base::Result* result);
+
+// Opens a serial device (8N1, no flow control) at speed.
+std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result);
+
+}  // namespace ovra
