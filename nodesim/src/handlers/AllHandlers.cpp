@@ -1,4 +1,5 @@
 #include "nodesim/src/handlers/Handlers.h"
+#include "nodesim/src/handlers/tables_handlers.h"
 
 namespace sim {
 
@@ -11,6 +12,8 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:4,20,", handlers::unitVersion},
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:10,", handlers::privilege},
+        {"", handlers::tableCommands},
+        {"", handlers::auxCommands},
         {"", handlers::parameterStore},
     };
 }

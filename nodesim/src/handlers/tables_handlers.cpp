@@ -20,15 +20,16 @@ tables::Set setter(SimNode::State& st) {
 
 }  // namespace
 
-std::optional<Reply> tables(SimNode&, SimNode::State& st, const Command& c) {
+std::optional<Reply> tableCommands(SimNode&, SimNode::State& st, const Command& c) {
     const auto answer =
         tables::handleTableCommand(Bytes(c.text.begin(), c.text.end()), c.unit, getter(st), setter(st));
     if (!answer) return std::nullopt;
     return answerBytes(*answer);
 }
 
-std::optional<Reply> auxiliary(SimNode&, SimNode::State& st, const Command& c) {
-    const auto answer = tables::handleAuxCommand(Bytes(c.text.begin(), c.text.end()), c.unit, getter(st), setter(st));
+std::optional<Reply> auxCommands(SimNode&, SimNode::State& st, const Command& c) {
+    const auto answer =
+        tables::handleAuxCommand(Bytes(c.text.begin(), c.text.end()), c.unit, getter(st), setter(st));
     if (!answer) return std::nullopt;
     return answerBytes(*answer);
 }

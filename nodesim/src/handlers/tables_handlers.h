@@ -4,7 +4,7 @@
 
 namespace sim::handlers {
 
-std::optional<Reply> tables(SimNode& node, SimNode::State& st, const Command& c);
-std::optional<Reply> auxiliary(SimNode& node, SimNode::State& st, const Command& c);
+std::optional<Reply> tableCommands(SimNode& node, SimNode::State& st, const Command& c);
+std::optional<Reply> auxCommands(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

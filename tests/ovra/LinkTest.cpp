@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/BigEndian.h"
+#include "ovra/OvraCore.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
+
+namespace {
+
+using testsupport::SimLink;
+
+struct Sent {
+    base::Result result = 0;
+    std::string answer;
+    int length = 0;
+    COvraFenkCSError error;
+};
+
+Sent sendTo(COvraCore& core, const std::string& cmd, int unit = 0, int capacity = 4096) {
+    std::vector<BYTE> buf(static_cast<std::size_t>(capacity) + 16, 0xEE);
+    Sent s;
+    s.length = capacity;
+    s.result =
+        core.SendMenuCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
+                             buf.data(), &s.length, 1, -1, -1, -1, -1, &s.error, CString());
+    if (s.length >= 0 && s.length < capacity) {
+        EXPECT_EQ(buf[static_cast<std::size_t>(s.length)], 0) << "no terminating zero after " << cmd;
+        s.answer.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(s.length));
+    }
+    // Nothing is written past the caller's capacity.
+    for (std::size_t i = static_cast<std::size_t>(capacity); i < buf.size(); ++i) EXPECT_EQ(buf[i], 0xEE);
+    return s;
+}
+
+TEST(Link, TextReadAndWriteReachTheNode) {
+    SimLink link("pelta_single");
+    Sent r = sendTo(link.core(), "k:6,1,1,1,2,0");
+    EXPECT_EQ(r.result, base::kOk);
+    EXPECT_EQ(r.answer, "17");
+    // The write lands in the node's own store, checked on the node side.
+    Sent w = sendTo(link.core(), "k:6,1,1,1,2,1,42");
+    EXPECT_EQ(w.result, ovra::kDone);
+    EXPECT_EQ(w.answer, "\r");
+    EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "42");
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "42");
+    EXPECT_EQ(link.core().GetAction(), 1);
+}
+
+TEST(Link, NodeTypeAndEquipmentStructureFrame) {
+    SimLink link("pelta_single");
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").answer, "Vantor 19");
+    EXPECT_EQ(sendTo(link.core(), "m:4,1", 3).answer, "ZentriVantor");
+    Sent eq = sendTo(link.core(), "k:6,2,1,1");
+    ASSERT_EQ(eq.result, base::kOk);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(eq.answer.data());
+    ASSERT_GE(eq.length, 5);
+    EXPECT_LT(b[0], 9);
+    EXPECT_EQ(b[1], '1');
+    const int l = base::be16(b + 2);
+    ASSERT_EQ(l, 4 * 25);  // four units, 25-byte records at release 3.10
+    ASSERT_EQ(eq.length, 4 + l + 1);
+    // Third record: position 1,2 -> FE 3, installed and present, "ZentriVantor" blank-padded.
+    const std::uint8_t* rec = b + 4 + 2 * 25;
+    EXPECT_EQ(rec[0], 1);
+    EXPECT_EQ(rec[1], 2);
+    EXPECT_EQ(rec[2], 0);
+    EXPECT_EQ(rec[8], 3);
+    EXPECT_EQ(rec[9], 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + 10), 15), "ZentriVantor   ");
+    // The fourth unit is installed but not present.
+    EXPECT_EQ(b[4 + 3 * 25 + 9], 1);
+}
+
+TEST(Link, OldReleasesAnswerShortRecords) {
+    SimLink link("tresk_single");
+    Sent eq = sendTo(link.core(), "k:6,2,1,1");
+    ASSERT_EQ(eq.result, base::kOk);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(eq.answer.data());
+    EXPECT_EQ(base::be16(b + 2), 3 * 21);
+    EXPECT_EQ(b[4 + 4], 1);  // FE number follows a four-byte position
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 4 + 6), 15), "TRESK          ");
+}
+
+TEST(Link, FarEndCommandIsUnwrappedAtTheFarNode) {
+    SimLink link("pelta_single");
+    EXPECT_EQ(sendTo(link.core(), "k:20,1,1,0,m:4,1", 126).answer, "Vantor 19");
+    EXPECT_EQ(sendTo(link.core(), "k:20,1,1,0,k:6,1,1,1,2,0", 126).answer, "21");
+    EXPECT_EQ(sendTo(link.core(), "k:20,1,1,0,k:6,1,1,1,2,1,99", 126).result, ovra::kDone);
+    EXPECT_EQ(link.farNode(1).value("k:6,1,1,1,2,0").value_or(""), "99");
+    EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "17");
+    EXPECT_EQ(sendTo(link.core(), "k:20,1,1,3,k:4,20,4", 126).answer, "CAA9019012");
+    // No node behind hop 2.
+    EXPECT_EQ(sendTo(link.core(), "k:20,1,2,0,m:4,1", 126).result, ovra::kFunctionalError);
+}
+
+TEST(Link, RefusalsAndBusyAreTheirOwnStatuses) {
+    struct Case {
+        sim::Fault fault;
+        base::Result result;
+        int major;
+    } cases[] = {
+        {sim::Fault::RefuseIllegal, ovra::kIllegalCommand, ovra::kMajorRefused},
+        {sim::Fault::RefuseRights, ovra::kMissingRights, ovra::kMajorRefused},
+        {sim::Fault::RefuseFunctional, ovra::kFunctionalError, ovra::kMajorRefused},
+        {sim::Fault::Busy, ovra::kNodeBusy, ovra::kMajorBusBusy},
+    };
+    SimLink link;
+    for (const auto& c : cases) {
+        link.node().injectFault("k:6,1,1,1,2,0", c.fault, 1);
+        Sent s = sendTo(link.core(), "k:6,1,1,1,2,0");
+        EXPECT_EQ(s.result, c.result);
+        EXPECT_GE(s.result, 0);
+        EXPECT_EQ(s.error.GetMajorCode(), c.major);
+        // Only the first command was refused.
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
+    }
+    Sent unknown = sendTo(link.core(), "k:99,1,0");
+    EXPECT_EQ(unknown.result, ovra::kIllegalCommand);
+    EXPECT_EQ(unknown.answer, "?");
+}
+
+TEST(Link, TimeOutRepeatsThenFails) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().clearReceived();
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+    Sent s = sendTo(link.core(), "k:6,1,1,1,2,0");
+    EXPECT_EQ(s.result, ovra::kTimeout);
+    EXPECT_LT(s.result, 0);
+    EXPECT_EQ(s.error.GetMajorCode(), ovra::kMajorTimeout);
+    EXPECT_EQ(s.length, 0);
+    // One try and one repeat, each waiting out the remote time-out.
+    EXPECT_EQ(link.node().received().size(), 2u);
+    EXPECT_GE(clock.clock().elapsedMs(), 2 * 5000);
+}
+
+TEST(Link, RepeatAfterLostAnswerSucceeds) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence, 1);
+    Sent s = sendTo(link.core(), "k:6,1,1,1,2,0");
+    EXPECT_EQ(s.result, base::kOk);
+    EXPECT_EQ(s.answer, "17");
+}
+
+TEST(Link, BrokenAnswersAreClearFailures) {
+    testsupport::ScopedFakeClock clock;
+    struct Case {
+        sim::Fault fault;
+        base::Result result;
+    } cases[] = {
+        {sim::Fault::Short, ovra::kBadAnswer},
+        {sim::Fault::Garbage, ovra::kBadAnswer},
+        {sim::Fault::Oversized, ovra::kAnswerTooLong},
+    };
+    SimLink link;
+    for (const auto& c : cases) {
+        link.node().injectFault("k:6,1,1,1,2,0", c.fault);
+        Sent s = sendTo(link.core(), "k:6,1,1,1,2,0");
+        EXPECT_EQ(s.result, c.result);
+        EXPECT_EQ(s.length, 0);
+        EXPECT_EQ(s.answer, "");
+        link.node().clearFaults();
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
+    }
+}
+
+TEST(Link, AnswerMustLeaveRoomForTheZero) {
+    SimLink link;
+    link.node().setValue("k:4,6,0", "ABCDEFG");  // 7 bytes
+    Sent fits = sendTo(link.core(), "k:4,6,0", 0, 8);
+    EXPECT_EQ(fits.result, base::kOk);
+    EXPECT_EQ(fits.answer, "ABCDEFG");
+    Sent full = sendTo(link.core(), "k:4,6,0", 0, 7);
+    EXPECT_EQ(full.result, ovra::kAnswerTooLong);
+    EXPECT_EQ(full.length, 0);
+    EXPECT_EQ(full.error.GetMajorCode(), ovra::kMajorAnswer);
+}
+
+TEST(Link, BadArgumentsSendNothing) {
+    SimLink link;
+    link.node().clearReceived();
+    BYTE buf[16];
+    int len = 0;
+    const BYTE cmd[] = {'m', ':', '4', ',', '1'};
+    EXPECT_EQ(link.core().SendMenuCommand(0, cmd, 5, buf, &len, 0, -1, -1, -1, -1, nullptr, ""),
+              base::kBadArgument);
+    len = 16;
+    EXPECT_EQ(link.core().SendMenuCommand(0, nullptr, 5, buf, &len, 0, -1, -1, -1, -1, nullptr, ""),
+              base::kBadArgument);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(link.core().SendMenuCommand(0, cmd, 5, buf, nullptr, 0, -1, -1, -1, -1, nullptr, ""),
+              base::kBadArgument);
+    EXPECT_TRUE(link.node().received().empty());
+}
+
+TEST(Link, LinkLossAndReopen) {
+    SimLink link;
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::DropLink, 1);
+    Sent s = sendTo(link.core(), "k:6,1,1,1,2,0");
+    EXPECT_EQ(s.result, ovra::kLinkLost);
+    EXPECT_EQ(s.error.GetMajorCode(), ovra::kMajorLink);
+    EXPECT_EQ(link.core().GetAction(), 0);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kLinkLost);
+    EXPECT_EQ(link.core().ReOpenAndCheckConnection(), base::kOk);
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
+    EXPECT_EQ(link.core().GetWaypoint(), link.nodeName());
+}
+
+TEST(Link, ReopenFailsWhileTheNodeIsSilent) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().injectFault("m:4,1", sim::Fault::Silence);
+    EXPECT_LT(link.core().ReOpenAndCheckConnection(), 0);
+    link.node().clearFaults();
+    EXPECT_EQ(link.core().ReOpenAndCheckConnection(), base::kOk);
+}
+
+TEST(Link, DatalinkCommand) {
+    SimLink link;
+    const BYTE cmd[] = {0x01, 0x00, 0xFF};
+    BYTE buf[64];
+    int len = sizeof buf;
+    EXPECT_EQ(link.core().SendDatalinkCmd(5, cmd, 3, buf, &len, nullptr), ovra::kDone);
+    EXPECT_EQ(len, 1);
+    EXPECT_EQ(link.node().received().back(), "datalink:3");
+}
+
+TEST(Link, ConnectErrors) {
+    COvraCore core;
+    CString unknown = "no-such-node-name";
+    COvraFenkCSError e;
+    EXPECT_EQ(core.ConnectToNode(unknown, &e), ovra::kUnknownNode);
+    EXPECT_EQ(e.GetMajorCode(), ovra::kMajorLink);
+    CString bad = "demo,TIME=x";
+    EXPECT_EQ(core.ConnectToNode(bad, nullptr), ovra::kBadAddress);
+    // Nothing to pick from: the connect ends quietly.
+    CString empty;
+    EXPECT_EQ(core.ConnectToNode(empty, nullptr), ovra::RESULT_CONNECT_NO_READ);
+    CString wp = "WP=COM,PORT=1";
+    EXPECT_EQ(core.OpenT(wp, nullptr), ovra::kBadAddress);
+    BYTE buf[8];
+    int len = sizeof buf;
+    const BYTE cmd[] = {'m'};
+    EXPECT_EQ(core.SendMenuCommand(0, cmd, 1, buf, &len, 0, -1, -1, -1, -1, nullptr, ""),
+              ovra::kNotConnected);
+}
+
+TEST(Link, NodeChooserFillsTheAddress) {
+    SimLink link;
+    COvraCore core;
+    const std::string name = link.nodeName();
+    core.setNodeChooser([&](std::string& address, int&, int&) {
+        address = name;
+        return true;
+    });
+    CString empty;
+    int v1 = 7, v2 = 7;
+    EXPECT_EQ(core.ConnectToNode(empty, v1, v2, nullptr), base::kOk);
+    EXPECT_EQ(empty, name);
+    EXPECT_EQ(v1, 0);
+    EXPECT_EQ(sendTo(core, "m:4,1").answer, "Vantor 19");
+}
+
+TEST(Link, ChannelNumber) {
+    COvraCore core;
+    EXPECT_EQ(core.SetChannelNumber(9), base::kOk);
+    EXPECT_EQ(core.GetChannelNumber(), 9);
+    EXPECT_EQ(core.SetChannelNumber(10), base::kBadArgument);
+    EXPECT_EQ(core.GetChannelNumber(), 9);
+}
+
+TEST(ErrorRecord, ClearAndCopy) {
+    COvraFenkCSError e;
+    e.SetError(60, 10, -5, "text");
+    COvraFenkCSError copy(e);
+    EXPECT_EQ(copy.GetMajorCode(), 60);
+    EXPECT_EQ(copy.GetMinorCode(), 10);
+    EXPECT_EQ(copy.GetErrorText(), "text");
+    e.ClearError();
+    EXPECT_EQ(e.GetMajorCode(), 0);
+    EXPECT_EQ(e.GetWord(3), 0);
+    EXPECT_TRUE(e.GetErrorText().empty());
+    EXPECT_EQ(copy.GetWord(3), -5);
+}
+
+}  // namespace
