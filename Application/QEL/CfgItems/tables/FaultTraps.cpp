@@ -9,10 +9,13 @@ using namespace cfgtables;
 namespace {
 constexpr unsigned kGetRow = 20432, kAddRow = 20433, kRemoveRow = 20434, kIndexList = 20435;
 
-bool hasLineBreak(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool hasLineBreak(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 }  // namespace
 
-CCfgFaultTraps::CCfgFaultTraps(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+CCfgFaultTraps::CCfgFaultTraps(unsigned int definitionId, CCfgParent* parent)
+    : CCfgObject(definitionId, parent) {
     ParseCfgObjectString(definitionId);
 }
 
@@ -22,9 +25,9 @@ int CCfgFaultTraps::add(const std::string& index, const std::string& community, 
     return addRow(index, community, protocol, address, port, owner, status, true);
 }
 
-int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& community, const std::string& protocol,
-                           const std::string& address, const std::string& port, const std::string& owner,
-                           const std::string& status, bool communityRequired) {
+int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& community,
+                           const std::string& protocol, const std::string& address, const std::string& port,
+                           const std::string& owner, const std::string& status, bool communityRequired) {
     if ((communityRequired && community.empty()) || protocol.empty() || address.empty() || port.empty() ||
         owner.empty())
         return -1;
@@ -153,7 +156,8 @@ void CCfgFaultTraps::removeDuplicated() {
     std::vector<fmFenkTrapDestEntry> out;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         bool later = false;
-        for (std::size_t j = i + 1; j < kept.size(); ++j) later = later || kept[j].rowText(true) == kept[i].rowText(true);
+        for (std::size_t j = i + 1; j < kept.size(); ++j)
+            later = later || kept[j].rowText(true) == kept[i].rowText(true);
         if (!later) out.push_back(kept[i]);
     }
     m_rows.added = out;
@@ -184,7 +188,8 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int
     for (const auto& row : m_rows.added) {
         fmFenkTrapDestEntry sent = row;
         if (sent.community().empty()) {
-            const auto* onNode = m_rows.find([&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
+            const auto* onNode =
+                m_rows.find([&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
             if (onNode) sent.setCommunity(onNode->community());
         }
         std::vector<std::uint8_t> cmd(addText.begin(), addText.end());

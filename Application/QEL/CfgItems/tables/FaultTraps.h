@@ -18,7 +18,8 @@ public:
     // The new row's index, or -1 when a text other than index and status is empty, or a text
     // holds a line break.
     int add(const std::string& index, const std::string& community, const std::string& protocol,
-            const std::string& address, const std::string& port, const std::string& owner, const std::string& status);
+            const std::string& address, const std::string& port, const std::string& owner,
+            const std::string& status);
     fmFenkTrapDestEntry get(int index) const;
     bool del(int index);
     std::vector<fmFenkTrapDestEntry> getAll() const { return m_rows.all(); }

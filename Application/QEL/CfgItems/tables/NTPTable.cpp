@@ -40,7 +40,8 @@ FenkNtpServerEntry CCfgNTPTable::get(int slot) const {
 
 bool CCfgNTPTable::del(int slot) {
     for (auto* list : {&m_pending, &m_node}) {
-        const auto it = std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.slot == slot; });
+        const auto it =
+            std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.slot == slot; });
         if (it != list->end()) {
             list->erase(it);
             return true;
@@ -138,7 +139,8 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
         long r = sendText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
         if (commandFailed(r)) return r;
         // The fields and the terminator must be there; more than a row is no row either.
-        if (answer.size() < kRowFields + 1 || answer.size() > FenkNtpServerEntry::kSize) return QEL_E_INVALID_DATA;
+        if (answer.size() < kRowFields + 1 || answer.size() > FenkNtpServerEntry::kSize)
+            return QEL_E_INVALID_DATA;
         FenkNtpServerEntry row;
         std::copy(answer.begin(), answer.begin() + kRowFields, row.bytes.begin());
         row.slot = index;
@@ -149,7 +151,8 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     return 0;
 }
 
-long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int, unsigned int) {
+long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
+                                     unsigned int) {
     WriteOutcome outcome;
     const std::string tmpl = commandTemplate(kSetServer, true);
     std::vector<FenkNtpServerEntry> still;

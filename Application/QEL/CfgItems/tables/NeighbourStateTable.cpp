@@ -10,8 +10,8 @@ CfgNeighbourStateTable::CfgNeighbourStateTable(unsigned int definitionId, CCfgPa
 }
 
 std::string CfgNeighbourStateTable::StateToString(std::uint32_t state) {
-    static const char* const names[] = {"down", "attempt", "init", "twoWay", "exchangeStart", "exchange", "loading",
-                                        "full"};
+    static const char* const names[] = {"down",          "attempt",  "init",    "twoWay",
+                                        "exchangeStart", "exchange", "loading", "full"};
     return state >= 1 && state <= 8 ? names[state - 1] : "";
 }
 

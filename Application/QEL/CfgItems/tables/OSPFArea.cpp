@@ -22,21 +22,31 @@ long sendCarried(COvraCore* link, unsigned int unit, unsigned definition, const 
 }
 }  // namespace
 
-std::string OSPFAreaItem::GetAddCommand(int) { return base::format("k:6,2,200,6,3,1,0x%x", m_areaId); }
-std::string OSPFAreaItem::GetRemoveCommand(int) { return base::format("k:6,2,200,6,3,2,%d", m_areaIndex); }
+std::string OSPFAreaItem::GetAddCommand(int) {
+    return base::format("k:6,2,200,6,3,1,0x%x", m_areaId);
+}
+std::string OSPFAreaItem::GetRemoveCommand(int) {
+    return base::format("k:6,2,200,6,3,2,%d", m_areaIndex);
+}
 std::string OSPFAreaItem::GetSetTypeCommand() {
     return base::format("k:6,2,200,6,3,3,%d,1,%d", m_areaIndex, m_areaType);
 }
 std::string OSPFAreaItem::GetName() {
     return m_areaIndex == 0xFFFF ? std::string("Area") : base::format("Area %d", m_areaIndex);
 }
-std::string OSPFAreaItem::GetId() { return DWORDToIPText(m_areaId); }
+std::string OSPFAreaItem::GetId() {
+    return DWORDToIPText(m_areaId);
+}
 std::string OSPFAreaItem::GetType() {
     switch (m_areaType) {
-        case ospf_area_stub: return "stub";
-        case ospf_area_normal: return "normal";
-        case ospf_area_nssa: return "NSSA";
-        default: return "unknown";
+        case ospf_area_stub:
+            return "stub";
+        case ospf_area_normal:
+            return "normal";
+        case ospf_area_nssa:
+            return "NSSA";
+        default:
+            return "unknown";
     }
 }
 void OSPFAreaItem::SetType(ospf_area_type type) {
@@ -56,14 +66,18 @@ std::string OSPFRangeItem::GetRemoveCommand(int areaIndex) {
 std::string OSPFRangeItem::GetName() {
     return m_rangeIndex == 0xFFFF ? std::string("   Range") : base::format("   Range %d", m_rangeIndex);
 }
-std::string OSPFRangeItem::GetAddress() { return DWORDToIPText(m_address); }
-std::string OSPFRangeItem::GetMask() { return DWORDToIPText(m_mask); }
+std::string OSPFRangeItem::GetAddress() {
+    return DWORDToIPText(m_address);
+}
+std::string OSPFRangeItem::GetMask() {
+    return DWORDToIPText(m_mask);
+}
 std::string OSPFRangeItem::GetAdvertise() {
     return m_advertise == 0 ? "no" : m_advertise == 1 ? "yes" : "unknown";
 }
 std::string OSPFRangeItem::toString() {
-    return base::format("%s %s %s %s %d", "Range", DWORDToIPText(m_areaId).c_str(), DWORDToIPText(m_address).c_str(),
-                        DWORDToIPText(m_mask).c_str(), m_advertise);
+    return base::format("%s %s %s %s %d", "Range", DWORDToIPText(m_areaId).c_str(),
+                        DWORDToIPText(m_address).c_str(), DWORDToIPText(m_mask).c_str(), m_advertise);
 }
 
 CCfgOSPFArea::CCfgOSPFArea(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
@@ -97,7 +111,9 @@ void CCfgOSPFArea::CleanUp() {
     m_removals.clear();
 }
 
-void CCfgOSPFArea::CleanBackups() { deleteAreas(m_backup); }
+void CCfgOSPFArea::CleanBackups() {
+    deleteAreas(m_backup);
+}
 
 std::vector<OSPFAreaItem*> CCfgOSPFArea::deepCopy(const std::vector<OSPFAreaItem*>& areas) {
     std::vector<OSPFAreaItem*> out;
@@ -221,7 +237,8 @@ std::vector<OSPFAreaItem*> CCfgOSPFArea::RrawDataToAreaTable(const std::uint8_t*
     return out;
 }
 
-std::vector<OSPFRangeItem*> CCfgOSPFArea::RangesOf(const std::uint8_t* data, std::size_t length, int areaIndex) {
+std::vector<OSPFRangeItem*> CCfgOSPFArea::RangesOf(const std::uint8_t* data, std::size_t length,
+                                                   int areaIndex) {
     std::vector<OSPFRangeItem*> out;
     if (!data || length < kBlockHeader) return out;
     const std::size_t n = (length - kBlockHeader) / kRangeRecord;
@@ -285,7 +302,8 @@ long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     return 0;
 }
 
-long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int, unsigned int) {
+long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
+                                     unsigned int) {
     WriteOutcome outcome;
     // 1. Removals, ranges before their area; a refused one stays pending.
     std::vector<OSPFItem*> stillPending;
@@ -295,8 +313,9 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
             continue;
         }
         const bool isRange = item->GetItemType() == ospf_range_item;
-        long r = sendCarried(link, unit, kRemoveCarrier,
-                             item->GetRemoveCommand(isRange ? item->m_parentAreaIndex : item->GetAreaIndex()));
+        long r =
+            sendCarried(link, unit, kRemoveCarrier,
+                        item->GetRemoveCommand(isRange ? item->m_parentAreaIndex : item->GetAreaIndex()));
         if (commandFailed(r)) {
             outcome.note(r);
             stillPending.push_back(item);
@@ -348,7 +367,8 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         for (auto* range : area->m_ranges) {
             if (range->m_rangeIndex != 0xFFFF) continue;
             for (const auto* n : nodeRanges)
-                if (n->m_address == range->m_address && n->m_mask == range->m_mask) range->m_rangeIndex = n->m_rangeIndex;
+                if (n->m_address == range->m_address && n->m_mask == range->m_mask)
+                    range->m_rangeIndex = n->m_rangeIndex;
         }
         for (auto* n : nodeRanges) delete n;
     }

@@ -33,7 +33,7 @@ public:
     virtual std::string toString() { return {}; }
     virtual std::string toDWORD() { return {}; }
 
-    bool m_onNode = false;         // read from the node, or sent to it by a write
+    bool m_onNode = false;                // read from the node, or sent to it by a write
     std::int32_t m_parentAreaIndex = -1;  // a range on the node: the index of its area
     ospf_item_type m_itemType;
 };

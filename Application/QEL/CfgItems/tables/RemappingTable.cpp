@@ -30,16 +30,18 @@ void CfgRemappingTable::Save(const CoSValue& value) {
 
 std::string& CfgRemappingTable::GetValueAsString(std::string& out) {
     const auto& m = m_map.map;
-    out = base::format("bit0: %x bit1: %x bit2: %x bit3: %x bit4: %x bit5: %x bit6: %x bit7: %x", m[0], m[1], m[2],
-                       m[3], m[4], m[5], m[6], m[7]);
+    out = base::format("bit0: %x bit1: %x bit2: %x bit3: %x bit4: %x bit5: %x bit6: %x bit7: %x", m[0], m[1],
+                       m[2], m[3], m[4], m[5], m[6], m[7]);
     return out;
 }
 
 int CfgRemappingTable::SetValueFromString(const std::string& text) {
     unsigned v[8];
-    const int n = std::sscanf(text.c_str(), "bit0: %x bit1: %x bit2: %x bit3: %x bit4: %x bit5: %x bit6: %x bit7: %x",
-                              &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
-    for (int i = 0; i < n && i < 8; ++i) m_map.map[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v[i]);
+    const int n =
+        std::sscanf(text.c_str(), "bit0: %x bit1: %x bit2: %x bit3: %x bit4: %x bit5: %x bit6: %x bit7: %x",
+                    &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    for (int i = 0; i < n && i < 8; ++i)
+        m_map.map[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v[i]);
     return 1;
 }
 
@@ -54,7 +56,8 @@ void CfgRemappingTable::Restore() {
     CCfgObject::Restore();
 }
 
-long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int, unsigned int) {
+long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
+                                         unsigned int) {
     std::vector<std::uint8_t> answer;
     long r = sendText(link, unit, commandTemplate(kDefinition, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;

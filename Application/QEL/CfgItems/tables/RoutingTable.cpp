@@ -19,11 +19,13 @@ std::string routeText(std::uint32_t d, std::uint32_t m, std::uint32_t n) {
 }
 }  // namespace
 
-CCfgRoutingTable::CCfgRoutingTable(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
+CCfgRoutingTable::CCfgRoutingTable(unsigned int definitionId, CCfgParent* parent)
+    : CCfgObject(definitionId, parent) {
     ParseCfgObjectString(definitionId);
 }
 
-int CCfgRoutingTable::add(const std::string& destination, const std::string& mask, const std::string& nextHop) {
+int CCfgRoutingTable::add(const std::string& destination, const std::string& mask,
+                          const std::string& nextHop) {
     if (destination.empty() || mask.empty() || nextHop.empty()) return -1;
     ++m_counter;
     ipFenkRouteEntry r;
@@ -89,7 +91,8 @@ void CCfgRoutingTable::Restore() {
     CCfgObject::Restore();
 }
 
-long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
+                                        unsigned int) {
     std::vector<std::uint8_t> answer;
     long r = sendText(link, 0, commandTemplate(kReadStatic, false), 1, &m_error, &answer);
     // An error answer is no table: the rows stay as they were.
@@ -112,7 +115,8 @@ void CCfgRoutingTable::removeDuplicatedRoutes() {
     std::vector<ipFenkRouteEntry> out;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         bool later = false;
-        for (std::size_t j = i + 1; j < kept.size(); ++j) later = later || routeKey(kept[j]) == routeKey(kept[i]);
+        for (std::size_t j = i + 1; j < kept.size(); ++j)
+            later = later || routeKey(kept[j]) == routeKey(kept[i]);
         if (!later) out.push_back(kept[i]);
     }
     m_rows.added = out;
@@ -125,7 +129,8 @@ long CCfgRoutingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned i
     const std::string removeTmpl = commandTemplate(kRemoveStatic, true);
     std::vector<ipFenkRouteEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
-        long r = sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
+        long r =
+            sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
         if (commandFailed(r)) {
             outcome.note(r);
             stillRemoved.push_back(row);

@@ -66,7 +66,9 @@ public:
     void Restore() override {}
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
-    long WriteOnceIntoNode(COvraCore*, char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
+    long WriteOnceIntoNode(COvraCore*, char*, int, unsigned int, unsigned int, unsigned int) override {
+        return 0;
+    }
     long GetExpandedFenkWriteCmd(char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
 
     static std::uint16_t swapWORD(std::uint16_t v) { return CCfgRoutingTable::swapWORD(v); }

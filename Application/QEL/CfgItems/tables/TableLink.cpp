@@ -17,18 +17,22 @@ long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint
     if (!link || command.empty()) return QEL_E_FAIL;
     std::vector<std::uint8_t> buffer(kAnswerSize, 0);
     int length = kAnswerSize;
-    const long r = link->SendMenuCommand(static_cast<int>(unit), command.data(), static_cast<int>(command.size()),
-                                         buffer.data(), &length, options, -1, -1, -1, -1, error, CString());
+    const long r =
+        link->SendMenuCommand(static_cast<int>(unit), command.data(), static_cast<int>(command.size()),
+                              buffer.data(), &length, options, -1, -1, -1, -1, error, CString());
     if (answer && r >= 0 && length > 0 && length <= kAnswerSize)
         answer->assign(buffer.begin(), buffer.begin() + length);
     return r;
 }
 
-long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options, COvraFenkCSError* error,
-              std::vector<std::uint8_t>* answer) {
-    return sendCommand(link, unit, std::vector<std::uint8_t>(command.begin(), command.end()), options, error, answer);
+long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options,
+              COvraFenkCSError* error, std::vector<std::uint8_t>* answer) {
+    return sendCommand(link, unit, std::vector<std::uint8_t>(command.begin(), command.end()), options, error,
+                       answer);
 }
 
-bool commandFailed(long& result) { return CCfgObject::CFG_FENKCOMMAND_FAILED(result) != 0; }
+bool commandFailed(long& result) {
+    return CCfgObject::CFG_FENKCOMMAND_FAILED(result) != 0;
+}
 
 }  // namespace cfgtables

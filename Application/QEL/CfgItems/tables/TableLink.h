@@ -20,8 +20,8 @@ std::string commandTemplate(unsigned int definitionId, bool write);
 // the bytes the node sent (its terminating byte included). Returns the link result as it came.
 long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint8_t>& command, int options,
                  COvraFenkCSError* error, std::vector<std::uint8_t>* answer = nullptr);
-long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options, COvraFenkCSError* error,
-              std::vector<std::uint8_t>* answer = nullptr);
+long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options,
+              COvraFenkCSError* error, std::vector<std::uint8_t>* answer = nullptr);
 
 // Link result mapped to an item result; true when it is a failure.
 bool commandFailed(long& result);

@@ -42,7 +42,8 @@ std::uint32_t IPTextToDWORD(const std::string& text) {
     std::size_t start = 0;
     for (int i = 0; i < 4; ++i) {
         const auto dot = i < 3 ? text.find('.', start) : std::string::npos;
-        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         parts[i] = static_cast<std::uint32_t>(atoiText(trim(part)));
         if (dot == std::string::npos) {
             if (i == 0) return parts[0];
@@ -105,11 +106,13 @@ std::vector<ipFenkDynamicRouteEntry> decodeDynamicRoutes(const std::uint8_t* dat
     return wholeRows<ipFenkDynamicRouteEntry>(data, length);
 }
 
-std::optional<std::vector<ipFenkRouterStatus>> decodeNeighbours(const std::uint8_t* data, std::size_t length) {
+std::optional<std::vector<ipFenkRouterStatus>> decodeNeighbours(const std::uint8_t* data,
+                                                                std::size_t length) {
     return exactRecords<ipFenkRouterStatus>(data, length);
 }
 
-std::optional<std::vector<VirtualLinkEntry>> decodeVirtualLinks(const std::uint8_t* data, std::size_t length) {
+std::optional<std::vector<VirtualLinkEntry>> decodeVirtualLinks(const std::uint8_t* data,
+                                                                std::size_t length) {
     return exactRecords<VirtualLinkEntry>(data, length);
 }
 
@@ -201,24 +204,48 @@ fmFenkTrapDestEntry::fmFenkTrapDestEntry() {
     setProtocol(1);
 }
 
-std::int32_t fmFenkTrapDestEntry::index() const { return static_cast<std::int32_t>(base::be32(&bytes[kTrapIndex])); }
-void fmFenkTrapDestEntry::setIndex(std::int32_t v) { base::putBe32(&bytes[kTrapIndex], static_cast<std::uint32_t>(v)); }
-std::string fmFenkTrapDestEntry::community() const { return cfgtables::trim(fieldText(&bytes[kTrapCommunity], kTextField)); }
-void fmFenkTrapDestEntry::setCommunity(const std::string& t) { putField(&bytes[kTrapCommunity], kTextField, t); }
+std::int32_t fmFenkTrapDestEntry::index() const {
+    return static_cast<std::int32_t>(base::be32(&bytes[kTrapIndex]));
+}
+void fmFenkTrapDestEntry::setIndex(std::int32_t v) {
+    base::putBe32(&bytes[kTrapIndex], static_cast<std::uint32_t>(v));
+}
+std::string fmFenkTrapDestEntry::community() const {
+    return cfgtables::trim(fieldText(&bytes[kTrapCommunity], kTextField));
+}
+void fmFenkTrapDestEntry::setCommunity(const std::string& t) {
+    putField(&bytes[kTrapCommunity], kTextField, t);
+}
 std::int32_t fmFenkTrapDestEntry::protocol() const {
     return static_cast<std::int32_t>(base::be32(&bytes[kTrapProtocol]));
 }
 void fmFenkTrapDestEntry::setProtocol(std::int32_t v) {
     base::putBe32(&bytes[kTrapProtocol], static_cast<std::uint32_t>(v));
 }
-std::uint32_t fmFenkTrapDestEntry::address() const { return base::be32(&bytes[kTrapAddress]); }
-void fmFenkTrapDestEntry::setAddress(std::uint32_t v) { base::putBe32(&bytes[kTrapAddress], v); }
-std::uint16_t fmFenkTrapDestEntry::port() const { return base::be16(&bytes[kTrapPort]); }
-void fmFenkTrapDestEntry::setPort(std::uint16_t v) { base::putBe16(&bytes[kTrapPort], v); }
-std::string fmFenkTrapDestEntry::owner() const { return fieldText(&bytes[kTrapOwner], kTextField); }
-void fmFenkTrapDestEntry::setOwner(const std::string& t) { putField(&bytes[kTrapOwner], kTextField, t); }
-std::int32_t fmFenkTrapDestEntry::status() const { return static_cast<std::int32_t>(base::be32(&bytes[kTrapStatus])); }
-void fmFenkTrapDestEntry::setStatus(std::int32_t v) { base::putBe32(&bytes[kTrapStatus], static_cast<std::uint32_t>(v)); }
+std::uint32_t fmFenkTrapDestEntry::address() const {
+    return base::be32(&bytes[kTrapAddress]);
+}
+void fmFenkTrapDestEntry::setAddress(std::uint32_t v) {
+    base::putBe32(&bytes[kTrapAddress], v);
+}
+std::uint16_t fmFenkTrapDestEntry::port() const {
+    return base::be16(&bytes[kTrapPort]);
+}
+void fmFenkTrapDestEntry::setPort(std::uint16_t v) {
+    base::putBe16(&bytes[kTrapPort], v);
+}
+std::string fmFenkTrapDestEntry::owner() const {
+    return fieldText(&bytes[kTrapOwner], kTextField);
+}
+void fmFenkTrapDestEntry::setOwner(const std::string& t) {
+    putField(&bytes[kTrapOwner], kTextField, t);
+}
+std::int32_t fmFenkTrapDestEntry::status() const {
+    return static_cast<std::int32_t>(base::be32(&bytes[kTrapStatus]));
+}
+void fmFenkTrapDestEntry::setStatus(std::int32_t v) {
+    base::putBe32(&bytes[kTrapStatus], static_cast<std::uint32_t>(v));
+}
 
 std::string fmFenkTrapDestEntry::rowText(bool withCommunity) const {
     return base::format("INDEX:%d COMMUNITY:%s PROTOCOL:%s IP:%s PORT:%s OWNER:%s STATUS:%d", index(),
@@ -234,16 +261,28 @@ FenkNtpServerEntry::FenkNtpServerEntry() {
     bytes[3] = 0x15;
 }
 
-std::int32_t FenkNtpServerEntry::index() const { return static_cast<std::int32_t>(base::be32(&bytes[4])); }
-void FenkNtpServerEntry::setIndex(std::int32_t v) { base::putBe32(&bytes[4], static_cast<std::uint32_t>(v)); }
-std::uint32_t FenkNtpServerEntry::address() const { return base::be32(&bytes[9]); }
-void FenkNtpServerEntry::setAddress(std::uint32_t v) { base::putBe32(&bytes[9], v); }
-std::int32_t FenkNtpServerEntry::status() const { return static_cast<std::int32_t>(base::be32(&bytes[13])); }
-void FenkNtpServerEntry::setStatus(std::int32_t v) { base::putBe32(&bytes[13], static_cast<std::uint32_t>(v)); }
+std::int32_t FenkNtpServerEntry::index() const {
+    return static_cast<std::int32_t>(base::be32(&bytes[4]));
+}
+void FenkNtpServerEntry::setIndex(std::int32_t v) {
+    base::putBe32(&bytes[4], static_cast<std::uint32_t>(v));
+}
+std::uint32_t FenkNtpServerEntry::address() const {
+    return base::be32(&bytes[9]);
+}
+void FenkNtpServerEntry::setAddress(std::uint32_t v) {
+    base::putBe32(&bytes[9], v);
+}
+std::int32_t FenkNtpServerEntry::status() const {
+    return static_cast<std::int32_t>(base::be32(&bytes[13]));
+}
+void FenkNtpServerEntry::setStatus(std::int32_t v) {
+    base::putBe32(&bytes[13], static_cast<std::uint32_t>(v));
+}
 
 std::string FenkNtpServerEntry::rowText() const {
-    return base::format("INDEX:%d PREFERRED:%s ADDRESS:%s STATUS:%d", index(), base::format("%d", preferred()).c_str(),
-                        DWORDToIPText(address()).c_str(), status());
+    return base::format("INDEX:%d PREFERRED:%s ADDRESS:%s STATUS:%d", index(),
+                        base::format("%d", preferred()).c_str(), DWORDToIPText(address()).c_str(), status());
 }
 
 std::string FenkNtpServerEntry::commandText() const {
@@ -314,14 +353,14 @@ void ipFenkVLANEntry::encode(std::uint8_t* p) const {
 }
 
 std::string ipFenkVLANEntry::rowText() const {
-    return base::format("{VLAN id: %d index: %d Eth1: %d Eth2: %d Tv1: %d Tv2: %d}", vlanId, index, eth1, eth2, tv1,
-                        tv2);
+    return base::format("{VLAN id: %d index: %d Eth1: %d Eth2: %d Tv1: %d Tv2: %d}", vlanId, index, eth1,
+                        eth2, tv1, tv2);
 }
 
 std::optional<ipFenkVLANEntry> ipFenkVLANEntry::fromText(const std::string& text) {
     int id = 0, idx = 0, e1 = 0, e2 = 0, t1 = 0, t2 = 0;
-    if (std::sscanf(text.c_str(), "{VLAN id: %d index: %d Eth1: %d Eth2: %d Tv1: %d Tv2: %d}", &id, &idx, &e1, &e2,
-                    &t1, &t2) != 6)
+    if (std::sscanf(text.c_str(), "{VLAN id: %d index: %d Eth1: %d Eth2: %d Tv1: %d Tv2: %d}", &id, &idx, &e1,
+                    &e2, &t1, &t2) != 6)
         return std::nullopt;
     ipFenkVLANEntry r;
     r.vlanId = static_cast<std::uint16_t>(id);

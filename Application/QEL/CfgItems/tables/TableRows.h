@@ -17,7 +17,9 @@ std::string DWORDToIPText(std::uint32_t address);
 std::string trim(const std::string& text);
 // atoi that never reads past the text and saturates instead of overflowing.
 long atolText(const std::string& text);
-inline int atoiText(const std::string& text) { return static_cast<int>(atolText(text)); }
+inline int atoiText(const std::string& text) {
+    return static_cast<int>(atolText(text));
+}
 
 // Table answers carry a 4-byte block header and one terminating byte.
 constexpr std::size_t kBlockHeader = 4;

@@ -83,7 +83,8 @@ void CfgVLANTable::Restore() {
     CCfgObject::Restore();
 }
 
-long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int, unsigned int) {
+long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
+                                    unsigned int) {
     std::vector<std::uint8_t> answer;
     long r = sendText(link, unit, commandTemplate(kReadTable, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
@@ -96,8 +97,8 @@ long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int un
     return 0;
 }
 
-long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
-                                     unsigned int p2) {
+long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                     unsigned int p1, unsigned int p2) {
     if (sendingFile()) {
         // The file's VLANs become the unit's only ones: everything the unit holds goes first.
         // Without that list nothing is sent, so the file's rows never mix with unknown ones.
@@ -110,7 +111,8 @@ long CfgVLANTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
     const std::string removeTmpl = commandTemplate(kRemoveRow, true);
     std::vector<ipFenkVLANEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
-        long r = sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
+        long r =
+            sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
         if (commandFailed(r)) {
             outcome.note(r);
             stillRemoved.push_back(row);

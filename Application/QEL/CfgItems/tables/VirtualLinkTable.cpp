@@ -85,7 +85,8 @@ void CfgVirtualLinkTable::Restore() {
     CCfgObject::Restore();
 }
 
-long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
+                                           unsigned int) {
     std::vector<std::uint8_t> answer;
     long r = sendText(link, 0, commandTemplate(kReadTable, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
@@ -104,7 +105,8 @@ long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigne
     const std::string removeTmpl = commandTemplate(kRemoveRow, true);
     std::vector<VirtualLinkEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
-        long r = sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
+        long r =
+            sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
         if (commandFailed(r)) {
             outcome.note(r);
             stillRemoved.push_back(row);
