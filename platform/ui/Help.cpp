@@ -1,0 +1,118 @@
+#include "ui/Help.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QTextStream>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "ui/Interaction.h"
+
+namespace fw {
+
+namespace {
+HelpSystem* g_installed = nullptr;
+}
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Vantor Manager Help"));
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenExternalLinks(false);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_browser);
+    resize(640, 480);
+}
+
+HelpSystem::HelpSystem(const QString& folder) : m_folder(QDir(folder).absolutePath()) {
+    loadMap();
+}
+
+HelpSystem::~HelpSystem() {
+    if (g_installed == this) {
+        g_installed = nullptr;
+        setHelpHandler(nullptr);
+    }
+}
+
+void HelpSystem::loadMap() {
+    QFile f(QDir(m_folder).filePath(QStringLiteral("topics.map")));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty()) continue;
+        const QString id = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        const QString page = line.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty).trimmed();
+        bool ok = false;
+        const unsigned context = id.toUInt(&ok, 0);
+        if (ok && !page.isEmpty()) m_map[context] = page;
+    }
+}
+
+QString HelpSystem::pageFor(unsigned context) const {
+    QString rel;
+    if (auto it = m_map.find(context); it != m_map.end())
+        rel = it->second;
+    else
+        rel = QString::number(context) + QStringLiteral(".html");
+    const QString path = QDir(m_folder).filePath(rel);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // Only files inside the help folder are shown.
+    const QString root = QFileInfo(m_folder).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))) return {};
+    return canonical;
+}
+
+HelpWindow* HelpSystem::window() {
+    if (!m_window) m_window = std::make_unique<HelpWindow>();
+    return m_window.get();
+}
+
+bool HelpSystem::showFile(const QString& path, const QString& missingText) {
+    HelpWindow* w = window();
+    if (path.isEmpty()) {
+        m_current.clear();
+        w->browser()->setPlainText(missingText);
+    } else {
+        m_current = path;
+        w->browser()->setSearchPaths({QFileInfo(path).absolutePath(), m_folder});
+        w->browser()->setSource(QUrl::fromLocalFile(path));
+    }
+    w->show();
+    w->raise();
+    return !path.isEmpty();
+}
+
+bool HelpSystem::showContext(unsigned context) {
+    const QString hex = QString::number(context, 16).toUpper();
+    return showFile(pageFor(context), QStringLiteral("There is no help page for topic 0x%1.").arg(hex));
+}
+
+bool HelpSystem::showPage(const QString& relativePath) {
+    const QString canonical = QFileInfo(QDir(m_folder).filePath(relativePath)).canonicalFilePath();
+    const QString root = QFileInfo(m_folder).canonicalFilePath();
+    const bool inside =
+        !canonical.isEmpty() && !root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
+    return showFile(inside ? canonical : QString(),
+                    QStringLiteral("There is no help page \"%1\".").arg(relativePath));
+}
+
+bool HelpSystem::showContents() {
+    return showPage(QStringLiteral("index.html"));
+}
+
+void HelpSystem::install() {
+    g_installed = this;
+    setHelpHandler([](unsigned context) {
+        if (g_installed) g_installed->showContext(context);
+    });
+}
+
+HelpSystem* HelpSystem::installed() {
+    return g_installed;
+}
+
+}  // namespace fw
