@@ -112,7 +112,7 @@ struct Server::Impl {
             if (::tcgetattr(master->native_handle(), &t) == 0) speed = speedOf(cfgetospeed(&t));
             bool drop = false;
             Bytes out = ptySession->onBytes(ptyBuf.data(), n, speed, &drop);
-            // A serial line can't be "closed" by the node; a drop is a long silence.
+            // A serial line can't be cut by the node: a drop loses this answer.
             if (drop) out.clear();
             if (!out.empty()) {
                 asio::error_code e;

@@ -133,7 +133,11 @@ Bytes routes(const Get& get) {
     return finish(b);
 }
 
+// "sim:repeat-pages" makes every page the first one: a node whose paged reads never end.
+long pageOf(const Get& get, long page) { return get("sim:repeat-pages") ? 0 : page; }
+
 Bytes dynamicPage(const Get& get, long page) {
+    page = pageOf(get, page);
     const auto rows = readRows(get, "sim:dynroutes");
     Bytes b;
     for (long i = page * kDynamicRoutesPerPage;
@@ -245,6 +249,7 @@ Bytes setNtp(const std::string& tail, const Get& get, const Set& set) {
 }
 
 Bytes neighbourPage(const Get& get, long page) {
+    page = pageOf(get, page);
     const auto rows = readRows(get, "sim:neighbours");
     Bytes body;
     for (long i = page * kNeighboursPerPage;
@@ -446,6 +451,13 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
 
     const std::string text(cmd.begin(), cmd.end());
     if (text.find('\0') != std::string::npos) return std::nullopt;
+    // "sim:raw:<command>" holds hexadecimal bytes to answer instead (short, long or odd answers).
+    if (const auto raw = get("sim:raw:" + text)) {
+        Bytes b;
+        for (std::size_t i = 0; i + 1 < raw->size(); i += 2)
+            b.push_back(static_cast<std::uint8_t>(std::strtol(raw->substr(i, 2).c_str(), nullptr, 16)));
+        return b;
+    }
     std::optional<std::string> t;
 
     if (text == "k:6,2,200,1,3,0") return routes(get);
@@ -460,7 +472,11 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
         writeRows(set, "sim:routes", rows);
         return done();
     }
-    if ((t = tailOf(text, "k:6,2,200,1,3,2,"))) return removeWhere(get, set, "sim:routes", 0, num(*t));
+    // Rows the manager added carry its own index: removing an unknown one is not refused.
+    if ((t = tailOf(text, "k:6,2,200,1,3,2,"))) {
+        removeWhere(get, set, "sim:routes", 0, num(*t));
+        return done();
+    }
     if ((t = tailOf(text, "k:7,200,2,1,2,"))) return dynamicPage(get, num(*t));
 
     if (text == "k:6,2,200,2,1,1,1,0") return indexList(readRows(get, "sim:traps"));
@@ -483,7 +499,10 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
 
     if (text == "k:6,2,200,6,4,0") return virtualLinks(get);
     if ((t = tailOf(text, "k:6,2,200,6,4,1,"))) return addVirtualLink(*t, get, set);
-    if ((t = tailOf(text, "k:6,2,200,6,4,2,"))) return removeWhere(get, set, "sim:vlinks", 0, num(*t));
+    if ((t = tailOf(text, "k:6,2,200,6,4,2,"))) {
+        removeWhere(get, set, "sim:vlinks", 0, num(*t));
+        return done();
+    }
 
     if ((t = tailOf(text, "k:6,2,200,6,3,"))) return ospfCommand(*t, get, set);
 

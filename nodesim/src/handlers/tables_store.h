@@ -30,6 +30,8 @@ using Set = std::function<void(const std::string&, const std::string&)>;
 //   "sim:cb:storing:<unit>", "sim:cb:restoring:<unit>"  1 on, 2 off
 //   "sim:cb:ids:<unit>"  the storage-id text the unit answers
 //   "sim:cb:log"      the store and restore commands received ("store <unit>", "restore <unit>")
+//   "sim:raw:<command>"  hexadecimal bytes answered instead of the table (odd answers)
+//   "sim:repeat-pages"   any value: every page of a paged read is the first one
 // Rows per page of the paged reads.
 constexpr int kDynamicRoutesPerPage = 16;
 constexpr int kNeighboursPerPage = 8;
