@@ -1,14 +1,25 @@
 #include <QApplication>
+#include <string>
+#include <vector>
 
-#include "shell/MainWindowStub.h"
+#include "shell/TeskApp.h"
+#include "ui/QtSettingsStore.h"
+
+// The one application object; it lives as long as the process.
+CTeskApp theApp;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantor Manager");
     QApplication::setOrganizationName("Dravo Quandel Networks");
-    auto* w = tesk::createMainWindow();
-    w->show();
-    const int rc = QApplication::exec();
-    delete w;
+    fw::QtSettingsStore store(QApplication::organizationName(), QApplication::applicationName());
+    base::setSettings(&store);
+
+    // Qt has taken its own options out of argv by now.
+    const std::vector<std::string> args(argv, argv + argc);
+    int rc = 1;
+    if (theApp.InitInstance(args, &store)) rc = QApplication::exec();
+    theApp.ExitInstance();
+    base::setSettings(nullptr);
     return rc;
 }

@@ -1,0 +1,65 @@
+// Base of every document window's document: its window kind, the close notice and the pending-change
+// questions.
+#pragma once
+#include <QMdiSubWindow>
+#include <string>
+#include <vector>
+
+#include "ui/Commands.h"
+
+class CapwDocTemplate;
+class CapwDocument;
+
+// The MDI child frame of a document window; closing it closes the document.
+class CapwChildFrame : public QMdiSubWindow, public fw::CommandTarget {
+public:
+    explicit CapwChildFrame(QWidget* parent = nullptr);
+    void SetDocument(CapwDocument* doc) { m_pDocument = doc; }
+    CapwDocument* GetDocument() const { return m_pDocument; }
+    // Closes the frame without asking the document again (the document is closing it).
+    void DestroyFromDocument();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    CapwDocument* m_pDocument = nullptr;
+    bool m_bDocumentCloses = false;
+};
+
+class CapwDocument : public fw::CommandTarget {
+public:
+    CapwDocument() = default;
+    virtual ~CapwDocument();
+    CapwDocument(const CapwDocument&) = delete;
+    CapwDocument& operator=(const CapwDocument&) = delete;
+
+    // Does the window hold edits that are not yet in the node?
+    virtual bool HasPendingChanges() { return IsModified(); }
+    // Sends this window's own edits now; false when sending failed and the caller must stop.
+    virtual bool SendPendingChanges() { return true; }
+    // The save-changes question before closing; false keeps the document open.
+    virtual bool SaveModified() { return true; }
+    // Tells the main frame, then destroys the frames and this document.
+    virtual void OnCloseDocument();
+
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    void SetTitle(const std::string& title);
+    const std::string& GetTitle() const { return m_strTitle; }
+
+    QWidget* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
+    CapwChildFrame* GetFrame() const { return m_pFrame; }
+    CapwDocTemplate* GetDocTemplate() const { return m_pTemplate; }
+
+    int m_nWindowKind = 0;
+
+private:
+    friend class CapwDocTemplate;
+    CapwDocTemplate* m_pTemplate = nullptr;
+    CapwChildFrame* m_pFrame = nullptr;
+    std::vector<QWidget*> m_views;
+    std::string m_strTitle;
+    bool m_bModified = false;
+    bool m_bClosing = false;
+};
