@@ -134,7 +134,9 @@ Bytes routes(const Get& get) {
 }
 
 // "sim:repeat-pages" makes every page the first one: a node whose paged reads never end.
-long pageOf(const Get& get, long page) { return get("sim:repeat-pages") ? 0 : page; }
+long pageOf(const Get& get, long page) {
+    return get("sim:repeat-pages") ? 0 : page;
+}
 
 Bytes dynamicPage(const Get& get, long page) {
     page = pageOf(get, page);
@@ -452,7 +454,7 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
     const std::string text(cmd.begin(), cmd.end());
     if (text.find('\0') != std::string::npos) return std::nullopt;
     // "sim:raw:<command>" holds hexadecimal bytes to answer instead (short, long or odd answers).
-    if (const auto raw = get("sim:raw:" + text)) {
+    if (const auto raw = get("sim:raw:" + text); raw && !raw->empty()) {
         Bytes b;
         for (std::size_t i = 0; i + 1 < raw->size(); i += 2)
             b.push_back(static_cast<std::uint8_t>(std::strtol(raw->substr(i, 2).c_str(), nullptr, 16)));

@@ -1,0 +1,197 @@
+#include "CfgItems/tables/RoutingTable.h"
+#include "TableFixture.h"
+
+namespace {
+
+constexpr unsigned kStaticDef = 20425, kDynamicDef = 20548;
+const char* const kTwoRoutes = "1;10.0.0.0;255.0.0.0;10.0.0.1\n2;192.168.1.0;255.255.255.0;192.168.1.254\n";
+
+class RoutingTableTest : public TableFixture {};
+
+TEST_F(RoutingTableTest, ReadReplacesNodeRowsAndKeepsPendingEdits) {
+    seed("sim:routes", kTwoRoutes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    EXPECT_EQ(t.add("172.16.0.0", "255.255.0.0", "172.16.0.1"), 1001);
+    EXPECT_EQ(read(t), 0);
+    EXPECT_EQ(t.GetStatusBits(), 1u);
+    const auto rows = t.getAll();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].index, 1);
+    EXPECT_EQ(rows[0].destination, 0x0A000000u);
+    EXPECT_EQ(rows[1].nextHop, 0xC0A801FEu);
+    EXPECT_EQ(rows[2].index, 1001);
+    EXPECT_EQ(sentSince("k:6,2,200,1,3,0").size(), 1u);
+}
+
+TEST_F(RoutingTableTest, ReadAnswersOfEveryShape) {
+    struct Case {
+        const char* name;
+        std::string hex;  // empty: the node refuses with '#'
+        long result;
+        std::size_t rows;
+    } cases[] = {
+        {"terminator only", "0d", 0, 0},
+        {"one row", hexOf(19) + "0d", 0, 1},
+        {"two rows and a stray tail", hexOf(19 * 2 + 6) + "0d", 0, 2},
+        {"refused", "", QEL_E_CFG_FUNCTIONAL_ERROR, 2},
+        {"longer than the buffer", hexOf(4200), QEL_E_CFG_COMMAND_FAILED, 2},
+    };
+    for (const auto& c : cases) {
+        seed("sim:routes", kTwoRoutes);
+        CCfgRoutingTable t(kStaticDef, nullptr);
+        ASSERT_EQ(read(t), 0);  // two rows on the node first
+        if (c.hex.empty())
+            node().injectFault("k:6,2,200,1,3,0", sim::Fault::RefuseFunctional, 1);
+        else
+            rawAnswer("k:6,2,200,1,3,0", c.hex);
+        EXPECT_EQ(read(t), c.result) << c.name;
+        EXPECT_EQ(t.getAll().size(), c.rows) << c.name;
+        node().clearFaults();
+        rawAnswer("k:6,2,200,1,3,0", "");
+    }
+}
+
+TEST_F(RoutingTableTest, AddDelAndGet) {
+    seed("sim:routes", kTwoRoutes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.add("1.1.1.0", "", "1.1.1.1"), -1);
+    EXPECT_EQ(t.add("1.1.1.0", "255.255.255.0", "1.1.1.1"), 1001);
+    EXPECT_EQ(t.add("1.1.2.0", "255.255.255.0", "1.1.2.1"), 1002);
+    EXPECT_EQ(t.get(1002).destination, 0x01010200u);
+    EXPECT_EQ(t.get(77).index, 0xFFFF);
+    EXPECT_TRUE(t.del(1));
+    EXPECT_EQ(t.removedRows().size(), 1u);
+    EXPECT_TRUE(t.del(1001));
+    EXPECT_EQ(t.removedRows().size(), 1u);  // an added row leaves nothing to remove
+    EXPECT_FALSE(t.del(1001));
+}
+
+TEST_F(RoutingTableTest, WriteDropsDuplicatesAndSendsRemovalsFirst) {
+    seed("sim:routes", kTwoRoutes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.add("10.0.0.0", "255.0.0.0", "10.0.0.1");  // already on the node
+    t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");
+    t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");  // twice
+    t.del(2);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(
+        sentSince("k:6,2,200,1,3,"),
+        (std::vector<std::string>{"k:6,2,200,1,3,2,2", "k:6,2,200,1,3,1,0x1010100,0xffffff00,0x1010101"}));
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_TRUE(t.removedRows().empty());
+    EXPECT_EQ(t.getAll().size(), 2u);
+    EXPECT_EQ(table("sim:routes"), "1;10.0.0.0;255.0.0.0;10.0.0.1\n2;1.1.1.0;255.255.255.0;1.1.1.1\n");
+}
+
+TEST_F(RoutingTableTest, RefusedAddStaysPendingAndIsReported) {
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    t.add("1.0.0.0", "255.0.0.0", "1.0.0.1");
+    t.add("2.0.0.0", "255.0.0.0", "2.0.0.1");
+    t.add("3.0.0.0", "255.0.0.0", "3.0.0.1");
+    node().injectFault("k:6,2,200,1,3,1,0x2000000", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    ASSERT_EQ(t.addedRows().size(), 1u);
+    EXPECT_EQ(t.addedRows()[0].destination, 0x02000000u);
+    EXPECT_EQ(t.getAll().size(), 3u);
+    EXPECT_EQ(write(t), 0);  // the retry sends only the failed row
+    EXPECT_EQ(sentSince("k:6,2,200,1,3,1,").size(), 4u);
+    EXPECT_TRUE(t.addedRows().empty());
+}
+
+TEST_F(RoutingTableTest, TextRoundTripAndNodeFile) {
+    seed("sim:routes", kTwoRoutes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");
+    std::string text;
+    t.GetValueAsString(text);
+    EXPECT_EQ(text,
+              "{1.1.1.0 255.255.255.0 1.1.1.1} {10.0.0.0 255.0.0.0 10.0.0.1} {192.168.1.0 255.255.255.0 "
+              "192.168.1.254}");
+    // A node file read into a fresh item on a node without routes.
+    testsupport::SimLink other("pelta_single");
+    CCfgRoutingTable fromFile(kStaticDef, nullptr);
+    EXPECT_EQ(fromFile.SetValueFromString(text), 1);
+    EXPECT_EQ(fromFile.addedRows().size(), 3u);
+    EXPECT_EQ(fromFile.SetValueFromString("{1.1.1.0 255.255.255.0}"), 1);  // a row short of a field
+    EXPECT_TRUE(fromFile.addedRows().empty());
+    EXPECT_EQ(fromFile.SetValueFromString(""), 0);
+    fromFile.SetValueFromString(text);
+    EXPECT_EQ(fromFile.WriteIntoNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    std::string back;
+    CCfgRoutingTable check(kStaticDef, nullptr);
+    ASSERT_EQ(check.ReadFromNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    EXPECT_EQ(check.GetValueAsString(back), text);
+}
+
+TEST_F(RoutingTableTest, SaveAndRestoreTheLists) {
+    seed("sim:routes", kTwoRoutes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.Save();
+    t.del(1);
+    t.add("1.1.1.0", "255.255.255.0", "1.1.1.1");
+    t.SetAsModified();
+    t.Restore();
+    EXPECT_EQ(t.GetStatusBits(), 1u);
+    EXPECT_TRUE(t.removedRows().empty());
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_EQ(t.getAll().size(), 2u);
+}
+
+std::string dynamicRows(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "10.0." + std::to_string(i) + ".0;10.0.0.1;255.255.255.0;" + std::to_string(i) + ";10\n";
+    return s;
+}
+
+TEST_F(RoutingTableTest, DynamicReadsPageByPage) {
+    struct Case {
+        int rows;
+        std::size_t commands;
+    } cases[] = {{0, 1}, {15, 1}, {16, 2}, {40, 3}};
+    for (const auto& c : cases) {
+        seed("sim:dynroutes", dynamicRows(c.rows));
+        CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
+        sentSince();
+        EXPECT_EQ(read(t), 0) << c.rows;
+        EXPECT_EQ(t.GetStatusBits(), 1u);
+        EXPECT_EQ(t.getAll().size(), static_cast<std::size_t>(c.rows));
+        const auto sent = sentSince("k:7,200,2,1,2,");
+        EXPECT_EQ(sent.size(), c.commands) << c.rows;
+        EXPECT_EQ(sent.back(), "k:7,200,2,1,2," + std::to_string(c.commands - 1));
+    }
+    CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
+    seed("sim:dynroutes", dynamicRows(1));
+    ASSERT_EQ(read(t), 0);
+    std::string text;
+    EXPECT_EQ(t.GetValueAsString(text), "{10.0.0.0 255.255.255.0 10.0.0.1}");
+    EXPECT_EQ(t.getAll()[0].interfaceNumber, 10);
+    EXPECT_EQ(t.add("1.1.1.1", "2.2.2.2", "3.3.3.3"), 1001);
+    EXPECT_EQ(t.getAll().size(), 1u);
+}
+
+TEST_F(RoutingTableTest, DynamicReadStopsAtThePageCap) {
+    seed("sim:dynroutes", dynamicRows(16));
+    seed("sim:repeat-pages", "1");
+    CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
+    sentSince();
+    EXPECT_EQ(read(t), QEL_E_INVALID_DATA);
+    EXPECT_EQ(sentSince("k:7,200,2,1,2,").size(), 256u);
+    EXPECT_EQ(t.GetStatusBits(), 0u);
+}
+
+TEST_F(RoutingTableTest, DynamicReadFailureKeepsEarlierPages) {
+    seed("sim:dynroutes", dynamicRows(20));
+    node().injectFault("k:7,200,2,1,2,1", sim::Fault::RefuseIllegal, 1);
+    CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
+    EXPECT_EQ(read(t), QEL_E_CFG_ILLEGAL_COMMAND);
+    EXPECT_EQ(t.getAll().size(), 16u);
+    EXPECT_EQ(t.GetStatusBits(), 0u);
+}
+
+}  // namespace
