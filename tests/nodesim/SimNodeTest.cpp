@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "nodesim/src/SimNode.h"
+
+namespace {
+
+std::string ask(sim::SimNode& n, const std::string& cmd, int unit = 0) {
+    const sim::Reply r = n.process(sim::Bytes(cmd.begin(), cmd.end()), unit);
+    EXPECT_EQ(r.kind, sim::Reply::Kind::Answer) << cmd;
+    return std::string(r.data.begin(), r.data.end());
+}
+
+TEST(Profiles, ShippedProfilesLoadWithFarEnds) {
+    struct Case {
+        const char* name;
+        const char* family;
+        bool isProtected;
+        std::size_t units;
+    } cases[] = {
+        {"pelta_single", "Vantor 19", false, 4},
+        {"pelta_protected", "Vantor 19", true, 6},
+        {"tresk_single", "Vantor TRESK", false, 3},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto n = sim::SimNode::fromProfile(c.name, &error);
+        ASSERT_TRUE(n) << c.name << ": " << error;
+        EXPECT_EQ(n->family(), c.family);
+        EXPECT_EQ(n->isProtected(), c.isProtected);
+        EXPECT_EQ(n->units().size(), c.units);
+        ASSERT_NE(n->farNode(1), nullptr) << c.name;
+        EXPECT_EQ(n->farNode(2), nullptr);
+        EXPECT_EQ(ask(*n, "m:4,1"), c.family);
+    }
+}
+
+TEST(Profiles, BadProfilesAreRefusedWithAReason) {
+    const char* bad[] = {
+        "not json",
+        "[]",
+        R"({"family": "Toaster"})",
+        R"({"units": [{"position": "1x", "fe": 1, "type": "TV"}]})",
+        R"({"units": [{"position": "1", "fe": 0, "type": "TV"}]})",
+        R"({"units": [{"fe": 1, "type": "TV"}]})",
+        R"({"faults": [{"pattern": "m:", "fault": "explode"}]})",
+        R"({"far": [{"hop": 9, "node": {}}]})",
+        R"({"values": [1, 2]})",
+    };
+    for (const char* text : bad) {
+        std::string error;
+        EXPECT_FALSE(sim::SimNode::fromJsonText(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    std::string error;
+    EXPECT_FALSE(sim::SimNode::fromProfile("../etc/passwd", &error));
+    EXPECT_FALSE(sim::SimNode::fromProfile("no_such_profile", &error));
+}
+
+TEST(ParameterStore, WriteShapesFindTheirReadKey) {
+    auto n = sim::SimNode::fromJsonText(R"({"values": {
+        "k:6,1,1,1,2,0": "1",
+        "k:6,200,11,0,5": "2",
+        "k:6,2,200,1,1,1,10,0,2": "3",
+        "k:5,2,1,0": "4",
+        "m:6,5,2,6,0": "5",
+        "k:4,22,0": "6",
+        "k:6,6,1,2,3,4,0": "7"
+    }})");
+    ASSERT_TRUE(n);
+    struct Case {
+        const char* write;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"k:6,1,1,1,2,1,42", "k:6,1,1,1,2,0", "42"},                // P,1,v
+        {"k:6,200,11,1,5,77", "k:6,200,11,0,5", "77"},              // P,1,x,v
+        {"k:6,2,200,1,1,1,10,2,9", "k:6,2,200,1,1,1,10,0,2", "9"},  // P,n,v
+        {"k:5,2,1,8", "k:5,2,1,0", "8"},                            // P,v
+        {"k:6,5,2,6,3", "m:6,5,2,6,0", "3"},                        // read is an "m:" command
+        {"k:4,22,1,a,b", "k:4,22,0", "a,b"},                        // a text value with a comma
+        {"k:6,6,1,2,3,4,1,65535", "k:6,6,1,2,3,4,0", "65535"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ask(*n, c.write), "\r") << c.write;
+        EXPECT_EQ(n->value(c.key).value_or("<none>"), c.value) << c.write;
+        EXPECT_EQ(ask(*n, c.key), c.value) << c.write;
+    }
+    EXPECT_EQ(ask(*n, "k:9,9,0"), "?");
+    EXPECT_EQ(ask(*n, "k:9,9,1,5"), "?");
+    EXPECT_FALSE(n->value("k:9,9,0"));
+}
+
+TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(ask(*n, "k:4,2,0", 1), "IU-A");
+    EXPECT_EQ(ask(*n, "k:4,2,0", 2), "Pelta North");
+    EXPECT_EQ(ask(*n, "k:4,2,1,IU-X", 1), "\r");
+    EXPECT_EQ(n->value("k:4,2,0", 1).value_or(""), "IU-X");
+    EXPECT_EQ(n->value("k:4,2,0").value_or(""), "Pelta North");
+    EXPECT_EQ(ask(*n, "k:4,20,4", 3), "CAA9019012");
+    EXPECT_EQ(ask(*n, "k:4,20,5", 3), "R2C");
+    EXPECT_EQ(ask(*n, "k:4,1", 1), "ORVU 19");
+    // Unit 4 is installed but not present; unit 9 does not exist.
+    EXPECT_EQ(ask(*n, "k:4,1", 4), "?");
+    EXPECT_EQ(ask(*n, "k:4,20,4", 9), "?");
+}
+
+TEST(SimPrivilege, PasswordGrantsRightsForProtectedWrites) {
+    auto n = sim::SimNode::fromProfile("pelta_protected");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(ask(*n, "k:6,1,1,1,2,1,3"), "!");
+    EXPECT_EQ(ask(*n, "m:10,1,wrong"), "!");
+    EXPECT_FALSE(n->hasRights());
+    EXPECT_EQ(ask(*n, "m:10,1," + n->password()), "\r");
+    EXPECT_EQ(ask(*n, "k:6,1,1,1,2,1,3"), "\r");
+    EXPECT_EQ(ask(*n, "m:10,4,3,newpw12"), "\r");
+    EXPECT_EQ(n->password(), "newpw12");
+    // Turning protection off is itself a protected write; afterwards writes need no rights.
+    EXPECT_EQ(ask(*n, "m:10,4,2,1,2"), "\r");
+    EXPECT_EQ(ask(*n, "m:10,3"), "\r");
+    EXPECT_FALSE(n->hasRights());
+    EXPECT_FALSE(n->isProtected());
+    EXPECT_EQ(ask(*n, "k:6,1,1,1,2,1,4"), "\r");
+}
+
+TEST(Faults, RulesCountDownAndNewestWins) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    n->injectFault("k:6,1", sim::Fault::RefuseFunctional, 2);
+    n->injectFault("k:6,1,1,1,2,0", sim::Fault::Busy, 1);
+    const std::string cmd = "k:6,1,1,1,2,0";
+    EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0).kind, sim::Reply::Kind::Busy);
+    EXPECT_EQ(ask(*n, cmd), "#");
+    EXPECT_EQ(ask(*n, cmd), "#");
+    EXPECT_EQ(ask(*n, cmd), "17");
+    // A profile speed: silent at every other speed.
+    n->injectFault("*", sim::Fault::OnlyAtSpeed, -1, 9600);
+    EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0, 19200).kind, sim::Reply::Kind::Silence);
+    EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0, 9600).kind, sim::Reply::Kind::Answer);
+}
+
+TEST(FarEnd, BadPrefixesAreRefused) {
+    auto n = sim::SimNode::fromProfile("tresk_single");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(ask(*n, "k:20,1,1,0,k:4,2,0", 126), "Tresk West");
+    EXPECT_EQ(ask(*n, "k:20,1,x,0,m:4,1", 126), "?");
+    EXPECT_EQ(ask(*n, "k:20,1,1", 126), "?");
+    EXPECT_EQ(ask(*n, "k:20,1,3,0,m:4,1", 126), "#");
+    // Only unit 126 unwraps.
+    EXPECT_EQ(ask(*n, "k:20,1,1,0,m:4,1", 0), "?");
+}
+
+}  // namespace
