@@ -39,7 +39,7 @@ inline void AddTestStrings() {
             {kBits40, "|1701|Bits|||1000000000000000000000000000000000000001"},
             {kIntNoMax, "|1702|Int|k:9,%d|k:9,0|0|0|0|"},
             {kUIntRange, "|1703|UInt|k:9,1,%lu|k:9,0|0|0|5|10"},
-            {kFixed100, "|1704|Fixed|k:9,1,%d|k:9,0|0|0|-100|100|dB"},
+            {kFixed100, "|1704|Fixed|k:9,1,%d|k:9,0|0|0|-1|1|dB"},
             {kMulti, "|1705|Notes|k:4,22,1|k:4,22,0|0|FACTORY SETTING|0|1000"},
             {kVoidCmd, "|1706|Start|k:11,200,1,1||0"},
             {kBaudList, "|1707|Baud|k:6,1,1,2,1,1,%d|k:6,1,1,2,1,0|1000000000000|7"},
