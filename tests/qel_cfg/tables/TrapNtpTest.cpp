@@ -1,0 +1,243 @@
+#include "CfgItems/tables/FaultTraps.h"
+#include "CfgItems/tables/NTPTable.h"
+#include "TableFixture.h"
+
+namespace {
+
+constexpr unsigned kTrapDef = 20431, kNtpDef = 20448;
+const char* const kTraps = "1;public;1;10.0.0.5;162;noc;0\n2;secret;2;10.0.0.6;1162;ops team;1\n";
+
+class TrapTableTest : public TableFixture {};
+
+TEST_F(TrapTableTest, ReadRowsAndMapIndexes) {
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    sentSince();
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.GetStatusBits(), 1u);
+    EXPECT_EQ(
+        sentSince("k:6,2,200,2,1,1,1,0"),
+        (std::vector<std::string>{"k:6,2,200,2,1,1,1,0", "k:6,2,200,2,1,1,1,0,1", "k:6,2,200,2,1,1,1,0,2"}));
+    const auto rows = t.getAll();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].community(), "secret");
+    EXPECT_EQ(rows[1].owner(), "ops team");
+    EXPECT_EQ(rows[1].port(), 1162);
+    EXPECT_EQ(rows[1].rowText(),
+              "INDEX:2 COMMUNITY: PROTOCOL:2 IP:10.0.0.6 PORT:1162 OWNER:ops team STATUS:1");
+}
+
+TEST_F(TrapTableTest, OddAnswersFailAndKeepTheTable) {
+    struct Case {
+        const char* name;
+        const char* command;
+        std::string hex;
+        long result;
+    } cases[] = {
+        {"short row", "k:6,2,200,2,1,1,1,0,1", hexOf(100) + "0d", QEL_E_INVALID_DATA},
+        {"row longer than a row", "k:6,2,200,2,1,1,1,0,1", hexOf(300) + "0d", QEL_E_INVALID_DATA},
+        {"refused index list", "k:6,2,200,2,1,1,1,0", "23", QEL_E_CFG_FUNCTIONAL_ERROR},
+    };
+    for (const auto& c : cases) {
+        seed("sim:traps", kTraps);
+        CCfgFaultTraps t(kTrapDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        rawAnswer(c.command, c.hex);
+        EXPECT_EQ(read(t), c.result) << c.name;
+        EXPECT_LE(t.getAll().size(), 2u) << c.name;
+        rawAnswer(c.command, "");
+    }
+    // A refused list leaves the rows as they were.
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    node().injectFault("k:6,2,200,2,1,1,1,0", sim::Fault::RefuseIllegal, 1);
+    EXPECT_EQ(read(t), QEL_E_CFG_ILLEGAL_COMMAND);
+    EXPECT_EQ(t.getAll().size(), 2u);
+    // An empty list is an empty table.
+    seed("sim:traps", "");
+    EXPECT_EQ(read(t), 0);
+    EXPECT_TRUE(t.getAll().empty());
+}
+
+TEST_F(TrapTableTest, AddPicksFreeIndexAndRefusesIncompleteRows) {
+    seed("sim:traps", "1;a;1;1.1.1.1;162;o;0\n2;a;1;1.1.1.2;162;o;0\n4;a;1;1.1.1.4;162;o;0\n");
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.add("", "c", "1", "10.0.0.1", "162", "", ""), -1);
+    EXPECT_EQ(t.add("", "", "1", "10.0.0.1", "162", "me", ""), -1);
+    EXPECT_EQ(t.add("", "c\r\nx", "1", "10.0.0.1", "162", "me", ""), -1);
+    EXPECT_EQ(t.add("", "c", "1", "10.0.0.1", "162", "me", ""), 3);
+    EXPECT_EQ(t.add("", std::string(200, 'x'), "1", "10.0.0.1", "162", "me", ""), 5);
+    EXPECT_EQ(t.get(5).community(), std::string(128, 'x'));
+    // A fresh row speaks protocol 1.
+    EXPECT_EQ(t.get(99).protocol(), 1);
+    EXPECT_EQ(t.get(99).index(), 0);
+}
+
+TEST_F(TrapTableTest, DeletedRowsAreRemovedByTheirIndexEvenAfterAWrite) {
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.del(2));
+    EXPECT_EQ(t.add("7", "c", "1", "10.0.0.7", "162", "me", "0"), 7);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    const auto sent = sentSince("k:6,2,200,2,1,1,1,");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "k:6,2,200,2,1,1,1,2,2");
+    EXPECT_EQ(sent[1].size(), std::string("k:6,2,200,2,1,1,1,1").size() + 282);
+    EXPECT_EQ(table("sim:traps"), "1;public;1;10.0.0.5;162;noc;0\n7;c;1;10.0.0.7;162;me;0\n");
+    // The row the write added is removed by its own index, without a read in between.
+    ASSERT_TRUE(t.del(7));
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,2,1,1,1,2,"), (std::vector<std::string>{"k:6,2,200,2,1,1,1,2,7"}));
+    EXPECT_EQ(table("sim:traps"), "1;public;1;10.0.0.5;162;noc;0\n");
+}
+
+TEST_F(TrapTableTest, RefusedAddStaysPendingAndIsReported) {
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    t.add("1", "a", "1", "10.0.0.1", "162", "me", "0");
+    t.add("2", "b", "1", "10.0.0.2", "162", "me", "0");
+    t.add("3", "c", "1", "10.0.0.3", "162", "me", "0");
+    // The second add: the node already holds index 2.
+    seed("sim:traps", "2;x;1;9.9.9.9;162;other;0\n");
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    ASSERT_EQ(t.addedRows().size(), 1u);
+    EXPECT_EQ(t.addedRows()[0].index(), 2);
+    EXPECT_EQ(t.getAll().size(), 3u);
+}
+
+TEST_F(TrapTableTest, TextFormKeepsNoCommunityAndLoadsAsAddedRows) {
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.add("9", "mine", "1", "10.0.0.9", "162", "me", "0");
+    std::string text;
+    t.GetValueAsString(text);
+    EXPECT_EQ(text.find("public"), std::string::npos);
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+    EXPECT_EQ(text.find("mine"), std::string::npos);
+    EXPECT_EQ(
+        text.rfind("{INDEX:9 COMMUNITY: PROTOCOL:1 IP:10.0.0.9 PORT:162 OWNER:me STATUS:0} {INDEX:1", 0), 0u);
+    EXPECT_EQ(t.SetValueFromString(text), 1);
+    EXPECT_EQ(t.addedRows().size(), 3u);
+    EXPECT_EQ(t.getAll().size(), 5u);
+    // Rows equal to the node's but for the community they leave out are not sent again.
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    const auto adds = sentSince("k:6,2,200,2,1,1,1,1");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(table("sim:traps"), std::string(kTraps) + "9;;1;10.0.0.9;162;me;0\n");
+}
+
+TEST_F(TrapTableTest, NodeFileRoundTripToAnotherNode) {
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    std::string text;
+    t.GetValueAsString(text);
+    testsupport::SimLink other("pelta_single");
+    other.node().setValue("sim:traps", "2;kept;7;1.1.1.1;1;x;0\n");
+    CCfgFaultTraps fromFile(kTrapDef, nullptr);
+    ASSERT_EQ(fromFile.ReadFromNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    ASSERT_TRUE(fromFile.del(2));
+    fromFile.SetValueFromString(text);
+    EXPECT_EQ(fromFile.WriteIntoNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    EXPECT_EQ(other.node().value("sim:traps").value_or(""),
+              "1;;1;10.0.0.5;162;noc;0\n2;;2;10.0.0.6;1162;ops team;1\n");
+}
+
+TEST_F(TrapTableTest, SaveRestore) {
+    seed("sim:traps", kTraps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.Save();
+    t.del(1);
+    t.add("", "c", "1", "1.1.1.1", "1", "o", "");
+    t.Restore();
+    EXPECT_TRUE(t.removedRows().empty());
+    EXPECT_TRUE(t.addedRows().empty());
+    EXPECT_EQ(t.getAll().size(), 2u);
+}
+
+class NtpTableTest : public TableFixture {};
+
+const char* const kServers = "1;1;10.0.0.1;4\n3;0;10.0.0.3;4\n";
+
+TEST_F(NtpTableTest, ReadKeepsRequestedIndexesAsSlots) {
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.GetStatusBits(), 1u);
+    const auto rows = t.getAll();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].slot, 3);
+    EXPECT_EQ(rows[1].index(), 3);
+    EXPECT_EQ(rows[0].preferred(), 1);
+    EXPECT_EQ(rows[0].rowText(), "INDEX:1 PREFERRED:1 ADDRESS:10.0.0.1 STATUS:4");
+}
+
+TEST_F(NtpTableTest, OddRowAnswersFail) {
+    seed("sim:ntp", kServers);
+    for (const std::string& hex : {hexOf(10) + "0d", hexOf(30) + "0d"}) {
+        CCfgNTPTable t(kNtpDef, nullptr);
+        rawAnswer("k:6,2,200,5,2,0,3", hex);
+        EXPECT_EQ(read(t), QEL_E_INVALID_DATA);
+        EXPECT_EQ(t.getAll().size(), 1u);  // the row read before stays
+        EXPECT_EQ(t.GetStatusBits(), 0u);
+    }
+}
+
+TEST_F(NtpTableTest, CommandTextsAndDestroy) {
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.add("", "1", "10.0.0.1", "4", 2), -1);
+    EXPECT_EQ(t.add("5", "1", "10.0.0.5", "4", 2), 2);
+    EXPECT_TRUE(t.destroy(3));
+    EXPECT_FALSE(t.destroy(3));
+    ASSERT_EQ(t.pendingRows().size(), 2u);
+    EXPECT_EQ(t.pendingRows()[0].status(), 6);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("m:6,2,200,5,3,"), (std::vector<std::string>{"m:6,2,200,5,3,3,3,0x0a000003,0,6",
+                                                                     "m:6,2,200,5,3,2,5,0x0a000005,1,4"}));
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n5;1;10.0.0.5;4\n");
+    // The deleted server is gone from the item too.
+    EXPECT_EQ(t.getAll().size(), 2u);
+    // A pending row that is not a deletion is simply dropped.
+    t.add("6", "0", "10.0.0.6", "4", 150);
+    EXPECT_TRUE(t.destroy(150));
+    EXPECT_TRUE(t.pendingRows().empty());
+    EXPECT_TRUE(t.del(1));
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("m:6,2,200,5,3,").empty());
+}
+
+TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {
+    CCfgNTPTable t(kNtpDef, nullptr);
+    t.add("1", "1", "10.0.0.1", "4", 1);
+    t.add("2", "0", "10.0.0.2", "4", 2);
+    t.add("3", "0", "10.0.0.3", "4", 150);
+    node().injectFault("m:6,2,200,5,3,2,", sim::Fault::RefuseRights, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_MISSING_RIGHTS);
+    ASSERT_EQ(t.pendingRows().size(), 1u);
+    EXPECT_EQ(t.pendingRows()[0].slot, 2);
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n3;0;10.0.0.3;4\n");
+    std::string text;
+    t.GetValueAsString(text);
+    EXPECT_EQ(
+        text,
+        "{INDEX:2 PREFERRED:0 ADDRESS:10.0.0.2 STATUS:4} {INDEX:1 PREFERRED:1 ADDRESS:10.0.0.1 STATUS:4} "
+        "{INDEX:3 PREFERRED:0 ADDRESS:10.0.0.3 STATUS:4}");
+    CCfgNTPTable fromFile(kNtpDef, nullptr);
+    EXPECT_EQ(fromFile.SetValueFromString(text), 1);
+    EXPECT_EQ(fromFile.pendingRows().size(), 3u);
+    EXPECT_EQ(fromFile.pendingRows()[2].slot, 0);
+    testsupport::SimLink other("pelta_single");
+    EXPECT_EQ(fromFile.WriteIntoNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    EXPECT_EQ(other.node().value("sim:ntp").value_or(""), "2;0;10.0.0.2;4\n1;1;10.0.0.1;4\n3;0;10.0.0.3;4\n");
+}
+
+}  // namespace
