@@ -1,5 +1,7 @@
 #include "ovra/Frame.h"
 
+#include <cstring>
+
 #include "base/BigEndian.h"
 #include "base/Crc32.h"
 
@@ -7,11 +9,9 @@ namespace ovra {
 
 namespace {
 
-void appendChecksum(Bytes& b) {
-    const std::uint32_t crc = base::crc32(b.data(), b.size());
-    std::uint8_t c[kChecksumSize];
-    base::putBe32(c, crc);
-    b.insert(b.end(), c, c + kChecksumSize);
+// b has room for the checksum after its first body bytes.
+void putChecksum(Bytes& b, std::size_t body) {
+    base::putBe32(b.data() + body, base::crc32(b.data(), body));
 }
 
 bool checksumOk(const Bytes& b, std::size_t frameLength) {
@@ -27,7 +27,8 @@ void fail(std::string* why, const char* text) {
 
 Bytes encodeRequest(const Request& r, bool checksum) {
     const std::size_t n = r.payload.size() > kMaxPayload ? kMaxPayload : r.payload.size();
-    Bytes b(kRequestHeader);
+    // Sized once and filled in place: one allocation per frame.
+    Bytes b(kRequestHeader + n + (checksum ? kChecksumSize : 0));
     b[0] = kRequestMagic;
     b[1] = static_cast<std::uint8_t>(r.kind);
     base::putBe16(&b[2], r.id);
@@ -35,20 +36,20 @@ Bytes encodeRequest(const Request& r, bool checksum) {
     b[8] = r.options;
     b[9] = r.channel;
     base::putBe16(&b[10], static_cast<std::uint16_t>(n));
-    b.insert(b.end(), r.payload.begin(), r.payload.begin() + static_cast<std::ptrdiff_t>(n));
-    if (checksum) appendChecksum(b);
+    if (n > 0) std::memcpy(b.data() + kRequestHeader, r.payload.data(), n);
+    if (checksum) putChecksum(b, kRequestHeader + n);
     return b;
 }
 
 Bytes encodeAnswer(const Answer& a, bool checksum) {
     const std::size_t n = a.payload.size() > kMaxPayload ? kMaxPayload : a.payload.size();
-    Bytes b(kAnswerHeader);
+    Bytes b(kAnswerHeader + n + (checksum ? kChecksumSize : 0));
     b[0] = kAnswerMagic;
     b[1] = static_cast<std::uint8_t>(a.status);
     base::putBe16(&b[2], a.id);
     base::putBe16(&b[4], static_cast<std::uint16_t>(n));
-    b.insert(b.end(), a.payload.begin(), a.payload.begin() + static_cast<std::ptrdiff_t>(n));
-    if (checksum) appendChecksum(b);
+    if (n > 0) std::memcpy(b.data() + kAnswerHeader, a.payload.data(), n);
+    if (checksum) putChecksum(b, kAnswerHeader + n);
     return b;
 }
 
