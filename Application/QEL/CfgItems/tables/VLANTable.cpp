@@ -65,9 +65,20 @@ std::string& CfgVLANTable::GetValueAsString(std::string& out) {
 int CfgVLANTable::SetValueFromString(const std::string& text) {
     m_rows.added.clear();
     if (text.empty()) return 0;
-    for (const auto& inner : splitBraced(text)) {
-        // A row that does not read as a whole VLAN row is dropped, never half taken.
-        if (const auto row = ipFenkVLANEntry::fromText("{" + inner + "}")) add(*row);
+    // A row that does not read as a whole VLAN row is dropped, never half taken.
+    std::vector<ipFenkVLANEntry> rows;
+    for (const auto& inner : splitBraced(text))
+        if (const auto row = ipFenkVLANEntry::fromText("{" + inner + "}")) rows.push_back(*row);
+    // Every index the text names is freed first, so that no row of the text, once given a new
+    // index, is replaced by a later row of the same text.
+    for (const auto& row : rows) del(row.index);
+    for (auto row : rows) {
+        if (get(row.index)) {
+            const int index = getNewIndex();
+            if (index < 0) continue;
+            row.index = static_cast<std::uint16_t>(index);
+        }
+        m_rows.added.push_back(row);
     }
     return 1;
 }

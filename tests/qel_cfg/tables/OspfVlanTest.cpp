@@ -1,0 +1,375 @@
+#include "CfgItems/tables/NeighbourStateTable.h"
+#include "CfgItems/tables/OSPFArea.h"
+#include "CfgItems/tables/RemappingTable.h"
+#include "CfgItems/tables/VLANTable.h"
+#include "CfgItems/tables/VirtualLinkTable.h"
+#include "TableFixture.h"
+
+namespace {
+
+constexpr unsigned kNeighbourDef = 20558, kVirtualLinkDef = 20541, kVlanDef = 20640, kRemapDef = 20492,
+                   kAreaDef = 20555;
+
+class NeighbourTableTest : public TableFixture {};
+
+std::string neighbours(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::to_string(i + 1) + ";1.1.1." + std::to_string(i) + ";10.0.0.1;8\n";
+    return s;
+}
+
+TEST_F(NeighbourTableTest, PagesUntilAnEmptyOne) {
+    struct Case {
+        int rows;
+        std::size_t commands;
+    } cases[] = {{0, 1}, {3, 2}, {8, 2}, {17, 4}};
+    for (const auto& c : cases) {
+        seed("sim:neighbours", neighbours(c.rows));
+        CfgNeighbourStateTable t(kNeighbourDef, nullptr);
+        sentSince();
+        EXPECT_EQ(read(t), 0) << c.rows;
+        EXPECT_EQ(t.GetStatusBits(), 1u);
+        EXPECT_EQ(t.GetAll().size(), static_cast<std::size_t>(c.rows));
+        EXPECT_EQ(sentSince("k:7,200,2,6,3,").size(), c.commands) << c.rows;
+    }
+    std::string text = "x";
+    CfgNeighbourStateTable t(kNeighbourDef, nullptr);
+    seed("sim:neighbours", neighbours(1));
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.GetAll()[0].routerId, 0x01010100u);
+    EXPECT_EQ(t.GetValueAsString(text), "");
+    EXPECT_EQ(t.SetValueFromString("{anything}"), 1);
+    EXPECT_EQ(t.GetAll().size(), 1u);
+    EXPECT_EQ(CfgNeighbourStateTable::StateToString(4), "twoWay");
+    EXPECT_EQ(CfgNeighbourStateTable::StateToString(0), "");
+    EXPECT_EQ(CfgNeighbourStateTable::StateToString(9), "");
+}
+
+TEST_F(NeighbourTableTest, MalformedPageFailsAndPageCapEndsEndlessReads) {
+    seed("sim:neighbours", neighbours(3));
+    rawAnswer("k:7,200,2,6,3,1", hexOf(20));  // header, one record, a stray byte and the terminator
+    CfgNeighbourStateTable t(kNeighbourDef, nullptr);
+    EXPECT_EQ(read(t), QEL_E_INVALID_DATA);
+    EXPECT_EQ(t.GetAll().size(), 3u);
+    EXPECT_EQ(t.GetStatusBits(), 0u);
+    rawAnswer("k:7,200,2,6,3,1", "");
+    seed("sim:repeat-pages", "1");
+    sentSince();
+    EXPECT_EQ(read(t), QEL_E_INVALID_DATA);
+    EXPECT_EQ(sentSince("k:7,200,2,6,3,").size(), 256u);
+}
+
+class VirtualLinkTableTest : public TableFixture {};
+
+TEST_F(VirtualLinkTableTest, ReadShapes) {
+    struct Case {
+        std::string hex;
+        long result;
+        std::size_t rows;
+    } cases[] = {
+        {hexOf(15) + "0d", 0, 1},
+        {hexOf(16) + "0d", QEL_E_INVALID_DATA, 2},
+        {"0000000d", QEL_E_INVALID_DATA, 2},
+        {hexOf(4) + "0d", 0, 0},
+        {"23", QEL_E_CFG_FUNCTIONAL_ERROR, 2},
+    };
+    for (const auto& c : cases) {
+        seed("sim:vlinks", "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n");
+        CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        rawAnswer("k:6,2,200,6,4,0", c.hex);
+        EXPECT_EQ(read(t), c.result) << c.hex;
+        EXPECT_EQ(t.getAll().size(), c.rows) << c.hex;
+        rawAnswer("k:6,2,200,6,4,0", "");
+    }
+}
+
+TEST_F(VirtualLinkTableTest, IndexesStayWithinRangeAndNeverRepeat) {
+    CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+    EXPECT_EQ(t.add(0, 1), -1);
+    EXPECT_EQ(t.add(1, 1), 60000);
+    EXPECT_EQ(t.add(2, 1), 60001);
+    EXPECT_EQ(t.get(60001).destination, 2u);
+    EXPECT_EQ(t.get(70000).index, 0xFFFF);
+    EXPECT_FALSE(t.del(70000));
+    for (int i = 60002; i <= 65534; ++i) ASSERT_EQ(t.add(3, 1), i);
+    EXPECT_EQ(t.add(3, 1), -1);  // every index taken
+    EXPECT_TRUE(t.del(60001));
+    EXPECT_EQ(t.add(4, 1), 60001);
+}
+
+TEST_F(VirtualLinkTableTest, WriteRefusalTextAndFileRoundTrip) {
+    seed("sim:vlinks", "1;10.0.0.1;0.0.0.1\n");
+    CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.del(1);
+    t.add(0xC0A80101, 1);
+    t.add(0xC0A80102, 1);
+    node().injectFault("k:6,2,200,6,4,1,-1062731518", sim::Fault::RefuseFunctional, 1);
+    sentSince();
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(sentSince("k:6,2,200,6,4,"),
+              (std::vector<std::string>{"k:6,2,200,6,4,2,1", "k:6,2,200,6,4,1,-1062731519,1",
+                                        "k:6,2,200,6,4,1,-1062731518,1"}));
+    ASSERT_EQ(t.addedRows().size(), 1u);
+    EXPECT_TRUE(t.removedRows().empty());
+    std::string text;
+    t.GetValueAsString(text);
+    EXPECT_EQ(text, "{192.168.1.2 0.0.0.1} {192.168.1.1 0.0.0.1}");
+    CfgVirtualLinkTable fromFile(kVirtualLinkDef, nullptr);
+    EXPECT_EQ(fromFile.SetValueFromString(text + " {nodest}"), 1);
+    ASSERT_EQ(fromFile.addedRows().size(), 2u);
+    EXPECT_EQ(fromFile.addedRows()[0].index, 60000);
+    testsupport::SimLink other("pelta_single");
+    EXPECT_EQ(fromFile.WriteIntoNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    EXPECT_EQ(other.node().value("sim:vlinks").value_or(""),
+              "1;192.168.1.2;0.0.0.1\n2;192.168.1.1;0.0.0.1\n");
+}
+
+class VlanTableTest : public TableFixture {
+protected:
+    void TearDown() override { CfgVLANTable::SetSavingFromFileToNodeQuery(nullptr); }
+    static ipFenkVLANEntry row(std::uint16_t index, std::uint16_t id) {
+        ipFenkVLANEntry r;
+        r.index = index;
+        r.vlanId = id;
+        r.eth1 = 2;
+        r.tv1 = 3;
+        return r;
+    }
+};
+
+TEST_F(VlanTableTest, ReadAddressesTheUnitAndChecksShape) {
+    seed("sim:vlan:2", "0;10;2;2;3;3\n1;20;2;1;3;1\n");
+    CfgVLANTable t(kVlanDef, nullptr);
+    ASSERT_EQ(read(t, 2), 0);
+    ASSERT_EQ(t.getAll().size(), 2u);
+    EXPECT_EQ(t.getAll()[1].vlanId, 20);
+    for (const std::string& hex : {hexOf(15) + "0d", std::string("0d")}) {
+        rawAnswer("k:6,200,20,3,3,0", hex);
+        EXPECT_EQ(read(t, 2), QEL_E_INVALID_DATA);
+        EXPECT_EQ(t.getAll().size(), 2u);
+    }
+    rawAnswer("k:6,200,20,3,3,0", "");
+    node().injectFault("k:6,200,20,3,3,0", sim::Fault::RefuseIllegal, 1);
+    EXPECT_EQ(read(t, 2), QEL_E_CFG_ILLEGAL_COMMAND);
+    EXPECT_EQ(t.getAll().size(), 2u);
+}
+
+TEST_F(VlanTableTest, AddReplacesAndPicksSmallestFreeIndex) {
+    seed("sim:vlan:2", "0;10;2;2;3;3\n1;11;2;2;3;3\n3;13;2;2;3;3\n");
+    CfgVLANTable t(kVlanDef, nullptr);
+    ASSERT_EQ(read(t, 2), 0);
+    EXPECT_EQ(t.add(row(9, 50)), 2);
+    EXPECT_EQ(t.add(row(3, 33)), 3);  // replaces node row 3
+    ASSERT_EQ(t.removedRows().size(), 1u);
+    EXPECT_EQ(t.removedRows()[0].vlanId, 13);
+    ASSERT_NE(t.get(3), nullptr);
+    EXPECT_EQ(t.get(3)->vlanId, 33);
+    sentSince();
+    EXPECT_EQ(write(t, 2), 0);
+    const auto sent = sentSince("k:6,200,20,3,3,");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "k:6,200,20,3,3,3,3");
+    EXPECT_EQ(sent[1], std::string("k:6,200,20,3,3,2") +
+                           std::string("\x00\x31\x00\x08\x02\x00\x32\x00\x02\x00\x03\x00", 12));
+    EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;11;2;2;3;3\n2;50;2;0;3;0\n3;33;2;0;3;0\n");
+}
+
+TEST_F(VlanTableTest, RefusalTextAndBadRows) {
+    CfgVLANTable t(kVlanDef, nullptr);
+    t.add(row(0, 10));
+    t.add(row(1, 20));
+    seed("sim:vlan:2", "1;99;1;1;1;1\n");  // the node refuses index 1
+    EXPECT_EQ(write(t, 2), QEL_E_CFG_FUNCTIONAL_ERROR);
+    ASSERT_EQ(t.addedRows().size(), 1u);
+    EXPECT_EQ(t.addedRows()[0].vlanId, 20);
+    std::string text;
+    t.GetValueAsString(text);
+    EXPECT_EQ(text,
+              "{VLAN id: 20 index: 1 Eth1: 2 Eth2: 0 Tv1: 3 Tv2: 0}{VLAN id: 10 index: 0 Eth1: 2 Eth2: 0 "
+              "Tv1: 3 Tv2: 0}");
+    CfgVLANTable fromFile(kVlanDef, nullptr);
+    EXPECT_EQ(fromFile.SetValueFromString(text + "{VLAN id: 7 index: x}"), 1);
+    ASSERT_EQ(fromFile.addedRows().size(), 2u);
+    // Each row keeps its index: no row of the text replaces another one.
+    EXPECT_EQ(fromFile.addedRows()[0].index, 1);
+    EXPECT_EQ(fromFile.addedRows()[1].index, 0);
+    EXPECT_EQ(fromFile.SetValueFromString(""), 0);
+}
+
+TEST_F(VlanTableTest, SendingAFileReplacesTheUnitsVlans) {
+    CfgVLANTable::SetSavingFromFileToNodeQuery([] { return true; });
+    seed("sim:vlan:2", "0;30;1;1;1;1\n1;40;1;1;1;1\n");
+    CfgVLANTable fromFile(kVlanDef, nullptr);
+    fromFile.SetValueFromString(
+        "{VLAN id: 10 index: 0 Eth1: 2 Eth2: 2 Tv1: 3 Tv2: 3}{VLAN id: 20 index: 1 Eth1: 2 Eth2: 2 Tv1: 3 "
+        "Tv2: 3}");
+    EXPECT_EQ(write(fromFile, 2), 0);
+    EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;20;2;2;3;3\n");
+    // Without the unit's list nothing is sent and the file's rows stay pending.
+    CfgVLANTable again(kVlanDef, nullptr);
+    again.SetValueFromString("{VLAN id: 50 index: 0 Eth1: 2 Eth2: 2 Tv1: 3 Tv2: 3}");
+    node().injectFault("k:6,200,20,3,3,0", sim::Fault::RefuseFunctional, 1);
+    sentSince();
+    EXPECT_EQ(write(again, 2), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(sentSince("k:6,200,20,3,3,").size(), 1u);
+    EXPECT_EQ(again.addedRows().size(), 1u);
+    EXPECT_EQ(table("sim:vlan:2"), "0;10;2;2;3;3\n1;20;2;2;3;3\n");
+}
+
+class RemapTableTest : public TableFixture {};
+
+TEST_F(RemapTableTest, DefaultTextWriteAndRead) {
+    CfgRemappingTable t(kRemapDef, nullptr);
+    std::string text;
+    EXPECT_EQ(t.GetValueAsString(text), "bit0: 0 bit1: 0 bit2: 1 bit3: 1 bit4: 2 bit5: 2 bit6: 3 bit7: 3");
+    sentSince();
+    EXPECT_EQ(write(t, 2), 0);
+    EXPECT_EQ(
+        sentSince("k:6,200,20,3,2,1"),
+        (std::vector<std::string>{std::string("k:6,200,20,3,2,1") +
+                                  std::string("\x00\x31\x00\x08\x00\x00\x01\x01\x02\x02\x03\x03", 12)}));
+    EXPECT_EQ(t.SetValueFromString("bit0: 3 bit1: 2 bit2"), 1);
+    EXPECT_EQ(t.GetSelected(0).value, 3);
+    EXPECT_EQ(t.GetSelected(2).value, 1);
+    seed("sim:remap:2", "7 6 5 4 3 2 1 0");
+    EXPECT_EQ(read(t, 2), 0);
+    EXPECT_EQ(t.GetValueAsArray(), (std::vector<std::uint8_t>{7, 6, 5, 4, 3, 2, 1, 0}));
+    t.Save(CoSValue{8, 1});
+    t.Save(CoSValue{1, 1});
+    t.Restore();
+    EXPECT_EQ(t.GetSelected(1).value, 1);
+}
+
+TEST_F(RemapTableTest, OddReadsAndRefusedWritesFail) {
+    CfgRemappingTable t(kRemapDef, nullptr);
+    for (const std::string& hex : {hexOf(11) + "0d", hexOf(13) + "0d"}) {
+        rawAnswer("k:6,200,20,3,2,0", hex);
+        EXPECT_EQ(read(t, 2), QEL_E_INVALID_DATA);
+        EXPECT_EQ(t.GetSelected(7).value, 3);
+    }
+    node().injectFault("k:6,200,20,3,2,1", sim::Fault::RefuseRights, 1);
+    EXPECT_EQ(write(t, 2), QEL_E_CFG_MISSING_RIGHTS);
+}
+
+class OspfAreaTest : public TableFixture {};
+
+const char* const kOspf =
+    "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\nA;4;0.0.0.2;0\n";
+
+TEST_F(OspfAreaTest, ReadAreasAndRanges) {
+    seed("sim:ospf", kOspf);
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_EQ(read(t), 0);  // the replaced rows are freed (the sanitizer watches)
+    const auto areas = t.GetAll();
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0]->GetName(), "Area 3");
+    EXPECT_EQ(areas[0]->GetType(), "normal");
+    ASSERT_EQ(areas[0]->m_ranges.size(), 2u);
+    EXPECT_EQ(areas[0]->m_ranges[1]->GetName(), "   Range 2");
+    EXPECT_EQ(areas[0]->m_ranges[1]->GetAdvertise(), "no");
+    std::string text;
+    EXPECT_EQ(t.GetValueAsString(text),
+              "{Area 0.0.0.1 1} {Range 0.0.0.1 10.0.0.0 255.0.0.0 1} {Range 0.0.0.1 11.0.0.0 255.0.0.0 0} "
+              "{Area 0.0.0.2 0} ");
+    // A refused area list leaves the table.
+    node().injectFault("k:6,2,200,6,3,0", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(read(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(t.GetAll().size(), 2u);
+    // A refused range read is reported.
+    node().injectFault("k:6,2,200,6,3,4,4,0", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(read(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    rawAnswer("k:6,2,200,6,3,0", "0000000d");
+    EXPECT_EQ(read(t), 0);
+    EXPECT_TRUE(t.GetAll().empty());
+}
+
+TEST_F(OspfAreaTest, RemovingAnAreaRemovesItsRangesFirst) {
+    seed("sim:ospf", kOspf);
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.Remove(t.GetAll()[0]));
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    const auto sent = sentSince("k:6,2,200,6,3,");
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "k:6,2,200,6,3,4,3,2,1");
+    EXPECT_EQ(sent[1], "k:6,2,200,6,3,4,3,2,2");
+    EXPECT_EQ(sent[2], "k:6,2,200,6,3,2,3");
+    EXPECT_EQ(table("sim:ospf"), "A;4;0.0.0.2;0\n");
+    // A row added and removed before any write sends nothing.
+    auto* area = new OSPFAreaItem;
+    area->m_areaId = 9;
+    ASSERT_TRUE(t.AddArea(area));
+    ASSERT_TRUE(t.Remove(area));
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,6,3,1").size(), 0u);
+}
+
+TEST_F(OspfAreaTest, FileTableSentOnceWithTheNodesIndexes) {
+    seed("sim:ospf", "A;1;0.0.0.7;0\nA;2;0.0.0.8;0\n");  // the node gives the new area index 3
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    EXPECT_EQ(
+        t.SetValueFromString("{Area 0.0.0.1 1} {Range 0.0.0.1 10.0.0.0 255.0.0.0 1} {Range 0.0.0.9 1.0.0.0 "
+                             "255.0.0.0 1} "),
+        1);
+    ASSERT_EQ(t.GetAll().size(), 1u);
+    EXPECT_EQ(t.GetAll()[0]->m_ranges.size(), 1u);  // the range of an unknown area is dropped
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(
+        sentSince("k:6,2,200,6,3,"),
+        (std::vector<std::string>{"k:6,2,200,6,3,1,0x1", "k:6,2,200,6,3,0",
+                                  "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,1", "k:6,2,200,6,3,4,3,0"}));
+    // A second write has nothing left to send.
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,6,3,"), (std::vector<std::string>{"k:6,2,200,6,3,0"}));
+    // The range now carries the node's index, so it can be removed.
+    OSPFRangeItem* range = t.GetAll()[0]->m_ranges[0];
+    EXPECT_EQ(range->m_rangeIndex, 1);
+    ASSERT_TRUE(t.Remove(range));
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,6,3,4,")[0], "k:6,2,200,6,3,4,3,2,1");
+}
+
+TEST_F(OspfAreaTest, RefusedCommandsStayPendingAndAreReported) {
+    seed("sim:ospf", "A;3;0.0.0.1;0\n");
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.GetAll()[0]->SetType(ospf_area_nssa);
+    auto* a = new OSPFAreaItem;
+    a->m_areaId = 2;
+    ASSERT_TRUE(t.AddArea(a));
+    auto* b = new OSPFAreaItem;
+    b->m_areaId = 2;
+    EXPECT_FALSE(t.AddArea(b));
+    delete b;
+    node().injectFault("k:6,2,200,6,3,1,0x2", sim::Fault::RefuseFunctional, 1);
+    node().injectFault("k:6,2,200,6,3,3,", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_FALSE(a->m_onNode);
+    EXPECT_TRUE(t.GetAll()[0]->m_typeChanged);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,6,3,"),
+              (std::vector<std::string>{"k:6,2,200,6,3,1,0x2", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,2"}));
+    EXPECT_EQ(table("sim:ospf"), "A;3;0.0.0.1;2\nA;1;0.0.0.2;0\n");
+}
+
+TEST_F(OspfAreaTest, SaveRestoreAndEmptyText) {
+    seed("sim:ospf", kOspf);
+    CCfgOSPFArea t(kAreaDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    t.Save();
+    t.Remove(t.GetAll()[0]);
+    t.Restore();
+    EXPECT_EQ(t.GetAll().size(), 2u);
+    EXPECT_TRUE(t.pendingRemovals().empty());
+    EXPECT_EQ(t.GetStatusBits(), 1u);
+    EXPECT_EQ(t.SetValueFromString(""), 0);
+    EXPECT_TRUE(t.GetAll().empty());
+}
+
+}  // namespace
