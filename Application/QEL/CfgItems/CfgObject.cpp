@@ -319,9 +319,11 @@ long CCfgObject::SendCommand(COvraCore* link, char* buffer, int size, unsigned i
                              int options, int baudRate, int address, COvraFenkCSError* error,
                              const std::string& text, int& answerLength) {
     answerLength = size;
-    long r = link->SendMenuCommand(static_cast<int>(unit), reinterpret_cast<const BYTE*>(buffer), length,
-                                   reinterpret_cast<BYTE*>(buffer), &answerLength, options, -1, baudRate,
-                                   address, -1, error, text);
+    // The answer lands in the same buffer: the link gets its own copy of the command.
+    const std::vector<BYTE> command(buffer, buffer + length);
+    long r =
+        link->SendMenuCommand(static_cast<int>(unit), command.data(), length, reinterpret_cast<BYTE*>(buffer),
+                              &answerLength, options, -1, baudRate, address, -1, error, text);
     if (answerLength < 0 || answerLength >= size) answerLength = answerLength < 0 ? 0 : size - 1;
     return r;
 }

@@ -53,6 +53,7 @@ public:
     CCfgHexString(unsigned int definitionId, CCfgParent* parent);
     CCfgHexString(int hopId, unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgHexString"; }
+    using CCfgString::operator=;
 
     std::string& GetValueAsString(std::string& out) override;
     int SetValueFromString(const std::string& text) override;
@@ -69,6 +70,7 @@ public:
     CCfgMultiLineString(unsigned int definitionId, CCfgParent* parent);
     CCfgMultiLineString(int hopId, unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgMultiLineString"; }
+    using CCfgString::operator=;
     // A text that doesn't fit the work buffer behind the command is refused (QEL_E_FAIL).
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                            unsigned int p2) override;
@@ -80,6 +82,7 @@ public:
     CCfgProtocolString(unsigned int definitionId, CCfgParent* parent);
     CCfgProtocolString(int hopId, unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgProtocolString"; }
+    using CCfgString::operator=;
     void GetFenkReadCmd(std::string& out) override;
     // p1: the sub-block number.
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
@@ -92,6 +95,7 @@ public:
     CCfgReleaseName(unsigned int definitionId, CCfgParent* parent);
     CCfgReleaseName(int hopId, unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgReleaseName"; }
+    using CCfgString::operator=;
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
     // Sends nothing: the name only comes from the node.
@@ -109,6 +113,7 @@ public:
     CCfgAuthenticationData(unsigned int definitionId, CCfgParent* parent);
     CCfgAuthenticationData(int hopId, unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgAuthenticationData"; }
+    using CCfgString::operator=;
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                            unsigned int p2) override;
 };
