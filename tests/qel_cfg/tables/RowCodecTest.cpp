@@ -168,3 +168,29 @@ TEST(TableText, BracedRowsRoundTrip) {
     EXPECT_EQ(f.toMarker(" STATUS:"), "a b");
     EXPECT_EQ(f.toEnd(), "2");
 }
+
+#include <memory>
+
+#include "CfgItems/CfgFactory.h"
+#include "CfgItems/tables/TableItemFactory.h"
+
+TEST(TableFactory, DefinitionTableMakesTableItems) {
+    CfgRegisterTableItems();
+    struct Case {
+        unsigned id;
+        const char* className;
+    } cases[] = {
+        {20548, "CCfgDynamicRoutingTable"}, {20555, "CCfgOSPFArea"}, {20558, "CfgNeighbourStateTable"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<CCfgObject> item(CfgCreateItem(c.id, nullptr));
+        ASSERT_NE(item, nullptr) << c.id;
+        EXPECT_STREQ(item->GetClassName(), c.className);
+    }
+    std::unique_ptr<CCfgObject> links(CfgCreateItemAs(CfgItemKind::VirtualLinkTable, 20541, nullptr));
+    ASSERT_NE(links, nullptr);
+    EXPECT_STREQ(links->GetClassName(), "CfgVirtualLinkTable");
+    std::unique_ptr<CCfgObject> vlan(CfgCreateItemAs(CfgItemKind::VLANTable, 20640, nullptr));
+    ASSERT_NE(vlan, nullptr);
+    EXPECT_EQ(vlan->GetGUID(), 1641u);
+    EXPECT_EQ(CfgCreateTableItem(CfgItemKind::VLANTable, 1, 20640, nullptr), nullptr);
+}
