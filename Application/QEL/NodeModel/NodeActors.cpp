@@ -1,0 +1,66 @@
+#include "NodeModel/NodeActors.h"
+
+#include "NodeModel/Qel.h"
+
+long CQelConnectProgressActor::ActRefresh(CQelProgressInfo& progress) {
+    CQelProgressActor::ActRefresh(progress);
+    if (!m_root) return QEL_E_FAIL;
+    const long r = m_root->OnManageConnect(m_link, m_variable, m_variableType, m_port, progress, m_readAll);
+    return r != 0 ? r : GetLastError();
+}
+
+long CQelReadAllFromNodeProgressActor::ActRefresh(CQelProgressInfo& progress) {
+    CQelProgressActor::ActRefresh(progress);
+    CQelNe* ne = m_root ? m_root->GetNodePtr() : nullptr;
+    if (!ne) return QEL_E_FAIL;
+    const long r = ne->ReadAllFromNodeAfterConnect(m_link, progress, 1);
+    return r != 0 ? r : GetLastError();
+}
+
+bool CQelSendAllProgressActor::IsSendNeeded() {
+    return m_root && m_root->CheckModifiedCfgItems();
+}
+
+long CQelSendAllProgressActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
+    CQelNe* ne = m_root ? m_root->GetNodePtr() : nullptr;
+    if (!ne) return QEL_E_FAIL;
+    const long r = ne->SendToNode(m_link, progress, 1, 0);
+    return r != 0 ? r : GetLastError();
+}
+
+long CQelSendFileToNodeProgressActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
+    CQelNe* ne = m_root ? m_root->GetNodePtr() : nullptr;
+    if (!ne) return QEL_E_FAIL;
+    m_report.clear();
+    const long r =
+        ne->SendNodeModelToNode(m_link, progress, m_report, m_stage, m_nodeRecords, m_nodeCount,
+                                m_failingUnit, m_password, m_fmPassword, m_fmProtection, m_fmLmp, m_fmFenk);
+    return r != 0 ? r : GetLastError();
+}
+
+CQelFreshCCOAttrActor::CQelFreshCCOAttrActor(CQel* root, COvraCore* link, int keep)
+    : m_ne(root ? root->GetNodePtr() : nullptr), m_link(link), m_keep(keep) {}
+
+bool CQelFreshCCOAttrActor::IsRefreshNeeded() {
+    return m_ne && m_ne->NeedFreshCCOAttributes();
+}
+
+long CQelFreshCCOAttrActor::ActRefresh(CQelProgressInfo& progress) {
+    if (m_keep == 0) CQelProgressActor::ActRefresh(progress);
+    long r = 0;
+    if (m_ne) r = m_ne->FreshCCOAttributes(m_link, progress, static_cast<unsigned>(m_textId));
+    return r != 0 ? r : GetLastError();
+}
+
+long CQelReFreshCCOAttrActor::ActRefresh(CQelProgressInfo& progress) {
+    CQelProgressActor::ActRefresh(progress);
+    CQelNe* ne = m_root ? m_root->GetNodePtr() : nullptr;
+    long r = 0;
+    if (ne) {
+        ne->SetCCOAttributesStatus(1);
+        r = ne->FreshCCOAttributes(m_link, progress, static_cast<unsigned>(m_textId));
+    }
+    return r != 0 ? r : GetLastError();
+}

@@ -1,0 +1,50 @@
+// Storage interfaces for data that the program and the node families keep beside the model.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+class COvraCore;
+class CQelProgressInfo;
+
+// The program's cross-connection storage object (its CCOD chunk of the node file).
+class CQelNodeFileIF {
+public:
+    virtual ~CQelNodeFileIF() = default;
+    virtual long WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+        return 0;
+    }
+    virtual long ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+        return 0;
+    }
+    virtual long GetProgressInfoForNodeWrite(unsigned& count) { return 0; }
+    virtual long GetProgressInfoForNodeRead(unsigned& count) { return 0; }
+    virtual long ClearStorageData() { return 0; }
+    virtual long SetStorageData(const void* data, unsigned size) { return 0; }
+    virtual long GetStorageData(const void*& data, unsigned& size) { return 0; }
+    virtual long IsDirty(bool& dirty) {
+        dirty = false;
+        return 0;
+    }
+};
+
+class CQelNodeFileIF2 : public CQelNodeFileIF {};
+
+// What the model needs of a family's auxiliary cross-connection context (its ACCD chunk).
+class CQelAuxCCContextIF {
+public:
+    virtual ~CQelAuxCCContextIF() = default;
+    virtual long GetStorageData(const void*& data, unsigned& size) = 0;
+    virtual long SetStorageData(const void* data, unsigned size) = 0;
+    virtual long IsDirty(bool& dirty) = 0;
+    virtual long ReadStorageDataFromNode(COvraCore* link, CQelProgressInfo& progress) = 0;
+    virtual long WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) = 0;
+    // Drops what was read for the old tree (PI and fast/slow-line heaps).
+    virtual void DestroyHeaps() = 0;
+};
+
+// What the model needs of a family's auxiliary fault context.
+class CQelAuxFaultContextIF {
+public:
+    virtual ~CQelAuxFaultContextIF() = default;
+    virtual void DestroyFaultCodeHeap() = 0;
+};

@@ -1,0 +1,124 @@
+#include "NodeModel/ProgressInfo.h"
+
+#include "CfgItems/QelResults.h"
+
+int CPrgsActFailureObject::GetType() const {
+    if (m_sb < 0 && m_fault < 0) return 0;
+    if (m_sb > 0 && m_fault < 0) return 1;
+    return 2;
+}
+
+CPrgsActFailureStringObject::CPrgsActFailureStringObject(const std::string& name, const std::string& command,
+                                                         long error, int fe, int sb, int fault, bool write,
+                                                         bool farEnd)
+    : CPrgsActFailureObject(fe, sb, fault, error, write),
+      m_name(name),
+      m_command(QelMaskSecrets(command)),
+      m_farEnd(farEnd) {}
+
+long CQelProgressActor::ActSend(CQelProgressInfo&) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_lastError = 0;
+    m_failures.clear();
+    m_lastAction = 2;
+    return 0;
+}
+
+long CQelProgressActor::ActRefresh(CQelProgressInfo&) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_lastError = 0;
+    m_failures.clear();
+    m_lastAction = 1;
+    return 0;
+}
+
+int CQelProgressActor::GetCountOfFailedItems() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return static_cast<int>(m_failures.size());
+}
+
+void CQelProgressActor::DeleteFailedList() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_failures.clear();
+}
+
+long CQelProgressActor::AddToFailureList(const std::string& name, const std::string& command, long error,
+                                         unsigned fe, unsigned sb, unsigned fault) {
+    try {
+        auto f = std::make_unique<CPrgsActFailureStringObject>(name, command, error, static_cast<int>(fe),
+                                                               static_cast<int>(sb), static_cast<int>(fault),
+                                                               true, false);
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_lastError = error;
+        m_failures.push_back(std::move(f));
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+CQelProgressInfo::CQelProgressInfo() = default;
+
+CQelProgressInfo::CQelProgressInfo(prgs_info_type type) : m_type(type) {
+    m_actor = &m_ownActor;
+    if (type == prgs_info_send)
+        m_ownActor.ActSend(*this);
+    else
+        m_ownActor.ActRefresh(*this);
+}
+
+CQelProgressInfo::~CQelProgressInfo() {
+    // A worker must not be left waiting on an event that is about to go.
+    AbortWarning();
+}
+
+void CQelProgressInfo::SetActionString(const std::string& text, int max) {
+    {
+        std::lock_guard<std::mutex> g(m_textMutex);
+        m_text = text;
+    }
+    m_max = max;
+    m_position = 0;
+}
+
+void CQelProgressInfo::SetActionString(const std::string& text) {
+    std::lock_guard<std::mutex> g(m_textMutex);
+    m_text = text;
+}
+
+std::string CQelProgressInfo::GetPgString() const {
+    std::lock_guard<std::mutex> g(m_textMutex);
+    return m_text;
+}
+
+void CQelProgressInfo::SetContinueFlag(bool goOn) {
+    m_continue = goOn;
+    if (!goOn) m_warningEvent.set();
+}
+
+long CQelProgressInfo::SendWarning(long code) {
+    m_warningAnswer = 1;
+    static const base::MessageId id = base::registerMessage("PrgrsWrngNotification");
+    base::MessageTarget* window = GetWarningProcessorHWnd();
+    if (!window) return 1;
+    m_warningAborted = false;
+    m_warningEvent.reset();
+    if (!m_continue) return 0;
+    if (!window->post(id, 0, static_cast<std::intptr_t>(code))) return 1;
+    // Steps of 50 ms; a cancel or a closing window ends the wait, so the worker never hangs.
+    while (!m_warningEvent.wait(50)) {
+        if (!m_continue || m_warningAborted) break;
+    }
+    if (!m_continue || m_warningAborted) return 0;
+    return m_warningAnswer;
+}
+
+void CQelProgressInfo::WarningProcessed(long answer) {
+    m_warningAnswer = answer;
+    m_warningEvent.set();
+}
+
+void CQelProgressInfo::AbortWarning() {
+    m_warningAborted = true;
+    m_warningEvent.set();
+}

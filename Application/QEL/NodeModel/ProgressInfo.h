@@ -1,0 +1,209 @@
+// Progress-actor protocol: actors do long node work, sinks show it and can ask the user.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/Event.h"
+#include "base/MessageTarget.h"
+
+class CCfgObject;
+class CQel;
+class CQelVg;
+class CQelProgressInfo;
+
+enum prgs_error_type { prgs_read_error = 1, prgs_send_error = 2 };
+enum prgs_info_type { prgs_info_none = 0, prgs_info_refresh = 1, prgs_info_send = 2 };
+
+// One entry of an actor's failure list.
+class CPrgsActFailureObject {
+public:
+    CPrgsActFailureObject(int fe, int sb, int fault, long error, bool write)
+        : m_fe(fe), m_sb(sb), m_fault(fault), m_error(error), m_write(write) {}
+    virtual ~CPrgsActFailureObject() = default;
+
+    virtual void GetCommandName(std::string& name) = 0;
+    virtual void GetTargetName(std::string& name, CQel* model);
+    virtual void GetCommand(std::string& command) = 0;
+    virtual void GetFenkError(std::string& error) = 0;
+    virtual long GetErrorCode() { return m_error; }
+    virtual int GetFeNumber() { return m_fe; }
+
+    int GetSbNumber() const { return m_sb; }
+    int GetFaultNumber() const { return m_fault; }
+    // 0 unit, 1 sub-block, 2 fault (also any other combination)
+    int GetType() const;
+    bool IsWrite() const { return m_write; }
+
+protected:
+    int m_fe;
+    int m_sb;
+    int m_fault;
+    long m_error;
+    bool m_write;
+};
+
+// A failed item. Its texts are taken when the failure is recorded, so the list stays readable
+// after a rebuild deleted the item; GetCfgObject is only valid while the item lives.
+class CPrgsActFailureCfgObject : public CPrgsActFailureObject {
+public:
+    CPrgsActFailureCfgObject(CCfgObject* item, long error, int fe, int sb, int fault, bool write);
+    void GetCommandName(std::string& name) override { name = m_name; }
+    void GetCommand(std::string& command) override { command = m_command; }
+    void GetFenkError(std::string& error) override { error = m_fenkError; }
+    int GetFeNumber() override { return m_farEnd ? 126 : m_fe; }
+    CCfgObject* GetCfgObject() const { return m_item; }
+
+private:
+    CCfgObject* m_item;
+    std::string m_name;
+    std::string m_command;
+    std::string m_fenkError;
+    bool m_farEnd = false;
+};
+
+// A failure kept as texts.
+class CPrgsActFailureStringObject : public CPrgsActFailureObject {
+public:
+    CPrgsActFailureStringObject(const std::string& name, const std::string& command, long error, int fe,
+                                int sb, int fault, bool write, bool farEnd);
+    void GetCommandName(std::string& name) override { name = m_name; }
+    void GetCommand(std::string& command) override {
+        if (!m_command.empty()) command = m_command;
+    }
+    void GetFenkError(std::string& error) override { error.clear(); }
+    int GetFeNumber() override { return m_farEnd ? 126 : m_fe; }
+
+private:
+    std::string m_name;
+    std::string m_command;
+    bool m_farEnd;
+};
+
+// A command text fit for a failure list or a log: secrets (passwords, communities, keys) masked.
+std::string QelMaskSecrets(const std::string& command);
+// An item's expanded command for display, secrets masked.
+std::string QelItemCommandText(CCfgObject* item, bool write, int fe, int p1, int p2);
+
+class CQelProgressActor {
+public:
+    using FailureList = std::list<std::unique_ptr<CPrgsActFailureObject>>;
+
+    CQelProgressActor() = default;
+    virtual ~CQelProgressActor() = default;
+    CQelProgressActor(const CQelProgressActor&) = delete;
+    CQelProgressActor& operator=(const CQelProgressActor&) = delete;
+
+    virtual long ActSend(CQelProgressInfo& progress);
+    virtual long ActRefresh(CQelProgressInfo& progress);
+    virtual bool IsSendNeeded() { return true; }
+    virtual bool IsRefreshNeeded() { return true; }
+
+    const FailureList& GetFailureList() const { return m_failures; }
+    int GetCountOfFailedItems() const;
+    long GetLastError() const { return m_lastError; }
+    int GetLastAction() const { return m_lastAction; }
+
+    long AddToFailureListAsReadError(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault);
+    long AddToFailureListAsSendError(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault);
+    long AddToFailureListAsDefaultError(CCfgObject* item, long error, unsigned fe, unsigned sb,
+                                        unsigned fault);
+    long SafeAddToFailureListAsReadError(CCfgObject* item, long error, unsigned fe, unsigned sb,
+                                         unsigned fault);
+    long SafeAddToFailureListAsSendError(CCfgObject* item, long error, unsigned fe, unsigned sb,
+                                         unsigned fault);
+    long SafeAddToFailureListAsDefaultError(CCfgObject* item, long error, unsigned fe, unsigned sb,
+                                            unsigned fault);
+    long SafeAddToFailureListAsReadErrorParam12(CCfgObject* item, long error, unsigned fe, unsigned p1,
+                                                unsigned p2);
+    long SafeAddToFailureListAsSendErrorParam12(CCfgObject* item, long error, unsigned fe, unsigned p1,
+                                                unsigned p2);
+    long AddToFailureListAsReadError(CQelVg* anyObject, long error, unsigned fe, unsigned itemId, unsigned sb,
+                                     unsigned fault);
+    long AddToFailureListAsSendError(CQelVg* anyObject, long error, unsigned fe, unsigned itemId, unsigned sb,
+                                     unsigned fault);
+    long AddToFailureList(const std::string& name, const std::string& command, long error, unsigned fe,
+                          unsigned sb, unsigned fault);
+
+protected:
+    void SetLastError(long error) { m_lastError = error; }
+    void DeleteFailedList();
+    long AddCfg(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault, bool write);
+    long AddSafe(CCfgObject* item, long error, unsigned fe, unsigned p1, unsigned p2, int sb, int fault,
+                 bool write, bool farEndFromItem);
+    long AddFromModel(CQelVg* anyObject, long error, unsigned fe, unsigned itemId, unsigned sb,
+                      unsigned fault, bool write);
+
+private:
+    mutable std::mutex m_mutex;  // the result dialog may read while a worker appends
+    FailureList m_failures;
+    long m_lastError = 0;
+    int m_lastAction = 0;
+};
+
+// The sink of one long operation. The worker writes text and position; the dialog reads them,
+// clears the continue flag on cancel and answers warnings.
+class CQelProgressInfo {
+public:
+    CQelProgressInfo();
+    explicit CQelProgressInfo(prgs_info_type type);
+    virtual ~CQelProgressInfo();
+    CQelProgressInfo(const CQelProgressInfo&) = delete;
+    CQelProgressInfo& operator=(const CQelProgressInfo&) = delete;
+
+    virtual void SetPgMax(int max) { m_max = max; }
+    virtual void SetPgPosition(int pos) { m_position = pos; }
+    virtual void SetActionString(const std::string& text, int max);
+    virtual void SetActionString(const std::string& text);
+    virtual void EndProgress() {}
+    virtual void SetProgressStatusPolling(bool) {}
+    // The window that answers warnings; null when there is none.
+    virtual base::MessageTarget* GetWarningProcessorHWnd() { return nullptr; }
+
+    void AttachActor(CQelProgressActor* actor) { m_actor = actor; }
+    CQelProgressActor* GetActor() const { return m_actor; }
+    int GetCountOfFailedItems() const { return m_actor ? m_actor->GetCountOfFailedItems() : 0; }
+    long AddReadErrorToFailureList(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault);
+    long AddWriteErrorToFailureList(CCfgObject* item, long error, unsigned fe, unsigned sb, unsigned fault);
+    CQelProgressActor& GetOwnActor() { return m_ownActor; }
+
+    // Cancel wakes a pending warning wait too.
+    void SetContinueFlag(bool goOn);
+    bool GetContinueFlag() const { return m_continue.load(); }
+    std::atomic<bool>* GetContinueFlagPtr() { return &m_continue; }
+    void SetStopFlag(bool stop) { SetContinueFlag(!stop); }
+    bool GetStopFlag() const { return !m_continue.load(); }
+
+    int GetPgMax() const { return m_max.load(); }
+    int GetPgPosition() const { return m_position.load(); }
+    std::atomic<int>* GetPgPositionPtr() { return &m_position; }
+    std::string GetPgString() const;
+
+    void SetOption(std::uint16_t option) { m_option = option; }
+    bool CheckOption(std::uint16_t mask) const { return (m_option & mask) != 0; }
+
+    // Worker side: posts "PrgrsWrngNotification" (lParam = code) and waits for the answer.
+    // Returns 1 at once without a window; a cancel or AbortWarning ends the wait with 0.
+    long SendWarning(long code);
+    // Window side: the user's answer.
+    void WarningProcessed(long answer);
+    // Window side: the window goes away without answering.
+    void AbortWarning();
+
+private:
+    std::atomic<int> m_max{0};
+    std::atomic<int> m_position{0};
+    std::atomic<bool> m_continue{true};
+    mutable std::mutex m_textMutex;
+    std::string m_text;
+    CQelProgressActor* m_actor = nullptr;
+    CQelProgressActor m_ownActor;
+    std::uint16_t m_option = 1;
+    prgs_info_type m_type = prgs_info_none;
+    base::Event m_warningEvent{true, false};
+    std::atomic<long> m_warningAnswer{0};
+    std::atomic<bool> m_warningAborted{false};
+};

@@ -1,0 +1,537 @@
+#include "NodeModel/Qel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "NodeModel/QelItems.h"
+
+namespace {
+std::atomic<CQel*> g_instance{nullptr};
+}
+
+CQel::CQel() {
+    g_instance = this;
+}
+
+CQel::~CQel() {
+    DeleteNetworkElement();
+    CQel* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+CQel* CQel::GetInstance() {
+    return g_instance.load();
+}
+
+void CQel::SetCCOInterfaceObject(CQelNodeFileIF* storage) {
+    m_storage = storage;
+    CQelQueryLock g(this);
+    if (m_ne) m_ne->SetCCOInterfaceObject(storage);
+}
+
+CSingleLock* CQel::LockNE(CSingleLock*& lock) {
+    lock = nullptr;
+    try {
+        lock = new CSingleLock(m_lock);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    m_lock.acquire();
+    m_owner = std::this_thread::get_id();
+    return lock;
+}
+
+void CQel::UnLockNE(CSingleLock* lock) {
+    if (!lock) return;
+    m_owner = std::thread::id();
+    lock->m_sem.release();
+    delete lock;
+}
+
+CQelQueryLock::CQelQueryLock(CQel* root) : m_root(root) {
+    if (m_root && !m_root->IsLockedByMe()) {
+        m_root->m_lock.acquire();
+        m_root->m_owner = std::this_thread::get_id();
+        m_taken = true;
+    }
+}
+
+CQelQueryLock::~CQelQueryLock() {
+    if (m_taken) {
+        m_root->m_owner = std::thread::id();
+        m_root->m_lock.release();
+    }
+}
+
+void CQel::InstallNetworkElement(CQelNe* ne) {
+    CQelNe* old = nullptr;
+    {
+        CQelQueryLock g(this);
+        old = m_ne;
+        m_ne = ne;
+    }
+    delete old;
+}
+
+void CQel::DeleteNetworkElement() {
+    if (m_ne) {
+        CQelQueryLock g(this);
+        delete m_ne;
+        m_ne = nullptr;
+    }
+    flushDeathRow();
+}
+
+CQelNe* CQel::MakeNetworkElement(const std::string& nodeType) {
+    if (!m_factory) return nullptr;
+    try {
+        return m_factory(nodeType, this);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CQelNe* CQel::MakeNetworkElement(QelNodeType type) {
+    return MakeNetworkElement(std::string(type == QelNodeTRESK ? "Vantor TRESK" : "Vantor 19"));
+}
+
+long CQel::NodeTypeCheck(const std::string& nodeType) {
+    if (nodeType == "Vantor 19" || nodeType == "Cordane" || nodeType == "Vantor TRESK") return 0;
+    return QEL_E_UNKNOWN_NODE_TYPE;
+}
+
+long CQel::NodeTypeCheckFromNode(COvraCore* link, BYTE* buffer, std::string& nodeType,
+                                 CQelProgressInfo& progress) {
+    progress.SetActionString("Checking node type...", 1);
+    std::unique_ptr<CCfgObject> item(QelMakeItem(10001, nullptr));
+    if (!item) return QEL_E_OUTOFMEMORY;
+    if (!(item->GetStatusBits() & CFG_STATUS_READ)) {
+        const long r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), 4096, 0, CFG_NO_PARAM,
+                                              CFG_NO_PARAM);
+        if (r < 0 && !item->ReturnsAlwaysError()) return r;
+    }
+    item->GetValueAsString(nodeType);
+    if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
+    progress.SetPgPosition(1);
+    return NodeTypeCheck(nodeType);
+}
+
+long CQel::OnManageConnect(COvraCore* link, CQelProgressInfo& progress, bool readAll) {
+    std::string variable;
+    int port = 0;
+    return OnManageConnect(link, variable, -1, port, progress, readAll);
+}
+
+long CQel::OnManageConnect(COvraCore* link, std::string& nodeVariable, int variableType, int& port,
+                           CQelProgressInfo& progress, bool readAll) {
+    DeleteNetworkElement();
+    std::vector<BYTE> work;
+    try {
+        work.assign(4096, 0);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    std::string nodeType;
+    long r = NodeTypeCheckFromNode(link, work.data(), nodeType, progress);
+    if (r < 0) return r;
+    // The new element is built aside and becomes current only when complete, so no one
+    // sees a half-built model and a failed connect leaves none.
+    std::unique_ptr<CQelNe> ne(MakeNetworkElement(nodeType));
+    if (!ne) return QEL_E_OUTOFMEMORY;
+    ne->SetFeNumber(0);
+    std::string version;
+    if ((r = ne->ReadVersionFromNode(link, work.data(), version)) < 0) return r;
+    if ((r = ne->SelectVersion(version)) < 0) return r;
+    if (m_storage) {
+        ne->SetCCOInterfaceObject(m_storage);
+        m_storage->ClearStorageData();
+    }
+    if (nodeVariable.empty() && variableType == -1)
+        r = ne->CreateFromNode(link, progress, readAll);
+    else
+        r = ne->CreateFromNode(link, nodeVariable, variableType, port, progress, readAll);
+    if (r < 0) return r;
+    InstallNetworkElement(ne.release());
+    if (m_settings) m_swdlContinue = m_settings->GetSwdlContinue();
+    m_notifier.QelNotifyNodeModelChanged();
+    return r;
+}
+
+long CQel::OnManageNew(QelNodeType type) {
+    DeleteNetworkElement();
+    std::unique_ptr<CQelNe> ne(MakeNetworkElement(type));
+    if (!ne) return QEL_E_OUTOFMEMORY;
+    ne->SetFeNumber(0);
+    if (m_storage) {
+        ne->SetCCOInterfaceObject(m_storage);
+        m_storage->ClearStorageData();
+    }
+    const long r = ne->CreateNewFile();
+    if (r < 0) return r;
+    InstallNetworkElement(ne.release());
+    return r;
+}
+
+long CQel::CreateNewNetworkElement(const std::string& nodeType) {
+    DeleteNetworkElement();
+    CQelNe* ne = MakeNetworkElement(nodeType);
+    if (!ne) return QEL_E_OUTOFMEMORY;
+    ne->SetFeNumber(0);
+    if (m_storage) {
+        ne->SetCCOInterfaceObject(m_storage);
+        m_storage->ClearStorageData();
+    }
+    InstallNetworkElement(ne);
+    return 0;
+}
+
+long CQel::LoadNetworkElement(const std::string& nodeType, CQelFile& file, const std::string& version) {
+    std::unique_ptr<CQelNe> ne(MakeNetworkElement(nodeType));
+    if (!ne) return QEL_E_OUTOFMEMORY;
+    ne->SetFeNumber(0);
+    // The storage object gets its data only from a good file (CreateFromFile hands it over last).
+    ne->SetCCOInterfaceObject(m_storage);
+    const long r = ne->CreateFromFile(file, version);
+    if (r < 0) return r;
+    InstallNetworkElement(ne.release());
+    flushDeathRow();
+    m_notifier.QelNotifyNodeModelChanged();
+    return r;
+}
+
+long CQel::CreateFileFromWizard(QelNodeType type, const CQelFePosition* records, unsigned count,
+                                unsigned mode) {
+    std::vector<CQelFePosition> given(records, records + (records ? count : 0));
+    given.resize(std::max<std::size_t>(given.size(), CQelNe::kMaxRecords));
+    if (mode != 1) {
+        const unsigned kept = std::min<unsigned>(count, CQelNe::kMaxRecords);
+        m_wizardRecords.assign(records, records + (records ? kept : 0));
+        DeleteNetworkElement();
+        CQelNe* ne = MakeNetworkElement(type);
+        if (!ne) return QEL_E_OUTOFMEMORY;
+        ne->SetFeNumber(0);
+        if (m_storage) {
+            ne->SetCCOInterfaceObject(m_storage);
+            m_storage->ClearStorageData();
+        }
+        InstallNetworkElement(ne);
+    } else if (!m_ne) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    std::vector<CQelFePosition> stored = m_wizardRecords;
+    const unsigned kept = std::min<unsigned>(count, CQelNe::kMaxRecords);
+    const long r = m_ne->CreateFileFromWizard(given.data(), stored.data(), kept,
+                                              static_cast<unsigned>(stored.size()), mode);
+    if (r < 0) DeleteNetworkElement();
+    return r;
+}
+
+void CQel::setFeDead(const int& unit, const int& hop) {
+    if (hop < 0 || hop > 3) return;
+    std::lock_guard<std::mutex> g(m_deathMutex);
+    m_deathRow[hop].push_back(unit);
+}
+
+bool CQel::amIAlive(const int& unit, const int& hop) const {
+    if (hop < 0 || hop > 3) return false;
+    std::lock_guard<std::mutex> g(m_deathMutex);
+    const auto& l = m_deathRow[hop];
+    return std::find(l.begin(), l.end(), unit) == l.end();
+}
+
+void CQel::flushDeathRow() {
+    std::lock_guard<std::mutex> g(m_deathMutex);
+    for (auto& l : m_deathRow) l.clear();
+}
+
+// ---- queries
+
+long CQel::QueryFeNumber(int& fe, const BYTE positionBytes[]) {
+    CQelQueryLock g(this);
+    if (!m_ne) return QEL_E_FE_MISSING;
+    std::string key;
+    for (int i = 0; i < 8 && positionBytes && positionBytes[i]; ++i)
+        key += static_cast<char>('0' + positionBytes[i]);
+    CQelFe* unit = m_ne->FindFe(key.c_str());
+    if (!unit) return QEL_E_FE_MISSING;
+    fe = static_cast<int>(unit->GetFeNumber());
+    return 0;
+}
+
+long CQel::QueryFeNumber(int& fe, const std::string& slotName) {
+    CQelQueryLock g(this);
+    if (!m_ne) return QEL_E_FE_MISSING;
+    CQelFe* unit = m_ne->FindFeFromSlotName(slotName.c_str());
+    if (!unit) return QEL_E_FE_MISSING;
+    fe = static_cast<int>(unit->GetFeNumber());
+    return 0;
+}
+
+long CQel::QueryFeNumber(BYTE slotByte, unsigned& fe) {
+    CQelQueryLock g(this);
+    CQelFe* unit = m_ne ? m_ne->FindFe(slotByte) : nullptr;
+    if (!unit) return QEL_E_FAIL;
+    fe = unit->GetFeNumber();
+    return 0;
+}
+
+long CQel::QuerySlotByte(unsigned fe, BYTE& slotByte) {
+    CQelQueryLock g(this);
+    CQelFe* unit = m_ne ? m_ne->FindFe(fe) : nullptr;
+    if (!unit) return QEL_E_FAIL;
+    return unit->GetFeSlotByte(slotByte);
+}
+
+long CQel::QueryHWType(short fe, std::string& type) {
+    CQelQueryLock g(this);
+    if (!m_ne) return QEL_E_FAIL;
+    return m_ne->GetFeType(static_cast<unsigned>(fe), type);
+}
+
+long CQel::QueryNEType(std::string& type) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->GetNodeType(type) : QEL_E_FAIL;
+}
+
+long CQel::QueryFeName(unsigned fe, std::string& name) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->GetFeName(fe, name) : QEL_E_FAIL;
+}
+
+long CQel::QueryFeLongTypeName(unsigned fe, std::string& name) {
+    CQelQueryLock g(this);
+    CQelFe* unit = m_ne ? m_ne->FindFe(fe) : nullptr;
+    return unit ? unit->GetVgName(name) : QEL_E_FAIL;
+}
+
+long CQel::QuerySbName(unsigned fe, unsigned sb, std::string& name) {
+    CQelQueryLock g(this);
+    CQelSb* s = m_ne ? m_ne->FindSb(fe, sb) : nullptr;
+    return s ? s->GetSbName(name) : QEL_E_FAIL;
+}
+
+long CQel::QuerySbNameEx(unsigned fe, unsigned sb, std::string& name, COvraCore* link) {
+    CQelQueryLock g(this);
+    CQelSb* s = m_ne ? m_ne->FindSb(fe, sb) : nullptr;
+    if (!s) return QEL_E_FAIL;
+    if (CCfgObject* item = s->GetNameCfgObject(); item && !(item->GetStatusBits() & CFG_STATUS_READ)) {
+        char buffer[200] = {};
+        item->ReadOnceFromNode(link, buffer, sizeof buffer, fe, sb, CFG_NO_PARAM);
+    }
+    return s->GetSbName(name);
+}
+
+long CQel::QueryFEConfiguration(FE_DATA* out, int* count) {
+    CQelQueryLock g(this);
+    if ((!out && !count) || !m_ne || m_ne->GetPresentRecords().empty()) return QEL_E_FAIL;
+    const auto& records = m_ne->GetPresentRecords();
+    const int needed = static_cast<int>(records.size()) + 1;
+    if (!out) {
+        *count = needed;
+        return 0;
+    }
+    // The caller's array must be known to hold every entry.
+    if (!count || *count < needed) {
+        if (count) *count = needed;
+        return QEL_E_INVALIDARG;
+    }
+    *count = needed;
+    out[0] = FE_DATA{};
+    std::strcpy(out[0].name, "Network Element");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FE_DATA& e = out[i + 1];
+        e = FE_DATA{};
+        const std::string key = records[i].GetPosKey();
+        std::strncpy(e.key, key.c_str(), sizeof e.key - 1);
+        CQelFe* unit = m_ne->FindFe(key.c_str());
+        if (!unit) return QEL_E_FAIL;
+        e.fe = unit->GetFeNumber();
+        std::string name;
+        const long r = unit->GetVgName(name);
+        if (r < 0) return r;
+        std::strncpy(e.name, name.c_str(), 79);
+    }
+    return 0;
+}
+
+long CQel::GetHeaderData(QelPrintTypes, std::string texts[10]) {
+    for (int i = 0; i < 10; ++i) texts[i].clear();
+    CQelQueryLock g(this);
+    if (!m_ne) return QEL_E_FAIL;
+    std::string v;
+    texts[0] = "Vantor Manager";
+    m_ne->GetNodeType(v);
+    texts[1] = "Node Type: " + v;
+    v.clear();
+    m_ne->GetNodeName(v);
+    texts[2] = "Node Name: " + v;
+    v.clear();
+    m_ne->GetNodeSiteName(v);
+    texts[3] = "Site Name: " + v;
+    v.clear();
+    m_ne->GetNodeFenkBusAddress(v);
+    texts[4] = "Fenk Address: " + v;
+    v.clear();
+    m_ne->GetNodeLocation(v);
+    texts[5] = "Location: " + v;
+    texts[8] = std::string(100, '-');
+    return 0;
+}
+
+long CQel::GetFooterData(QelPrintTypes, std::string texts[6]) {
+    for (int i = 0; i < 6; ++i) texts[i].clear();
+    texts[0] = std::string(100, '-');
+    texts[4] = "Vantor Manager";
+    return 0;
+}
+
+long CQel::QueryEffectiveDataSizeForTFTPDATABLOCK(COvraCore*, unsigned, int mode, int& size) {
+    if (mode == 1) {
+        size = 512;
+        return 0;
+    }
+    if (mode == 0) {
+        size = (m_swdlPacketSize >= 1 && m_swdlPacketSize <= 950) ? m_swdlPacketSize : 950;
+        return 0;
+    }
+    size = 512;
+    return QEL_E_FAIL;
+}
+
+long CQel::QuerySWDLFenkChannelNumber(COvraCore* link, unsigned fe, int kind, int& channel) {
+    channel = -1;
+    CQelQueryLock g(this);
+    if (!m_ne) return QEL_E_FAIL;
+    if (fe > 1000) {
+        CQelFemIF& fem = m_ne->GetFEM();
+        if (!fem.HasFarNodes()) return 0;
+        CQelFe* unit = fem.FindFEMFe(static_cast<int>(fe / 1000), static_cast<int>(fe % 1000));
+        if (!unit || (kind != 0 && kind != 1)) return QEL_E_FAIL;
+        unit->QuerySWDLFenkChannelNumber(link, kind, channel);
+        return 0;
+    }
+    CQelFe* unit = m_ne->FindFe(fe);
+    if (!unit || (kind != 0 && kind != 1)) return QEL_E_FAIL;
+    unit->QuerySWDLFenkChannelNumber(link, kind, channel);
+    return 0;
+}
+
+bool CQel::QueryFeSupportSWDLFenkChannels(unsigned fe) {
+    CQelQueryLock g(this);
+    if (!m_ne) return false;
+    CQelFe* unit = fe > 1000
+                       ? m_ne->GetFEM().FindFEMFe(static_cast<int>(fe / 1000), static_cast<int>(fe % 1000))
+                       : m_ne->FindFe(fe);
+    return unit && unit->QueryFeSupportSWDLFenkChannels();
+}
+
+long CQel::SelectSWDLFenkChannel(COvraCore* link, unsigned fe, int kind, int& useChannel,
+                                 int& requestedChannel, std::string& errorText) {
+    useChannel = requestedChannel = -1;
+    CQelQueryLock g(this);
+    CQelFe* unit = m_ne ? m_ne->FindFe(fe) : nullptr;
+    if (!unit || (kind != 0 && kind != 1)) return QEL_E_FAIL;
+    return unit->SelectSWDLFenkChannel(link, kind, useChannel, requestedChannel, errorText);
+}
+
+long CQel::SetFmtFaultStatus(BYTE slotByte, int status) {
+    CQelQueryLock g(this);
+    CQelFe* unit = m_ne ? m_ne->FindFe(slotByte) : nullptr;
+    if (!unit || status < 0 || status > 3) return QEL_E_FAIL;
+    unit->SetFaultStatus(static_cast<unsigned>(status));
+    return 0;
+}
+
+long CQel::SetFmtFaultStatus(unsigned fe, int status) {
+    CQelQueryLock g(this);
+    CQelFe* unit = m_ne ? m_ne->FindFe(fe) : nullptr;
+    if (!unit || status < 0 || status > 3) return QEL_E_FAIL;
+    unit->SetFaultStatus(static_cast<unsigned>(status));
+    return 0;
+}
+
+long CQel::SetFarendFaultStatus(int hop, int unit, int status) {
+    CQelQueryLock g(this);
+    if (!m_ne || status < 0 || status > 3) return QEL_E_FAIL;
+    CQelFe* far = m_ne->GetFEM().FindFEMFe(hop, unit);
+    if (!far) return QEL_E_FAIL;
+    far->SetFaultStatus(static_cast<unsigned>(status));
+    return 0;
+}
+
+bool CQel::CheckModifiedCfgItems() {
+    CQelQueryLock g(this);
+    return m_ne && m_ne->ActOnCfgItems(acoi_check_modified);
+}
+
+bool CQel::CheckModel() {
+    CQelQueryLock g(this);
+    bool dirty = false;
+    if (m_ne) m_ne->IsDirty(dirty);
+    return dirty;
+}
+
+void CQel::MarkCfgDwldItems() {
+    CQelQueryLock g(this);
+    if (m_ne) m_ne->MarkCfgDwldItems();
+}
+
+void CQel::ClearAllCfgItemStatus() {
+    CQelQueryLock g(this);
+    if (m_ne) m_ne->ClearAllCfgItemStatus();
+}
+
+bool CQel::ActionOnModel(int action) {
+    CQelQueryLock g(this);
+    if (!m_ne) return false;
+    switch (action) {
+        case aom_clear_modified:
+            return m_ne->ActOnCfgItems(acoi_clear_modified);
+        case aom_save:
+            return m_ne->ActOnCfgItems(acoi_save);
+        case aom_restore:
+            return m_ne->ActOnCfgItems(acoi_restore);
+        default:
+            return false;  // an unknown request must not wipe the user's changes
+    }
+}
+
+long CQel::CreateNeEnum(CQelNeQuery*& query) {
+    query = nullptr;
+    try {
+        query = new CQelNeQuery(m_ne);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_FAIL;
+    }
+    return 0;
+}
+
+long CQel::DestroyNeEnum(CQelNeQuery* query) {
+    delete query;
+    return 0;
+}
+
+long CQel::QueryOperatingMode(unsigned& mode) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->QueryOperatingMode(mode) : QEL_E_FAIL;
+}
+
+long CQel::QueryOperatingModeFut(unsigned& mode) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->QueryOperatingModeFut(mode) : QEL_E_FAIL;
+}
+
+long CQel::QueryActiveIUSlotByte(BYTE& slot) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->QueryActiveIUSlotByte(slot) : QEL_E_FAIL;
+}
+
+long CQel::QueryActiveOUSlotByte(BYTE& slot) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->QueryActiveOUSlotByte(slot) : QEL_E_FAIL;
+}
+
+long CQel::QueryActiveOUSlotByteFut(BYTE& slot) {
+    CQelQueryLock g(this);
+    return m_ne ? m_ne->QueryActiveOUSlotByteFut(slot) : QEL_E_FAIL;
+}

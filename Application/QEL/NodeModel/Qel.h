@@ -1,0 +1,176 @@
+// The model root: holds the one network element under the model lock, tells listeners of
+// rebuilds, keeps the death row and answers the program's queries.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CfgItems/QelResults.h"
+#include "NodeModel/FePosition.h"
+#include "NodeModel/NodeFileIF.h"
+#include "NodeModel/Notifier.h"
+#include "NodeModel/ProgressInfo.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "NodeModel/QelSettingsIF.h"
+#include "NodeModel/VersionDB.h"
+#include "base/Event.h"
+
+class CQelNeQuery;
+
+enum QelNodeType { QelNodePelta = 0, QelNodeTRESK = 1 };
+enum actionsOnModel { aom_clear_modified = 0, aom_save = 1, aom_restore = 2 };
+enum QelPrintTypes { QelPrintDefault = 0 };
+
+struct FE_DATA {
+    std::uint32_t fe;
+    char name[80];
+    char key[12];
+};
+
+// The lock object LockNE hands out; UnLockNE releases and deletes it.
+class CSingleLock {
+public:
+    explicit CSingleLock(base::Semaphore& s) : m_sem(s) {}
+    base::Semaphore& m_sem;
+};
+
+class CQel {
+public:
+    // Makes the network element of a node type text ("Vantor 19", "Vantor TRESK", ...); the
+    // node families install it. Null when the type can't be made.
+    using NeFactory = std::function<CQelNe*(const std::string& nodeType, CQel* root)>;
+
+    CQel();
+    ~CQel();
+    CQel(const CQel&) = delete;
+    CQel& operator=(const CQel&) = delete;
+
+    static CQel* GetInstance();
+    CQelNe* GetNodePtr() const { return m_ne; }
+    void SetRegistryInfo(CQelSettingsIF* settings) { m_settings = settings; }
+    CQelSettingsIF* GetRegistryInfo() const { return m_settings; }
+    void SetSwdlPacketEffectiveSize(int size) { m_swdlPacketSize = size; }
+    void SetSwdlContinue(bool on) { m_swdlContinue = on; }
+    bool GetSwdlContinue() const { return m_swdlContinue; }
+    void SetSavingFromFileToNode(bool on) { m_savingFromFile = on; }
+    bool GetSavingFromFileToNode() const { return m_savingFromFile; }
+    void SetCCOInterfaceObject(CQelNodeFileIF* storage);
+    CQelNotifier& GetNotifier() { return m_notifier; }
+    void SetNeFactory(NeFactory factory) { m_factory = std::move(factory); }
+
+    // Model lock (count 1, not re-entrant).
+    CSingleLock* LockNE(CSingleLock*& lock);
+    void UnLockNE(CSingleLock* lock);
+    // True when the calling thread holds the model lock.
+    bool IsLockedByMe() const { return m_owner.load() == std::this_thread::get_id(); }
+
+    int RegisterNIF(CQelNotificationIF* listener) {
+        m_notifier.Register(listener);
+        return 0;
+    }
+    long UnRegisterNIF(CQelNotificationIF* listener) {
+        return m_notifier.UnRegister(listener) ? 0 : QEL_E_FAIL;
+    }
+
+    // Network-element life cycle
+    void DeleteNetworkElement();
+    long OnManageConnect(COvraCore* link, CQelProgressInfo& progress, bool readAll);
+    long OnManageConnect(COvraCore* link, std::string& nodeVariable, int variableType, int& port,
+                         CQelProgressInfo& progress, bool readAll);
+    long OnManageNew(QelNodeType type);
+    long CreateNewNetworkElement(const std::string& nodeType);
+    // Loads a node-file body into a new network element that replaces the current one only
+    // when the whole load succeeded; a failed load leaves the current model as it was.
+    long LoadNetworkElement(const std::string& nodeType, CQelFile& file, const std::string& version);
+    long CreateFileFromWizard(QelNodeType type, const CQelFePosition* records, unsigned count, unsigned mode);
+    static long NodeTypeCheck(const std::string& nodeType);
+    long NodeTypeCheckFromNode(COvraCore* link, BYTE* buffer, std::string& nodeType,
+                               CQelProgressInfo& progress);
+    CQelNe* MakeNetworkElement(const std::string& nodeType);
+    CQelNe* MakeNetworkElement(QelNodeType type);
+
+    // Death row
+    void setFeDead(const int& unit, const int& hop);
+    bool amIAlive(const int& unit, const int& hop) const;
+    void flushDeathRow();
+
+    // Queries; each holds the model lock unless the caller already does.
+    long QueryFeNumber(int& fe, const BYTE positionBytes[]);
+    long QueryFeNumber(int& fe, const std::string& slotName);
+    long QueryFeNumber(BYTE slotByte, unsigned& fe);
+    long QuerySlotByte(unsigned fe, BYTE& slotByte);
+    long QueryHWType(short fe, std::string& type);
+    long QueryNEType(std::string& type);
+    long QueryFeName(unsigned fe, std::string& name);
+    long QueryFeLongTypeName(unsigned fe, std::string& name);
+    long QuerySbName(unsigned fe, unsigned sb, std::string& name);
+    long QuerySbNameEx(unsigned fe, unsigned sb, std::string& name, COvraCore* link);
+    // out may be null (count only); otherwise *count holds its capacity in entries on entry.
+    long QueryFEConfiguration(FE_DATA* out, int* count);
+    long GetHeaderData(QelPrintTypes type, std::string texts[10]);
+    static long GetFooterData(QelPrintTypes type, std::string texts[6]);
+    long QueryEffectiveDataSizeForTFTPDATABLOCK(COvraCore* link, unsigned fe, int mode, int& size);
+    long QuerySWDLFenkChannelNumber(COvraCore* link, unsigned fe, int kind, int& channel);
+    bool QueryFeSupportSWDLFenkChannels(unsigned fe);
+    long SelectSWDLFenkChannel(COvraCore* link, unsigned fe, int kind, int& useChannel, int& requestedChannel,
+                               std::string& errorText);
+    long SetFmtFaultStatus(BYTE slotByte, int status);
+    long SetFmtFaultStatus(unsigned fe, int status);
+    long SetFarendFaultStatus(int hop, int unit, int status);
+    bool CheckModifiedCfgItems();
+    bool CheckModel();
+    void MarkCfgDwldItems();
+    void ClearAllCfgItemStatus();
+    // Unknown actions do nothing.
+    bool ActionOnModel(int action);
+    long CreateNeEnum(CQelNeQuery*& query);
+    long DestroyNeEnum(CQelNeQuery* query);
+
+    long QueryOperatingMode(unsigned& mode);
+    long QueryOperatingModeFut(unsigned& mode);
+    long QueryActiveIUSlotByte(BYTE& slot);
+    long QueryActiveOUSlotByte(BYTE& slot);
+    long QueryActiveOUSlotByteFut(BYTE& slot);
+
+    const std::vector<CQelFePosition>& GetWizardRecords() const { return m_wizardRecords; }
+
+private:
+    friend class CQelQueryLock;
+    // Puts ne in place of the current network element under the lock and deletes the old one.
+    void InstallNetworkElement(CQelNe* ne);
+
+    CQelNe* m_ne = nullptr;
+    CQelNodeFileIF* m_storage = nullptr;
+    std::vector<CQelFePosition> m_wizardRecords;
+    base::Semaphore m_lock{1, 1};
+    std::atomic<std::thread::id> m_owner{};
+    CQelNotifier m_notifier;
+    int m_swdlPacketSize = -1;
+    bool m_swdlContinue = false;
+    mutable std::mutex m_deathMutex;
+    std::vector<int> m_deathRow[4];
+    CQelSettingsIF* m_settings = nullptr;
+    bool m_savingFromFile = false;
+    NeFactory m_factory;
+};
+
+// Holds the model lock for a query unless the calling thread already holds it.
+class CQelQueryLock {
+public:
+    explicit CQelQueryLock(CQel* root);
+    ~CQelQueryLock();
+    CQelQueryLock(const CQelQueryLock&) = delete;
+    CQelQueryLock& operator=(const CQelQueryLock&) = delete;
+
+private:
+    CQel* m_root;
+    bool m_taken = false;
+};
+
+#include "NodeModel/NeQuery.h"

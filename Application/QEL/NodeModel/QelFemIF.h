@@ -1,0 +1,25 @@
+// What the node model needs of the far-end manager of a network element.
+#pragma once
+#include <cstdint>
+
+class COvraCore;
+class CQelFe;
+class CQelProgressInfo;
+
+// The base holds no far nodes; the far-end model derives the real manager.
+class CQelFemIF {
+public:
+    virtual ~CQelFemIF() = default;
+    virtual bool HasFarNodes() const { return false; }
+    virtual long BuildUpFarNodes(int protection, COvraCore* link, std::uint8_t* buffer,
+                                 CQelProgressInfo& progress) {
+        return 0;
+    }
+    virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress,
+                            std::uint8_t* buffer) {
+        changed = false;
+        return 0;
+    }
+    // The far node itself for unit 0, else its unit; null when none.
+    virtual CQelFe* FindFEMFe(int hop, int unit) { return nullptr; }
+};

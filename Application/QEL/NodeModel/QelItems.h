@@ -1,0 +1,13 @@
+// Makes a configuration item of the model from its definition id.
+#pragma once
+#include "CfgItems/CfgObject.h"
+
+// The item of the class its definition names; null when the id has no definition or the
+// allocation fails. The caller owns it.
+CCfgObject* QelMakeItem(unsigned definitionId, CCfgParent* parent);
+// A secret item (password, community, key): never written to files or failure texts in clear.
+bool QelIsSecretItem(const CCfgObject* item);
+// The definition id of an item GUID; 0 when no definition makes it.
+unsigned QelDefinitionOfGuid(unsigned guid);
+// An item's value read as a number (a list item's selected node attribute).
+long QelItemNumber(CCfgObject* item);

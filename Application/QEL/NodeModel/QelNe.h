@@ -1,0 +1,266 @@
+// The network element: the root unit, the equipment structure, the release info and the
+// life-cycle operations that build, save, read, send and rebuild the model.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NodeModel/FePosition.h"
+#include "NodeModel/NodeFileIF.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelFemIF.h"
+#include "NodeModel/ReleaseInfo.h"
+
+class CQel;
+class CQelFault;
+class CQelSb;
+struct NeFileStorage;
+
+struct QelDefPCode {
+    int type;
+    const char* productCode;
+};
+
+// Results of sending a file model (success class: the caller decides and calls again).
+constexpr long QEL_S_PRIVILEGE_NEEDED = 0x02100401;
+constexpr long QEL_S_SPEED_DIFFERS_FENK = 0x02100403;
+constexpr long QEL_S_SPEED_DIFFERS_LMP = 0x02100404;
+constexpr long QEL_S_OPMODES_DIFFER = 0x02100405;
+constexpr long QEL_S_OPMODES_EQUALIZED = 0x02100406;
+
+class CQelNe : public CQelFe {
+public:
+    using Records = std::vector<CQelFePosition>;
+    static constexpr int kMaxRecords = 20;
+    static constexpr int kWorkBufferSize = 4096;
+
+    explicit CQelNe(CQel* root);
+    ~CQelNe() override;
+
+    using CQelFe::CountFes;
+    using CQelFe::FindSb;
+    using CQelFe::FreshCCOAttributes;
+    using CQelFe::SeekCfgObject;
+    using CQelFe::SendToNode;
+
+    // CQelFe
+    long GetReleaseInfo(CQelReleaseInfo*& info) override {
+        info = &m_releaseInfo;
+        return 0;
+    }
+    long SaveIntoFile(CQelFile& file) override;
+    long ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
+    long FreshCCOAttributes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                            unsigned textId) override {
+        return CQelFe::FreshCCOAttributes(link, buffer, progress, textId);
+    }
+
+    virtual CQelFe* GetFe(BYTE slotByte) { return FindFe(slotByte); }
+    virtual CQelFe* GetFe(unsigned fe) { return FindFe(fe); }
+    virtual CQelFe* GetFe(const char* key) { return FindFe(key); }
+    virtual long GetReleaseInfoUsedMask(unsigned& mask) {
+        mask = 4;
+        return 0;
+    }
+    // Marks the items of one object for sending a file model.
+    virtual long MarkCfgDwldItems(CfgList& items, CQelFe* unit, CQelSb* sb, CQelFault* fault) { return 0; }
+    virtual bool NeedNodeReleaseInfo() { return false; }
+    virtual long ReadSecurityCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    virtual long CheckFenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+        tunnel = false;
+        return 0;
+    }
+    virtual long BuildNewEQStructure(COvraCore*, std::uint32_t& out, std::uint32_t) {
+        out = 0;
+        return 0;
+    }
+    virtual long CreateNewFile();
+    virtual long CreateFileFromWizard(CQelFePosition* records, CQelFePosition* stored, unsigned count,
+                                      unsigned storedCount, unsigned mode);
+    virtual long GetEQStructureCheckSum(COvraCore* link, std::string& text);
+    virtual bool IsORVUBasedNode() { return false; }
+
+    virtual long GetNodeGroupName(std::string& out) { return IdentityItem(m_idxGroupName, out); }
+    virtual long GetNodeSiteName(std::string& out) { return IdentityItem(m_idxSiteName, out); }
+    virtual long GetNodeLocation(std::string& out) { return IdentityItem(m_idxLocation, out); }
+    virtual long GetNodeName(std::string& out) { return IdentityItem(m_idxNodeName, out); }
+    virtual long GetFamilyType(std::string& out) { return IdentityItem(m_idxFamilyType, out); }
+    virtual long GetNodeType(std::string& out) { return IdentityItem(m_idxNodeType, out); }
+    virtual long GetNodeFenkBusAddress(std::string& out) { return IdentityItem(m_idxFenkBusAddress, out); }
+    virtual long GetNodeFenkLMPAddress(std::string& out) { return IdentityItem(m_idxFenkLMPAddress, out); }
+    virtual long GetNodeVariable(std::string& out);
+    virtual long GetNodeVariableType(std::string& out) {
+        out = "0";
+        return 0;
+    }
+    virtual long GetNodeCommunicationPort(int& port);
+    virtual long GetNodeUserNotes(std::string& out) { return IdentityItem(m_idxUserNotes, out); }
+    virtual long GetNodeProductVersion(std::string& out) { return IdentityItem(m_idxProductVersion, out); }
+
+    virtual long CreateFromFile(CQelFile& file, const std::string& version);
+    virtual long CreateFromNode(COvraCore* link, const std::string& nodeVariable, int variableType, int& port,
+                                CQelProgressInfo& progress, bool readAll);
+    virtual long CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool readAll);
+    virtual long ReadAllFromNodeAfterConnect(COvraCore* link, CQelProgressInfo& progress, int flags);
+    virtual long SendToNode(COvraCore* link, CQelProgressInfo& progress, int modifiedOnly, int skipControl);
+    virtual long SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, std::string& report,
+                                     int& stage, CQelFePosition*& nodeRecords, int& nodeCount,
+                                     CQelFe*& failingUnit, std::string& password, std::string& newPassword,
+                                     int newProtection, int lmpConfirmation, int fenkConfirmation);
+
+    // Family: position key and slot byte translations.
+    virtual long TransSlotToSlotname(const std::string& key, std::string& name) = 0;
+    virtual long TransSlotToSlotByte(const std::string& key, BYTE& slotByte) = 0;
+    virtual long TransSlotByteToSlotname(BYTE slotByte, std::string& name) = 0;
+    virtual CQelAuxCCContextIF* GetAuxCrossConnectionContext() { return nullptr; }
+    virtual CQelAuxFaultContextIF* GetAuxFaultContext() { return nullptr; }
+
+    virtual long QueryOperatingMode(unsigned& mode) { return QEL_E_FAIL; }
+    virtual long QueryOperatingModeFut(unsigned& mode) { return QEL_E_FAIL; }
+    virtual long QueryActiveIUSlotByte(BYTE& slot) { return QEL_E_FAIL; }
+    virtual long QueryActiveOUSlotByte(BYTE& slot) { return QEL_E_FAIL; }
+    virtual long QueryActiveOUSlotByteFut(BYTE& slot) { return QEL_E_FAIL; }
+    virtual long PatchVersionStrings();
+    virtual long ReSenseProtectionEQ(int& protection, bool fromNode, COvraCore* link,
+                                     CQelProgressInfo* progress, bool flag, int value) {
+        return 0;
+    }
+    virtual long ReSenseProtectionMethod(int&, int&, bool, COvraCore*, CQelProgressInfo*) { return 0; }
+    virtual long QueryOperatingModeCo(CCfgObject*& item) { return 0; }
+    virtual long QueryOperatingModeFutCo(CCfgObject*& item) { return 0; }
+    virtual long RefreshMasterSlaveAttributes(COvraCore*, BYTE*, CQelProgressInfo&) { return 0; }
+    virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer);
+    virtual long CompatiblityCheckOfUnitVersions(std::string& report) { return 0; }
+    virtual long QueryProtectionEQ(int& protection) {
+        protection = 9;
+        return 0;
+    }
+    virtual const QelDefPCode* GetDefPCodePtr() { return nullptr; }
+    virtual int GetDefPCodeArrayDim() { return 0; }
+    virtual bool IsFEMSupported() { return false; }
+    // The wizard of a new file; the program installs the real one. Fills records and count.
+    virtual long RunNewFileWizard(Records& records) { return QEL_E_WIZARD_CANCELLED; }
+
+    // Equipment structure
+    CQelFePosition* GetEQStructurePtr() { return m_present.empty() ? nullptr : m_present.data(); }
+    int GetEQStructureDim() const { return static_cast<int>(m_present.size()); }
+    Records& GetPresentRecords() { return m_present; }
+    Records& GetAbsentRecords() { return m_absent; }
+    CQelFemIF& GetFEM() { return *m_fem; }
+    void SetFEM(std::unique_ptr<CQelFemIF> fem) {
+        if (fem) m_fem = std::move(fem);
+    }
+    bool IsFarEndActive() const { return m_farEndActive; }
+    CQelReleaseInfo& ReleaseInfo() { return m_releaseInfo; }
+    CQel* GetRoot() const { return m_root; }
+    void SetCCOInterfaceObject(CQelNodeFileIF* storage) { m_storage = storage; }
+    CQelNodeFileIF* GetCCOInterfaceObject() const { return m_storage; }
+    CQelSb* FindSb(unsigned fe, unsigned sb);
+    CCfgObject* SeekCfgObject(unsigned fe, unsigned itemId, unsigned sb, unsigned fault);
+    static CCfgObject* SeekCfgObject(CQel* root, unsigned fe, unsigned itemId, unsigned sb, unsigned fault);
+    void CountFes(int& count) const {
+        count = 0;
+        CQelFe::CountFes(count);
+    }
+    long IsDirty(bool& dirty);
+    void SetDirty(bool dirty) { m_dirty = dirty; }
+    void ClearAllCfgItemStatus();
+    void MarkCfgDwldItems();
+    long LookupEQStruct(bool& found, const std::string& key);
+    long LookupEQStruct(bool& found, const std::string& key, const Records& records);
+    long IsInstalledUnit(bool& installed, const std::string& key, const Records& records);
+    long QuerySlotEQSStatus(const std::string& key, int& status, int& type);
+    long GetUnitFromEqStruct(int index, std::string& typeName, int& fe, int which, std::string& key);
+    long QueryNeedInstallAll(int& need);
+    long QueryNeedInstallAll(int& need, int& count);
+    long QueryNeedUnitInstall(int& need, int fe, int uninstall);
+    long QueryNeedUnitInstall(int& need, BYTE slotByte, int uninstall);
+    long DestroyEqStructure();
+    // At most kMaxRecords; more is refused with QEL_E_FAIL.
+    long SetupEqStructure(const CQelFePosition* records, int count);
+
+    // The node (building, reading, rescanning)
+    long ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    long ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, Records& present,
+                                 Records& absent, CQelReleaseInfo* info);
+    // The records of an equipment-structure answer; QEL_E_NODE_ANSWER when it is malformed or
+    // names no present unit. Nothing is read past answerLength.
+    static long ParseEQStructureAnswer(const BYTE* answer, int answerLength, bool longRecords,
+                                       Records& present, Records& absent);
+    long ReadEQStructureFromNodeEx(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                                   Records& present, Records& absent, CQelReleaseInfo& info);
+    long ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Records& absent, int& changed);
+    long SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent);
+    long ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    long FenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int type);
+    long SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int modifiedOnly,
+                    int skipControl);
+    long FreshCCOAttributes(COvraCore* link, CQelProgressInfo& progress, unsigned textId);
+    long InstallAll(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    long InstallUnit(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int fe, int uninstall);
+    long InstallUnit(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, BYTE slotByte, int uninstall);
+    long SetToNormalState(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    long RecreateConnection(COvraCore* link);
+
+    // The node file
+    static bool IsKnownDataChunk(const char* tag);
+    long ReadConfigurationItems(CQelFile& file);
+
+    // Sending a file model
+    long CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
+                          CQelProgressInfo& progress);
+    long GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& protection);
+    long SetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, const std::string& password,
+                                       int protection);
+    long SetModelNodeProtection(const std::string& password, int protection);
+    long CompareEQStructure(bool& identical, const CQelFePosition* nodeRecords, int nodeCount,
+                            CQelProgressInfo& progress, std::string& report);
+    bool CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    long EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    void SetPortProperties();
+    void SetPortProperties(bool fenkPort);
+    void ClearPortProperties();
+    void ClearPortProperties(bool fenkPort);
+    void RemoveProtectionParmsFromCfgDwl();
+    long MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress);
+    long SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp, int fenk,
+                                     CQelProgressInfo& progress);
+    long SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::string& password,
+                                   const std::string& newPassword, int newProtection,
+                                   CQelProgressInfo& progress);
+
+    // Identity-item indexes, set by the family while it creates the items.
+    int m_idxGroupName = -1, m_idxSiteName = -1, m_idxLocation = -1, m_idxNodeName = -1, m_idxFamilyType = -1,
+        m_idxNodeType = -1, m_idxFenkBusAddress = -1, m_idxFenkLMPAddress = -1, m_idxCommPort = -1,
+        m_idxUserNotes = -1, m_idxProductVersion = -1;
+    int m_protection[3] = {9, 9, 9};
+    int m_protectionWord = 0;
+
+protected:
+    long ReadConfigurationItems(CQelFile& file, NeFileStorage* storage);
+    long IdentityItem(int index, std::string& out);
+    long ReReadNeItem(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, unsigned itemId,
+                      unsigned sb);
+    // Writes a temporary item made from a definition at unit 0.
+    long WriteTempItem(unsigned definitionId, const std::string& value, COvraCore* link, BYTE* buffer,
+                       unsigned p1, CQelProgressInfo* progress, CCfgObject** keep = nullptr);
+    void Notify();
+
+    CQel* m_root;
+    Records m_present;
+    Records m_absent;
+    bool m_dirty = false;
+    CQelReleaseInfo m_releaseInfo;
+    std::string m_nodeVariable;
+    int m_variableType = -1;
+    int m_communicationPort = 0;
+    CQelNodeFileIF* m_storage = nullptr;
+    std::unique_ptr<CQelFemIF> m_fem;
+    bool m_farEndActive = false;
+    bool m_readAll = false;
+    Records m_nodeRecords;  // the node's structure while a file model is sent
+};
+
+// Level texts of status answers; empty when the answer is too short for the field.
+std::string FormatDbmFromBytes(const BYTE* answer, int answerLength, int n);
+std::string FormatDbmFromByte(const BYTE* answer, int answerLength);

@@ -1,0 +1,191 @@
+// The node-file body: tagged chunks after the program's text header.
+#include <cstring>
+
+#include "NodeModel/NeFileLookup.h"
+#include "NodeModel/ProgressInfo.h"
+#include "NodeModel/QelFile.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+
+namespace {
+
+// Bounds for what a file may claim; anything beyond is damage, not data.
+constexpr std::uint32_t kMaxRecords = 255;
+constexpr std::uint32_t kMaxKey = 16;
+constexpr std::uint32_t kMaxValue = 1u << 20;
+constexpr std::uint32_t kMaxStorage = 16u << 20;
+
+std::uint64_t remaining(CQelFile& f) {
+    const auto len = f.GetLength(), pos = f.GetPosition();
+    return pos < len ? len - pos : 0;
+}
+
+bool writeChunk(CQelFile& file, const char* tag, const void* data, unsigned size) {
+    return file.WriteU32(size + 8) && file.Write(tag, 4) && file.Write(data, size);
+}
+
+}  // namespace
+
+bool CQelNe::IsKnownDataChunk(const char* tag) {
+    for (const char* t : {"RELI", "CIFE", "CISB", "CIFA", "CCOD", "ACCD"})
+        if (std::memcmp(tag, t, 4) == 0) return true;
+    return false;
+}
+
+long CQelNe::SaveIntoFile(CQelFile& file) {
+    long r = m_releaseInfo.SaveIntoFile(file);
+    if (r < 0) return r;
+    const std::uint32_t count = static_cast<std::uint32_t>(m_present.size());
+    if (!file.WriteU32(12 + 25 * count) || !file.Write("EQST", 4) || !file.WriteU32(count))
+        return QEL_E_FILE_WRITE;
+    for (const auto& rec : m_present)
+        if ((r = rec.WriteToFile(file)) < 0) return r;
+    const void* data = nullptr;
+    unsigned size = 0;
+    if (m_storage && m_storage->GetStorageData(data, size) >= 0 && data && size)
+        if (!writeChunk(file, "CCOD", data, size)) return QEL_E_FILE_WRITE;
+    data = nullptr;
+    size = 0;
+    if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext())
+        if (aux->GetStorageData(data, size) >= 0 && data && size)
+            if (!writeChunk(file, "ACCD", data, size)) return QEL_E_FILE_WRITE;
+    r = CQelFe::SaveIntoFile(file);
+    if (r >= 0) m_dirty = false;
+    return r;
+}
+
+long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
+    const bool withVersion = version.compare("01.10.000") >= 0;
+    m_dirty = false;
+    long r;
+    if (m_releaseInfo.GetItems().empty() && (r = m_releaseInfo.CreateNewFile(this, -1)) < 0) return r;
+    if ((r = m_releaseInfo.CreateFromFile(file)) < 0) return r;
+
+    std::uint8_t header[8];
+    if (file.Read(header, 8) != 8) return QEL_E_INVALID_DATA;
+    if (std::memcmp(header + 4, "EQST", 4) != 0) return QEL_E_FILE_FORMAT;
+    std::uint32_t count = 0;
+    if (!file.ReadU32(count)) return QEL_E_INVALID_DATA;
+    // Each record takes at least 25 bytes of the file.
+    if (count > kMaxRecords || std::uint64_t(count) * 25 > remaining(file)) return QEL_E_INVALID_DATA;
+    Records records;
+    try {
+        records.resize(count);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    for (auto& rec : records)
+        if ((r = rec.ReadFromFile(file, withVersion)) < 0) return r;
+    m_present = std::move(records);
+    m_absent.clear();
+    if (!withVersion && !m_present.empty()) PatchVersionStrings();
+
+    CQelFePosition* rec = GetEQStructurePtr();
+    unsigned left = static_cast<unsigned>(m_present.size());
+    if (rec && (r = Genitals(rec, left, nullptr, nullptr)) < 0) return r;
+    if ((r = CreateCfgItems()) < 0) return r;
+    if ((r = CreateSbs()) < 0) return r;
+
+    const std::uint64_t itemsAt = file.GetPosition();
+    NeFileStorage storage;
+    if ((r = ReadConfigurationItems(file, &storage)) < 0) return r;
+    int protection = 9;
+    ReSenseProtectionEQ(protection, false, nullptr, nullptr, false, -1);
+    if (!file.Seek(itemsAt)) return QEL_E_INVALID_DATA;
+    if ((r = ReadConfigurationItems(file, &storage)) < 0) return r;
+    ClearAllCfgItemStatus();
+    // Storage blocks are handed over only once the whole body was good.
+    if (storage.hasCcod && m_storage)
+        if (const long s =
+                m_storage->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
+            s < 0)
+            return s;
+    if (storage.hasAccd)
+        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext())
+            if (const long s =
+                    aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
+                s < 0)
+                return s;
+    return r;
+}
+
+long CQelNe::ReadConfigurationItems(CQelFile& file) {
+    NeFileStorage storage;
+    const long r = ReadConfigurationItems(file, &storage);
+    if (r < 0) return r;
+    if (storage.hasCcod && m_storage)
+        return m_storage->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
+    if (storage.hasAccd)
+        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext())
+            return aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
+    return r;
+}
+
+long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
+    CQelIOLookup lookup(this);
+    std::vector<char> key, value;
+    long result = 0;
+    try {
+        while (result >= 0) {
+            std::uint8_t header[8];
+            const std::size_t got = file.Read(header, 8);
+            if (got == 0) break;
+            if (got != 8) return QEL_E_INVALID_DATA;
+            const std::uint32_t length = std::uint32_t(header[0]) | (std::uint32_t(header[1]) << 8) |
+                                         (std::uint32_t(header[2]) << 16) | (std::uint32_t(header[3]) << 24);
+            const char* tag = reinterpret_cast<const char*>(header + 4);
+            // A length below the header would seek backwards for ever.
+            if (length < 8 || length - 8 > remaining(file)) return QEL_E_INVALID_DATA;
+            if (!IsKnownDataChunk(tag)) {
+                if (!file.Seek(file.GetPosition() + (length - 8))) return QEL_E_INVALID_DATA;
+                continue;
+            }
+            const bool ccod = std::memcmp(tag, "CCOD", 4) == 0, accd = std::memcmp(tag, "ACCD", 4) == 0;
+            if (ccod || accd) {
+                if (length - 8 > kMaxStorage) return QEL_E_INVALID_DATA;
+                std::vector<std::uint8_t>& out = ccod ? storage->ccod : storage->accd;
+                out.resize(length - 8);
+                if (length > 8 && file.Read(out.data(), length - 8) != length - 8) return QEL_E_INVALID_DATA;
+                (ccod ? storage->hasCcod : storage->hasAccd) = true;
+                continue;
+            }
+            int numbers = 0;
+            std::uint32_t fixed = 0;
+            if (std::memcmp(tag, "CIFE", 4) == 0) {
+                numbers = 1;
+                fixed = 20;
+            } else if (std::memcmp(tag, "CISB", 4) == 0) {
+                numbers = 2;
+                fixed = 24;
+            } else if (std::memcmp(tag, "CIFA", 4) == 0) {
+                numbers = 3;
+                fixed = 24;
+            } else {
+                return QEL_E_INVALID_DATA;
+            }
+            std::uint32_t k = 0, v = 0, n[3] = {0, 0, 0};
+            if (!file.ReadU32(k) || k > kMaxKey || k > remaining(file)) return QEL_E_INVALID_DATA;
+            key.assign(k + 1, 0);
+            if (k && file.Read(key.data(), k) != k) return QEL_E_INVALID_DATA;
+            for (int i = 0; i < numbers; ++i)
+                if (!file.ReadU32(n[i])) return QEL_E_INVALID_DATA;
+            if (!file.ReadU32(v) || v > kMaxValue || v > remaining(file)) return QEL_E_INVALID_DATA;
+            // The writer's length is exact (CIFA counts 4 bytes short); anything else is damage.
+            if (std::uint64_t(k) + v + fixed != length) return QEL_E_INVALID_DATA;
+            value.assign(v + 1, 0);
+            if (v && file.Read(value.data(), v) != v) return QEL_E_INVALID_DATA;
+            CCfgObject* item = nullptr;
+            if (numbers == 1)
+                item = lookup.UnitItem(key.data(), n[0]);
+            else if (numbers == 2)
+                item = lookup.SbItem(key.data(), n[0], n[1]);
+            else
+                item = lookup.FaultItem(key.data(), n[0], n[1], n[2]);
+            // Secrets are saved empty: an empty one leaves the node's value alone.
+            if (item && !(value[0] == 0 && item->IsSecretValue())) item->SetValueFromString(value.data());
+        }
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return result;
+}

@@ -1,0 +1,373 @@
+// Sending a model loaded from a node file to a connected node, in stages.
+#include <cstring>
+#include <memory>
+
+#include "NodeModel/ProgressInfo.h"
+#include "NodeModel/QelItems.h"
+#include "NodeModel/QelNe.h"
+
+namespace {
+
+constexpr int kBuf = CQelNe::kWorkBufferSize;
+char* chars(BYTE* b) {
+    return reinterpret_cast<char*>(b);
+}
+
+int baudOfCode(long code) {
+    static const int kBauds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    return (code >= 1 && code <= 11) ? kBauds[code - 1] : 9600;
+}
+
+const char kRule[] = "===========================================\r\n";
+
+}  // namespace
+
+long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
+                              CQelProgressInfo& progress) {
+    const int speed = link ? link->GetActualBaudRate() : -1;
+    if (speed < 0) return 0;
+    speedOk = false;
+    report += std::string("COMMUNICATION SPEED COMPARISON\r\n") + kRule;
+    progress.SetActionString("Comparing baud rates...", 1);
+    long port = 0;
+    if (CCfgObject* portItem = FindCfgItem(1264)) {
+        portItem->ReadOnceFromNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        port = QelItemNumber(portItem);
+    }
+    const bool fenkLabel = port == 0 || port == 2;
+    CCfgObject* baud = FindCfgItem(port == 0 ? 1017 : 1022);
+    const int fileSpeed = baudOfCode(QelItemNumber(baud));
+    speedOk = speed == fileSpeed;
+    char line[96];
+    std::snprintf(line, sizeof line, "\r\nConnection speed to the node: %d\r\n", speed);
+    report += line;
+    std::snprintf(line, sizeof line,
+                  fenkLabel ? "Fenk port speed in file: %d\r\n" : "LMP port speed in file: %d\r\n",
+                  fileSpeed);
+    report += line;
+    progress.SetPgPosition(1);
+    if (speedOk) {
+        report += "\r\nSpeed OK!\r\n\r\n";
+        return 0;
+    }
+    report += "\r\nSpeed different!\r\n\r\n";
+    return port == 0 ? QEL_S_SPEED_DIFFERS_FENK : QEL_S_SPEED_DIFFERS_LMP;
+}
+
+long CQelNe::GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& protection) {
+    std::unique_ptr<CCfgObject> item(QelMakeItem(QelDefinitionOfGuid(1261), this));
+    if (!item) return QEL_E_OUTOFMEMORY;
+    const long r = item->ReadOnceFromNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    if (r < 0 && !item->ReturnsAlwaysError()) return r;
+    const long v = QelItemNumber(item.get());
+    if (v == 1 || v == 2) protection = static_cast<int>(v);
+    return 0;
+}
+
+long CQelNe::SetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, const std::string& password,
+                                           int protection) {
+    long r = WriteTempItem(QelDefinitionOfGuid(1260), password, link, buffer, CFG_NO_PARAM, nullptr);
+    if (r < 0) return r;
+    return WriteTempItem(QelDefinitionOfGuid(1261), std::to_string(protection), link, buffer, CFG_NO_PARAM,
+                         nullptr);
+}
+
+long CQelNe::SetModelNodeProtection(const std::string& password, int protection) {
+    if (CCfgObject* i = FindCfgItem(1263)) i->SetValueFromString(password);
+    if (CCfgObject* i = FindCfgItem(1260)) i->SetValueFromString(password);
+    if (CCfgObject* i = FindCfgItem(1261)) i->SetValueFromString(std::to_string(protection));
+    return 0;
+}
+
+long CQelNe::CompareEQStructure(bool& identical, const CQelFePosition* nodeRecords, int nodeCount,
+                                CQelProgressInfo& progress, std::string& report) {
+    identical = false;
+    if (m_present.empty() || !nodeRecords || nodeCount <= 0) return QEL_E_FAIL;
+    report +=
+        std::string("EQUIPMENT STRUCTURE COMPARISON\r\n") + kRule +
+        "\r\nThe found units in the target NE:\r\n------------------------------------------------\r\n\r\n"
+        "Slot\t\tType\r\n=====\t\t======\r\n";
+    for (int i = 0; i < nodeCount; ++i) {
+        std::string slot;
+        TransSlotToSlotname(nodeRecords[i].GetPosKey(), slot);
+        report += slot + "\t\t" + nodeRecords[i].GetTypeName() + "\r\n";
+    }
+    if (static_cast<int>(m_present.size()) == nodeCount) {
+        identical = true;
+        for (int i = 0; i < nodeCount && identical; ++i) {
+            char a[9] = {}, b[9] = {};
+            std::memcpy(a, m_present[i].m_position, 8);
+            std::memcpy(b, nodeRecords[i].m_position, 8);
+            identical = m_present[i].GetTypeName() == nodeRecords[i].GetTypeName() && std::strcmp(a, b) == 0;
+            progress.SetPgPosition(i + 1);
+        }
+    }
+    report +=
+        identical
+            ? "\r\nEquipment structure of the network element is identical to the current managed file.\r\n"
+            : "\r\nEquipment structure of the network element is NOT identical to the current managed "
+              "file.\r\n";
+    return 0;
+}
+
+bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+    CCfgObject* item = nullptr;
+    QueryOperatingModeCo(item);
+    if (!item) return false;
+    const long model = QelItemNumber(item);
+    item->Save();
+    item->ReadOnceFromNode(link, chars(buffer), kBuf, 0, 72, CFG_NO_PARAM);
+    const long node = QelItemNumber(item);
+    item->Restore();
+    if ((model == 1 || model == 9) && (node == 1 || node == 9)) return false;
+    return model != node;
+}
+
+long CQelNe::EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+    if (!CompareOperationModes(link, buffer, progress)) return 0;
+    CCfgObject* current = nullptr;
+    CCfgObject* future = nullptr;
+    QueryOperatingModeCo(current);
+    QueryOperatingModeFutCo(future);
+    if (!current || !future) return 0;
+    future->Save();
+    std::string v;
+    current->GetValueAsString(v);
+    future->SetValueFromString(v);
+    future->SetAsModified();
+    future->WriteIntoNode(link, chars(buffer), kBuf, 0, 72, CFG_NO_PARAM);
+    future->Restore();
+    return 0;
+}
+
+void CQelNe::SetPortProperties() {
+    SetPortProperties(true);
+    SetPortProperties(false);
+}
+
+void CQelNe::SetPortProperties(bool fenkPort) {
+    const unsigned base = fenkPort ? 1017 : 1022;
+    CCfgObject* baud = FindCfgItem(base);
+    CCfgObject* address = FindCfgItem(base + 1);
+    CCfgObject* group = FindCfgItem(base + 2);
+    CCfgObject* packet = FindCfgItem(base + 3);
+    if (fenkPort) {
+        if (baud) baud->SetPropertyBit_SetFenkPBaudRate();
+        if (group) group->SetPropertyBit_CutFenkP();
+        if (address) address->SetPropertyBit_SetFenkPAddress();
+        if (packet) packet->SetPropertyBit_CutFenkP();
+    } else {
+        if (baud) baud->SetPropertyBit_SetLMPBaudRate();
+        if (group) group->SetPropertyBit_CutLMP();
+        if (address) address->SetPropertyBit_SetLMPAddress();
+        if (packet) packet->SetPropertyBit_CutLMP();
+    }
+}
+
+void CQelNe::ClearPortProperties() {
+    ClearPortProperties(true);
+    ClearPortProperties(false);
+}
+
+void CQelNe::ClearPortProperties(bool fenkPort) {
+    // Removes exactly what SetPortProperties added, so no stale link option stays on an item.
+    const unsigned base = fenkPort ? 1017 : 1022;
+    const std::uint32_t bits =
+        fenkPort ? (CFG_PROP_SET_FENKP_BAUD | CFG_PROP_CUT_FENKP | CFG_PROP_SET_FENKP_ADDRESS)
+                 : (CFG_PROP_SET_LMP_BAUD | CFG_PROP_CUT_LMP | CFG_PROP_SET_LMP_ADDRESS);
+    for (unsigned id = base; id < base + 4; ++id)
+        if (CCfgObject* i = FindCfgItem(id)) i->SetPropertyBits(i->GetPropertyBits() & ~bits);
+}
+
+void CQelNe::RemoveProtectionParmsFromCfgDwl() {
+    for (unsigned id : {1260u, 1261u, 1263u})
+        if (CCfgObject* i = FindCfgItem(id)) i->ResetStatusBits();
+}
+
+long CQelNe::MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress) {
+    progress.SetActionString(text, static_cast<int>(m_present.size()));
+    int pos = 0;
+    for (const auto& rec : m_present) {
+        if (CQelFe* unit = FindFe(rec.GetPosKey().c_str()); unit && unit != this)
+            unit->SetFeNumber(rec.m_feNumber);
+        progress.SetPgPosition(++pos);
+    }
+    return 0;
+}
+
+long CQelNe::SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp, int fenk,
+                                         CQelProgressInfo& progress) {
+    long r = 0;
+    const std::pair<unsigned, int> writes[] = {{1021, fenk}, {1026, lmp}};
+    for (const auto& [id, value] : writes) {
+        CCfgObject* item = FindCfgItem(id);
+        if (!item || value == 2) continue;
+        item->SetValueFromString(std::to_string(value));
+        r = item->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        if (r < 0 && progress.GetActor())
+            progress.GetActor()->AddToFailureListAsSendError(item, r, 0, -1, -1);
+    }
+    return r;
+}
+
+long CQelNe::SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::string& password,
+                                       const std::string& newPassword, int newProtection,
+                                       CQelProgressInfo& progress) {
+    CCfgObject* protectionItem = FindCfgItem(1261);
+    const bool same = newProtection == (protectionItem ? static_cast<int>(QelItemNumber(protectionItem)) : 2);
+    CCfgObject* change = FindCfgItem(1263);
+    if (newPassword != password && !newPassword.empty() && change) {
+        long r = 0;
+        CCfgObject* privilege = FindCfgItem(1260);
+        if (!password.empty() && privilege) {
+            privilege->SetValueFromString(password);
+            r = privilege->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+            if (r < 0 && progress.GetActor())
+                progress.GetActor()->SafeAddToFailureListAsSendError(privilege, r, 0, -1, -1);
+        }
+        if (r >= 0) {
+            change->SetValueFromString(newPassword);
+            r = change->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+            if (r < 0 && progress.GetActor())
+                progress.GetActor()->SafeAddToFailureListAsSendError(change, r, 0, -1, -1);
+        }
+        if (r < 0) return r;
+        password = newPassword;
+        if (privilege) privilege->SetValueFromString(password);
+        if (same) return r;
+        return SetNodeProtectionWithoutModel(link, buffer, password, newProtection);
+    }
+    if (same) return 0;
+    return SetNodeProtectionWithoutModel(link, buffer, password, newProtection);
+}
+
+long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, std::string& report, int& stage,
+                                 CQelFePosition*& nodeRecords, int& nodeCount, CQelFe*& failingUnit,
+                                 std::string& password, std::string& newPassword, int newProtection,
+                                 int lmpConfirmation, int fenkConfirmation) {
+    std::vector<BYTE> work;
+    try {
+        work.assign(kBuf, 0);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    BYTE* buffer = work.data();
+    // The node's records live in this object between the calls of one send.
+    auto freeRecords = [&] {
+        m_nodeRecords.clear();
+        nodeRecords = nullptr;
+        nodeCount = 0;
+    };
+    bool speedOk = false;
+    long r = CompareBaudRates(link, buffer, report, speedOk, progress);
+    if (r != 0) return r;
+
+    int protection = 2;
+    // Without the node's real protection a later restore could switch protection off.
+    if ((r = GetNodeProtectionWithoutModel(link, buffer, protection)) < 0) return r;
+    if (protection != 2 && password.empty()) return QEL_S_PRIVILEGE_NEEDED;
+    if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
+    SetModelNodeProtection(password, protection);
+
+    auto restore = [&](long code) {
+        freeRecords();
+        SetNodeProtectionWithoutModel(link, buffer, password, protection);
+        return code;
+    };
+    if (!(stage & 0x01)) {
+        freeRecords();
+        progress.SetActionString("Reading equipment structure...", 1);
+        CQelReleaseInfo info;
+        Records absent;
+        r = ReadEQStructureFromNodeEx(link, buffer, progress, m_nodeRecords, absent, info);
+        progress.SetPgPosition(1);
+        if (r < 0) return restore(r);
+        if (!progress.GetContinueFlag()) return restore(QEL_E_CANCELLED);
+        nodeRecords = m_nodeRecords.data();
+        nodeCount = static_cast<int>(m_nodeRecords.size());
+        stage |= 0x01;
+    }
+    if (!(stage & 0x02)) {
+        progress.SetActionString("Comparing equipment structures...", 1);
+        bool identical = false;
+        r = CompareEQStructure(identical, m_nodeRecords.data(), static_cast<int>(m_nodeRecords.size()),
+                               progress, report);
+        progress.SetPgPosition(1);
+        if (r < 0) return restore(r);
+        if (!identical) return restore(QEL_E_EQ_STRUCTURE_DIFFERS);
+        if (!progress.GetContinueFlag()) return restore(QEL_E_CANCELLED);
+        stage |= 0x02;
+    }
+    if (!(stage & 0x04)) {
+        bool tunnel = false;
+        if ((r = CheckFenkTunneling(tunnel, link, buffer, progress)) < 0) return r;
+        if (tunnel && link) link->SetFenkTunnelingMode(true);
+        stage |= 0x04;
+    }
+    if (!(stage & 0x08)) {
+        progress.SetActionString("Checking hardware compatibility...", 1);
+        for (auto& rec : m_nodeRecords) {
+            CQelFe* unit = FindFe(rec.GetPosKey().c_str());
+            if (!unit) continue;
+            r = unit->MakeIncompatibilityCheckToNodeUnit(link, buffer, progress, rec.m_feNumber, report);
+            if (r == QEL_E_UNIT_CHECK_FAILED) {
+                failingUnit = unit;
+                SetNodeProtectionWithoutModel(link, buffer, password, protection);
+                return QEL_E_HW_INCOMPATIBLE;
+            }
+            if (!progress.GetContinueFlag()) {
+                SetNodeProtectionWithoutModel(link, buffer, password, protection);
+                return QEL_E_CANCELLED;
+            }
+            if (r < 0) {
+                failingUnit = unit;
+                SetNodeProtectionWithoutModel(link, buffer, password, protection);
+                return r;
+            }
+        }
+        progress.SetPgPosition(1);
+        stage |= 0x08;
+    }
+    if (!(stage & 0x10)) {
+        progress.SetActionString("Comparing protection modes...", 1);
+        stage |= 0x10;
+        if (CompareOperationModes(link, buffer, progress)) return QEL_S_OPMODES_DIFFER;
+    }
+    if (!(stage & 0x20)) {
+        if (CompareOperationModes(link, buffer, progress)) {
+            RefreshMasterSlaveAttributes(link, buffer, progress);
+            EqualizeOpModes(link, buffer, progress);
+            stage |= 0x20;
+            return QEL_S_OPMODES_EQUALIZED;
+        }
+        stage |= 0x20;
+    }
+    SetPortProperties();
+    RemoveProtectionParmsFromCfgDwl();
+
+    Records fileRecords = std::move(m_present);
+    m_present = m_nodeRecords;
+    MapModelFromEQStructure("Mapping node model...", progress);
+    r = SendToNode(link, buffer, progress, 1, 1);
+    if (!progress.GetContinueFlag()) r = QEL_E_CANCELLED;
+    auto mapBack = [&](const char* text) {
+        ClearPortProperties();
+        m_present = std::move(fileRecords);
+        MapModelFromEQStructure(text, progress);
+        freeRecords();
+    };
+    if (r < 0) {
+        mapBack("Mapping back the node model...");
+        SetNodeProtectionWithoutModel(link, buffer, password, protection);
+        return r;
+    }
+    const long confirmation =
+        SetFileModePortConfirmation(link, buffer, lmpConfirmation, fenkConfirmation, progress);
+    const long protectionResult =
+        SetFileModeNodeProtection(link, buffer, password, newPassword, newProtection, progress);
+    mapBack("Mapping back the node model...");
+    // A failed confirmation or protection write is a failed send, not a quiet success.
+    if (confirmation < 0) return confirmation;
+    if (protectionResult < 0) return protectionResult;
+    return r;
+}

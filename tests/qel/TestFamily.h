@@ -1,0 +1,84 @@
+// A small family of units for the model tests: an indoor unit with plug-ins and radios.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "NodeModel/Qel.h"
+
+namespace qeltest {
+
+// Unit definitions the tests use: type item, name item.
+constexpr unsigned kDefType = 10046;  // 1045 "k:4,1"
+constexpr unsigned kDefName = 10002;  // 1001 "k:4,2,0"
+// A sub-block string of the tests (added to the string table once).
+constexpr unsigned kSbDef = 15990;
+constexpr unsigned kFaultDef = 15991;
+
+void AddTestStrings();
+
+class TestFault : public CQelFault {
+public:
+    TestFault(CQelSb* parent, unsigned def, bool withItem);
+};
+
+class TestSb : public CQelSb {
+public:
+    TestSb(CQelVg* parent, unsigned def, bool withItems, bool withFault);
+};
+
+class TestUnit : public CQelFe {
+public:
+    explicit TestUnit(int type) : m_type(type) {}
+    int IsA() override { return m_type; }
+    long CreateCfgItems() override;
+    long CreateSbs() override;
+    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, std::string& version) override;
+
+    static bool s_withSbs;
+
+private:
+    int m_type;
+};
+
+// Slot names "IU1", "IU1-S2", "IU1-S3-OU"; slot bytes 0x10 * iu + slot, | 0x08 for an outdoor unit.
+class TestNe : public CQelNe {
+public:
+    explicit TestNe(CQel* root) : CQelNe(root) {}
+    int IsA() override { return 1; }
+    long CreateCfgItems() override;
+    bool NeedNodeReleaseInfo() override { return true; }
+    long CheckFenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer,
+                            CQelProgressInfo& progress) override {
+        return FenkTunneling(tunnel, link, buffer, progress, 1);
+    }
+    long ReadVersionFromNode(COvraCore*, BYTE*, std::string& version) override {
+        version.clear();
+        return 0;
+    }
+    long TransSlotToSlotname(const std::string& key, std::string& name) override;
+    long TransSlotToSlotByte(const std::string& key, BYTE& slotByte) override;
+    long TransSlotByteToSlotname(BYTE slotByte, std::string& name) override;
+    long CompatiblityCheckOfUnitVersions(std::string& report) override;
+    CQelAuxCCContextIF* GetAuxCrossConnectionContext() override { return m_aux; }
+    long RunNewFileWizard(Records& records) override;
+
+    CQelAuxCCContextIF* m_aux = nullptr;
+    static Records s_wizardRecords;
+};
+
+// Installs the test family's factories for the life of a test.
+class ScopedTestFamily {
+public:
+    ScopedTestFamily();
+    ~ScopedTestFamily();
+    CQel& root() { return *m_root; }
+
+private:
+    std::unique_ptr<CQel> m_root;
+};
+
+// A record of the given type at a key ("131"), FE number and flags (installed | present).
+CQelFePosition Record(int type, const std::string& key, int fe, int status = 3,
+                      const std::string& version = {});
+
+}  // namespace qeltest
