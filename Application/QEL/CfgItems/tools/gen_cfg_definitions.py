@@ -93,7 +93,8 @@ def main():
         if prefix_cls:
             kinds = [KINDS[prefix_cls]]
         elif classes:
-            kinds = [KINDS[c.strip()] for c in classes.split(",")]
+            # The table item is the item; the text item only carries its commands.
+            kinds = sorted((KINDS[c.strip()] for c in classes.split(",")), key=lambda k: k == "String")
         elif group in KINDS:
             kinds = [KINDS[group]]
         else:
