@@ -25,7 +25,7 @@ CapwDocument* CapwDocTemplate::OpenDocumentFile(QMdiArea* area) {
     if (m_classes.view) {
         if (QWidget* view = m_classes.view(*d)) {
             d->m_views.push_back(view);
-            frame->setWidget(view);
+            frame->SetView(view);
         }
     }
     if (area) area->addSubWindow(frame);

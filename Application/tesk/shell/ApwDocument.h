@@ -18,6 +18,10 @@ public:
     CapwDocument* GetDocument() const { return m_pDocument; }
     // Closes the frame without asking the document again (the document is closing it).
     void DestroyFromDocument();
+    // Puts the document's view into the frame.
+    virtual void SetView(QWidget* view) { setWidget(view); }
+    // A target that sees commands before the view (the side bar of the node windows).
+    virtual fw::CommandTarget* FirstCommandTarget() { return nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -174,6 +174,7 @@ fw::CommandRoute CapwFrameWnd::Route() const {
     fw::CommandRoute r;
     if (m_pMdi) {
         if (auto* sub = dynamic_cast<CapwChildFrame*>(m_pMdi->activeSubWindow())) {
+            r.add(sub->FirstCommandTarget());
             if (CapwDocument* d = sub->GetDocument()) {
                 r.add(dynamic_cast<fw::CommandTarget*>(d->GetFirstView()));
                 r.add(d);
