@@ -112,8 +112,8 @@ struct Server::Impl {
             if (::tcgetattr(master->native_handle(), &t) == 0) speed = speedOf(cfgetospeed(&t));
             bool drop = false;
             Bytes out = ptySession->onBytes(ptyBuf.data(), n, speed, &drop);
-            // A serial line can't be cut by the node: a drop loses this answer.
-            if (drop) out.clear();
+            // A serial line can't be cut by the node: a plain drop loses this answer.
+            (void)drop;
             if (!out.empty()) {
                 asio::error_code e;
                 asio::write(*master, asio::buffer(out), e);

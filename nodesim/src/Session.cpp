@@ -64,6 +64,18 @@ Bytes Session::onBytes(const std::uint8_t* data, std::size_t n, int speed, bool*
             case Reply::Kind::Drop:
                 *drop = true;
                 return out;
+            case Reply::Kind::AcceptedReset:
+            case Reply::Kind::AcceptedLinkDown: {
+                const bool down = r.kind == Reply::Kind::AcceptedLinkDown;
+                a.status = down ? ovra::AnswerStatus::AcceptedLinkDown : ovra::AnswerStatus::AcceptedReset;
+                const Bytes f = ovra::encodeAnswer(a, m_checksum);
+                out.insert(out.end(), f.begin(), f.end());
+                if (down) {
+                    *drop = true;
+                    return out;
+                }
+                break;
+            }
         }
     }
     return out;

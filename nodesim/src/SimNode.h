@@ -50,7 +50,18 @@ struct Unit {
 
 // How the node answers one command.
 struct Reply {
-    enum class Kind { Answer, Busy, Silence, Short, Oversized, Garbage, Drop };
+    // AcceptedReset: taken, the unit resets; AcceptedLinkDown: taken, the node drops the link.
+    enum class Kind {
+        Answer,
+        Busy,
+        Silence,
+        Short,
+        Oversized,
+        Garbage,
+        Drop,
+        AcceptedReset,
+        AcceptedLinkDown
+    };
     Kind kind = Kind::Answer;
     Bytes data;
 };

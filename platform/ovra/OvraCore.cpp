@@ -380,16 +380,18 @@ struct COvraCore::Impl {
                 setError(error, ovra::kMajorBusBusy, ovra::kMinorChannelNotSupported, ovra::kUnknownError,
                          "the channel is not supported");
                 return ovra::kUnknownError;
+            case ovra::AnswerStatus::AcceptedReset:
+                // Taken; the unit resets instead of answering. Callers count it as accepted.
+                log("< (accepted, the unit resets)\r\n");
+                setError(error, ovra::kMajorBusBusy, ovra::kMinorAcceptedUnitReset, ovra::kUnknownError,
+                         "accepted; the unit resets");
+                return ovra::kUnknownError;
             case ovra::AnswerStatus::AcceptedLinkDown:
-            case ovra::AnswerStatus::AcceptedReset: {
-                const bool reset = a->status == ovra::AnswerStatus::AcceptedReset;
-                log(reset ? "< (accepted, the unit resets)\r\n" : "< (accepted, the link goes down)\r\n");
+                log("< (accepted, the link goes down)\r\n");
                 markLost();
-                setError(error, ovra::kMajorBusBusy,
-                         reset ? ovra::kMinorAcceptedUnitReset : ovra::kMinorAcceptedLinkLost,
-                         ovra::kLinkLost, "accepted; the link went down");
+                setError(error, ovra::kMajorBusBusy, ovra::kMinorAcceptedLinkLost, ovra::kLinkLost,
+                         "accepted; the link went down");
                 return ovra::kLinkLost;
-            }
         }
         return ovra::kUnknownError;
     }

@@ -287,3 +287,24 @@ TEST(ErrorRecord, ClearAndCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Link, ResetIsAcceptedThoughTheResultSaysFailure) {
+    SimLink link;
+    Sent unit = sendTo(link.core(), "m:11,2", 3);
+    EXPECT_LT(unit.result, 0);
+    EXPECT_EQ(unit.error.GetMajorCode(), ovra::kMajorBusBusy);
+    EXPECT_EQ(unit.error.GetMinorCode(), ovra::kMinorAcceptedUnitReset);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").answer, "Vantor 19");
+
+    Sent node = sendTo(link.core(), "m:11,2", 0);
+    EXPECT_EQ(node.result, ovra::kLinkLost);
+    EXPECT_EQ(node.error.GetMajorCode(), ovra::kMajorBusBusy);
+    EXPECT_EQ(node.error.GetMinorCode(), ovra::kMinorAcceptedLinkLost);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kLinkLost);
+    EXPECT_EQ(link.core().ReOpenAndCheckConnection(), base::kOk);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").answer, "Vantor 19");
+}
+
+}  // namespace

@@ -12,6 +12,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:4,20,", handlers::unitVersion},
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:10,", handlers::privilege},
+        {"m:11,2", handlers::reset},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},
         {"", handlers::parameterStore},

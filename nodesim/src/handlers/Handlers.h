@@ -8,6 +8,7 @@ std::optional<Reply> farEnd(SimNode& node, SimNode::State& st, const Command& c)
 std::optional<Reply> nodeType(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> unitVersion(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> equipmentStructure(SimNode& node, SimNode::State& st, const Command& c);
+std::optional<Reply> reset(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> privilege(SimNode& node, SimNode::State& st, const Command& c);
 // Generic item reads and writes keyed by read command; the last resort.
 std::optional<Reply> parameterStore(SimNode& node, SimNode::State& st, const Command& c);

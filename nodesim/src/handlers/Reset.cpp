@@ -1,0 +1,18 @@
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+// "m:11,2" resets the unit it is sent to; at unit 0 the whole node restarts and drops the link.
+std::optional<Reply> reset(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.text != "m:11,2") return std::nullopt;
+    if (st.protectionOn() && !st.rights) return refuse('!');
+    if (c.unit == 0) {
+        st.rights = false;
+        return Reply{Reply::Kind::AcceptedLinkDown, {}};
+    }
+    const Unit* u = st.unit(c.unit);
+    if (!u || !u->present) return refuse('?');
+    return Reply{Reply::Kind::AcceptedReset, {}};
+}
+
+}  // namespace sim::handlers
