@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <functional>
 
 #include "ui/Text.h"
 
@@ -23,6 +25,37 @@ void ControlHost::addControl(int id, QWidget* w) {
 QWidget* ControlHost::control(int id) const {
     auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second;
+}
+
+QWidget* ControlHost::replaceControl(int id, QWidget* w) {
+    QWidget* old = control(id);
+    if (!old || !w || old == w) return nullptr;
+    QWidget* parent = old->parentWidget();
+    bool placed = false;
+    if (parent && parent->layout()) {
+        // The control may sit in a nested layout.
+        std::function<bool(QLayout*)> replaceIn = [&](QLayout* l) -> bool {
+            if (l->indexOf(old) >= 0) {
+                delete l->replaceWidget(old, w);
+                return true;
+            }
+            for (int i = 0; i < l->count(); ++i)
+                if (QLayout* sub = l->itemAt(i)->layout(); sub && replaceIn(sub)) return true;
+            return false;
+        };
+        placed = replaceIn(parent->layout());
+    }
+    if (!placed) {
+        w->setParent(parent);
+        w->setGeometry(old->geometry());
+    }
+    if (old->testAttribute(Qt::WA_WState_ExplicitShowHide) && old->isHidden())
+        w->hide();
+    else if (parent && parent->isVisible())
+        w->show();
+    m_controls[id] = w;
+    delete old;
+    return w;
 }
 
 int ControlHost::controlId(const QWidget* w) const {

@@ -22,6 +22,9 @@ public:
     // 0 when the widget is not registered.
     int controlId(const QWidget* w) const;
     bool hasControl(int id) const { return control(id) != nullptr; }
+    // Puts w in the place (layout slot or geometry) of the control with this id, under the same id;
+    // the old control is deleted. Returns w, or null when there is no such control.
+    QWidget* replaceControl(int id, QWidget* w);
 
     // Texts of edits, labels, buttons, combo boxes, group boxes and spin boxes.
     void setItemText(int id, const std::string& text);
