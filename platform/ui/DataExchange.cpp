@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdio>
 
+#include "ui/Edits.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -47,6 +48,7 @@ void DataExchange::text(int id, std::string& v, int maxChars) {
     if (!m_save) {
         if (maxChars >= 0) {
             if (auto* e = m_host.control<QLineEdit>(id)) e->setMaxLength(maxChars > 0 ? maxChars : 32767);
+            if (auto* m = m_host.control<MultiLineEdit>(id)) m->setMaxLength(maxChars);
         }
         m_host.setItemText(id, v);
         return;

@@ -1,8 +1,11 @@
 #include "ui/Edits.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QValidator>
 #include <algorithm>
 
@@ -45,6 +48,38 @@ bool FilterEdit::accepts(const QString& text) const {
         if (ch.unicode() > 0xFF || !m_accept(static_cast<char>(ch.unicode()))) return false;
     }
     return true;
+}
+
+MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void MultiLineEdit::setMaxLength(int n) {
+    m_max = n > 0 ? n : 0;
+    if (m_max && toPlainText().size() > m_max) setPlainText(toPlainText().left(m_max));
+}
+
+void MultiLineEdit::keyPressEvent(QKeyEvent* e) {
+    const QString t = e->text();
+    const bool inserts = !t.isEmpty() && t.at(0).isPrint();
+    const bool newline = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (m_max && (inserts || newline)) {
+        const qsizetype room = m_max - toPlainText().size() + textCursor().selectedText().size();
+        if (room < (newline ? 1 : t.size())) {
+            QApplication::beep();
+            e->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void MultiLineEdit::insertFromMimeData(const QMimeData* source) {
+    if (!m_max || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const qsizetype room = m_max - toPlainText().size() + textCursor().selectedText().size();
+    if (room <= 0) return;
+    textCursor().insertText(source->text().left(room));
 }
 
 NumberSpin::NumberSpin(QWidget* parent) : QSpinBox(parent) {

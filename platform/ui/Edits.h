@@ -2,6 +2,7 @@
 // buttons whose steps the owner may refuse, and an IP address edit of four fields.
 #pragma once
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QWidget>
 #include <array>
@@ -24,6 +25,21 @@ public:
 
 private:
     std::function<bool(char)> m_accept;
+};
+
+// A multi-line edit with a text limit (typed and pasted text beyond it is refused).
+class MultiLineEdit : public QPlainTextEdit {
+public:
+    explicit MultiLineEdit(QWidget* parent = nullptr);
+    void setMaxLength(int n);  // <= 0: no limit
+    int maxLength() const { return m_max; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    int m_max = 0;
 };
 
 // A number edit with spin buttons. Ranges are 32-bit; a 16-bit control is the same with a 16-bit
