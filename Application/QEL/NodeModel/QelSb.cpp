@@ -50,7 +50,7 @@ long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, con
     const std::uint32_t k = static_cast<std::uint32_t>(key.size() + 1);
     const std::uint32_t v = static_cast<std::uint32_t>(value.size() + 1);
     // CIFA counts one number fewer than it holds; readers go field by field.
-    const std::uint32_t fixed = count == 1 ? 20 : 24;
+    const std::uint32_t fixed = count == 0 ? 20 : 24;
     bool ok =
         file.WriteU32(k + v + fixed) && file.Write(tag, 4) && file.WriteU32(k) && file.Write(key.c_str(), k);
     for (int i = 0; ok && i < count; ++i) ok = file.WriteU32(numbers[i]);

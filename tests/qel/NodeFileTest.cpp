@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFile.h"
+#include "qel/TestFamily.h"
+
+namespace {
+
+using qeltest::Record;
+
+class Storage : public CQelNodeFileIF {
+public:
+    long GetStorageData(const void*& data, unsigned& size) override {
+        data = bytes.data();
+        size = static_cast<unsigned>(bytes.size());
+        return 0;
+    }
+    long SetStorageData(const void* data, unsigned size) override {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.assign(p, p + size);
+        ++sets;
+        return 0;
+    }
+    long ClearStorageData() override {
+        bytes.clear();
+        return 0;
+    }
+    std::vector<std::uint8_t> bytes;
+    int sets = 0;
+};
+
+class NodeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+        CQelFePosition recs[] = {Record(1, "1", 1, 3, "OVU190001 C1"), Record(7, "11", 2, 3, "X00000000 A0"),
+                                 Record(3, "13", 3, 1, "ZVR300101 D1"),
+                                 Record(4, "131", 4, 3, "PVR400001 C1")};
+        ASSERT_EQ(ne().SetupEqStructure(recs, 4), 0);
+        CQelFePosition* r = ne().GetEQStructurePtr();
+        unsigned left = 4;
+        ASSERT_EQ(ne().Genitals(r, left, nullptr, nullptr), 0);
+        ASSERT_EQ(ne().CreateCfgItems(), 0);
+        ASSERT_EQ(ne().ReleaseInfo().CreateNewFile(&ne(), -1), 0);
+        ne().ReleaseInfo().GetItems()[2]->SetValueFromString("3.10");
+        Set(0, "", 1001, "Pelta North");
+        Set(4, "", 1001, "Radio B");
+        Set(1, "1", 1003, "sb name");  // sub-block 1 of the indoor unit
+        Set(0, "", 1260, "secret7");
+        CQelSb* sb = ne().FindFe(1u)->FindSb(1u);
+        sb->GetFaultListPtr()[0]->GetCfgListPtr()[0]->SetValueFromString("fault text");
+    }
+    void Set(unsigned fe, const char* sb, unsigned guid, const std::string& v) {
+        CCfgObject* item =
+            *sb ? ne().SeekCfgObject(fe, guid, static_cast<unsigned>(std::atoi(sb)), CFG_NO_PARAM)
+                : ne().SeekCfgObject(fe, guid, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_NE(item, nullptr) << guid;
+        item->SetValueFromString(v);
+    }
+    std::string Get(CQelNe& n, unsigned fe, unsigned guid, unsigned sb = CFG_NO_PARAM,
+                    unsigned fault = CFG_NO_PARAM) {
+        CCfgObject* item = n.SeekCfgObject(fe, guid, sb, fault);
+        std::string v;
+        if (item) item->GetValueAsString(v);
+        return v;
+    }
+    std::vector<std::uint8_t> Save() {
+        CQelMemFile f;
+        EXPECT_EQ(ne().SaveIntoFile(f), 0);
+        return f.Bytes();
+    }
+    CQel& root() { return family.root(); }
+    CQelNe& ne() { return *root().GetNodePtr(); }
+    qeltest::ScopedTestFamily family;
+};
+
+TEST_F(NodeFileTest, SaveThenLoadGivesTheSameModel) {
+    Storage storage;
+    storage.bytes = {1, 2, 3, 0, 5};
+    root().SetCCOInterfaceObject(&storage);
+    ne().SetDirty(true);
+    const auto bytes = Save();
+    bool dirty = false;
+    ne().IsDirty(dirty);
+    EXPECT_FALSE(dirty);
+    EXPECT_EQ(std::memcmp(bytes.data() + 4, "RELI", 4), 0);
+
+    Storage other;
+    root().SetCCOInterfaceObject(&other);
+    CQelMemFile f(bytes);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    CQelNe& n = ne();
+    ASSERT_EQ(n.GetEQStructureDim(), 4);
+    EXPECT_EQ(n.GetPresentRecords()[2].m_version, "ZVR300101 D1");
+    EXPECT_EQ(n.GetPresentRecords()[2].m_status, 1);
+    EXPECT_EQ(n.FindFe("131")->GetFeNumber(), 4u);
+    EXPECT_EQ(Get(n, 0, 1001), "Pelta North");
+    EXPECT_EQ(Get(n, 4, 1001), "Radio B");
+    EXPECT_EQ(Get(n, 1, 1003, 1), "sb name");
+    EXPECT_EQ(Get(n, 1, 1033, 1, 12), "fault text");
+    std::string rn;
+    n.ReleaseInfo().GetReleaseNumber(rn, 2);
+    EXPECT_EQ(rn, "3.10");
+    EXPECT_EQ(other.bytes, storage.bytes);
+    EXPECT_FALSE(root().CheckModifiedCfgItems());
+    // Secrets are not in the file.
+    EXPECT_EQ(Get(n, 0, 1260), "");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("secret7"), std::string::npos);
+    root().SetCCOInterfaceObject(nullptr);
+}
+
+TEST_F(NodeFileTest, OldFilesHaveNoVersionTexts) {
+    // Write an old-style body by hand: records without their version part.
+    std::vector<std::uint8_t> bytes = Save();
+    CQelMemFile f(bytes);
+    CQelReleaseInfo tmp;
+    tmp.CreateNewFile(nullptr, -1);
+    ASSERT_EQ(tmp.CreateFromFile(f), 0);
+    const std::size_t eqst = f.GetPosition();
+    std::vector<std::uint8_t> old(bytes.begin(), bytes.begin() + eqst + 12);
+    std::size_t p = eqst + 12;
+    for (int i = 0; i < 4; ++i) {
+        old.insert(old.end(), bytes.begin() + p, bytes.begin() + p + 25);
+        p += 25;
+        const std::uint32_t n = bytes[p] | (bytes[p + 1] << 8);
+        p += 4 + n;
+    }
+    old.insert(old.end(), bytes.begin() + p, bytes.end());
+    CQelMemFile of(old);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", of, "01.09.000"), 0);
+    EXPECT_EQ(ne().GetPresentRecords()[0].m_version, "");
+    EXPECT_EQ(Get(ne(), 4, 1001), "Radio B");
+}
+
+TEST_F(NodeFileTest, BodyEndingAfterTheStructureLoadsDefaults) {
+    const auto bytes = Save();
+    CQelMemFile f(bytes);
+    CQelReleaseInfo tmp;
+    tmp.CreateNewFile(nullptr, -1);
+    tmp.CreateFromFile(f);
+    std::size_t p = f.GetPosition() + 12;
+    for (int i = 0; i < 4; ++i) {
+        p += 25;
+        p += 4 + (bytes[p] | (bytes[p + 1] << 8));
+    }
+    CQelMemFile cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + p));
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", cut, "01.20.000"), 0);
+    EXPECT_EQ(Get(ne(), 4, 1001), "");
+    EXPECT_NE(ne().FindFe(4u), nullptr);
+}
+
+TEST_F(NodeFileTest, UnknownChunksAreSkipped) {
+    auto bytes = Save();
+    const std::uint8_t unknown[] = {8, 0, 0,   0,   'Z', 'Z', 'Z', 'Z', 12, 0,
+                                    0, 0, 'Q', 'Q', 'Q', 'Q', 1,   2,   3,  4};
+    bytes.insert(bytes.end(), std::begin(unknown), std::end(unknown));
+    CQelMemFile f(bytes);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    EXPECT_EQ(Get(ne(), 4, 1001), "Radio B");
+}
+
+// Every damaged body is refused, and the model that was there stays.
+TEST_F(NodeFileTest, DamagedBodiesAreRefusedAndTheModelStays) {
+    const auto good = Save();
+    Storage storage;
+    storage.bytes = {9, 9};
+    root().SetCCOInterfaceObject(&storage);
+    CQelNe* before = root().GetNodePtr();
+    auto with = [&](std::size_t at, std::vector<std::uint8_t> patch) {
+        auto b = good;
+        std::copy(patch.begin(), patch.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    auto append = [&](std::vector<std::uint8_t> tail) {
+        auto b = good;
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    // Offsets: RELI header 0..7; EQST follows at reli.
+    const std::size_t reli = good[0] | (good[1] << 8);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        long expected;
+    };
+    const Case cases[] = {
+        {"truncated in a chunk", std::vector<std::uint8_t>(good.begin(), good.end() - 3), QEL_E_INVALID_DATA},
+        {"truncated header", append({9, 0, 0}), QEL_E_INVALID_DATA},
+        {"chunk length below 8", append({4, 0, 0, 0, 'Z', 'Z', 'Z', 'Z'}), QEL_E_INVALID_DATA},
+        {"chunk length beyond the file", append({0xFF, 0xFF, 0, 0, 'Z', 'Z', 'Z', 'Z'}), QEL_E_INVALID_DATA},
+        {"storage beyond the file", append({0xFF, 0xFF, 0xFF, 0x0F, 'C', 'C', 'O', 'D'}), QEL_E_INVALID_DATA},
+        {"record count far too big", with(reli + 8, {0xFF, 0xFF, 0xFF, 0xFF}), QEL_E_INVALID_DATA},
+        {"not EQST", with(reli + 4, {'X', 'X', 'X', 'X'}), QEL_E_FILE_FORMAT},
+        {"RELI after EQST", append({9, 0, 0, 0, 'R', 'E', 'L', 'I', 0}), QEL_E_INVALID_DATA},
+        {"key length huge", append({30, 0, 0, 0, 'C', 'I', 'F', 'E', 0xFF, 0xFF, 0xFF, 0x7F}),
+         QEL_E_INVALID_DATA},
+        {"value length huge", append({26,   0, 0, 0, 'C',  'I',  'F',  'E',  1, 0, 0, 0, 0,
+                                      0xE9, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0}),
+         QEL_E_INVALID_DATA},
+        {"length disagrees with fields",
+         append({40, 0,   0, 0, 'C', 'I', 'F', 'E', 1, 0, 0, 0, 0, 0xE9, 3, 0, 0, 2, 0, 0,
+                 0,  'x', 0, 0, 0,   0,   0,   0,   0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0}),
+         QEL_E_INVALID_DATA},
+    };
+    for (const auto& c : cases) {
+        CQelMemFile f(c.bytes);
+        EXPECT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), c.expected) << c.what;
+        EXPECT_EQ(root().GetNodePtr(), before) << c.what;
+        EXPECT_EQ(Get(ne(), 4, 1001), "Radio B") << c.what;
+        EXPECT_EQ(storage.sets, 0) << c.what;
+    }
+    root().SetCCOInterfaceObject(nullptr);
+}
+
+TEST_F(NodeFileTest, FailedWriteKeepsTheDirtyFlag) {
+    ne().SetDirty(true);
+    CQelMemFile f;
+    f.SetWriteLimit(200);
+    EXPECT_LT(ne().SaveIntoFile(f), 0);
+    bool dirty = false;
+    ne().IsDirty(dirty);
+    EXPECT_TRUE(dirty);
+}
+
+TEST_F(NodeFileTest, KnownChunks) {
+    for (const char* t : {"RELI", "CIFE", "CISB", "CIFA", "CCOD", "ACCD"})
+        EXPECT_TRUE(CQelNe::IsKnownDataChunk(t));
+    EXPECT_FALSE(CQelNe::IsKnownDataChunk("EQST"));
+}
+
+}  // namespace

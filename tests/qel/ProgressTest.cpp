@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "CfgItems/CfgString.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelItems.h"
+#include "qel/TestFamily.h"
+#include "support/core/ScopedFakeClock.h"
+
+namespace {
+
+// Answers warnings from its own thread, the way the progress window does.
+class Window : public base::MessageTarget {
+public:
+    bool post(base::MessageId id, std::uintptr_t, std::intptr_t lParam) override {
+        lastId = id;
+        lastCode = static_cast<long>(lParam);
+        ++posted;
+        return true;
+    }
+    std::atomic<int> posted{0};
+    std::atomic<base::MessageId> lastId{0};
+    std::atomic<long> lastCode{0};
+};
+
+class Sink : public CQelProgressInfo {
+public:
+    base::MessageTarget* GetWarningProcessorHWnd() override { return window; }
+    base::MessageTarget* window = nullptr;
+};
+
+TEST(ProgressTest, SinkTypeDecidesDefaultFailureKind) {
+    std::unique_ptr<CCfgObject> item(QelMakeItem(10002, nullptr));
+    for (auto [type, write] : {std::pair{prgs_info_send, true}, std::pair{prgs_info_refresh, false}}) {
+        CQelProgressInfo sink(type);
+        ASSERT_NE(sink.GetActor(), nullptr);
+        EXPECT_EQ(sink.GetActor()->GetLastAction(), type == prgs_info_send ? 2 : 1);
+        EXPECT_EQ(
+            sink.GetActor()->AddToFailureListAsDefaultError(item.get(), QEL_E_CFG_ILLEGAL_COMMAND, 3, -1, -1),
+            0);
+        ASSERT_EQ(sink.GetCountOfFailedItems(), 1);
+        auto& f = *sink.GetActor()->GetFailureList().front();
+        EXPECT_EQ(f.IsWrite(), write);
+        std::string cmd;
+        f.GetCommand(cmd);
+        EXPECT_EQ(cmd, write ? "k:4,2,1," : "k:4,2,0");
+        EXPECT_EQ(sink.GetActor()->GetLastError(), QEL_E_CFG_ILLEGAL_COMMAND);
+    }
+}
+
+TEST(ProgressTest, FailureTypeAndFarEndTarget) {
+    struct Case {
+        int sb, fault, type;
+    };
+    for (const Case c : {Case{-1, -1, 0}, Case{3, -1, 1}, Case{3, 7, 2}, Case{0, -1, 2}}) {
+        CPrgsActFailureStringObject f("n", "c", -1, 5, c.sb, c.fault, false, false);
+        EXPECT_EQ(f.GetType(), c.type) << c.sb << "," << c.fault;
+    }
+    CPrgsActFailureStringObject far("n", "c", -1, 1005, -1, -1, false, true);
+    EXPECT_EQ(far.GetFeNumber(), 126);
+    std::string target;
+    far.GetTargetName(target, nullptr);
+    EXPECT_EQ(target, "Far-end");
+}
+
+TEST(ProgressTest, RunningTwiceKeepsOnlyTheSecondRunsFailures) {
+    CQelProgressActor actor;
+    CQelProgressInfo sink;
+    actor.ActRefresh(sink);
+    actor.AddToFailureList("a", "k:1", -5, 1, -1, -1);
+    actor.AddToFailureList("b", "k:2", -6, 1, -1, -1);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 2);
+    actor.ActSend(sink);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 0);
+    EXPECT_EQ(actor.GetLastError(), 0);
+    actor.AddToFailureList("c", "k:3", -7, 1, -1, -1);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string name;
+    actor.GetFailureList().front()->GetCommandName(name);
+    EXPECT_EQ(name, "c");
+    EXPECT_EQ(actor.GetLastAction(), 2);
+}
+
+TEST(ProgressTest, FailureTextsNeverShowSecrets) {
+    // "Privilege password" m:10,1,%s
+    std::unique_ptr<CCfgObject> pw(QelMakeItem(QelDefinitionOfGuid(1260), nullptr));
+    ASSERT_NE(pw, nullptr);
+    pw->SetValueFromString("topsecret");
+    CQelProgressActor actor;
+    actor.AddToFailureListAsSendError(pw.get(), QEL_E_CFG_ILLEGAL_COMMAND, 0, -1, -1);
+    actor.SafeAddToFailureListAsSendError(pw.get(), QEL_E_CFG_ILLEGAL_COMMAND, 0, -1, -1);
+    actor.AddToFailureList("Privilege password", "m:10,1,topsecret", -1, 0, -1, -1);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 3);
+    for (const auto& f : actor.GetFailureList()) {
+        std::string cmd;
+        f->GetCommand(cmd);
+        EXPECT_EQ(cmd.find("topsecret"), std::string::npos) << cmd;
+        EXPECT_EQ(cmd.rfind("m:10,1,", 0), 0u) << cmd;
+    }
+}
+
+TEST(ProgressTest, ItemFailureOutlivesTheItem) {
+    CQelProgressActor actor;
+    {
+        std::unique_ptr<CCfgObject> item(QelMakeItem(10002, nullptr));
+        actor.AddToFailureListAsReadError(item.get(), QEL_E_CFG_FUNCTIONAL_ERROR, 4, -1, -1);
+    }
+    // A rebuild deleted the item; the list still reads (ASan would catch a stale read).
+    auto& f = *actor.GetFailureList().front();
+    std::string name, cmd, err;
+    f.GetCommandName(name);
+    f.GetCommand(cmd);
+    f.GetFenkError(err);
+    EXPECT_EQ(name, "Equipment/unit name");
+    EXPECT_EQ(cmd, "k:4,2,0");
+}
+
+TEST(ProgressTest, WarningWithoutWindowAnswersOneAtOnce) {
+    Sink sink;
+    EXPECT_EQ(sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE), 1);
+}
+
+TEST(ProgressTest, WarningAnsweredFromAnotherThread) {
+    testsupport::ScopedFakeClock clock;
+    Window window;
+    Sink sink;
+    sink.window = &window;
+    std::atomic<long> answer{-99};
+    std::thread worker([&] { answer = sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
+    while (window.posted.load() == 0) std::this_thread::yield();
+    EXPECT_EQ(window.lastId.load(), base::registerMessage("PrgrsWrngNotification"));
+    EXPECT_EQ(window.lastCode.load(), QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+    sink.WarningProcessed(7);
+    worker.join();
+    EXPECT_EQ(answer.load(), 7);
+}
+
+TEST(ProgressTest, CancelOrClosingWindowEndsAnUnansweredWarning) {
+    testsupport::ScopedFakeClock clock;
+    for (int way = 0; way < 2; ++way) {
+        Window window;
+        Sink sink;
+        sink.window = &window;
+        std::atomic<long> answer{-99};
+        std::thread worker([&] { answer = sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
+        while (window.posted.load() == 0) std::this_thread::yield();
+        if (way == 0)
+            sink.SetContinueFlag(false);
+        else
+            sink.AbortWarning();
+        worker.join();
+        EXPECT_EQ(answer.load(), 0) << way;
+    }
+}
+
+TEST(ProgressTest, ActionStringResetsPosition) {
+    CQelProgressInfo sink;
+    sink.SetPgPosition(5);
+    sink.SetActionString("Reading...", 9);
+    EXPECT_EQ(sink.GetPgString(), "Reading...");
+    EXPECT_EQ(sink.GetPgMax(), 9);
+    EXPECT_EQ(sink.GetPgPosition(), 0);
+    EXPECT_TRUE(sink.CheckOption(1));
+    sink.SetOption(0);
+    EXPECT_FALSE(sink.CheckOption(1));
+    sink.SetStopFlag(true);
+    EXPECT_FALSE(sink.GetContinueFlag());
+}
+
+}  // namespace

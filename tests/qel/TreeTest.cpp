@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "NodeModel/Qel.h"
+#include "qel/TestFamily.h"
+
+namespace {
+
+using qeltest::Record;
+
+class TreeTest : public ::testing::Test {
+protected:
+    // NE -> IU "1" -> {"11", "13" -> "131"}, IU "2"
+    void Build() {
+        ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+        CQelFePosition recs[] = {Record(1, "1", 1), Record(7, "11", 2), Record(3, "13", 3),
+                                 Record(4, "131", 4), Record(1, "2", 5)};
+        ASSERT_EQ(ne().SetupEqStructure(recs, 5), 0);
+        CQelFePosition* r = ne().GetEQStructurePtr();
+        unsigned left = 5;
+        int count = 0;
+        ASSERT_EQ(ne().Genitals(r, left, &count, nullptr), 0);
+        EXPECT_EQ(count, 5);
+        EXPECT_EQ(left, 0u);
+        ASSERT_EQ(ne().CreateCfgItems(), 0);
+    }
+    CQel& root() { return family.root(); }
+    CQelNe& ne() { return *root().GetNodePtr(); }
+    qeltest::ScopedTestFamily family;
+};
+
+TEST_F(TreeTest, BuildsTheTreeInPreOrder) {
+    Build();
+    CQelFe* iu = ne().FindChildFe(0);
+    ASSERT_NE(iu, nullptr);
+    EXPECT_EQ(iu->GetPosKey(), "1");
+    ASSERT_EQ(iu->GetChildren().size(), 2u);
+    EXPECT_EQ(iu->GetChildren()[0]->GetPosKey(), "11");
+    EXPECT_EQ(iu->GetChildren()[1]->GetPosKey(), "13");
+    EXPECT_EQ(iu->GetChildren()[1]->FindChildFe(0)->GetPosKey(), "131");
+    EXPECT_EQ(ne().FindChildFe(1)->GetPosKey(), "2");
+    EXPECT_EQ(ne().FindChildFe(2), nullptr);  // past the end: nothing
+    EXPECT_EQ(ne().GetChild(0), nullptr);
+    EXPECT_EQ(ne().GetChild(2)->GetPosKey(), "2");
+    EXPECT_EQ(ne().GetChild(3), nullptr);
+    int n = 0;
+    ne().CountFes(n);
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(ne().FindFe(4u)->CountParents(), 4);
+}
+
+TEST_F(TreeTest, FindsUnitsByNumberKeySlotByteAndName) {
+    Build();
+    struct Case {
+        unsigned fe;
+        const char* key;
+        BYTE slot;
+        const char* name;
+    };
+    for (const Case c : {Case{1, "1", 0x10, "IU1"}, Case{2, "11", 0x11, "iu1-s1"},
+                         Case{4, "131", 0x1B, "IU1-S3-OU"}, Case{5, "2", 0x20, "IU2"}}) {
+        CQelFe* unit = ne().FindFe(c.fe);
+        ASSERT_NE(unit, nullptr) << c.fe;
+        EXPECT_EQ(ne().FindFe(c.key), unit) << c.key;
+        EXPECT_EQ(ne().FindFe(c.slot), unit) << int(c.slot);
+        EXPECT_EQ(ne().FindFeFromSlotName(c.name), unit) << c.name;
+        BYTE b = 0;
+        EXPECT_EQ(root().QuerySlotByte(c.fe, b), 0);
+        EXPECT_EQ(b, c.slot);
+        unsigned fe = 0;
+        EXPECT_EQ(root().QueryFeNumber(c.slot, fe), 0);
+        EXPECT_EQ(fe, c.fe);
+    }
+    EXPECT_EQ(ne().FindFe(99u), nullptr);
+    EXPECT_EQ(ne().FindFe("14"), nullptr);
+    EXPECT_EQ(ne().FindFeFromSlotName(""), nullptr);
+    EXPECT_EQ(ne().FindFeFromSlotName("ne"), &ne());
+    EXPECT_EQ(ne().FindFe(1u)->FindFeFromSlotName("NODE"), nullptr);
+    int fe = -1;
+    const BYTE pos[] = {1, 3, 1, 0};
+    EXPECT_EQ(root().QueryFeNumber(fe, pos), 0);
+    EXPECT_EQ(fe, 4);
+    EXPECT_EQ(root().QueryFeNumber(fe, std::string("IU2")), 0);
+    EXPECT_EQ(fe, 5);
+    EXPECT_EQ(root().QueryFeNumber(fe, std::string("IU9")), QEL_E_FE_MISSING);
+    std::string text;
+    EXPECT_EQ(root().QueryFeLongTypeName(4, text), 0);
+    EXPECT_EQ(text, "IU1-S3-OU:PolviVantor");
+    EXPECT_EQ(root().QueryHWType(2, text), 0);
+    EXPECT_EQ(text, "TV");
+}
+
+TEST_F(TreeTest, ChildQueries) {
+    Build();
+    unsigned v = 0;
+    EXPECT_EQ(ne().GetChildFeCount(1, v), 0);
+    EXPECT_EQ(v, 2u);
+    EXPECT_EQ(ne().GetChildFeCount(77, v), QEL_E_CHILD_COUNT_NO_UNIT);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(ne().GetChildFeNumber(1, 1, v), 0);
+    EXPECT_EQ(v, 3u);
+    EXPECT_EQ(ne().GetChildFeNumber(1, 2, v), QEL_E_CHILD_INDEX);
+    EXPECT_EQ(v, 999u);
+    EXPECT_EQ(ne().GetChildFeNumber(77, 0, v), QEL_E_CHILD_NO_UNIT);
+    std::string s;
+    EXPECT_EQ(ne().GetFeType(77, s), QEL_E_UNIT_NOT_IN_TREE);
+    EXPECT_EQ(ne().GetFeName(77, s), QEL_E_UNIT_NOT_IN_TREE);
+    EXPECT_EQ(ne().GetFeSlotname(77, s), QEL_E_UNIT_NOT_IN_TREE);
+}
+
+TEST_F(TreeTest, BadPositionsAreRefusedAndLeaveNoUnit) {
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    struct Case {
+        std::vector<CQelFePosition> recs;
+        long expected;
+        std::size_t childrenLeft;
+    };
+    CQelFePosition gap = Record(1, "1", 1);
+    gap.m_position[2] = 1;  // 1,0,1
+    const Case cases[] = {
+        {{gap}, QEL_E_POS_TOO_LONG, 0},
+        {{Record(1, "1", 1), Record(7, "11", 2), Record(3, "111", 3), Record(4, "1111", 4)},
+         QEL_E_POS_TOO_DEEP,
+         1},
+        {{Record(42, "1", 1)}, QEL_E_UNKNOWN_UNIT_TYPE, 0},
+    };
+    for (const auto& c : cases) {
+        ne().DeleteChildren();
+        std::vector<CQelFePosition> recs = c.recs;
+        CQelFePosition* r = recs.data();
+        unsigned left = static_cast<unsigned>(recs.size());
+        EXPECT_EQ(ne().Genitals(r, left, nullptr, nullptr), c.expected);
+        ASSERT_EQ(ne().GetChildren().size(), c.childrenLeft);
+        if (c.childrenLeft) {
+            // The unit that did not fit is gone; those before it stay.
+            EXPECT_EQ(ne().FindFe(4u), nullptr);
+            EXPECT_NE(ne().FindFe(3u), nullptr);
+        }
+    }
+}
+
+TEST_F(TreeTest, ClearedContinueFlagStopsTheBuild) {
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    CQelFePosition recs[] = {Record(1, "1", 1), Record(1, "2", 2)};
+    CQelFePosition* r = recs;
+    unsigned left = 2;
+    std::atomic<bool> goOn{false};
+    EXPECT_EQ(ne().Genitals(r, left, nullptr, &goOn), QEL_E_STOPPED);
+}
+
+TEST_F(TreeTest, LedColourAndFaultStatus) {
+    Build();
+    CQelFe* u = ne().FindFe(2u);
+    const int expected[] = {1, 3, 3, 2};
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(root().SetFmtFaultStatus(2u, s), 0);
+        EXPECT_EQ(u->GetLedColour(), expected[s]);
+    }
+    EXPECT_EQ(root().SetFmtFaultStatus(2u, 4), QEL_E_FAIL);
+    EXPECT_EQ(root().SetFmtFaultStatus(BYTE{0x20}, 2), 0);
+    EXPECT_EQ(ne().FindFe(5u)->GetFaultStatus(), 2u);
+}
+
+TEST_F(TreeTest, SubBlocksAndFaultsNameThemselves) {
+    Build();
+    CQelFe* iu = ne().FindFe(1u);
+    ASSERT_EQ(iu->GetSbList().size(), 1u);
+    CQelSb* sb = iu->GetSbList()[0];
+    EXPECT_EQ(sb->GetSbNumber(), 1u);
+    std::string s;
+    sb->GetInitialName(s);
+    EXPECT_EQ(s, "2M interface 1");
+    EXPECT_EQ(iu->FindSb(1u), sb);
+    CQelFault* f = sb->FindFault(12u);
+    ASSERT_NE(f, nullptr);
+    f->GetVgName(s);
+    EXPECT_EQ(s, "IU1:ORVU 19,2M interface 1,FC12");
+    EXPECT_NE(iu->SeekCfgObject(1033, 1, 12), nullptr);
+    EXPECT_EQ(iu->SeekCfgObject(1033, CFG_NO_PARAM, 12), nullptr);
+    EXPECT_EQ(CQelSb(nullptr, 15030, true).IsA(), 10);
+    EXPECT_EQ(CQelSb(nullptr, 15056, true).IsA(), 0);
+    CQelSb bare(nullptr, qeltest::kSbDef, true);
+    EXPECT_EQ(bare.GetSbName(s), QEL_E_FAIL);
+    EXPECT_EQ(bare.GetSbType(s), QEL_E_FAIL);
+    EXPECT_FALSE(bare.SetSbName("x"));
+    EXPECT_EQ(CQelSb(nullptr, qeltest::kSbDef, false).CreateCfgItems(), QEL_E_INVALIDARG);
+    EXPECT_EQ(iu->RemoveSb(1), 0);
+    EXPECT_TRUE(iu->GetSbList().empty());
+}
+
+TEST_F(TreeTest, ModifiedMarksAndActions) {
+    Build();
+    EXPECT_FALSE(root().CheckModifiedCfgItems());
+    CCfgObject* name = ne().FindFe(4u)->GetNameCfgObject();
+    name->SetValueFromString("radio");
+    name->SetAsModified();
+    EXPECT_TRUE(root().CheckModifiedCfgItems());
+    // An unknown action must not drop the user's changes.
+    EXPECT_FALSE(root().ActionOnModel(7));
+    EXPECT_TRUE(root().CheckModifiedCfgItems());
+    root().ActionOnModel(aom_save);
+    name->SetValueFromString("other");
+    root().ActionOnModel(aom_restore);
+    std::string v;
+    name->GetValueAsString(v);
+    EXPECT_EQ(v, "radio");
+    root().ActionOnModel(aom_clear_modified);
+    EXPECT_FALSE(root().CheckModifiedCfgItems());
+}
+
+class Listener : public CQelNotificationIF {
+public:
+    Listener(std::vector<int>& log, int id, CQel* root) : m_log(log), m_id(id), m_root(root) {}
+    void QelNotifyNodeModelChanged() override {
+        // The lock is free again: a query from the listener must not hang.
+        std::string s;
+        m_root->QueryNEType(s);
+        m_log.push_back(m_id);
+    }
+
+private:
+    std::vector<int>& m_log;
+    int m_id;
+    CQel* m_root;
+};
+
+TEST_F(TreeTest, ListenersInRegistrationOrder) {
+    std::vector<int> log;
+    Listener a(log, 1, &root()), b(log, 2, &root()), c(log, 3, &root());
+    EXPECT_EQ(root().RegisterNIF(&b), 0);
+    EXPECT_EQ(root().RegisterNIF(&a), 0);
+    EXPECT_EQ(root().RegisterNIF(&b), 0);
+    EXPECT_EQ(root().RegisterNIF(&c), 0);
+    Build();  // SetupEqStructure tells the listeners
+    EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(root().UnRegisterNIF(&b), 0);
+    EXPECT_EQ(root().UnRegisterNIF(&b), QEL_E_FAIL);
+    log.clear();
+    root().GetNotifier().QelNotifyNodeModelChanged();
+    EXPECT_EQ(log, (std::vector<int>{1, 3}));
+    root().UnRegisterNIF(&a);
+    root().UnRegisterNIF(&c);
+}
+
+TEST_F(TreeTest, QueriesWaitForTheModelLock) {
+    Build();
+    CSingleLock* lock = nullptr;
+    root().LockNE(lock);
+    ASSERT_NE(lock, nullptr);
+    // The lock holder itself may query.
+    std::string s;
+    EXPECT_EQ(root().QueryFeLongTypeName(5, s), 0);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        std::string t;
+        root().QueryFeLongTypeName(5, t);
+        done = true;
+    });
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    EXPECT_FALSE(done.load());
+    root().UnLockNE(lock);
+    other.join();
+    EXPECT_TRUE(done.load());
+}
+
+TEST_F(TreeTest, RootQueriesWithoutANetworkElement) {
+    std::string s;
+    int fe = 0;
+    const BYTE pos[] = {1, 0};
+    EXPECT_EQ(root().QueryFeNumber(fe, pos), QEL_E_FE_MISSING);
+    EXPECT_EQ(root().QueryNEType(s), QEL_E_FAIL);
+    EXPECT_EQ(root().QueryFEConfiguration(nullptr, &fe), QEL_E_FAIL);
+    EXPECT_FALSE(root().CheckModifiedCfgItems());
+    EXPECT_FALSE(root().CheckModel());
+    std::string texts[6];
+    EXPECT_EQ(CQel::GetFooterData(QelPrintDefault, texts), 0);
+    EXPECT_EQ(texts[4], "Vantor Manager");
+    EXPECT_EQ(texts[0], std::string(100, '-'));
+}
+
+TEST_F(TreeTest, NodeTypesDeathRowAndBlockSizes) {
+    EXPECT_EQ(CQel::NodeTypeCheck("Vantor 19"), 0);
+    EXPECT_EQ(CQel::NodeTypeCheck("vantor 19"), QEL_E_UNKNOWN_NODE_TYPE);
+    EXPECT_EQ(CQel::NodeTypeCheck("Vantor TRESK"), 0);
+    root().setFeDead(5, 1);
+    EXPECT_FALSE(root().amIAlive(5, 1));
+    EXPECT_TRUE(root().amIAlive(5, 0));
+    EXPECT_FALSE(root().amIAlive(5, 4));
+    root().DeleteNetworkElement();
+    EXPECT_TRUE(root().amIAlive(5, 1));
+    int size = 0;
+    root().SetSwdlPacketEffectiveSize(1200);
+    EXPECT_EQ(root().QueryEffectiveDataSizeForTFTPDATABLOCK(nullptr, 0, 0, size), 0);
+    EXPECT_EQ(size, 950);
+    root().SetSwdlPacketEffectiveSize(300);
+    root().QueryEffectiveDataSizeForTFTPDATABLOCK(nullptr, 0, 0, size);
+    EXPECT_EQ(size, 300);
+    EXPECT_EQ(root().QueryEffectiveDataSizeForTFTPDATABLOCK(nullptr, 0, 1, size), 0);
+    EXPECT_EQ(size, 512);
+    EXPECT_EQ(root().QueryEffectiveDataSizeForTFTPDATABLOCK(nullptr, 0, 5, size), QEL_E_FAIL);
+}
+
+TEST_F(TreeTest, FeConfigurationNeedsRoomForEveryEntry) {
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    CQelFePosition recs[] = {Record(1, "1", 1),  Record(7, "11", 2),  Record(3, "12", 3),
+                             Record(3, "13", 4), Record(4, "131", 5), Record(1, "2", 6)};
+    ne().SetupEqStructure(recs, 6);
+    CQelFePosition* r = ne().GetEQStructurePtr();
+    unsigned left = 6;
+    ASSERT_EQ(ne().Genitals(r, left, nullptr, nullptr), 0);
+    int n = 0;
+    EXPECT_EQ(root().QueryFEConfiguration(nullptr, &n), 0);
+    EXPECT_EQ(n, 7);
+    FE_DATA small[3];
+    n = 3;
+    EXPECT_EQ(root().QueryFEConfiguration(small, &n), QEL_E_INVALIDARG);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(root().QueryFEConfiguration(small, nullptr), QEL_E_INVALIDARG);
+    FE_DATA all[7];
+    n = 7;
+    ASSERT_EQ(root().QueryFEConfiguration(all, &n), 0);
+    EXPECT_STREQ(all[0].name, "Network Element");
+    EXPECT_EQ(all[5].fe, 5u);
+    EXPECT_STREQ(all[5].key, "131");
+    EXPECT_STREQ(all[5].name, "IU1-S3-OU:PolviVantor");
+}
+
+TEST_F(TreeTest, SetupRefusesMoreThanTwentyRecords) {
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    std::vector<CQelFePosition> recs(21, Record(1, "1", 1));
+    EXPECT_EQ(ne().SetupEqStructure(recs.data(), 21), QEL_E_FAIL);
+    EXPECT_EQ(ne().SetupEqStructure(recs.data(), 20), 0);
+    EXPECT_EQ(ne().GetEQStructureDim(), 20);
+}
+
+TEST_F(TreeTest, WizardKeepsTwentyRecords) {
+    std::vector<CQelFePosition> many(25, Record(1, "1", 1));
+    EXPECT_GE(root().CreateFileFromWizard(QelNodePelta, many.data(), 25, 0), 0);
+    EXPECT_EQ(root().GetWizardRecords().size(), 20u);
+    EXPECT_EQ(ne().GetEQStructureDim(), 20);
+}
+
+TEST_F(TreeTest, WizardRecordsBuildByParentIndex) {
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    std::vector<CQelFePosition> recs = {Record(1, "1", 0), Record(3, "13", 0), Record(4, "131", 0),
+                                        Record(1, "2", 0), Record(4, "29", 0)};
+    recs[0].SetIndexes(0, -1);
+    recs[1].SetIndexes(1, 0);
+    recs[2].SetIndexes(2, 1);
+    recs[3].SetIndexes(3, -1);
+    recs[4].SetIndexes(4, 7);  // its parent never turns up
+    // A second run in the same process numbers its file from 1 again.
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+        CQelFePosition* r = recs.data();
+        int count = 0;
+        EXPECT_EQ(ne().CwzGenitals(r, 5, &count), 0);
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(ne().FindFe("1")->GetFeNumber(), 1u) << run;
+        EXPECT_EQ(ne().FindFe("131")->GetFeNumber(), 3u) << run;
+        EXPECT_EQ(ne().FindFe("2")->GetFeNumber(), 4u) << run;
+    }
+}
+
+}  // namespace
