@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -191,6 +194,44 @@ TEST_F(TwoPageSheet, ModalRunEndsThroughItsButtons) {
     });
     EXPECT_EQ(sheet.doModal(), fw::IdOk);
     EXPECT_EQ(b.value, 2);
+}
+
+TEST_F(TwoPageSheet, ClickingATabGoesThroughTheProtocolAndARefusalKeepsThePage) {
+    // A page that validates when it is left (the base behaviour).
+    struct Strict : fw::PropertyPage {
+        Strict() : PropertyPage(7, "Strict") {
+            auto* e = new QLineEdit(this);
+            addControl(1000, e);
+        }
+        int value = 1;
+        void exchange(fw::DataExchange& dx) override { dx.number(1000, value, 1, 9); }
+    } strict;
+    fw::PropertySheet s;
+    s.addPage(&strict);
+    s.addPage(&a);
+    s.showModeless();
+    auto* tabs = s.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "A");
+    strict.setItemText(1000, "0");
+    ui.answerMessage(fw::IdOk);
+    tabs->setCurrentIndex(1);  // what a click does
+    EXPECT_EQ(s.activePage(), &strict);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    strict.setItemText(1000, "3");
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(s.activePage(), &a);
+    EXPECT_EQ(strict.value, 3);
+    a.setTitle("Renamed");
+    EXPECT_EQ(tabs->tabText(1), "Renamed");
+}
+
+TEST_F(TwoPageSheet, EnterPressesOk) {
+    sheet.showModeless();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&sheet, &enter);
+    EXPECT_EQ(sheet.result(), fw::IdOk);
 }
 
 TEST(PropertySheetBase, ApplyButtonFollowsModifiedAndKeepsTheSheetOpen) {
