@@ -20,6 +20,14 @@ Bytes Session::onBytes(const std::uint8_t* data, std::size_t n, int speed, bool*
             out.insert(out.end(), m_lastFrame.begin(), m_lastFrame.end());
             continue;
         }
+        if (req.channel != 0xFF && !m_node->supportsChannel(req.channel)) {
+            ovra::Answer refused;
+            refused.id = req.id;
+            refused.status = ovra::AnswerStatus::ChannelNotSupported;
+            const Bytes f = ovra::encodeAnswer(refused, m_checksum);
+            out.insert(out.end(), f.begin(), f.end());
+            continue;
+        }
         const Reply r = req.kind == ovra::RequestKind::Datalink
                             ? m_node->processDatalink(req.payload, req.unit, speed)
                             : m_node->process(req.payload, req.unit, speed);

@@ -151,6 +151,7 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     const std::string release = j.value("release", std::string("3.10"));
     st.password = j.value("password", std::string());
     st.serialSpeed = j.value("serialSpeed", 0);
+    st.maxChannel = j.value("maxChannel", 9);
     if (j.contains("values")) loadValues(j["values"], st.values);
     // The structure release decides the equipment record layout.
     if (!st.values.count("k:4,24,3")) st.values["k:4,24,3"] = release;
@@ -267,6 +268,16 @@ void SimNode::injectFault(const std::string& pattern, Fault fault, int times, in
 void SimNode::clearFaults() {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     m_state->faults.clear();
+}
+
+bool SimNode::supportsChannel(int channel) const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return channel >= 0 && channel <= m_state->maxChannel;
+}
+
+void SimNode::setMaxChannel(int max) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_state->maxChannel = max;
 }
 
 SimNode* SimNode::farNode(int hop) {

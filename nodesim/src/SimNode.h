@@ -87,6 +87,10 @@ public:
     void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0);
     void clearFaults();
 
+    // Software channels the node takes (0..max; the profile's "maxChannel", default 9).
+    bool supportsChannel(int channel) const;
+    void setMaxChannel(int max);
+
     // Far node behind hop (1-based), or null.
     SimNode* farNode(int hop);
     // Access rights of the session ("m:10,1,<password>" grants them).

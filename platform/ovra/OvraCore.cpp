@@ -18,6 +18,7 @@ constexpr int kConnectTimeMs = 5000;
 constexpr std::size_t kLogQueueLimit = 2000;
 constexpr int kMaxPasswordPrompts = 3;
 constexpr std::uint8_t kNoChannel = 0xFF;
+constexpr int kUseNoChannel = -2;
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -336,8 +337,10 @@ struct COvraCore::Impl {
         const int capacity = *answerLength;
         *answerLength = 0;
         answer[0] = 0;
-        const std::uint8_t ch = chan < 0 ? static_cast<std::uint8_t>(channel.load())
-                                         : static_cast<std::uint8_t>(chan > 254 ? 254 : chan);
+        // -1: the link's channel; -2: none (plain management commands).
+        const std::uint8_t ch = chan == kUseNoChannel ? kNoChannel
+                                : chan < 0            ? static_cast<std::uint8_t>(channel.load())
+                                                      : static_cast<std::uint8_t>(chan > 254 ? 254 : chan);
 
         std::lock_guard<std::mutex> lk(link);
         ovra::Answer a;
@@ -584,8 +587,8 @@ base::Result COvraCore::SetFenkTunnelingMode(bool on) {
 base::Result COvraCore::SendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
                                         int* answerLength, int options, int, int, int, int,
                                         COvraFenkCSError* error, CString) {
-    return m_impl->send(ovra::RequestKind::Menu, unit, command, length, answer, answerLength, options, -1,
-                        error);
+    return m_impl->send(ovra::RequestKind::Menu, unit, command, length, answer, answerLength, options,
+                        kUseNoChannel, error);
 }
 
 base::Result COvraCore::NPHSendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
@@ -597,8 +600,8 @@ base::Result COvraCore::NPHSendMenuCommand(int unit, const BYTE* command, int le
 
 base::Result COvraCore::SendDatalinkCmd(int address, const BYTE* command, int length, BYTE* answer,
                                         int* answerLength, COvraFenkCSError* error) {
-    return m_impl->send(ovra::RequestKind::Datalink, address, command, length, answer, answerLength, 0, -1,
-                        error);
+    return m_impl->send(ovra::RequestKind::Datalink, address, command, length, answer, answerLength, 0,
+                        kUseNoChannel, error);
 }
 
 base::Result COvraCore::NPHSendDatalinkCmd(int unit, const BYTE* command, int length, BYTE* answer,

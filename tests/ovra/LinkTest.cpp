@@ -308,3 +308,28 @@ TEST(Link, ResetIsAcceptedThoughTheResultSaysFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Link, UnsupportedChannelGivesTheChannelErrorWords) {
+    SimLink link;
+    link.node().setMaxChannel(2);
+    const std::string cmd = "m:4,1";
+    BYTE buf[256];
+    auto nph = [&](int channel, COvraFenkCSError* e) {
+        int len = sizeof buf;
+        return link.core().NPHSendMenuCommand(3, reinterpret_cast<const BYTE*>(cmd.data()), 5, buf, &len, 0,
+                                              -1, -1, -1, channel, e);
+    };
+    COvraFenkCSError e;
+    EXPECT_EQ(nph(2, &e), base::kOk);
+    EXPECT_LT(nph(5, &e), 0);
+    EXPECT_EQ(e.GetMajorCode(), ovra::kMajorBusBusy);
+    EXPECT_EQ(e.GetMinorCode(), ovra::kMinorChannelNotSupported);
+    // -1 takes the link's channel; plain commands carry none.
+    ASSERT_EQ(link.core().SetChannelNumber(7), base::kOk);
+    EXPECT_LT(nph(-1, nullptr), 0);
+    EXPECT_EQ(sendTo(link.core(), cmd).answer, "Vantor 19");
+}
+
+}  // namespace

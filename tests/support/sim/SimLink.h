@@ -10,7 +10,8 @@ namespace testsupport {
 
 // Profiles: "pelta_single", "pelta_protected", "tresk_single" (each with a far end at hop 1).
 // Each fixture registers its node under a name of its own, so fixtures don't share state.
-// Faults: node().injectFault("k:6,2,1,1", sim::Fault::Busy, 1) and the like.
+// Faults: node().injectFault("k:6,2,1,1", sim::Fault::Busy, 1) and the like. A silent, short or
+// garbled answer makes the link wait out its time-out (5 s, one repeat): use a ScopedFakeClock then.
 class SimLink {
 public:
     explicit SimLink(const std::string& profile = "pelta_single");
