@@ -1,0 +1,478 @@
+#include "NodeModel/aux/AuxCCContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/VersionDB.h"
+#include "base/BigEndian.h"
+#include "base/Format.h"
+
+namespace {
+
+constexpr int kAuxUnitType = 9;
+constexpr std::uint8_t kIuField = 16;
+constexpr unsigned kAuxStorageList = 40;
+
+}  // namespace
+
+CQelAuxCCContext::~CQelAuxCCContext() = default;
+
+std::uint8_t CQelAuxCCContext::ConvAuxSlot2ASlot(std::uint8_t slot) {
+    switch (slot) {
+        case 0x11:
+        case 0x12:
+        case 0x13:
+            return slot;
+        case 0x21:
+        case 0x22:
+        case 0x23:
+            return static_cast<std::uint8_t>(slot - 0x10);
+        default:
+            return 0;
+    }
+}
+
+std::uint8_t CQelAuxCCContext::PeerSlot(std::uint8_t slot) {
+    if (slot >= 0x11 && slot <= 0x13) return static_cast<std::uint8_t>(slot + 0x10);
+    if (slot >= 0x21 && slot <= 0x23) return static_cast<std::uint8_t>(slot - 0x10);
+    return 0;
+}
+
+bool CQelAuxCCContext::IsAuxUnitAt(std::uint8_t slot) const {
+    if (!m_ne || slot == 0) return false;
+    CQelFe* fe = m_ne->FindFe(static_cast<BYTE>(slot));
+    return fe && fe->IsA() == kAuxUnitType;
+}
+
+bool CQelAuxCCContext::FindAuxAB(std::uint8_t slotA) const {
+    return IsAuxUnitAt(slotA) || IsAuxUnitAt(PeerSlot(slotA));
+}
+
+// ---- storage
+
+long CQelAuxCCContext::ClearStorageData() {
+    bool live = false;
+    for (const auto& [k, i] : m_pi) live = live || !i.Is_Deleted();
+    for (const auto& [k, i] : m_fs) live = live || !i.Is_Deleted();
+    m_dirty = live;
+    m_pi.clear();
+    m_fs.clear();
+    m_nextPiId = 0;
+    m_nextFsId = 0;
+    return 0;
+}
+
+long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
+    if (!data || size < 8) return QEL_E_UNEXPECTED;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    auto le32 = [](const std::uint8_t* b) {
+        return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+               (std::uint32_t(b[3]) << 24);
+    };
+    const std::uint64_t piBytes = le32(p), fsBytes = le32(p + 4);
+    // The counts must describe exactly the records the block holds.
+    if (piBytes % 3 != 0 || fsBytes % 4 != 0 || 8 + piBytes + fsBytes != size) return QEL_E_INVALID_DATA;
+    ClearStorageData();
+    try {
+        for (std::uint64_t off = 0; off < piBytes; off += 3) {
+            aux_picrossconnection rec;
+            std::memcpy(&rec, p + 8 + off, 3);
+            AddPIBitCCItem(rec, m_nextPiId++, true, true);
+        }
+        for (std::uint64_t off = 0; off < fsBytes; off += 4) {
+            aux_crossconnection rec;
+            std::memcpy(&rec, p + 8 + piBytes + off, 4);
+            AddFastSlowCCItem(rec.lineKind == 1, rec, m_nextFsId++, true, true);
+        }
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    m_piKnown = true;
+    m_fsKnown = true;
+    return 0;
+}
+
+long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
+    data = nullptr;
+    size = 0;
+    try {
+        std::vector<std::uint8_t> pi, fs;
+        for (const auto& [k, i] : m_pi) {
+            if (i.Is_Deleted()) continue;
+            aux_picrossconnection rec;
+            i.GetIOStructure(rec);
+            pi.insert(pi.end(), reinterpret_cast<const std::uint8_t*>(&rec),
+                      reinterpret_cast<const std::uint8_t*>(&rec) + sizeof rec);
+        }
+        for (const auto& [k, i] : m_fs) {
+            if (i.Is_Deleted()) continue;
+            aux_crossconnection rec;
+            i.GetIOStructure(rec);
+            fs.insert(fs.end(), reinterpret_cast<const std::uint8_t*>(&rec),
+                      reinterpret_cast<const std::uint8_t*>(&rec) + sizeof rec);
+        }
+        m_storage.assign(8, 0);
+        for (int b = 0; b < 4; ++b) {
+            m_storage[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(pi.size() >> (8 * b));
+            m_storage[static_cast<std::size_t>(4 + b)] = static_cast<std::uint8_t>(fs.size() >> (8 * b));
+        }
+        m_storage.insert(m_storage.end(), pi.begin(), pi.end());
+        m_storage.insert(m_storage.end(), fs.begin(), fs.end());
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    data = m_storage.data();
+    size = static_cast<unsigned>(m_storage.size());
+    m_dirty = false;
+    return 0;
+}
+
+void CQelAuxCCContext::DestroyPIHeap() {
+    m_pi.clear();
+    m_nextPiId = 0;
+    m_piInitialized = false;
+    m_piKnown = false;
+}
+
+void CQelAuxCCContext::DestroyFSHeap() {
+    m_fs.clear();
+    m_nextFsId = 0;
+    m_fsInitialized = false;
+    m_fsKnown = false;
+}
+
+void CQelAuxCCContext::DestroyHeaps() {
+    DestroyPIHeap();
+    DestroyFSHeap();
+}
+
+// ---- item building blocks
+
+bool CQelAuxCCContext::AddPIBitCCItem(const aux_picrossconnection& rec, int id, bool onNode,
+                                      bool reviveExisting) {
+    if (!m_ne) return false;
+    const std::uint8_t slot = ConvAuxSlot2ASlot(rec.slot);
+    if (!slot || !FindAuxAB(slot) || rec.piBit > 7) return false;
+    const int bit = rec.piBit + 1;
+    if (reviveExisting) {
+        auto [b, e] = m_pi.equal_range(bit);
+        for (auto it = b; it != e; ++it) {
+            if (it->second.GetSlot() == slot && it->second.GetIoLineSbNr() == rec.ioKind) {
+                it->second.ClearStatus_Deleted();
+                return true;
+            }
+        }
+    }
+    m_pi.emplace(bit, CQelAuxPiCcItem(slot, rec.ioKind, bit, id, onNode));
+    return true;
+}
+
+bool CQelAuxCCContext::AddFastSlowCCItem(bool fast, const aux_crossconnection& rec, int id, bool onNode,
+                                         bool reviveExisting) {
+    if (!m_ne) return false;
+    const std::uint8_t slot = ConvAuxSlot2ASlot(rec.slot);
+    if (!slot) return false;
+    if (rec.lineKind != (fast ? 1 : 2)) return false;
+    if (!m_ne->FindFe(static_cast<BYTE>(0x10)) && !m_ne->FindFe(static_cast<BYTE>(0x20))) return false;
+    int bfi = rec.bfi;
+    if (bfi >= 1 && bfi <= 3) bfi += 80;
+    if (bfi < 81 || bfi > 83) return false;
+    if (reviveExisting) {
+        auto [b, e] = m_fs.equal_range(slot);
+        for (auto it = b; it != e; ++it) {
+            const auto& i = it->second;
+            if (i.GetLineSbNr() == rec.lineKind && i.GetIUSlot() == kIuField && i.GetBFISbNumber() == bfi) {
+                it->second.ClearStatus_Deleted();
+                return true;
+            }
+        }
+    }
+    m_fs.emplace(slot, CQelAuxFastSlowCcItem(slot, rec.lineKind, kIuField, bfi, id, onNode));
+    return true;
+}
+
+void CQelAuxCCContext::MakeAllValidItemNewInPICrossConnectionHeap() {
+    for (auto& [k, i] : m_pi) {
+        if (i.Is_Deleted())
+            i.SetStatus_DeleteCmdSentToNode();
+        else
+            i.ClearStatus_AddCmdSentToNode();
+    }
+}
+
+void CQelAuxCCContext::MakeAllValidItemNewInFSCrossConnectionHeap() {
+    for (auto& [k, i] : m_fs) {
+        if (i.Is_Deleted())
+            i.SetStatus_DeleteCmdSentToNode();
+        else
+            i.ClearStatus_AddCmdSentToNode();
+    }
+}
+
+void CQelAuxCCContext::PurgeDeleted() {
+    std::erase_if(m_pi, [](const auto& kv) { return kv.second.Is_Deleted(); });
+    std::erase_if(m_fs, [](const auto& kv) { return kv.second.Is_Deleted(); });
+}
+
+void CQelAuxCCContext::OptimizePICrossConnectionHeap() {
+    std::erase_if(m_pi, [](const auto& kv) {
+        return kv.second.Is_Deleted() && !kv.second.Is_AddCmdSentToNode() &&
+               !kv.second.Is_DeleteCmdSentToNode();
+    });
+}
+
+void CQelAuxCCContext::OptimizeFSCrossConnectionHeap() {
+    std::erase_if(m_fs, [](const auto& kv) {
+        return kv.second.Is_Deleted() && !kv.second.Is_AddCmdSentToNode() &&
+               !kv.second.Is_DeleteCmdSentToNode();
+    });
+}
+
+void CQelAuxCCContext::ValidatePIHeap() {
+    for (auto& [k, i] : m_pi) {
+        if (i.Is_Deleted() || FindAuxAB(i.GetSlot())) continue;
+        i.SetStatus_Deleted();
+        i.SetStatus_DeleteCmdSentToNode();
+    }
+}
+
+void CQelAuxCCContext::ValidateFSHeap(unsigned operatingMode) {
+    if (operatingMode == 0xFFFFFFFFu || !m_ne || m_fs.empty()) return;
+    int caps[3] = {0, 0, 0};
+    // Capacities that can't be had say nothing about the connections: they stay.
+    if (!m_capacities || m_capacities(operatingMode, caps[0], caps[1], caps[2]) < 0) return;
+    for (auto& [k, i] : m_fs) {
+        if (i.Is_Deleted()) continue;
+        const int bfi = i.GetBFINumber();
+        if (bfi < 1 || bfi > 3 || caps[bfi - 1] != 0) continue;
+        i.SetStatus_Deleted();
+        i.SetStatus_DeleteCmdSentToNode();
+    }
+}
+
+// ---- editing
+
+long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit) {
+    if (!m_ne) return QEL_E_UNEXPECTED;
+    const std::uint8_t a = ConvAuxSlot2ASlot(slot);
+    if (!IsAuxUnitAt(slot) || ioLine < 1 || ioLine > 4 || piBit < 1 || piBit > 8 || !a)
+        return QEL_E_INVALIDARG;
+    const int kind = ioLine + 2;
+    auto [b, e] = m_pi.equal_range(piBit);
+    for (auto it = b; it != e; ++it) {
+        if (it->second.GetSlot() == a && it->second.GetIoLineSbNr() == kind) {
+            if (it->second.Is_Deleted()) {
+                it->second.ClearStatus_Deleted();
+                m_dirty = true;
+            }
+            return 0;
+        }
+    }
+    try {
+        m_pi.emplace(piBit, CQelAuxPiCcItem(a, kind, piBit, m_nextPiId++, false));
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    m_dirty = true;
+    return 0;
+}
+
+long CQelAuxCCContext::RemovePICrossConnections(std::uint8_t slot, int ioLine, int piBit) {
+    const std::uint8_t a = ConvAuxSlot2ASlot(slot);
+    if (!a) return QEL_E_INVALIDARG;
+    auto [b, e] = m_pi.equal_range(piBit);
+    for (auto it = b; it != e; ++it) {
+        auto& i = it->second;
+        if (i.GetSlot() == a && i.GetIoLineNumber() == ioLine && !i.Is_Deleted()) {
+            i.SetStatus_Deleted();
+            m_dirty = true;
+        }
+    }
+    return 0;
+}
+
+long CQelAuxCCContext::GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcItem>& list) {
+    list.clear();
+    auto [b, e] = m_pi.equal_range(piBit);
+    for (auto it = b; it != e; ++it)
+        if (!it->second.Is_Deleted()) list.push_back(it->second);
+    return 0;
+}
+
+long CQelAuxCCContext::GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcItem>& list,
+                                             const std::uint8_t* slots, int count) {
+    list.clear();
+    if (!m_ne || !slots) return 0;
+    std::vector<std::uint8_t> wanted;
+    for (int i = 0; count < 0 ? slots[i] != 0 : i < count; ++i) wanted.push_back(slots[i]);
+    auto [b, e] = m_pi.equal_range(piBit);
+    for (auto it = b; it != e; ++it) {
+        const auto& item = it->second;
+        if (item.Is_Deleted()) continue;
+        std::uint8_t found = 0;
+        for (auto s : wanted)
+            if (s && s == item.GetSlot()) {
+                found = s;
+                break;
+            }
+        if (!found && IsAuxSlotCovered(item.GetSlot())) {
+            const std::uint8_t peer = PeerSlot(item.GetSlot());
+            for (auto s : wanted)
+                if (s && s == peer) {
+                    found = s;
+                    break;
+                }
+        }
+        if (!found) continue;
+        CQelAuxPiCcItem copy = item;
+        copy.SetSlot(found);
+        list.push_back(copy);
+    }
+    return 0;
+}
+
+long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi, std::uint8_t iuSlot) {
+    if (!m_ne) return QEL_E_UNEXPECTED;
+    const std::uint8_t a = ConvAuxSlot2ASlot(slot);
+    if (!a || line < 0 || line > 1 || bfi < 1 || bfi > 3) return QEL_E_INVALIDARG;
+    // The indoor unit named must be one: a stray value is refused, not silently replaced.
+    if (iuSlot != 0x10 && iuSlot != 0x20) return QEL_E_INVALIDARG;
+    const int kind = line + 1, bfiKind = bfi + 80;
+    auto [b, e] = m_fs.equal_range(a);
+    for (auto it = b; it != e; ++it) {
+        auto& i = it->second;
+        if (i.GetLineSbNr() == kind && i.GetIUSlot() == kIuField && i.GetBFISbNumber() == bfiKind) {
+            if (i.Is_Deleted()) {
+                i.ClearStatus_Deleted();
+                m_dirty = true;
+            }
+            return 0;
+        }
+    }
+    aux_crossconnection rec{a, static_cast<std::uint8_t>(kind), kIuField, static_cast<std::uint8_t>(bfiKind)};
+    try {
+        if (!AddFastSlowCCItem(line == 0, rec, m_nextFsId++, false, false)) return QEL_E_INVALIDARG;
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    m_dirty = true;
+    return 0;
+}
+
+long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* item) {
+    if (!item) {
+        for (auto& [k, i] : m_fs) {
+            if (i.Is_Deleted()) continue;
+            i.SetStatus_Deleted();
+            m_dirty = true;
+        }
+        return 0;
+    }
+    for (auto& [k, i] : m_fs) {
+        if (i.GetUniqueId() != item->GetUniqueId()) continue;
+        if (!i.Is_Deleted()) {
+            i.SetStatus_Deleted();
+            m_dirty = true;
+        }
+        return 0;
+    }
+    return QEL_E_INVALIDARG;
+}
+
+namespace {
+long firstLine(const CQelAuxCCContext::FsHeap& heap, std::uint8_t slot, int kind,
+               CQelAuxFastSlowCcItem& out) {
+    const std::uint8_t a = CQelAuxCCContext::ConvAuxSlot2ASlot(slot);
+    if (!a) return QEL_E_FAIL;
+    auto [b, e] = heap.equal_range(a);
+    for (auto it = b; it != e; ++it) {
+        if (it->second.GetLineSbNr() == kind && !it->second.Is_Deleted()) {
+            out = it->second;
+            return 0;
+        }
+    }
+    return QEL_E_FAIL;
+}
+}  // namespace
+
+long CQelAuxCCContext::GetAuxFastLineCrossConnection(std::uint8_t slot, CQelAuxFastSlowCcItem& item) {
+    return firstLine(m_fs, slot, 1, item);
+}
+
+long CQelAuxCCContext::GetAuxSlowLineCrossConnection(std::uint8_t slot, CQelAuxFastSlowCcItem& item) {
+    return firstLine(m_fs, slot, 2, item);
+}
+
+long CQelAuxCCContext::GetAuxUnits(std::vector<CQelEnumAuxFeItem>& list, int mode) {
+    list.clear();
+    if (mode < 0 || mode > 2) mode = 0;
+    if (!m_ne) return 0;
+    CQelFe* activeIU = nullptr;
+    if (mode != 0) {
+        BYTE active = 0;
+        if (m_ne->QueryActiveIUSlotByte(active) >= 0 && active) activeIU = m_ne->FindFe(active);
+    }
+    for (auto& rec : m_ne->GetPresentRecords()) {
+        CQelFe* fe = m_ne->FindFe(rec.GetPosKey().c_str());
+        if (!fe || fe->IsA() != kAuxUnitType) continue;
+        if (activeIU && mode == 1 && fe->GetParentFe() != activeIU) continue;
+        if (activeIU && mode == 2 && fe->GetParentFe() == activeIU) continue;
+        BYTE slot = 0;
+        fe->GetFeSlotByte(slot);
+        list.push_back(CQelEnumAuxFeItem{fe, IsAuxUnitAt(PeerSlot(slot))});
+    }
+    return 0;
+}
+
+long CQelAuxCCContext::BackUpPICrossConnectionHeap() {
+    try {
+        m_piBackup.clear();
+        for (const auto& kv : m_pi)
+            if (!kv.second.Is_Deleted()) m_piBackup.insert(kv);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+long CQelAuxCCContext::BackUpFSCrossConnectionHeap() {
+    try {
+        m_fsBackup.clear();
+        for (const auto& kv : m_fs)
+            if (!kv.second.Is_Deleted()) m_fsBackup.insert(kv);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+long CQelAuxCCContext::RestorePICrossConnectionHeap() {
+    try {
+        m_pi.clear();
+        for (const auto& kv : m_piBackup)
+            if (!kv.second.Is_Deleted()) m_pi.insert(kv);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+long CQelAuxCCContext::RestoreFSCrossConnectionHeap() {
+    try {
+        m_fs.clear();
+        for (const auto& kv : m_fsBackup)
+            if (!kv.second.Is_Deleted()) m_fs.insert(kv);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+bool CQelAuxCCContext::NodeHasAuxStorage() {
+    std::string type;
+    if (!m_ne || m_ne->GetNodeType(type) < 0 || type != "Vantor 19") return false;
+    CVersionDB db;
+    return db.GetCompatibilityStatus(kAuxStorageList, static_cast<CQelFeVersionInfo*>(m_ne));
+}

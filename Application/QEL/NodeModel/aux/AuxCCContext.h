@@ -1,0 +1,213 @@
+// The node's auxiliary cross-connections (PI bits and fast/slow lines of the AUX units): kept in
+// the model with what is already on the node, read from and sent to the node, stored in the
+// node file's ACCD chunk.
+#pragma once
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NodeModel/NodeFileIF.h"
+#include "NodeModel/ProgressInfo.h"
+#include "NodeModel/aux/AuxCcItems.h"
+
+class CQelNe;
+class CQelFe;
+class CQelAuxCCContext;
+
+// The five actors the auxiliary-channel pages run with the progress runner.
+class CQelAuxReadAllActor : public CQelProgressActor {
+public:
+    CQelAuxReadAllActor(COvraCore* link, CQelAuxCCContext* context) : m_link(link), m_context(context) {}
+    bool IsRefreshNeeded() override { return true; }
+    long ActRefresh(CQelProgressInfo& progress) override;
+
+private:
+    COvraCore* m_link;
+    CQelAuxCCContext* m_context;
+};
+
+class CQelAuxReadPICrossConnectionsActor : public CQelProgressActor {
+public:
+    CQelAuxReadPICrossConnectionsActor(COvraCore* link, CQelAuxCCContext* context)
+        : m_link(link), m_context(context) {}
+    bool IsRefreshNeeded() override { return true; }
+    long ActRefresh(CQelProgressInfo& progress) override;
+
+private:
+    COvraCore* m_link;
+    CQelAuxCCContext* m_context;
+};
+
+class CQelAuxReadFSCrossConnectionsActor : public CQelProgressActor {
+public:
+    CQelAuxReadFSCrossConnectionsActor(COvraCore* link, CQelAuxCCContext* context)
+        : m_link(link), m_context(context) {}
+    bool IsRefreshNeeded() override { return true; }
+    long ActRefresh(CQelProgressInfo& progress) override;
+
+private:
+    COvraCore* m_link;
+    CQelAuxCCContext* m_context;
+};
+
+class CQelAuxSendPICrossConnectionsActor : public CQelProgressActor {
+public:
+    CQelAuxSendPICrossConnectionsActor(COvraCore* link, CQelAuxCCContext* context)
+        : m_link(link), m_context(context) {}
+    bool IsSendNeeded() override;
+    long ActSend(CQelProgressInfo& progress) override;
+
+private:
+    COvraCore* m_link;
+    CQelAuxCCContext* m_context;
+};
+
+class CQelAuxSendFSCrossConnectionsActor : public CQelProgressActor {
+public:
+    CQelAuxSendFSCrossConnectionsActor(COvraCore* link, CQelAuxCCContext* context)
+        : m_link(link), m_context(context) {}
+    bool IsSendNeeded() override;
+    long ActSend(CQelProgressInfo& progress) override;
+
+private:
+    COvraCore* m_link;
+    CQelAuxCCContext* m_context;
+};
+
+class CQelAuxCCContext : public CQelAuxCCContextIF {
+public:
+    using PiHeap = std::multimap<int, CQelAuxPiCcItem>;                 // by PI bit 1..8
+    using FsHeap = std::multimap<std::uint8_t, CQelAuxFastSlowCcItem>;  // by A-form slot byte
+    // Capacities of BFI 1, 2 and 3 in an operating mode; the family answers it (Pelta: its
+    // cross-connection port data). A negative result means "not known".
+    using BFICapacityQuery = std::function<long(unsigned mode, int& bfi1, int& bfi2, int& bfi3)>;
+
+    CQelAuxCCContext() = default;
+    explicit CQelAuxCCContext(CQelNe* ne) : m_ne(ne) {}
+    ~CQelAuxCCContext() override;
+    CQelAuxCCContext(const CQelAuxCCContext&) = delete;
+    CQelAuxCCContext& operator=(const CQelAuxCCContext&) = delete;
+
+    void SetNodePtr(CQelNe* ne) { m_ne = ne; }
+    void SetBFICapacityQuery(BFICapacityQuery query) { m_capacities = std::move(query); }
+
+    // Storage interface (read-all, send-all, the node file).
+    long WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) override;
+    long ReadStorageDataFromNode(COvraCore* link, CQelProgressInfo& progress) override;
+    long ClearStorageData();
+    // Refuses a block whose counts do not match its size (nothing changes then).
+    long SetStorageData(const void* data, unsigned size) override;
+    long GetStorageData(const void*& data, unsigned& size) override;
+    long IsDirty(bool& dirty) override {
+        dirty = m_dirty;
+        return 0;
+    }
+    void DestroyHeaps() override;
+
+    // Editing.
+    long AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit);
+    long RemovePICrossConnections(std::uint8_t slot, int ioLine, int piBit);
+    long GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcItem>& list);
+    long GetPICrossConnections(int piBit, std::vector<CQelAuxPiCcItem>& list, const std::uint8_t* slots,
+                               int count);
+    // iuSlot must be an indoor unit's slot byte (0x10 or 0x20); the field sent is always 16.
+    long AddFSCrossConnection(std::uint8_t slot, int line, int bfi, std::uint8_t iuSlot);
+    long RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* item);
+    long GetAuxFastLineCrossConnection(std::uint8_t slot, CQelAuxFastSlowCcItem& item);
+    long GetAuxSlowLineCrossConnection(std::uint8_t slot, CQelAuxFastSlowCcItem& item);
+    long GetAuxUnits(std::vector<CQelEnumAuxFeItem>& list, int mode);
+
+    long BackUpPICrossConnectionHeap();
+    long BackUpFSCrossConnectionHeap();
+    long RestorePICrossConnectionHeap();
+    long RestoreFSCrossConnectionHeap();
+    void OptimizePICrossConnectionHeap();
+    void OptimizeFSCrossConnectionHeap();
+    void ValidatePIHeap();
+    void ValidateFSHeap(unsigned operatingMode);
+    void ValidateHeaps(unsigned operatingMode) {
+        ValidatePIHeap();
+        ValidateFSHeap(operatingMode);
+    }
+    void DestroyPIHeap();
+    void DestroyFSHeap();
+    bool IsPICrossConnectionHeapInitialized() const { return m_piInitialized; }
+    bool IsFSCrossConnectionHeapInitialized() const { return m_fsInitialized; }
+
+    // Node commands and the actors.
+    long CommandNodeToRemovePICrossConnection(COvraCore* link, CQelProgressInfo* progress);
+    long CommandNodeToRemoveAllFSCrossConnections(bool fast, COvraCore* link, CQelProgressInfo* progress);
+    long ReadFromNodePICrossConnections(COvraCore* link, CQelProgressInfo* progress);
+    long ReadFromNodeCCDataAuxFastSlowLines2BFI(COvraCore* link, CQelProgressInfo* progress);
+    long ReadAllCCDataFromNode(COvraCore* link, CQelProgressInfo* progress);
+    // With count: only counts the commands a send would make.
+    long SendToNodePICrossConnectionHeap(COvraCore* link, CQelProgressInfo* progress, int* count = nullptr);
+    long SendToNodeFSCrossConnectionHeap(COvraCore* link, CQelProgressInfo* progress, int* count = nullptr);
+
+    CQelProgressActor* GetReadAllFromNodeActor(COvraCore* link);
+    CQelProgressActor* GetReadPICrossConnectionsActor(COvraCore* link);
+    CQelProgressActor* GetSendPICrossConnectionsActor(COvraCore* link);
+    CQelProgressActor* GetReadFSCrossConnectionsActor(COvraCore* link);
+    CQelProgressActor* GetSendFSCrossConnectionsActor(COvraCore* link);
+
+    const PiHeap& piHeap() const { return m_pi; }
+    const FsHeap& fsHeap() const { return m_fs; }
+
+    static std::uint8_t ConvAuxSlot2ASlot(std::uint8_t slot);
+    static std::uint8_t PeerSlot(std::uint8_t slot);
+
+protected:
+    bool IsAuxUnitAt(std::uint8_t slot) const;
+    bool FindAuxAB(std::uint8_t slotA) const;
+    bool IsAuxSlotCovered(std::uint8_t slot) const { return IsAuxUnitAt(PeerSlot(slot)); }
+    bool AddPIBitCCItem(const aux_picrossconnection& rec, int id, bool onNode, bool reviveExisting);
+    bool AddFastSlowCCItem(bool fast, const aux_crossconnection& rec, int id, bool onNode,
+                           bool reviveExisting);
+    void MakeAllValidItemNewInPICrossConnectionHeap();
+    void MakeAllValidItemNewInFSCrossConnectionHeap();
+    // The node no longer holds the items that were deleted (after a full rewrite).
+    void PurgeDeleted();
+    long CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
+                                           CQelProgressInfo* progress);
+    long CommandNodeToRemovePICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
+                                              CQelProgressInfo* progress);
+    long CommandNodeToAddFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
+                                           CQelProgressInfo* progress);
+    long CommandNodeToRemoveFSCrossConnection(const CQelAuxFastSlowCcItem& item, COvraCore* link,
+                                              CQelProgressInfo* progress);
+    long ReadFromNodeCCDataAuxFastSlowLines2BFI(bool fast, COvraCore* link, CQelProgressInfo* progress);
+    // One command: its failure is recorded for the sink's actor and reported as QEL_E_UNIT_COMMAND.
+    long SendAuxCommand(COvraCore* link, CQelProgressInfo* progress, const char* name,
+                        const std::string& command, int options, std::vector<std::uint8_t>* answer);
+    // Records of a framed answer; QEL_E_HW_INCOMPATIBLE (recorded) for a malformed one; 1 for a
+    // lone CR (nothing to read).
+    long FramedRecords(const std::vector<std::uint8_t>& answer, const char* name, const std::string& command,
+                       CQelProgressInfo* progress, const std::uint8_t*& records, std::size_t& length);
+    // Whether this node keeps its auxiliary cross-connections where the model may read and send them.
+    bool NodeHasAuxStorage();
+
+private:
+    template <typename Actor>
+    CQelProgressActor* MakeActor(std::unique_ptr<CQelProgressActor>& slot, COvraCore* link);
+
+    CQelNe* m_ne = nullptr;
+    bool m_piInitialized = false;
+    bool m_fsInitialized = false;
+    // The heaps hold what the node holds: read from it, or loaded from a node file.
+    bool m_piKnown = false;
+    bool m_fsKnown = false;
+    PiHeap m_pi;
+    FsHeap m_fs;
+    PiHeap m_piBackup;
+    FsHeap m_fsBackup;
+    std::unique_ptr<CQelProgressActor> m_readAllActor, m_readPiActor, m_sendPiActor, m_readFsActor,
+        m_sendFsActor;
+    int m_nextPiId = 0;
+    int m_nextFsId = 0;
+    std::vector<std::uint8_t> m_storage;
+    bool m_dirty = false;
+    BFICapacityQuery m_capacities;
+};

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "AuxWorld.h"
+#include "NodeModel/aux/AuxCCContext.h"
+#include "support/sim/SimLink.h"
+
+namespace {
+
+using auxtest::AuxWorld;
+
+class AuxCCContextTest : public ::testing::Test {
+protected:
+    AuxCCContextTest() : ctx(world.ne) {}
+    COvraCore* link() { return &sim.core(); }
+    std::vector<std::string> sentSince(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& c : sim.node().received())
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        sim.node().clearReceived();
+        return out;
+    }
+    std::string simValue(const std::string& key) { return sim.node().value(key).value_or(""); }
+    std::vector<std::uint8_t> storage() {
+        const void* data = nullptr;
+        unsigned size = 0;
+        EXPECT_EQ(ctx.GetStorageData(data, size), 0);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        return std::vector<std::uint8_t>(p, p + size);
+    }
+
+    AuxWorld world;
+    CQelAuxCCContext ctx;
+    testsupport::SimLink sim{"pelta_single"};
+    CQelProgressInfo progress;
+};
+
+TEST_F(AuxCCContextTest, PIAddRemoveAndRevive) {
+    ASSERT_EQ(ctx.AddPICrossConnection(0x21, 2, 5), 0);  // peer slot: stored in A form
+    std::vector<CQelAuxPiCcItem> list;
+    ctx.GetPICrossConnections(5, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].GetSlot(), 0x11);
+    EXPECT_EQ(list[0].GetIoLineSbNr(), 4);
+    EXPECT_EQ(ctx.AddPICrossConnection(0x11, 2, 5), 0);  // the same connection
+    ctx.GetPICrossConnections(5, list);
+    EXPECT_EQ(list.size(), 1u);
+    const int id = list[0].GetUniqueId();
+    ASSERT_EQ(ctx.RemovePICrossConnections(0x21, 2, 5), 0);
+    ctx.GetPICrossConnections(5, list);
+    EXPECT_TRUE(list.empty());
+    ASSERT_EQ(ctx.AddPICrossConnection(0x11, 2, 5), 0);  // revived, not a new item
+    ctx.GetPICrossConnections(5, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].GetUniqueId(), id);
+    bool dirty = false;
+    ctx.IsDirty(dirty);
+    EXPECT_TRUE(dirty);
+}
+
+TEST_F(AuxCCContextTest, RefusedArguments) {
+    struct Case {
+        std::uint8_t slot;
+        int line, bit;
+    } cases[] = {{0x11, 0, 1}, {0x11, 5, 1}, {0x11, 1, 0}, {0x11, 1, 9}, {0x12, 1, 1}, {0x31, 1, 1}};
+    for (const auto& c : cases) EXPECT_EQ(ctx.AddPICrossConnection(c.slot, c.line, c.bit), QEL_E_INVALIDARG);
+    EXPECT_EQ(ctx.AddFSCrossConnection(0x11, 0, 0, 0x10), QEL_E_INVALIDARG);
+    EXPECT_EQ(ctx.AddFSCrossConnection(0x11, 0, 4, 0x10), QEL_E_INVALIDARG);
+    EXPECT_EQ(ctx.AddFSCrossConnection(0x11, 2, 1, 0x10), QEL_E_INVALIDARG);
+    EXPECT_EQ(ctx.AddFSCrossConnection(0x11, 0, 1, 0x33), QEL_E_INVALIDARG);
+    EXPECT_EQ(ctx.RemovePICrossConnections(0x31, 1, 1), QEL_E_INVALIDARG);
+    CQelAuxFastSlowCcItem unknown(0x11, 1, 16, 81, 99, false);
+    EXPECT_EQ(ctx.RemoveFSCrossConnections(&unknown), QEL_E_INVALIDARG);
+    CQelAuxCCContext lonely;
+    EXPECT_EQ(lonely.AddPICrossConnection(0x11, 1, 1), QEL_E_UNEXPECTED);
+}
+
+TEST_F(AuxCCContextTest, FastSlowItemsAlwaysCarryIndoorUnitField16) {
+    ASSERT_EQ(ctx.AddFSCrossConnection(0x21, 0, 2, 0x20), 0);
+    ASSERT_EQ(ctx.AddFSCrossConnection(0x11, 1, 3, 0x10), 0);
+    CQelAuxFastSlowCcItem fast, slow;
+    ASSERT_EQ(ctx.GetAuxFastLineCrossConnection(0x21, fast), 0);
+    EXPECT_EQ(fast.GetIUSlot(), 16);
+    EXPECT_EQ(fast.GetBFISbNumber(), 82);
+    EXPECT_EQ(fast.GetSlot(), 0x11);
+    ASSERT_EQ(ctx.GetAuxSlowLineCrossConnection(0x11, slow), 0);
+    EXPECT_EQ(slow.GetBFINumber(), 3);
+    EXPECT_EQ(ctx.GetAuxSlowLineCrossConnection(0x40, slow), QEL_E_FAIL);
+    EXPECT_EQ(ctx.RemoveFSCrossConnections(&fast), 0);
+    EXPECT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, fast), QEL_E_FAIL);
+}
+
+TEST_F(AuxCCContextTest, StorageDataRoundTripAndRefusedBlocks) {
+    EXPECT_EQ(storage(), std::vector<std::uint8_t>(8, 0));
+    ctx.AddPICrossConnection(0x11, 1, 1);
+    ctx.AddPICrossConnection(0x11, 4, 8);
+    ctx.AddFSCrossConnection(0x11, 0, 1, 0x10);
+    const auto block = storage();
+    EXPECT_EQ(block,
+              (std::vector<std::uint8_t>{6, 0, 0, 0, 4, 0, 0, 0, 0x11, 3, 0, 0x11, 6, 7, 0x11, 1, 16, 81}));
+    bool dirty = true;
+    ctx.IsDirty(dirty);
+    EXPECT_FALSE(dirty);
+
+    CQelAuxCCContext loaded(world.ne);
+    ASSERT_EQ(loaded.SetStorageData(block.data(), static_cast<unsigned>(block.size())), 0);
+    loaded.IsDirty(dirty);
+    EXPECT_FALSE(dirty);  // it held nothing before
+    EXPECT_EQ(loaded.piHeap().size(), 2u);
+    for (const auto& [k, i] : loaded.piHeap()) EXPECT_TRUE(i.Is_AddCmdSentToNode());
+
+    // Counts that do not match the block are refused and change nothing.
+    struct Case {
+        std::vector<std::uint8_t> data;
+    } bad[] = {{{9, 0, 0, 0, 0, 0, 0, 0, 0x11, 3, 0}},
+               {{3, 0, 0, 0, 4, 0, 0, 0, 0x11, 3, 0}},
+               {{2, 0, 0, 0, 0, 0, 0, 0, 0x11, 3}},
+               {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}}};
+    for (const auto& c : bad) {
+        EXPECT_EQ(loaded.SetStorageData(c.data.data(), static_cast<unsigned>(c.data.size())),
+                  QEL_E_INVALID_DATA);
+        EXPECT_EQ(loaded.piHeap().size(), 2u);
+    }
+    EXPECT_EQ(loaded.SetStorageData(nullptr, 8), QEL_E_UNEXPECTED);
+    const std::vector<std::uint8_t> empty(8, 0);
+    ASSERT_EQ(loaded.SetStorageData(empty.data(), 8), 0);
+    loaded.IsDirty(dirty);
+    EXPECT_TRUE(dirty);  // live items were discarded
+}
+
+TEST_F(AuxCCContextTest, FastSlowValidationNeedsKnownCapacities) {
+    ctx.AddFSCrossConnection(0x11, 0, 1, 0x10);
+    ctx.AddFSCrossConnection(0x11, 1, 2, 0x10);
+    ctx.ValidateFSHeap(0);  // no capacities: nothing is judged
+    CQelAuxFastSlowCcItem item;
+    EXPECT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, item), 0);
+    ctx.SetBFICapacityQuery([](unsigned, int&, int&, int&) { return QEL_E_FAIL; });
+    ctx.ValidateFSHeap(0);
+    EXPECT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, item), 0);
+    ctx.SetBFICapacityQuery([](unsigned, int& a, int& b, int& c) {
+        a = 4;
+        b = 0;
+        c = 4;
+        return 0L;
+    });
+    ctx.ValidateFSHeap(0xFFFFFFFFu);
+    EXPECT_EQ(ctx.GetAuxSlowLineCrossConnection(0x11, item), 0);
+    ctx.ValidateFSHeap(1);
+    EXPECT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, item), 0);
+    EXPECT_EQ(ctx.GetAuxSlowLineCrossConnection(0x11, item), QEL_E_FAIL);  // BFI 2 has no capacity
+}
+
+TEST_F(AuxCCContextTest, ValidatePIDropsConnectionsOfMissingUnits) {
+    auxtest::AuxWorld small({qeltest::Record(1, "1", 1), qeltest::Record(9, "12", 2)});
+    CQelAuxCCContext c(small.ne);
+    ASSERT_EQ(c.AddPICrossConnection(0x12, 1, 1), 0);
+    const std::vector<std::uint8_t> block{3, 0, 0, 0, 0, 0, 0, 0, 0x13, 3, 0};
+    EXPECT_EQ(c.SetStorageData(block.data(), 11), 0);  // a record of a slot without an AUX unit is dropped
+    EXPECT_TRUE(c.piHeap().empty());
+    std::vector<CQelEnumAuxFeItem> units;
+    c.GetAuxUnits(units, 0);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_FALSE(units[0].peerPresent);
+    ctx.GetAuxUnits(units, 0);
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_TRUE(units[0].peerPresent);
+    world.ne->activeIU = 0x20;
+    ctx.GetAuxUnits(units, 1);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].unit->GetFeNumber(), 4u);
+    ctx.GetAuxUnits(units, 2);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].unit->GetFeNumber(), 2u);
+}
+
+TEST_F(AuxCCContextTest, ReadFromNode) {
+    sim.node().setValue("sim:auxpi", "17;3;0\n17;6;7\n");
+    sim.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+    sim.node().setValue("sim:auxfs:2", "33;2;16;83\n");
+    ASSERT_EQ(ctx.ReadAllCCDataFromNode(link(), &progress), 0);
+    EXPECT_TRUE(ctx.IsPICrossConnectionHeapInitialized());
+    EXPECT_TRUE(ctx.IsFSCrossConnectionHeapInitialized());
+    EXPECT_EQ(ctx.piHeap().size(), 2u);
+    EXPECT_EQ(ctx.fsHeap().size(), 2u);
+    int count = -1;
+    ctx.SendToNodePICrossConnectionHeap(link(), &progress, &count);
+    EXPECT_EQ(count, 0);  // what was read is on the node
+}
+
+TEST_F(AuxCCContextTest, ReadAnswerFraming) {
+    struct Case {
+        const char* hex;
+        long result;
+        std::size_t items;
+    } cases[] = {
+        {"0d", 0, 0},
+        {"00310007"
+         "110300"
+         "110607"
+         "0d0d",
+         0, 2},  // a count of 7: two records, the rest ignored
+        {"0031000a"
+         "110300"
+         "0d",
+         QEL_E_HW_INCOMPATIBLE, 0},  // the count reaches past the answer
+        {"0032000311030000", QEL_E_HW_INCOMPATIBLE, 0},
+        {"003100", QEL_E_HW_INCOMPATIBLE, 0},
+    };
+    for (const auto& c : cases) {
+        sim.node().setValue("sim:raw:k:6,200,5,0", c.hex);
+        CQelAuxCCContext fresh(world.ne);
+        EXPECT_EQ(fresh.ReadFromNodePICrossConnections(link(), &progress), c.result) << c.hex;
+        EXPECT_EQ(fresh.piHeap().size(), c.items) << c.hex;
+    }
+    sim.node().setValue("sim:raw:k:6,200,5,0", "");
+    sim.node().injectFault("k:6,200,5,0", sim::Fault::RefuseIllegal, 1);
+    CQelProgressActor actor;
+    progress.AttachActor(&actor);
+    EXPECT_EQ(ctx.ReadFromNodePICrossConnections(link(), &progress), QEL_E_UNIT_COMMAND);
+    EXPECT_EQ(actor.GetFailureList().size(), 1u);
+}
+
+TEST_F(AuxCCContextTest, SendReportsFailuresAndKeepsThemForTheNextSend) {
+    ctx.AddPICrossConnection(0x11, 1, 1);
+    ctx.AddPICrossConnection(0x11, 2, 2);
+    ctx.AddPICrossConnection(0x11, 3, 3);
+    int count = 0;
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 3);
+    sim.node().injectFault("k:6,200,5,1,17,4,", sim::Fault::RefuseFunctional, 1);
+    CQelProgressActor actor;
+    progress.AttachActor(&actor);
+    EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), QEL_E_UNIT_COMMAND);
+    EXPECT_EQ(actor.GetFailureList().size(), 1u);
+    bool dirty = false;
+    ctx.IsDirty(dirty);
+    EXPECT_TRUE(dirty);
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 1);
+    sentSince("k:6,200,5,");
+    EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,1,17,4,1"}));
+    EXPECT_EQ(simValue("sim:auxpi"), "17;3;0\n17;5;2\n17;4;1\n");
+}
+
+TEST_F(AuxCCContextTest, DeletedItemsThatNeverReachedTheNodeAreNotSent) {
+    ctx.AddPICrossConnection(0x11, 1, 1);
+    ctx.RemovePICrossConnections(0x11, 1, 1);
+    ctx.AddFSCrossConnection(0x11, 0, 1, 0x10);
+    ctx.RemoveFSCrossConnections(nullptr);
+    ctx.ValidatePIHeap();
+    int count = -1;
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 0);
+    ctx.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 0);
+    sentSince("k:6,200,");
+    EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+    EXPECT_EQ(ctx.SendToNodeFSCrossConnectionHeap(link(), &progress), 0);
+    EXPECT_TRUE(sentSince("k:6,200,").empty());
+}
+
+TEST_F(AuxCCContextTest, FastSlowSendAddsAndRemoves) {
+    sim.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+    ASSERT_EQ(ctx.ReadFromNodeCCDataAuxFastSlowLines2BFI(link(), &progress), 0);
+    CQelAuxFastSlowCcItem fast;
+    ASSERT_EQ(ctx.GetAuxFastLineCrossConnection(0x11, fast), 0);
+    ctx.RemoveFSCrossConnections(&fast);
+    ctx.AddFSCrossConnection(0x11, 1, 2, 0x10);
+    sentSince("k:6,200,4,");
+    EXPECT_EQ(ctx.SendToNodeFSCrossConnectionHeap(link(), &progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,4,"),
+              (std::vector<std::string>{"k:6,200,4,1,2,17", "k:6,200,4,2,1,17,2,16,82"}));
+    EXPECT_EQ(simValue("sim:auxfs:1"), "");
+    EXPECT_EQ(simValue("sim:auxfs:2"), "17;2;16;82\n");
+}
+
+TEST_F(AuxCCContextTest, WriteNeverWipesConnectionsItDoesNotKnow) {
+    sim.node().setValue("sim:auxpi", "17;3;0\n");
+    sim.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+    // Nothing read or loaded: the node keeps what it has.
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), 0);
+    EXPECT_TRUE(sentSince("k:6,200,").empty());
+    // Other node types, and Vantor 19 nodes without the storage, are left alone by write and read.
+    for (const char* type : {"Cordane", "Vantor TRESK"}) {
+        world.ne->nodeType = type;
+        CQelAuxCCContext c(world.ne);
+        const std::vector<std::uint8_t> empty(8, 0);
+        c.SetStorageData(empty.data(), 8);
+        EXPECT_EQ(c.WriteStorageDataIntoNode(link(), progress), 0);
+        EXPECT_EQ(c.ReadStorageDataFromNode(link(), progress), 0);
+        EXPECT_TRUE(sentSince("k:6,200,").empty()) << type;
+    }
+    world.ne->nodeType = "Vantor 19";
+    world.ne->SelectVersion("OVU190001 A0");
+    EXPECT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    EXPECT_TRUE(sentSince("k:6,200,").empty());
+}
+
+TEST_F(AuxCCContextTest, WriteRewritesTheNodeOnceAndReportsAFailedReAdd) {
+    sim.node().setValue("sim:auxpi", "17;3;0\n");
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    ctx.AddPICrossConnection(0x11, 2, 5);
+    ctx.AddFSCrossConnection(0x11, 0, 1, 0x10);
+    sentSince("k:6,200,");
+    ASSERT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,"),
+              (std::vector<std::string>{"k:6,200,5,3", "k:6,200,5,1,17,3,0", "k:6,200,5,1,17,4,4",
+                                        "k:6,200,4,1,3", "k:6,200,4,2,3", "k:6,200,4,1,1,17,1,16,81"}));
+    EXPECT_EQ(simValue("sim:auxpi"), "17;3;0\n17;4;4\n");
+    // The heaps now say what the node holds: the next send has nothing to do.
+    int count = -1;
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 0);
+    ctx.SendToNodeFSCrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 0);
+    // A re-add the node refuses is reported and retried by the next send.
+    sim.node().injectFault("k:6,200,5,1,17,4,4", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), QEL_E_UNIT_COMMAND);
+    ctx.SendToNodePICrossConnectionHeap(link(), nullptr, &count);
+    EXPECT_EQ(count, 1);
+    // A refused remove-all is reported too, and nothing is re-added behind it.
+    sim.node().injectFault("k:6,200,5,3", sim::Fault::RefuseFunctional, 1);
+    sentSince("k:6,200,5,");
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), QEL_E_UNIT_COMMAND);
+    EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,3"}));
+}
+
+TEST_F(AuxCCContextTest, BackupRestoreAndActors) {
+    ctx.AddPICrossConnection(0x11, 1, 1);
+    ASSERT_EQ(ctx.BackUpPICrossConnectionHeap(), 0);
+    ctx.AddPICrossConnection(0x11, 2, 2);
+    ASSERT_EQ(ctx.RestorePICrossConnectionHeap(), 0);
+    EXPECT_EQ(ctx.piHeap().size(), 1u);
+    CQelProgressActor* send = ctx.GetSendPICrossConnectionsActor(link());
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(send->IsSendNeeded());
+    progress.AttachActor(send);
+    EXPECT_EQ(send->ActSend(progress), 0);
+    EXPECT_EQ(send->GetLastAction(), 2);
+    EXPECT_FALSE(send->IsSendNeeded());
+    CQelProgressActor* read = ctx.GetReadAllFromNodeActor(link());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ActRefresh(progress), 0);
+    EXPECT_EQ(ctx.piHeap().size(), 1u);
+    ctx.DestroyHeaps();
+    EXPECT_FALSE(ctx.IsPICrossConnectionHeapInitialized());
+    EXPECT_TRUE(ctx.piHeap().empty());
+}
+
+}  // namespace
