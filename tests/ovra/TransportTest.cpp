@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
+#include "ScopedConfigDir.h"
 #include "base/BigEndian.h"
 #include "nodesim/src/InProcess.h"
 #include "nodesim/src/Server.h"
@@ -27,28 +24,15 @@ std::string nameOf(Via v) {
     return "?";
 }
 
-// Points the serial port map at a device for the life of a test.
+// Points the serial port map's port 1 at a device for the life of a test.
 class PortMap {
 public:
-    explicit PortMap(const std::string& device) {
-        m_dir = std::filesystem::temp_directory_path() / ("ovra-ports-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir / "vantor-manager");
-        std::ofstream(m_dir / "vantor-manager" / "ports") << "1 " << device << "\n";
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_old = old;
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
-    }
-    ~PortMap() {
-        if (m_old.empty()) {
-            ::unsetenv("XDG_CONFIG_HOME");
-        } else {
-            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        }
-        std::filesystem::remove_all(m_dir);
+    explicit PortMap(const std::string& device) : m_cfg("ports") {
+        m_cfg.write("ports", "1 " + device + "\n");
     }
 
 private:
-    std::filesystem::path m_dir;
-    std::string m_old;
+    ovratest::ScopedConfigDir m_cfg;
 };
 
 // Real transports wait real time: short time-outs keep the tests quick.

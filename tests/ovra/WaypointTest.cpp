@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
+#include "ScopedConfigDir.h"
 #include "ovra/Waypoint.h"
 
 namespace {
@@ -51,34 +48,13 @@ TEST(Waypoint, HostPort) {
     EXPECT_FALSE(ovra::parseHostPort(":80"));
 }
 
-class ConfigDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() / ("ovra-cfg-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir / "vantor-manager");
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) m_old = old;
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_old.empty()) {
-            ::unsetenv("XDG_CONFIG_HOME");
-        } else {
-            ::setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        }
-        std::filesystem::remove_all(m_dir);
-    }
-    void write(const char* name, const char* text) { std::ofstream(m_dir / "vantor-manager" / name) << text; }
-    std::filesystem::path m_dir;
-    std::string m_old;
-};
-
-TEST_F(ConfigDir, NodeDirectoryAndPortMap) {
-    EXPECT_EQ(ovra::configDir(), (m_dir / "vantor-manager").string());
+TEST(ConfigDir, NodeDirectoryAndPortMap) {
+    ovratest::ScopedConfigDir cfg("cfg");
+    EXPECT_EQ(ovra::configDir(), cfg.appDir().string());
     EXPECT_FALSE(ovra::lookUpNode("north"));
     EXPECT_EQ(ovra::portDevice(3), "/dev/ttyS2");
-    write("nodes", "# name host:port\nnorth 10.1.2.3:7000\n\n  south   host.example:7001  \n");
-    write("ports", "1 /dev/ttyUSB0\n2 sim:bench\n");
+    cfg.write("nodes", "# name host:port\nnorth 10.1.2.3:7000\n\n  south   host.example:7001  \n");
+    cfg.write("ports", "1 /dev/ttyUSB0\n2 sim:bench\n");
     EXPECT_EQ(ovra::lookUpNode("north").value_or(""), "10.1.2.3:7000");
     EXPECT_EQ(ovra::lookUpNode("south").value_or(""), "host.example:7001");
     EXPECT_FALSE(ovra::lookUpNode("#"));
