@@ -19,29 +19,44 @@ void Dialog::initOnce() {
 }
 
 int Dialog::doModal() {
+    // Every run starts afresh, as a newly created dialog window would.
     m_finished = false;
     m_result = 0;
+    m_initialised = false;
     initOnce();
-    if (m_finished) return m_result;  // ended during initialisation
-    const int r = exec();
     if (!m_finished) {
-        m_finished = true;
-        m_result = r == QDialog::Rejected ? IdCancel : r;
+        const int r = exec();
+        if (!m_finished) {
+            m_finished = true;
+            m_result = r == QDialog::Rejected ? IdCancel : r;
+        }
     }
+    onDestroy();
     return m_result;
 }
 
 void Dialog::showModeless() {
     m_finished = false;
     m_result = 0;
+    m_initialised = false;
     initOnce();
-    if (!m_finished) show();
+    if (m_finished)
+        onDestroy();  // ended during initialisation
+    else
+        show();
 }
 
 void Dialog::endDialog(int result) {
+    const bool wasModeless = !m_finished && isVisible() && !isModal();
     m_finished = true;
     m_result = result;
     done(result);
+    if (wasModeless) onDestroy();
+}
+
+void Dialog::onDestroy() {
+    // Timers die with the window.
+    if (m_timers) m_timers->killAll();
 }
 
 bool Dialog::updateData(bool save) {

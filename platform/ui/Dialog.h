@@ -28,7 +28,8 @@ public:
 
     int dialogId() const { return m_dialogId; }
 
-    // Runs modally; returns the code given to endDialog (IdOk, IdCancel, ...).
+    // Runs modally; returns the code given to endDialog (IdOk, IdCancel, ...). onInitDialog runs at
+    // the start of every run.
     int doModal();
     // Shows without blocking (tests, tool windows); onInitDialog runs first.
     void showModeless();
@@ -61,6 +62,8 @@ protected:
     virtual void onCancel();
     virtual void onHelp();
     virtual void onTimer(unsigned id) {}
+    // After each run ends; base: stops the dialog's timers.
+    virtual void onDestroy();
 
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

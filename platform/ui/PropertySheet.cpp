@@ -220,6 +220,11 @@ void PropertySheet::start() {
     m_running = true;
     m_result = 0;
     m_active = -1;
+    // A new run creates its pages again.
+    for (PropertyPage* p : m_pages) {
+        p->m_created = false;
+        p->m_firstSetActive = true;
+    }
     if (m_pages.empty()) return;
     const int first = m_startPage < pageCount() ? m_startPage : 0;
     if (!activate(first, 1, false) && m_active < 0) {

@@ -124,6 +124,31 @@ TEST(Dialog, DoModalReturnsTheEndCode) {
     EXPECT_EQ(d.doModal(), fw::IdNo);
 }
 
+TEST(Dialog, EveryRunInitialisesAgainAndStopsItsTimers) {
+    fw::test::ModalGuard guard;
+    RateDialog d;
+    d.timers().setTimer(1005, 1);
+    d.rate = 100;
+    QTimer::singleShot(0, &d, [&d] {
+        EXPECT_EQ(d.itemText(1000), "100");
+        d.setItemText(1000, "200");
+        d.control<QPushButton>(fw::IdOk)->click();
+    });
+    EXPECT_EQ(d.doModal(), fw::IdOk);
+    EXPECT_EQ(d.rate, 200);
+    EXPECT_FALSE(d.timers().isRunning(1005));
+    d.rate = 300;
+    QTimer::singleShot(0, &d, [&d] {
+        EXPECT_EQ(d.itemText(1000), "300");  // filled again from the variables
+        d.reject();
+    });
+    EXPECT_EQ(d.doModal(), fw::IdCancel);
+    d.showModeless();
+    d.timers().setTimer(7, 1);
+    d.endDialog(fw::IdOk);
+    EXPECT_FALSE(d.timers().isRunning(7));
+}
+
 TEST(Dialog, EnterAndEscapeCanBeSwitchedOff) {
     RateDialog d;
     d.setEnterEscape(false);

@@ -227,6 +227,15 @@ TEST_F(TwoPageSheet, ClickingATabGoesThroughTheProtocolAndARefusalKeepsThePage) 
     EXPECT_EQ(tabs->tabText(1), "Renamed");
 }
 
+TEST_F(TwoPageSheet, ASecondRunCreatesThePagesAgain) {
+    sheet.showModeless();
+    sheet.pressButton(fw::IdCancel);
+    log.clear();
+    sheet.showModeless();
+    EXPECT_EQ(log, (Log{"A:init", "A:setActive"}));
+    EXPECT_FALSE(b.isCreated());
+}
+
 TEST_F(TwoPageSheet, EnterPressesOk) {
     sheet.showModeless();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
