@@ -1,6 +1,8 @@
-# Frame decoders of the node link: any bytes from a node or a line.
-add_executable(fuzz_ovra_frame ${CMAKE_CURRENT_SOURCE_DIR}/ovra_frame.cpp)
-vm_warnings(fuzz_ovra_frame)
-target_compile_options(fuzz_ovra_frame PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_options(fuzz_ovra_frame PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(fuzz_ovra_frame PRIVATE vm_ovra)
+# Decoders of outside input in the node link: frames from a node or a line, address and command texts.
+foreach(t ovra_frame ovra_text)
+  add_executable(fuzz_${t} ${CMAKE_CURRENT_SOURCE_DIR}/${t}.cpp)
+  vm_warnings(fuzz_${t})
+  target_compile_options(fuzz_${t} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${t} PRIVATE vm_ovra)
+endforeach()

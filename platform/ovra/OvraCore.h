@@ -79,7 +79,8 @@ public:
 namespace ovra {
 
 // Receives every command and answer of a link, in order, on the sending thread. Secrets
-// (passwords, communities, keys) are already masked. Must not send on the link.
+// (passwords, communities, keys) are already masked. Called under the log's lock: it must not
+// call back into the link.
 class LogSink {
 public:
     virtual ~LogSink() = default;
@@ -118,7 +119,8 @@ public:
     // TIME (ms) and RETRY of the last group that gives them are the command time-out and
     // the number of repeats after a time-out.
     base::Result OpenT(CString& address, COvraFenkCSError* error);
-    // Opens the serial link of address at its one speed, asks the node once, closes again.
+    // Closes any open link, opens the serial link of address at its one speed, asks the node
+    // once ("m:4,1") and closes again.
     // Not negative when the node answered. second (the data-link waypoint) and flag are kept
     // for the program's calling order; flag is not changed.
     base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);

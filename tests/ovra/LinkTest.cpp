@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ScopedConfigDir.h"
 #include "base/BigEndian.h"
 #include "ovra/OvraCore.h"
 #include "support/core/ScopedFakeClock.h"
@@ -241,6 +242,17 @@ TEST(Link, ConnectErrors) {
     EXPECT_EQ(core.ConnectToNode(empty, nullptr), ovra::RESULT_CONNECT_NO_READ);
     CString wp = "WP=COM,PORT=1";
     EXPECT_EQ(core.OpenT(wp, nullptr), ovra::kBadAddress);
+    {
+        ovratest::ScopedConfigDir cfg("noport");
+        cfg.write("ports", "1 /nonexistent/ttyX\n2 sim:no-such-node\n");
+        CString missing = "WP=COM,PORT=1,SPEED=9600";
+        EXPECT_EQ(core.OpenT(missing, &e), ovra::kConnectFailed);
+        CString unregistered = "WP=COM,PORT=2,SPEED=9600";
+        EXPECT_EQ(core.OpenT(unregistered, &e), ovra::kUnknownNode);
+        CString listed = "north";
+        cfg.write("nodes", "north 127.0.0.1:1\n");
+        EXPECT_EQ(core.ConnectToNode(listed, &e), ovra::kConnectFailed);
+    }
     BYTE buf[8];
     int len = sizeof buf;
     const BYTE cmd[] = {'m'};
