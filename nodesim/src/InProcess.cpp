@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "nodesim/DemoProfile.h"
 #include "nodesim/src/Session.h"
 #include "ovra/OvraResults.h"
 
@@ -76,7 +77,7 @@ void registerNode(const std::string& name, std::shared_ptr<SimNode> node) {
 }
 
 bool registerDemoNode() {
-    auto node = SimNode::fromProfile("pelta_single");
+    auto node = SimNode::fromJsonText(kDemoProfile);
     if (!node) return false;
     registerNode("demo", node);
     return true;

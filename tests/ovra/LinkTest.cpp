@@ -4,6 +4,7 @@
 
 #include "ScopedConfigDir.h"
 #include "base/BigEndian.h"
+#include "nodesim/src/InProcess.h"
 #include "ovra/OvraCore.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
@@ -342,6 +343,21 @@ TEST(Link, UnsupportedChannelGivesTheChannelErrorWords) {
     ASSERT_EQ(link.core().SetChannelNumber(7), base::kOk);
     EXPECT_LT(nph(-1, nullptr), 0);
     EXPECT_EQ(sendTo(link.core(), cmd).answer, "Vantor 19");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Link, DemoNodeIsBuiltIn) {
+    ASSERT_TRUE(sim::registerDemoNode());
+    COvraCore core;
+    CString demo = "demo";
+    ASSERT_EQ(core.ConnectToNode(demo, nullptr), base::kOk);
+    EXPECT_EQ(sendTo(core, "m:4,1").answer, "Vantor 19");
+    EXPECT_EQ(sendTo(core, "k:20,1,1,0,m:4,1", 126).answer, "Vantor 19");
+    core.CloseT();
+    ovra::unregisterInProcessNode("demo");
 }
 
 }  // namespace
