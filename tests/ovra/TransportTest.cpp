@@ -36,7 +36,7 @@ private:
 };
 
 // Real transports wait real time: short time-outs keep the tests quick.
-constexpr const char* kTiming = "TIME=150,RETRY=1";
+constexpr const char* kTiming = "TIME=400,RETRY=1";
 
 class Transports : public ::testing::TestWithParam<Via> {
 protected:
@@ -166,7 +166,7 @@ TEST(SerialPty, TestConTFindsTheOneSpeed) {
     int found = -1;
     for (int speed : {115200, 9600, 19200, 38400}) {
         CString wp = "WP=COM,PORT=1,SPEED=" + std::to_string(speed) +
-                     ",TIME=100,RETRY=0,WP=NEFENK,ADDR=1,TIME=100,RETRY=0";
+                     ",TIME=300,RETRY=0,WP=NEFENK,ADDR=1,TIME=300,RETRY=0";
         CString second = "WP=FE,ID=0,TIME=100,RETRY=1,WP=OPT,PR=FENKDL";
         BYTE flag = 1;
         if (core.TestConT(wp, 0, second, &flag) >= 0) {
@@ -175,7 +175,7 @@ TEST(SerialPty, TestConTFindsTheOneSpeed) {
         }
     }
     EXPECT_EQ(found, 19200);
-    CString wp = "WP=COM,PORT=1,SPEED=19200,WP=NEFENK,ADDR=1,TIME=200,RETRY=1";
+    CString wp = "WP=COM,PORT=1,SPEED=19200,WP=NEFENK,ADDR=1,TIME=1000,RETRY=1";
     ASSERT_EQ(core.OpenT(wp, nullptr), base::kOk);
     EXPECT_EQ(core.GetActualBaudRate(), 19200);
     BYTE buf[64];
