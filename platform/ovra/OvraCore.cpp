@@ -403,13 +403,20 @@ struct COvraCore::Impl {
     // then repeat the command. *a keeps the last answer.
     base::Result askForRights(ovra::RequestKind reqKind, int unit, const BYTE* command, int length,
                               int options, std::uint8_t ch, ovra::Answer* a, COvraFenkCSError* error) {
-        std::lock_guard<std::mutex> g(privilegeMutex);
-        COvraPrivilegeInterface* p = privilege;
-        if (!p || privilegeRefused) return base::kOk;
+        // The interface is called without our locks: a prompt may wait for the UI thread,
+        // which may meanwhile reset the handler.
+        COvraPrivilegeInterface* p = nullptr;
+        {
+            std::lock_guard<std::mutex> g(privilegeMutex);
+            if (privilegeRefused) return base::kOk;
+            p = privilege;
+        }
+        if (!p) return base::kOk;
         const std::string farPrefix = farPrefixOf(unit, command, length);
         bool triedStored = false;
         int prompts = 0;
         for (;;) {
+            if (!transport) return ovra::kLinkLost;
             std::string password;
             bool have = false;
             if (!triedStored) {
@@ -425,11 +432,11 @@ struct COvraCore::Impl {
                         closeFlag = true;
                         owner.m_lStatus = 1;
                     }
+                    std::lock_guard<std::mutex> g(privilegeMutex);
                     privilegeRefused = true;
                     return base::kOk;
                 }
             }
-            if (!transport) return ovra::kLinkLost;
             if (!presentPassword(p, password, farPrefix)) continue;
             const base::Result r = roundTrip(reqKind, unit, command, length, options, ch, a, error);
             if (r < 0) return r;

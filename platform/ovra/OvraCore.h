@@ -52,9 +52,9 @@ public:
     CString m_strText;
 };
 
-// The program's side of node access rights. The link calls these on the caller's thread
-// (the thread that sent the refused command) while it holds the link's lock: an
-// implementation must not send on the same link from inside them.
+// The program's side of node access rights. The link calls these on the thread that sent the
+// refused command, while that command holds the link (other senders wait): an implementation
+// must not send on the same link from inside them. Attach or detach only while no command runs.
 class COvraPrivilegeInterface {
 public:
     virtual ~COvraPrivilegeInterface() = default;

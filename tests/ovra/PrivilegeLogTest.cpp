@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "ovra/LogMask.h"
@@ -31,6 +32,7 @@ public:
     int asked = 0;
     std::vector<int> promptModes;
     std::vector<int> attempts;
+    std::function<void()> onAsk;
 
     base::Result IsNodeProtectionOn(int* on) override {
         *on = 1;
@@ -48,6 +50,7 @@ public:
     base::Result AskPassword(CString& password, int attempt) override {
         ++asked;
         attempts.push_back(attempt);
+        if (onAsk) onAsk();
         if (static_cast<std::size_t>(asked) > typed.size()) {
             return closeAfterTyped ? ovra::RESULT_PRIVILEGE_CLOSE : base::kBadArgument;
         }
@@ -131,6 +134,20 @@ TEST(Privilege, CloseAtThePromptSetsTheStatusWordUntilReset) {
     EXPECT_EQ(link.core().m_lStatus.load(), 0);
     EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
     EXPECT_EQ(p.attempts, (std::vector<int>{1, 1}));
+}
+
+TEST(Privilege, OtherThreadsMayResetWhileAPromptIsOpen) {
+    SimLink link("pelta_protected");
+    ScriptedPrivilege p;
+    p.typed = {link.node().password()};
+    // The prompt waits for another thread (the UI) that resets the handler meanwhile.
+    p.onAsk = [&] {
+        std::thread ui([&] { link.core().ResetPrivilegeFaultHandler(); });
+        ui.join();
+    };
+    link.core().AttachPrivilegeInterface(&p);
+    EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,9"), ovra::kDone);
+    EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "9");
 }
 
 TEST(Privilege, FarEndRightsGoToTheFarNode) {
