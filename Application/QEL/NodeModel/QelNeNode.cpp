@@ -246,7 +246,8 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         return r;
     }
     CSingleLock* lock = nullptr;
-    if (m_root) m_root->LockNE(lock);
+    // A caller that already holds the model lock (the status poller) keeps holding it.
+    if (m_root && !m_root->IsLockedByMe()) m_root->LockNE(lock);
     // The old tree waits aside until the new one is complete, so a failure can put it back
     // with its values.
     FeList oldChildren;
@@ -268,7 +269,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         ReSenseProtectionEQ(protection, true, link, nullptr, true, -1);
         ReSenseProtectionMethod(m1, m2, true, link, nullptr);
         ClearAllCfgItemStatus();
-        if (m_root) m_root->UnLockNE(lock);
+        if (lock) m_root->UnLockNE(lock);
         DeleteSbs(&oldSbs);
         DeleteCfgItems(&oldItems);
         for (CQelFe* c : oldChildren) delete c;
@@ -292,7 +293,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     m_items.swap(oldItems);
     m_present = std::move(oldPresent);
     m_absent = std::move(oldAbsent);
-    if (m_root) m_root->UnLockNE(lock);
+    if (lock) m_root->UnLockNE(lock);
     Notify();
     return r;
 }

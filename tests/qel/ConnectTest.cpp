@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "NodeModel/NodeActors.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFile.h"
+#include "qel/TestFamily.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
+
+namespace {
+
+// Units of the "pelta_single" profile with versions the compatibility table knows.
+void KnownVersions(sim::SimNode& node) {
+    auto units = node.units();
+    for (auto& u : units) {
+        if (u.typeName == "ORVU 19") u.version = "OVU190001 C1";
+        if (u.typeName == "ZentriVantor") u.version = "ZVR300101 D1";
+        if (u.typeName == "PolviVantor") u.version = "PVR400001 C1";
+        if (u.typeName == "TV") u.version = "SRK700001 A1";
+    }
+    node.setUnits(units);
+}
+
+// Answers warnings on its own thread, as the progress window does.
+class AnsweringSink : public CQelProgressInfo, public base::MessageTarget {
+public:
+    explicit AnsweringSink(long answer) : m_answer(answer) {}
+    ~AnsweringSink() override {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    base::MessageTarget* GetWarningProcessorHWnd() override { return this; }
+    bool post(base::MessageId, std::uintptr_t, std::intptr_t code) override {
+        codes.push_back(static_cast<long>(code));
+        if (m_thread.joinable()) m_thread.join();
+        m_thread = std::thread([this] { WarningProcessed(m_answer); });
+        return true;
+    }
+    std::vector<long> codes;
+
+private:
+    long m_answer;
+    std::thread m_thread;
+};
+
+class ConnectTest : public ::testing::Test {
+protected:
+    long Connect(CQelProgressInfo& sink, bool readAll = false) {
+        return root().OnManageConnect(&link.core(), sink, readAll);
+    }
+    CQel& root() { return family.root(); }
+    CQelNe* ne() { return root().GetNodePtr(); }
+    testsupport::ScopedFakeClock clock;
+    qeltest::ScopedTestFamily family;
+    testsupport::SimLink link{"pelta_single"};
+};
+
+TEST_F(ConnectTest, BuildsTheModelStepByStep) {
+    KnownVersions(link.node());
+    for (const char* release : {"3.10", "2.05"}) {
+        link.node().setValue("k:4,24,3", release);
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(Connect(sink), 0) << release;
+        ASSERT_NE(ne(), nullptr);
+        EXPECT_EQ(ne()->GetEQStructureDim(), 3) << release;
+        EXPECT_EQ(ne()->GetAbsentRecords().size(), 1u);
+        EXPECT_EQ(ne()->GetAbsentRecords()[0].GetPosKey(), "121");
+        EXPECT_EQ(ne()->GetPresentRecords()[2].GetPosKey(), "12");
+        EXPECT_EQ(ne()->GetPresentRecords()[0].m_version, "OVU190001 C1");
+        ASSERT_NE(ne()->FindFe("12"), nullptr);
+        EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u);
+        std::string s;
+        ne()->GetNodeName(s);
+        EXPECT_EQ(s, "Pelta North");
+        ne()->GetFeName(1, s);
+        EXPECT_EQ(s, "IU-A");
+        EXPECT_FALSE(root().CheckModifiedCfgItems());
+        EXPECT_EQ(sink.GetCountOfFailedItems(), 0);
+    }
+}
+
+TEST_F(ConnectTest, UnknownVersionsAskTheUser) {
+    // The profile's own versions are not in the table: the user is asked.
+    for (long answer : {1L, 0L}) {
+        AnsweringSink sink(answer);
+        const long r = Connect(sink);
+        ASSERT_EQ(sink.codes.size(), 1u);
+        EXPECT_EQ(sink.codes[0], QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        if (answer == 1) {
+            EXPECT_EQ(r, 0);
+            EXPECT_NE(ne(), nullptr);
+        } else {
+            EXPECT_EQ(r, QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+            EXPECT_EQ(ne(), nullptr);  // no half-built model stays
+        }
+    }
+}
+
+TEST_F(ConnectTest, FailuresEndTheConnectWithoutAModel) {
+    KnownVersions(link.node());
+    struct Case {
+        const char* pattern;
+        sim::Fault fault;
+        long expected;
+    };
+    const Case cases[] = {
+        {"m:4,1", sim::Fault::RefuseIllegal, QEL_E_CFG_ILLEGAL_COMMAND},
+        {"k:6,2,1,1", sim::Fault::RefuseIllegal, QEL_E_EQ_STRUCTURE_READ},
+        {"k:6,2,1,1", sim::Fault::Short, QEL_E_EQ_STRUCTURE_READ},
+        {"k:6,2,1,1", sim::Fault::Garbage, QEL_E_EQ_STRUCTURE_READ},
+        {"k:4,20,4", sim::Fault::RefuseFunctional, QEL_E_UNIT_VERSIONS_READ},
+    };
+    for (const auto& c : cases) {
+        link.node().clearFaults();
+        link.node().injectFault(c.pattern, c.fault);
+        CQelProgressInfo sink(prgs_info_refresh);
+        EXPECT_EQ(Connect(sink), c.expected) << c.pattern << " " << int(c.fault);
+        EXPECT_EQ(ne(), nullptr) << c.pattern;
+    }
+}
+
+TEST_F(ConnectTest, EquipmentStructureRefusalsAreNamed) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    BYTE buffer[4096];
+    struct Case {
+        sim::Fault fault;
+        long expected;
+    };
+    for (const Case c : {Case{sim::Fault::RefuseIllegal, QEL_E_EQS_ILLEGAL_COMMAND},
+                         Case{sim::Fault::RefuseRights, QEL_E_EQS_MISSING_RIGHTS},
+                         Case{sim::Fault::RefuseFunctional, QEL_E_EQS_FUNCTIONAL_ERROR}}) {
+        link.node().clearFaults();
+        link.node().injectFault("k:6,2,1,1", c.fault);
+        CQelProgressInfo s(prgs_info_refresh);
+        EXPECT_EQ(ne()->ReadEQStructureFromNode(&link.core(), buffer, s), c.expected);
+        ASSERT_EQ(s.GetCountOfFailedItems(), 1);
+        std::string name, cmd;
+        s.GetActor()->GetFailureList().front()->GetCommandName(name);
+        s.GetActor()->GetFailureList().front()->GetCommand(cmd);
+        EXPECT_EQ(name, "Equipment structure");
+        EXPECT_EQ(cmd, "k:6,2,1,1");
+    }
+}
+
+TEST(EqAnswerTest, MalformedAnswersAreRefusedWithinTheirBytes) {
+    // 0x02 '1' L(2) records... one 25-byte record "1" ORVU 19 present, one TV.
+    auto record = [](std::vector<BYTE>& out, const char* key, int fe, int status, const char* name,
+                     int size) {
+        BYTE rec[25] = {};
+        for (int i = 0; key[i]; ++i) rec[i] = static_cast<BYTE>(key[i] - '0');
+        const int posBytes = size == 25 ? 8 : 4;
+        rec[posBytes] = static_cast<BYTE>(fe);
+        rec[posBytes + 1] = static_cast<BYTE>(status);
+        std::memset(rec + posBytes + 2, ' ', 15);
+        std::memcpy(rec + posBytes + 2, name, std::strlen(name));
+        out.insert(out.end(), rec, rec + size);
+    };
+    auto answer = [&](int size, int lengthField, int extra, std::vector<const char*> names) {
+        std::vector<BYTE> a = {0x02, '1', 0, 0};
+        int i = 1;
+        for (const char* n : names) {
+            record(a, std::to_string(i).c_str(), i, 3, n, size);
+            ++i;
+        }
+        const int length = lengthField >= 0 ? lengthField : static_cast<int>(a.size()) - 4;
+        a[2] = static_cast<BYTE>(length >> 8);
+        a[3] = static_cast<BYTE>(length);
+        a.insert(a.end(), static_cast<std::size_t>(extra), 0);
+        return a;
+    };
+    CQelNe::Records present, absent;
+    auto a = answer(25, 50, 0, {"ORVU 19", "TV"});
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(a.data(), static_cast<int>(a.size()), true, present, absent), 0);
+    EXPECT_EQ(present.size(), 2u);
+    a = answer(25, 49, 0, {"ORVU 19", "TV"});
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(a.data(), static_cast<int>(a.size()), true, present, absent), 0);
+    EXPECT_EQ(present.size(), 1u);
+    a = answer(21, -1, 0, {"ORVU 19", "NOSUCH", "HIBU"});
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(a.data(), static_cast<int>(a.size()), false, present, absent),
+              0);
+    ASSERT_EQ(present.size(), 2u);  // the unknown type is dropped
+    EXPECT_EQ(present[1].GetTypeName(), "PolviVantor");
+    // The length field claims more than came: nothing is read past the answer.
+    a = answer(25, 50, 0, {"ORVU 19"});
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(a.data(), static_cast<int>(a.size()), true, present, absent),
+              QEL_E_NODE_ANSWER);
+    EXPECT_TRUE(present.empty());
+    // The old check allowed L up to the answer length - 2.
+    a = answer(25, 27, 0, {"ORVU 19"});
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(a.data(), static_cast<int>(a.size()), true, present, absent),
+              QEL_E_NODE_ANSWER);
+    const BYTE tiny[] = {0x02, '1', 0};
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(tiny, 3, true, present, absent), QEL_E_NODE_ANSWER);
+    const BYTE notOne[] = {0x02, '2', 0, 0};
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(notOne, 4, true, present, absent), QEL_E_NODE_ANSWER);
+    a = answer(25, -1, 0, {});
+    EXPECT_EQ(CQelNe::ParseEQStructureAnswer(a.data(), static_cast<int>(a.size()), true, present, absent),
+              QEL_E_NODE_ANSWER);
+}
+
+TEST_F(ConnectTest, ReadAllWalksInOrderAndStopsAtTheFirstFailure) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    for (const char* key : {"k:6,1,1,1,1,0", "k:6,1,1,2,1,0", "k:6,1,1,1,10,0", "k:6,1,1,2,10,0"})
+        link.node().setValue(key, "1");
+    // Every item becomes unread again, so read-all reads them all; the sub-block items of
+    // the indoor unit are not known to the node: they fail.
+    for (int stop : {0, 1}) {
+        ne()->ClearAllCfgItemStatus();
+        link.node().clearReceived();
+        CQelReadAllFromNodeProgressActor actor(&root(), &link.core());
+        CQelProgressInfo s;
+        s.AttachActor(&actor);
+        s.SetOption(static_cast<std::uint16_t>(stop));
+        const long r = actor.ActRefresh(s);
+        const auto got = link.node().received();
+        ASSERT_FALSE(got.empty());
+        const auto sbAt = std::find(got.begin(), got.end(), "k:4,3,1");
+        ASSERT_NE(sbAt, got.end());
+        ASSERT_GE(actor.GetCountOfFailedItems(), 1);
+        std::string firstFailed;
+        actor.GetFailureList().front()->GetCommand(firstFailed);
+        if (stop) {
+            EXPECT_EQ(r, QEL_E_SB_ITEMS);
+            EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+            EXPECT_EQ(got.back(), firstFailed);  // nothing after the first failure
+        } else {
+            // The walk went on; the actor reports its last recorded failure.
+            EXPECT_LT(r, 0);
+            EXPECT_EQ(r, actor.GetFailureList().back()->GetErrorCode());
+            // Unit items, then its sub-block and fault, then the children in order.
+            const std::vector<std::string> tail(sbAt, got.end());
+            EXPECT_EQ(tail, (std::vector<std::string>{"k:4,3,1", "k:4,4,1,0", "k:6,6,1,1,12,1", "k:4,1",
+                                                      "k:4,2,0", "k:4,1", "k:4,2,0"}));
+            int lastType = 0;
+            for (const auto& f : actor.GetFailureList()) {
+                EXPECT_GE(f->GetType(), lastType);
+                EXPECT_GE(f->GetType(), 1);
+                lastType = f->GetType();
+            }
+            EXPECT_EQ(lastType, 2);
+        }
+        // Each unit counts once for itself and once more when its parent moves past it.
+        EXPECT_EQ(s.GetPgPosition(), stop ? 1 : 7);
+    }
+}
+
+TEST_F(ConnectTest, SendAllSendsOnlyModifiedItems) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    CQelSendAllProgressActor actor(&root(), &link.core());
+    EXPECT_FALSE(actor.IsSendNeeded());
+    link.node().clearReceived();
+    CQelProgressInfo s;
+    s.AttachActor(&actor);
+    EXPECT_EQ(actor.ActSend(s), 0);
+    EXPECT_TRUE(link.node().received().empty());
+    EXPECT_EQ(s.GetPgPosition(), 4);  // one step per unit all the same
+    CCfgObject* name = ne()->FindFe(3u)->GetNameCfgObject();
+    name->SetValueFromString("Radio East");
+    name->SetAsModified();
+    EXPECT_TRUE(actor.IsSendNeeded());
+    ASSERT_EQ(actor.ActSend(s), 0);
+    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"k:4,2,1,Radio East"}));
+    EXPECT_FALSE(root().CheckModifiedCfgItems());
+}
+
+TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    struct Count : CQelNotificationIF {
+        void QelNotifyNodeModelChanged() override { ++n; }
+        int n = 0;
+    } listener;
+    root().RegisterNIF(&listener);
+    BYTE buffer[4096];
+    CQelNe::Records present, absent;
+    int changed = -1;
+    ASSERT_EQ(ne()->ScanEQStructure(&link.core(), buffer, present, absent, changed), 0);
+    EXPECT_EQ(changed, 0);
+    auto units = link.node().units();
+    units[3].present = true;  // the outdoor unit came
+    link.node().setUnits(units);
+    ASSERT_EQ(ne()->ScanEQStructure(&link.core(), buffer, present, absent, changed), 0);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(ne()->SetupNewEQStructure(&link.core(), buffer, present, absent), 0);
+    EXPECT_NE(ne()->FindFe("121"), nullptr);
+    EXPECT_EQ(listener.n, 1);
+    // A rebuild that fails puts the old tree back with its values and says so.
+    ne()->FindFe(3u)->GetNameCfgObject()->SetValueFromString("kept");
+    link.node().injectFault("k:4,20,4", sim::Fault::RefuseIllegal);
+    EXPECT_LT(ne()->SetupNewEQStructure(&link.core(), buffer, present, absent), 0);
+    std::string v;
+    ne()->FindFe(3u)->GetNameCfgObject()->GetValueAsString(v);
+    EXPECT_EQ(v, "kept");
+    root().UnRegisterNIF(&listener);
+}
+
+class SendFileTest : public ConnectTest {
+protected:
+    // A node file of the connected node, loaded as the offline model.
+    void LoadFileModel() {
+        KnownVersions(link.node());
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(Connect(sink), 0);
+        CQelMemFile f;
+        ASSERT_EQ(ne()->SaveIntoFile(f), 0);
+        f.Seek(0);
+        ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    }
+    long Send(int& stage, std::string password = "", int protection = 2) {
+        CQelSendFileToNodeProgressActor actor(&root(), &link.core(), stage, records, count, failing);
+        actor.SetPassword(password);
+        actor.SetFMNodeProtection(protection);
+        CQelProgressInfo s;
+        s.AttachActor(&actor);
+        const long r = actor.ActSend(s);
+        actor.GetComparisonResultString(report);
+        failures = actor.GetCountOfFailedItems();
+        return r;
+    }
+    CQelFePosition* records = nullptr;
+    int count = 0;
+    CQelFe* failing = nullptr;
+    std::string report;
+    int failures = 0;
+};
+
+TEST_F(SendFileTest, SendsTheFileModelInStages) {
+    LoadFileModel();
+    CCfgObject* name = ne()->FindFe(3u)->GetNameCfgObject();
+    name->SetValueFromString("From file");
+    name->SetAsModified();
+    link.node().clearReceived();
+    int stage = 0;
+    EXPECT_EQ(Send(stage), 0);
+    EXPECT_EQ(stage, 0x3F);
+    EXPECT_NE(report.find("Equipment structure of the network element is identical"), std::string::npos);
+    EXPECT_EQ(records, nullptr);
+    EXPECT_EQ(count, 0);
+    const auto got = link.node().received();
+    EXPECT_NE(std::find(got.begin(), got.end(), "k:4,2,1,From file"), got.end())
+        << ::testing::PrintToString(got);
+}
+
+TEST_F(SendFileTest, ProtectedNodeNeedsAPassword) {
+    LoadFileModel();
+    link.node().setValue("m:10,4,2,0", "1");
+    link.node().clearReceived();
+    int stage = 0;
+    EXPECT_EQ(Send(stage), QEL_S_PRIVILEGE_NEEDED);
+    EXPECT_EQ(stage, 0);
+    // Nothing but the protection read went to the node.
+    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"m:10,4,2,0"}));
+}
+
+TEST_F(SendFileTest, DifferentStructureStopsAndRestoresProtection) {
+    LoadFileModel();
+    auto units = link.node().units();
+    units.pop_back();
+    units.pop_back();  // the radio of slot 2 is gone
+    link.node().setUnits(units);
+    int stage = 0;
+    EXPECT_EQ(Send(stage), QEL_E_EQ_STRUCTURE_DIFFERS);
+    EXPECT_EQ(stage, 0x01);
+    EXPECT_NE(report.find("NOT identical"), std::string::npos);
+    EXPECT_NE(report.find("IU1\t\tORVU 19\r\n"), std::string::npos);
+    EXPECT_EQ(records, nullptr);
+}
+
+TEST_F(SendFileTest, FailedProtectionReadStopsBeforeAnyWrite) {
+    LoadFileModel();
+    link.node().injectFault("m:10,4,2,0", sim::Fault::RefuseFunctional);
+    link.node().clearReceived();
+    int stage = 0;
+    EXPECT_EQ(Send(stage), QEL_E_CFG_FUNCTIONAL_ERROR);
+    for (const auto& c : link.node().received()) EXPECT_EQ(c.rfind("m:10,4,2,1", 0), std::string::npos) << c;
+    EXPECT_EQ(link.node().value("m:10,4,2,0"), "2");
+}
+
+TEST_F(SendFileTest, FailedSendMapsTheModelBack) {
+    LoadFileModel();
+    CCfgObject* name = ne()->FindFe(3u)->GetNameCfgObject();
+    name->SetValueFromString("From file");
+    name->SetAsModified();
+    link.node().injectFault("k:4,2,1", sim::Fault::RefuseRights);
+    int stage = 0;
+    EXPECT_EQ(Send(stage), QEL_E_CFG_MISSING_RIGHTS);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u);
+    EXPECT_EQ(ne()->GetEQStructureDim(), 3);
+    EXPECT_EQ(records, nullptr);
+}
+
+}  // namespace
