@@ -128,6 +128,7 @@ struct COvraCore::Impl {
     mutable std::mutex infoMutex;
     std::string infoWaypoint;
     int infoSpeed = -1;
+    ovra::Transport* active = nullptr;  // the open transport, so CloseT can wake a waiting command
 
     std::atomic<int> channel{0};
     std::atomic<bool> tunnelling{false};
@@ -195,6 +196,10 @@ struct COvraCore::Impl {
         Opened o = openAddress(address);
         if (o.result < 0) return o.result;
         transport = std::move(o.transport);
+        {
+            std::lock_guard<std::mutex> g(infoMutex);
+            active = transport.get();
+        }
         kind = o.kind;
         timeMs = o.timeMs;
         retries = o.retries;
@@ -214,7 +219,13 @@ struct COvraCore::Impl {
         infoSpeed = baud;
     }
 
+    void forgetActive() {
+        std::lock_guard<std::mutex> g(infoMutex);
+        active = nullptr;
+    }
+
     void closeLocked() {
+        forgetActive();
         if (transport) transport->close();
         transport.reset();
         kind = LinkKind::None;
@@ -224,6 +235,7 @@ struct COvraCore::Impl {
     }
 
     void markLost() {
+        forgetActive();
         if (transport) transport->close();
         transport.reset();
         lost = true;
@@ -559,6 +571,11 @@ base::Result COvraCore::TestConT(CString& address, int, CString&, BYTE*) {
 }
 
 base::Result COvraCore::CloseT() {
+    {
+        // A command in flight ends at once (link lost) instead of holding the caller.
+        std::lock_guard<std::mutex> g(m_impl->infoMutex);
+        if (m_impl->active) m_impl->active->close();
+    }
     std::lock_guard<std::mutex> lk(m_impl->link);
     m_impl->closeLocked();
     return base::kOk;

@@ -124,6 +124,7 @@ public:
     // Not negative when the node answered. second (the data-link waypoint) and flag are kept
     // for the program's calling order; flag is not changed.
     base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);
+    // Closes the link; a command in flight on another thread ends with kLinkLost.
     base::Result CloseT();
     // Opens the last waypoint again (both arguments -1: unchanged).
     base::Result ReopenConnection(int a, int b);

@@ -7,6 +7,7 @@
 
 #include "ovra/LogMask.h"
 #include "ovra/OvraCore.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
 namespace {
@@ -275,6 +276,22 @@ TEST(Concurrency, EachThreadGetsItsOwnAnswer) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(link.node().received().size(), static_cast<std::size_t>(kThreads * kRounds));
+}
+
+TEST(Concurrency, CloseEndsACommandInFlight) {
+    // Time stands still: without the close the silent node would hold the sender for ever.
+    testsupport::ScopedFakeClock clock(false);
+    SimLink link;
+    link.node().injectFault("k:4,6,0", sim::Fault::Silence);
+    std::atomic<base::Result> result{0};
+    std::thread worker([&] { result = send(link.core(), "k:4,6,0"); });
+    // Close once the worker's command is in flight.
+    while (link.node().received().empty() || link.node().received().back() != "k:4,6,0")
+        std::this_thread::yield();
+    EXPECT_EQ(link.core().CloseT(), base::kOk);
+    worker.join();
+    EXPECT_EQ(result.load(), ovra::kLinkLost);
+    EXPECT_EQ(link.core().GetAction(), 0);
 }
 
 }  // namespace
