@@ -67,9 +67,20 @@ TEST_F(AuxFaultContextTest, AnswerFramingIsCheckedAgainstTheAnswer) {
         std::size_t codes;
     } cases[] = {
         {"0d", 0, 0},
-        {"00310005" "0001" "007e" "00" "0d", 0, 2},  // a byte count of 5: two codes
-        {"00310008" "0001" "0d", QEL_E_HW_INCOMPATIBLE, 0},
-        {"00320002" "0001" "0d", QEL_E_HW_INCOMPATIBLE, 0},
+        {"00310005"
+         "0001"
+         "007e"
+         "00"
+         "0d",
+         0, 2},  // a byte count of 5: two codes
+        {"00310008"
+         "0001"
+         "0d",
+         QEL_E_HW_INCOMPATIBLE, 0},
+        {"00320002"
+         "0001"
+         "0d",
+         QEL_E_HW_INCOMPATIBLE, 0},
         {"0031", QEL_E_HW_INCOMPATIBLE, 0},
     };
     for (const auto& c : cases) {
