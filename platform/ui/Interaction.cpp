@@ -179,6 +179,8 @@ std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
                     toQ(r.initialPath), toQ(qtFileFilter(r.filter)));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Qt's own dialog everywhere: it behaves the same offscreen and on every desktop.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!r.defaultExt.empty()) dlg.setDefaultSuffix(toQ(r.defaultExt));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return fromQ(dlg.selectedFiles().front());

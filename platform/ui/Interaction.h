@@ -43,6 +43,23 @@ enum DialogId : int {
 
 enum class Beep { Default, Error, Exclamation, Question, Information };
 
+// The icon flag for a system icon id (32513 stop, 32514 question, 32515 exclamation,
+// 32516 information); 0 for any other id.
+constexpr unsigned iconFlagOfSystemIcon(int id) {
+    switch (id) {
+        case 32513:
+            return kIconError;
+        case 32514:
+            return kIconQuestion;
+        case 32515:
+            return kIconExclamation;
+        case 32516:
+            return kIconInformation;
+        default:
+            return 0;
+    }
+}
+
 struct MessageRequest {
     std::string text;
     unsigned flags = kOk;

@@ -1,6 +1,7 @@
 #include "ui/QtSettingsStore.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "ui/Text.h"
 
@@ -27,15 +28,26 @@ const QString kSz = QStringLiteral("sz:");
 
 }  // namespace
 
-QtSettingsStore::QtSettingsStore(const QString& organisation, const QString& application)
-    : m_user(
-          std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation, application)),
-      m_machine(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::SystemScope, organisation,
-                                            application)) {
-    // The machine scope must not fall back to the user file.
-    m_machine->setFallbacksEnabled(false);
-    m_user->setFallbacksEnabled(false);
+namespace {
+
+// Worked out at construction from the XDG variables, not from QSettings' process-wide cache.
+QString userIniPath(const QString& organisation, const QString& application) {
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return home + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
+
+QString machineIniPath(const QString& organisation, const QString& application) {
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    // The first entry is the user's folder; the system folders follow (/etc/xdg).
+    const QString dir = all.size() > 1 ? all.at(1) : QStringLiteral("/etc/xdg");
+    return dir + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore(const QString& organisation, const QString& application)
+    : QtSettingsStore(userIniPath(organisation, application), machineIniPath(organisation, application),
+                      true) {}
 
 QtSettingsStore::QtSettingsStore(const QString& userFile, const QString& machineFile, bool)
     : m_user(std::make_unique<QSettings>(userFile, QSettings::IniFormat)),

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "support/qt/ModalGuard.h"
@@ -82,6 +84,50 @@ TEST(QtInteraction, MessageBoxButtonsAndHelp) {
     EXPECT_EQ(qt.messageBox({"Sure?", fw::kYesNo}), fw::IdYes);
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(qt.messageBox({"Done."}), fw::IdOk);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Interaction, SystemIconIdsMapToIconFlags) {
+    static_assert(fw::iconFlagOfSystemIcon(32515) == fw::kIconExclamation);
+    EXPECT_EQ(fw::iconFlagOfSystemIcon(32513), fw::kIconError);
+    EXPECT_EQ(fw::iconFlagOfSystemIcon(32514), fw::kIconQuestion);
+    EXPECT_EQ(fw::iconFlagOfSystemIcon(32516), fw::kIconInformation);
+    EXPECT_EQ(fw::iconFlagOfSystemIcon(1), 0u);
+}
+
+// The real file dialog, driven offscreen: the filter reaches it and the default extension is added.
+TEST(QtInteraction, SaveDialogAddsTheDefaultExtension) {
+    fw::test::ModalGuard guard;
+    QTemporaryDir dir;
+    // The dialog keeps its state in the user's settings: keep them out of the real home.
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    fw::QtInteraction qt;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        filters = dlg->nameFilters();
+        dlg->selectFile(dir.filePath("report"));
+        static_cast<QDialog*>(dlg)->accept();  // the dialog's own accept: checks and takes the name
+    });
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Browse";
+    r.filter = "Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||";
+    r.defaultExt = "cmr";
+    r.initialPath = dir.path().toStdString();
+    const auto path = qt.fileDialog(r);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, dir.filePath("report.cmr").toStdString());
+    EXPECT_EQ(filters.size(), 2);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

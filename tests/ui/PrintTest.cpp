@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,21 @@ TEST(PrintDC, WordBreakAndTabsLayOutWithinTheWidth) {
     EXPECT_EQ(h, 3 * dc.textMetrics().height);
     EXPECT_EQ(r.bottom, -h);
     EXPECT_EQ(r.right, dc.textExtent("three").cx);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Print, PreviewRunsTheSamePageLoop) {
+    LineReport report(40);
+    std::unique_ptr<QPrintPreviewDialog> preview(fw::makePrintPreview(report, nullptr));
+    preview->show();  // the preview asks for its pages when shown
+    QCoreApplication::processEvents();
+    EXPECT_GE(report.begun, 1);
+    EXPECT_EQ(report.prepared.front(), 1);
+    EXPECT_EQ(report.prepared.back(), 2);
+    preview->close();
 }
 
 }  // namespace

@@ -58,13 +58,17 @@ TEST_F(IniSettings, DamagedNumbersReadAsMissing) {
 
 TEST(QtSettingsStoreXdg, UserFileLivesUnderTheXdgConfigHome) {
     QTemporaryDir dir;
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
     fw::QtSettingsStore s("Dravo Quandel Networks", "Vantor Manager");
     EXPECT_TRUE(s.fileName(Scope::CurrentUser).startsWith(dir.path()))
         << s.fileName(Scope::CurrentUser).toStdString();
     EXPECT_TRUE(s.fileName(Scope::CurrentUser).endsWith(".ini"));
     EXPECT_FALSE(s.fileName(Scope::Machine).startsWith(dir.path()));
-    qunsetenv("XDG_CONFIG_HOME");
+    if (old.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
 }
 
 }  // namespace
