@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/Dialog.h"
@@ -205,6 +206,11 @@ bool PropertySheet::setActivePage(PropertyPage* page) {
 void PropertySheet::setWizardButtons(unsigned flags) {
     m_wizardButtons = flags;
     refreshButtons();
+}
+
+void PropertySheet::postWizardButtons(unsigned flags) {
+    // The sheet owns the timer's context object: nothing runs once the sheet is gone.
+    QTimer::singleShot(0, this, [this, flags] { setWizardButtons(flags); });
 }
 
 std::intptr_t PropertySheet::querySiblings(std::uintptr_t wParam, std::intptr_t lParam) {

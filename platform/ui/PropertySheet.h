@@ -120,6 +120,8 @@ public:
     bool setActivePage(PropertyPage* page);
 
     void setWizardButtons(unsigned flags);
+    // The same, queued: takes effect once the current event has been handled.
+    void postWizardButtons(unsigned flags);
     unsigned wizardButtons() const { return m_wizardButtons; }
 
     std::intptr_t querySiblings(std::uintptr_t wParam, std::intptr_t lParam);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -151,6 +152,15 @@ TEST_F(ThreePageWizard, NextJumpsByDialogIdAndRefusedPagesAreSkipped) {
     EXPECT_EQ(wizard.activePage(), &third);
     wizard.pressButton(fw::IdWizBack);
     EXPECT_EQ(wizard.activePage(), &first);
+}
+
+TEST_F(ThreePageWizard, PostedButtonsArriveAfterTheCurrentEvent) {
+    wizard.showModeless();
+    wizard.postWizardButtons(fw::kWizBack | fw::kWizFinish);
+    EXPECT_TRUE(visible(fw::IdWizNext));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visible(fw::IdWizFinish));
+    EXPECT_FALSE(visible(fw::IdWizNext));
 }
 
 TEST_F(ThreePageWizard, CancelReachesEveryCreatedPage) {
