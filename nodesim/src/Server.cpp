@@ -99,6 +99,8 @@ struct Server::Impl {
     void accept() {
         acceptor->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) {
             if (ec) return;
+            asio::error_code ignored;
+            s.set_option(asio::ip::tcp::no_delay(true), ignored);
             std::make_shared<TcpConnection>(std::move(s), node)->start();
             accept();
         });
