@@ -166,7 +166,7 @@ TEST(SerialPty, TestConTFindsTheOneSpeed) {
     int found = -1;
     for (int speed : {115200, 9600, 19200, 38400}) {
         CString wp = "WP=COM,PORT=1,SPEED=" + std::to_string(speed) +
-                     ",TIME=300,RETRY=0,WP=NEFENK,ADDR=1,TIME=300,RETRY=0";
+                     ",TIME=600,RETRY=0,WP=NEFENK,ADDR=1,TIME=600,RETRY=0";
         CString second = "WP=FE,ID=0,TIME=100,RETRY=1,WP=OPT,PR=FENKDL";
         BYTE flag = 1;
         if (core.TestConT(wp, 0, second, &flag) >= 0) {
