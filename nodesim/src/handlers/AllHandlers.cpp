@@ -1,4 +1,5 @@
 #include "nodesim/src/handlers/Handlers.h"
+#include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/tables_handlers.h"
 
 namespace sim {
@@ -15,6 +16,8 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:11,2", handlers::reset},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},
+        {"k:7,200,1", handlers::familyStatus},
+        {"", handlers::familyItems},
         {"", handlers::parameterStore},
     };
 }

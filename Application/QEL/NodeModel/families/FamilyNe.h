@@ -1,0 +1,133 @@
+// What the Pelta and TRESK network elements share: product codes, the auxiliary fault
+// context, item and sub-block making, the protection items of the operation-mode sub-block,
+// the protection-state scan and the status getters.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NodeModel/ProgressInfo.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/families/FamilyExtras.h"
+
+class CCfgList;
+
+// One channel of a cross-connection port: the slot byte of the unit that offers it, the channel.
+struct QelCcoCapacity {
+    BYTE slot;
+    BYTE channel;
+};
+
+class CQelFamilyNe : public CQelNe {
+public:
+    explicit CQelFamilyNe(CQel* root);
+    ~CQelFamilyNe() override;
+
+    // CQelNe
+    const QelDefPCode* GetDefPCodePtr() override { return m_pcodes.data(); }
+    int GetDefPCodeArrayDim() override { return static_cast<int>(m_pcodes.size()); }
+    CQelAuxFaultContextIF* GetAuxFaultContext() override { return m_auxFault.get(); }
+    bool NeedNodeReleaseInfo() override { return true; }
+    long MarkCfgDwldItems(CfgList& items, CQelFe* unit, CQelSb* sb, CQelFault* fault) override;
+    long CompatiblityCheckOfUnitVersions(std::string& report) override { return CheckUnitVersions(&report); }
+    long QueryProtectionEQ(int& code) override;
+    long QueryOperatingModeCo(CCfgObject*& item) override;
+    bool NeedFreshCCOAttributes() override;
+    void SetCCOAttributesStatus(int bits) override;
+    long FreshCCOAttributes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                            unsigned textId) override;
+
+    // Without a report the check stops at the first incompatible unit.
+    virtual long CheckUnitVersions(std::string* report) = 0;
+    long GetRadios(std::vector<CQelFe*>& radios);
+    virtual long QueryMasterIU(CQelFe*& unit) = 0;
+    long GetMasterIndoorUnit(CQelFe*& unit, int, int) {
+        unit = nullptr;
+        return QueryMasterIU(unit);
+    }
+    BYTE GetMasterSlotByte() const { return m_masterSlot; }
+
+    // Protection-state scan and the status words it keeps.
+    long ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer);
+    int ScannedActiveIU() const { return m_protection[0]; }
+    int ScannedTransmitter() const { return m_protection[1]; }
+    int ScannedReceiver() const { return m_protection[2]; }
+    long QScTarvex(int what, BYTE slot, int bus, int& value);
+    long QScTarvexRxLock(BYTE slot, int bus, int& v) { return QScTarvex(0, slot, bus, v); }
+    long QScTarvexInUse(BYTE slot, int bus, int& v) { return QScTarvex(1, slot, bus, v); }
+    long QScTarvexConnection(BYTE slot, int bus, int& v) { return QScTarvex(2, slot, bus, v); }
+    long QScTarvexLED(BYTE slot, int bus, int& v) { return QScTarvex(3, slot, bus, v); }
+    long QScTarvexRxAIS(BYTE slot, int bus, int& v) { return QScTarvex(4, slot, bus, v); }
+    long QScTarvexAFMM(BYTE slot, int bus, int& v) { return QScTarvex(5, slot, bus, v); }
+    long QScRadioRxLevel(BYTE slot, std::string& level);
+    long QScRadioBERStatus(BYTE slot, unsigned& status);
+
+    // Tarvex bus items of a unit (sub-block bus): capacity code 1-4, use 1-2, BFI connection 0-3.
+    long QueryTarvexCapacity(CQelFe* unit, int& code, unsigned bus);
+    long QueryTarvexUse(CQelFe* unit, int& use, unsigned bus);
+    long QueryTarvexBFIConnection(CQelFe* unit, int& bfi, unsigned bus);
+    static int ChannelsOfCapacity(int code);
+    long GenerateCcoPortBFICapacityInformation(CQelFe* unit, int protection, int bus, int port,
+                                               int capacityCode, int& count, QelCcoCapacity* list,
+                                               int capacity);
+    long GetFeFromTV(unsigned fe, int bus, unsigned& result);
+
+    // The version of the network element (its indoor unit's) is in a compatibility list.
+    bool InNeList(unsigned list);
+
+protected:
+    // The type number of the family's indoor unit (1 or 11) and its tunnelling check's type.
+    virtual int IndoorType() const = 0;
+    virtual bool ValidProtectionCode(int code) const = 0;
+    // The sub-block class of the family's node sub-blocks.
+    virtual CQelSb* MakeNeSb(unsigned definitionId) = 0;
+    // What the protection-state scan changes besides the status words.
+    virtual void OnActiveUnitScanned(int) {}
+
+    struct VersionCheck {
+        int type;
+        unsigned list;
+        const char* family;
+    };
+    long CheckUnitVersions(std::string* report, const VersionCheck* checks, int count);
+
+    // Appends an item; index, when given, gets its place in the item list. A table item that
+    // no one makes is left out.
+    long AddNeItem(unsigned definitionId, CfgItemKind kind, unsigned listId = 0, int* index = nullptr);
+    long AddTableItem(QelTableItem kind, unsigned definitionId);
+    CCfgList* NeList(unsigned guid);
+    // Makes a node sub-block and appends it (or inserts it by number when sorted).
+    long AddNeSb(unsigned definitionId, bool sorted = false);
+    // Node sub-blocks 1 and 73 follow the protection equipment.
+    long AdjustSBs(int code, unsigned list);
+    // Reads one operation-mode item (sub-block 72) into its attribute.
+    long RefreshOperationItem(COvraCore* link, BYTE* buffer, unsigned guid, int& value,
+                              CQelProgressInfo* progress, bool readOnce);
+    // Reads the tarvex items of the bus sub-blocks of unit.
+    long RefreshTarvexItems(COvraCore* link, BYTE* buffer, CQelFe* unit, std::initializer_list<unsigned> sbs,
+                            CQelProgressInfo* progress);
+    long ScanRadio(CQelFe* radio, bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer);
+
+    std::vector<std::string> m_codeTexts;
+    std::vector<QelDefPCode> m_pcodes;
+    std::unique_ptr<CQelAuxFaultContextIF> m_auxFault;
+    BYTE m_masterSlot = 0;
+};
+
+// Keeps a sequence of node reads going after a failure that went into the failure list,
+// unless the sink asks to stop at the first failure.
+class CQelFailureTracker {
+public:
+    explicit CQelFailureTracker(CQelProgressInfo* progress)
+        : m_progress(progress), m_stop(progress && progress->CheckOption(1)) {}
+    void Before() { m_count = failures(); }
+    // True when the sequence may go on after result.
+    bool GoOn(long result) const { return result >= 0 || (!m_stop && failures() > m_count); }
+    bool StopAtFirstFailure() const { return m_stop; }
+
+private:
+    int failures() const { return m_progress ? m_progress->GetCountOfFailedItems() : 0; }
+    CQelProgressInfo* m_progress;
+    bool m_stop;
+    int m_count = 0;
+};

@@ -1,0 +1,115 @@
+// The network element of the Pelta node family ("Vantor 19"): two indoor-unit positions with
+// their plug-in units and radios, protection, cross-connection port data and status scan.
+#pragma once
+#include "NodeModel/families/FamilyNe.h"
+
+class CQelPeltaNe : public CQelFamilyNe {
+public:
+    explicit CQelPeltaNe(CQel* root);
+    ~CQelPeltaNe() override;
+
+    // Identification and structure
+    long GetVgName(std::string& name) override;
+    long GetVersion(std::string& version) override;
+    long CreateCfgItems() override;
+    long CreateSbs() override;
+    long CheckFenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer,
+                            CQelProgressInfo& progress) override {
+        return FenkTunneling(tunnel, link, buffer, progress, 1);
+    }
+    long BuildNewEQStructure(COvraCore* link, std::uint32_t& found, std::uint32_t request) override;
+    long CreateFileFromWizard(CQelFePosition* records, CQelFePosition* stored, unsigned count,
+                              unsigned storedCount, unsigned mode) override;
+    bool IsORVUBasedNode() override { return true; }
+    bool IsFEMSupported() override { return InNeList(46); }
+    long CheckUnitVersions(std::string* report) override;
+    using CQelFamilyNe::CheckUnitVersions;
+    long QueryPMReset(unsigned fe, bool& supported);
+    CQelAuxCCContextIF* GetAuxCrossConnectionContext() override { return m_auxCC.get(); }
+
+    long TransSlotToSlotname(const std::string& key, std::string& name) override {
+        return StaTransSlotToSlotname(name, key);
+    }
+    long TransSlotToSlotByte(const std::string& key, BYTE& slot) override {
+        return StaTransSlotToSlotByte(slot, key);
+    }
+    long TransSlotByteToSlotname(BYTE slot, std::string& name) override {
+        return StaTransSlotByteToSlotname(name, slot);
+    }
+    static long StaTransSlotToSlotname(std::string& name, const std::string& key);
+    static long StaTransSlotToSlotByte(BYTE& slot, const std::string& key);
+    static long StaTransSlotByteToSlotname(std::string& name, BYTE slot);
+
+    // Protection and operating mode
+    long AdjustToNewProtectionEQ(int code) override;
+    long QueryOperatingMode(unsigned& mode) override;
+    long QueryOperatingModeFut(unsigned& mode) override;
+    long QueryOperatingModeFutCo(CCfgObject*& item) override;
+    static unsigned CfgObjectOperatingMode2QelVar(int code);
+    long QueryActiveOUSlotByte(BYTE& slot) override;
+    long QueryActiveOUSlotByteFut(BYTE& slot) override;
+    long QueryActiveIUSlotByte(BYTE& slot) override;
+    long QueryMasterIU(CQelFe*& unit) override;
+    long RefreshMasterSlaveAttributes(COvraCore*, BYTE*, CQelProgressInfo&) override;
+    long IsProtectedRadio(unsigned fe, bool& isProtected);
+    long IsProtectedRadioFut(unsigned fe, bool& isProtected);
+    long QueryProtectedRadioPairInfo(unsigned fe, bool& isProtected, int& secondActive, unsigned& feA,
+                                     unsigned& feB);
+    long QueryProtectedRadioPairInfoFut(unsigned fe, bool& isProtected, int& secondActive, unsigned& feA,
+                                        unsigned& feB);
+    long QueryProtectedIUPairInfo(unsigned fe, bool& isProtected, int& secondActive, unsigned& feA,
+                                  unsigned& feB);
+    long ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link, CQelProgressInfo* progress,
+                             bool skipAttributes, int) override;
+    long ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
+                                 CQelProgressInfo* progress) override;
+    long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
+    long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
+    long RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
+                                        CQelProgressInfo* progress);
+    long RefreshProtSensitiveAttributesSlave(COvraCore* link, BYTE* buffer, CQelFe* unit,
+                                             CQelProgressInfo* progress);
+    long SetDefaultCCOAttributes(int code, CQelFe* master, CQelFe* masterPlugIn, CQelFe* slave,
+                                 CQelFe* slavePlugIn);
+
+    // Cross-connection port data (nothing here talks to the node). capacity: entries of list.
+    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity = 0);
+    long GenerateCcoPortMainCapacityInformation(CQelFe* master, int& count, QelCcoCapacity* list,
+                                                int capacity);
+    long QueryCcoPortTypeData(int port, unsigned long& type);
+    long GenerateCcoPortMainTypeData(CQelFe* master, unsigned long& type);
+    long GetBFICapacities(unsigned m, int& bfi1, int& bfi2, int& bfi3);
+    long QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi);
+    long QueryCcoTarvexInUseFlag(int bus, int& inUse);
+    long QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu);
+    long QueryRadioCapacityParams(CCfgList*& item, unsigned& fe, unsigned& bus, BYTE radioSlot);
+
+    // Status scan
+    long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
+    long QScActiveIU(BYTE& slot);
+    long QScTransmitterOU(bool& both, BYTE& first, BYTE& second) {
+        return QScOU(m_protection[1], both, first, second);
+    }
+    long QScReceiverOU(bool& both, BYTE& first, BYTE& second) {
+        return QScOU(m_protection[2], both, first, second);
+    }
+    long GetConnectedRadio(BYTE slot, int bus, int& type, CQelFe*& radio);
+    long QScHopUp(BYTE slot, int bus, bool& up);
+
+protected:
+    int IndoorType() const override { return 1; }
+    bool ValidProtectionCode(int code) const override {
+        return code == 1 || code == 2 || code == 3 || code == 9;
+    }
+    CQelSb* MakeNeSb(unsigned definitionId) override;
+    void OnActiveUnitScanned(int active) override;
+
+private:
+    long QScOU(int word, bool& both, BYTE& first, BYTE& second);
+    long MasterPlugIn(CQelFe* master, CQelFe*& plugIn);
+    long QueryMasterPelta(CQelFe*& unit);
+    // The bus's unit: the master for buses 1 and 2, its slot-3 plug-in unit for 3 and 4.
+    CQelFe* BusUnit(CQelFe* master, CQelFe* plugIn, int bus) { return bus <= 2 ? master : plugIn; }
+
+    std::unique_ptr<CQelAuxCCContextIF> m_auxCC;
+};

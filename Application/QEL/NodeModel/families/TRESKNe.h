@@ -1,0 +1,83 @@
+// The network element of the TRESK node family ("Vantor TRESK"): one indoor unit with three
+// tarvex buses and two outdoor units.
+#pragma once
+#include "NodeModel/families/FamilyNe.h"
+
+class CQelTRESKNe : public CQelFamilyNe {
+public:
+    explicit CQelTRESKNe(CQel* root);
+    ~CQelTRESKNe() override;
+
+    long GetVgName(std::string& name) override;
+    long GetVersion(std::string& version) override;
+    long CreateCfgItems() override;
+    long CreateSbs() override;
+    long CheckFenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer,
+                            CQelProgressInfo& progress) override {
+        return FenkTunneling(tunnel, link, buffer, progress, 11);
+    }
+    long BuildNewEQStructure(COvraCore* link, std::uint32_t& found, std::uint32_t request) override;
+    bool IsFEMSupported() override { return InNeList(47); }
+    long CheckUnitVersions(std::string* report) override;
+    using CQelFamilyNe::CheckUnitVersions;
+    long QueryPMReset(unsigned fe, bool& supported);
+
+    long TransSlotToSlotname(const std::string& key, std::string& name) override {
+        return StaTransSlotToSlotname(name, key);
+    }
+    long TransSlotToSlotByte(const std::string& key, BYTE& slot) override {
+        return StaTransSlotToSlotByte(slot, key);
+    }
+    long TransSlotByteToSlotname(BYTE slot, std::string& name) override {
+        return StaTransSlotByteToSlotname(name, slot);
+    }
+    static long StaTransSlotToSlotname(std::string& name, const std::string& key);
+    static long StaTransSlotToSlotByte(BYTE& slot, const std::string& key);
+    static long StaTransSlotByteToSlotname(std::string& name, BYTE slot);
+
+    long AdjustToNewProtectionEQ(int code) override;
+    long QueryOperatingMode(unsigned& mode) override;
+    long QueryOperatingModeFut(unsigned& mode) override;
+    long QueryOperatingModeFutCo(CCfgObject*& item) override;
+    static unsigned CfgObjectOperatingMode2QelVar(int code) { return code == 2 ? 1 : 0; }
+    long QueryActiveOUSlotByte(BYTE& slot) override;
+    long QueryActiveOUSlotByteFut(BYTE& slot) override;
+    long QueryActiveIUSlotByte(BYTE& slot) override;
+    long QueryMasterIU(CQelFe*& unit) override;
+    long IsProtectedRadio(unsigned fe, bool& isProtected);
+    long QueryProtectedRadioPairInfo(unsigned fe, bool& isProtected, int& secondActive, unsigned& feA,
+                                     unsigned& feB);
+    long ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link, CQelProgressInfo* progress,
+                             bool skipAttributes, int) override;
+    long ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
+                                 CQelProgressInfo* progress) override;
+    long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
+    long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
+    long RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
+                                        CQelProgressInfo* progress);
+    long SetDefaultCCOAttributes(int code, CQelFe* indoorUnit);
+
+    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity = 0);
+    long GetBFICapacities(unsigned m, int& bfi1, int& bfi2, int& bfi3);
+    long QueryRadioCapacityParams(CCfgList*& item, unsigned& fe, unsigned& bus, BYTE radioSlot);
+    long GetFeFromTV(unsigned fe, int bus, unsigned& result);
+
+    long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
+    long QScActiveIU(BYTE& slot);
+    long QScTransmitterOU(bool& both, BYTE& first, BYTE& second) {
+        return QScOU(m_protection[1], both, first, second);
+    }
+    long QScReceiverOU(bool& both, BYTE& first, BYTE& second) {
+        return QScOU(m_protection[2], both, first, second);
+    }
+    long GetConnectedRadio(BYTE slot, int bus, int& type, CQelFe*& radio);
+    long QScHopUp(BYTE slot, int bus, bool& up);
+
+protected:
+    int IndoorType() const override { return 11; }
+    bool ValidProtectionCode(int code) const override { return code == 1 || code == 2 || code == 9; }
+    CQelSb* MakeNeSb(unsigned definitionId) override;
+
+private:
+    long QScOU(int word, bool& both, BYTE& first, BYTE& second);
+};

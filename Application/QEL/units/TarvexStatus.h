@@ -1,0 +1,45 @@
+// The hop status of one indoor-outdoor bus interface, polled with "k:7,200,1,<sb>".
+#pragma once
+#include <cstdint>
+
+class COvraCore;
+class CQelProgressInfo;
+class CQelSb;
+
+class CQelTarvexStatus {
+public:
+    // Scans the sub-block's bus: the command goes to its parent unit; buffer holds 4096 bytes.
+    long ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQelProgressInfo& progress,
+                    std::uint8_t* buffer);
+
+    int RxLock() const { return m_rxLock; }
+    int RxAIS() const { return m_rxAIS; }
+    int AFMM() const { return m_afmm; }
+    int InUse() const { return m_inUse; }
+    int Connection() const { return m_connection; }
+    int LED() const { return m_led; }
+
+private:
+    int m_rxLock = 9;
+    int m_rxAIS = 9;
+    int m_afmm = 9;
+    int m_inUse = 9;
+    int m_connection = 9;
+    int m_led = 5;
+};
+
+// What the network element's scan needs of a tarvex sub-block of any family.
+class CQelTarvexSbIF {
+public:
+    virtual ~CQelTarvexSbIF() = default;
+    virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress,
+                            std::uint8_t* buffer) = 0;
+    virtual const CQelTarvexStatus& TarvexStatus() const = 0;
+
+    long QScTarvexRxLock(int& v) const { return v = TarvexStatus().RxLock(), 0; }
+    long QScTarvexInUse(int& v) const { return v = TarvexStatus().InUse(), 0; }
+    long QScTarvexConnection(int& v) const { return v = TarvexStatus().Connection(), 0; }
+    long QScTarvexLED(int& v) const { return v = TarvexStatus().LED(), 0; }
+    long QScTarvexRxAIS(int& v) const { return v = TarvexStatus().RxAIS(), 0; }
+    long QScTarvexAFMM(int& v) const { return v = TarvexStatus().AFMM(), 0; }
+};
