@@ -1,6 +1,7 @@
 #include "ui/ListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "ui/Text.h"
@@ -80,6 +81,18 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (m_doubleClick) m_doubleClick(indexOfTopLevelItem(item));
     });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (m_contextMenu) m_contextMenu(indexOfTopLevelItem(itemAt(p)), viewport()->mapToGlobal(p));
+    });
+}
+
+void ListView::keyPressEvent(QKeyEvent* e) {
+    QTreeWidget::keyPressEvent(e);
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_return) {
+        m_return(selectedRow());
+        e->accept();
+    }
 }
 
 int ListView::insertColumn(int column, const std::string& heading, int width, Align align) {

@@ -63,6 +63,13 @@ public:
     }
     void onColumnClick(std::function<void(int column)> f) { m_columnClick = std::move(f); }
     void onDoubleClick(std::function<void(int row)> f) { m_doubleClick = std::move(f); }
+    // Right click or the menu key: the row under the point (-1 for none) and the screen position.
+    void onContextMenu(std::function<void(int row, QPoint globalPos)> f) { m_contextMenu = std::move(f); }
+    // Enter on the list.
+    void onReturn(std::function<void(int row)> f) { m_return = std::move(f); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     friend class ListItem;
@@ -78,6 +85,8 @@ private:
     std::function<void(int, ItemState, ItemState)> m_changed;
     std::function<void(int)> m_columnClick;
     std::function<void(int)> m_doubleClick;
+    std::function<void(int, QPoint)> m_contextMenu;
+    std::function<void(int)> m_return;
 };
 
 }  // namespace fw

@@ -49,6 +49,10 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
         m_lastSelected = now;
         if (was != now && m_selChanged) m_selChanged(was, now);
     });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (m_contextMenu) m_contextMenu(itemAt(p), viewport()->mapToGlobal(p));
+    });
 }
 
 TreeView::Item TreeView::insertItem(const std::string& text, Item parent, std::uintptr_t data, Item after) {

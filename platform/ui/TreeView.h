@@ -45,6 +45,8 @@ public:
     // Asked before the user ticks or unticks an item.
     void onCheckChanging(std::function<bool(Item item, bool after)> f) { m_checkChanging = std::move(f); }
     void onCheckChanged(std::function<void(Item item, bool after)> f) { m_checkChanged = std::move(f); }
+    // Right click or the menu key: the item under the point (null for none) and the screen position.
+    void onContextMenu(std::function<void(Item item, QPoint globalPos)> f) { m_contextMenu = std::move(f); }
 
 private:
     friend class TreeItem;
@@ -56,6 +58,7 @@ private:
     std::function<void(Item, Item)> m_selChanged;
     std::function<bool(Item, bool)> m_checkChanging;
     std::function<void(Item, bool)> m_checkChanged;
+    std::function<void(Item, QPoint)> m_contextMenu;
 };
 
 }  // namespace fw

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <vector>
@@ -100,6 +101,19 @@ TEST_F(Report, SortingKeepsDataAndSelection) {
     list.onColumnClick([&](int c) { clicked = c; });
     emit list.header()->sectionClicked(1);
     EXPECT_EQ(clicked, 1);
+}
+
+TEST_F(Report, EnterAndContextMenuReachTheOwner) {
+    int returned = -2, menuRow = -2;
+    list.onReturn([&](int row) { returned = row; });
+    list.onContextMenu([&](int row, QPoint) { menuRow = row; });
+    list.setItemSelected(2, true);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&list, &enter);
+    EXPECT_EQ(returned, 2);
+    list.resize(300, 200);
+    emit list.customContextMenuRequested(QPoint(-5, -5));  // outside every row
+    EXPECT_EQ(menuRow, -1);
 }
 
 TEST(Tree, ItemDataChecksAndARefusedSelectionChange) {
