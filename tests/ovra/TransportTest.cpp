@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ScopedConfigDir.h"
 #include "base/BigEndian.h"
 #include "nodesim/src/InProcess.h"
@@ -147,6 +150,27 @@ TEST_P(Transports, LinkLossAndRecovery) {
     std::string a;
     EXPECT_EQ(send("k:4,6,0", &a), base::kOk);
     EXPECT_EQ(a, "Site A");
+}
+
+TEST_P(Transports, ThreadsGetTheirOwnAnswers) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 15;
+    for (int t = 0; t < kThreads; ++t)
+        m_node->setValue("k:4,21," + std::to_string(t) + ",0", "t" + std::to_string(t));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::string a;
+                if (send("k:4,21," + std::to_string(t) + ",0", &a) != base::kOk ||
+                    a != "t" + std::to_string(t))
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Transports,
