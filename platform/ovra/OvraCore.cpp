@@ -19,6 +19,7 @@ constexpr std::size_t kLogQueueLimit = 2000;
 constexpr int kMaxPasswordPrompts = 3;
 constexpr std::uint8_t kNoChannel = 0xFF;
 constexpr int kUseNoChannel = -2;
+constexpr std::size_t kPasswordRecordSize = 128;
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -312,7 +313,8 @@ struct COvraCore::Impl {
                          const std::string& farPrefix) {
         BYTE* record = nullptr;
         if (p->GetPasswordRecord(&record, password) < 0 || !record) return false;
-        const std::size_t n = ::strnlen(reinterpret_cast<const char*>(record), 4096);
+        // The record lives in the program's 128-byte buffer: never read past it.
+        const std::size_t n = ::strnlen(reinterpret_cast<const char*>(record), kPasswordRecordSize);
         std::string cmd = farPrefix + std::string(reinterpret_cast<const char*>(record), n);
         const int unit = farPrefix.empty() ? 0 : 126;
         log(ovra::logCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), cmd.size()));

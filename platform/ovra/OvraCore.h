@@ -62,8 +62,8 @@ public:
     virtual base::Result IsNodeProtectionOn(int* on) = 0;
     // The password the session presents (may be empty).
     virtual base::Result GetPassword(CString& password) = 0;
-    // record: a zero-terminated command that presents password to the node ("m:10,1,<pw>").
-    // The pointer stays valid until the next call.
+    // record: a zero-terminated command that presents password to the node ("m:10,1,<pw>"),
+    // in a buffer of 128 bytes. The pointer stays valid until the next call.
     virtual base::Result GetPasswordRecord(BYTE** record, const CString& password) = 0;
     // Asks the user; ovra::RESULT_PRIVILEGE_RETRY with the typed password, or
     // ovra::RESULT_PRIVILEGE_CLOSE (or a failure) to give up.
