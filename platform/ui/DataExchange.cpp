@@ -61,11 +61,11 @@ void DataExchange::text(int id, std::string& v, int maxChars) {
     v = std::move(t);
 }
 
-bool DataExchange::readInt(int id, std::int64_t& out, bool allowNegative) {
+bool DataExchange::readInt(int id, std::int64_t& out) {
     const QString t = toQ(m_host.itemText(id)).trimmed();
     bool ok = false;
     const qlonglong value = t.toLongLong(&ok);
-    if (!ok || (!allowNegative && value < 0)) {
+    if (!ok) {
         fail(id, msgEnterInteger());
         return false;
     }
@@ -80,7 +80,8 @@ void DataExchange::number(int id, std::int64_t& v, std::int64_t min, std::int64_
         return;
     }
     std::int64_t x = 0;
-    if (!readInt(id, x, min < 0)) return;
+    // A negative number for an unsigned value gets the range message, which says what is allowed.
+    if (!readInt(id, x)) return;
     if (x < min || x > max) {
         fail(id, msgIntegerRange(min, max));
         return;

@@ -36,7 +36,7 @@ public:
     void failQuietly(int id);
 
 private:
-    bool readInt(int id, std::int64_t& out, bool allowNegative);
+    bool readInt(int id, std::int64_t& out);
 
     ControlHost& m_host;
     bool m_save;
