@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/QelModelCore.h"
 #include "shell/TeskApp.h"
 #include "ui/QtSettingsStore.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Dravo Quandel Networks");
     fw::QtSettingsStore store(QApplication::organizationName(), QApplication::applicationName());
     base::setSettings(&store);
+
+    tesk::installQelModel();
 
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);

@@ -456,3 +456,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeFileTitle,
                                            TitleCase{"", "Nodefile"}));
 
 }  // namespace
+
+#include "NodeModel/Qel.h"
+#include "shell/QelModelCore.h"
+
+namespace {
+
+TEST_F(ShellApp, RealModelReadsTheSettingsRecord) {
+    tesk::installQelModel();
+    store.writeDword(base::Scope::CurrentUser, base::kSettingsKey, "SWDL continue", 0);
+    ASSERT_TRUE(start());
+    ASSERT_NE(app->GetModel(), nullptr);
+    EXPECT_EQ(app->GetModel(), CQel::GetInstance());
+    ASSERT_NE(app->GetModel()->GetRegistryInfo(), nullptr);
+    EXPECT_FALSE(app->GetModel()->GetRegistryInfo()->GetSwdlContinue());
+    EXPECT_TRUE(app->GetModel()->GetRegistryInfo()->GetVersionChecking());
+    EXPECT_EQ(app->GetNodePtr(), nullptr);  // nothing read yet
+}
+
+}  // namespace
