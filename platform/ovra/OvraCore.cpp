@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "base/Clock.h"
 #include "ovra/AsioTransport.h"
@@ -348,6 +349,9 @@ struct COvraCore::Impl {
             setError(error, ovra::kMajorAddress, 0, base::kBadArgument, "bad arguments for a node command");
             return base::kBadArgument;
         }
+        // Callers may pass one buffer for command and answer: keep the command before clearing it.
+        const std::vector<BYTE> cmdCopy(command, command + length);
+        command = cmdCopy.data();
         const int capacity = *answerLength;
         *answerLength = 0;
         answer[0] = 0;

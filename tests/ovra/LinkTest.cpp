@@ -361,3 +361,17 @@ TEST(Link, DemoNodeIsBuiltIn) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Link, CommandAndAnswerMayShareOneBuffer) {
+    SimLink link("pelta_single");
+    const std::string cmd = "k:6,1,1,1,2,0";
+    std::vector<BYTE> buf(64, 0);
+    std::memcpy(buf.data(), cmd.data(), cmd.size());
+    int length = static_cast<int>(buf.size());
+    const base::Result r = link.core().SendMenuCommand(0, buf.data(), static_cast<int>(cmd.size()), buf.data(),
+                                                       &length, 1, -1, -1, -1, -1, nullptr, CString());
+    EXPECT_EQ(r, base::kOk);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(length)), "17");
+}
+}  // namespace
