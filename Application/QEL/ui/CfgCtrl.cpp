@@ -1,0 +1,131 @@
+#include "ui/CfgCtrl.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <mutex>
+#include <new>
+
+#include "NodeModel/Qel.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace {
+
+std::mutex g_loaderMutex;
+CfgCtrlStringLoader& loader() {
+    static CfgCtrlStringLoader l;
+    return l;
+}
+
+const char* builtInText(unsigned id) {
+    switch (id) {
+        case IDS_CFGCTRL_OUT_OF_RANGE:
+            return "The entered value is outside the valid range for this field. Enter another value within "
+                   "the "
+                   "allowable range.";
+        case IDS_CFGCTRL_TOO_SHORT:
+            return "The entered text is too short.";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+void CfgCtrlSetStringLoader(CfgCtrlStringLoader l) {
+    std::lock_guard<std::mutex> g(g_loaderMutex);
+    loader() = std::move(l);
+}
+
+std::string CfgCtrlLoadString(unsigned id) {
+    CfgCtrlStringLoader l;
+    {
+        std::lock_guard<std::mutex> g(g_loaderMutex);
+        l = loader();
+    }
+    if (l) {
+        std::string text = l(id);
+        if (!text.empty()) return text;
+    }
+    return builtInText(id);
+}
+
+void CfgCtrlMessage(unsigned id, QWidget* parent) {
+    fw::MessageRequest r;
+    r.text = CfgCtrlLoadString(id);
+    r.flags = fw::kOk;
+    r.helpContext = CFGCTRL_HELP_CONTEXT;
+    r.parent = parent;
+    fw::interaction().messageBox(r);
+}
+
+std::string CfgCtrlWindowText(const QWidget* control) {
+    if (!control) return {};
+    if (auto* e = qobject_cast<const QLineEdit*>(control)) return fw::fromQ(e->text());
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(control)) return fw::fromQ(p->toPlainText());
+    if (auto* c = qobject_cast<const QComboBox*>(control)) return fw::fromQ(c->currentText());
+    if (auto* b = qobject_cast<const QAbstractButton*>(control)) return fw::fromQ(b->text());
+    return fw::fromQ(control->windowTitle());
+}
+
+CCfgCtrl::~CCfgCtrl() = default;
+
+long CCfgCtrl::AttachObject(CQel* model, unsigned unit, unsigned guid, unsigned sb, unsigned fault) {
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+    if (!fe) return QEL_E_CFG_NO_UNIT;
+    CQelVg* searched = fe;
+    CQelSb* block = nullptr;
+    if (sb != static_cast<unsigned>(-1)) {
+        block = fe->FindSb(sb);
+        if (!block) return QEL_E_CFG_NO_SB;
+        searched = block;
+    }
+    if (fault != static_cast<unsigned>(-1)) {
+        // A fault lives in a sub-block only.
+        CQelFault* f = block ? block->FindFault(fault) : nullptr;
+        if (!f) return QEL_E_CFG_NO_FAULT;
+        searched = f;
+    }
+    for (CCfgObject* item : searched->GetCfgListPtr()) {
+        if (item && item->GetGUID() == guid) {
+            VerifyClass(item);
+            m_pCfgObject = item;
+            return 0;
+        }
+    }
+    return QEL_E_CFG_NO_ITEM;
+}
+
+void CCfgCtrl::AttachObject(CCfgObject* item) {
+    if (m_pCfgObject) return;
+    VerifyClass(item);
+    m_pCfgObject = item;
+}
+
+bool CCfgCtrl::DoDataExchange(fw::DataExchange* dx, unsigned, CCfgObject* item) {
+    if (dx && !dx->saving() && !m_pCfgObject && item) {
+        VerifyClass(item);
+        m_pCfgObject = item;
+    }
+    return true;
+}
+
+bool CCfgCtrl::IsDirty(QWidget* control) {
+    if (!control || !m_pCfgObject) return false;
+    try {
+        const std::string shown = CfgCtrlWindowText(control);
+        std::string value;
+        m_pCfgObject->GetValueAsString(value);
+        return shown != value;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void CCfgCtrl::FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control) {
+    CfgCtrlMessage(messageId, control ? control->window() : nullptr);
+    dx.failQuietly(static_cast<int>(id));
+}

@@ -1,0 +1,66 @@
+// CCfgCtrl: ties one dialog control to one configuration item and moves the value between them.
+//
+// A binder is a plain object, usually a member of its page. The page builds its controls and
+// registers them by id (fw::ControlHost::addControl); the binder's first data exchange takes over
+// the control with the given id ("subclassing" it: the binder filters its keys and fills it).
+// The binder borrows its item and never deletes it.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "CfgItems/CfgObject.h"
+#include "ui/DataExchange.h"
+
+class CQel;
+
+// Program string-table ids the binders show.
+constexpr unsigned IDS_CFGCTRL_OUT_OF_RANGE = 112;
+constexpr unsigned IDS_CFGCTRL_TOO_SHORT = 114;
+// Help context of the binders' message boxes.
+constexpr unsigned CFGCTRL_HELP_CONTEXT = 0xF012;
+
+// The program hands its string table to the binders; without it the built-in texts are used.
+using CfgCtrlStringLoader = std::function<std::string(unsigned id)>;
+void CfgCtrlSetStringLoader(CfgCtrlStringLoader loader);
+std::string CfgCtrlLoadString(unsigned id);
+// Shows a program string as an OK box with the binders' help context.
+void CfgCtrlMessage(unsigned id, QWidget* parent);
+
+class CCfgCtrl {
+public:
+    CCfgCtrl() = default;
+    CCfgCtrl(const CCfgCtrl&) = default;
+    CCfgCtrl& operator=(const CCfgCtrl&) = default;
+    virtual ~CCfgCtrl();
+
+    // Every binder accepts any item; the exchange ignores an item of a kind it can't show.
+    virtual void VerifyClass(CCfgObject* item) = 0;
+    // Binds to the first item with that GUID in the unit (sb and fault -1: the unit itself).
+    virtual long AttachObject(CQel* model, unsigned unit, unsigned guid, unsigned sb, unsigned fault);
+    // Binds only when nothing is bound yet.
+    virtual void AttachObject(CCfgObject* item);
+    // Binds item on a load when unbound. Binders move the value after calling this.
+    virtual bool DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item);
+    virtual bool SaveCtrlData() = 0;
+    virtual bool IsDirty() = 0;
+
+    CCfgObject* GetCfgObject() const { return m_pCfgObject; }
+
+protected:
+    // True when the control's text differs from the item's GetValueAsString.
+    bool IsDirty(QWidget* control);
+    // The control registered under id in the exchange's host, when it is a T.
+    template <class T>
+    static T* FindControl(fw::DataExchange& dx, unsigned id) {
+        return dx.host().template control<T>(static_cast<int>(id));
+    }
+    // Ends a save with failure: message id, the focus on the control.
+    static void FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control);
+
+    CCfgObject* m_pCfgObject = nullptr;
+};
+
+// Text a control shows (edits, combo boxes, buttons; the window title of anything else).
+std::string CfgCtrlWindowText(const QWidget* control);

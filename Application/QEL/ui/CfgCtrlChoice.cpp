@@ -1,0 +1,198 @@
+#include "ui/CfgCtrlChoice.h"
+
+#include <strings.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "CfgItems/CfgList.h"
+#include "ui/Text.h"
+
+// ---- check box
+
+CCfgList* CCfgCtrlCheck::List() const {
+    return dynamic_cast<CCfgList*>(m_pCfgObject);
+}
+
+bool CCfgCtrlCheck::GetCfgListItems(CCfgList*& list, int& checkedGuid, int& uncheckedGuid,
+                                    bool& checkedSelected, bool& uncheckedSelected) {
+    list = List();
+    if (!list || list->GetListItemCount() != 2) return false;
+    const CCfgListItem* first = list->GetListItemAt(0);
+    const CCfgListItem* second = list->GetListItemAt(1);
+    if (!first || !second) return false;
+    if (strcasecmp(first->GetName().c_str(), "OFF") == 0 && strcasecmp(second->GetName().c_str(), "ON") == 0)
+        std::swap(first, second);
+    checkedGuid = first->GetItemGUID();
+    uncheckedGuid = second->GetItemGUID();
+    checkedSelected = list->GetSelectedItemGUID() == checkedGuid;
+    uncheckedSelected = list->GetSelectedItemGUID() == uncheckedGuid;
+    return true;
+}
+
+void CCfgCtrlCheck::SelectDefault() {
+    CCfgList* list = nullptr;
+    int on = -1, off = -1;
+    bool onSel = false, offSel = false;
+    if (GetCfgListItems(list, on, off, onSel, offSel) && !onSel && !offSel) list->SetSelectedItemGUID(off);
+}
+
+void CCfgCtrlCheck::ShowSelection() {
+    CCfgList* list = nullptr;
+    int on = -1, off = -1;
+    bool onSel = false, offSel = false;
+    if (!m_button || !GetCfgListItems(list, on, off, onSel, offSel)) return;
+    if (auto* box = qobject_cast<QCheckBox*>(m_button.data()))
+        box->setCheckState(onSel ? Qt::Checked : Qt::Unchecked);
+    else
+        m_button->setChecked(onSel);
+}
+
+int CCfgCtrlCheck::GetCheckGUID() {
+    CCfgList* list = nullptr;
+    int on = -1, off = -1;
+    bool onSel = false, offSel = false;
+    if (!m_button || !GetCfgListItems(list, on, off, onSel, offSel)) return -1;
+    if (auto* box = qobject_cast<QCheckBox*>(m_button.data())) {
+        switch (box->checkState()) {
+            case Qt::Checked:
+                return on;
+            case Qt::Unchecked:
+                return off;
+            default:
+                return -1;
+        }
+    }
+    return m_button->isChecked() ? on : off;
+}
+
+bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
+    CCfgCtrl::DoDataExchange(dx, id, item);
+    if (!dx || (dx->saving() && dx->failed())) return false;
+    SelectDefault();
+    CCfgList* list = List();
+    if (!m_button) {
+        m_button = FindControl<QAbstractButton>(*dx, id);
+        if (!m_button) {
+            dx->failQuietly(static_cast<int>(id));
+            return false;
+        }
+        if (!list) return false;
+        ShowSelection();
+        m_guid = list->GetSelectedItemGUID();
+        return true;
+    }
+    if (!list) return false;
+    if (!dx->saving()) {
+        ShowSelection();
+        return true;
+    }
+    // A third state stands for no entry: the item keeps its choice.
+    const int guid = GetCheckGUID();
+    if (guid == -1) return true;
+    m_guid = guid;
+    SaveCtrlData();
+    return true;
+}
+
+bool CCfgCtrlCheck::SaveCtrlData() {
+    CCfgList* list = List();
+    if (!list || list->GetSelectedItemGUID() == m_guid) return false;
+    list->SetSelectedItemGUID(m_guid);
+    list->SetAsModified();
+    return true;
+}
+
+bool CCfgCtrlCheck::IsDirty() {
+    SelectDefault();
+    CCfgList* list = nullptr;
+    int on = -1, off = -1;
+    bool onSel = false, offSel = false;
+    if (!m_button || !GetCfgListItems(list, on, off, onSel, offSel)) return false;
+    const int guid = GetCheckGUID();
+    return guid != -1 && guid != list->GetSelectedItemGUID();
+}
+
+// ---- combo box
+
+CCfgList* CCfgCtrlCombo::List() const {
+    return dynamic_cast<CCfgList*>(m_pCfgObject);
+}
+
+void CCfgCtrlCombo::SelectListEntry() {
+    CCfgList* list = List();
+    if (!m_combo || !list) return;
+    int index = 0;
+    for (int i = 0; i < list->GetListItemCount(); ++i) {
+        const CCfgListItem* e = list->GetListItemAt(i);
+        if (e && e->GetItemGUID() == list->GetSelectedItemGUID()) index = i;
+    }
+    if (index < m_combo->count()) m_combo->setCurrentIndex(index);
+}
+
+bool CCfgCtrlCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
+    CCfgCtrl::DoDataExchange(dx, id, item);
+    if (!dx || (dx->saving() && dx->failed())) return false;
+    CCfgList* list = List();
+    if (!m_combo) {
+        m_combo = FindControl<QComboBox>(*dx, id);
+        if (!m_combo) {
+            dx->failQuietly(static_cast<int>(id));
+            return false;
+        }
+        if (!list) return false;
+        for (int i = 0; i < list->GetListItemCount(); ++i) {
+            const CCfgListItem* e = list->GetListItemAt(i);
+            if (e) m_combo->addItem(fw::toQ(e->GetName()), e->GetItemGUID());
+        }
+        AdjustHeight(m_combo->parentWidget(), 8);
+        SelectListEntry();
+        m_guid = list->GetSelectedItemGUID();
+        return true;
+    }
+    if (!list) return false;
+    if (!dx->saving()) {
+        SelectListEntry();
+        m_guid = list->GetSelectedItemGUID();
+        return true;
+    }
+    // No entry selected: the item keeps its choice.
+    if (m_combo->currentIndex() < 0) return true;
+    m_guid = m_combo->currentData().toInt();
+    SaveCtrlData();
+    return true;
+}
+
+bool CCfgCtrlCombo::SaveCtrlData() {
+    CCfgList* list = List();
+    if (!list || list->GetSelectedItemGUID() == m_guid) return false;
+    list->SetSelectedItemGUID(m_guid);
+    list->SetAsModified();
+    return true;
+}
+
+bool CCfgCtrlCombo::IsDirty() {
+    CCfgList* list = List();
+    if (!m_combo || !list || m_combo->currentIndex() < 0) return false;
+    return m_combo->currentData().toInt() != list->GetSelectedItemGUID();
+}
+
+int CCfgCtrlCombo::SetCurSel(int index) {
+    if (!m_combo || index < 0 || index >= m_combo->count()) return -1;
+    m_combo->setCurrentIndex(index);
+    CCfgList* list = List();
+    if (list && index < list->GetListItemCount()) {
+        if (const CCfgListItem* e = list->GetListItemAt(index)) m_guid = e->GetItemGUID();
+    }
+    return index;
+}
+
+bool CCfgCtrlCombo::TranslateFenkAttrToString(int attribute, std::string& text) const {
+    CCfgList* list = List();
+    return list && list->TranslateFenkAttrToString(attribute, text);
+}
+
+void CCfgCtrlCombo::AdjustHeight(QWidget*, int visible) {
+    if (m_combo) m_combo->setMaxVisibleItems(visible > 0 ? visible : 1);
+}

@@ -1,0 +1,59 @@
+// Binders of list items: a check box for a two-entry list, a combo box for any list.
+#pragma once
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QPointer>
+#include <string>
+
+#include "ui/CfgCtrl.h"
+class CCfgList;
+
+// The list's first entry stands for checked, the second for unchecked; a list named "OFF", "ON"
+// (in that order, any case) is read the other way round, so that "ON" is checked.
+class CCfgCtrlCheck : public CCfgCtrl {
+public:
+    void VerifyClass(CCfgObject*) override {}
+    bool DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) override;
+    bool SaveCtrlData() override;
+    bool IsDirty() override;
+
+    // The bound list and its two entries in check-box order; false when there is no such list.
+    bool GetCfgListItems(CCfgList*& list, int& checkedGuid, int& uncheckedGuid, bool& checkedSelected,
+                         bool& uncheckedSelected);
+    // The GUID of the entry the box's state stands for; -1 without a box or a two-entry list.
+    int GetCheckGUID();
+    int GetPending() const { return m_guid; }
+    QAbstractButton* GetWindow() const { return m_button.data(); }
+
+private:
+    CCfgList* List() const;
+    // A list with neither entry selected gets its unchecked entry.
+    void SelectDefault();
+    void ShowSelection();
+
+    QPointer<QAbstractButton> m_button;
+    int m_guid = -1;
+};
+
+class CCfgCtrlCombo : public CCfgCtrl {
+public:
+    void VerifyClass(CCfgObject*) override {}
+    bool DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) override;
+    bool SaveCtrlData() override;
+    bool IsDirty() override;
+
+    virtual int GetSelectedItemGUID() { return m_guid; }
+    // -1 (and nothing changed) for an index the combo doesn't have.
+    virtual int SetCurSel(int index);
+    bool TranslateFenkAttrToString(int attribute, std::string& text) const;
+    // The drop-down shows that many entries.
+    void AdjustHeight(QWidget* parent, int visible);
+    QComboBox* GetWindow() const { return m_combo.data(); }
+
+private:
+    CCfgList* List() const;
+    void SelectListEntry();
+
+    QPointer<QComboBox> m_combo;
+    int m_guid = -1;
+};

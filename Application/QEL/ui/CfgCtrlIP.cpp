@@ -1,0 +1,185 @@
+#include "ui/CfgCtrlIP.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <cctype>
+
+#include "CfgItems/CfgParse.h"
+#include "CfgItems/CfgUInt.h"
+#include "ui/CfgCtrlKeys.h"
+#include "ui/Text.h"
+
+bool CfgCtrlParseAddress(const std::string& text, std::uint32_t& address, bool blankPartsAreZero) {
+    std::uint32_t value = 0;
+    int parts = 0;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', pos);
+        std::string part = text.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.erase(part.begin());
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.pop_back();
+        if (++parts > 4) return false;
+        unsigned n = 0;
+        if (part.empty()) {
+            if (!blankPartsAreZero) return false;
+        } else {
+            if (part.size() > 3) return false;
+            for (char c : part) {
+                if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+                n = n * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (n > 255) return false;
+        }
+        value = (value << 8) | n;
+        if (dot == std::string::npos) break;
+        pos = dot + 1;
+    }
+    if (parts != 4) {
+        // A blank address control holds 0.0.0.0.
+        bool blank = blankPartsAreZero && parts == 1;
+        for (char c : text) blank = blank && (c == ' ' || c == '\t');
+        if (!blank) return false;
+        value = 0;
+    }
+    address = value;
+    return true;
+}
+
+// ---- address box
+
+CfgCtrlIP::~CfgCtrlIP() {
+    delete m_filter.data();
+}
+
+CCfgUInt* CfgCtrlIP::Item() const {
+    return dynamic_cast<CCfgUInt*>(m_pCfgObject);
+}
+
+void CfgCtrlIP::Show(CCfgUInt* item) {
+    m_value = static_cast<std::uint32_t>(item->GetValue());
+    m_edit->setText(fw::toQ(DWORDToIPText(m_value)));
+}
+
+bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
+    CCfgCtrl::DoDataExchange(dx, id, item);
+    if (!dx || (dx->saving() && dx->failed())) return false;
+    CCfgUInt* it = Item();
+    if (!m_edit) {
+        // Even a save shows the item first: the box has never held anything to store.
+        m_edit = FindControl<QLineEdit>(*dx, id);
+        if (!m_edit) {
+            dx->failQuietly(static_cast<int>(id));
+            return false;
+        }
+        m_filter = new CfgCtrlKeyFilter(m_edit, [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ' ';
+        });
+        if (!it) return false;
+        Show(it);
+        return true;
+    }
+    if (!it) return false;
+    if (!dx->saving()) {
+        Show(it);
+        return true;
+    }
+    std::uint32_t address = 0;
+    if (!CfgCtrlParseAddress(fw::fromQ(m_edit->text()), address, true)) {
+        FailExchange(*dx, id, IDS_CFGCTRL_OUT_OF_RANGE, m_edit);
+        return false;
+    }
+    m_value = address;
+    SaveCtrlData();
+    return true;
+}
+
+bool CfgCtrlIP::SaveCtrlData() {
+    CCfgUInt* it = Item();
+    if (!it || it->GetValue() == m_value) return false;
+    *it = m_value;
+    it->SetAsModified();
+    return true;
+}
+
+bool CfgCtrlIP::IsDirty() {
+    return CCfgCtrl::IsDirty(m_edit);
+}
+
+// ---- address combo
+
+CCfgUInt* CCfgCtrlIPCombo::Item() const {
+    return dynamic_cast<CCfgUInt*>(m_pCfgObject);
+}
+
+bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
+    CCfgCtrl::DoDataExchange(dx, id, item);
+    if (!dx || (dx->saving() && dx->failed())) return false;
+    CCfgUInt* it = Item();
+    if (!m_combo) {
+        // The page fills the entries itself.
+        m_combo = FindControl<QComboBox>(*dx, id);
+        if (!m_combo) {
+            dx->failQuietly(static_cast<int>(id));
+            return false;
+        }
+        return it != nullptr;
+    }
+    if (!it) return false;
+    if (!dx->saving()) {
+        m_text = it->GetValueAsIPAddress();
+        return true;
+    }
+    std::uint32_t address = 0;
+    if (!CfgCtrlParseAddress(fw::fromQ(m_combo->currentText()), address, false)) {
+        FailExchange(*dx, id, IDS_CFGCTRL_OUT_OF_RANGE, m_combo);
+        return false;
+    }
+    SaveCtrlData();
+    return true;
+}
+
+bool CCfgCtrlIPCombo::SaveCtrlData() {
+    CCfgUInt* it = Item();
+    if (!it || !m_combo) return false;
+    const std::string text = fw::fromQ(m_combo->currentText());
+    if (text == it->GetValueAsIPAddress()) return false;
+    std::uint32_t address = 0;
+    // Only a whole address reaches the item.
+    if (!CfgCtrlParseAddress(text, address, false)) return false;
+    *it = address;
+    it->SetAsModified();
+    return true;
+}
+
+bool CCfgCtrlIPCombo::IsDirty() {
+    CCfgUInt* it = Item();
+    if (!m_combo || !it) return false;
+    return m_text != it->GetValueAsIPAddress();
+}
+
+int CCfgCtrlIPCombo::SetCurSel(int index) {
+    if (!m_combo || index < 0 || index >= m_combo->count()) return -1;
+    m_combo->setCurrentIndex(index);
+    return index;
+}
+
+void CCfgCtrlIPCombo::ResetContent() {
+    if (!m_combo) return;
+    if (m_firstReset)
+        m_firstReset = false;
+    else
+        m_text = fw::fromQ(m_combo->currentText());
+    m_combo->clear();
+}
+
+int CCfgCtrlIPCombo::AddString(const std::string& text) {
+    if (!m_combo) return -1;
+    m_combo->addItem(fw::toQ(text));
+    const int found = m_combo->findText(fw::toQ(m_text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_combo->setCurrentIndex(found >= 0 ? found : 0);
+    return found;
+}
+
+void CCfgCtrlIPCombo::AdjustHeight(QWidget*, int visible) {
+    if (m_combo) m_combo->setMaxVisibleItems(visible > 0 ? visible : 1);
+}

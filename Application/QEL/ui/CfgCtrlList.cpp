@@ -1,0 +1,110 @@
+#include "ui/CfgCtrlList.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "ui/Text.h"
+
+bool CCfgCtrlList::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
+    CCfgCtrl::DoDataExchange(dx, id, item);
+    if (!dx || (dx->saving() && dx->failed())) return false;
+    if (dx->saving()) {
+        if (!m_pCfgObject) return false;
+        SaveCtrlData();
+        return true;
+    }
+    if (m_list) return Refill();
+    m_list = FindControl<QTreeWidget>(*dx, id);
+    if (!m_list) {
+        dx->failQuietly(static_cast<int>(id));
+        return false;
+    }
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Columns keep the widths they are given, as a report list does.
+    m_list->header()->setStretchLastSection(false);
+    m_columns = Columns(m_list->width());
+    m_list->setColumnCount(static_cast<int>(m_columns.size()));
+    QStringList headers;
+    for (const Column& c : m_columns) headers << QString::fromLatin1(c.header);
+    m_list->setHeaderLabels(headers);
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+        m_list->setColumnWidth(i, m_columns[static_cast<std::size_t>(i)].width);
+    // The rows come with the next load, when the item has been read.
+    return true;
+}
+
+bool CCfgCtrlList::SaveCtrlData() {
+    if (IsReadOnly() || !m_pCfgObject) return true;
+    m_pCfgObject->SetAsModified();
+    return true;
+}
+
+bool CCfgCtrlList::Refill() {
+    if (!m_list) return false;
+    DeleteAllItems();
+    if (!m_pCfgObject) return false;
+    const bool whole = Fill();
+    if (AutoSizes()) SizeColumns();
+    return whole;
+}
+
+void CCfgCtrlList::SizeColumns() {
+    const bool rows = GetItemCount() > 0;
+    for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        if (rows && m_columns[static_cast<std::size_t>(i)].autoSize)
+            m_list->resizeColumnToContents(i);
+        else
+            m_list->setColumnWidth(i, m_list->header()->sectionSizeHint(i));
+    }
+}
+
+int CCfgCtrlList::GetItemCount() const {
+    return m_list ? m_list->topLevelItemCount() : 0;
+}
+
+std::string CCfgCtrlList::GetItemText(int row, int column) const {
+    QTreeWidgetItem* it = m_list ? m_list->topLevelItem(row) : nullptr;
+    return it ? fw::fromQ(it->text(column)) : std::string();
+}
+
+std::uint64_t CCfgCtrlList::GetItemData(int row) const {
+    QTreeWidgetItem* it = m_list ? m_list->topLevelItem(row) : nullptr;
+    return it ? it->data(0, Qt::UserRole).toULongLong() : 0;
+}
+
+void CCfgCtrlList::SelectRows(const std::vector<int>& rows) {
+    if (!m_list) return;
+    m_list->clearSelection();
+    for (int r : rows)
+        if (QTreeWidgetItem* it = m_list->topLevelItem(r)) it->setSelected(true);
+}
+
+void CCfgCtrlList::DeleteAllItems() {
+    if (m_list) m_list->clear();
+}
+
+void CCfgCtrlList::AppendRow(const std::vector<std::string>& texts, std::uint64_t key) {
+    if (!m_list) return;
+    auto* it = new QTreeWidgetItem;
+    for (std::size_t i = 0; i < texts.size(); ++i) it->setText(static_cast<int>(i), fw::toQ(texts[i]));
+    it->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(key));
+    m_list->addTopLevelItem(it);
+}
+
+bool CCfgCtrlList::IsRowSelected(int row) const {
+    QTreeWidgetItem* it = m_list ? m_list->topLevelItem(row) : nullptr;
+    return it && it->isSelected();
+}
+
+int CCfgCtrlList::FirstSelected() const {
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (IsRowSelected(i)) return i;
+    return -1;
+}
+
+void CCfgCtrlList::DeleteRow(int row) {
+    if (m_list) delete m_list->takeTopLevelItem(row);
+}

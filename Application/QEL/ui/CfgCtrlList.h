@@ -1,0 +1,74 @@
+// Base of the table list views: a report-style list bound to a table item.
+#pragma once
+#include <QPointer>
+#include <QTreeWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/CfgCtrl.h"
+
+// The list is a QTreeWidget without tree decoration, one row per table row, each carrying the
+// key by which the item knows the row. Every load refills it from the item; the first load
+// only sets up the columns.
+class CCfgCtrlList : public CCfgCtrl {
+public:
+    CCfgCtrlList() = default;
+    CCfgCtrlList(const CCfgCtrlList&) = delete;
+    CCfgCtrlList& operator=(const CCfgCtrlList&) = delete;
+
+    void VerifyClass(CCfgObject*) override {}
+    bool DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) override;
+    // Editors mark their item modified; read-only lists change nothing.
+    bool SaveCtrlData() override;
+    bool IsDirty() override { return CCfgCtrl::IsDirty(m_list); }
+
+    QTreeWidget* GetWindow() const { return m_list.data(); }
+    int GetItemCount() const;
+    std::string GetItemText(int row, int column) const;
+    std::uint64_t GetItemData(int row) const;
+    // Selects exactly these rows (tests and pages).
+    void SelectRows(const std::vector<int>& rows);
+    bool HasSelection() const { return FirstSelected() >= 0; }
+
+protected:
+    struct Column {
+        const char* header;
+        int width;
+        bool autoSize;
+    };
+    // The columns for a list W pixels wide.
+    virtual std::vector<Column> Columns(int width) const = 0;
+    // Appends the item's rows; false when the rows could not all be shown.
+    virtual bool Fill() = 0;
+    virtual bool IsReadOnly() const { return false; }
+    // Lists whose columns follow their content after a fill.
+    virtual bool AutoSizes() const { return false; }
+
+    bool Refill();
+    void DeleteAllItems();
+    void AppendRow(const std::vector<std::string>& texts, std::uint64_t key);
+    // Index of the first selected row from the top, -1 when none.
+    int FirstSelected() const;
+    // Removes the selected rows whose removal remove(key) accepts, from the top down.
+    template <class Remove>
+    void RemoveSelectedRows(Remove remove);
+    void DeleteRow(int row);
+    bool IsRowSelected(int row) const;
+
+private:
+    void SizeColumns();
+
+    QPointer<QTreeWidget> m_list;
+    std::vector<Column> m_columns;
+};
+
+template <class Remove>
+void CCfgCtrlList::RemoveSelectedRows(Remove remove) {
+    for (int row = 0; row < GetItemCount();) {
+        if (IsRowSelected(row) && remove(GetItemData(row)))
+            DeleteRow(row);
+        else
+            ++row;
+    }
+}
