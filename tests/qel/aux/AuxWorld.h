@@ -44,8 +44,8 @@ public:
         if (ne) ne->SelectVersion("OVU190002 B1");
     }
     static std::vector<CQelFePosition> defaultRecords() {
-        return {qeltest::Record(1, "1", 1), qeltest::Record(9, "11", 2), qeltest::Record(1, "2", 3),
-                qeltest::Record(9, "21", 4), qeltest::Record(2, "16", 5)};
+        return {qeltest::Record(1, "1", 1), qeltest::Record(9, "11", 2), qeltest::Record(2, "16", 5),
+                qeltest::Record(1, "2", 3), qeltest::Record(9, "21", 4)};
     }
     CQel& root() { return m_family.root(); }
 
