@@ -137,9 +137,10 @@ std::optional<CoSMappingStruct> decodeMapping(const std::uint8_t* data, std::siz
 }
 
 std::vector<std::uint8_t> frameBlock(const std::uint8_t* payload, std::size_t length) {
-    std::vector<std::uint8_t> out{0x00, '1', 0, 0};
+    std::vector<std::uint8_t> out(4 + length);
+    out[1] = '1';
     base::putBe16(out.data() + 2, static_cast<std::uint16_t>(length));
-    out.insert(out.end(), payload, payload + length);
+    if (length) std::memcpy(out.data() + 4, payload, length);
     return out;
 }
 
