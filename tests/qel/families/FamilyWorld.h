@@ -3,6 +3,12 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelSb.h"
+#include "base/MessageTarget.h"
 
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
@@ -51,6 +57,62 @@ public:
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink link;
     std::unique_ptr<CQel> root;
+};
+
+}  // namespace familytest
+
+namespace familytest {
+
+// A Pelta node laid out as the family has it: indoor unit A with a TV plug-in unit in slot 3
+// and two radios, and, with sideB, indoor unit B with two radios.
+inline void PeltaLayout(sim::SimNode& node, bool sideB, const std::string& version = "OVU190003 C2") {
+    std::vector<sim::Unit> units = {
+        {"1", 1, 1, "ORVU 19", version, true, true},
+        {"13", 2, 7, "TV", "SRK700001 A1", true, true},
+        {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+        {"17", 4, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+    };
+    if (sideB) {
+        units.push_back({"2", 5, 1, "ORVU 19", version, true, true});
+        units.push_back({"26", 6, 3, "ZentriVantor", "ZVR300102 B0", true, true});
+        units.push_back({"27", 7, 3, "ZentriVantor", "ZVR300102 B0", true, true});
+    }
+    node.setUnits(units);
+}
+
+inline void TreskLayout(sim::SimNode& node, const std::string& version = "TRK110003 A0") {
+    node.setUnits({{"1", 1, 11, "TRESK", version, true, true},
+                   {"16", 2, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                   {"17", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true}});
+}
+
+// Sets a list item of the node's operation-mode sub-block in the model. A value the list
+// doesn't offer is taken as a node answer would be, so the item holds an unknown selection.
+inline void SetOperation(CQelNe& ne, unsigned guid, int attribute) {
+    CQelSb* sb = ne.CQelFe::FindSb(72);
+    auto* item = sb ? dynamic_cast<CCfgList*>(sb->FindCfgItem(guid)) : nullptr;
+    if (item && !item->SetFenkAttr(attribute)) item->SetValueFromString(std::to_string(attribute));
+}
+
+// Answers warnings on its own thread, as the progress window does.
+class AnsweringSink : public CQelProgressInfo, public base::MessageTarget {
+public:
+    explicit AnsweringSink(long answer) : m_answer(answer) {}
+    ~AnsweringSink() override {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    base::MessageTarget* GetWarningProcessorHWnd() override { return this; }
+    bool post(base::MessageId, std::uintptr_t, std::intptr_t code) override {
+        codes.push_back(static_cast<long>(code));
+        if (m_thread.joinable()) m_thread.join();
+        m_thread = std::thread([this] { WarningProcessed(m_answer); });
+        return true;
+    }
+    std::vector<long> codes;
+
+private:
+    long m_answer;
+    std::thread m_thread;
 };
 
 }  // namespace familytest

@@ -1,0 +1,317 @@
+// The network elements: slot names, node sub-blocks and items, protection queries, the unit
+// version check and rebuilding the equipment structure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <algorithm>
+
+#include "CfgItems/CfgString.h"
+#include "NodeModel/Notifier.h"
+#include "NodeModel/families/NeSb.h"
+#include "qel/families/FamilyWorld.h"
+#include "units/UnitCommon.h"
+
+namespace {
+
+using familytest::World;
+
+std::vector<unsigned> Guids(CQelVg& object) {
+    std::vector<unsigned> out;
+    for (CCfgObject* item : object.GetCfgListPtr()) out.push_back(item->GetGUID());
+    return out;
+}
+
+std::vector<unsigned> SbNumbers(CQelFe& unit) {
+    std::vector<unsigned> out;
+    for (CQelSb* sb : unit.GetSbList()) out.push_back(sb->GetSbNumber());
+    return out;
+}
+
+TEST(NetworkElement, SlotNames) {
+    struct Case {
+        bool tresk;
+        const char* key;
+        const char* name;  // "-" leaves the name as it was
+        BYTE slot;
+    };
+    const Case cases[] = {
+        {false, "1", "IUA", 0x10},   {false, "131", "OU3A", 0x31}, {false, "231", "OU3B", 0x41},
+        {false, "27", "OU2B", 0x27}, {false, "15", "SLOT5A", 0x15}, {false, "3", "-", 0},
+        {true, "1", "IU", 0x10},     {true, "17", "OU2", 0x17},    {true, "26", "-", 0},
+    };
+    for (const Case& c : cases) {
+        std::string name = "-";
+        BYTE slot = 0xEE;
+        std::string back = "-";
+        if (c.tresk) {
+            CQelTRESKNe::StaTransSlotToSlotname(name, c.key);
+            CQelTRESKNe::StaTransSlotToSlotByte(slot, c.key);
+            CQelTRESKNe::StaTransSlotByteToSlotname(back, c.slot);
+        } else {
+            CQelPeltaNe::StaTransSlotToSlotname(name, c.key);
+            CQelPeltaNe::StaTransSlotToSlotByte(slot, c.key);
+            CQelPeltaNe::StaTransSlotByteToSlotname(back, c.slot);
+        }
+        EXPECT_EQ(name, c.name) << c.key;
+        EXPECT_EQ(slot, c.slot) << c.key;
+        EXPECT_EQ(back, c.name) << c.key;
+    }
+    std::string name = "x";
+    CQelTRESKNe::StaTransSlotByteToSlotname(name, 0x26);
+    EXPECT_EQ(name, "x");
+}
+
+TEST(NetworkElement, NodeSubBlocksAndItemsFollowTheVersion) {
+    struct Case {
+        const char* version;
+        std::vector<unsigned> sbs;
+        bool ip;
+    };
+    const Case cases[] = {
+        {"OVU190001 A0", {72, 100, 101, 102, 103, 104}, false},
+        {"OVU190002 C0", {9, 10, 11, 12, 13, 72, 100, 101, 102, 103, 104}, true},
+    };
+    for (const Case& c : cases) {
+        World w("pelta_single");
+        familytest::PeltaLayout(w.link.node(), false, c.version);
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(sink, false), 0) << c.version;
+        EXPECT_EQ(SbNumbers(*w.ne()), c.sbs) << c.version;
+        EXPECT_EQ(w.ne()->FindCfgItem(1500) != nullptr, c.ip) << c.version;
+        EXPECT_EQ(w.ne()->FindCfgItem(1527) != nullptr, false) << "traps need their maker";
+        // Loopback IF has the type and name items only.
+        if (CQelSb* loop = w.ne()->CQelFe::FindSb(9)) {
+            EXPECT_EQ(Guids(*loop), (std::vector<unsigned>{1002, 1003}));
+        }
+        std::string type;
+        w.ne()->GetNodeType(type);
+        EXPECT_EQ(type, "Vantor 19");
+    }
+}
+
+TEST(NetworkElement, OperationModeItems) {
+    {
+        World w("pelta_single");
+        familytest::PeltaLayout(w.link.node(), false, "OVU190003 C2");
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(sink, false), 0);
+        CQelSb* mode = w.ne()->CQelFe::FindSb(72);
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(Guids(*mode), (std::vector<unsigned>{1002, 1003, 1042, 1043, 1044, 1440, 1442, 1444, 1218, 1219, 1220}));
+        EXPECT_EQ(mode->FindCfgItem(1042)->GetDefinitionId(), 20305u);
+        EXPECT_EQ(mode->FindCfgItem(1440)->GetDefinitionId(), 20306u);
+    }
+    {
+        World w("tresk_single");
+        familytest::TreskLayout(w.link.node(), "TRK110001 A0");
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(sink, false), 0);
+        CQelSb* mode = w.ne()->CQelFe::FindSb(72);
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(Guids(*mode), (std::vector<unsigned>{1002, 1003, 1042, 1043, 1044, 1219, 1220}));
+        for (unsigned guid : {1042u, 1043u, 1044u}) {
+            EXPECT_TRUE(mode->FindCfgItem(guid)->GetReadTemplate().empty()) << guid;
+            EXPECT_TRUE(mode->FindCfgItem(guid)->GetWriteTemplate().empty()) << guid;
+        }
+        int code = 0;
+        EXPECT_EQ(w.ne()->QueryProtectionEQ(code), 0);
+        EXPECT_EQ(code, 1);
+        // The first sub-block is TRUA, then the operation mode.
+        EXPECT_EQ(SbNumbers(*w.ne()), (std::vector<unsigned>{45, 72, 100, 101, 102, 103, 104}));
+    }
+}
+
+TEST(NetworkElement, ProtectedHopFollowsTheProtectionEquipment) {
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelNe& ne = *w.ne();
+    struct Case {
+        int code;
+        bool hop;
+    };
+    for (const Case c : {Case{2, true}, Case{9, false}, Case{3, true}, Case{1, false}, Case{3, true}}) {
+        ASSERT_EQ(ne.AdjustToNewProtectionEQ(c.code), 0);
+        CQelSb* hop = ne.CQelFe::FindSb(1);
+        EXPECT_EQ(hop != nullptr, c.hop) << c.code;
+        EXPECT_EQ(ne.CQelFe::FindSb(73) != nullptr, c.hop) << c.code;
+        if (hop) {
+            EXPECT_TRUE(qelunits::HasG826Items(*hop)) << c.code;
+            EXPECT_EQ(SbNumbers(ne).front(), 1u);
+        }
+    }
+    // The TRESK protected hop carries the set only for its one protected mode.
+    CQelTRESKNeSb tresk(&ne, 15206);
+    ASSERT_EQ(tresk.CreateCfgItems(), 0);
+    tresk.AdjustToNewProtectionEQ(3);
+    EXPECT_FALSE(qelunits::HasG826Items(tresk));
+    tresk.AdjustToNewProtectionEQ(2);
+    EXPECT_TRUE(qelunits::HasG826Items(tresk));
+}
+
+TEST(NetworkElement, ActiveOutdoorUnitAndProtectedPairs) {
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    struct Case {
+        int code;
+        int primary;
+        BYTE slot;
+        long result;
+    };
+    const Case cases[] = {{1, 2, 0xFF, 0}, {2, 2, 0x17, 0}, {3, 2, 0x26, 0}, {3, 1, 0x16, 0}, {1, 9, 0xFF, 0},
+                          {1, 7, 0xFF, QEL_E_FAIL}};
+    for (const Case& c : cases) {
+        familytest::SetOperation(ne, 1042, c.code);
+        familytest::SetOperation(ne, 1044, c.primary);
+        BYTE slot = 0;
+        EXPECT_EQ(ne.QueryActiveOUSlotByte(slot), c.result) << c.code << "/" << c.primary;
+        EXPECT_EQ(slot, c.slot) << c.code << "/" << c.primary;
+    }
+    bool isProtected = true;
+    familytest::SetOperation(ne, 1042, 3);
+    ne.IsProtectedRadio(4, isProtected);  // OU2A in mode 2
+    EXPECT_FALSE(isProtected);
+    familytest::SetOperation(ne, 1042, 2);
+    ne.IsProtectedRadio(6, isProtected);  // OU1B in mode 1
+    EXPECT_FALSE(isProtected);
+    int second = -1;
+    unsigned a = 0, b = 0;
+    EXPECT_EQ(ne.QueryProtectedRadioPairInfo(6, isProtected, second, a, b), 0);
+    EXPECT_TRUE(isProtected);
+    EXPECT_EQ(a, 6u);
+    EXPECT_EQ(b, 7u);
+    unsigned mode = 9;
+    familytest::SetOperation(ne, 1042, 9);
+    EXPECT_EQ(ne.QueryOperatingMode(mode), 0);
+    EXPECT_EQ(mode, 0u);
+    EXPECT_EQ(CQelPeltaNe::CfgObjectOperatingMode2QelVar(3), 2u);
+    EXPECT_EQ(CQelTRESKNe::CfgObjectOperatingMode2QelVar(3), 0u);
+}
+
+TEST(NetworkElement, TreskActiveOutdoorUnit) {
+    World w("tresk_single");
+    familytest::TreskLayout(w.link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelTRESKNe& ne = *w.tresk();
+    for (const auto& [code, slot] : {std::pair<int, BYTE>{2, 0x17}, {1, 0xFF}}) {
+        familytest::SetOperation(ne, 1042, code);
+        familytest::SetOperation(ne, 1044, 2);
+        BYTE s = 0;
+        EXPECT_EQ(ne.QueryActiveOUSlotByte(s), 0);
+        EXPECT_EQ(s, slot) << code;
+    }
+    int count = -1;
+    EXPECT_EQ(ne.QueryCcoPortCapacity(0, count, nullptr), 0);
+    EXPECT_EQ(count, 0);
+    // Lists 5 and 14: the EOC switches are named by the protection equipment.
+    ne.AdjustToNewProtectionEQ(2);
+    EXPECT_EQ(ne.FindCfgItem(1448)->GetName(), "Fenk switch - Not used");
+}
+
+TEST(NetworkElement, UnitVersionsAreCheckedAndReported) {
+    for (long answer : {1L, 0L}) {
+        World w("pelta_single");
+        familytest::PeltaLayout(w.link.node(), false);
+        auto units = w.link.node().units();
+        units[2].version = "ZVR999999 A0";
+        units[3].version = "ZVR999999 B0";
+        w.link.node().setUnits(units);
+        familytest::AnsweringSink sink(answer);
+        const long r = w.Connect(sink, false);
+        ASSERT_EQ(sink.codes.size(), 1u);
+        EXPECT_EQ(sink.codes[0], QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        if (answer == 0) {
+            EXPECT_EQ(r, QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+            EXPECT_EQ(w.ne(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(r, 0);
+        std::string report;
+        EXPECT_EQ(w.pelta()->CompatiblityCheckOfUnitVersions(report), QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        EXPECT_EQ(report.rfind("OU1A:ZentriVantor\tZVR999999 A0\t", 0), 0u) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2);
+        EXPECT_NE(report.find("OU2A:ZentriVantor\tZVR999999 B0\t"), std::string::npos);
+        EXPECT_EQ(w.pelta()->CheckUnitVersions(nullptr), QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+    }
+}
+
+TEST(NetworkElement, RebuildOfTheEquipmentStructure) {
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    std::uint32_t found = 7;
+    w.link.node().clearReceived();
+    EXPECT_EQ(w.ne()->BuildNewEQStructure(&w.link.core(), found, 0), 0);
+    EXPECT_EQ(found, 0u);
+    EXPECT_TRUE(w.link.node().received().empty());
+
+    EXPECT_EQ(w.ne()->BuildNewEQStructure(&w.link.core(), found, 3), 0);
+    EXPECT_EQ(found, 3u);
+
+    // Versions that can't be read twice, 5 s apart, keep the old structure.
+    const auto before = w.ne()->GetPresentRecords().size();
+    auto units = w.link.node().units();
+    units.push_back({"14", 8, 6, "16x2M", "X 1", true, true});
+    w.link.node().setUnits(units);
+    w.link.node().injectFault("k:4,20,4", sim::Fault::RefuseIllegal, 2);
+    EXPECT_LT(w.ne()->BuildNewEQStructure(&w.link.core(), found, 1), 0);
+    EXPECT_EQ(w.ne()->GetPresentRecords().size(), before);
+    EXPECT_EQ(w.ne()->FindFe("14"), nullptr);
+}
+
+TEST(NetworkElement, TreskRebuildNeedsARequestedRadio) {
+    World w("tresk_single");
+    familytest::TreskLayout(w.link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelFe* radio = w.ne()->FindFe("16");
+    std::uint32_t found = 0;
+    EXPECT_EQ(w.ne()->BuildNewEQStructure(&w.link.core(), found, 4), QEL_E_EQ_STRUCTURE_REBUILD);
+    EXPECT_EQ(w.ne()->FindFe("16"), radio);
+}
+
+// A rebuild that fails half-way puts the old tree back with its values and tells the
+// listeners, and the caller learns of the failure.
+TEST(NetworkElement, FailedRebuildKeepsTheOldTreeAndSaysSo) {
+    struct Listener : CQelNotificationIF {
+        void QelNotifyNodeModelChanged() override { ++calls; }
+        int calls = 0;
+    } listener;
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    w.root->RegisterNIF(&listener);
+    CQelFe* radio = w.ne()->FindFe("16");
+    auto* name = dynamic_cast<CCfgString*>(radio->GetNameCfgObject());
+    ASSERT_NE(name, nullptr);
+    *name = "kept";
+    // The unit of the new slot can be made for its version read but not for the tree.
+    int calls = 0;
+    QelRegisterUnitMaker(10, [&calls]() -> CQelFe* { return ++calls == 1 ? new CQelFe : nullptr; });
+    auto units = w.link.node().units();
+    units.push_back({"11", 8, 10, "TORM", "X 1", true, true});
+    w.link.node().setUnits(units);
+    std::uint32_t found = 0;
+    const long r = w.ne()->BuildNewEQStructure(&w.link.core(), found, 1);
+    QelRegisterUnitMaker(10, nullptr);
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(w.ne()->FindFe("16"), radio);
+    std::string v;
+    radio->GetNameCfgObject()->GetValueAsString(v);
+    EXPECT_EQ(v, "kept");
+    EXPECT_EQ(w.ne()->FindFe("11"), nullptr);
+    EXPECT_EQ(w.ne()->GetPresentRecords().size(), 4u);
+    w.root->UnRegisterNIF(&listener);
+}
+
+}  // namespace
