@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "shell/Tim.h"
@@ -171,6 +174,40 @@ TEST(TimThreads, RegisteringFromInsideACallbackDoesNotDeadlock) {
     t.Register(1, &r, &first);
     ASSERT_TRUE(late.waitForCalls(2));
     EXPECT_EQ(r.calls().size(), 1u);
+}
+
+TEST(TimThreads, DeletingTheServiceDuringACallEndsItOnceTheCallReturns) {
+    testsupport::ScopedFakeClock fake;
+    auto t = std::make_unique<CTim>();
+    ASSERT_EQ(t->Start(), 0);
+    Recorder r;
+    std::promise<void> inside, release;
+    std::shared_future<void> released = release.get_future().share();
+    r.onCall = [&](unsigned id) {
+        // Nothing is due afterwards, so only the request to end can wake the dispatcher again.
+        t->Unregister(id);
+        inside.set_value();
+        released.wait();
+    };
+    unsigned id = 0;
+    t->Register(1, &r, &id);
+    ASSERT_EQ(inside.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    std::atomic<bool> deleting{false};
+    std::promise<void> deleted;
+    std::thread killer([&] {
+        deleting = true;
+        t.reset();
+        deleted.set_value();
+    });
+    while (!deleting) std::this_thread::yield();
+    // Let the destructor ask the dispatcher to end while the call is still running.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    // A hang fails here: the joinable killer ends the test program instead of blocking it.
+    ASSERT_EQ(deleted.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    killer.join();
+    EXPECT_EQ(r.calls(), std::vector<unsigned>{id});
 }
 
 TEST(TimThreads, UnregisterFromAnotherThreadWaitsForARunningCall) {

@@ -37,7 +37,7 @@ int CTim::Start() {
 int CTim::Register(unsigned periodSeconds, CBaseTimer* client, unsigned* id) {
     std::lock_guard<std::recursive_mutex> d(m_dispatchLock);
     std::lock_guard<std::mutex> a(m_arrayLock);
-    auto t = std::make_unique<CTimerOb>();
+    auto t = std::make_shared<CTimerOb>();
     t->m_nId = ++m_nLastId;
     t->m_pClient = client;
     t->m_nPeriod = periodSeconds;
@@ -51,7 +51,10 @@ int CTim::Unregister(unsigned id) {
     std::lock_guard<std::recursive_mutex> d(m_dispatchLock);
     std::lock_guard<std::mutex> a(m_arrayLock);
     for (auto i = m_timers.size(); i-- > 0;) {
-        if (m_timers[i]->m_nId == id) m_timers.erase(m_timers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (m_timers[i]->m_nId == id) {
+            m_timers[i]->m_bRemoved = true;
+            m_timers.erase(m_timers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
     return 0;
 }
@@ -86,30 +89,25 @@ void CTim::Tick() {
 
 void CTim::DispatchExpired() {
     std::lock_guard<std::recursive_mutex> d(m_dispatchLock);
-    struct Due {
-        unsigned id;
-        CBaseTimer* client;
-    };
-    std::vector<Due> due;
+    std::vector<std::shared_ptr<CTimerOb>> due;
     {
         std::lock_guard<std::mutex> a(m_arrayLock);
         for (auto& t : m_timers) {
             if (t->m_nCountdown != 0) continue;
             t->m_nCountdown = t->m_nPeriod;
-            due.push_back({t->m_nId, t->m_pClient});
+            due.push_back(t);
         }
     }
     // Clients run without the array lock, so they may register or remove timers; one removed by an
     // earlier call of this pass is skipped.
-    for (const Due& x : due) {
-        bool live = false;
+    for (const auto& t : due) {
+        CBaseTimer* client;
         {
             std::lock_guard<std::mutex> a(m_arrayLock);
-            for (auto& t : m_timers) live = live || (t->m_nId == x.id && t->m_pClient == x.client);
+            client = t->m_bRemoved ? nullptr : t->m_pClient;
         }
-        if (live && x.client) x.client->OnTimer(x.id);
+        if (client) client->OnTimer(t->m_nId);
     }
-    m_expiry.reset();
 }
 
 void CTim::TickLoop() {
@@ -126,6 +124,9 @@ void CTim::DispatchLoop() {
     for (;;) {
         m_expiry.wait();
         if (m_quit) return;
+        // Reset before the pass, not after: a set that comes during the pass (a tick, or the
+        // destructor asking this thread to end) must not be lost.
+        m_expiry.reset();
         DispatchExpired();
     }
 }

@@ -21,6 +21,7 @@ public:
     unsigned m_nId = 0;
     unsigned m_nPeriod = 0;
     unsigned m_nCountdown = 0;  // 0 = due
+    bool m_bRemoved = false;    // unregistered during a dispatch pass that still holds it
 };
 
 class CTim {
@@ -60,5 +61,5 @@ private:
     std::thread m_tickThread;
     std::thread m_dispatchThread;
     unsigned m_nLastId = 0;
-    std::vector<std::unique_ptr<CTimerOb>> m_timers;
+    std::vector<std::shared_ptr<CTimerOb>> m_timers;
 };
