@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/KestrixCmdLineInfo.h"
+#include "tesk/TestNames.h"
 
 namespace {
 
@@ -11,6 +12,22 @@ struct CmdCase {
     std::string node;
     std::string device;
 };
+
+void PrintTo(const CmdCase& c, std::ostream* os) {
+    *os << "kestrix";
+    for (const auto& a : c.args) *os << ' ' << a;
+}
+
+// "/sobriquet demo" gives "SlashSobriquetDemo", so slash and dash cases stay apart.
+std::string cmdCaseName(const ::testing::TestParamInfo<CmdCase>& i) {
+    std::string text;
+    for (const auto& a : i.param.args) {
+        if (!a.empty() && a[0] == '/') text += " slash ";
+        if (!a.empty() && a[0] == '-') text += " dash ";
+        text += a + " ";
+    }
+    return i.param.args.empty() ? "NoArguments" : tesktest::caseName(text);
+}
 
 class CmdLine : public ::testing::TestWithParam<CmdCase> {};
 
@@ -43,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CmdCase{{"/device", "d", "/sobriquet", "n"}, true, false, "n", "d"},
                       CmdCase{{"/p", "file.nod"}, false, true, "", ""},
                       CmdCase{{"/sobriquetx", "demo"}, false, true, "", ""},
-                      CmdCase{{"/sobriquet", "/device", "x"}, true, false, "", "x"}));
+                      CmdCase{{"/sobriquet", "/device", "x"}, true, false, "", "x"}),
+    cmdCaseName);
 
 TEST(CmdLine, ExpectedValueFollowsTheLastSwitch) {
     CKestrixCmdLineInfo info;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/RegistryInfo.h"
+#include "tesk/TestNames.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ struct ClampCase {
     int expected;
 };
 
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << '"' << c.name << "\" = " << c.stored << " gives " << c.expected;
+}
+
 class RegistryInfoClamp : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(RegistryInfoClamp, NumbersComeBackIntoTheSheetsRange) {
@@ -119,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"Serial port", 256, &CRegistryInfo::m_nSerialPort, 255},
                       ClampCase{"Serial port speed", 12345, &CRegistryInfo::m_nSerialSpeed, 0},
                       ClampCase{"Serial port speed", 115200, &CRegistryInfo::m_nSerialSpeed, 115200},
-                      ClampCase{"Channel number", 4, &CRegistryInfo::m_nChannelNumber, 4}));
+                      ClampCase{"Channel number", 4, &CRegistryInfo::m_nChannelNumber, 4},
+                      ClampCase{"Channel number", 12, &CRegistryInfo::m_nChannelNumber, 9},
+                      ClampCase{"SWDL packet size", 0, &CRegistryInfo::m_nSwdlPacketSize, 32},
+                      ClampCase{"SWDL packet size", 4000, &CRegistryInfo::m_nSwdlPacketSize, 950},
+                      ClampCase{"SWDL packet size", 512, &CRegistryInfo::m_nSwdlPacketSize, 512}),
+    [](const ::testing::TestParamInfo<ClampCase>& i) {
+        return tesktest::caseName(i.param.name) + std::to_string(i.param.stored);
+    });
 
 struct SwitchCase {
     std::uint32_t storedCode;  // 0 = no "Service code" value
@@ -128,6 +140,10 @@ struct SwitchCase {
     bool debugOn;
     bool logOn;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << "service code " << c.storedCode << ", Debug " << c.debug << ", Ovra Log " << c.ovraLog;
+}
 
 class RegistryInfoSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
@@ -152,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryInfoSwitches,
                                            SwitchCase{0, 1, 1, false, false},
                                            SwitchCase{0, 0, 372816, false, true},
                                            SwitchCase{111111, 372816, 111111, false, true},
-                                           SwitchCase{111111, 111111, 0, true, false}));
+                                           SwitchCase{111111, 111111, 0, true, false}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& i) {
+                             return "Code" + std::to_string(i.param.storedCode) + "Debug" +
+                                    std::to_string(i.param.debug) + "Log" + std::to_string(i.param.ovraLog);
+                         });
 
 TEST(RegistryInfo, LongDebugFilePathIsCut) {
     base::MemorySettingsStore store;

@@ -16,6 +16,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/SplashWnd.h"
 #include "shell/TeskApp.h"
+#include "tesk/TestNames.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -359,6 +360,12 @@ struct EnableCase {
     int state;
     bool enabled;
 };
+void PrintTo(const EnableCase& c, std::ostream* os) {
+    *os << "command " << c.id << " in state " << c.state << (c.enabled ? " enabled" : " disabled");
+}
+std::string enableCaseName(const ::testing::TestParamInfo<EnableCase>& i) {
+    return "Command" + std::to_string(i.param.id) + "InState" + std::to_string(i.param.state);
+}
 
 class ShellCommandRules : public ShellApp, public ::testing::WithParamInterface<EnableCase> {};
 
@@ -380,7 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnableCase{32090, 2, true}, EnableCase{32090, 0, false}, EnableCase{32092, 2, false},
                       EnableCase{32093, 1, true}, EnableCase{32208, 1, false}, EnableCase{32208, 0, true},
                       EnableCase{32187, 0, true}, EnableCase{32189, 1, true}, EnableCase{32189, 2, false},
-                      EnableCase{32185, 2, true}, EnableCase{32221, 2, false}));
+                      EnableCase{32185, 2, true}, EnableCase{32221, 2, false}),
+    enableCaseName);
 
 TEST_F(ShellApp, CommandsWithoutAHandlerStayDisabled) {
     ASSERT_TRUE(start());
@@ -445,6 +453,9 @@ struct TitleCase {
     const char* path;
     const char* title;
 };
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << '"' << c.path << "\" gives \"" << c.title << '"';
+}
 class NodeFileTitle : public ::testing::TestWithParam<TitleCase> {};
 TEST_P(NodeFileTitle, FromPath) {
     EXPECT_EQ(CapwFrameWnd::GetNodeFileTitle(GetParam().path), GetParam().title);
@@ -453,7 +464,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeFileTitle,
                          ::testing::Values(TitleCase{"C:\\nodes\\site.nod", "site"},
                                            TitleCase{"/home/a/site.backup.nod", "site"},
                                            TitleCase{"plain", "plain"}, TitleCase{"x", "Nodefile"},
-                                           TitleCase{"", "Nodefile"}));
+                                           TitleCase{"", "Nodefile"}),
+                         [](const ::testing::TestParamInfo<TitleCase>& i) {
+                             return tesktest::caseName(i.param.path);
+                         });
 
 }  // namespace
 

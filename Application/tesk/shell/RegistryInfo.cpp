@@ -34,7 +34,8 @@ BoolValue flag(bool CRegistryInfo::*f, bool def) {
     return {f, def};
 }
 
-// In the order the values are read and written; ranges are those the options sheet accepts.
+// In the order the values are read and written; ranges are those the options sheet and the software
+// download settings accept.
 const std::array<UserValue, 32>& userValues() {
     using R = CRegistryInfo;
     static const std::array<UserValue, 32> table = {{
@@ -62,9 +63,9 @@ const std::array<UserValue, 32>& userValues() {
         {"Monitoring on", flag(&R::m_bMonitoringOn, false), true},
         {"Alarms refresh rate", num(&R::m_nAlarmsRefreshRate, 60, 10, 3600), true},
         {"Time frame for monitoring", num(&R::m_nMonitoringTimeFrame, 60, 1, 168), true},
-        {"Channel number", num(&R::m_nChannelNumber, 9), true},
+        {"Channel number", num(&R::m_nChannelNumber, 9, 0, 9), true},
         {"Fenk SWDL", flag(&R::m_bFenkSwdl, true), false},
-        {"SWDL packet size", num(&R::m_nSwdlPacketSize, 950), true},
+        {"SWDL packet size", num(&R::m_nSwdlPacketSize, 950, 32, 950), true},
         {"SWDL continue", flag(&R::m_bSwdlContinue, true), true},
         {"FEM", flag(&R::m_bFem, true), true},
         {"Version checking", flag(&R::m_bVersionChecking, true), true},
