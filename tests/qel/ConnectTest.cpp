@@ -210,8 +210,9 @@ TEST_F(ConnectTest, ReadAllWalksInOrderAndStopsAtTheFirstFailure) {
     ASSERT_EQ(Connect(sink), 0);
     for (const char* key : {"k:6,1,1,1,1,0", "k:6,1,1,2,1,0", "k:6,1,1,1,10,0", "k:6,1,1,2,10,0"})
         link.node().setValue(key, "1");
-    // Every item becomes unread again, so read-all reads them all; the sub-block items of
-    // the indoor unit are not known to the node: they fail.
+    // Every item becomes unread again, so read-all reads them all; the node refuses the
+    // indoor unit's sub-block type and its fault item.
+    link.node().injectFault("k:4,3,1", sim::Fault::RefuseIllegal);
     for (int stop : {0, 1}) {
         ne()->ClearAllCfgItemStatus();
         link.node().clearReceived();
@@ -235,9 +236,10 @@ TEST_F(ConnectTest, ReadAllWalksInOrderAndStopsAtTheFirstFailure) {
             // The walk went on; the actor reports its last recorded failure.
             EXPECT_LT(r, 0);
             EXPECT_EQ(r, actor.GetFailureList().back()->GetErrorCode());
-            // Unit items, then its sub-block and fault, then the children in order.
+            // Unit items, then its sub-block (its name goes as a data-link command) and fault,
+            // then the children in order.
             const std::vector<std::string> tail(sbAt, got.end());
-            EXPECT_EQ(tail, (std::vector<std::string>{"k:4,3,1", "k:4,4,1,0", "k:6,6,1,1,12,1", "k:4,1",
+            EXPECT_EQ(tail, (std::vector<std::string>{"k:4,3,1", "datalink:3", "k:6,6,1,1,12,1", "k:4,1",
                                                       "k:4,2,0", "k:4,1", "k:4,2,0"}));
             int lastType = 0;
             for (const auto& f : actor.GetFailureList()) {

@@ -6,23 +6,16 @@
 #include <string>
 
 #include "CfgItems/CfgDefinitions.h"
-#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgFactory.h"
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
-#include "CfgItems/CfgUInt.h"
 
 CCfgObject* QelMakeItem(unsigned definitionId, CCfgParent* parent) {
-    const CfgDefinitionEntry* def = CfgFindDefinition(definitionId);
-    if (!def) return nullptr;
     try {
-        switch (def->kind) {
-            case CfgItemKind::Int:
-                return new CCfgInt(definitionId, parent);
-            case CfgItemKind::UInt:
-                return new CCfgUInt(definitionId, parent);
-            // The model reads and writes every other kind it makes itself as text.
-            default:
-                return new CCfgString(definitionId, parent);
-        }
+        if (CCfgObject* item = CfgCreateItem(definitionId, parent)) return item;
+        // A definition no class makes is still read and written as text.
+        if (!CfgFindDefinition(definitionId)) return nullptr;
+        return new CCfgString(definitionId, parent);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -43,7 +36,20 @@ unsigned QelDefinitionOfGuid(unsigned guid) {
 
 long QelItemNumber(CCfgObject* item) {
     if (!item) return 0;
+    if (auto* list = dynamic_cast<CCfgList*>(item)) return list->GetFenkAttr();
     std::string v;
     item->GetValueAsString(v);
     return std::atol(v.c_str());
+}
+
+void QelSetItemText(CCfgObject* item, const std::string& text) {
+    if (!item) return;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    auto* list = dynamic_cast<CCfgList*>(item);
+    if (list && !text.empty() && end && *end == 0) {
+        list->SetFenkAttr(static_cast<int>(n));
+        return;
+    }
+    item->SetValueFromString(text);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CfgItems/CfgDefinitions.h"
+#include "CfgItems/CfgList.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelItems.h"
@@ -36,13 +37,11 @@ long CQelNe::GetNodeVariable(std::string& out) {
 
 long CQelNe::GetNodeCommunicationPort(int& port) {
     if (m_idxCommPort < 0 || static_cast<std::size_t>(m_idxCommPort) >= m_items.size()) return QEL_E_FAIL;
-    CCfgObject* item = m_items[m_idxCommPort];
-    if (std::strcmp(item->GetClassName(), "CCfgList") != 0) return QEL_E_FAIL;
-    std::string v;
-    item->GetValueAsString(v);
-    // A list item's value text is its selected entry's node attribute.
-    if (v != "0" && v != "1" && v != "2") return QEL_E_FAIL;
-    port = v[0] - '0';
+    auto* item = dynamic_cast<CCfgList*>(m_items[m_idxCommPort]);
+    if (!item) return QEL_E_FAIL;
+    const int attribute = item->GetFenkAttr();
+    if (attribute < 0 || attribute > 2) return QEL_E_FAIL;
+    port = attribute;
     return 0;
 }
 

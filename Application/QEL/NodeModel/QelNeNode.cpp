@@ -462,7 +462,7 @@ long CQelNe::WriteTempItem(unsigned definitionId, const std::string& value, COvr
                            unsigned p1, CQelProgressInfo* progress, CCfgObject** keep) {
     std::unique_ptr<CCfgObject> item(QelMakeItem(definitionId, this));
     if (!item) return QEL_E_OUTOFMEMORY;
-    if (!value.empty()) item->SetValueFromString(value);
+    if (!value.empty()) QelSetItemText(item.get(), value);
     const long r = item->WriteIntoNode(link, chars(buffer), kBuf, 0, p1, CFG_NO_PARAM);
     if (r < 0 && progress && progress->GetActor())
         progress->GetActor()->SafeAddToFailureListAsSendError(item.get(), r, 0, p1, CFG_NO_PARAM);

@@ -75,7 +75,7 @@ long CQelNe::SetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, const 
 long CQelNe::SetModelNodeProtection(const std::string& password, int protection) {
     if (CCfgObject* i = FindCfgItem(1263)) i->SetValueFromString(password);
     if (CCfgObject* i = FindCfgItem(1260)) i->SetValueFromString(password);
-    if (CCfgObject* i = FindCfgItem(1261)) i->SetValueFromString(std::to_string(protection));
+    if (CCfgObject* i = FindCfgItem(1261)) QelSetItemText(i, std::to_string(protection));
     return 0;
 }
 
@@ -131,9 +131,7 @@ long CQelNe::EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& pr
     QueryOperatingModeFutCo(future);
     if (!current || !future) return 0;
     future->Save();
-    std::string v;
-    current->GetValueAsString(v);
-    future->SetValueFromString(v);
+    QelSetItemText(future, std::to_string(QelItemNumber(current)));
     future->SetAsModified();
     future->WriteIntoNode(link, chars(buffer), kBuf, 0, 72, CFG_NO_PARAM);
     future->Restore();
@@ -202,7 +200,7 @@ long CQelNe::SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp,
     for (const auto& [id, value] : writes) {
         CCfgObject* item = FindCfgItem(id);
         if (!item || value == 2) continue;
-        item->SetValueFromString(std::to_string(value));
+        QelSetItemText(item, std::to_string(value));
         r = item->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
         if (r < 0 && progress.GetActor())
             progress.GetActor()->AddToFailureListAsSendError(item, r, 0, -1, -1);

@@ -24,8 +24,11 @@ const std::vector<VersionList>& sharedLists() {
             list.id = src.id;
             list.family = src.family;
             list.entries.reserve(src.count);
-            for (std::size_t k = 0; k < src.count; ++k)
-                list.entries.push_back({src.entries[k].text, src.entries[k].flag});
+            for (std::size_t k = 0; k < src.count; ++k) {
+                const std::string text = src.entries[k].text;
+                list.entries.push_back({text, src.entries[k].flag, CVersionDB::ProductCodeOf(text),
+                                        CVersionDB::VersionOf(text)});
+            }
             out.push_back(std::move(list));
         }
         return out;
@@ -39,8 +42,8 @@ bool capabilityMatch(const VersionList& list, const std::string& unitVersion) {
     const std::string version = CVersionDB::VersionOf(unitVersion);
     const VersionEntry* lastOfCode = nullptr;
     for (const auto& e : list.entries) {
-        if (unitVersion.empty() || CVersionDB::ProductCodeOf(e.text) != code) continue;
-        const std::string ev = CVersionDB::VersionOf(e.text);
+        if (unitVersion.empty() || e.code != code) continue;
+        const std::string& ev = e.version;
         bool match;
         if (!ev.empty() && ev.back() == '*')
             match = !version.empty() && ev.front() == version.front();
@@ -127,9 +130,9 @@ bool CVersionDB::IsCompatibleSW(unsigned listId, const std::string& unitVersion)
     const std::string code = ProductCodeOf(unitVersion);
     const std::string version = VersionOf(unitVersion);
     for (const auto& e : list->entries) {
-        if (ProductCodeOf(e.text) != code) continue;
+        if (e.code != code) continue;
         if (unitVersion.size() > 9 && unitVersion.find("**", 9) != std::string::npos) return true;
-        const std::string ev = VersionOf(e.text);
+        const std::string& ev = e.version;
         if (majorOnly) {
             if (!ev.empty() && !version.empty() && ev.front() == version.front()) return true;
         } else if (ev == version) {
@@ -158,7 +161,7 @@ std::string CVersionDB::GetLastVersion(unsigned listId, const std::string& unitV
     const std::string code = ProductCodeOf(unitVersion);
     const VersionEntry* last = nullptr;
     for (const auto& e : list->entries)
-        if (ProductCodeOf(e.text) == code) last = &e;
+        if (e.code == code) last = &e;
     return last ? last->text : list->entries.back().text;
 }
 
@@ -181,6 +184,6 @@ std::string CVersionDB::GetLastVersion2(unsigned listId, const std::string& prod
     const std::string code = ProductCodeOf(productCode);
     const VersionEntry* last = nullptr;
     for (const auto& e : list->entries)
-        if (ProductCodeOf(e.text) == code) last = &e;
-    return last ? VersionOf(last->text) : std::string();
+        if (e.code == code) last = &e;
+    return last ? last->version : std::string();
 }

@@ -11,6 +11,8 @@ class CQelFeVersionInfo;
 struct VersionEntry {
     std::string text;  // product code, one blank, version
     bool flag = false;
+    std::string code;     // the two parts of text, split once when the table is built
+    std::string version;
 };
 
 struct VersionList {
