@@ -1,4 +1,5 @@
 #include <memory>
+#include <stdexcept>
 
 #include "BinderFixture.h"
 #include "support/sim/SimLink.h"
@@ -298,6 +299,35 @@ TEST_F(TableLists, OspfAreasWithTheirRanges) {
     control.Remove();
     EXPECT_TRUE(control.Update());
     EXPECT_EQ(control.GetItemCount(), 4);
+}
+
+// An area whose name can't be had: the fill meets an exception half way.
+struct BrokenArea : OSPFAreaItem {
+    std::string GetName() override { throw std::runtime_error("no name"); }
+};
+
+TEST_F(TableLists, AnOspfFillThatFailsShowsNoHalfTable) {
+    seed("sim:ospf", "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\n");
+    CCfgOSPFArea item(kOspfDef, nullptr);
+    ASSERT_EQ(read(item), 0);
+    CfgCtrlOSPFArea control;
+    show(control, item);
+    ASSERT_EQ(control.GetItemCount(), 2);
+
+    auto* broken = new BrokenArea;
+    broken->m_areaId = 9;
+    // The item took the area; only the list could not show it.
+    EXPECT_TRUE(control.AddArea(broken));
+    EXPECT_EQ(control.GetItemCount(), 0);
+    EXPECT_FALSE(control.Update());
+    EXPECT_EQ(control.GetItemCount(), 0);
+    EXPECT_FALSE(host.load(control, kList));
+    EXPECT_EQ(control.GetItemCount(), 0);
+    EXPECT_EQ(control.Get(), nullptr);
+
+    ASSERT_TRUE(item.Remove(broken));
+    EXPECT_TRUE(control.Update());
+    EXPECT_EQ(control.GetItemCount(), 2);
 }
 
 TEST_F(TableLists, RemappingAlwaysShowsEightPrioritiesFromSeven) {
