@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -275,6 +278,49 @@ TEST(SmallControls, ColorStaticAndToggledPictureButton) {
     b.setLocked(true);
     press(QEvent::MouseButtonPress);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// Combo and list boxes go by index both ways; the entries keep their item data.
+TEST(ControlHostExchange, ChoicesByIndexTextAndNumber) {
+    fw::Dialog d(312);
+    auto* combo = new QComboBox(&d);
+    for (int i = 0; i < 3; ++i) combo->addItem(QStringLiteral("%1 bit/s").arg(9600 << i), 9600 << i);
+    auto* listBox = new QListWidget(&d);
+    listBox->addItems({QStringLiteral("IU A"), QStringLiteral("IU B"), QStringLiteral("OU1A")});
+    auto* spin = new QSpinBox(&d);
+    spin->setRange(0, 65535);
+    d.addControl(700, combo);
+    d.addControl(701, listBox);
+    d.addControl(702, spin);
+
+    struct Case {
+        int id;
+        int shown;  // -1: nothing chosen
+    };
+    for (const Case& c : {Case{700, 2}, Case{700, 0}, Case{700, -1}, Case{701, 1}, Case{701, -1}}) {
+        int v = c.shown;
+        fw::DataExchange load(d, false);
+        load.index(c.id, v);
+        int back = 99;
+        fw::DataExchange save(d, true);
+        save.index(c.id, back);
+        EXPECT_EQ(back, c.shown) << c.id;
+        EXPECT_FALSE(save.failed());
+    }
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(combo->currentData().toInt(), 19200);
+    EXPECT_EQ(d.itemText(700), "19200 bit/s");
+    d.setItemText(700, "38400 bit/s");  // a drop list selects the entry with that text
+    EXPECT_EQ(combo->currentIndex(), 2);
+    d.setItemText(700, "1 bit/s");
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    d.setItemInt(702, 1234);
+    EXPECT_EQ(d.itemInt(702), 1234);
+    int port = 0;
+    fw::DataExchange save(d, true);
+    save.number(702, port, 1, 2000);
+    EXPECT_EQ(port, 1234);
 }
 
 TEST(ControlHostReplace, AGridTakesThePlaceOfAControl) {
