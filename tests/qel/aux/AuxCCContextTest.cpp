@@ -327,6 +327,30 @@ TEST_F(AuxCCContextTest, WriteRewritesTheNodeOnceAndReportsAFailedReAdd) {
     EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,3"}));
 }
 
+TEST_F(AuxCCContextTest, ANodeWithoutConnectionsStillGetsTheUsersAdditions) {
+    // The node answers the PI read with a lone CR: it holds none, and the send-all writes the heap.
+    sim.node().setValue("sim:raw:k:6,200,5,0", "0d");
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    sim.node().setValue("sim:raw:k:6,200,5,0", "");
+    ctx.AddPICrossConnection(0x11, 1, 3);
+    sentSince("k:6,200,5,");
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,3", "k:6,200,5,1,17,3,2"}));
+}
+
+TEST_F(AuxCCContextTest, DeletionsSurviveARefusedRewrite) {
+    sim.node().setValue("sim:auxpi", "17;3;0\n17;4;1\n");
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    ASSERT_EQ(ctx.RemovePICrossConnections(0x11, 2, 2), 0);
+    sim.node().injectFault("k:6,200,5,3", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), QEL_E_UNIT_COMMAND);
+    // The node still has the deleted connection: the next send removes it.
+    sentSince("k:6,200,5,");
+    EXPECT_EQ(ctx.SendToNodePICrossConnectionHeap(link(), &progress), 0);
+    EXPECT_EQ(sentSince("k:6,200,5,"), (std::vector<std::string>{"k:6,200,5,2,17,4"}));
+    EXPECT_EQ(simValue("sim:auxpi"), "17;3;0\n");
+}
+
 TEST_F(AuxCCContextTest, BackupRestoreAndActors) {
     ctx.AddPICrossConnection(0x11, 1, 1);
     ASSERT_EQ(ctx.BackUpPICrossConnectionHeap(), 0);

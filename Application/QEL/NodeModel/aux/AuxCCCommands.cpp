@@ -1,4 +1,6 @@
 // The node side of the auxiliary cross-connection context: commands, reads, sends and actors.
+#include <algorithm>
+
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/aux/AuxCCContext.h"
@@ -127,7 +129,11 @@ long CQelAuxCCContext::ReadFromNodePICrossConnections(COvraCore* link, CQelProgr
         const std::uint8_t* recs = nullptr;
         std::size_t len = 0;
         const long framed = FramedRecords(answer, name, cmd, progress, recs, len);
-        if (framed == 1) return 0;
+        if (framed == 1) {
+            // The node holds none: an empty heap is what the node has, so a send-all may write it.
+            m_piKnown = true;
+            return 0;
+        }
         if (framed < 0) {
             r = framed;
         } else {
@@ -297,11 +303,14 @@ long CQelAuxCCContext::WriteStorageDataIntoNode(COvraCore* link, CQelProgressInf
     if (m_piKnown) {
         const long removed = CommandNodeToRemovePICrossConnection(link, &progress);
         if (removed < 0) {
+            // The node still holds the deleted ones: they stay marked for the next send.
             result = removed;
         } else {
             MakeAllValidItemNewInPICrossConnectionHeap();
             const long sent = SendToNodePICrossConnectionHeap(link, &progress);
             if (sent < 0) result = sent;
+            // What was deleted is gone from the node now; a failed re-add is retried next time.
+            std::erase_if(m_pi, [](const auto& kv) { return kv.second.Is_Deleted(); });
         }
     }
     if (m_fsKnown) {
@@ -311,9 +320,8 @@ long CQelAuxCCContext::WriteStorageDataIntoNode(COvraCore* link, CQelProgressInf
         MakeAllValidItemNewInFSCrossConnectionHeap();
         const long sent = SendToNodeFSCrossConnectionHeap(link, &progress);
         if (sent < 0) result = sent;
+        std::erase_if(m_fs, [](const auto& kv) { return kv.second.Is_Deleted(); });
     }
-    // What was deleted is gone from the node now; what failed to be added is retried next time.
-    PurgeDeleted();
     return result;
 }
 

@@ -211,11 +211,6 @@ void CQelAuxCCContext::MakeAllValidItemNewInFSCrossConnectionHeap() {
     }
 }
 
-void CQelAuxCCContext::PurgeDeleted() {
-    std::erase_if(m_pi, [](const auto& kv) { return kv.second.Is_Deleted(); });
-    std::erase_if(m_fs, [](const auto& kv) { return kv.second.Is_Deleted(); });
-}
-
 void CQelAuxCCContext::OptimizePICrossConnectionHeap() {
     std::erase_if(m_pi, [](const auto& kv) {
         return kv.second.Is_Deleted() && !kv.second.Is_AddCmdSentToNode() &&

@@ -168,8 +168,6 @@ protected:
                            bool reviveExisting);
     void MakeAllValidItemNewInPICrossConnectionHeap();
     void MakeAllValidItemNewInFSCrossConnectionHeap();
-    // The node no longer holds the items that were deleted (after a full rewrite).
-    void PurgeDeleted();
     long CommandNodeToAddPICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
                                            CQelProgressInfo* progress);
     long CommandNodeToRemovePICrossConnection(const CQelAuxPiCcItem& item, COvraCore* link,
