@@ -113,15 +113,31 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
         m_ranges[i] = {0, 255};
         l->addWidget(e);
         if (i < 3) l->addWidget(new QLabel(QStringLiteral("."), this));
-        // A full field or a point moves on to the next field.
+        // The validator refuses a point, so the point is caught before it: see eventFilter.
+        e->installEventFilter(this);
+        // A full field moves on to the next one.
         connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            if (i < 3 && (t.size() == 3 || t.endsWith(QLatin1Char('.')))) {
-                if (t.endsWith(QLatin1Char('.'))) m_fields[i]->setText(t.chopped(1));
+            if (i < 3 && t.size() == 3) {
                 m_fields[i + 1]->setFocus();
                 m_fields[i + 1]->selectAll();
             }
         });
     }
+}
+
+bool IpAddressEdit::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, e);
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->text() != QStringLiteral(".")) return QWidget::eventFilter(watched, e);
+    const auto it = std::find(m_fields.begin(), m_fields.end(), watched);
+    if (it == m_fields.end()) return QWidget::eventFilter(watched, e);
+    const auto i = static_cast<std::size_t>(it - m_fields.begin());
+    // An empty field keeps the focus: the point would skip a part of the address.
+    if (i < 3 && !m_fields[i]->text().isEmpty()) {
+        m_fields[i + 1]->setFocus();
+        m_fields[i + 1]->selectAll();
+    }
+    return true;
 }
 
 int IpAddressEdit::address(std::uint32_t& out) const {

@@ -75,6 +75,10 @@ public:
     // "a.b.c.d", empty when blank.
     std::string text() const;
 
+protected:
+    // A point typed in a field moves on to the next one, as the dotted form is typed.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     std::array<QLineEdit*, 4> m_fields{};
     std::array<std::pair<int, int>, 4> m_ranges{};

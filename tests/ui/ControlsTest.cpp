@@ -221,6 +221,28 @@ TEST(Edits, IpAddressFields) {
     EXPECT_TRUE(ip.isBlank());
 }
 
+// Typing the dotted form goes field by field: a point or a full field moves on.
+TEST(Edits, IpAddressTypedInItsDottedForm) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"10.0.0.1", "10.0.0.1"}, Case{"192.168.100.254", "192.168.100.254"},
+                          Case{"1234", "123.4.0.0"}, Case{"10..1", "10.1.0.0"}, Case{".7", "7.0.0.0"}}) {
+        fw::IpAddressEdit ip;
+        ip.show();
+        QApplication::setActiveWindow(&ip);
+        ip.field(0)->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), ip.field(0));
+        for (const char* p = c.typed; *p; ++p) {
+            const int key = *p == '.' ? Qt::Key_Period : Qt::Key_0 + (*p - '0');
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar::fromLatin1(*p)));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        EXPECT_EQ(ip.text(), c.shown) << c.typed;
+    }
+}
+
 TEST(GridControl, CellsHeadingsChecksAndData) {
     fw::Grid g;
     g.setNumberCols(4);
