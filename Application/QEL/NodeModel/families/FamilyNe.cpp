@@ -229,11 +229,11 @@ long CQelFamilyNe::ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgress
         record(r);
         return QEL_E_INVALID_DATA;
     }
-    if (received <= 1) {
+    if (received == 1) {
         record(QEL_E_INVALID_DATA);
         return QEL_E_NODE_ANSWER;
     }
-    if (received > qelunits::kBufferSize || buffer[0] != '1' || received < 3) {
+    if (received < 3 || received > qelunits::kBufferSize || buffer[0] != '1') {
         record(QEL_E_INVALID_DATA);
         return QEL_E_INVALID_DATA;
     }

@@ -1,0 +1,331 @@
+// Status scans: the hop status of a tarvex bus, the node's protection state and what the
+// network element's getters hand on, with good, short and out-of-range replies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "NodeModel/QelSb.h"
+#include "qel/families/FamilyWorld.h"
+#include "units/TarvexStatus.h"
+#include "units/UnitResults.h"
+
+namespace {
+
+using familytest::World;
+using Bytes = std::vector<int>;
+
+// A reply exactly as given, in the simulated node's "raw:" form.
+std::string Raw(const Bytes& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s = "raw:";
+    for (int b : bytes) {
+        s += hex[(b >> 4) & 0xF];
+        s += hex[b & 0xF];
+    }
+    return s;
+}
+
+struct Status {
+    int connection, inUse, rxLock, rxAIS, led, afmm;
+    bool operator==(const Status&) const = default;
+};
+
+Status Read(const CQelTarvexSbIF& sb) {
+    const CQelTarvexStatus& s = sb.TarvexStatus();
+    return {s.Connection(), s.InUse(), s.RxLock(), s.RxAIS(), s.LED(), s.AFMM()};
+}
+
+std::ostream& operator<<(std::ostream& os, const Status& s) {
+    return os << s.connection << "," << s.inUse << "," << s.rxLock << "," << s.rxAIS << "," << s.led << ","
+              << s.afmm;
+}
+
+// Every scan starts from this reply's values, so a refused reply shows by leaving them.
+const Bytes kBaseline = {2, '1', 0, 6, 0, 0, 0, 1, 2, 0};
+const Status kBaselineStatus = {0, 0, 0, 1, 2, 0};
+
+struct HopCase {
+    const char* name;
+    Bytes reply;
+    long result;
+    Status status;  // kBaselineStatus when the reply is refused
+    bool changed;
+};
+
+const HopCase kHopCases[] = {
+    {"AllSix", {2, '1', 0, 6, 1, 1, 2, 0, 3, 1, 3}, 0, {1, 1, 2, 0, 3, 1}, true},
+    {"SameAgain", kBaseline, 0, kBaselineStatus, false},
+    {"FiveBytesHaveNoAFMM", {2, '1', 0, 5, 1, 1, 2, 0, 3}, 0, {1, 1, 2, 0, 3, 9}, true},
+    {"OutOfRangeBecomesUnknown", {2, '1', 0, 6, 7, 0xFF, 3, 0x80, 0, 6}, 0, {9, 9, 9, 9, 5, 9}, true},
+    {"NineStaysNineLedSixIsFive", {2, '1', 0, 6, 0xFF, 0, 9, 1, 6, 0}, 0, {9, 0, 9, 1, 5, 0}, true},
+    {"LengthFour", {2, '1', 0, 4, 1, 1, 2, 0}, QEL_E_HOP_STATUS_COMMAND, kBaselineStatus, false},
+    {"LengthSeven", {2, '1', 0, 7, 1, 1, 2, 0, 3, 1, 1}, QEL_E_HOP_STATUS_COMMAND, kBaselineStatus, false},
+    {"StatusNotOne", {2, '0', 0, 6, 1, 1, 2, 0, 3, 1}, QEL_E_HOP_STATUS_COMMAND, kBaselineStatus, false},
+    // Two bytes short: the last two status bytes would come from the buffer's old contents.
+    {"TwoBytesShort", {2, '1', 0, 6, 1, 1, 2, 0}, QEL_E_HOP_STATUS_COMMAND, kBaselineStatus, false},
+    {"OneByteShort", {2, '1', 0, 5, 1, 1, 2, 0}, QEL_E_HOP_STATUS_COMMAND, kBaselineStatus, false},
+    {"HeaderOnly", {2, '1', 0}, QEL_E_HOP_STATUS_COMMAND, kBaselineStatus, false},
+    {"OneByte", {2}, QEL_E_NODE_ANSWER, kBaselineStatus, false},
+};
+
+class HopStatusScan : public ::testing::TestWithParam<HopCase> {};
+
+TEST_P(HopStatusScan, KeepsWhatAGoodReplySays) {
+    const HopCase& c = GetParam();
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelFe* indoor = w.ne()->FindFe("1");
+    ASSERT_NE(indoor, nullptr);
+    auto* sb = dynamic_cast<CQelTarvexSbIF*>(indoor->FindSb(2));
+    ASSERT_NE(sb, nullptr);
+    const int fe = static_cast<int>(indoor->GetFeNumber());
+
+    CQelProgressActor actor;
+    CQelProgressInfo sink(prgs_info_refresh);
+    sink.AttachActor(&actor);
+    std::vector<std::uint8_t> buffer(4096, 0xEE);
+    bool changed = false;
+    w.link.node().setValue("k:7,200,1,2", Raw(kBaseline), fe);
+    ASSERT_EQ(sb->ScanStatus(changed, &w.link.core(), sink, buffer.data()), 0);
+    ASSERT_EQ(Read(*sb), kBaselineStatus);
+
+    w.link.node().setValue("k:7,200,1,2", Raw(c.reply), fe);
+    w.link.node().clearReceived();
+    changed = false;
+    EXPECT_EQ(sb->ScanStatus(changed, &w.link.core(), sink, buffer.data()), c.result);
+    EXPECT_EQ(Read(*sb), c.status);
+    EXPECT_EQ(changed, c.changed);
+    // The command names the bus and goes to the sub-block's unit.
+    EXPECT_EQ(w.link.node().received(), std::vector<std::string>{"k:7,200,1,2"});
+    EXPECT_EQ(actor.GetCountOfFailedItems(), c.result < 0 ? 1 : 0);
+    if (c.result < 0) {
+        auto& failure = *actor.GetFailureList().front();
+        std::string name, command;
+        failure.GetCommandName(name);
+        failure.GetCommand(command);
+        EXPECT_EQ(name, "Hop status command");
+        EXPECT_EQ(command, "k:7,200,1,2");
+        EXPECT_EQ(failure.GetFeNumber(), fe);
+        EXPECT_EQ(actor.GetLastError(), QEL_E_HOP_STATUS_COMMAND);
+    }
+    sink.AttachActor(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HopStatusScan, ::testing::ValuesIn(kHopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HopStatusScanLink, RefusedCommandIsRecorded) {
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    auto* sb = dynamic_cast<CQelTarvexSbIF*>(w.ne()->FindFe("1")->FindSb(1));
+    ASSERT_NE(sb, nullptr);
+    CQelProgressActor actor;
+    CQelProgressInfo sink(prgs_info_refresh);
+    sink.AttachActor(&actor);
+    w.link.node().injectFault("k:7,200,1,1", sim::Fault::DropLink, 1);
+    std::vector<std::uint8_t> buffer(4096, 0);
+    bool changed = false;
+    EXPECT_EQ(sb->ScanStatus(changed, &w.link.core(), sink, buffer.data()), QEL_E_HOP_STATUS_COMMAND);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+    EXPECT_LT(actor.GetLastError(), 0);
+    EXPECT_EQ(Read(*sb), (Status{9, 9, 9, 9, 5, 9}));
+    sink.AttachActor(nullptr);
+}
+
+struct ProtectionCase {
+    const char* name;
+    Bytes reply;
+    long result;
+    int active, transmitter, receiver;  // the scanned words afterwards
+};
+
+const ProtectionCase kProtectionCases[] = {
+    {"IndoorUnitBActive", {'1', 0, 3, 2, 0, 5}, 0, 2, 0, 9},
+    {"UnknownValuesBecomeNine", {'1', 0, 3, 7, 3, 0xFF}, 0, 9, 9, 9},
+    {"LengthFour", {'1', 0, 4, 2, 0, 1, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"LengthBeyondReply", {'1', 0x10, 0, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"DataShort", {'1', 0, 3, 2, 0}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"StatusNotOne", {'0', 0, 3, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"OneByte", {'1'}, QEL_E_NODE_ANSWER, 1, 1, 1},
+};
+
+class ProtectionStateScan : public ::testing::TestWithParam<ProtectionCase> {};
+
+TEST_P(ProtectionStateScan, StoresTheThreeWords) {
+    const ProtectionCase& c = GetParam();
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    CQelProgressActor actor;
+    CQelProgressInfo sink(prgs_info_refresh);
+    sink.AttachActor(&actor);
+    std::vector<std::uint8_t> buffer(4096, 0xEE);
+    bool changed = false;
+    w.link.node().setValue("k:7,200,1", "1,1,1");
+    ASSERT_EQ(ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, buffer.data()), 0);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ne.GetMasterSlotByte(), 0x10);
+
+    w.link.node().setValue("k:7,200,1", Raw(c.reply));
+    changed = false;
+    EXPECT_EQ(ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, buffer.data()), c.result);
+    EXPECT_EQ(ne.ScannedActiveIU(), c.active);
+    EXPECT_EQ(ne.ScannedTransmitter(), c.transmitter);
+    EXPECT_EQ(ne.ScannedReceiver(), c.receiver);
+    EXPECT_EQ(changed, c.result >= 0);
+    // Indoor unit B becomes the master only when the node says so.
+    EXPECT_EQ(ne.GetMasterSlotByte(), c.active == 2 ? 0x20 : 0x10);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), c.result < 0 ? 1 : 0);
+    if (c.result < 0) {
+        std::string name;
+        actor.GetFailureList().front()->GetCommandName(name);
+        EXPECT_EQ(name, "Protection unit status command");
+    }
+    sink.AttachActor(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProtectionStateScan, ::testing::ValuesIn(kProtectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NodeStatusScan, PeltaGettersShowTheScan) {
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    const int feA = static_cast<int>(ne.FindFe("1")->GetFeNumber());
+    const int feB = static_cast<int>(ne.FindFe("2")->GetFeNumber());
+    w.link.node().setValue("k:7,200,1", "2,0,2");
+    w.link.node().setValue("k:7,200,1,1", "1,1,1,0,4,0", feA);
+    w.link.node().setValue("k:7,200,1,2", "2,0,0,1,3", feB);
+    w.link.node().clearReceived();
+    CQelProgressInfo sink(prgs_info_refresh);
+    bool changed = false;
+    EXPECT_GE(ne.ScanStatus(changed, &w.link.core(), sink, nullptr), 0);
+    EXPECT_TRUE(changed);
+    const auto sent = w.link.node().received();
+    EXPECT_EQ(sent.front(), "k:7,200,1");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "k:7,200,1,1"), 2);  // both indoor units
+
+    BYTE slot = 0;
+    EXPECT_EQ(ne.QScActiveIU(slot), 0);
+    EXPECT_EQ(slot, 0x20);
+    bool both = false;
+    BYTE first = 0, second = 0;
+    familytest::SetOperation(ne, 1042, 3);
+    EXPECT_EQ(ne.QScTransmitterOU(both, first, second), 0);
+    EXPECT_TRUE(both);
+    EXPECT_EQ(first, 0x16);
+    EXPECT_EQ(second, 0x26);  // mode 2 pairs OU1A with OU1B
+    EXPECT_EQ(ne.QScReceiverOU(both, first, second), 0);
+    EXPECT_FALSE(both);
+    EXPECT_EQ(first, 0x26);
+    int value = 0;
+    EXPECT_EQ(ne.QScTarvexLED(0x10, 1, value), 0);
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(ne.QScTarvexAFMM(0x20, 2, value), 0);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(ne.QScTarvexRxAIS(0x20, 2, value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(ne.QScTarvexRxLock(0x10, 3, value), QEL_E_FAIL);
+    EXPECT_EQ(ne.QScTarvexRxLock(0x16, 1, value), QEL_E_FAIL);
+
+    // Nothing new from the node: its own part of the next scan changes nothing.
+    changed = false;
+    std::vector<std::uint8_t> buffer(4096);
+    EXPECT_EQ(ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, buffer.data()), 0);
+    EXPECT_FALSE(changed);
+}
+
+TEST(NodeStatusScan, TransmitterWithoutItsSecondUnit) {
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    w.link.node().setValue("k:7,200,1", "1,0,0");
+    CQelProgressInfo sink(prgs_info_refresh);
+    bool changed = false;
+    ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, std::vector<std::uint8_t>(4096).data());
+    familytest::SetOperation(ne, 1042, 3);
+    bool both = true;
+    BYTE first = 0, second = 9;
+    EXPECT_EQ(ne.QScTransmitterOU(both, first, second), 0);
+    EXPECT_FALSE(both);
+    EXPECT_EQ(first, 0x16);
+    EXPECT_EQ(second, 0);
+}
+
+TEST(NodeStatusScan, TreskScansItsBusesOnlyFromList10) {
+    struct Case {
+        const char* version;
+        bool buses;
+    };
+    for (const Case c : {Case{"TRK110003 A0", true}, Case{"TRK110001 A0", false}}) {
+        World w("tresk_single");
+        familytest::TreskLayout(w.link.node(), c.version);
+        CQelProgressInfo connectSink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(connectSink, false), 0) << c.version;
+        CQelTRESKNe& ne = *w.tresk();
+        const int fe = static_cast<int>(ne.FindFe("1")->GetFeNumber());
+        w.link.node().setValue("k:7,200,1", "1,2,1");
+        w.link.node().setValue("k:7,200,1,1", "1,1,2,0,3,0", fe);
+        w.link.node().clearReceived();
+        CQelProgressInfo sink(prgs_info_refresh);
+        bool changed = false;
+        EXPECT_GE(ne.ScanStatus(changed, &w.link.core(), sink, nullptr), 0) << c.version;
+        const auto sent = w.link.node().received();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "k:7,200,1"), c.buses ? 1 : 0) << c.version;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "k:7,200,1,3"), 0) << c.version;
+        int lock = 0;
+        EXPECT_EQ(ne.QScTarvexRxLock(0x10, 1, lock), 0);
+        EXPECT_EQ(lock, c.buses ? 2 : 9) << c.version;
+        EXPECT_EQ(ne.ScannedTransmitter(), c.buses ? 2 : 9) << c.version;
+        BYTE slot = 0;
+        ne.QScActiveIU(slot);
+        EXPECT_EQ(slot, c.buses ? 0x10 : 0) << c.version;
+        bool both = false;
+        BYTE first = 0, second = 0;
+        ne.QScTransmitterOU(both, first, second);
+        EXPECT_EQ(first, c.buses ? 0x17 : 0) << c.version;
+        bool up = true;
+        EXPECT_EQ(ne.QScHopUp(0x13, 1, up), QEL_E_FAIL);
+        EXPECT_FALSE(up);
+    }
+}
+
+// The poller holds the model lock through its scan's node I/O; a window that draws the scan's
+// findings reads them without that lock and so never waits on the node.
+TEST(NodeStatusScan, GettersDoNotWaitForTheModelLock) {
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    CSingleLock* lock = nullptr;
+    w.root->LockNE(lock);
+    auto reader = std::async(std::launch::async, [&ne] {
+        BYTE slot = 0;
+        bool both = false;
+        BYTE first = 0, second = 0;
+        int value = 0;
+        return ne.QScActiveIU(slot) == 0 && ne.QScTransmitterOU(both, first, second) == 0 &&
+               ne.QScTarvexLED(0x10, 1, value) == 0 && value == 5;
+    });
+    const bool done = reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    w.root->UnLockNE(lock);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(reader.get());
+}
+
+}  // namespace
