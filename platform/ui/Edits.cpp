@@ -100,6 +100,15 @@ void NumberSpin::stepBy(int steps) {
     QSpinBox::stepBy(delta);
 }
 
+QAbstractSpinBox::StepEnabled NumberSpin::stepEnabled() const {
+    const StepEnabled plain = QSpinBox::stepEnabled();
+    if (!m_inverted) return plain;
+    StepEnabled turned = StepNone;
+    if (plain & StepUpEnabled) turned |= StepDownEnabled;
+    if (plain & StepDownEnabled) turned |= StepUpEnabled;
+    return turned;
+}
+
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

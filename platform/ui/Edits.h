@@ -55,6 +55,10 @@ public:
     void onDeltaPos(std::function<bool(int pos, int delta)> f) { m_delta = std::move(f); }
     void stepBy(int steps) override;
 
+protected:
+    // A downward range turns the buttons round, and with them which end stops which button.
+    StepEnabled stepEnabled() const override;
+
 private:
     std::function<bool(int, int)> m_delta;
     bool m_inverted = false;

@@ -201,6 +201,29 @@ TEST(Edits, SpinStepsCanBeRefusedAndRangesMayRunDownwards) {
     EXPECT_EQ(down.maximum(), 10);
 }
 
+// The arrow keys go through the same steps as the buttons, up to each end of the range and no further.
+TEST(Edits, SpinArrowKeysReachBothEndsOfARange) {
+    struct Case {
+        int first, last;  // as given to setSpinRange
+        int start;
+        Qt::Key key;
+        int presses;
+        int end;
+    };
+    for (const Case& c : {Case{0, 10, 0, Qt::Key_Up, 12, 10}, Case{0, 10, 10, Qt::Key_Down, 12, 0},
+                          Case{10, 0, 10, Qt::Key_Up, 12, 0}, Case{10, 0, 0, Qt::Key_Down, 12, 10},
+                          Case{10, 0, 10, Qt::Key_Down, 1, 10}}) {
+        fw::NumberSpin s;
+        s.setSpinRange(c.first, c.last);
+        s.setPosition(c.start);
+        for (int i = 0; i < c.presses; ++i) {
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(&s, &press);
+        }
+        EXPECT_EQ(s.position(), c.end) << c.first << ".." << c.last << " from " << c.start;
+    }
+}
+
 TEST(Edits, IpAddressFields) {
     fw::IpAddressEdit ip;
     std::uint32_t a = 1;
