@@ -189,6 +189,32 @@ TEST_F(NtpTableTest, OddRowAnswersFail) {
     }
 }
 
+TEST_F(NtpTableTest, IndexListShapes) {
+    struct Case {
+        const char* name;
+        std::string hex;  // empty: the node refuses for missing rights
+        long result;
+        std::size_t rows;
+    } cases[] = {
+        {"empty list", hexOf(4) + "0d", 0, 0},
+        {"one index and a stray byte", hexOf(4) + "00000003ff0d", 0, 1},
+        {"refused list", "", QEL_E_CFG_MISSING_RIGHTS, 2},
+    };
+    for (const auto& c : cases) {
+        seed("sim:ntp", kServers);
+        CCfgNTPTable t(kNtpDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        if (c.hex.empty())
+            node().injectFault("k:6,2,200,5,2,0", sim::Fault::RefuseRights, 1);
+        else
+            rawAnswer("k:6,2,200,5,2,0", c.hex);
+        EXPECT_EQ(read(t), c.result) << c.name;
+        EXPECT_EQ(t.getAll().size(), c.rows) << c.name;
+        node().clearFaults();
+        rawAnswer("k:6,2,200,5,2,0", "");
+    }
+}
+
 TEST_F(NtpTableTest, CommandTextsAndDestroy) {
     seed("sim:ntp", kServers);
     CCfgNTPTable t(kNtpDef, nullptr);

@@ -117,15 +117,7 @@ void CCfgNTPTable::Restore() {
 }
 
 long CCfgNTPTable::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes) {
-    indexes.clear();
-    std::vector<std::uint8_t> answer;
-    long r = sendText(link, 0, commandTemplate(kIndexList, false), 1, &m_error, &answer);
-    if (commandFailed(r)) return r;
-    const auto data = tableDataLength(answer.size());
-    if (!data) return QEL_E_INVALID_DATA;
-    indexes = decodeIndexList(answer.data(), *data);
-    m_error.ClearError();
-    return 0;
+    return readIndexList(link, kIndexList, m_error, indexes);
 }
 
 long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {

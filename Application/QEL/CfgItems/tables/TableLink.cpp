@@ -2,6 +2,7 @@
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/tables/TableRows.h"
 
 namespace cfgtables {
 
@@ -33,6 +34,19 @@ long sendText(COvraCore* link, unsigned int unit, const std::string& command, in
 
 bool commandFailed(long& result) {
     return CCfgObject::CFG_FENKCOMMAND_FAILED(result) != 0;
+}
+
+long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError& error,
+                   std::vector<std::int32_t>& indexes) {
+    indexes.clear();
+    std::vector<std::uint8_t> answer;
+    long r = sendText(link, 0, commandTemplate(definitionId, false), 1, &error, &answer);
+    if (commandFailed(r)) return r;
+    const auto data = tableDataLength(answer.size());
+    if (!data) return QEL_E_INVALID_DATA;
+    indexes = decodeIndexList(answer.data(), *data);
+    error.ClearError();
+    return 0;
 }
 
 }  // namespace cfgtables

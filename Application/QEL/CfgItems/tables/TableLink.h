@@ -26,6 +26,11 @@ long sendText(COvraCore* link, unsigned int unit, const std::string& command, in
 // Link result mapped to an item result; true when it is a failure.
 bool commandFailed(long& result);
 
+// The index list of a row-by-row table (traps, NTP servers): the read template of definitionId.
+// A refusal or an answer without a terminator is a failure and leaves indexes empty.
+long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError& error,
+                   std::vector<std::int32_t>& indexes);
+
 // Keeps the last failure of a run of single commands.
 struct WriteOutcome {
     long result = 0;
