@@ -351,6 +351,27 @@ TEST_F(AuxCCContextTest, DeletionsSurviveARefusedRewrite) {
     EXPECT_EQ(simValue("sim:auxpi"), "17;3;0\n");
 }
 
+TEST_F(AuxCCContextTest, HeapsThatNoLongerMirrorTheNodeAreNotWritten) {
+    sim.node().setValue("sim:auxpi", "17;3;0\n");
+    sim.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+    // A re-read the node refuses empties the heaps: they say nothing about the node any more.
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    sim.node().injectFault("k:6,200,5,0", sim::Fault::RefuseIllegal, 1);
+    sim.node().injectFault("k:6,200,4,1,0", sim::Fault::RefuseIllegal, 1);
+    EXPECT_EQ(ctx.ReadStorageDataFromNode(link(), progress), QEL_E_UNIT_COMMAND);
+    sentSince("k:6,200,");
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), 0);
+    EXPECT_TRUE(sentSince("k:6,200,").empty());
+    // Likewise after the storage data was cleared.
+    ASSERT_EQ(ctx.ReadStorageDataFromNode(link(), progress), 0);
+    ctx.ClearStorageData();
+    sentSince("k:6,200,");
+    EXPECT_EQ(ctx.WriteStorageDataIntoNode(link(), progress), 0);
+    EXPECT_TRUE(sentSince("k:6,200,").empty());
+    EXPECT_EQ(simValue("sim:auxpi"), "17;3;0\n");
+    EXPECT_EQ(simValue("sim:auxfs:1"), "17;1;16;81\n");
+}
+
 TEST_F(AuxCCContextTest, BackupRestoreAndActors) {
     ctx.AddPICrossConnection(0x11, 1, 1);
     ASSERT_EQ(ctx.BackUpPICrossConnectionHeap(), 0);

@@ -119,6 +119,8 @@ long CQelAuxCCContext::CommandNodeToRemoveAllFSCrossConnections(bool fast, COvra
 long CQelAuxCCContext::ReadFromNodePICrossConnections(COvraCore* link, CQelProgressInfo* progress) {
     m_pi.clear();
     m_nextPiId = 0;
+    // Until the read succeeds the empty heap says nothing about the node.
+    m_piKnown = false;
     action(progress, "Reading PI bit cross-connection data...", 2);
     const char* name = "Get Aux PIO bit cross. connection command";
     const std::string cmd = "k:6,200,5,0";
@@ -186,6 +188,7 @@ long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(bool fast, COvraCo
 long CQelAuxCCContext::ReadFromNodeCCDataAuxFastSlowLines2BFI(COvraCore* link, CQelProgressInfo* progress) {
     m_fs.clear();
     m_nextFsId = 0;
+    m_fsKnown = false;
     const long fast = ReadFromNodeCCDataAuxFastSlowLines2BFI(true, link, progress);
     const long slow = ReadFromNodeCCDataAuxFastSlowLines2BFI(false, link, progress);
     if (fast >= 0 && slow >= 0) {

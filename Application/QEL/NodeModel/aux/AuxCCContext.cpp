@@ -61,6 +61,9 @@ long CQelAuxCCContext::ClearStorageData() {
     m_fs.clear();
     m_nextPiId = 0;
     m_nextFsId = 0;
+    // Emptied heaps no longer stand for the node's connections.
+    m_piKnown = false;
+    m_fsKnown = false;
     return 0;
 }
 
