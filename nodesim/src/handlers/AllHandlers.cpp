@@ -1,5 +1,6 @@
 #include "nodesim/src/handlers/Handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
+#include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/tables_handlers.h"
 
 namespace sim {
@@ -8,6 +9,8 @@ namespace sim {
 std::vector<HandlerEntry> allHandlers() {
     return {
         {"k:20,1,", handlers::farEnd},
+        {"", handlers::plugInDefaults},
+        {"", handlers::radioCommands},
         {"m:4,1", handlers::nodeType},
         {"k:4,1", handlers::nodeType},
         {"k:4,20,", handlers::unitVersion},

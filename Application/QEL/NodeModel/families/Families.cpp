@@ -6,9 +6,16 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
+#include "units/AuxFe.h"
+#include "units/DavFe.h"
 #include "units/GenericFe.h"
+#include "units/LumoFe.h"
+#include "units/OrnisFe.h"
 #include "units/PeltaFe.h"
+#include "units/PlugIn2MFe.h"
 #include "units/TRESKFe.h"
+#include "units/TormFe.h"
+#include "units/TvFe.h"
 #include "units/UnitCommon.h"
 
 namespace {
@@ -29,6 +36,23 @@ CQelFe* makeUnit(int type) {
     switch (type) {
         case 1:
             return new CQelPeltaFe;
+        case 2:
+        case 3:
+            return new CQelOrnisFe(type);
+        case 4:
+            return new CQelLumoFe;
+        case 5:
+            return new CQel4x2Fe;
+        case 6:
+            return new CQel16x2Fe;
+        case 7:
+            return new CQelSarkoFe;
+        case 8:
+            return new CQelDavFe;
+        case 9:
+            return new CQelAuxFe;
+        case 10:
+            return new CQelTormFe;
         case 11:
             return new CQelTRESKFe;
         default:

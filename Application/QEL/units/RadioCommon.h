@@ -1,0 +1,34 @@
+// Node I/O shared by the two radio families: a temporary item's read command sent as is,
+// the checks on binary answers, and failure records that tolerate a missing sink.
+#pragma once
+#include <string>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelVg.h"
+
+class CQelProgressInfo;
+
+namespace qelunits {
+
+// Sends the expanded read command of item for unit; the answer lands in reply (4096 bytes),
+// its length in replyLength.
+long SendReadCommand(COvraCore* link, CCfgObject& item, unsigned unit, BYTE* reply, int& replyLength);
+
+// A binary answer "first byte, status, big-endian length, data, closing byte" whose data all
+// arrived and holds at least minData bytes; the data length, or -1 when malformed.
+int FrameDataLength(const BYTE* reply, int replyLength, int minData);
+
+// Failure records of the sink's actor; nothing without a sink or actor.
+void RecordRead(CQelProgressInfo* progress, CCfgObject* item, long code, unsigned fe,
+                unsigned sb = CFG_NO_PARAM);
+void RecordSend(CQelProgressInfo* progress, CCfgObject* item, long code, unsigned fe,
+                unsigned sb = CFG_NO_PARAM);
+void RecordCommand(CQelProgressInfo* progress, const std::string& name, const std::string& command, long code,
+                   unsigned fe);
+
+// The read failed for real: a failure that the item doesn't excuse.
+inline bool Failed(long r, const CCfgObject& item) {
+    return r < 0 && !item.ReturnsAlwaysError();
+}
+
+}  // namespace qelunits
