@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
+#include "CfgItems/CfgList.h"
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
@@ -112,6 +114,7 @@ TEST_F(ConnectTest, FailuresEndTheConnectWithoutAModel) {
         {"k:6,2,1,1", sim::Fault::RefuseIllegal, QEL_E_EQ_STRUCTURE_READ},
         {"k:6,2,1,1", sim::Fault::Short, QEL_E_EQ_STRUCTURE_READ},
         {"k:6,2,1,1", sim::Fault::Garbage, QEL_E_EQ_STRUCTURE_READ},
+        {"k:6,2,1,1", sim::Fault::Oversized, QEL_E_EQ_STRUCTURE_READ},
         {"k:4,20,4", sim::Fault::RefuseFunctional, QEL_E_UNIT_VERSIONS_READ},
     };
     for (const auto& c : cases) {
@@ -146,6 +149,42 @@ TEST_F(ConnectTest, EquipmentStructureRefusalsAreNamed) {
         EXPECT_EQ(name, "Equipment structure");
         EXPECT_EQ(cmd, "k:6,2,1,1");
     }
+}
+
+TEST_F(ConnectTest, MalformedStructureAnswersFromTheNodeAreRefused) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    BYTE buffer[4096];
+    struct Case {
+        const char* what;
+        const char* knob;
+        const char* value;
+    };
+    // The answer holds 4 + 4 * 25 record bytes + the closing byte.
+    const Case cases[] = {
+        {"count beyond the answer", "eqs.claim", "200"},
+        {"count two bytes past the answer", "eqs.claim", "103"},
+        {"cut inside the records", "eqs.cut", "40"},
+        {"cut inside the count", "eqs.cut", "3"},
+        {"no records at all", "eqs.claim", "0"},
+    };
+    for (const auto& c : cases) {
+        link.node().setValue(c.knob, c.value);
+        CQelProgressInfo s(prgs_info_refresh);
+        EXPECT_EQ(ne()->ReadEQStructureFromNode(&link.core(), buffer, s), QEL_E_NODE_ANSWER) << c.what;
+        ASSERT_EQ(s.GetCountOfFailedItems(), 1) << c.what;
+        std::string name;
+        s.GetActor()->GetFailureList().front()->GetCommandName(name);
+        EXPECT_EQ(name, "Equipment structure");
+        // The model keeps the structure it had.
+        EXPECT_EQ(ne()->GetEQStructureDim(), 3) << c.what;
+        link.node().setValue(c.knob, "");
+    }
+    link.node().setValue("eqs.claim", "200");
+    CQelProgressInfo again(prgs_info_refresh);
+    EXPECT_EQ(Connect(again), QEL_E_EQ_STRUCTURE_READ);
+    EXPECT_EQ(ne(), nullptr);
 }
 
 TEST(EqAnswerTest, MalformedAnswersAreRefusedWithinTheirBytes) {
@@ -275,14 +314,56 @@ TEST_F(ConnectTest, SendAllSendsOnlyModifiedItems) {
     EXPECT_FALSE(root().CheckModifiedCfgItems());
 }
 
+TEST_F(ConnectTest, SendAllWalksInOrderAndStopsAtTheFirstFailure) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    // The radio's name is refused; the units are the network element, IU 1, TV 2, radio 3.
+    link.node().injectFault("k:4,2,1,TV B", sim::Fault::RefuseIllegal);
+    for (int stop : {0, 1}) {
+        auto set = [&](unsigned fe, unsigned guid, const char* v) {
+            CCfgObject* item = ne()->SeekCfgObject(fe, guid, CFG_NO_PARAM, CFG_NO_PARAM);
+            ASSERT_NE(item, nullptr);
+            item->SetValueFromString(v);
+            item->SetAsModified();
+        };
+        set(3, 1001, "Radio C");
+        set(2, 1001, "TV B");
+        set(1, 1001, "IU A");
+        set(0, 1005, "Site X");
+        link.node().clearReceived();
+        CQelSendAllProgressActor actor(&root(), &link.core());
+        CQelProgressInfo s;
+        s.AttachActor(&actor);
+        s.SetOption(static_cast<std::uint16_t>(stop));
+        const long r = actor.ActSend(s);
+        EXPECT_EQ(r, QEL_E_CFG_ILLEGAL_COMMAND) << stop;
+        ASSERT_EQ(actor.GetCountOfFailedItems(), 1) << stop;
+        CPrgsActFailureObject& failure = *actor.GetFailureList().front();
+        EXPECT_TRUE(failure.IsWrite());
+        EXPECT_EQ(failure.GetFeNumber(), 2);
+        std::vector<std::string> expected = {"k:4,6,1,Site X", "k:4,2,1,IU A", "k:4,2,1,TV B"};
+        if (!stop) expected.push_back("k:4,2,1,Radio C");
+        EXPECT_EQ(link.node().received(), expected) << stop;
+        EXPECT_EQ(s.GetPgPosition(), stop ? 2 : 4) << stop;
+    }
+}
+
 TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
     KnownVersions(link.node());
     CQelProgressInfo sink(prgs_info_refresh);
     ASSERT_EQ(Connect(sink), 0);
     struct Count : CQelNotificationIF {
-        void QelNotifyNodeModelChanged() override { ++n; }
+        explicit Count(CQel& r) : root(r) {}
+        void QelNotifyNodeModelChanged() override {
+            ++n;
+            // Listeners are told once the rebuild has let go of the model lock.
+            if (root.IsLockedByMe()) ++underLock;
+        }
+        CQel& root;
         int n = 0;
-    } listener;
+        int underLock = 0;
+    } listener(root());
     root().RegisterNIF(&listener);
     BYTE buffer[4096];
     CQelNe::Records present, absent;
@@ -304,6 +385,24 @@ TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
     std::string v;
     ne()->FindFe(3u)->GetNameCfgObject()->GetValueAsString(v);
     EXPECT_EQ(v, "kept");
+    link.node().clearFaults();
+    // A tree that cannot be built from the new records: the old tree comes back, the
+    // failure is returned as such, the lock is free and the listeners hear of it.
+    CQelFe* radio = ne()->FindFe(3u);
+    CQelNe::Records bad = present;
+    CQelFePosition gap = bad[1];
+    std::memset(gap.m_position, 0, sizeof gap.m_position);
+    gap.m_position[0] = 1;
+    gap.m_position[2] = 1;
+    bad.push_back(gap);  // 1,0,1: taken for a child of radio "12", with a gap
+    EXPECT_EQ(ne()->SetupNewEQStructure(&link.core(), buffer, bad, absent), QEL_E_POS_GAP);
+    EXPECT_EQ(ne()->FindFe(3u), radio);
+    radio->GetNameCfgObject()->GetValueAsString(v);
+    EXPECT_EQ(v, "kept");
+    EXPECT_EQ(ne()->GetEQStructureDim(), 4);
+    EXPECT_FALSE(root().IsLockedByMe());
+    EXPECT_EQ(listener.n, 2);
+    EXPECT_EQ(listener.underLock, 0);
     root().UnRegisterNIF(&listener);
 }
 
@@ -319,17 +418,30 @@ protected:
         f.Seek(0);
         ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
     }
-    long Send(int& stage, std::string password = "", int protection = 2) {
+    long Send(int& stage, std::string password = "", int protection = 2,
+              const std::function<void(CQelSendFileToNodeProgressActor&)>& more = {}) {
         CQelSendFileToNodeProgressActor actor(&root(), &link.core(), stage, records, count, failing);
         actor.SetPassword(password);
         actor.SetFMNodeProtection(protection);
+        if (more) more(actor);
         CQelProgressInfo s;
         s.AttachActor(&actor);
         const long r = actor.ActSend(s);
         actor.GetComparisonResultString(report);
         failures = actor.GetCountOfFailedItems();
+        failedCommands.clear();
+        for (const auto& f : actor.GetFailureList()) {
+            std::string c;
+            f->GetCommand(c);
+            failedCommands.push_back(c);
+        }
         return r;
     }
+    bool Received(const std::string& command) {
+        const auto got = link.node().received();
+        return std::find(got.begin(), got.end(), command) != got.end();
+    }
+    std::vector<std::string> failedCommands;
     CQelFePosition* records = nullptr;
     int count = 0;
     CQelFe* failing = nullptr;
@@ -401,6 +513,61 @@ TEST_F(SendFileTest, FailedSendMapsTheModelBack) {
     EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u);
     EXPECT_EQ(ne()->GetEQStructureDim(), 3);
     EXPECT_EQ(records, nullptr);
+}
+
+TEST_F(SendFileTest, OperatingModesAskTheCallerThenAreEqualized) {
+    qeltest::TestNe::s_withOpModes = true;
+    link.node().setValue("k:6,5,72,200,2,0", "1");
+    LoadFileModel();
+    auto* mode = dynamic_cast<CCfgList*>(ne()->CQelFe::SeekCfgObject(1042, 72, CFG_NO_PARAM));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->SetFenkAttr(2));  // the file is protected 1 IU + 2 OU, the node single
+    int stage = 0;
+    EXPECT_EQ(Send(stage), QEL_S_OPMODES_DIFFER);
+    EXPECT_EQ(stage, 0x1F);
+    // The in-process link knows no line speed: no speed section.
+    EXPECT_EQ(report.find("COMMUNICATION SPEED"), std::string::npos);
+    link.node().clearReceived();
+    EXPECT_EQ(Send(stage), QEL_S_OPMODES_EQUALIZED);
+    EXPECT_EQ(stage, 0x3F);
+    EXPECT_TRUE(Received("k:6,5,72,200,2,2")) << ::testing::PrintToString(link.node().received());
+    EXPECT_EQ(mode->GetFenkAttr(), 2);  // the model keeps the file's mode
+    // The last call reads the protection again but neither the structure nor the modes.
+    link.node().clearReceived();
+    EXPECT_EQ(Send(stage), 0) << ::testing::PrintToString(failedCommands);
+    EXPECT_TRUE(Received("m:10,4,2,0"));
+    EXPECT_FALSE(Received("k:6,2,1,1"));
+    EXPECT_EQ(records, nullptr);
+}
+
+TEST_F(SendFileTest, FailedPasswordOrConfirmationWriteFailsTheSend) {
+    LoadFileModel();
+    struct Case {
+        const char* what;
+        const char* pattern;
+        sim::Fault fault;
+        std::function<void(CQelSendFileToNodeProgressActor&)> setup;
+        long expected;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"new password refused", "m:10,4,3", sim::Fault::RefuseRights,
+         [](CQelSendFileToNodeProgressActor& a) { a.SetFMPassword("fresh9"); }, QEL_E_CFG_MISSING_RIGHTS,
+         "m:10,4,3,********"},
+        {"confirmation refused", "k:6,1,1,1,10,1", sim::Fault::RefuseFunctional,
+         [](CQelSendFileToNodeProgressActor& a) { a.SetFMConfiramtionFenkP(1); }, QEL_E_CFG_FUNCTIONAL_ERROR,
+         "k:6,1,1,1,10,1,1"},
+    };
+    for (const auto& c : cases) {
+        link.node().clearFaults();
+        link.node().injectFault(c.pattern, c.fault);
+        int stage = 0;
+        EXPECT_EQ(Send(stage, "pelta77", 2, c.setup), c.expected) << c.what;
+        EXPECT_EQ(failedCommands, std::vector<std::string>{c.command}) << c.what;
+        EXPECT_EQ(records, nullptr) << c.what;
+        // The model is mapped back to the file's unit numbers.
+        EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
@@ -112,6 +113,26 @@ TEST_F(NodeFileTest, SaveThenLoadGivesTheSameModel) {
     root().SetCCOInterfaceObject(nullptr);
 }
 
+TEST_F(NodeFileTest, NodesOfMoreThanTwentyUnitsLoad) {
+    // A connected node may have more units than the new-file wizard's twenty.
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    CQelNe::Records& recs = ne().GetPresentRecords();
+    int fe = 1;
+    for (int iu = 1; iu <= 4; ++iu) {
+        recs.push_back(Record(1, std::to_string(iu), fe++));
+        for (int slot = 1; slot <= 5; ++slot) recs.push_back(Record(7, std::to_string(iu * 10 + slot), fe++));
+    }
+    CQelFePosition* r = ne().GetEQStructurePtr();
+    unsigned left = static_cast<unsigned>(recs.size());
+    ASSERT_EQ(ne().Genitals(r, left, nullptr, nullptr), 0);
+    ASSERT_EQ(ne().ReleaseInfo().CreateNewFile(&ne(), -1), 0);
+    const auto bytes = Save();
+    CQelMemFile f(bytes);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    EXPECT_EQ(ne().GetEQStructureDim(), 24);
+    EXPECT_NE(ne().FindFe(24u), nullptr);
+}
+
 TEST_F(NodeFileTest, OldFilesHaveNoVersionTexts) {
     // Write an old-style body by hand: records without their version part.
     std::vector<std::uint8_t> bytes = Save();
@@ -213,6 +234,39 @@ TEST_F(NodeFileTest, DamagedBodiesAreRefusedAndTheModelStays) {
         EXPECT_EQ(storage.sets, 0) << c.what;
     }
     root().SetCCOInterfaceObject(nullptr);
+}
+
+// Every cut of a good body either ends between item chunks (and loads) or is refused with a
+// read failure; a refused one leaves the current model in place.
+TEST_F(NodeFileTest, EveryTruncationIsRefusedOrEndsBetweenChunks) {
+    const auto good = Save();
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(good[at]) | (std::uint32_t(good[at + 1]) << 8) | (std::uint32_t(good[at + 2]) << 16) |
+               (std::uint32_t(good[at + 3]) << 24);
+    };
+    const std::size_t eqst = u32(0);
+    std::size_t p = eqst + 12;
+    for (std::uint32_t i = 0, n = u32(eqst + 8); i < n; ++i) p += 25 + 4 + u32(p + 25);
+    std::set<std::size_t> boundaries;
+    while (p < good.size()) {
+        boundaries.insert(p);
+        // CIFA counts 4 bytes fewer than it holds.
+        p += u32(p) + (std::memcmp(&good[p + 4], "CIFA", 4) == 0 ? 4 : 0);
+    }
+    ASSERT_EQ(p, good.size());
+    ASSERT_GE(boundaries.size(), 5u);
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        CQelNe* before = root().GetNodePtr();
+        CQelMemFile f(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        const long r = root().LoadNetworkElement("Vantor 19", f, "01.20.000");
+        if (boundaries.count(cut)) {
+            EXPECT_EQ(r, 0) << cut;
+            continue;
+        }
+        EXPECT_TRUE(r == QEL_E_RELI_READ || r == QEL_E_EQS_RECORD_READ || r == QEL_E_INVALID_DATA)
+            << cut << " " << std::hex << r;
+        EXPECT_EQ(root().GetNodePtr(), before) << cut;
+    }
 }
 
 TEST_F(NodeFileTest, FailedWriteKeepsTheDirtyFlag) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "CfgItems/CfgString.h"
@@ -24,6 +25,17 @@ public:
     std::atomic<base::MessageId> lastId{0};
     std::atomic<long> lastCode{0};
 };
+
+// Spins until the worker posted its question; false after ten seconds, so the test fails
+// instead of hanging.
+bool WaitPosted(const Window& window) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window.posted.load() == 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class Sink : public CQelProgressInfo {
 public:
@@ -129,7 +141,11 @@ TEST(ProgressTest, WarningAnsweredFromAnotherThread) {
     sink.window = &window;
     std::atomic<long> answer{-99};
     std::thread worker([&] { answer = sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
-    while (window.posted.load() == 0) std::this_thread::yield();
+    if (!WaitPosted(window)) {
+        sink.AbortWarning();
+        worker.join();
+        FAIL() << "no question posted";
+    }
     EXPECT_EQ(window.lastId.load(), base::registerMessage("PrgrsWrngNotification"));
     EXPECT_EQ(window.lastCode.load(), QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
     sink.WarningProcessed(7);
@@ -145,7 +161,11 @@ TEST(ProgressTest, CancelOrClosingWindowEndsAnUnansweredWarning) {
         sink.window = &window;
         std::atomic<long> answer{-99};
         std::thread worker([&] { answer = sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
-        while (window.posted.load() == 0) std::this_thread::yield();
+        if (!WaitPosted(window)) {
+            sink.AbortWarning();
+            worker.join();
+            FAIL() << "no question posted";
+        }
         if (way == 0)
             sink.SetContinueFlag(false);
         else

@@ -10,11 +10,13 @@ namespace qeltest {
 
 bool TestUnit::s_withSbs = true;
 CQelNe::Records TestNe::s_wizardRecords;
+bool TestNe::s_withOpModes = false;
 
 void AddTestStrings() {
     static std::once_flag once;
     std::call_once(once, [] {
-        CfgAddStrings({{kSbDef, "|1|2M interface 1||0"}, {kFaultDef, "|12|LOS|Loss of signal|major|3"}});
+        CfgAddStrings({{kSbDef, "|1|2M interface 1||0"}, {kFaultDef, "|12|LOS|Loss of signal|major|3"},
+                       {kOpSbDef, "|72|Operation mode||0"}});
     });
 }
 
@@ -137,6 +139,25 @@ long TestNe::CompatiblityCheckOfUnitVersions(std::string& report) {
     return r;
 }
 
+long TestNe::CreateSbs() {
+    if (!s_withOpModes) return 0;
+    auto* sb = new CQelSb(this, kOpSbDef, true);
+    sb->AddCfgItem(QelMakeItem(10043, sb));  // 1042 "k:6,5,%d,200,2,0"
+    sb->AddCfgItem(QelMakeItem(20306, sb));  // 1440, the future mode
+    m_sbs.push_back(sb);
+    return 0;
+}
+
+long TestNe::QueryOperatingModeCo(CCfgObject*& item) {
+    item = SeekCfgObject(1042, 72, CFG_NO_PARAM);
+    return 0;
+}
+
+long TestNe::QueryOperatingModeFutCo(CCfgObject*& item) {
+    item = SeekCfgObject(1440, 72, CFG_NO_PARAM);
+    return 0;
+}
+
 long TestNe::RunNewFileWizard(Records& records) {
     if (s_wizardRecords.empty()) return QEL_E_WIZARD_CANCELLED;
     records = s_wizardRecords;
@@ -155,6 +176,7 @@ ScopedTestFamily::~ScopedTestFamily() {
     CQelFe::SetUnitFactory(nullptr);
     TestUnit::s_withSbs = true;
     TestNe::s_wizardRecords.clear();
+    TestNe::s_withOpModes = false;
 }
 
 CQelFePosition Record(int type, const std::string& key, int fe, int status, const std::string& version) {

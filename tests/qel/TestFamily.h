@@ -13,6 +13,7 @@ constexpr unsigned kDefName = 10002;  // 1001 "k:4,2,0"
 // A sub-block string of the tests (added to the string table once).
 constexpr unsigned kSbDef = 15990;
 constexpr unsigned kFaultDef = 15991;
+constexpr unsigned kOpSbDef = 15992;  // sub-block 72, the operation mode
 
 void AddTestStrings();
 
@@ -61,9 +62,14 @@ public:
     long CompatiblityCheckOfUnitVersions(std::string& report) override;
     CQelAuxCCContextIF* GetAuxCrossConnectionContext() override { return m_aux; }
     long RunNewFileWizard(Records& records) override;
+    // Sub-block 72 with the operating-mode items 1042 and 1440, when the test asked for them.
+    long CreateSbs() override;
+    long QueryOperatingModeCo(CCfgObject*& item) override;
+    long QueryOperatingModeFutCo(CCfgObject*& item) override;
 
     CQelAuxCCContextIF* m_aux = nullptr;
     static Records s_wizardRecords;
+    static bool s_withOpModes;
 };
 
 // Installs the test family's factories for the life of a test.

@@ -344,20 +344,23 @@ TEST_F(TreeTest, WizardKeepsTwentyRecords) {
 
 TEST_F(TreeTest, WizardRecordsBuildByParentIndex) {
     ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
-    std::vector<CQelFePosition> recs = {Record(1, "1", 0), Record(3, "13", 0), Record(4, "131", 0),
-                                        Record(1, "2", 0), Record(4, "29", 0)};
+    std::vector<CQelFePosition> recs = {Record(1, "1", 0), Record(3, "13", 0),   Record(4, "131", 0),
+                                        Record(1, "2", 0), Record(4, "1311", 0), Record(4, "29", 0)};
     recs[0].SetIndexes(0, -1);
     recs[1].SetIndexes(1, 0);
     recs[2].SetIndexes(2, 1);
     recs[3].SetIndexes(3, -1);
-    recs[4].SetIndexes(4, 7);  // its parent never turns up
+    recs[4].SetIndexes(4, 2);  // too deep below "131": it must not stay in the tree
+    recs[5].SetIndexes(5, 7);  // its parent never turns up
     // A second run in the same process numbers its file from 1 again.
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
         CQelFePosition* r = recs.data();
         int count = 0;
-        EXPECT_EQ(ne().CwzGenitals(r, 5, &count), 0);
+        EXPECT_EQ(ne().CwzGenitals(r, 6, &count), QEL_E_POS_TOO_DEEP);
         EXPECT_EQ(count, 4);
+        EXPECT_EQ(ne().FindFe("1311"), nullptr);
+        EXPECT_TRUE(ne().FindFe("131")->GetChildren().empty());
         EXPECT_EQ(ne().FindFe("1")->GetFeNumber(), 1u) << run;
         EXPECT_EQ(ne().FindFe("131")->GetFeNumber(), 3u) << run;
         EXPECT_EQ(ne().FindFe("2")->GetFeNumber(), 4u) << run;

@@ -49,9 +49,11 @@ void CPrgsActFailureObject::GetTargetName(std::string& name, CQel* model) {
         name = "Far-end";
         return;
     }
-    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
-    if (!ne) return;
+    if (!model) return;
+    // The element is taken under the lock, so a rebuild can't delete it under us.
     CQelQueryLock g(model);
+    CQelNe* ne = model->GetNodePtr();
+    if (!ne) return;
     CQelFe* unit = ne->FindFe(static_cast<unsigned>(m_fe));
     if (!unit) return;
     CQelVg* target = unit;

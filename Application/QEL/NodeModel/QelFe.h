@@ -21,6 +21,10 @@ public:
     CQelFe() = default;
     ~CQelFe() override;
 
+    // The walks below take more flags than the CQelVg forms, which stay callable.
+    using CQelVg::ReadFromNode;
+    using CQelVg::SendToNode;
+
     // CQelVg
     long GetVgName(std::string& name) override;
     long GetReleaseInfo(CQelReleaseInfo*& info) override;

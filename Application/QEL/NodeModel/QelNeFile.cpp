@@ -10,7 +10,7 @@
 namespace {
 
 // Bounds for what a file may claim; anything beyond is damage, not data.
-constexpr std::uint32_t kMaxRecords = 255;
+constexpr std::uint32_t kMaxFileRecords = 255;  // FE numbers are one byte
 constexpr std::uint32_t kMaxKey = 16;
 constexpr std::uint32_t kMaxValue = 1u << 20;
 constexpr std::uint32_t kMaxStorage = 16u << 20;
@@ -67,7 +67,7 @@ long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
     std::uint32_t count = 0;
     if (!file.ReadU32(count)) return QEL_E_INVALID_DATA;
     // Each record takes at least 25 bytes of the file.
-    if (count > kMaxRecords || std::uint64_t(count) * 25 > remaining(file)) return QEL_E_INVALID_DATA;
+    if (count > kMaxFileRecords || std::uint64_t(count) * 25 > remaining(file)) return QEL_E_INVALID_DATA;
     Records records;
     try {
         records.resize(count);

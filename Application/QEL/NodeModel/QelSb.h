@@ -10,6 +10,8 @@ class CQelFe;
 
 class CQelSb : public CQelVg {
 public:
+    using CQelVg::ReadFromNode;
+    using CQelVg::SendToNode;
     using FaultList = std::vector<CQelFault*>;
 
     CQelSb(CQelVg* parent, unsigned definitionId, bool identificationCapability);
@@ -76,6 +78,8 @@ protected:
 
 class CQelFault : public CQelVg {
 public:
+    using CQelVg::ReadFromNode;
+    using CQelVg::SendToNode;
     CQelFault(CQelSb* parent, unsigned definitionId);
 
     long GetVgName(std::string& name) override;

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "nodesim/src/handlers/Handlers.h"
 
@@ -35,7 +36,20 @@ std::optional<Reply> equipmentStructure(SimNode&, SimNode::State& st, const Comm
         name.resize(15, ' ');
         records.insert(records.end(), name.begin(), name.end());
     }
-    return answerFrame(records);
+    Reply reply = answerFrame(records);
+    // Malformed answers on request: "eqs.claim" puts another byte count in the frame,
+    // "eqs.cut" keeps only that many bytes of the answer (an empty value turns either off).
+    if (auto claim = st.values.find("eqs.claim"); claim != st.values.end() && !claim->second.empty() &&
+                                                         reply.data.size() >= 4) {
+        const int n = std::atoi(claim->second.c_str());
+        reply.data[2] = static_cast<std::uint8_t>(n >> 8);
+        reply.data[3] = static_cast<std::uint8_t>(n);
+    }
+    if (auto cut = st.values.find("eqs.cut"); cut != st.values.end() && !cut->second.empty()) {
+        const std::size_t n = static_cast<std::size_t>(std::atoi(cut->second.c_str()));
+        if (n < reply.data.size()) reply.data.resize(n);
+    }
+    return reply;
 }
 
 }  // namespace sim::handlers
