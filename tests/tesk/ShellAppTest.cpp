@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <atomic>
 #include <thread>
@@ -13,11 +17,14 @@
 #include "shell/ApwDocTemplate.h"
 #include "shell/ApwFrameWnd.h"
 #include "shell/RegisteredMessages.h"
+#include "shell/ReportLevelDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SplashWnd.h"
 #include "shell/TeskApp.h"
 #include "tesk/TestNames.h"
+#include "support/qt/ModalGuard.h"
 #include "ui/Messages.h"
+#include "ui/RecentFiles.h"
 
 namespace {
 
@@ -429,6 +436,95 @@ TEST_F(ShellApp, RecentFileIsPostedToTheMainFrame) {
     EXPECT_EQ(got, "/tmp/recent.nod");
 }
 
+TEST_F(ShellApp, RecentFilesComeFromTheSettingsAndGoBackAtExit) {
+    store.writeString(Scope::CurrentUser, tesk::kRecentFileListKey, "File1", "/home/op/site12.nod");
+    store.writeString(Scope::CurrentUser, tesk::kRecentFileListKey, "File2", "/tmp/a&b.nod");
+    ASSERT_TRUE(start());
+    constexpr int first = fw::kFirstRecentFileCommand;
+    EXPECT_EQ(frame().Query(first).text(), "&1 site12.nod");
+    EXPECT_EQ(frame().Query(first + 1).text(), "&2 a&&b.nod");
+    EXPECT_TRUE(frame().Query(first + 1).enabled());
+    EXPECT_FALSE(frame().Query(first + 2).enabled());
+
+    // The File menu shows only the two entries the list holds.
+    QMenu* file = frame().menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    int shown = 0;
+    for (QAction* a : file->actions()) {
+        const int i = a->data().toInt() - first;
+        if (i >= 0 && i < 4 && a->isVisible()) ++shown;
+    }
+    EXPECT_EQ(shown, 2);
+
+    std::string opened;
+    frame().GetPort()->on(tesk::msgOpenMRUFile, [&](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
+        opened = *reinterpret_cast<const std::string*>(l);
+        return 0;
+    });
+    EXPECT_TRUE(frame().Execute(first + 1));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, "/tmp/a&b.nod");
+
+    app->GetRecentFileList()->add("/home/op/new.nod");
+    app->ExitInstance();
+    EXPECT_EQ(store.readString(Scope::CurrentUser, tesk::kRecentFileListKey, "File1"), "/home/op/new.nod");
+    EXPECT_EQ(store.readString(Scope::CurrentUser, tesk::kRecentFileListKey, "File3"), "/tmp/a&b.nod");
+}
+
+TEST_F(ShellApp, EmptyRecentListShowsTheDisabledPlaceholder) {
+    ASSERT_TRUE(start());
+    QMenu* file = frame().menuBar()->actions().value(0)->menu();
+    emit file->aboutToShow();
+    std::vector<std::string> shown;
+    for (QAction* a : file->actions()) {
+        const int i = a->data().toInt() - fw::kFirstRecentFileCommand;
+        if (i >= 0 && i < 4 && a->isVisible()) shown.push_back(a->text().toStdString());
+        if (i == 0) {
+            EXPECT_FALSE(a->isEnabled());
+        }
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Recent File"});
+}
+
+// Answers the report level question once it is up: checks the listed boxes and presses a button.
+void answerLevelDialog(std::vector<int> check, int button, bool& sawDefaults) {
+    QTimer::singleShot(0, [check, button, &sawDefaults] {
+        auto* dlg = dynamic_cast<CReportLevelDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        sawDefaults = dlg->buttonState(CReportLevelDlg::IdMainUnit) == 1 &&
+                      dlg->buttonState(CReportLevelDlg::IdInterfaces) == 0 &&
+                      !dlg->isItemEnabled(CReportLevelDlg::IdFaults);
+        for (int id : check) dlg->checkButton(id, 1);
+        dlg->control<QAbstractButton>(button)->click();
+    });
+}
+
+TEST_F(ShellApp, ReportWindowAsksItsLevelOnlyWhileClosed) {
+    tesk::shellSeams().windows[5] = plainWindow();
+    ASSERT_TRUE(start());
+    fw::test::ModalGuard guard;
+    bool defaults = false;
+
+    answerLevelDialog({CReportLevelDlg::IdInterfaces}, fw::IdCancel, defaults);
+    frame().Execute(32115);
+    EXPECT_TRUE(defaults);
+    EXPECT_EQ(frame().GetDocumentSlot(5), nullptr);
+    EXPECT_EQ(frame().m_nReportLevel, 0);
+
+    answerLevelDialog({CReportLevelDlg::IdInterfaces}, fw::IdOk, defaults);
+    frame().Execute(32115);
+    ASSERT_NE(frame().GetDocumentSlot(5), nullptr);
+    EXPECT_EQ(frame().GetDocumentSlot(5)->GetTitle(), "Report View");
+    EXPECT_EQ(frame().m_nReportLevel, CReportLevelDlg::MainUnit | CReportLevelDlg::Interfaces);
+
+    // Open already: no question, the window is only activated.
+    CapwDocument* doc = frame().GetDocumentSlot(5);
+    frame().Execute(32115);
+    EXPECT_EQ(frame().GetDocumentSlot(5), doc);
+    EXPECT_FALSE(guard.fired());
+}
+
 TEST_F(ShellApp, ExitSavesSettingsAndStopsTheTimerService) {
     ASSERT_TRUE(start());
     app->GetRegistryInfo()->m_nLoopsRefresh = 120;
@@ -447,6 +543,21 @@ TEST_F(ShellApp, KeyPressWhileSplashIsUpOnlyRemovesTheSplash) {
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
     EXPECT_TRUE(app->IsSplashFinished());
     EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(&key));
+}
+
+TEST_F(ShellApp, SplashGoesByItselfAfterFiveSeconds) {
+    ASSERT_TRUE(start());
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    auto* timer = splash->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 5000);
+    // Run the same timer out now instead of waiting the five seconds.
+    timer->start(0);
+    for (int i = 0; i < 100 && CSplashWnd::Current(); ++i) QApplication::processEvents();
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    EXPECT_TRUE(app->IsSplashFinished());
 }
 
 struct TitleCase {

@@ -3,17 +3,22 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "shell/ApwDocTemplate.h"
 #include "shell/RegisteredMessages.h"
+#include "shell/ReportLevelDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellStrings.h"
 #include "shell/SplashWnd.h"
 #include "shell/TeskApp.h"
+#include "ui/Interaction.h"
 #include "ui/Messages.h"
+#include "ui/RecentFiles.h"
 #include "ui/Text.h"
 
 namespace {
@@ -51,6 +56,10 @@ const std::map<int, std::string>& toolTexts() {
     };
     return t;
 }
+// The four entries of the recent-file list in the File menu.
+constexpr int kRecentFile = fw::kFirstRecentFileCommand;
+constexpr int kRecentFileEntries = 4;
+
 const std::vector<int> kToolButtons = {32217, 32218, 32153, 57607, 0, 57635, 57634, 57637, 0,
                                        32199, 32090, 32091, 32092, 0, 32148, 32075, 32128};
 
@@ -60,7 +69,10 @@ std::vector<fw::MenuItem> CapwFrameWnd::MenuItems(unsigned menuResource) {
     std::vector<MenuItem> menus = {
         MenuItem::popup("&File",
                         {cmd(32217, "&New...\tCtrl+N"), cmd(32218, "&Open...\tCtrl+O"), cmd(32155, "&Close"),
-                         cmd(32153, "&Save\tCtrl+S"), cmd(32154, "Save &As..."), sep(), cmd(57665, "E&xit")}),
+                         cmd(32153, "&Save\tCtrl+S"), cmd(32154, "Save &As..."), sep(),
+                         cmd(kRecentFile, "Recent File"), cmd(kRecentFile + 1, "Recent File"),
+                         cmd(kRecentFile + 2, "Recent File"), cmd(kRecentFile + 3, "Recent File"), sep(),
+                         cmd(57665, "E&xit")}),
         MenuItem::popup("&Connection",
                         {cmd(32072, "Connec&t..."), cmd(32199, "Connect &Locally"), cmd(32090, "&Disconnect"),
                          sep(), cmd(32091, "&Refresh\tF5"), cmd(32092, "&Send"), cmd(32093, "Send &All")}),
@@ -132,6 +144,16 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
     m_pMdi->setObjectName("mdi");
     setCentralWidget(m_pMdi);
     fw::buildMenuBar(menuBar(), MenuItems(menuResource), [this] { return Route(); });
+    // Only the entries the list holds are shown; an empty list shows the disabled placeholder.
+    if (QMenu* file = menuBar()->actions().value(0) ? menuBar()->actions().value(0)->menu() : nullptr)
+        QObject::connect(file, &QMenu::aboutToShow, this, [this, file] {
+            const fw::RecentFileList* list = m_app.GetRecentFileList();
+            const int n = list ? list->size() : 0;
+            for (QAction* a : file->actions()) {
+                const int i = a->data().toInt() - kRecentFile;
+                if (i >= 0 && i < kRecentFileEntries) a->setVisible(i < std::max(n, 1));
+            }
+        });
 
     m_pToolBar = MakeToolBar("toolbar128", 16);
     m_bLargeIcons = false;
@@ -202,9 +224,19 @@ void CapwFrameWnd::AddCommands() {
             if ((id == 32122 || id == 32148 || id == 32149) && !GetViewSlot(kind)) {
                 if (RefreshCcoAttributes(id == 32122 ? 200 : -1) != 1) return;
             }
+            if (id == 32115 && !GetViewSlot(kind)) {
+                CReportLevelDlg dlg(this);
+                if (dlg.doModal() != fw::IdOk) return;
+                m_nReportLevel = dlg.GetLevel();
+            }
             OpenKind(kind, title);
         });
     }
+    onCommandRange(kRecentFile, kRecentFile + kRecentFileEntries - 1, [this](int id) {
+        const fw::RecentFileList* list = m_app.GetRecentFileList();
+        const int i = list ? list->indexOfCommand(id) : -1;
+        if (i >= 0) m_app.OpenDocumentFile(list->at(i));
+    });
     onCommand(57665, [this] { close(); });
     onCommand(59392, [this] { OnToggleToolbar(); });
     onCommand(32179, [this] { OnLargeIcons(); });
@@ -246,6 +278,12 @@ void CapwFrameWnd::AddUpdates() {
         const bool needsNode = k.id != 32115 && k.id != 32080 && k.id != 32149 && k.id != 36060;
         onUpdate(k.id, [=](fw::CommandUi& ui) { gate(ui, (!needsNode || state() == 2) && kindReady(kind)); });
     }
+    onUpdateRange(kRecentFile, kRecentFile + kRecentFileEntries - 1, [this](fw::CommandUi& ui) {
+        const fw::RecentFileList* list = m_app.GetRecentFileList();
+        const int i = list ? list->indexOfCommand(ui.id()) : -1;
+        ui.enable(i >= 0);
+        if (i >= 0) ui.setText(list->menuItems().at(static_cast<std::size_t>(i)).text);
+    });
     onUpdate(59392, [this](fw::CommandUi& ui) { ui.setCheck(m_bToolbarShown ? 1 : 0); });
     onUpdate(32179, [this](fw::CommandUi& ui) {
         ui.enable(m_bToolbarShown);

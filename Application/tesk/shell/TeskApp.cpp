@@ -13,6 +13,7 @@
 #include "shell/SplashWnd.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
+#include "ui/RecentFiles.h"
 
 namespace {
 CTeskApp* g_app = nullptr;
@@ -90,6 +91,8 @@ bool CTeskApp::InitInstance(const std::vector<std::string>& args, base::Settings
     CSplashWnd::EnableSplashScreen(m_cmdInfo.m_bShowSplash);
     QCoreApplication::setOrganizationName(QString::fromLatin1(tesk::LoadStr(60451).c_str()));
     fw::setApplicationTitle(tesk::LoadStr(57344));
+    m_pRecentFiles = std::make_unique<fw::RecentFileList>(*m_pStore, tesk::kRecentFileListKey, 4);
+    m_pRecentFiles->load();
 
     for (const auto& t : kEarlyTemplates) AddTemplate(t.kind, t.resource);
 
@@ -135,6 +138,7 @@ int CTeskApp::ExitInstance() {
     DeleteCcoCore();
     DeleteTimerService();
     if (m_pRegistryInfo && m_pStore) m_pRegistryInfo->Save(*m_pStore);
+    if (m_pRecentFiles) m_pRecentFiles->save();
     return 0;
 }
 

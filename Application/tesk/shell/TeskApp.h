@@ -18,8 +18,14 @@
 
 class COvraCore;
 class CapwFrameWnd;
+namespace fw {
+class RecentFileList;
+}
 
 namespace tesk {
+// Where the recent-file list lives ("File1".."File4").
+inline const char* kRecentFileListKey = "Software\\Dravo Quandel Networks\\Vantor Manager\\Recent File List";
+
 // A use of the fault core: the core stays alive (and unclosed) while any lease holds it, even when the
 // application drops it meanwhile.
 using FaultCoreLease = std::shared_ptr<ShellCore>;
@@ -79,6 +85,8 @@ public:
     tesk::ShellCore* GetCcoCore() const { return m_pCcoCore.get(); }
     tesk::ShellCore* GetSecurityCore() const { return m_pSecurityCore.get(); }
     CTim* GetTimerService() const { return m_pTimerService.get(); }
+    // Loaded at start-up, saved at exit; whoever opens or saves a node file adds its path.
+    fw::RecentFileList* GetRecentFileList() const { return m_pRecentFiles.get(); }
     // Takes a use of the fault core (null while not connected).
     tesk::FaultCoreLease GetFaultCore() const;
     CapwFrameWnd* GetMainFrame() const { return m_pMainFrame; }
@@ -103,6 +111,7 @@ private:
     std::unique_ptr<tesk::ShellCore> m_pCcoCore;
     std::unique_ptr<tesk::ShellCore> m_pSecurityCore;
     std::unique_ptr<CRegistryInfo> m_pRegistryInfo;
+    std::unique_ptr<fw::RecentFileList> m_pRecentFiles;
     base::SettingsStore* m_pStore = nullptr;
     int m_nConnectionState = 0;
     int m_nLinkState = 0;
