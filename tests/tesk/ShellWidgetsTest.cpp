@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "shell/AboutDlg.h"
 #include "shell/ApwDocTemplate.h"
@@ -173,6 +176,27 @@ TEST(MemDC, WithoutRectangleCoversTheClipBoxGrownByOne) {
     p.setClipRect(QRect(5, 6, 10, 10));
     CMemDC mem(p);
     EXPECT_EQ(mem.GetRect(), QRect(4, 5, 11, 11));
+}
+
+TEST(MemDC, OnAPrinterDrawsStraightOnItAndLeavesItUsable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("page.pdf"));
+    QPainter p;
+    ASSERT_TRUE(p.begin(&printer));
+    {
+        CMemDC mem(p, QRect(0, 0, 200, 100));
+        EXPECT_FALSE(mem.IsOffScreen());
+        EXPECT_EQ(&mem.painter(), &p);
+        mem.painter().drawLine(0, 0, 200, 100);
+    }
+    // The printer's painter is still the caller's to use and to end.
+    EXPECT_TRUE(p.isActive());
+    p.drawText(10, 10, "after");
+    EXPECT_TRUE(p.end());
+    EXPECT_GT(QFileInfo(dir.filePath("page.pdf")).size(), 0);
 }
 
 }  // namespace
