@@ -76,6 +76,20 @@ TEST_F(FeCBContextTest, FailedStoreOrRestoreStillClosesTheNode) {
     EXPECT_EQ(backupCommands(), (std::vector<std::string>{"m:6,200,25,2,0"}));
 }
 
+TEST_F(FeCBContextTest, ARefusedSwitchOnClosingStillPutsBackTheOther) {
+    set("sim:cb:storing:1", "1");
+    set("sim:cb:restoring:1", "2");
+    sim.node().injectFault("m:6,200,25,2,1", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(ctx.CfgBackUpStore(link(), &progress), QEL_E_UNIT_COMMAND);
+    EXPECT_EQ(actor.GetFailureList().size(), 1u);
+    EXPECT_EQ(value("sim:cb:restoring:1"), "2");
+    // The storing switch stays marked: the next run puts it back.
+    EXPECT_EQ(value("sim:cb:storing:1"), "2");
+    EXPECT_GE(ctx.CfgBackUpStore(link(), &progress), 0);
+    EXPECT_EQ(value("sim:cb:storing:1"), "1");
+    EXPECT_EQ(value("sim:cb:restoring:1"), "2");
+}
+
 TEST_F(FeCBContextTest, RestoreWaitsThenReReadsAndCancelEndsTheWait) {
     testsupport::ScopedFakeClock clock;
     set("sim:cb:storing:1", "2");
