@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "nodesim/src/InProcess.h"
+#include "shell/Connection.h"
 #include "shell/QelModelCore.h"
 #include "shell/TeskApp.h"
 #include "ui/QtSettingsStore.h"
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     base::setSettings(&store);
 
     tesk::installQelModel();
+    tesk::installConnectRoad();
+    // The built-in simulated node "demo", so the program runs without hardware.
+    sim::registerDemoNode();
 
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);

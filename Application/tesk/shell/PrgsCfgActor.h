@@ -1,0 +1,76 @@
+// Reads or writes a list of configuration items one after the other under the progress window.
+#pragma once
+#include <array>
+#include <list>
+#include <memory>
+
+#include "NodeModel/ProgressInfo.h"
+
+class COvraCore;
+class CQel;
+class CCfgObject;
+
+// After a successful write of its item, the unit is reset and the pass waits for it.
+struct CPrgsResetRecord {
+    unsigned m_nResetItemId = 0;
+    int m_nWaitSeconds = 0;
+    unsigned m_nCountdownTextId = 0;
+    int m_nUnit = 0;
+};
+
+struct CPrgsCfgObject {
+    CCfgObject* m_pItem = nullptr;
+    std::unique_ptr<CPrgsResetRecord> m_pReset;
+    int m_nUnit = 0;
+    int m_nSb = -1;
+    int m_nFault = -1;
+};
+
+class CPrgsCfgActor : public CQelProgressActor {
+public:
+    CPrgsCfgActor();
+    ~CPrgsCfgActor() override;
+
+    CQel* m_pModel = nullptr;
+    COvraCore* m_pLink = nullptr;
+
+    // By id in the model's current network element; 0 also when the item is already listed.
+    long AddCfgObject(int unit, unsigned itemId, int sb = -1, int fault = -1, CCfgObject** out = nullptr);
+    long AddCfgObject(CCfgObject* item, int unit, int sb = -1, int fault = -1);
+    // record: owned by the entry from now on (null: no change).
+    long SetResetAfterWrite(int unit, unsigned itemId, int sb, int fault, CPrgsResetRecord* record);
+
+    void SaveAll();
+    void RestoreAll();
+    void ClearFlags();
+
+    bool IsRefreshNeeded() override;
+    bool IsSendNeeded() override;
+    long ActRefresh(CQelProgressInfo& progress) override;
+    long ActSend(CQelProgressInfo& progress) override;
+
+    const std::list<CPrgsCfgObject>& Entries() const { return m_entries; }
+
+protected:
+    CCfgObject* LookUp(int unit, unsigned itemId, int sb, int fault) const;
+    long WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo& progress);
+    // A hook for the parsed variant, after a successful read of entry.
+    virtual void AfterRead(CPrgsCfgObject&) {}
+    char* Buffer() { return m_buffer.data(); }
+
+private:
+    std::array<char, 4096> m_buffer{};
+    std::list<CPrgsCfgObject> m_entries;
+    bool m_bFailed = false;
+    long m_lPassResult = 0;
+};
+
+// Always reads; takes the digits of a "BER counter" from the raw answer.
+class CPrgsParsedCfgActor : public CPrgsCfgActor {
+public:
+    bool IsRefreshNeeded() override { return true; }
+    long ActRefresh(CQelProgressInfo& progress) override;
+
+protected:
+    void AfterRead(CPrgsCfgObject& entry) override;
+};

@@ -1,0 +1,95 @@
+// The modal progress window of a progress run; also the sink the running actor reports to.
+#pragma once
+#include <QPointer>
+#include <atomic>
+#include <memory>
+
+#include "NodeModel/ProgressInfo.h"
+#include "ui/Dialog.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class CQelNe;
+
+class CPrgsDlg : public fw::Dialog, public CQelProgressInfo {
+public:
+    explicit CPrgsDlg(bool noCancel = false, QWidget* parent = nullptr);
+    ~CPrgsDlg() override;
+
+    // Sink operations: called on the worker; the window follows on the UI thread.
+    void SetPgMax(int max) override;
+    void SetPgPosition(int pos) override;
+    void SetActionString(const std::string& text, int max) override;
+    void SetActionString(const std::string& text) override;
+    void EndProgress() override;
+    void SetProgressStatusPolling(bool on) override { m_bPolling = on; }
+    base::MessageTarget* GetWarningProcessorHWnd() override { return m_target.get(); }
+
+    // Set by the runner before each run; -1 keeps the window's own caption.
+    void SetCaptionId(int id) { m_nCaptionId = id; }
+    bool IsCancelled() const { return m_bCancelled; }
+    bool IsRunning() const { return m_bRunning; }
+    // Where the runner's worker posts the close message.
+    const std::shared_ptr<base::MessageTarget>& Target() const { return m_target; }
+
+    // How long a finished run keeps its full bar on screen (tests shorten it).
+    static void SetEndHoldMs(int ms);
+
+    QProgressBar* Bar() const { return m_pBar; }
+    QPushButton* CancelButton() const { return m_pCancel; }
+    QPlainTextEdit* TextControl() const { return m_pText; }
+
+protected:
+    bool onInitDialog() override;
+    void onTimer(unsigned id) override;
+    void onDestroy() override;
+    // Enter and Esc never end a run.
+    void onOK() override {}
+    void onCancel() override {}
+
+private:
+    void OnCancelButton();
+    std::intptr_t OnCloseMessage();
+    std::intptr_t OnProgressWarning(std::intptr_t code);
+    void Mirror();
+    void RequestMirror();
+
+    QLabel* m_pAnimation;
+    QPlainTextEdit* m_pText;
+    QProgressBar* m_pBar;
+    QPushButton* m_pCancel;
+    std::shared_ptr<base::MessageTarget> m_target;
+    std::atomic<bool> m_bPolling{false};
+    bool m_bNoCancel;
+    int m_nCaptionId = -1;
+    std::atomic<bool> m_bCancelled{false};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bMirrorQueued{false};
+    unsigned m_nTimerId = 0;
+    int m_nFrame = 0;
+};
+
+// Asks whether to go on with a node some of whose unit software is unknown.
+class CIncompatUnitRepDlg : public fw::Dialog {
+public:
+    // ne: the node to report on (the application's when null).
+    explicit CIncompatUnitRepDlg(QWidget* parent = nullptr, CQelNe* ne = nullptr);
+    QTreeWidget* List() const { return m_pList; }
+    int GetRowCount() const { return m_nRows; }
+    // Rows from a report text: "slot:family\tversion\tknown\n" per unit.
+    int FillFromReport(const std::string& report);
+
+protected:
+    bool onInitDialog() override;
+
+private:
+    int FillList();
+
+    QTreeWidget* m_pList;
+    CQelNe* m_pNe;
+    int m_nColumns = 0;
+    int m_nRows = 0;
+};
