@@ -214,10 +214,11 @@ long CQelLumoFe::SendNoiseCommand(COvraCore* link, const char* command, int& len
     std::memset(m_work.get(), 0, static_cast<std::size_t>(n) + 1);
     std::memcpy(m_work.get(), command, static_cast<std::size_t>(n));
     length = kBufferSize;
-    const long r = link ? link->SendMenuCommand(static_cast<int>(m_feNumber), m_work.get(), n, m_work.get(),
-                                                &length, 1, -1, -1, -1, -1, nullptr, "")
-                        : QEL_E_FAIL;
+    long r = link ? link->SendMenuCommand(static_cast<int>(m_feNumber), m_work.get(), n, m_work.get(),
+                                          &length, 1, -1, -1, -1, -1, nullptr, "")
+                  : QEL_E_FAIL;
     if (length < 0 || length > kBufferSize) length = 0;
+    CCfgObject::CFG_FENKCOMMAND_FAILED(r);
     return r;
 }
 

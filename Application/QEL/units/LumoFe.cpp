@@ -378,9 +378,11 @@ long CQelLumoFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& pr
     long r = ScanHopUp(link, up, buffer, &progress);
     if (up != m_hopUp) changed = true;
     m_hopUp = up;
+    // Without a level there is no BER worth showing either.
     auto level = [&](const std::string& text) {
         if (m_rxLevel != text) changed = true;
         m_rxLevel = text;
+        m_berStatus = 2;
     };
     if (!up || !usable) {
         level(kNA);

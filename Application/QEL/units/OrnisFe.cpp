@@ -440,12 +440,14 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
     if (r < 0 && lock->ReturnsAlwaysError()) r = 0;
     if (r < 0) {
         SetLevel(m_rxLevel, kNA, changed);
+        m_berStatus = 2;
         qelunits::RecordRead(&progress, lock.get(), r, m_feNumber);
         return r;
     }
     const std::string& lockText = lock->GetValue();
     if (lockText.size() < 2 || lockText[1] != 'n') {
         SetLevel(m_rxLevel, kNA, changed);
+        m_berStatus = 2;
         if (m_rxLock) changed = true;
         m_rxLock = false;
         return r;
@@ -459,6 +461,7 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
     if (r >= 0 && qelunits::FrameDataLength(buffer, length, 4) < 0) r = QEL_E_INVALID_DATA;
     if (r < 0) {
         SetLevel(m_rxLevel, kNA, changed);
+        m_berStatus = 2;
         qelunits::RecordRead(&progress, level.get(), r, m_feNumber);
         return r;
     }

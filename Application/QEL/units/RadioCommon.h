@@ -11,7 +11,7 @@ class CQelProgressInfo;
 namespace qelunits {
 
 // Sends the expanded read command of item for unit; the answer lands in reply (4096 bytes),
-// its length in replyLength.
+// its length in replyLength. A refusal of the node is a failure (the item result codes).
 long SendReadCommand(COvraCore* link, CCfgObject& item, unsigned unit, BYTE* reply, int& replyLength);
 
 // A binary answer "first byte, status, big-endian length, data, closing byte" whose data all
