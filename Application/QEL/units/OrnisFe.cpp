@@ -260,23 +260,24 @@ int CQelOrnisFe::RangeEntry(int index, int variant) {
     }
 }
 
-long CQelOrnisFe::GetTxFrequencyRange(int index, int variant, unsigned long& low, unsigned long& high) {
+namespace {
+// Lower limit e and upper limit e of a range array (6 lower, then 6 upper); 0/0 for entry 0.
+template <class T, class Out>
+void TakeRange(const std::unique_ptr<T[]>& ranges, int e, Out& low, Out& high) {
     low = high = 0;
-    const int e = m_txFrequencyRanges ? RangeEntry(index, variant) : 0;
-    if (e) {
-        low = m_txFrequencyRanges[e - 1];
-        high = m_txFrequencyRanges[e + 5];
-    }
+    if (!ranges || e < 1 || e > 6) return;
+    low = static_cast<Out>(ranges[e - 1]);
+    high = static_cast<Out>(ranges[e + 5]);
+}
+}  // namespace
+
+long CQelOrnisFe::GetTxFrequencyRange(int index, int variant, unsigned long& low, unsigned long& high) {
+    TakeRange(m_txFrequencyRanges, RangeEntry(index, variant), low, high);
     return 0;
 }
 
 long CQelOrnisFe::GetTxPowerRange(int index, int variant, int& low, int& high) {
-    low = high = 0;
-    const int e = m_txPowerRanges ? RangeEntry(index, variant) : 0;
-    if (e) {
-        low = m_txPowerRanges[e - 1];
-        high = m_txPowerRanges[e + 5];
-    }
+    TakeRange(m_txPowerRanges, RangeEntry(index, variant), low, high);
     return 0;
 }
 

@@ -252,6 +252,28 @@ TEST(PlugInTv, CrossConnectionRefreshCoversEachBus) {
     }
 }
 
+TEST(PlugInTv, BusStatusScan) {
+    familytest::World w("pelta_units");
+    CQelProgressInfo connect;
+    ASSERT_EQ(w.Connect(connect, false), 0);
+    CQelFe* tv = w.ne()->FindFe("13");
+    ASSERT_NE(tv, nullptr);
+    auto* bus = dynamic_cast<CQelSarkoSb*>(tv->FindSb(3));
+    ASSERT_NE(bus, nullptr);
+    // Connection, in use, RX lock, RX AIS, LED and AFMM of bus 3, asked of the TV unit.
+    w.link.node().setValue("k:7,200,1,3", "1,1,1,0,4,0", 4);
+    CQelProgressInfo sink;
+    bool changed = false;
+    std::vector<BYTE> buffer(4096);
+    EXPECT_GE(bus->ScanStatus(changed, &w.link.core(), sink, buffer.data()), 0);
+    EXPECT_TRUE(changed);
+    int lock = 0, led = 0, ais = 9;
+    bus->QScTarvexRxLock(lock);
+    bus->QScTarvexLED(led);
+    bus->QScTarvexRxAIS(ais);
+    EXPECT_EQ(std::vector<int>({lock, led, ais}), (std::vector<int>{1, 4, 0}));
+}
+
 // The mandatory reads of the TV and TORM units name the unit and bus or interface that failed.
 TEST(PlugInMandatoryRead, FailuresNameTheUnitAndSubBlock) {
     struct Case {
