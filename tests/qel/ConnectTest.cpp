@@ -126,6 +126,28 @@ TEST_F(ConnectTest, FailuresEndTheConnectWithoutAModel) {
     }
 }
 
+// Cancels as soon as the connect shows the given step.
+class CancellingSink : public CQelProgressInfo {
+public:
+    explicit CancellingSink(std::string step) : m_step(std::move(step)) {}
+    void SetActionString(const std::string& text, int max) override {
+        CQelProgressInfo::SetActionString(text, max);
+        if (text == m_step) SetContinueFlag(false);
+    }
+
+private:
+    std::string m_step;
+};
+
+TEST_F(ConnectTest, CancelEndsTheConnectWithoutAModel) {
+    KnownVersions(link.node());
+    for (const char* step : {"Reading release info...", "Generating node model...", "Reading basic attributes..."}) {
+        CancellingSink sink(step);
+        EXPECT_EQ(Connect(sink), QEL_E_CANCELLED) << step;
+        EXPECT_EQ(ne(), nullptr) << step;
+    }
+}
+
 TEST_F(ConnectTest, EquipmentStructureRefusalsAreNamed) {
     KnownVersions(link.node());
     CQelProgressInfo sink(prgs_info_refresh);
@@ -493,12 +515,26 @@ TEST_F(SendFileTest, DifferentStructureStopsAndRestoresProtection) {
 
 TEST_F(SendFileTest, FailedProtectionReadStopsBeforeAnyWrite) {
     LoadFileModel();
-    link.node().injectFault("m:10,4,2,0", sim::Fault::RefuseFunctional);
-    link.node().clearReceived();
-    int stage = 0;
-    EXPECT_EQ(Send(stage), QEL_E_CFG_FUNCTIONAL_ERROR);
-    for (const auto& c : link.node().received()) EXPECT_EQ(c.rfind("m:10,4,2,1", 0), std::string::npos) << c;
-    EXPECT_EQ(link.node().value("m:10,4,2,0"), "2");
+    struct Case {
+        const char* what;
+        sim::Fault fault;
+        const char* value;
+        long expected;
+    };
+    // The node is protected; a read that does not say so must not lead to "off".
+    for (const Case c : {Case{"refused", sim::Fault::RefuseFunctional, "1", QEL_E_CFG_FUNCTIONAL_ERROR},
+                         Case{"neither on nor off", sim::Fault::None, "7", QEL_E_INVALID_DATA}}) {
+        link.node().clearFaults();
+        link.node().setValue("m:10,4,2,0", c.value);
+        if (c.fault != sim::Fault::None) link.node().injectFault("m:10,4,2,0", c.fault);
+        link.node().clearReceived();
+        int stage = 0;
+        EXPECT_EQ(Send(stage, "pelta77"), c.expected) << c.what;
+        EXPECT_EQ(stage, 0) << c.what;
+        for (const auto& cmd : link.node().received())
+            EXPECT_EQ(cmd.rfind("m:10,4,2,1", 0), std::string::npos) << c.what << " " << cmd;
+        EXPECT_EQ(link.node().value("m:10,4,2,0"), c.value) << c.what;
+    }
 }
 
 TEST_F(SendFileTest, FailedSendMapsTheModelBack) {

@@ -11,25 +11,44 @@ namespace {
 
 using qeltest::Record;
 
-class Storage : public CQelNodeFileIF {
-public:
-    long GetStorageData(const void*& data, unsigned& size) override {
+// The bytes of a storage block, as its owner keeps them.
+struct Bytes {
+    long Get(const void*& data, unsigned& size) const {
         data = bytes.data();
         size = static_cast<unsigned>(bytes.size());
         return 0;
     }
-    long SetStorageData(const void* data, unsigned size) override {
+    long Set(const void* data, unsigned size) {
         const auto* p = static_cast<const std::uint8_t*>(data);
         bytes.assign(p, p + size);
         ++sets;
         return 0;
     }
+    std::vector<std::uint8_t> bytes;
+    int sets = 0;
+};
+
+class Storage : public CQelNodeFileIF, public Bytes {
+public:
+    long GetStorageData(const void*& data, unsigned& size) override { return Get(data, size); }
+    long SetStorageData(const void* data, unsigned size) override { return Set(data, size); }
     long ClearStorageData() override {
         bytes.clear();
         return 0;
     }
-    std::vector<std::uint8_t> bytes;
-    int sets = 0;
+};
+
+class Aux : public CQelAuxCCContextIF, public Bytes {
+public:
+    long GetStorageData(const void*& data, unsigned& size) override { return Get(data, size); }
+    long SetStorageData(const void* data, unsigned size) override { return Set(data, size); }
+    long IsDirty(bool& dirty) override {
+        dirty = false;
+        return 0;
+    }
+    long ReadStorageDataFromNode(COvraCore*, CQelProgressInfo&) override { return 0; }
+    long WriteStorageDataIntoNode(COvraCore*, CQelProgressInfo&) override { return 0; }
+    void DestroyHeaps() override {}
 };
 
 class NodeFileTest : public ::testing::Test {
@@ -131,6 +150,44 @@ TEST_F(NodeFileTest, NodesOfMoreThanTwentyUnitsLoad) {
     ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
     EXPECT_EQ(ne().GetEQStructureDim(), 24);
     EXPECT_NE(ne().FindFe(24u), nullptr);
+}
+
+TEST_F(NodeFileTest, BothStorageBlocksReachTheirOwners) {
+    Storage storage, otherStorage;
+    storage.bytes = {1, 2};
+    Aux aux, otherAux;
+    aux.bytes = {7, 8, 9};
+    root().SetCCOInterfaceObject(&storage);
+    static_cast<qeltest::TestNe&>(ne()).m_aux = &aux;
+    const auto bytes = Save();
+    root().SetCCOInterfaceObject(&otherStorage);
+    root().SetNeFactory([&](const std::string&, CQel* r) -> CQelNe* {
+        auto* n = new qeltest::TestNe(r);
+        n->m_aux = &otherAux;
+        return n;
+    });
+    CQelMemFile f(bytes);
+    ASSERT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), 0);
+    EXPECT_EQ(otherStorage.bytes, storage.bytes);
+    EXPECT_EQ(otherAux.bytes, aux.bytes);
+    // Reading the item chunks again hands both blocks over again.
+    otherStorage.bytes.clear();
+    otherAux.bytes.clear();
+    CQelMemFile again(bytes);
+    CQelReleaseInfo skip;
+    ASSERT_EQ(skip.CreateFromFile(again), 0);
+    std::uint8_t header[8];
+    std::uint32_t records = 0;
+    ASSERT_EQ(again.Read(header, 8), 8u);
+    ASSERT_TRUE(again.ReadU32(records));
+    for (std::uint32_t i = 0; i < records; ++i) {
+        CQelFePosition rec;
+        ASSERT_EQ(rec.ReadFromFile(again, true), 0);
+    }
+    EXPECT_EQ(ne().ReadConfigurationItems(again), 0);
+    EXPECT_EQ(otherStorage.bytes, storage.bytes);
+    EXPECT_EQ(otherAux.bytes, aux.bytes);
+    root().SetCCOInterfaceObject(nullptr);
 }
 
 TEST_F(NodeFileTest, OldFilesHaveNoVersionTexts) {

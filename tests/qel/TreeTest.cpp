@@ -280,6 +280,64 @@ TEST_F(TreeTest, RootQueriesWithoutANetworkElement) {
     EXPECT_EQ(texts[0], std::string(100, '-'));
 }
 
+// A network element with cross-connection ports: each answer says what it was asked.
+class CcoNe : public qeltest::TestNe, public CQelCcoQueryIF {
+public:
+    using TestNe::TestNe;
+    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity*, int capacity) override {
+        count = port * 100 + capacity;
+        return 0;
+    }
+    long QueryCcoPortTypeData(int port, unsigned long& type) override {
+        type = static_cast<unsigned long>(port) + 1;
+        return 0;
+    }
+    long QueryCcoPortName(int port, std::string& name) override {
+        name = "port " + std::to_string(port);
+        return 0;
+    }
+    long QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu) override {
+        radioFe = bus * 10 + static_cast<unsigned>(iu);
+        return 0;
+    }
+    long QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi) override {
+        bfi = fe + bus;
+        return 0;
+    }
+    long QueryCcoTarvexInUseFlag(int bus, int& inUse) override {
+        inUse = bus == 2;
+        return 3;
+    }
+};
+
+TEST_F(TreeTest, CrossConnectionQueriesGoToAnElementThatHasThem) {
+    int count = -1, bfi = -1, inUse = -1;
+    unsigned long type = 0;
+    unsigned radio = 0;
+    std::string name;
+    auto ask = [&] {
+        return std::vector<long>{root().QueryCcoPortCapacity(2, count, nullptr, 7),
+                                 root().QueryCcoPortTypeData(4, type),
+                                 root().QueryCcoPortName(5, name),
+                                 root().QueryTarvexRadio(3, radio, 1),
+                                 root().QueryCcoTarvexBFIConnection(6, 2, bfi),
+                                 root().QueryCcoTarvexInUseFlag(2, inUse)};
+    };
+    const std::vector<long> fail(6, QEL_E_FAIL);
+    EXPECT_EQ(ask(), fail);  // no element
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    EXPECT_EQ(ask(), fail);  // an element without ports
+    root().SetNeFactory([](const std::string&, CQel* r) -> CQelNe* { return new CcoNe(r); });
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    EXPECT_EQ(ask(), (std::vector<long>{0, 0, 0, 0, 0, 3}));
+    EXPECT_EQ(count, 207);
+    EXPECT_EQ(type, 5u);
+    EXPECT_EQ(name, "port 5");
+    EXPECT_EQ(radio, 31u);
+    EXPECT_EQ(bfi, 8);
+    EXPECT_EQ(inUse, 1);
+}
+
 TEST_F(TreeTest, NodeTypesDeathRowAndBlockSizes) {
     EXPECT_EQ(CQel::NodeTypeCheck("Vantor 19"), 0);
     EXPECT_EQ(CQel::NodeTypeCheck("vantor 19"), QEL_E_UNKNOWN_NODE_TYPE);

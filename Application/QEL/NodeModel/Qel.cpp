@@ -535,3 +535,34 @@ long CQel::QueryActiveOUSlotByteFut(BYTE& slot) {
     CQelQueryLock g(this);
     return m_ne ? m_ne->QueryActiveOUSlotByteFut(slot) : QEL_E_FAIL;
 }
+
+template <class F>
+long CQel::WithCco(F f) {
+    CQelQueryLock g(this);
+    auto* cco = dynamic_cast<CQelCcoQueryIF*>(m_ne);
+    return cco ? f(*cco) : QEL_E_FAIL;
+}
+
+long CQel::QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity) {
+    return WithCco([&](CQelCcoQueryIF& c) { return c.QueryCcoPortCapacity(port, count, list, capacity); });
+}
+
+long CQel::QueryCcoPortTypeData(int port, unsigned long& type) {
+    return WithCco([&](CQelCcoQueryIF& c) { return c.QueryCcoPortTypeData(port, type); });
+}
+
+long CQel::QueryCcoPortName(int port, std::string& name) {
+    return WithCco([&](CQelCcoQueryIF& c) { return c.QueryCcoPortName(port, name); });
+}
+
+long CQel::QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu) {
+    return WithCco([&](CQelCcoQueryIF& c) { return c.QueryTarvexRadio(bus, radioFe, iu); });
+}
+
+long CQel::QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi) {
+    return WithCco([&](CQelCcoQueryIF& c) { return c.QueryCcoTarvexBFIConnection(fe, bus, bfi); });
+}
+
+long CQel::QueryCcoTarvexInUseFlag(int bus, int& inUse) {
+    return WithCco([&](CQelCcoQueryIF& c) { return c.QueryCcoTarvexInUseFlag(bus, inUse); });
+}

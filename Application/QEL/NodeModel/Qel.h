@@ -14,6 +14,7 @@
 #include "NodeModel/NodeFileIF.h"
 #include "NodeModel/Notifier.h"
 #include "NodeModel/ProgressInfo.h"
+#include "NodeModel/QelCcoQueryIF.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
@@ -137,6 +138,13 @@ public:
     long QueryActiveIUSlotByte(BYTE& slot);
     long QueryActiveOUSlotByte(BYTE& slot);
     long QueryActiveOUSlotByteFut(BYTE& slot);
+    // Cross-connection answers of a network element that has them (CQelCcoQueryIF), else QEL_E_FAIL.
+    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity);
+    long QueryCcoPortTypeData(int port, unsigned long& type);
+    long QueryCcoPortName(int port, std::string& name);
+    long QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu);
+    long QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi);
+    long QueryCcoTarvexInUseFlag(int bus, int& inUse);
 
     const std::vector<CQelFePosition>& GetWizardRecords() const { return m_wizardRecords; }
 
@@ -144,6 +152,9 @@ private:
     friend class CQelQueryLock;
     // Puts ne in place of the current network element under the lock and deletes the old one.
     void InstallNetworkElement(CQelNe* ne);
+    // Runs f on the current element's cross-connection answers under the lock.
+    template <class F>
+    long WithCco(F f);
 
     CQelNe* m_ne = nullptr;
     CQelNodeFileIF* m_storage = nullptr;

@@ -24,6 +24,20 @@ bool writeChunk(CQelFile& file, const char* tag, const void* data, unsigned size
     return file.WriteU32(size + 8) && file.Write(tag, 4) && file.Write(data, size);
 }
 
+// Hands the storage blocks of a file to their owners: CCOD to the program's storage object,
+// ACCD to the auxiliary cross-connection context.
+long applyStorage(CQelNe& ne, const NeFileStorage& storage) {
+    if (CQelNodeFileIF* cco = ne.GetCCOInterfaceObject(); storage.hasCcod && cco)
+        if (const long r = cco->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
+            r < 0)
+            return r;
+    if (CQelAuxCCContextIF* aux = ne.GetAuxCrossConnectionContext(); storage.hasAccd && aux)
+        if (const long r = aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
+            r < 0)
+            return r;
+    return 0;
+}
+
 }  // namespace
 
 bool CQelNe::IsKnownDataChunk(const char* tag) {
@@ -95,30 +109,16 @@ long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
     if ((r = ReadConfigurationItems(file, &storage)) < 0) return r;
     ClearAllCfgItemStatus();
     // Storage blocks are handed over only once the whole body was good.
-    if (storage.hasCcod && m_storage)
-        if (const long s =
-                m_storage->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
-            s < 0)
-            return s;
-    if (storage.hasAccd)
-        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext())
-            if (const long s =
-                    aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
-                s < 0)
-                return s;
-    return r;
+    const long s = applyStorage(*this, storage);
+    return s < 0 ? s : r;
 }
 
 long CQelNe::ReadConfigurationItems(CQelFile& file) {
     NeFileStorage storage;
     const long r = ReadConfigurationItems(file, &storage);
     if (r < 0) return r;
-    if (storage.hasCcod && m_storage)
-        return m_storage->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
-    if (storage.hasAccd)
-        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext())
-            return aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
-    return r;
+    const long s = applyStorage(*this, storage);
+    return s < 0 ? s : r;
 }
 
 long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {

@@ -60,7 +60,10 @@ long CQelNe::GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& p
     const long r = item->ReadOnceFromNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
     if (r < 0 && !item->ReturnsAlwaysError()) return r;
     const long v = QelItemNumber(item.get());
-    if (v == 1 || v == 2) protection = static_cast<int>(v);
+    // An answer that is neither on nor off is no answer: taking it for "off" could later
+    // switch the node's protection off.
+    if (v != 1 && v != 2) return QEL_E_INVALID_DATA;
+    protection = static_cast<int>(v);
     return 0;
 }
 
