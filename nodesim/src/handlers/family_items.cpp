@@ -95,10 +95,25 @@ const Default kDefaults[] = {
     {"k:11,50,22,0", "0"},
 };
 
+// The software banks of a unit: 140-byte records, bank id first; a third word of 0 marks the
+// active bank (bank 0 here).
+Reply bankInformation() {
+    constexpr std::size_t kRecord = 140;
+    Bytes records(2 * kRecord, 0);
+    records[kRecord + 3] = 1;      // bank id 1
+    records[kRecord + 8 + 3] = 1;  // not active
+    return answerFrame(records);
+}
+
 }  // namespace
 
 std::optional<Reply> familyItems(SimNode&, SimNode::State& st, const Command& c) {
     if (st.mapOf(c.text, c.unit)) return std::nullopt;  // a stored value answers
+    if (c.text == "k:11,1,1,1") {
+        const Unit* u = c.unit != 0 ? st.unit(c.unit) : nullptr;
+        if (c.unit != 0 && (!u || !u->present)) return refuse('?');
+        return bankInformation();
+    }
     for (const Default& d : kDefaults) {
         if (!matches(d.pattern, c.text)) continue;
         if (c.unit != 0) {

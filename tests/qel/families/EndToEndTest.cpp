@@ -13,6 +13,8 @@ namespace {
 
 struct Profile {
     const char* name;
+    const char* profile;
+    const char* indoor;  // the indoor units' version; empty: one of few features
     const char* nodeType;
     int protection;         // what the node reports
     std::size_t neSbs;      // node sub-blocks after the connect
@@ -20,9 +22,12 @@ struct Profile {
 };
 
 const Profile kProfiles[] = {
-    {"pelta_single", "Vantor 19", 1, 11, 66},
-    {"pelta_protected", "Vantor 19", 3, 13, 66},
-    {"tresk_single", "Vantor TRESK", 1, 7, 71},
+    {"pelta_single", "pelta_single", "", "Vantor 19", 1, 11, 66},
+    {"pelta_protected", "pelta_protected", "", "Vantor 19", 3, 13, 66},
+    {"tresk_single", "tresk_single", "", "Vantor TRESK", 1, 7, 71},
+    // Every list: IP, OSPF, release names, fault filtering.
+    {"pelta_single_all_features", "pelta_single", "OVU190004 B2", "Vantor 19", 1, 11, 66},
+    {"pelta_protected_all_features", "pelta_protected", "OVU190004 B2", "Vantor 19", 3, 13, 66},
 };
 
 std::string value(CQelNe& ne, unsigned fe, unsigned guid, unsigned sb = CFG_NO_PARAM) {
@@ -35,8 +40,8 @@ class EndToEnd : public ::testing::TestWithParam<Profile> {};
 
 TEST_P(EndToEnd, ConnectReadSendSaveLoad) {
     const Profile& p = GetParam();
-    familytest::World w(p.name);
-    familytest::KnownVersions(w.link.node());
+    familytest::World w(p.profile);
+    familytest::KnownVersions(w.link.node(), p.indoor);
     const std::string code = std::to_string(p.protection);
     w.link.node().setValue("k:6,5,72,200,2,0", code);
     w.link.node().setValue("k:6,5,72,200,2,99", code);

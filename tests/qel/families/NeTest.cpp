@@ -9,6 +9,8 @@
 
 #include "CfgItems/CfgString.h"
 #include "NodeModel/Notifier.h"
+#include "NodeModel/QelFile.h"
+#include "NodeModel/QelItems.h"
 #include "NodeModel/families/NeSb.h"
 #include "qel/families/FamilyWorld.h"
 #include "units/UnitCommon.h"
@@ -312,6 +314,159 @@ TEST(NetworkElement, FailedRebuildKeepsTheOldTreeAndSaysSo) {
     EXPECT_EQ(w.ne()->FindFe("11"), nullptr);
     EXPECT_EQ(w.ne()->GetPresentRecords().size(), 4u);
     w.root->UnRegisterNIF(&listener);
+}
+
+// Sets a list item of a unit's sub-block in the model.
+void SetBusItem(CQelFe& unit, unsigned sb, unsigned guid, int attribute) {
+    CQelSb* block = unit.FindSb(sb);
+    auto* item = block ? dynamic_cast<CCfgList*>(block->FindCfgItem(guid)) : nullptr;
+    ASSERT_NE(item, nullptr) << sb << "/" << guid;
+    ASSERT_TRUE(item->SetFenkAttr(attribute)) << sb << "/" << guid;
+}
+
+// Counting a port and filling it give the same size, and a list that is too short is refused
+// instead of overrun.
+TEST(NetworkElement, PortCapacityCountsAsItFills) {
+    World w("pelta_single");
+    w.link.node().setUnits({{"1", 1, 1, "ORVU 19", "OVU190003 C2", true, true},
+                            {"12", 2, 5, "4x2M", "P2M100001 A0", true, true},
+                            {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                            {"17", 4, 3, "ZentriVantor", "ZVR300102 B0", true, true}});
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    CQelFe& master = *ne.FindFe("1");
+    familytest::SetOperation(ne, 1042, 1);
+    SetBusItem(master, 1, 1230, 2);  // 4 channels
+    SetBusItem(master, 1, 1232, 1);
+    SetBusItem(master, 2, 1230, 3);  // 8 channels
+    SetBusItem(master, 2, 1232, 1);
+
+    struct Case {
+        int port;
+        int protection;
+        int capacity;
+        long result;
+        int count;
+    };
+    const Case cases[] = {
+        {1, 1, 12, 0, 12}, {1, 1, 11, QEL_E_FAIL, 4}, {1, 2, 4, 0, 4},  // bus 2 carries nothing in mode 1
+        {0, 1, 4, 0, 4},   {0, 1, 3, QEL_E_FAIL, 0},  {2, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        familytest::SetOperation(ne, 1042, c.protection);
+        int counted = -1;
+        ASSERT_EQ(ne.QueryCcoPortCapacity(c.port, counted, nullptr), 0) << c.port;
+        std::vector<QelCcoCapacity> list(static_cast<std::size_t>(c.capacity) + 1, QelCcoCapacity{0xEE, 0xEE});
+        int filled = -1;
+        EXPECT_EQ(ne.QueryCcoPortCapacity(c.port, filled, list.data(), c.capacity), c.result) << c.port;
+        EXPECT_EQ(list.back().slot, 0xEE) << "written beyond the capacity, port " << c.port;
+        if (c.result < 0) continue;
+        EXPECT_EQ(counted, c.count) << c.port << "/" << c.protection;
+        EXPECT_EQ(filled, c.count) << c.port << "/" << c.protection;
+    }
+    familytest::SetOperation(ne, 1042, 1);
+    std::vector<QelCcoCapacity> list(12);
+    int count = 0;
+    ASSERT_EQ(ne.QueryCcoPortCapacity(1, count, list.data(), 12), 0);
+    EXPECT_EQ(list[0].slot, 0x10);
+    EXPECT_EQ(list[0].channel, 16);
+    EXPECT_EQ(list[4].channel, 16);  // bus 2 counts from the port's base again
+    EXPECT_EQ(list[11].channel, 23);
+    ASSERT_EQ(ne.QueryCcoPortCapacity(0, count, list.data(), 12), 0);
+    EXPECT_EQ(list[0].slot, 0x12);
+    EXPECT_EQ(list[3].channel, 4);
+    unsigned long type = 0;
+    EXPECT_EQ(ne.QueryCcoPortTypeData(1, type), 0);
+    EXPECT_EQ(type, 0x10u);
+    EXPECT_EQ(ne.QueryCcoPortTypeData(0, type), 0);
+    EXPECT_EQ(type, 0x2u);
+}
+
+// Sensing the protection leaves the caller's sink as it was, answers for its own reads, and
+// goes on after a recorded failure unless the sink stops at the first one.
+TEST(NetworkElement, ReSenseKeepsTheSinkAndAnswersForItsOwnReads) {
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    w.link.node().setValue("k:6,5,72,200,2,0", "2");
+    w.link.node().setValue("k:6,5,72,200,2,99", "2");
+    {
+        CQelProgressActor actor;
+        actor.AddToFailureList("earlier", "k:1", QEL_E_FAIL, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        CQelProgressInfo sink(prgs_info_refresh);
+        sink.SetOption(0x6);
+        sink.AttachActor(&actor);
+        int code = 0;
+        EXPECT_EQ(ne.RefreshNEProtection(&w.link.core(), std::vector<BYTE>(4096).data(), code, &sink), 0);
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(ne.ReSenseProtectionEQ(code, true, &w.link.core(), &sink, true, -1), 0);
+        EXPECT_EQ(code, 2);
+        EXPECT_TRUE(sink.CheckOption(0x4));
+        EXPECT_TRUE(sink.CheckOption(0x2));
+        sink.AttachActor(nullptr);
+    }
+    struct Case {
+        int option;
+        bool goesOn;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        CQelProgressActor actor;
+        CQelProgressInfo sink(prgs_info_refresh);
+        sink.SetOption(static_cast<std::uint16_t>(c.option));
+        sink.AttachActor(&actor);
+        w.link.node().injectFault("k:6,5,72,200,2", sim::Fault::RefuseIllegal, 1);
+        w.link.node().clearReceived();
+        int code = 0;
+        const long r = ne.ReSenseProtectionEQ(code, true, &w.link.core(), &sink, true, -1);
+        EXPECT_EQ(r >= 0, c.goesOn) << c.option;
+        EXPECT_EQ(actor.GetCountOfFailedItems(), 1) << c.option;
+        const auto sent = w.link.node().received();
+        const bool primaryRead = std::find(sent.begin(), sent.end(), "k:6,5,72,200,4,0") != sent.end();
+        EXPECT_EQ(primaryRead, c.goesOn) << c.option;
+        EXPECT_EQ(sink.CheckOption(1), c.option == 1);
+        sink.AttachActor(nullptr);
+    }
+}
+
+// The OSPF interface key of a node sub-block: never in a node file, a log or a failure text.
+TEST(NetworkElement, OspfKeyStaysSecret) {
+    struct Log : ovra::LogSink {
+        void logged(const std::string& text) override { all += text; }
+        std::string all;
+    } log;
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelSb* ethernet = w.ne()->CQelFe::FindSb(10);
+    ASSERT_NE(ethernet, nullptr);
+    auto* key = dynamic_cast<CCfgAuthenticationData*>(ethernet->FindCfgItem(1584));
+    ASSERT_NE(key, nullptr);
+    *key = "Kx9secret";
+    EXPECT_TRUE(QelIsSecretItem(key));  // what reports ask before they show a value
+
+    CQelMemFile file;
+    ASSERT_EQ(w.ne()->SaveIntoFile(file), 0);
+    const std::string bytes(file.Bytes().begin(), file.Bytes().end());
+    EXPECT_EQ(bytes.find("Kx9secret"), std::string::npos);
+
+    w.link.core().setLogSink(&log);
+    w.link.node().injectFault("m:6,2,200,6,2,10,3,2,1", sim::Fault::RefuseFunctional, 1);
+    std::vector<char> buffer(4096);
+    const long r = key->WriteIntoNode(&w.link.core(), buffer.data(), 4096, 0, 10, CFG_NO_PARAM);
+    w.link.core().setLogSink(nullptr);
+    EXPECT_LT(r, 0);
+    EXPECT_NE(log.all.find("m:6,2,200,6,2,10,3,2,1,"), std::string::npos) << log.all;
+    EXPECT_EQ(log.all.find("Kx9secret"), std::string::npos) << log.all;
+    CQelProgressActor actor;
+    actor.AddToFailureListAsSendError(key, r, 0, 10, CFG_NO_PARAM);
+    std::string command;
+    actor.GetFailureList().front()->GetCommand(command);
+    EXPECT_NE(command.find("m:6,2,200,6,2,10,3,2,1,"), std::string::npos) << command;
+    EXPECT_EQ(command.find("Kx9secret"), std::string::npos) << command;
 }
 
 }  // namespace
