@@ -347,6 +347,31 @@ TEST_F(ShellApp, EquipmentAndLogWindowsAreNotNodeWindows) {
     EXPECT_EQ(frame().GetViewSlot(1), nullptr);
 }
 
+TEST_F(ShellApp, ClosingTheEquipmentWindowEndsTheNodeWindowsButKeepsTheLog) {
+    for (int k : {1, 2, 11, 17}) tesk::shellSeams().windows[static_cast<std::size_t>(k)] = plainWindow();
+    withModel();
+    int closes = 0;
+    tesk::shellSeams().closeConnection = [&](CapwFrameWnd&) { ++closes; };
+    ASSERT_TRUE(start());
+    app->SetConnectionState(2);
+    frame().OpenEquipmentView();
+    for (int id : {32075, 32137, 36060}) ASSERT_TRUE(frame().Execute(id)) << id;
+
+    app->CloseEquipmentWindowHook();
+    EXPECT_EQ(frame().GetDocumentSlot(2), nullptr);
+    EXPECT_EQ(frame().GetDocumentSlot(11), nullptr);
+    EXPECT_NE(frame().GetDocumentSlot(17), nullptr);
+    EXPECT_EQ(closes, 1);
+
+    // Without the connect road the application ends the link and the state itself.
+    tesk::shellSeams().closeConnection = nullptr;
+    app->SetLinkState(1);
+    app->CloseEquipmentWindowHook();
+    EXPECT_EQ(app->GetLinkState(), 0);
+    EXPECT_EQ(app->GetConnectionState(), 0);
+    EXPECT_NE(frame().GetDocumentSlot(17), nullptr);
+}
+
 TEST_F(ShellApp, PendingChangesOfAnyOpenWindowEnableSendAll) {
     tesk::shellSeams().windows[9] = plainWindow();
     tesk::shellSeams().connectAtStart = nullptr;

@@ -22,6 +22,9 @@ struct ShellSeams {
     std::array<WindowClasses, kWindowKinds + 1> windows;
     // Run once the main frame exists: subsystems add their command and message handlers here.
     std::vector<std::function<void(CapwFrameWnd&)>> frameExtensions;
+    // Ends the connection (link, network element, connection state 0) when the equipment window closes.
+    // Unset, the application closes the link and the network element itself.
+    std::function<void(CapwFrameWnd&)> closeConnection;
     // The connection at start (the node name from the command line); false ends the program.
     std::function<bool(CapwFrameWnd&, const std::string& node)> connectAtStart;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <new>
 
+#include "NodeModel/Qel.h"
 #include "base/Format.h"
 #include "ovra/OvraCore.h"
 #include "shell/AboutDlg.h"
@@ -339,10 +340,19 @@ bool CTeskApp::OpenDocumentFile(const std::string& path) {
 
 void CTeskApp::CloseEquipmentWindowHook() {
     if (!m_pMainFrame) return;
-    for (int k = 2; k <= 17; ++k)
+    // The node windows and the software window go with the node; the communication log stays.
+    for (int k = 2; k <= 16; ++k)
         if (CapwDocument* d = m_pMainFrame->GetDocumentSlot(k)) d->OnCloseDocument();
-    if (m_pCommCore) m_pCommCore->CloseT();
-    SetLinkState(0);
+    if (const auto& close = tesk::shellSeams().closeConnection) {
+        close(*m_pMainFrame);
+        return;
+    }
+    if (m_nLinkState != 0) {
+        if (m_pCommCore) m_pCommCore->CloseT();
+        SetLinkState(0);
+    }
+    if (CQel* model = GetModel()) model->DeleteNetworkElement();
+    SetConnectionState(0);
 }
 
 void CTeskApp::OnAppAbout() {
