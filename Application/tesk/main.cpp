@@ -4,6 +4,8 @@
 
 #include "nodesim/src/InProcess.h"
 #include "shell/Connection.h"
+#include "shell/EquipmentView.h"
+#include "shell/NodeFileCommands.h"
 #include "shell/QelModelCore.h"
 #include "shell/TeskApp.h"
 #include "ui/QtSettingsStore.h"
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
 
     tesk::installQelModel();
     tesk::installConnectRoad();
+    tesk::installEquipmentWindow();
+    tesk::installNodeFileCommands();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

@@ -21,8 +21,9 @@
 
 namespace {
 // Outdoor-unit position keys of the equipment structure.
+constexpr const char* kOuKeys[] = {"16", "17", "131", "132", "26", "27", "231", "232"};
 bool isOuKey(const std::string& k) {
-    for (const char* ou : {"16", "17", "131", "132", "26", "27", "231", "232"})
+    for (const char* ou : kOuKeys)
         if (k == ou) return true;
     return false;
 }
@@ -193,18 +194,20 @@ void CEqvDlg::ShowHoverInfo(const std::string& slotName, const std::string& hove
 void CEqvDlg::CollectOuSlots() {
     for (auto& e : m_ouList) e.clear();
     if (!m_pNe) return;
+    auto put = [this](const std::string& key) {
+        for (auto& e : m_ouList) {
+            if (e.empty()) {
+                e = key;
+                return;
+            }
+        }
+    };
     for (int which = 0; which < 2; ++which) {
         for (int i = 0; i < 20; ++i) {
             std::string type, key;
             int fe = -1;
             m_pNe->GetUnitFromEqStruct(i, type, fe, which, key);
-            if (!isOuKey(key)) continue;
-            for (auto& e : m_ouList) {
-                if (e.empty()) {
-                    e = key;
-                    break;
-                }
-            }
+            if (isOuKey(key)) put(key);
         }
     }
 }

@@ -32,7 +32,7 @@ public:
     // The fault-management core reads the units' fault status (kept alive meanwhile).
     virtual void ReadFaultStatus() {}
     virtual bool IsAnyNodeWindowOpen();
-    virtual void CloseNodeWindows() {}
+    virtual void CloseNodeWindows();
     // Runs actor's refresh under the progress window with caption string id; its result.
     virtual long RunRefresh(CQelProgressActor& actor, unsigned captionId);
     // The far-end manager's view of the far ends changed (the far-end model answers it).
@@ -44,7 +44,7 @@ public:
     // The disconnect question before the equipment window closes; false keeps it open.
     virtual bool ConfirmDisconnect();
     // Save As of the open node file; false when it was not saved.
-    virtual bool SaveNodeFileAs() { return false; }
+    virtual bool SaveNodeFileAs();
 
     // Shortcuts to settings with their defaults when there is no settings record.
     bool AlarmsState();

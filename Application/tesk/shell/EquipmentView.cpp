@@ -11,6 +11,7 @@
 #include "shell/ApwFrameWnd.h"
 #include "shell/EquipmentDialog.h"
 #include "shell/EquipmentEnv.h"
+#include "shell/NodeFileCommands.h"
 #include "shell/Prgs.h"
 #include "shell/RegisteredMessages.h"
 #include "shell/RegistryInfo.h"
@@ -65,6 +66,16 @@ void EqvEnvironment::PostLinkState(long lParam) {
 bool EqvEnvironment::IsAnyNodeWindowOpen() {
     CapwFrameWnd* f = MainFrame();
     return f && f->IsAnyNodeWindowOpen();
+}
+void EqvEnvironment::CloseNodeWindows() {
+    if (CapwFrameWnd* f = MainFrame())
+        for (int k = 2; k <= 16; ++k)
+            if (CapwDocument* d = f->GetDocumentSlot(k)) d->OnCloseDocument();
+}
+bool EqvEnvironment::SaveNodeFileAs() {
+    CapwFrameWnd* f = MainFrame();
+    CApwNodeFiles* files = f ? CApwNodeFiles::Of(*f) : nullptr;
+    return files && files->SaveNodeFileAs();
 }
 long EqvEnvironment::RunRefresh(CQelProgressActor& actor, unsigned captionId) {
     CPrgs runner(static_cast<int>(captionId), true, MainFrame());
