@@ -244,6 +244,29 @@ TEST_F(TreeTest, ListenersInRegistrationOrder) {
     root().UnRegisterNIF(&c);
 }
 
+TEST_F(TreeTest, ListenersOfANewFileSeeTheFinishedModel) {
+    struct Seen : CQelNotificationIF {
+        explicit Seen(CQel& r) : root(r) {}
+        void QelNotifyNodeModelChanged() override {
+            int units = 0;
+            if (CQelNe* ne = root.GetNodePtr()) ne->CountFes(units);
+            last = units;
+        }
+        CQel& root;
+        int last = -1;
+    } seen(root());
+    root().RegisterNIF(&seen);
+    qeltest::TestNe::s_wizardRecords = {Record(1, "1", 1), Record(7, "11", 2)};
+    ASSERT_EQ(root().OnManageNew(QelNodePelta), 0);
+    EXPECT_EQ(seen.last, 3);  // the element and its two units
+    qeltest::TestNe::s_wizardRecords.clear();
+    seen.last = -1;
+    EXPECT_EQ(root().OnManageNew(QelNodePelta), QEL_E_WIZARD_CANCELLED);
+    EXPECT_EQ(root().GetNodePtr(), nullptr);
+    EXPECT_EQ(seen.last, -1);
+    root().UnRegisterNIF(&seen);
+}
+
 TEST_F(TreeTest, QueriesWaitForTheModelLock) {
     Build();
     CSingleLock* lock = nullptr;

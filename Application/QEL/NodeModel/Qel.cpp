@@ -169,6 +169,8 @@ long CQel::OnManageNew(QelNodeType type) {
     const long r = ne->CreateNewFile();
     if (r < 0) return r;
     InstallNetworkElement(ne.release());
+    // The element was built aside: listeners hear of it once it is the current one.
+    m_notifier.QelNotifyNodeModelChanged();
     return r;
 }
 
