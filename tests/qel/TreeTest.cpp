@@ -264,6 +264,9 @@ TEST_F(TreeTest, ListenersOfANewFileSeeTheFinishedModel) {
     EXPECT_EQ(root().OnManageNew(QelNodePelta), QEL_E_WIZARD_CANCELLED);
     EXPECT_EQ(root().GetNodePtr(), nullptr);
     EXPECT_EQ(seen.last, -1);
+    const CQelFePosition recs[] = {Record(1, "1", 1), Record(7, "11", 2), Record(1, "2", 3)};
+    ASSERT_EQ(root().CreateFileFromWizard(QelNodePelta, recs, 3, 0), 0);
+    EXPECT_EQ(seen.last, 4);
     root().UnRegisterNIF(&seen);
 }
 

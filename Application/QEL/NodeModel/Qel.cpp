@@ -224,7 +224,12 @@ long CQel::CreateFileFromWizard(QelNodeType type, const CQelFePosition* records,
     const unsigned kept = std::min<unsigned>(count, CQelNe::kMaxRecords);
     const long r = m_ne->CreateFileFromWizard(given.data(), stored.data(), kept,
                                               static_cast<unsigned>(stored.size()), mode);
-    if (r < 0) DeleteNetworkElement();
+    if (r < 0) {
+        DeleteNetworkElement();
+        return r;
+    }
+    // The structure was announced before its tree was built; now the tree is there too.
+    m_notifier.QelNotifyNodeModelChanged();
     return r;
 }
 
