@@ -26,83 +26,12 @@
 #include "shell/TeskApp.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
 
-// Every text the link logs, with the thread that logged it: commands are logged by the thread that
-// sends them.
-class ThreadLog : public ovra::LogSink {
-public:
-    void logged(const std::string& text) override {
-        std::lock_guard<std::mutex> g(m_mutex);
-        threads.push_back(std::this_thread::get_id());
-        texts.push_back(text);
-    }
-    std::size_t onThread(std::thread::id id) {
-        std::lock_guard<std::mutex> g(m_mutex);
-        return static_cast<std::size_t>(std::count(threads.begin(), threads.end(), id));
-    }
-    std::string all() {
-        std::lock_guard<std::mutex> g(m_mutex);
-        std::string out;
-        for (const auto& t : texts) out += t;
-        return out;
-    }
-    std::vector<std::thread::id> threads;
-    std::vector<std::string> texts;
-
-private:
-    std::mutex m_mutex;
-};
-
-// The program's connection road against a simulated node, window by window.
-class ConnectFlow : public ::testing::Test {
-protected:
-    explicit ConnectFlow(const char* profile = "pelta_single", bool fakeClock = true) : link(profile) {
-        if (fakeClock) clock = std::make_unique<testsupport::ScopedFakeClock>();
-    }
-    void SetUp() override {
-        tesk::resetShellSeams();
-        CPrgsDlg::SetEndHoldMs(0);
-        tesk::installQelModel();
-        tesk::installConnectRoad();
-        CApwConnection::SetNodeChooser([this](std::string& a) {
-            a = link.nodeName();
-            return true;
-        });
-        familytest::KnownVersions(link.node());
-    }
-    void TearDown() override {
-        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
-        app.reset();
-        tesk::resetShellSeams();
-        CApwConnection::SetNodeChooser({});
-        CQelFe::SetUnitFactory(nullptr);
-        CPrgsDlg::SetEndHoldMs(500);
-    }
-    bool start(std::vector<std::string> args = {"kestrix"}) {
-        app = std::make_unique<CTeskApp>();
-        const bool ok = app->InitInstance(args, &store);
-        if (app->GetCommCore()) app->GetCommCore()->setLogSink(&log);
-        return ok;
-    }
-    CApwConnection& connection() { return *CApwConnection::Of(*app->GetMainFrame()); }
-    void expectNothingOpen() {
-        EXPECT_EQ(app->GetConnectionState(), 0);
-        EXPECT_EQ(app->GetLinkState(), 0);
-        EXPECT_EQ(app->GetNodePtr(), nullptr);  // nothing half-built stays current
-        EXPECT_EQ(app->GetCommCore()->GetAction(), 0);
-    }
-
-    std::unique_ptr<testsupport::ScopedFakeClock> clock;
-    testsupport::SimLink link;
-    fw::test::ScriptedInteraction ui;
-    fw::test::ModalGuard guard{30000};
-    base::MemorySettingsStore store;
-    ThreadLog log;
-    std::unique_ptr<CTeskApp> app;
-};
+using tesktest::ConnectFlow;
 
 TEST_F(ConnectFlow, ConnectByNameReadsTheNodeOffTheUiThread) {
     ASSERT_TRUE(start());

@@ -19,6 +19,7 @@
 #include "base/Format.h"
 #include "shell/ApwFrameWnd.h"
 #include "shell/Prgs.h"
+#include "shell/SecPasswordDlgs.h"
 #include "shell/PrgsResultDlg.h"
 #include "shell/PrgsStrings.h"
 #include "shell/ShellSeams.h"
@@ -31,10 +32,8 @@ namespace {
 constexpr unsigned kPasswordItem = 1260;
 constexpr unsigned kProtectionItem = 1261;
 constexpr unsigned kTimeoutItem = 1262;
-constexpr int kMaxPassword = 7;
-
 CCfgObject* NodeItem(CQel* model, unsigned id) {
-    return CQelNe::SeekCfgObject(model, 0, id, CFG_NO_PARAM, CFG_NO_PARAM);
+    return tesk::SecurityItem(model, id);
 }
 
 bool OnUiThread() {
@@ -58,25 +57,6 @@ void RunPrompt(CQel* model, bool farEnd, PromptState& state) {
     }
 }
 
-// Reads or sends the items of a security dialog; a failure other than a cancel is listed.
-long RunItems(CPrgsCfgActor& actor, bool send, QWidget* parent) {
-    CPrgs prgs(false, parent);
-    prgs.SetActor(&actor);
-    const long r = send ? prgs.Send() : prgs.Refresh();
-    if (r < 0 && r != RESULT_CANCELLED) {
-        CPrgsResultDlg dlg(&actor, parent);
-        dlg.m_nMessageId = 137;
-        dlg.Show(32513, r);
-    }
-    return r;
-}
-
-QLineEdit* PasswordEdit(QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setEchoMode(QLineEdit::Password);
-    e->setMaxLength(kMaxPassword);
-    return e;
-}
 
 }  // namespace
 
@@ -144,7 +124,7 @@ base::Result CSecPrivilegeCore::GetPasswordRecord(BYTE** record, const CString& 
 }
 
 base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
-    if (!m_bPromptEnabled || !m_pModel || m_bClosing) return QEL_E_FAIL;
+    if (!IsPromptEnabled() || !m_pModel || m_bClosing) return QEL_E_FAIL;
     if (m_bNodeWindow) {
         m_bPromptsRefused = false;
     } else if (attempt > kPromptLimit) {
@@ -189,9 +169,7 @@ CSecPrivPasswordOvraDlg::CSecPrivPasswordOvraDlg(CQel* model, bool farEnd, QWidg
     text->setWordWrap(true);
     addControl(9208, text);
     box->addWidget(text);
-    auto* edit = PasswordEdit(this);
-    addControl(9202, edit);
-    box->addWidget(edit);
+    box->addWidget(tesk::AddPasswordEdit(*this, 9202));
     auto* check = new QCheckBox(QStringLiteral("Do not show this again and close connection"), this);
     check->hide();
     addControl(9209, check);
@@ -243,6 +221,10 @@ CSecPrivSettingsDlg::CSecPrivSettingsDlg(CQel* model, COvraCore* link, bool conn
     addControl(9205, change);
     change->setEnabled(false);
     form->addRow(change);
+    connect(change, &QPushButton::clicked, this, [this] {
+        CSecPrivChngPasswordDlg dlg(m_pModel, m_pLink, m_bConnected, this);
+        if (dlg.doModal() == fw::IdOk) fw::interaction().message(tesk::PrgsStr(9205), fw::kIconInformation);
+    });
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(addButton(fw::IdOk, "OK", true));
@@ -267,12 +249,12 @@ bool CSecPrivSettingsDlg::onInitDialog() {
     if (m_bConnected) {
         m_actor.AddCfgObject(m_pProtection, 0);
         m_actor.AddCfgObject(m_pTimeout, 0);
-        RunItems(m_actor, false, this);
+        tesk::RunSecurityItems(m_actor, false, this);
     }
     checkButton(9203, m_pProtection->GetFenkAttr() == 2 ? 0 : 1);
     std::string value;
     setItemText(9204, m_pTimeout->GetValueAsString(value));
-    enableItem(9205, false);
+    enableItem(9205, m_bConnected);
     return true;
 }
 
@@ -306,7 +288,7 @@ void CSecPrivSettingsDlg::onOK() {
         m_pTimeout->SetValueFromString(std::to_string(timeout));
         m_pTimeout->SetAsModified();
     }
-    if (m_bConnected) RunItems(m_actor, true, this);
+    if (m_bConnected) tesk::RunSecurityItems(m_actor, true, this);
     if (CTeskApp* app = AfxGetTeskApp())
         if (CapwFrameWnd* frame = app->GetMainFrame()) frame->InvalidateReportView();
 }
@@ -329,6 +311,17 @@ void installNodeSecurity() {
             if (!app) return;
             CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
             dlg.doModal();
+        });
+        frame.onCommand(32186, [&frame] {
+            CTeskApp* app = AfxGetTeskApp();
+            if (!app) return;
+            CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
+            dlg.doModal();
+        });
+        frame.onCommand(32185, [&frame] {
+            CTeskApp* app = AfxGetTeskApp();
+            if (!app) return;
+            tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
         });
     });
 }

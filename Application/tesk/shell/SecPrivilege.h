@@ -27,7 +27,7 @@ public:
     base::Result GetPasswordRecord(BYTE** record, const CString& password) override;
     // Shows the prompt on the UI thread; the calling (link) thread waits for the answer.
     base::Result AskPassword(CString& password, int attempt) override;
-    bool IsPromptEnabled() override { return m_bPromptEnabled; }
+    bool IsPromptEnabled() override { return m_bPromptEnabled && m_nSuspended == 0; }
     void SetPromptMode(int farEndPrompt) override { m_nFarEndPrompt = farEndPrompt; }
 
     // The connection ended: cached items and the refusal state are forgotten.
@@ -35,6 +35,8 @@ public:
     // The equipment window is open (prompts are then never refused for the attempt count).
     void SetNodeWindow(bool open) { m_bNodeWindow = open; }
     bool ArePromptsRefused() const { return m_bPromptsRefused; }
+    // While the user's own password goes to the node, a refusal must not ask for another one.
+    void SuspendPrompts(bool on) { m_nSuspended += on ? 1 : -1; }
 
     CCfgString* PasswordItem();
     CCfgList* ProtectionItem();
@@ -50,6 +52,7 @@ private:
     std::atomic<bool> m_bPromptsRefused{false};
     std::atomic<int> m_nFarEndPrompt{0};
     std::atomic<bool> m_bClosing{false};
+    std::atomic<int> m_nSuspended{0};
     std::mutex m_promptMutex;  // one prompt at a time
     QPointer<QObject> m_pUi;   // lives on the UI thread; prompts are shown through it
 };

@@ -1,0 +1,99 @@
+// The program started against a simulated node: the application, its connection commands, a log of
+// every link text with the thread that sent it, and scripted answers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qel/families/FamilyWorld.h"
+#include "shell/Connection.h"
+#include "shell/PrgsDlg.h"
+#include "shell/QelModelCore.h"
+#include "shell/ShellSeams.h"
+#include "shell/TeskApp.h"
+#include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
+
+namespace tesktest {
+
+// Every text the link logs, with the thread that logged it: commands are logged by the thread that
+// sends them.
+class ThreadLog : public ovra::LogSink {
+public:
+    void logged(const std::string& text) override {
+        std::lock_guard<std::mutex> g(m_mutex);
+        threads.push_back(std::this_thread::get_id());
+        texts.push_back(text);
+    }
+    std::size_t onThread(std::thread::id id) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return static_cast<std::size_t>(std::count(threads.begin(), threads.end(), id));
+    }
+    std::string all() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        std::string out;
+        for (const auto& t : texts) out += t;
+        return out;
+    }
+    std::vector<std::thread::id> threads;
+    std::vector<std::string> texts;
+
+private:
+    std::mutex m_mutex;
+};
+
+// The program's connection road against a simulated node, window by window.
+class ConnectFlow : public ::testing::Test {
+public:
+    explicit ConnectFlow(const char* profile = "pelta_single", bool fakeClock = true) : link(profile) {
+        if (fakeClock) clock = std::make_unique<testsupport::ScopedFakeClock>();
+    }
+    void SetUp() override {
+        tesk::resetShellSeams();
+        CPrgsDlg::SetEndHoldMs(0);
+        tesk::installQelModel();
+        tesk::installConnectRoad();
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName();
+            return true;
+        });
+        familytest::KnownVersions(link.node());
+    }
+    void TearDown() override {
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        tesk::resetShellSeams();
+        CApwConnection::SetNodeChooser({});
+        CQelFe::SetUnitFactory(nullptr);
+        CPrgsDlg::SetEndHoldMs(500);
+    }
+    bool start(std::vector<std::string> args = {"kestrix"}) {
+        app = std::make_unique<CTeskApp>();
+        const bool ok = app->InitInstance(args, &store);
+        if (app->GetCommCore()) app->GetCommCore()->setLogSink(&log);
+        return ok;
+    }
+    CApwConnection& connection() { return *CApwConnection::Of(*app->GetMainFrame()); }
+    void expectNothingOpen() {
+        EXPECT_EQ(app->GetConnectionState(), 0);
+        EXPECT_EQ(app->GetLinkState(), 0);
+        EXPECT_EQ(app->GetNodePtr(), nullptr);  // nothing half-built stays current
+        EXPECT_EQ(app->GetCommCore()->GetAction(), 0);
+    }
+
+public:
+    std::unique_ptr<testsupport::ScopedFakeClock> clock;
+    testsupport::SimLink link;
+    fw::test::ScriptedInteraction ui;
+    fw::test::ModalGuard guard{30000};
+    base::MemorySettingsStore store;
+    ThreadLog log;
+    std::unique_ptr<CTeskApp> app;
+};
+
+}  // namespace tesktest
