@@ -737,4 +737,41 @@ TEST(LoopbackStrategyOnTheFamilies, BusLoopbacksFromTheModel) {
     }
 }
 
+TEST(LoopbackStrategyOnTheFamilies, PeltaModeTwoShowsRolesAndDirectionsFromTheScan) {
+    familytest::World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    familytest::SetOperation(ne, 1042, 3);  // protected with two indoor units: mode 2
+    // Indoor unit B is active; OU1A and OU1B transmit, OU1B receives.
+    w.link.node().setValue("k:7,200,1", "2,0,2");
+    CQelProgressInfo sink(prgs_info_refresh);
+    bool changed = false;
+    ASSERT_GE(ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, std::vector<std::uint8_t>(4096).data()), 0);
+
+    CStrategyOperatingMode* adopted = nullptr;
+    QelAdoptStrategyOperatingMode(&ne, adopted);
+    std::unique_ptr<CStrategyOperatingMode> s(adopted);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(typeid(*s), typeid(CStrategySingleAndProt2IU2OUORVU19));
+    Page a, b;
+    a.unit = ne.FindFe("1");
+    b.unit = ne.FindFe("2");
+    s->ShowIUPageRole(true, &a);
+    s->ShowIUPageRole(true, &b);
+    EXPECT_EQ(a.role, "Passive indoor unit");
+    EXPECT_EQ(b.role, "Active indoor unit (Master)");
+
+    Page hop;
+    hop.unit = ne.FindFe("16");
+    hop.secondFe = static_cast<int>(ne.FindFe("26")->GetFeNumber());
+    s->ShowProtHopPageTxRx(true, &hop);
+    EXPECT_EQ(hop.texts, (std::map<int, std::string>{{8185, "Tx"}, {8186, "Tx"}, {8187, "Rx"}, {8188, ""}}));
+    s->LabelProtHopPage();
+    EXPECT_EQ(hop.labels[3], "IUA:Tarvex 1");
+    EXPECT_EQ(hop.labels[4], "IUB:Tarvex 1");
+    EXPECT_EQ(hop.labels[6], "Far-end IUB");
+}
+
 }  // namespace
