@@ -51,10 +51,10 @@ CEqvDlg::CEqvDlg(int templateId, QSize size, CEqvView* parent) : QWidget(parent)
     const char* labels[] = {"Name:", "Node Type:", "Site Name:", "Fenk Address:"};
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(QString::fromLatin1(labels[i]), this);
-        l->setGeometry(16 + (i % 2) * 210, 22 + (i / 2) * 26, 80, 20);
+        l->setGeometry(16 + (i % 2) * 220, 22 + (i / 2) * 26, 90, 20);
         auto* e = new QLineEdit(this);
         e->setReadOnly(true);
-        e->setGeometry(96 + (i % 2) * 210, 22 + (i / 2) * 26, 120, 20);
+        e->setGeometry(106 + (i % 2) * 220, 22 + (i / 2) * 26, 110, 20);
         const int ids[] = {1572, 1573, 1574, 1575};
         addControl(ids[i], e);
     }

@@ -1013,10 +1013,12 @@ void CHopProtCtrl::PaintPicture(QPainter& p) {
         if (online && m_bStatusShown) {
             DrawText(p, ids.below, row.rxLevel, 7, Qt::AlignCenter);
             if (row.farRadio != tesk::kPicDark) DrawText(p, ids.farBelow, row.farRxLevel, 7, Qt::AlignCenter);
+            // "Tx" beside the upper label, "Rx" at the lower right of the radio.
+            const QRect label = ControlRect(ids.above);
             const QRect r = ControlRect(ids.radio);
             p.setPen(Qt::white);
-            if (row.tx) p.drawText(QRect(r.right() - 20, r.top() - 14, 20, 14), Qt::AlignRight, QStringLiteral("Tx"));
-            if (row.rx) p.drawText(QRect(r.right() - 20, r.bottom() - 14, 20, 14), Qt::AlignRight, QStringLiteral("Rx"));
+            if (row.tx) p.drawText(QRect(label.right() + 3, label.top(), 22, 14), Qt::AlignLeft, QStringLiteral("Tx"));
+            if (row.rx) p.drawText(QRect(r.right() + 3, r.bottom() - 14, 22, 14), Qt::AlignLeft, QStringLiteral("Rx"));
         }
         if ((!row.inModel || !row.installed) && !row.slot.empty()) DrawGreyed(p, ids.part);
     };
