@@ -9,7 +9,10 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "NodeModel/NodeActors.h"
 #include "shell/ApwDocTemplate.h"
+#include "shell/Prgs.h"
+#include "shell/PrgsResultDlg.h"
 #include "shell/RegisteredMessages.h"
 #include "shell/ReportLevelDlg.h"
 #include "shell/ShellSeams.h"
@@ -43,6 +46,10 @@ constexpr KindCommand kKindCommands[] = {
     {32137, 11, 103},  {32123, 12, 8313}, {32125, 13, 8314}, {32124, 14, 8316},
     {32122, 15, 8315}, {32148, 16, 6300}, {32149, 16, 6300}, {36060, 17, 111},
 };
+
+// Icons of the result dialog.
+constexpr int kIconErrorId = 32513;
+constexpr int kIconExclamationId = 32515;
 
 // Slot order in which documents are asked for pending changes.
 constexpr int kSlotOrder[] = {1, 2, 3, 4, 12, 13, 14, 15, 5, 6, 7, 8, 9, 10, 11, 16, 17};
@@ -367,9 +374,22 @@ void CapwFrameWnd::UpdateEquipmentView() {
     if (QWidget* v = GetViewSlot(1)) v->update();
 }
 
-int CapwFrameWnd::RefreshCcoAttributes(int /*textId*/) {
-    // Offline there is nothing to read; the connected read belongs to the cross-connection window.
-    return 1;
+int CapwFrameWnd::RefreshCcoAttributes(int textId) {
+    // Offline the file's attributes are all there is.
+    if (m_app.GetConnectionState() == 1) return 1;
+    CQelFreshCCOAttrActor actor(m_app.GetNodePtr(), m_app.GetCommCore(), 0);
+    if (textId != -1) actor.SetActionString(static_cast<unsigned>(textId));
+    CPrgs prgs(false, this);
+    prgs.SetActor(&actor);
+    const long r = prgs.Refresh();
+    if (r >= 0) return 1;
+    const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+    if (!cancelled || actor.GetCountOfFailedItems() > 0) {
+        CPrgsResultDlg dlg(&actor, this);
+        dlg.m_nMessageId = 164;
+        dlg.Show(cancelled ? kIconExclamationId : kIconErrorId, r);
+    }
+    return 2;
 }
 
 std::string CapwFrameWnd::GetNodeFileTitle(const std::string& path) {
