@@ -22,8 +22,16 @@ const std::vector<std::vector<std::string>>& secretWrites() {
     return p;
 }
 
+// Secret writes whose value is binary and follows the prefix without a comma: a trap destination
+// row carries its community.
+const std::vector<std::string>& secretBinaryWrites() {
+    static const std::vector<std::string> p = {"k:6,2,200,2,1,1,1,1"};
+    return p;
+}
+
 const std::vector<std::vector<std::string>>& secretReads() {
     static const std::vector<std::vector<std::string>> p = {
+        {"k:6", "2", "200", "2", "1", "1", "1", "0", "*"},  // one trap destination row
         {"k:6", "2", "200", "2", "2", "1", "0"},
         {"k:6", "2", "200", "2", "2", "2", "0"},
         {"m:6", "2", "200", "6", "2", "*", "3", "2", "0"},
@@ -95,6 +103,12 @@ bool secretWriteOffset(const std::string& command, std::size_t* offset) {
         // The pattern's fields, then a value (which may itself hold commas).
         if (fields.size() == pattern.size() + 1 && matches(fields, pattern)) {
             *offset = ends[pattern.size() - 1] + 1;
+            return true;
+        }
+    }
+    for (const auto& prefix : secretBinaryWrites()) {
+        if (command.size() > start + prefix.size() && command.compare(start, prefix.size(), prefix) == 0) {
+            *offset = start + prefix.size();
             return true;
         }
     }

@@ -175,6 +175,8 @@ TEST(LogMask, SecretsAreMaskedInCommandsAndAnswers) {
         {"k:6,2,200,3,4,1,2kpw", "> [0] k:6,2,200,3,4,1,****\r\n"},
         {"m:6,2,200,6,2,3,3,2,1,ospfkey", "> [0] m:6,2,200,6,2,3,3,2,1,****\r\n"},
         {"k:20,1,1,0,m:10,1,farpw", "> [0] k:20,1,1,0,m:10,1,****\r\n"},
+        {"k:6,2,200,2,1,1,1,1\x01\x0a\x00\x00\x01public", "> [0] k:6,2,200,2,1,1,1,1****\r\n"},
+        {"k:6,2,200,2,1,1,1,2,3", "> [0] k:6,2,200,2,1,1,1,2,3\r\n"},
         {"k:6,1,1,1,2,1,42", "> [0] k:6,1,1,1,2,1,42\r\n"},
         {"m:10,4,2,1,1", "> [0] m:10,4,2,1,1\r\n"},
     };
@@ -188,6 +190,15 @@ TEST(LogMask, SecretsAreMaskedInCommandsAndAnswers) {
     EXPECT_EQ(ovra::logAnswer(reinterpret_cast<const std::uint8_t*>(read.data()), read.size(),
                               reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size()),
               "< ****\r\n");
+    const std::string trapRow = "k:6,2,200,2,1,1,1,0,2";
+    const std::string row("\x00" "1\x01\x1a" "community", 13);
+    EXPECT_EQ(ovra::logAnswer(reinterpret_cast<const std::uint8_t*>(trapRow.data()), trapRow.size(),
+                              reinterpret_cast<const std::uint8_t*>(row.data()), row.size()),
+              "< ****\r\n");
+    const std::string list = "k:6,2,200,2,1,1,1,0";
+    EXPECT_EQ(ovra::logAnswer(reinterpret_cast<const std::uint8_t*>(list.data()), list.size(),
+                              reinterpret_cast<const std::uint8_t*>("1,2"), 3),
+              "< 1,2\r\n");
     const std::uint8_t bin[] = {0x02, '1', 0x00, 0x0D};
     EXPECT_EQ(ovra::logAnswer(reinterpret_cast<const std::uint8_t*>("x"), 1, bin, 4), "< <02>1<00><0D>\r\n");
 }
