@@ -100,6 +100,18 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
         level.push_back(0);
         return answerFrame(level);
     }
+    // The radio's own settings "k:6,200,<n>,0" share their shape with indoor-unit commands of
+    // other handlers: the radio answers them itself.
+    for (const char* n : {"1", "2", "4", "5", "8"}) {
+        const std::string head = std::string("k:6,200,") + n + ",";
+        if (t.rfind(head, 0) != 0) continue;
+        const std::string rest = t.substr(head.size());
+        if (rest == "0") return answerText(get(v, t, ""));
+        if (rest.rfind("1,", 0) != 0 || rest.size() < 3) return refuse('?');
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        v[head + "0"] = rest.substr(2);
+        return done();
+    }
     if (t == "k:11,200,5") {
         v["sim:noise-started"] = std::to_string(base::nowMs());
         return done();
