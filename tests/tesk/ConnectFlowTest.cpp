@@ -12,6 +12,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/QelNe.h"
+#include "nodesim/src/InProcess.h"
 #include "nodesim/src/Server.h"
 #include "ovra/ScopedConfigDir.h"
 #include "qel/families/FamilyWorld.h"
@@ -68,6 +69,17 @@ TEST_F(ConnectFlow, ConnectAtStartFromTheCommandLine) {
               0u);
     EXPECT_NE(ui.messages()[0].text.find("\n\nThe Fenk error was: "), std::string::npos);
     EXPECT_EQ(ui.messages()[0].flags & fw::kIconMask, fw::kIconExclamation);
+}
+
+TEST_F(ConnectFlow, BuiltInDemoNodeAtStartAsRunShStartsIt) {
+    ASSERT_TRUE(sim::registerDemoNode());
+    // Its unit software may be newer than the program knows: going on is the user's choice.
+    tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_TRUE(start({"kestrix", "-sobriquet", "demo"}));
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    EXPECT_EQ(app->GetLinkState(), 1);
+    EXPECT_NE(app->GetNodePtr(), nullptr);
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 TEST_F(ConnectFlow, CancelDuringTheReadShowsNothingAndLeavesNothingOpen) {

@@ -116,24 +116,26 @@ TEST_F(PrgsTest, NothingToDoShowsNoWindow) {
 TEST_F(PrgsTest, CancelWinsOverTheActorsResultAndDoesNotCarryOver) {
     ScriptActor actor;
     actor.work = [](CQelProgressInfo& p) { return WaitForCancel(p); };
-    bool escapeIgnored = false;
-    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
-        // Enter and Esc never end a run.
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&d, &esc);
-        escapeIgnored = d.isVisible();
-        ASSERT_TRUE(d.CancelButton()->isEnabled());
-        d.CancelButton()->click();
-    });
     CPrgs prgs;
     prgs.SetActor(&actor);
-    EXPECT_EQ(prgs.Refresh(), RESULT_CANCELLED);
-    EXPECT_TRUE(escapeIgnored);
-    EXPECT_LT(prgs.GetDialog().GetPgPosition(), 1);  // a cancelled run is not shown as complete
-
+    {
+        bool escapeIgnored = false;
+        tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+            // Enter and Esc never end a run.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&d, &esc);
+            escapeIgnored = d.isVisible();
+            ASSERT_TRUE(d.CancelButton()->isEnabled());
+            d.CancelButton()->click();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(prgs.Refresh(), RESULT_CANCELLED);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // the actor saw the cancel
+        EXPECT_TRUE(escapeIgnored);
+        EXPECT_LT(prgs.GetDialog().GetPgPosition(), 1);  // a cancelled run is not shown as complete
+    }
     // The next run starts afresh.
-    actor.work = [](CQelProgressInfo&) { return 5L; };
-    tesktest::ModalWatch<CPrgsDlg> none([](CPrgsDlg&) {});
+    actor.work = [](CQelProgressInfo& p) { return p.GetContinueFlag() ? 5L : -1L; };
     EXPECT_EQ(prgs.Send(), 5);
 }
 

@@ -135,6 +135,9 @@ void CApwConnection::ReadAfterOpen(const std::string& address, int value1, int v
     }
     m_app.SetConnectionState(2);
     m_frame.OpenEquipmentView();
+    // With the equipment window open, password prompts are never refused for their count.
+    if (auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore()))
+        security->SetNodeWindow(m_frame.GetViewSlot(1) != nullptr);
 }
 
 bool CApwConnection::Connect() {
@@ -278,6 +281,9 @@ void installConnectRoad() {
     seams.frameExtensions.push_back([](CapwFrameWnd& frame) {
         if (CTeskApp* app = AfxGetTeskApp()) new CApwConnection(frame, *app);
     });
+    seams.closeConnection = [](CapwFrameWnd& frame) {
+        if (CApwConnection* c = CApwConnection::Of(frame)) c->CloseConnection();
+    };
     seams.connectAtStart = [](CapwFrameWnd& frame, const std::string& node) {
         CApwConnection* c = CApwConnection::Of(frame);
         return c && c->ConnectAtStart(node);

@@ -60,6 +60,8 @@ long CPrgs::Run(int command) {
     else
         m_dlg.SetCaptionId(command == 2 ? 9003 : 9004);
     m_lResult = 0;
+    // Set here, not by the worker: a Cancel pressed before the worker looks must not be lost.
+    m_dlg.SetContinueFlag(true);
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_bBusy = true;
@@ -97,7 +99,6 @@ unsigned CPrgs::WorkerLoop() {
             }
         }
         if (command != 1 && command != 2) continue;
-        m_dlg.SetContinueFlag(true);
         CQelProgressActor* actor = m_pActor;
         m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
         // The result is stored before the close message, so the caller sees it once the window ends.
