@@ -76,6 +76,18 @@ TEST(OwnerDrawList, HighlightReachesByMode) {
     list.SetHighlightMode(7);
     EXPECT_EQ(list.HighlightRect(0).width(), 100);
     EXPECT_TRUE(list.HighlightRect(5).isNull());
+
+    // Painted: a selected row in mode 2 is highlighted up to the right edge, past its last column.
+    list.SetHighlightMode(2);
+    list.activateWindow();
+    list.setFocus();
+    list.setItemSelected(0, true);
+    QApplication::processEvents();
+    const QImage img = list.viewport()->grab().toImage();
+    const QRect row = list.HighlightRect(0);
+    const QColor highlight = list.palette().color(QPalette::Highlight);
+    EXPECT_EQ(QColor(img.pixel(row.right() - 2, row.center().y())), highlight);
+    EXPECT_EQ(QColor(img.pixel(250, row.center().y())), highlight);
 }
 
 TEST(OwnerDrawList, ToggledButtonIsLockedAtFirstAndNotifiesThreeParentsUp) {

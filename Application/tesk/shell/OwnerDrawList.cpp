@@ -57,6 +57,32 @@ QRect CEListCtrl::HighlightRect(int row) const {
     }
 }
 
+void CEListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    if (!selected || (!hasFocus() && !(option.state & QStyle::State_Active))) {
+        fw::ListView::drawRow(painter, option, index);
+        return;
+    }
+    // The highlight first, over the area the mode gives; then the row's texts in highlight colours.
+    QRect area = HighlightRect(index.row());
+    area.setTop(option.rect.top());
+    area.setBottom(option.rect.bottom());
+    painter->fillRect(area, palette().color(QPalette::Highlight));
+    QStyleOptionViewItem plain = option;
+    plain.state &= ~QStyle::State_Selected;
+    plain.palette.setColor(QPalette::Text, palette().color(QPalette::HighlightedText));
+    painter->save();
+    painter->setClipRect(area);
+    fw::ListView::drawRow(painter, plain, index);
+    painter->restore();
+    painter->save();
+    painter->setClipRegion(QRegion(option.rect).subtracted(QRegion(area)));
+    QStyleOptionViewItem rest = option;
+    rest.state &= ~QStyle::State_Selected;
+    fw::ListView::drawRow(painter, rest, index);
+    painter->restore();
+}
+
 void CEListCtrl::OnHeaderClicked(int column) {
     static const fw::MessageId msg = fw::registerMessage("WM_COLUMNCLICKED");
     if (column >= 4) return;

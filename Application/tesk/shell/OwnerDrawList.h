@@ -26,6 +26,9 @@ public:
     // What a click on a column header does: "WM_COLUMNCLICKED" to the parent for columns 0-3.
     void OnHeaderClicked(int column);
 
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
 private:
     int m_nHighlight = 2;
 };
