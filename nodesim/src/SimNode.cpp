@@ -145,9 +145,15 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     auto node = std::make_shared<SimNode>();
     State& st = *node->m_state;
     st.family = j.value("family", st.family);
-    if (st.family != "Vantor 19" && st.family != "Vantor TRESK" && st.family != "Cordane") {
+    // Far ends may be any of the far node types.
+    static const char* const kFarFamilies[] = {"Vantor JOST", "Vantor NUBO", "2GBTSORVU", "3GBTSORVU",
+                                               "WOKBORVU"};
+    bool farFamily = false;
+    for (const char* f : kFarFamilies) farFamily = farFamily || (depth > 0 && st.family == f);
+    if (st.family != "Vantor 19" && st.family != "Vantor TRESK" && st.family != "Cordane" && !farFamily) {
         throw std::runtime_error("unknown family \"" + st.family + "\"");
     }
+    if (depth > 0) st.values["far.node"] = "1";
     const std::string release = j.value("release", std::string("3.10"));
     st.password = j.value("password", std::string());
     st.serialSpeed = j.value("serialSpeed", 0);
@@ -178,7 +184,7 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     }
     for (const auto& far : j.value("far", nlohmann::json::array())) {
         const int hop = far.at("hop").get<int>();
-        if (hop < 0 || hop > 3) throw std::runtime_error("hop out of 0..3");
+        if (hop < 1 || hop > 4) throw std::runtime_error("hop out of 1..4");
         st.far[hop] = fromJson(far.at("node"), depth + 1);
     }
     return node;

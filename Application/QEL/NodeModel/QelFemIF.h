@@ -1,9 +1,11 @@
 // What the node model needs of the far-end manager of a network element.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 class COvraCore;
 class CQelFe;
+class CQelNe;
 class CQelProgressInfo;
 
 // The base holds no far nodes; the far-end model derives the real manager.
@@ -23,3 +25,6 @@ public:
     // The far node itself for unit 0, else its unit; null when none.
     virtual CQelFe* FindFEMFe(int hop, int unit) { return nullptr; }
 };
+
+// The far-end manager a new network element gets; the far-end model makes it.
+std::unique_ptr<CQelFemIF> QelMakeFarEndManager(CQelNe& ne);

@@ -10,7 +10,7 @@
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelSb.h"
 
-CQelNe::CQelNe(CQel* root) : m_root(root), m_fem(std::make_unique<CQelFemIF>()) {}
+CQelNe::CQelNe(CQel* root) : m_root(root), m_fem(QelMakeFarEndManager(*this)) {}
 
 CQelNe::~CQelNe() {
     DestroyEqStructure();

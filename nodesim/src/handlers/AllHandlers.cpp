@@ -1,5 +1,6 @@
 #include "nodesim/src/handlers/Handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
+#include "nodesim/src/handlers/far_handlers.h"
 #include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/tables_handlers.h"
 
@@ -9,6 +10,9 @@ namespace sim {
 std::vector<HandlerEntry> allHandlers() {
     return {
         {"k:20,1,", handlers::farEnd},
+        {"k:20,", handlers::farManager},
+        {"m:4,1", handlers::femType},
+        {"k:7,200,1", handlers::farProtectionStatus},
         {"", handlers::plugInDefaults},
         {"", handlers::radioCommands},
         {"m:4,1", handlers::nodeType},

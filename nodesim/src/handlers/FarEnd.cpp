@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "nodesim/src/handlers/Handlers.h"
+#include "nodesim/src/handlers/far_handlers.h"
 
 namespace sim::handlers {
 
@@ -21,7 +22,7 @@ std::optional<Reply> farEnd(SimNode&, SimNode::State& st, const Command& c) {
     }
     auto it = st.far.find(fields[0]);
     // No node behind the hop (or the hop is down): the near node can't deliver it.
-    if (it == st.far.end() || !it->second) return refuse('#');
+    if (it == st.far.end() || !it->second || hopDown(st, fields[0])) return refuse('#');
     const std::string inner = t.substr(p);
     return it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed);
 }

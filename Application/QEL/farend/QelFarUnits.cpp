@@ -1,0 +1,123 @@
+#include "farend/QelFarUnits.h"
+
+#include <new>
+
+#include "CfgItems/CfgString.h"
+#include "NodeModel/VersionDB.h"
+
+namespace {
+constexpr QelFarIUTraits kPelta{1, "ORVU 19", true, true, false, 42, 32};
+constexpr QelFarIUTraits k2GBTS{19, "ZEMI", true, true, true, 42, 32};
+constexpr QelFarIUTraits k3GBTS{20, "WOKA", true, true, true, 42, 32};
+constexpr QelFarIUTraits kWOKB{21, "WOKB", true, true, true, 42, 32};
+constexpr QelFarIUTraits kJost{14, "JOST", false, false, false, 42, 32};
+constexpr QelFarIUTraits kNubo{15, "NUBO", false, false, false, 42, 32};
+constexpr QelFarIUTraits kTresk{11, "TRESK", false, false, false, 43, 33};
+
+// Items 0 and 1 of a far unit: its type and its name, both preset with the type text.
+long AddTypeAndName(CCfgObject* type, CCfgObject* name, const char* text) {
+    auto* t = dynamic_cast<CCfgString*>(type);
+    auto* n = dynamic_cast<CCfgString*>(name);
+    if (!t || !n) return QEL_E_OUTOFMEMORY;
+    *t = text;
+    *n = text;
+    return 0;
+}
+}  // namespace
+
+CQelFarStdIU::CQelFarStdIU(int hop, const QelFarIUTraits& traits) : CQelFarIndoorUnit(hop), m_traits(traits) {
+    const int ids[] = {1049, 1050, 1051, 1052, 1053, 1054, 1055, 1056, 1057, traits.withMac ? 1497 : -1};
+    for (int i = 0; i < Count; ++i) m_ids[i] = ids[i];
+}
+
+bool CQelFarStdIU::Passes(unsigned list) {
+    return CVersionDB().GetCompatibilityStatus(list, static_cast<CQelFeVersionInfo*>(this));
+}
+
+long CQelFarStdIU::CreateCfgItems() {
+    try {
+        CCfgObject* type = AddFarItem(10046);
+        CCfgObject* name = type ? AddFarItem(10047) : nullptr;
+        if (AddTypeAndName(type, name, m_traits.typeText) < 0) return QEL_E_OUTOFMEMORY;
+        for (unsigned def : {10050u, 10051u, 10052u, 10053u, 10054u})
+            if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
+        if (m_traits.releaseItems && Passes(78)) {
+            for (unsigned def : {20560u, 20600u, 20601u})
+                if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
+        }
+        std::string date, time;
+        MakeInstallDateAndTime(date, time);
+        auto* d = dynamic_cast<CCfgString*>(AddFarItem(10055));
+        if (!d) return QEL_E_OUTOFMEMORY;
+        *d = date;
+        auto* t = dynamic_cast<CCfgString*>(AddFarItem(10056));
+        if (!t) return QEL_E_OUTOFMEMORY;
+        *t = time;
+        for (unsigned def : {10057u, 10058u})
+            if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
+        if (m_traits.releaseItems && Passes(50) && !AddFarItem(20399)) return QEL_E_OUTOFMEMORY;
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+bool CQelFarStdIU::GetSWDLContinueSupport() {
+    return m_traits.always || Passes(m_traits.continueList);
+}
+
+bool CQelFarStdIU::QueryFeSupportSWDLFenkChannels() {
+    return m_traits.always || Passes(m_traits.channelsList);
+}
+
+long CQelFarStdIU::QueryEffectiveSWDLFenkChannelNumber(COvraCore*, int index, int& channel) {
+    channel = 9998;
+    if (index != 1 && (m_traits.always || Passes(m_traits.channelsList))) channel = 9999;
+    return 0;
+}
+
+CQelFarPeltaIU::CQelFarPeltaIU(int hop) : CQelFarStdIU(hop, kPelta) {}
+CQelFar2GBTSORVUIU::CQelFar2GBTSORVUIU(int hop) : CQelFarStdIU(hop, k2GBTS) {}
+CQelFar3GBTSORVUIU::CQelFar3GBTSORVUIU(int hop) : CQelFarStdIU(hop, k3GBTS) {}
+CQelFarWOKBIU::CQelFarWOKBIU(int hop) : CQelFar3GBTSORVUIU(hop, kWOKB) {}
+CQelFarJostIU::CQelFarJostIU(int hop) : CQelFarStdIU(hop, kJost) {}
+CQelFarNuboIU::CQelFarNuboIU(int hop) : CQelFarStdIU(hop, kNubo) {}
+CQelFarTreskIU::CQelFarTreskIU(int hop) : CQelFarStdIU(hop, kTresk) {}
+
+CQelFarRadio::CQelFarRadio(int hop, int type) : CQelFarFe(hop), m_type(type) {
+    AttachToIdentIF(this);
+    const int ids[] = {1049, 1050, 1051, 1052, 1053, -1, -1, -1, -1, -1};
+    for (int i = 0; i < Count; ++i) m_ids[i] = ids[i];
+}
+
+long CQelFarRadio::CreateCfgItems() {
+    try {
+        CCfgObject* type = AddFarItem(10046);
+        CCfgObject* name = type ? AddFarItem(10047) : nullptr;
+        if (AddTypeAndName(type, name, CQelFe::TypeText(m_type)) < 0) return QEL_E_OUTOFMEMORY;
+        for (unsigned def : {10050u, 10051u, 10052u, 10053u, 10054u})
+            if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}
+
+CQelFarStdPlugin::CQelFarStdPlugin(int hop, int type, const char* typeText)
+    : CQelFarPluginUnit(hop), m_type(type), m_typeText(typeText) {
+    const int ids[] = {1049, 1050, 1051, 1052, 1053, -1, -1, -1, -1, -1};
+    for (int i = 0; i < Count; ++i) m_ids[i] = ids[i];
+}
+
+long CQelFarStdPlugin::CreateCfgItems() {
+    try {
+        CCfgObject* type = AddFarItem(10046);
+        CCfgObject* name = type ? AddFarItem(10047) : nullptr;
+        if (AddTypeAndName(type, name, m_typeText) < 0) return QEL_E_OUTOFMEMORY;
+        for (unsigned def : {10050u, 10051u, 10052u, 10053u, 10054u})
+            if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    return 0;
+}

@@ -1,0 +1,125 @@
+// Far indoor units of the standard far node types, and the far radios and plug-in units as
+// far as the far node build needs them (type and name items, version).
+#pragma once
+#include "farend/QelFarFe.h"
+
+// What tells the far indoor units of the node types apart.
+struct QelFarIUTraits {
+    int isA;
+    const char* typeText;
+    bool withMac;       // the Ethernet MAC address item id 1497
+    bool releaseItems;  // software release items (list 78) and the MAC address item (list 50)
+    bool always;        // software-download support whatever the version
+    unsigned continueList;
+    unsigned channelsList;
+};
+
+class CQelFarStdIU : public CQelFarIndoorUnit {
+public:
+    CQelFarStdIU(int hop, const QelFarIUTraits& traits);
+    int IsA() override { return m_traits.isA; }
+    long CreateCfgItems() override;
+    long ScanStatus(bool&, COvraCore*, CQelProgressInfo&, BYTE*) override { return 0; }
+    void GetSWDLGuid(unsigned& a, unsigned& b, unsigned& c) override {
+        a = 1052;
+        b = 1053;
+        c = 1050;
+    }
+    bool GetSWDLContinueSupport() override;
+    long ReadMandatoryCfgItemsFromNode(COvraCore*, BYTE*, CQelProgressInfo&) override { return 0; }
+    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                             std::string& version) override {
+        return ReadFarVersion(link, buffer, progress, GetFeNumber(), version);
+    }
+    using CQelFarFe::ReadVersionFromNode;
+    long QueryEffectiveSWDLFenkChannelNumber(COvraCore* link, int index, int& channel) override;
+    bool QueryFeSupportSWDLFenkChannels() override;
+
+protected:
+    bool Passes(unsigned list);
+    QelFarIUTraits m_traits;
+};
+
+class CQelFarPeltaIU : public CQelFarStdIU {
+public:
+    explicit CQelFarPeltaIU(int hop);
+};
+class CQelFar2GBTSORVUIU : public CQelFarStdIU {
+public:
+    explicit CQelFar2GBTSORVUIU(int hop);
+};
+class CQelFar3GBTSORVUIU : public CQelFarStdIU {
+public:
+    explicit CQelFar3GBTSORVUIU(int hop);
+
+protected:
+    CQelFar3GBTSORVUIU(int hop, const QelFarIUTraits& traits) : CQelFarStdIU(hop, traits) {}
+};
+class CQelFarWOKBIU : public CQelFar3GBTSORVUIU {
+public:
+    explicit CQelFarWOKBIU(int hop);
+};
+class CQelFarJostIU : public CQelFarStdIU {
+public:
+    explicit CQelFarJostIU(int hop);
+};
+class CQelFarNuboIU : public CQelFarStdIU {
+public:
+    explicit CQelFarNuboIU(int hop);
+};
+class CQelFarTreskIU : public CQelFarStdIU {
+public:
+    explicit CQelFarTreskIU(int hop);
+};
+
+// A far radio: its type and name items and its version.
+class CQelFarRadio : public CQelFarFe, public CQelFarIdentificationIF1 {
+public:
+    CQelFarRadio(int hop, int type);
+    using CQelFarIdentificationIF1::GetIdentificationIF;
+    int IsA() override { return m_type; }
+    long CreateCfgItems() override;
+    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                             std::string& version) override {
+        return ReadFarVersion(link, buffer, progress, GetFeNumber(), version);
+    }
+    using CQelFarFe::ReadVersionFromNode;
+
+protected:
+    int m_type;
+};
+
+class CQelFarOrnis : public CQelFarRadio {
+public:
+    CQelFarOrnis(int hop, int type) : CQelFarRadio(hop, type) {}
+};
+class CQelFarLumo : public CQelFarRadio {
+public:
+    explicit CQelFarLumo(int hop) : CQelFarRadio(hop, 4) {}
+};
+
+// A far plug-in unit: its type and name items and its version.
+class CQelFarStdPlugin : public CQelFarPluginUnit {
+public:
+    CQelFarStdPlugin(int hop, int type, const char* typeText);
+    int IsA() override { return m_type; }
+    long CreateCfgItems() override;
+    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                             std::string& version) override {
+        return ReadFarVersion(link, buffer, progress, GetFeNumber(), version);
+    }
+    using CQelFarFe::ReadVersionFromNode;
+
+protected:
+    int m_type;
+    const char* m_typeText;
+};
+
+class CQelFarSarko : public CQelFarStdPlugin {
+public:
+    explicit CQelFarSarko(int hop) : CQelFarStdPlugin(hop, 16, "TV") {}
+};
+class CQelFarTorm : public CQelFarStdPlugin {
+public:
+    explicit CQelFarTorm(int hop) : CQelFarStdPlugin(hop, 17, "TORM") {}
+};

@@ -1,0 +1,384 @@
+#include "farend/QelFem.h"
+
+#include <memory>
+#include <new>
+
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgString.h"
+#include "CfgItems/QelFemUtil.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFarNodeTypes.h"
+
+namespace {
+constexpr unsigned kDefUnitType = 10001;
+constexpr unsigned kDefManagedTarvex = 20387;
+constexpr int kBufferSize = 4096;
+}  // namespace
+
+CQelFem::~CQelFem() {
+    DeleteFarNodes();
+}
+
+void CQelFem::DeleteFarNodes() {
+    for (auto& [hop, node] : m_farNodes) delete node;
+    m_farNodes.clear();
+    m_hopStatus.clear();
+}
+
+// ---- hops of the near radios
+
+long CQelFem::GetHopIdFromRadio(int& hop, int& radioIndex, bool& isProtected, BYTE slot, int p) {
+    hop = -1;
+    radioIndex = 0;
+    isProtected = false;
+    switch (slot) {
+        case 0x16:
+            hop = 1;
+            isProtected = p == 2 || p == 3;
+            return 0;
+        case 0x17:
+        case 0x27:
+            hop = p == 2 ? 1 : 2;
+            radioIndex = p == 2 ? 1 : 0;
+            isProtected = p == 2;
+            return 0;
+        case 0x26:
+            hop = 1;
+            radioIndex = p == 3 ? 1 : 0;
+            isProtected = p == 3;
+            return 0;
+        case 0x31:
+        case 0x41:
+            hop = p == 2 ? 2 : 3;
+            return 0;
+        case 0x32:
+        case 0x42:
+            hop = p == 2 ? 3 : 4;
+            return 0;
+        default:
+            return QEL_E_NO_HOP;
+    }
+}
+
+long CQelFem::CreateHopInfo(hop_info& info, int protection) {
+    if (!m_near) return QEL_E_UNEXPECTED;
+    std::vector<CQelFe*> radios;
+    try {
+        for (CQelFePosition& rec : m_near->GetPresentRecords()) {
+            const int type = rec.GetFeType();
+            if (type != QelFeCordane && type != QelFeZentriVantor && type != QelFePolviVantor) continue;
+            if (CQelFe* unit = m_near->FindFe(static_cast<unsigned>(rec.m_feNumber))) radios.push_back(unit);
+        }
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    int hop = -1, index = 0;
+    bool prot = false;
+    for (CQelFe* radio : radios) {
+        BYTE slot = 0;
+        radio->GetFeSlotByte(slot);
+        GetHopIdFromRadio(hop, index, prot, slot, protection);
+        if (hop < 0) continue;
+        hop_info_item& item = info.items[hop];
+        item.present = true;
+        if (prot) item.isProtected = true;
+        item.nearRadio[index] = radio;
+    }
+    info.hops = 0;
+    for (const hop_info_item& item : info.items)
+        if (item.present) ++info.hops;
+    info.protection = protection;
+    return 0;
+}
+
+// ---- building
+
+long CQelFem::BuildUpFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+    if (m_near && m_near->IsFarEndActive()) m_enabled = true;
+    return BuildFarNodes(protection, link, buffer, progress);
+}
+
+long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+    if (!m_enabled) return QEL_E_FEM_DISABLED;
+    if (!m_near) return QEL_E_UNEXPECTED;
+    // The old far nodes go first, whatever follows: their hops borrow near radios that a near
+    // rebuild may just have replaced.
+    DeleteFarNodes();
+    hop_info info;
+    const long r = CreateHopInfo(info, protection);
+    if (info.hops == 0) return r;
+    std::vector<BYTE> own;
+    if (!buffer) {
+        try {
+            own.resize(kBufferSize);
+        } catch (const std::bad_alloc&) {
+            return QEL_E_OUTOFMEMORY;
+        }
+        buffer = own.data();
+    }
+    for (int hop = 0; hop <= kHops; ++hop) {
+        if (!info.items[hop].present) continue;
+        std::string type;
+        if (FarEndTypeCheckFromNode(hop, link, buffer, type, progress) < 0) continue;
+        CQelFarNode* node = nullptr;
+        if (BirthFarNode(node, type, hop) < 0 || !node) {
+            delete node;
+            continue;
+        }
+        if (node->CustomBuild(info, link, buffer, progress) < 0) {
+            delete node;
+            continue;
+        }
+        // A far node built anew keeps the scan switch of its hop.
+        if (IsStatusScanEnabled(hop)) node->EnableStatusScan();
+        try {
+            m_farNodes[hop] = node;
+        } catch (const std::bad_alloc&) {
+            delete node;
+            return QEL_E_OUTOFMEMORY;
+        }
+    }
+    m_hopStatus = CreateHopStatusList(link);
+    return 0;
+}
+
+long CQelFem::TypeRead(int hop, unsigned unit, COvraCore* link, BYTE* buffer, std::string& type,
+                       CQelProgressInfo& progress) {
+    progress.SetActionString("Checking node type...", 1);
+    std::unique_ptr<CCfgString> item;
+    try {
+        item = std::make_unique<CCfgString>(hop, kDefUnitType, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    long r = item->ReadFromNode(link, reinterpret_cast<char*>(buffer), kBufferSize, unit);
+    if (r < 0 && !item->ReturnsAlwaysError()) {
+        // A far end that can't be asked is left out; the result dialog says why.
+        if (CQelProgressActor* actor = progress.GetActor())
+            actor->SafeAddToFailureListAsReadError(item.get(), r, unit, static_cast<unsigned>(hop),
+                                                   CFG_NO_PARAM);
+        return r;
+    }
+    type = item->GetValue();
+    if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
+    progress.SetPgPosition(1);
+    return 0;
+}
+
+long CQelFem::FarEndTypeCheck(const std::string& type) {
+    return type == "FEM_VAMO" || type == "FEM" ? 0 : QEL_E_UNKNOWN_NODE_TYPE;
+}
+
+long CQelFem::NodeTypeCheck(const std::string& type) {
+    static const char* const kTypes[] = {"Vantor 19",   "Cordane",   "Vantor TRESK", "Vantor JOST",
+                                         "Vantor NUBO", "3GBTSORVU", "2GBTSORVU",    "WOKBORVU"};
+    for (const char* t : kTypes)
+        if (type == t) return 0;
+    return QEL_E_UNKNOWN_NODE_TYPE;
+}
+
+long CQelFem::FarEndTypeCheckFromNode(int hop, COvraCore* link, BYTE* buffer, std::string& type,
+                                      CQelProgressInfo& progress) {
+    long r = TypeRead(hop, CQelFemUtil::GetFeFEM(), link, buffer, type, progress);
+    if (r < 0) return r;
+    r = FarEndTypeCheck(type);
+    if (type == "FEM_VAMO") return r;
+    return NodeTypeCheckFromNode(hop, link, buffer, type, progress);
+}
+
+long CQelFem::NodeTypeCheckFromNode(int hop, COvraCore* link, BYTE* buffer, std::string& type,
+                                    CQelProgressInfo& progress) {
+    const long r = TypeRead(hop, 0, link, buffer, type, progress);
+    if (r < 0) return r;
+    return NodeTypeCheck(type);
+}
+
+long CQelFem::BirthFarNode(CQelFarNode*& node, const std::string& type, int hop) {
+    node = nullptr;
+    try {
+        if (type == "Vantor 19" || type == "Cordane")
+            node = new CQelFarPeltaNode(hop);
+        else if (type == "Vantor TRESK")
+            node = new CQelFarTreskNode(hop);
+        else if (type == "Vantor JOST")
+            node = new CQelFarJostNode(hop);
+        else if (type == "Vantor NUBO")
+            node = new CQelFarNuboNode(hop);
+        else if (type == "3GBTSORVU")
+            node = new CQelFar3GBTSORVUNode(hop);
+        else if (type == "2GBTSORVU")
+            node = new CQelFar2GBTSORVUNode(hop);
+        else if (type == "WOKBORVU")
+            node = new CQelFarWOKBNode(hop);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    // "FEM_VAMO" far ends have a node class of their own that this manager doesn't make yet.
+    if (!node) return QEL_E_FAIL;
+    node->SetFEM(this);
+    return 0;
+}
+
+void CQelFem::RefreshFEMmodel(COvraCore* link) {
+    CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
+    CQelProgressInfo progress;
+    std::vector<BYTE> buffer;
+    try {
+        buffer.resize(kBufferSize);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    DeleteFarNodes();
+    int protection = -1;
+    if (m_near) m_near->QueryProtectionEQ(protection);
+    BuildFarNodes(protection, link, buffer.data(), progress);
+    m_hopStatus = CreateHopStatusList(link);
+}
+
+// ---- hop status
+
+long CQelFem::QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress) {
+    up = false;
+    CQelProgressActor* actor = progress ? progress->GetActor() : nullptr;
+    if (progress) progress->SetActionString("Checking hop status...");
+    std::unique_ptr<CCfgInt> item;
+    std::vector<char> buffer;
+    try {
+        item = std::make_unique<CCfgInt>(kDefManagedTarvex, nullptr);
+        buffer.resize(kBufferSize);
+    } catch (const std::bad_alloc&) {
+        if (actor && item)
+            actor->SafeAddToFailureListAsReadError(item.get(), QEL_E_OUTOFMEMORY, CQelFemUtil::GetFeFEM(),
+                                                   static_cast<unsigned>(hop), CFG_NO_PARAM);
+        if (progress) progress->SetActionString("Checking hop status...<failed>");
+        return QEL_E_OUTOFMEMORY;
+    }
+    const long r = item->ReadFromNode(link, buffer.data(), kBufferSize, CQelFemUtil::GetFeFEM(),
+                                      static_cast<unsigned>(hop));
+    if (r < 0 && !item->ReturnsAlwaysError()) return r;
+    const long v = item->GetValue();
+    up = v >= 0 && v <= 3;
+    return 0;
+}
+
+std::vector<near_hop_info> CQelFem::CreateHopStatusList(COvraCore* link) {
+    std::vector<near_hop_info> list;
+    // Every hop 1..4: a change of hop 4 must ask for a rebuild as well.
+    for (int hop = 1; hop <= kHops; ++hop) {
+        bool up = false;
+        QueryHopUp(up, link, hop, nullptr);
+        list.push_back({hop, up});
+    }
+    return list;
+}
+
+bool CQelFem::CompareHopStatusLists(const std::vector<near_hop_info>& a,
+                                    const std::vector<near_hop_info>& b) {
+    if (a.size() != b.size()) return false;
+    for (const near_hop_info& x : a) {
+        bool found = false;
+        for (const near_hop_info& y : b) {
+            if (y.hop != x.hop) continue;
+            if (y.up != x.up) return false;
+            found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool CQelFem::NeedRefreshment(COvraCore* link) {
+    CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
+    if (m_hopStatus.empty() || !m_near) return true;
+    return !CompareHopStatusLists(CreateHopStatusList(link), m_hopStatus);
+}
+
+bool CQelFem::ScrewUp(COvraCore* link) {
+    if (!link) return true;
+    CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
+    const std::vector<near_hop_info> fresh = CreateHopStatusList(link);
+    for (const near_hop_info& h : fresh) {
+        if (h.up) {
+            m_hopStatus.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- status scan
+
+long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
+    changed = false;
+    if (!m_enabled) return 0;
+    long r = 0;
+    for (auto& [hop, node] : m_farNodes) {
+        bool c = false;
+        r = node->ScanStatus(c, link, progress, buffer);
+        changed = changed || c;
+    }
+    return r;
+}
+
+void CQelFem::EnableStatusScan(int hop) {
+    if (hop >= 1 && hop <= kHops) m_scanFlags[hop] = true;
+    if (CQelFarNode* node = GetFarNode(hop)) node->EnableStatusScan();
+}
+
+void CQelFem::DisableStatusScan(int hop) {
+    if (hop >= 1 && hop <= kHops) m_scanFlags[hop] = false;
+    if (CQelFarNode* node = GetFarNode(hop)) node->DisableStatusScan();
+}
+
+bool CQelFem::IsStatusScanEnabled(int hop) const {
+    auto it = m_farNodes.find(hop);
+    if (m_enabled && it != m_farNodes.end()) return it->second->IsStatusScanEnabled();
+    return hop >= 1 && hop <= kHops && m_scanFlags[hop];
+}
+
+// ---- lookups
+
+CQelFarNode* CQelFem::GetFarNode(int hop) {
+    if (!m_enabled) return nullptr;
+    auto it = m_farNodes.find(hop);
+    return it == m_farNodes.end() ? nullptr : it->second;
+}
+
+void CQelFem::GetFarNodes(std::vector<CQelFarNode*>& nodes) {
+    nodes.clear();
+    if (!m_enabled) return;
+    for (auto& [hop, node] : m_farNodes) nodes.push_back(node);
+}
+
+CQelFarFe* CQelFem::FindFarFe(int hop, int unit) {
+    CQelFarNode* node = GetFarNode(hop);
+    if (!node || unit < 0) return nullptr;
+    return unit == 0 ? node : node->FindFeNr(static_cast<unsigned>(unit));
+}
+
+CQelFe* CQelFem::FindFEMFe(int hop, int unit) {
+    return FindFarFe(hop, unit);
+}
+
+int CQelFem::GetHopIDFromNearRadio(BYTE slot) {
+    if (!m_enabled) return -1;
+    for (auto& [hop, node] : m_farNodes) {
+        CQelFarHop* h = node->GetHop();
+        if (!h) continue;
+        CQelPtrDoublet<CQelFe> radios;
+        h->GetNearRadio(radios);
+        for (CQelFe* radio : {radios.a, radios.b}) {
+            if (!radio) continue;
+            BYTE s = 0;
+            radio->GetFeSlotByte(s);
+            if (s == slot) return hop;
+        }
+    }
+    return -1;
+}
+
+std::unique_ptr<CQelFemIF> QelMakeFarEndManager(CQelNe& ne) {
+    return std::make_unique<CQelFem>(&ne);
+}

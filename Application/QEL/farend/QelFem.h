@@ -1,0 +1,93 @@
+// The far-end manager of a network element: derives the hops from the near radios, asks the
+// near node's far-end manager unit what stands behind each hop, builds one far node per hop
+// and answers lookups, status scans and the question whether the far end must be rebuilt.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NodeModel/LoopbackStrategies.h"
+#include "NodeModel/QelFemIF.h"
+#include "farend/HopInfo.h"
+#include "farend/QelFarNode.h"
+
+class CQelNe;
+class CQelFarFe;
+using BYTE = unsigned char;
+
+struct near_hop_info {
+    int hop;
+    bool up;
+};
+
+class CQelFem : public CQelFemIF, public CQelLoopbackFemIF {
+public:
+    static constexpr int kHops = 4;
+
+    explicit CQelFem(CQelNe* near = nullptr) : m_near(near) {}
+    ~CQelFem() override;
+    CQelFem(const CQelFem&) = delete;
+    CQelFem& operator=(const CQelFem&) = delete;
+
+    void SetNearEndNode(CQelNe* near) { m_near = near; }
+    CQelNe* GetNearNode() const { return m_near; }
+    void EnableFEM() { m_enabled = true; }
+    void DisableFEM() { m_enabled = false; }
+    bool IsFEMEnabled() const { return m_enabled; }
+
+    // CQelFemIF
+    bool HasFarNodes() const override { return m_enabled && !m_farNodes.empty(); }
+    // The network element only calls this with far-end management supported: it enables it.
+    long BuildUpFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
+    long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
+    CQelFe* FindFEMFe(int hop, int unit) override;
+
+    // The build proper: QEL_E_FEM_DISABLED while management is off.
+    long BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    // Rebuilds with a sink and buffer of its own, under the model lock.
+    void RefreshFEMmodel(COvraCore* link);
+    bool NeedRefreshment(COvraCore* link);
+    bool ScrewUp(COvraCore* link);
+    long QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress);
+    const std::vector<near_hop_info>& GetHopStatusList() const { return m_hopStatus; }
+
+    void EnableStatusScan(int hop);
+    void DisableStatusScan(int hop);
+    bool IsStatusScanEnabled(int hop) const;
+
+    // CQelLoopbackFemIF
+    CQelFarNode* GetFarNode(int hop) override;
+    int GetHopIDFromNearRadio(BYTE slot) override;
+
+    void GetFarNodes(std::vector<CQelFarNode*>& nodes);
+    CQelFarFe* FindFarFe(int hop, int unit);
+
+    // The hop of a near radio slot; QEL_E_NO_HOP for a slot that is no radio slot.
+    static long GetHopIdFromRadio(int& hop, int& radioIndex, bool& isProtected, BYTE slot, int protection);
+
+protected:
+    long CreateHopInfo(hop_info& info, int protection);
+    long FarEndTypeCheckFromNode(int hop, COvraCore* link, BYTE* buffer, std::string& type,
+                                 CQelProgressInfo& progress);
+    long NodeTypeCheckFromNode(int hop, COvraCore* link, BYTE* buffer, std::string& type,
+                               CQelProgressInfo& progress);
+    static long FarEndTypeCheck(const std::string& type);
+    static long NodeTypeCheck(const std::string& type);
+    long BirthFarNode(CQelFarNode*& node, const std::string& type, int hop);
+    void DeleteFarNodes();
+
+private:
+    std::vector<near_hop_info> CreateHopStatusList(COvraCore* link);
+    static bool CompareHopStatusLists(const std::vector<near_hop_info>& a,
+                                      const std::vector<near_hop_info>& b);
+    long TypeRead(int hop, unsigned unit, COvraCore* link, BYTE* buffer, std::string& type,
+                  CQelProgressInfo& progress);
+    // Scan flags by hop id 1..4 (slot 0 unused), carried into far nodes built later.
+    bool m_scanFlags[kHops + 1] = {false, false, false, false, false};
+    bool m_enabled = false;
+    CQelNe* m_near;
+    // Visited in falling hop order, as the far nodes are listed.
+    std::map<int, CQelFarNode*, std::greater<int>> m_farNodes;
+    std::vector<near_hop_info> m_hopStatus;
+};

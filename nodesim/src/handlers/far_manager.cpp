@@ -1,0 +1,91 @@
+#include <cstdlib>
+#include <sstream>
+
+#include "nodesim/src/handlers/far_handlers.h"
+
+namespace sim::handlers {
+
+namespace {
+
+// The numbers after prefix, separated by commas; false when one is not a number of base.
+bool fields(const std::string& text, std::size_t from, int base, std::vector<long>& out) {
+    out.clear();
+    std::stringstream ss(text.substr(from));
+    std::string f;
+    while (std::getline(ss, f, ',')) {
+        if (f.empty() || f.size() > 6) return false;
+        char* end = nullptr;
+        const long v = std::strtol(f.c_str(), &end, base);
+        if (*end) return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+SimNode* farOf(SimNode::State& st, int hop) {
+    auto it = st.far.find(hop);
+    return it == st.far.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+bool hopDown(const SimNode::State& st, int hop) {
+    auto it = st.values.find("hop." + std::to_string(hop) + ".down");
+    return it != st.values.end() && it->second == "1";
+}
+
+std::optional<Reply> farManager(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.unit != 126 || c.text.rfind("k:20,", 0) != 0) return std::nullopt;
+    std::vector<long> f;
+    if (c.text.rfind("k:20,4,", 0) == 0 || c.text.rfind("k:20,0,", 0) == 0) {
+        if (!fields(c.text, 7, 10, f) || f.size() != 1) return refuse('?');
+        const int hop = static_cast<int>(f[0]);
+        const bool up = farOf(st, hop) && !hopDown(st, hop);
+        if (c.text[5] == '0') return up ? done() : Reply{Reply::Kind::Busy, {}};
+        if (!up) return refuse('#');
+        auto it = st.values.find(c.text);
+        return answerText(it != st.values.end() ? it->second : "0");
+    }
+    if (c.text.rfind("k:20,2,", 0) == 0) {
+        // hop (decimal), 71, far unit and sub-block (hexadecimal)
+        const std::size_t comma = c.text.find(',', 7);
+        if (comma == std::string::npos) return refuse('?');
+        std::vector<long> hop;
+        if (!fields(c.text.substr(0, comma), 7, 10, hop) || hop.size() != 1) return refuse('?');
+        if (!fields(c.text, comma + 1, 16, f) || f.size() != 3 || f[0] != 0x71) return refuse('?');
+        SimNode* far = farOf(st, static_cast<int>(hop[0]));
+        if (!far || hopDown(st, static_cast<int>(hop[0]))) return refuse('#');
+        const std::string key = "k:4,4," + std::to_string(f[2]) + ",0";
+        // The name comes back as a binary frame, as the data-link request answers it.
+        const auto v = far->value(key, static_cast<int>(f[1]));
+        const std::string name = v ? *v : "Sub-block " + std::to_string(f[2]);
+        return answerFrame(Bytes(name.begin(), name.end()));
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> femType(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.unit != 126 || c.text != "m:4,1") return std::nullopt;
+    auto it = st.values.find("fem.type");
+    return answerText(it != st.values.end() ? it->second : "FEM");
+}
+
+std::optional<Reply> farProtectionStatus(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.text != "k:7,200,1" || c.unit != 0 || !st.values.count("far.node")) return std::nullopt;
+    auto it = st.values.find("k:7,200,1");
+    const std::string v = it != st.values.end() ? it->second : "1,1,1";
+    // "raw:" and hexadecimal bytes: the answer exactly as given, for malformed answers.
+    if (v.rfind("raw:", 0) == 0) {
+        Bytes raw;
+        for (std::size_t i = 4; i + 1 < v.size(); i += 2)
+            raw.push_back(static_cast<std::uint8_t>(std::strtol(v.substr(i, 2).c_str(), nullptr, 16)));
+        return answerBytes(raw);
+    }
+    std::stringstream ss(v);
+    Bytes records;
+    std::string f;
+    while (std::getline(ss, f, ',')) records.push_back(static_cast<std::uint8_t>(std::atoi(f.c_str())));
+    return answerFrame(records);
+}
+
+}  // namespace sim::handlers

@@ -1,0 +1,223 @@
+// The far-end model end to end: connect with far ends, the far tree, names, far items, far
+// ends that fail, and rebuilds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgString.h"
+#include "farend/QelFarNodeTypes.h"
+#include "farend/QelFarUnits.h"
+#include "farend/QelFem.h"
+#include "qel/families/FamilyWorld.h"
+
+namespace {
+
+using familytest::World;
+
+CQelFem& Fem(World& w) {
+    return dynamic_cast<CQelFem&>(w.ne()->GetFEM());
+}
+
+// "hop:type fe=name ..." per far node, hop 1 first.
+std::string FarTree(CQelFem& fem) {
+    std::string out;
+    std::vector<CQelFarNode*> nodes;
+    fem.GetFarNodes(nodes);
+    std::reverse(nodes.begin(), nodes.end());
+    for (CQelFarNode* node : nodes) {
+        out +=
+            std::to_string(node->GetHopId()) + ":" + dynamic_cast<CQelFarStdNode*>(node)->Traits().nodeType;
+        int count = 0;
+        node->QueryFEConfiguration(0, nullptr, &count);
+        std::vector<FE_DATA> units(static_cast<std::size_t>(count));
+        node->QueryFEConfiguration(0, units.data(), &count);
+        for (const FE_DATA& u : units) out += " " + std::to_string(u.fe) + "=" + u.name;
+        out += "\n";
+    }
+    return out;
+}
+
+bool Sent(sim::SimNode& node, const std::string& prefix) {
+    for (const std::string& c : node.received())
+        if (c.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+struct ProfileCase {
+    const char* profile;
+    const char* tree;
+};
+
+class FarEndConnect : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(FarEndConnect, BuildsTheFarNodeOfEachHop) {
+    World w(GetParam().profile);
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    ASSERT_TRUE(w.ne()->IsFarEndActive());
+    EXPECT_EQ(FarTree(Fem(w)), GetParam().tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, FarEndConnect,
+    ::testing::Values(ProfileCase{"far_hops",
+                                  "1:Vantor 19 1=IUA:ORVU 19 3=OU1A:ZentriVantor 4=SLOT3A:TV 5=SLOT4A:TORM\n"
+                                  "2:Vantor TRESK 1=IU:TRESK 3=OU1:ZentriVantor\n"
+                                  "3:Vantor JOST 1=IUA:JOST 3=OU1A:ZentriVantor 4=SLOT3A:TV\n"
+                                  "4:Vantor NUBO 1=IUA:NUBO 3=OU1A:ZentriVantor\n"},
+                      // Hop 4's far end is managed by a VAMO unit, which has no standard far node.
+                      ProfileCase{"far_types",
+                                  "1:2GBTSORVU 1=IUA:ZEMI 3=OU1A:ZentriVantor\n"
+                                  "2:3GBTSORVU 1=IUA:WOKA 3=OU1A:ZentriVantor\n"
+                                  "3:WOKBORVU 1=IUA:WOKB 3=OU1A:ZentriVantor\n"}),
+    [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.profile); });
+
+TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    // FEM FE numbers: hop x 1000 + far unit, 0 being the far node.
+    CQelFe* node = w.ne()->GetFEM().FindFEMFe(2, 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(w.ne()->GetFEM().FindFEMFe(3, 4), nullptr);
+    EXPECT_EQ(w.ne()->GetFEM().FindFEMFe(2, 4), nullptr);
+    auto* far = dynamic_cast<CQelFarNode*>(node);
+    ASSERT_NE(far, nullptr);
+    std::string name;
+    // The unit names come from the units' own items once read, without a further command.
+    CQelFarFe* iu = far->FindFeNr(1);
+    ASSERT_NE(iu, nullptr);
+    CCfgString* item = nullptr;
+    ASSERT_EQ(iu->GetFeName(item), 0);
+    char buffer[4096];
+    ASSERT_GE(item->ReadFromNode(&w.link.core(), buffer, sizeof buffer, iu->GetFeNumber()), 0);
+    w.link.node().clearReceived();
+    ASSERT_EQ(far->QueryFeName(name, 1, &w.link.core()), 0);
+    EXPECT_EQ(name, "Tresk West IU");
+    EXPECT_TRUE(w.link.node().received().empty());
+    // A sub-block name is read once over the hop, then answered from the cache.
+    w.link.farNode(1).setValue("k:4,4,16,0", "Line 1", 1);
+    CQelFarNode* pelta = Fem(w).GetFarNode(1);
+    ASSERT_EQ(pelta->QuerySbName(name, 1, 16, &w.link.core()), 0);
+    EXPECT_EQ(name, "Line 1");
+    EXPECT_TRUE(Sent(w.link.node(), "k:20,2,1,71,1,10"));
+    w.link.node().clearReceived();
+    ASSERT_EQ(pelta->QuerySbName(name, 1, 16, &w.link.core()), 0);
+    EXPECT_TRUE(w.link.node().received().empty());
+}
+
+TEST(FarEnd, FarItemsAreWrittenToTheFarNodeNeverToTheNearUnitOfTheSameNumber) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    CQelFarNode* far = Fem(w).GetFarNode(1);
+    ASSERT_NE(far, nullptr);
+    CQelFarFe* iu = far->FindFeNr(1);
+    ASSERT_NE(iu, nullptr);
+    char buffer[4096];
+
+    CCfgString* name = nullptr;
+    ASSERT_EQ(iu->GetFeName(name), 0);
+    EXPECT_TRUE(name->IsFarEndCommand());
+    *name = "Renamed";
+    ASSERT_GE(name->WriteIntoNode(&w.link.core(), buffer, sizeof buffer, iu->GetFeNumber()), 0);
+    EXPECT_EQ(w.link.farNode(1).value("k:4,2,0", 1), "Renamed");
+    EXPECT_EQ(w.link.node().value("k:4,2,0", 1), "IU-A");
+
+    // Every far sub-block item is a far-end item of the hop: a far loopback loops the far unit.
+    CQelSb* sb = iu->FindSb(16);
+    ASSERT_NE(sb, nullptr);
+    for (CCfgObject* item : sb->GetCfgListPtr()) {
+        EXPECT_TRUE(item->IsFarEndCommand()) << item->GetName();
+        EXPECT_EQ(item->GetHopId(), 1) << item->GetName();
+    }
+    auto* loop = dynamic_cast<CCfgList*>(sb->FindCfgItem(1185));
+    ASSERT_NE(loop, nullptr);
+    w.link.farNode(1).setValue("k:5,2,16,0", "1", 1);
+    ASSERT_TRUE(loop->SetFenkAttr(2));
+    w.link.node().clearReceived();
+    ASSERT_GE(loop->WriteIntoNode(&w.link.core(), buffer, sizeof buffer, iu->GetFeNumber(), 16), 0);
+    ASSERT_EQ(w.link.node().received().size(), 1u);
+    EXPECT_EQ(w.link.node().received()[0], "k:20,1,1,1,k:5,2,16,2");
+}
+
+struct FailCase {
+    const char* name;
+    const char* pattern;  // near command that fails
+    sim::Fault fault;
+};
+
+class FarEndFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(FarEndFailure, LeavesTheHopOutAndTheNearModelWhole) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    int nearUnits = 0;
+    w.ne()->CountFes(nearUnits);
+    w.link.node().injectFault(GetParam().pattern, GetParam().fault);
+    CQelProgressActor actor;
+    CQelProgressInfo far;
+    far.AttachActor(&actor);
+    EXPECT_EQ(Fem(w).BuildFarNodes(9, &w.link.core(), nullptr, far), 0);
+    EXPECT_EQ(Fem(w).GetFarNode(2), nullptr);
+    EXPECT_NE(Fem(w).GetFarNode(1), nullptr);
+    EXPECT_NE(Fem(w).GetFarNode(3), nullptr);
+    EXPECT_GT(actor.GetCountOfFailedItems(), 0);
+    int after = 0;
+    w.ne()->CountFes(after);
+    EXPECT_EQ(after, nearUnits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FarEndFailure,
+    ::testing::Values(FailCase{"Refused", "k:20,1,2,", sim::Fault::RefuseFunctional},
+                      FailCase{"Silent", "k:20,1,2,", sim::Fault::Silence},
+                      FailCase{"StructureRefused", "k:20,1,2,0,k:6,2,1,1", sim::Fault::RefuseIllegal},
+                      FailCase{"ManagedTarvexBusy", "k:20,4,2", sim::Fault::Busy}),
+    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    CQelFem& fem = Fem(w);
+    COvraCore* link = &w.link.core();
+    EXPECT_FALSE(fem.NeedRefreshment(link));
+    // Hop 4 counts as much as the others.
+    w.link.node().setValue("hop.4.down", "1");
+    EXPECT_TRUE(fem.NeedRefreshment(link));
+    fem.EnableStatusScan(3);
+    fem.RefreshFEMmodel(link);
+    EXPECT_EQ(fem.GetFarNode(4), nullptr);
+    ASSERT_NE(fem.GetFarNode(3), nullptr);
+    // The scan switch of a hop survives the rebuild.
+    EXPECT_TRUE(fem.GetFarNode(3)->IsStatusScanEnabled());
+    EXPECT_FALSE(fem.NeedRefreshment(link));
+    w.link.node().setValue("hop.4.down", "0");
+    EXPECT_TRUE(fem.NeedRefreshment(link));
+    EXPECT_TRUE(fem.ScrewUp(link));
+    fem.RefreshFEMmodel(link);
+    EXPECT_NE(fem.GetFarNode(4), nullptr);
+}
+
+TEST(FarEnd, ANearRebuildWithoutHopsDropsTheOldFarNodes) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    ASSERT_TRUE(Fem(w).HasFarNodes());
+    // The near radios go: no hop is left, and no far node may keep the old radios.
+    auto units = w.link.node().units();
+    units.erase(
+        std::remove_if(units.begin(), units.end(),
+                       [](const sim::Unit& u) { return u.position.size() > 1 && u.position != "13"; }),
+        units.end());
+    w.link.node().setUnits(units);
+    std::uint32_t out = 0;
+    ASSERT_GE(w.ne()->BuildNewEQStructure(&w.link.core(), out, 0xF), 0);
+    EXPECT_FALSE(Fem(w).HasFarNodes());
+    EXPECT_EQ(Fem(w).GetHopIDFromNearRadio(0x16), -1);
+}
+
+}  // namespace
