@@ -10,6 +10,8 @@
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
+#include "NodeModel/QelItems.h"
+#include "ovra/ScopedConfigDir.h"
 #include "qel/TestFamily.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
@@ -442,7 +444,8 @@ protected:
     }
     long Send(int& stage, std::string password = "", int protection = 2,
               const std::function<void(CQelSendFileToNodeProgressActor&)>& more = {}) {
-        CQelSendFileToNodeProgressActor actor(&root(), &link.core(), stage, records, count, failing);
+        CQelSendFileToNodeProgressActor actor(&root(), core ? core : &link.core(), stage, records, count,
+                                              failing);
         actor.SetPassword(password);
         actor.SetFMNodeProtection(protection);
         if (more) more(actor);
@@ -464,6 +467,7 @@ protected:
         return std::find(got.begin(), got.end(), command) != got.end();
     }
     std::vector<std::string> failedCommands;
+    COvraCore* core = nullptr;  // another link to the same node, when set
     CQelFePosition* records = nullptr;
     int count = 0;
     CQelFe* failing = nullptr;
@@ -604,6 +608,45 @@ TEST_F(SendFileTest, FailedPasswordOrConfirmationWriteFailsTheSend) {
         // The model is mapped back to the file's unit numbers.
         EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u) << c.what;
     }
+}
+
+TEST_F(SendFileTest, LineSpeedAgainstThePortSpeedOfTheFile) {
+    LoadFileModel();
+    // A serial line at 9600 bit/s to the same simulated node.
+    ovratest::ScopedConfigDir cfg("h5-speed");
+    cfg.write("ports", "1 sim:" + link.nodeName() + "\n");
+    COvraCore serial;
+    CString wp = "WP=COM,PORT=1,SPEED=9600,WP=NEFENK,ADDR=1";
+    ASSERT_EQ(serial.OpenT(wp, nullptr), base::kOk);
+    ASSERT_EQ(serial.GetActualBaudRate(), 9600);
+    core = &serial;
+    struct Case {
+        const char* port;  // the node's communication port
+        int fenkCode, lmpCode;
+        long expected;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"0", 7, 8, 0, "Fenk port speed in file: 9600\r\n\r\nSpeed OK!"},
+        {"0", 8, 7, QEL_S_SPEED_DIFFERS_FENK, "Fenk port speed in file: 19200\r\n\r\nSpeed different!"},
+        {"1", 7, 11, QEL_S_SPEED_DIFFERS_LMP, "LMP port speed in file: 115200\r\n\r\nSpeed different!"},
+        // Port 2 compares the LMP item under the Fenk-port label.
+        {"2", 7, 8, QEL_S_SPEED_DIFFERS_LMP, "Fenk port speed in file: 19200\r\n\r\nSpeed different!"},
+    };
+    for (const auto& c : cases) {
+        link.node().setValue("k:11,4", c.port);
+        QelSetItemText(ne()->FindCfgItem(1017), std::to_string(c.fenkCode));
+        QelSetItemText(ne()->FindCfgItem(1022), std::to_string(c.lmpCode));
+        ne()->ClearAllCfgItemStatus();  // the file's speeds, not changes to send
+        int stage = 0;
+        EXPECT_EQ(Send(stage), c.expected) << c.line;
+        EXPECT_EQ(report.rfind("COMMUNICATION SPEED COMPARISON\r\n", 0), 0u) << report;
+        EXPECT_NE(report.find("\r\nConnection speed to the node: 9600\r\n"), std::string::npos) << report;
+        EXPECT_NE(report.find(c.line), std::string::npos) << report;
+        EXPECT_EQ(stage, c.expected == 0 ? 0x3F : 0) << c.line;
+    }
+    core = nullptr;
+    serial.CloseT();
 }
 
 }  // namespace
