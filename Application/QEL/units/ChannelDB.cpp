@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgVoid.h"
-#include "base/BigEndian.h"
 #include "base/Clock.h"
 #include "ovra/OvraCore.h"
 #include "units/LumoFe.h"
@@ -273,14 +273,10 @@ long CQelLumoFe::MeasureChannelNoiseLevels(COvraCore* link, int step, int* remai
         qelunits::RecordCommand(progress, kNoiseName, kReadNoise, r, m_feNumber);
         return QEL_E_LUMO_NODE;
     }
-    const BYTE* reply = m_work.get();
-    if (length < 4 || reply[1] != '3') return QEL_E_LUMO_NOISE_REPLY;
-    const int d = base::be16(reply + 2);
-    if (d > length - 2 || d / 2 < m_channelCount + 2) return QEL_E_LUMO_NOISE_REPLY;
-    for (int k = 0; k < m_channelCount; ++k) {
-        const auto raw = static_cast<std::int16_t>(base::be16(reply + 6 + 2 * k));
-        m_channels[k].SetNoiseValue(static_cast<float>(raw) * 0.00390625f);
-    }
+    std::vector<float> noise(static_cast<std::size_t>(m_channelCount));
+    if (!qelunits::DecodeNoiseReply(m_work.get(), length, m_channelCount, noise.data()))
+        return QEL_E_LUMO_NOISE_REPLY;
+    for (int k = 0; k < m_channelCount; ++k) m_channels[k].SetNoiseValue(noise[static_cast<std::size_t>(k)]);
     m_noiseStep = step;
     return 0;
 }

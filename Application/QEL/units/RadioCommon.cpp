@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NodeModel/ProgressInfo.h"
+#include "base/BigEndian.h"
 #include "ovra/OvraCore.h"
 #include "units/UnitCommon.h"
 
@@ -33,6 +34,18 @@ int FrameDataLength(const BYTE* reply, int replyLength, int minData) {
     // Exactly header, data and closing byte: no stale bytes beyond, nothing missing.
     if (n < minData || 4 + n + 1 != replyLength) return -1;
     return n;
+}
+
+bool DecodeNoiseReply(const BYTE* reply, int replyLength, int channels, float* noiseDb) {
+    if (!reply || replyLength < 4 || reply[1] != '3' || channels < 0) return false;
+    const int d = base::be16(reply + 2);
+    // The length covers the words before and after the values; none may lie past the answer.
+    if (d > replyLength - 2 || d / 2 < channels + 2) return false;
+    for (int k = 0; k < channels; ++k) {
+        const auto raw = static_cast<std::int16_t>(base::be16(reply + 6 + 2 * k));
+        noiseDb[k] = static_cast<float>(raw) * 0.00390625f;
+    }
+    return true;
 }
 
 void RecordRead(CQelProgressInfo* progress, CCfgObject* item, long code, unsigned fe, unsigned sb) {

@@ -18,6 +18,10 @@ long SendReadCommand(COvraCore* link, CCfgObject& item, unsigned unit, BYTE* rep
 // arrived and holds at least minData bytes; the data length, or -1 when malformed.
 int FrameDataLength(const BYTE* reply, int replyLength, int minData);
 
+// The noise values of a noise-measurement answer (0x02, '3', big-endian length, a word, one
+// signed 1/256 dB word per channel, a word, ...) in dB; false when it is malformed.
+bool DecodeNoiseReply(const BYTE* reply, int replyLength, int channels, float* noiseDb);
+
 // Failure records of the sink's actor; nothing without a sink or actor.
 void RecordRead(CQelProgressInfo* progress, CCfgObject* item, long code, unsigned fe,
                 unsigned sb = CFG_NO_PARAM);
