@@ -84,6 +84,9 @@ TEST_F(ConnectTest, BuildsTheModelStepByStep) {
         EXPECT_EQ(s, "IU-A");
         EXPECT_FALSE(root().CheckModifiedCfgItems());
         EXPECT_EQ(sink.GetCountOfFailedItems(), 0);
+        // The last step shown: the ten basic attributes, then the units' names.
+        EXPECT_EQ(sink.GetPgString(), "Reading basic attributes...");
+        EXPECT_EQ(sink.GetPgPosition(), 10);
     }
 }
 

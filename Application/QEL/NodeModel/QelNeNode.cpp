@@ -367,7 +367,7 @@ long CQelNe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelPr
         const unsigned sb = kItems[i] == 1042 ? 72 : CFG_NO_PARAM;
         const long r = ReReadNeItem(link, buffer, progress, kItems[i], sb);
         if (r < 0) return r;
-        if (i < 9) progress.SetPgPosition(i + 1);
+        progress.SetPgPosition(i + 1);
     }
     return CQelFe::ReadMandatoryCfgItemsFromNode(link, buffer, progress);
 }
