@@ -141,14 +141,13 @@ long CQelLumoFe::ReadVersionFromNode(COvraCore* link, BYTE* buffer, std::string&
 // ---- commissioning variables and item I/O
 
 bool CQelLumoFe::CreateCommissioningVariables() {
+    // The unit's own items are looked up each time: a pointer kept from before a rebuild of
+    // the unit's items would dangle.
+    m_transmitterMode = dynamic_cast<CCfgList*>(SeekCfgObject(1134, CFG_NO_PARAM, CFG_NO_PARAM));
+    m_transmissionChannel = dynamic_cast<CCfgInt*>(SeekCfgObject(1137, CFG_NO_PARAM, CFG_NO_PARAM));
+    if (!m_transmitterMode || !m_transmissionChannel) return false;
     if (m_variablesCreated) return true;
     if (!m_channelNumbers && !(m_channelNumbers = Make<CCfgInt>(20288u, this))) return false;
-    if (!m_transmitterMode &&
-        !(m_transmitterMode = dynamic_cast<CCfgList*>(SeekCfgObject(1134, CFG_NO_PARAM, CFG_NO_PARAM))))
-        return false;
-    if (!m_transmissionChannel &&
-        !(m_transmissionChannel = dynamic_cast<CCfgInt*>(SeekCfgObject(1137, CFG_NO_PARAM, CFG_NO_PARAM))))
-        return false;
     if (!m_channelFrequency && !(m_channelFrequency = Make<CCfgInt>(20258u, this))) return false;
     if (!m_channelState && !(m_channelState = Make<CCfgList>(20259u, 20260u, this, true))) return false;
     if (!m_factoryChannelState && !(m_factoryChannelState = Make<CCfgList>(10278u, 20260u, this, true)))
