@@ -240,3 +240,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(Security, RefusedPasswordWritesKeepThePasswordsOutOfFailuresAndLog) {
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    link.node().setRights(true);
+    link.node().injectFault("m:10,4,3", sim::Fault::RefuseFunctional);
+    link.node().injectFault("m:10,1", sim::Fault::RefuseFunctional);
+    for (auto [id, secret] : {std::pair{1263u, "north99"}, std::pair{1260u, "pelta77"}}) {
+        CCfgObject* i = item(id);
+        i->SetValueFromString(secret);
+        i->SetAsModified();
+        actor.AddCfgObject(i, 0);
+    }
+    CQelProgressInfo sink;
+    EXPECT_EQ(actor.ActSend(sink), QEL_E_FAIL);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 2);
+    for (const auto& failure : actor.GetFailureList()) {
+        std::string command, error;
+        failure->GetCommand(command);
+        failure->GetFenkError(error);
+        for (const char* secret : {"north99", "pelta77"}) {
+            EXPECT_EQ(command.find(secret), std::string::npos) << command;
+            EXPECT_EQ(error.find(secret), std::string::npos) << error;
+        }
+    }
+    for (const char* secret : {"north99", "pelta77"}) EXPECT_EQ(log.all().find(secret), std::string::npos);
+}
+
+}  // namespace
