@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "CfgItems/CfgList.h"
-#include "NodeModel/QelSb.h"
-#include "base/MessageTarget.h"
-
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelSb.h"
 #include "NodeModel/families/Families.h"
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
+#include "base/MessageTarget.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 

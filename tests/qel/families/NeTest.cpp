@@ -2,10 +2,9 @@
 // version check and rebuilding the equipment structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
-
-#include <algorithm>
 
 #include "CfgItems/CfgString.h"
 #include "NodeModel/Notifier.h"
@@ -39,9 +38,9 @@ TEST(NetworkElement, SlotNames) {
         BYTE slot;
     };
     const Case cases[] = {
-        {false, "1", "IUA", 0x10},   {false, "131", "OU3A", 0x31}, {false, "231", "OU3B", 0x41},
+        {false, "1", "IUA", 0x10},   {false, "131", "OU3A", 0x31},  {false, "231", "OU3B", 0x41},
         {false, "27", "OU2B", 0x27}, {false, "15", "SLOT5A", 0x15}, {false, "3", "-", 0},
-        {true, "1", "IU", 0x10},     {true, "17", "OU2", 0x17},    {true, "26", "-", 0},
+        {true, "1", "IU", 0x10},     {true, "17", "OU2", 0x17},     {true, "26", "-", 0},
     };
     for (const Case& c : cases) {
         std::string name = "-";
@@ -101,7 +100,8 @@ TEST(NetworkElement, OperationModeItems) {
         ASSERT_EQ(w.Connect(sink, false), 0);
         CQelSb* mode = w.ne()->CQelFe::FindSb(72);
         ASSERT_NE(mode, nullptr);
-        EXPECT_EQ(Guids(*mode), (std::vector<unsigned>{1002, 1003, 1042, 1043, 1044, 1440, 1442, 1444, 1218, 1219, 1220}));
+        EXPECT_EQ(Guids(*mode),
+                  (std::vector<unsigned>{1002, 1003, 1042, 1043, 1044, 1440, 1442, 1444, 1218, 1219, 1220}));
         EXPECT_EQ(mode->FindCfgItem(1042)->GetDefinitionId(), 20305u);
         EXPECT_EQ(mode->FindCfgItem(1440)->GetDefinitionId(), 20306u);
     }
@@ -166,8 +166,8 @@ TEST(NetworkElement, ActiveOutdoorUnitAndProtectedPairs) {
         BYTE slot;
         long result;
     };
-    const Case cases[] = {{1, 2, 0xFF, 0}, {2, 2, 0x17, 0}, {3, 2, 0x26, 0}, {3, 1, 0x16, 0}, {1, 9, 0xFF, 0},
-                          {1, 7, 0xFF, QEL_E_FAIL}};
+    const Case cases[] = {{1, 2, 0xFF, 0}, {2, 2, 0x17, 0}, {3, 2, 0x26, 0},
+                          {3, 1, 0x16, 0}, {1, 9, 0xFF, 0}, {1, 7, 0xFF, QEL_E_FAIL}};
     for (const Case& c : cases) {
         familytest::SetOperation(ne, 1042, c.code);
         familytest::SetOperation(ne, 1044, c.primary);
@@ -357,7 +357,8 @@ TEST(NetworkElement, PortCapacityCountsAsItFills) {
         familytest::SetOperation(ne, 1042, c.protection);
         int counted = -1;
         ASSERT_EQ(ne.QueryCcoPortCapacity(c.port, counted, nullptr), 0) << c.port;
-        std::vector<QelCcoCapacity> list(static_cast<std::size_t>(c.capacity) + 1, QelCcoCapacity{0xEE, 0xEE});
+        std::vector<QelCcoCapacity> list(static_cast<std::size_t>(c.capacity) + 1,
+                                         QelCcoCapacity{0xEE, 0xEE});
         int filled = -1;
         EXPECT_EQ(ne.QueryCcoPortCapacity(c.port, filled, list.data(), c.capacity), c.result) << c.port;
         EXPECT_EQ(list.back().slot, 0xEE) << "written beyond the capacity, port " << c.port;
@@ -467,6 +468,175 @@ TEST(NetworkElement, OspfKeyStaysSecret) {
     actor.GetFailureList().front()->GetCommand(command);
     EXPECT_NE(command.find("m:6,2,200,6,2,10,3,2,1,"), std::string::npos) << command;
     EXPECT_EQ(command.find("Kx9secret"), std::string::npos) << command;
+}
+
+std::vector<sim::Unit> PeltaWith(std::vector<sim::Unit> plugIns, const char* version = "OVU190003 C2") {
+    std::vector<sim::Unit> units = {{"1", 1, 1, "ORVU 19", version, true, true},
+                                    {"16", 2, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                                    {"17", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true}};
+    units.insert(units.end(), plugIns.begin(), plugIns.end());
+    return units;
+}
+
+TEST(NetworkElement, PeltaMainPortAndLines) {
+    World w("pelta_single");
+    w.link.node().setUnits(PeltaWith({{"12", 4, 5, "4x2M", "P2M100001 A0", true, true}}));
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    CQelFe& master = *ne.FindFe("1");
+    familytest::SetOperation(ne, 1042, 1);
+    SetBusItem(master, 1, 1230, 1);  // BFI 3 is master bus 1: 2 channels
+    struct Case {
+        int typeA, channelA, typeB, channelB;
+        long result;
+    };
+    const Case cases[] = {
+        {0, 6, 3, 1, 0},  // channel 2 of the 4x2M unit in slot 2
+        {0, 5, 3, 2, 0},          {0, 8, 0, 5, 0}, {0, 9, 3, 1, QEL_E_FAIL},  // beyond the unit
+        {0, 2, 3, 1, QEL_E_FAIL},                                             // slot 1 is empty
+        {3, 3, 0, 6, QEL_E_FAIL},                                             // BFI 3 has two channels
+        {1, 1, 0, 6, QEL_E_FAIL},  // no plug-in unit: BFI 1 has none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ne.IsCcoLineValid(0, c.typeA, c.channelA, c.typeB, c.channelB), c.result)
+            << c.typeA << ":" << c.channelA << " " << c.typeB << ":" << c.channelB;
+
+    std::string name = "-";
+    EXPECT_EQ(ne.QueryCcoPortName(0, name, 2), 0);
+    std::string unitName;
+    ne.FindFe("12")->GetVgName(unitName);
+    EXPECT_EQ(name, unitName);
+    EXPECT_EQ(ne.QueryCcoPortName(0, name, 0), QEL_E_FAIL);  // slot 4: nothing there
+    EXPECT_EQ(ne.QueryCcoPortName(0, name, 1), QEL_E_FAIL);  // slot 1 is empty
+    EXPECT_EQ(ne.QueryCcoPortName(1, name, 4), QEL_E_FAIL);
+    SetBusItem(master, 2, 1232, 2);
+    ASSERT_EQ(ne.QueryCcoPortName(2, name, 0), 0);
+    std::string busName;
+    master.FindSb(2)->GetVgName(busName);
+    EXPECT_EQ(name, busName);
+    // The model root hands the question on.
+    std::string viaRoot;
+    EXPECT_EQ(w.root->QueryCcoPortName(2, viaRoot), 0);
+    EXPECT_EQ(viaRoot, busName);
+
+    unsigned fe = 99;
+    EXPECT_EQ(ne.QueryCcoFe(fe), 0);
+    EXPECT_EQ(fe, 0u);  // a version of list 27 takes cross-connections at the node
+}
+
+TEST(NetworkElement, PeltaMixedMainUnitsAndOtherSide) {
+    {
+        World w("pelta_single");
+        w.link.node().setUnits(PeltaWith({{"11", 4, 6, "16x2M", "P2M160001 A0", true, true},
+                                          {"12", 5, 5, "4x2M", "P2M100001 A0", true, true}},
+                                         "OVU190003 B0"));
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(sink, false), 0);
+        CQelPeltaNe& ne = *w.pelta();
+        unsigned long type = 0;
+        EXPECT_EQ(ne.QueryCcoPortTypeData(0, type), QEL_E_FAIL);
+        std::vector<QelCcoCapacity> list(40);
+        int count = 0;
+        EXPECT_EQ(ne.QueryCcoPortCapacity(0, count, list.data(), 40), QEL_E_FAIL);
+        unsigned fe = 99;
+        EXPECT_EQ(ne.QueryCcoFe(fe), 0);
+        EXPECT_EQ(fe, ne.FindFe("1")->GetFeNumber());
+    }
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    for (const auto& [code, result] : {std::pair<int, long>{3, 0}, {2, QEL_E_FAIL}, {1, QEL_E_FAIL}}) {
+        familytest::SetOperation(ne, 1042, code);
+        int inUse = 0;
+        EXPECT_EQ(ne.QueryCcoTarvexInUseFlag(55, inUse), result) << code;
+    }
+    CCfgList* item = nullptr;
+    unsigned fe = 0, bus = 0;
+    EXPECT_EQ(ne.QueryRadioCapacityParams(item, fe, bus, 0x27), 0);
+    EXPECT_EQ(fe, ne.FindFe("2")->GetFeNumber());
+    EXPECT_EQ(bus, 2u);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetGUID(), 1230u);
+    EXPECT_EQ(ne.QueryRadioCapacityParams(item, fe, bus, 0x18), QEL_E_FAIL);
+    EXPECT_EQ(item, nullptr);
+}
+
+TEST(NetworkElement, TreskPortsAndBuses) {
+    World w("tresk_single");
+    familytest::TreskLayout(w.link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelTRESKNe& ne = *w.tresk();
+    CQelFe& indoor = *ne.FindFe("1");
+    familytest::SetOperation(ne, 1042, 2);
+    SetBusItem(indoor, 1, 1232, 3);
+    SetBusItem(indoor, 2, 1232, 0);
+    SetBusItem(indoor, 3, 1232, 1);
+    SetBusItem(indoor, 3, 1230, 2);  // 4 channels
+    SetBusItem(indoor, 1, 1230, 1);  // 2 channels
+    struct TypeCase {
+        int port;
+        unsigned long type;
+    };
+    for (const TypeCase c : {TypeCase{0, 0}, TypeCase{1, 0x40}, TypeCase{2, 0}, TypeCase{3, 0x100}}) {
+        unsigned long type = 7;
+        EXPECT_EQ(ne.QueryCcoPortTypeData(c.port, type), 0) << c.port;
+        EXPECT_EQ(type, c.type) << c.port;
+    }
+    familytest::SetOperation(ne, 1042, 1);
+    unsigned long type = 0;
+    EXPECT_EQ(ne.QueryCcoPortTypeData(3, type), 0);
+    EXPECT_EQ(type, 0x10u);
+
+    std::string name = "kept";
+    EXPECT_EQ(ne.QueryCcoPortName(0, name, 0), 0);
+    EXPECT_EQ(name, "kept");
+    EXPECT_EQ(ne.QueryCcoPortName(1, name, 0), 0);
+    std::string bus3;
+    indoor.FindSb(3)->GetVgName(bus3);
+    EXPECT_EQ(name, bus3);
+
+    unsigned radio = 0;
+    EXPECT_EQ(ne.QueryTarvexRadio(1, radio, 1), 0);
+    EXPECT_EQ(radio, ne.FindFe("16")->GetFeNumber());
+    EXPECT_EQ(ne.QueryTarvexRadio(2, radio, 0), 0);
+    EXPECT_EQ(radio, static_cast<unsigned>(-1));  // bus 2 feeds no BFI
+    EXPECT_EQ(ne.QueryTarvexRadio(3, radio, 0), 0);
+    EXPECT_EQ(radio, static_cast<unsigned>(-1));
+    EXPECT_EQ(ne.QueryTarvexRadio(4, radio, 0), QEL_E_FAIL);
+    EXPECT_EQ(ne.QueryTarvexRadio(1, radio, 2), QEL_E_FAIL);
+
+    int bfi = 9;
+    EXPECT_EQ(ne.QueryCcoTarvexBFIConnection(static_cast<int>(indoor.GetFeNumber()), 3, bfi), 0);
+    EXPECT_EQ(bfi, 1);
+    EXPECT_EQ(ne.QueryCcoTarvexBFIConnection(static_cast<int>(ne.FindFe("16")->GetFeNumber()), 1, bfi), 0);
+    EXPECT_EQ(bfi, 0);
+    EXPECT_EQ(ne.QueryCcoTarvexBFIConnection(static_cast<int>(indoor.GetFeNumber()), 4, bfi), QEL_E_FAIL);
+    int inUse = 0;
+    EXPECT_EQ(ne.QueryCcoTarvexInUseFlag(55, inUse), QEL_E_FAIL);
+    EXPECT_EQ(ne.QueryCcoTarvexInUseFlag(3, inUse), 0);
+
+    // m = 1: BFI 2 is bus 3, BFI 3 bus 1; no MAIN endpoint fits.
+    EXPECT_EQ(ne.IsCcoLineValid(1, 2, 4, 3, 2), 0);
+    EXPECT_EQ(ne.IsCcoLineValid(1, 1, 1, 3, 2), QEL_E_FAIL);
+    EXPECT_EQ(ne.IsCcoLineValid(2, 1, 4, 3, 1), 0);
+    EXPECT_EQ(ne.IsCcoLineValid(2, 0, 1, 3, 1), QEL_E_FAIL);
+    unsigned fe = 0;
+    EXPECT_EQ(ne.QueryCcoFe(fe), 0);
+    EXPECT_EQ(fe, 1u);
+
+    // The pair of the one protected mode, now and in the future items.
+    familytest::SetOperation(ne, 1042, 2);
+    familytest::SetOperation(ne, 1440, 1);
+    bool isProtected = false, futureProtected = true;
+    const unsigned ou2 = ne.FindFe("17")->GetFeNumber();
+    ne.IsProtectedRadio(ou2, isProtected);
+    ne.IsProtectedRadioFut(ou2, futureProtected);
+    EXPECT_TRUE(isProtected);
+    EXPECT_FALSE(futureProtected);
 }
 
 }  // namespace

@@ -79,9 +79,9 @@ TEST(IndoorUnit, VerifyChildInformsButNeverRefuses) {
         long expected;
     };
     const Case cases[] = {
-        {&pelta, 3, 5, 0},          {&pelta, 3, 7, 0},          {&pelta, 1, 7, 0x02020401}, {&pelta, 1, 10, 0},
-        {&pelta, 4, 6, 0},          {&pelta, 6, 3, 0},          {&pelta, 7, 5, 0x02020401}, {&pelta, 5, 5, 0x02020410},
-        {&pelta, 8, 2, 0x02020410}, {&tresk, 1, 3, 0},          {&tresk, 2, 7, 0x02150401}, {&tresk, 6, 3, 0x02150410},
+        {&pelta, 3, 5, 0},          {&pelta, 3, 7, 0}, {&pelta, 1, 7, 0x02020401}, {&pelta, 1, 10, 0},
+        {&pelta, 4, 6, 0},          {&pelta, 6, 3, 0}, {&pelta, 7, 5, 0x02020401}, {&pelta, 5, 5, 0x02020410},
+        {&pelta, 8, 2, 0x02020410}, {&tresk, 1, 3, 0}, {&tresk, 2, 7, 0x02150401}, {&tresk, 6, 3, 0x02150410},
     };
     for (const Case& c : cases) EXPECT_EQ(c.unit->VerifyChild(c.position, c.type), c.expected) << c.position;
 }
@@ -118,8 +118,8 @@ TEST(IndoorUnit, PeltaG826FollowsTheProtectionEquipment) {
         bool tarvex1;
         bool tarvex2;
     };
-    for (const Case c : {Case{9, true, true}, Case{3, false, true}, Case{2, false, false}, Case{1, true, true},
-                         Case{3, false, true}, Case{3, false, true}}) {
+    for (const Case c : {Case{9, true, true}, Case{3, false, true}, Case{2, false, false},
+                         Case{1, true, true}, Case{3, false, true}, Case{3, false, true}}) {
         ASSERT_EQ(unit->AdjustToNewProtectionEQ(c.equipment), 0);
         CQelSb* t1 = unit->FindSb(1);
         CQelSb* t2 = unit->FindSb(2);

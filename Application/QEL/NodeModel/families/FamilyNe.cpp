@@ -366,3 +366,31 @@ long CQelFamilyNe::GetFeFromTV(unsigned fe, int bus, unsigned& result) {
     if (plugIn && plugIn->FindSb(static_cast<unsigned>(bus))) result = plugIn->GetFeNumber();
     return 0;
 }
+
+bool CQelFamilyNe::CHECK_CCO_ENDPOINT_MAIN(const QelCcoCapacity* list, int count, int channel) {
+    for (int i = 0; list && i < count; ++i) {
+        int offset;
+        switch (list[i].slot) {
+            case 0x11:
+            case 0x14:
+            case 0x15:
+            case 0x21:
+            case 0x24:
+            case 0x25:
+                offset = 0;
+                break;
+            case 0x12:
+            case 0x22:
+                offset = 4;
+                break;
+            case 0x13:
+            case 0x23:
+                offset = 8;
+                break;
+            default:
+                continue;
+        }
+        if (list[i].channel + offset == channel) return true;
+    }
+    return false;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NodeModel/ProgressInfo.h"
+#include "NodeModel/QelCcoQueryIF.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/families/FamilyExtras.h"
 
@@ -18,7 +19,7 @@ struct QelCcoCapacity {
     BYTE channel;
 };
 
-class CQelFamilyNe : public CQelNe {
+class CQelFamilyNe : public CQelNe, public CQelCcoQueryIF {
 public:
     explicit CQelFamilyNe(CQel* root);
     ~CQelFamilyNe() override;
@@ -71,6 +72,11 @@ public:
                                                int capacityCode, int& count, QelCcoCapacity* list,
                                                int capacity);
     long GetFeFromTV(unsigned fe, int bus, unsigned& result);
+    // A MAIN endpoint number is a channel of a 2 Mbit/s unit plus its slot's offset (0, 4, 8).
+    static bool CHECK_CCO_ENDPOINT_MAIN(const QelCcoCapacity* list, int count, int channel);
+    // The port's name; index picks the MAIN unit (slot 4, 1, 2, 3).
+    virtual long QueryCcoPortName(int port, std::string& name, int index) = 0;
+    long QueryCcoPortName(int port, std::string& name) override { return QueryCcoPortName(port, name, 0); }
 
     // The version of the network element (its indoor unit's) is in a compatibility list.
     bool InNeList(unsigned list);
@@ -96,6 +102,11 @@ protected:
     long AddNeItem(unsigned definitionId, CfgItemKind kind, unsigned listId = 0, int* index = nullptr);
     long AddTableItem(QelTableItem kind, unsigned definitionId);
     CCfgList* NeList(unsigned guid);
+    // What every port query needs first: the protection equipment and the master indoor unit.
+    long PortPrelude(int& protection, CQelFe*& master) {
+        const long r = QueryProtectionEQ(protection);
+        return r < 0 ? r : QueryMasterIU(master);
+    }
     // Makes a node sub-block and appends it (or inserts it by number when sorted).
     long AddNeSb(unsigned definitionId, bool sorted = false);
     // Node sub-blocks 1 and 73 follow the protection equipment.

@@ -73,15 +73,20 @@ public:
                                  CQelFe* slavePlugIn);
 
     // Cross-connection port data (nothing here talks to the node). capacity: entries of list.
-    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity = 0);
+    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity = 0) override;
     long GenerateCcoPortMainCapacityInformation(CQelFe* master, int& count, QelCcoCapacity* list,
                                                 int capacity);
-    long QueryCcoPortTypeData(int port, unsigned long& type);
+    long QueryCcoPortTypeData(int port, unsigned long& type) override;
     long GenerateCcoPortMainTypeData(CQelFe* master, unsigned long& type);
+    using CQelFamilyNe::QueryCcoPortName;
+    long QueryCcoPortName(int port, std::string& name, int index) override;
+    long GetCcoPortMainName(CQelFe* master, std::string& name, int index);
+    long QueryCcoFe(unsigned& fe);
+    long IsCcoLineValid(unsigned m, int typeA, int channelA, int typeB, int channelB);
     long GetBFICapacities(unsigned m, int& bfi1, int& bfi2, int& bfi3);
-    long QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi);
-    long QueryCcoTarvexInUseFlag(int bus, int& inUse);
-    long QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu);
+    long QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi) override;
+    long QueryCcoTarvexInUseFlag(int bus, int& inUse) override;
+    long QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu) override;
     long QueryRadioCapacityParams(CCfgList*& item, unsigned& fe, unsigned& bus, BYTE radioSlot);
 
     // Status scan
@@ -108,6 +113,12 @@ private:
     long QScOU(int word, bool& both, BYTE& first, BYTE& second);
     long MasterPlugIn(CQelFe* master, CQelFe*& plugIn);
     long QueryMasterPelta(CQelFe*& unit);
+    // Capacity code and BFI connection of a bus: 0 read, 1 pass the bus over, negative stop.
+    long ReadBus(CQelFe* master, CQelFe* plugIn, int bus, int& code, int& bfi);
+    // Channels of master buses 1, 2 and plug-in buses 3, 4 (0 where missing).
+    long BusCapacities(int& m1, int& m2, int& p3, int& p4);
+    // Channels of a bus's capacity item (0 when missing).
+    int BusChannels(CQelFe* unit, unsigned bus);
     // The bus's unit: the master for buses 1 and 2, its slot-3 plug-in unit for 3 and 4.
     CQelFe* BusUnit(CQelFe* master, CQelFe* plugIn, int bus) { return bus <= 2 ? master : plugIn; }
 

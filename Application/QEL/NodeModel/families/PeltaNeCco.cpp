@@ -41,24 +41,17 @@ long CQelPeltaNe::QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* lis
     if (port < 0 || port > 3) return QEL_E_FAIL;
     count = 0;
     int protection = 9;
-    long r = QueryProtectionEQ(protection);
-    if (r < 0) return r;
     CQelFe* master = nullptr;
-    if ((r = QueryMasterIU(master)) < 0) return r;
+    long r = PortPrelude(protection, master);
+    if (r < 0) return r;
     if (port == 0) return GenerateCcoPortMainCapacityInformation(master, count, list, capacity);
     CQelFe* plugIn = nullptr;
     MasterPlugIn(master, plugIn);
     for (int bus = 1; bus <= 4; ++bus) {
         if (bus >= 3 && !plugIn) continue;
-        CQelFe* unit = BusUnit(master, plugIn, bus);
         int code = 0, bfi = 0;
-        const long rc = QueryTarvexCapacity(unit, code, static_cast<unsigned>(bus));
-        const long rb = QueryTarvexBFIConnection(unit, bfi, static_cast<unsigned>(bus));
-        if (rc < 0 || rb < 0) {
-            if (bus != 4 && !plugIn) return rc < 0 ? rc : rb;
-            continue;
-        }
-        if (bfi != port) continue;
+        if ((r = ReadBus(master, plugIn, bus, code, bfi)) < 0) return r;
+        if (r > 0 || bfi != port) continue;
         r = GenerateCcoPortBFICapacityInformation(master, protection, bus, port, code, count, list, capacity);
         if (r < 0) return r;
     }
@@ -88,10 +81,9 @@ long CQelPeltaNe::QueryCcoPortTypeData(int port, unsigned long& type) {
     type = 0;
     if (port < 0 || port > 3) return QEL_E_FAIL;
     int protection = 9;
-    long r = QueryProtectionEQ(protection);
-    if (r < 0) return r;
     CQelFe* master = nullptr;
-    if ((r = QueryMasterIU(master)) < 0) return r;
+    long r = PortPrelude(protection, master);
+    if (r < 0) return r;
     if (port == 0) return GenerateCcoPortMainTypeData(master, type);
     CQelFe* plugIn = nullptr;
     MasterPlugIn(master, plugIn);
@@ -111,18 +103,37 @@ long CQelPeltaNe::QueryCcoPortTypeData(int port, unsigned long& type) {
     return 0;
 }
 
-long CQelPeltaNe::GetBFICapacities(unsigned m, int& bfi1, int& bfi2, int& bfi3) {
+long CQelPeltaNe::ReadBus(CQelFe* master, CQelFe* plugIn, int bus, int& code, int& bfi) {
+    CQelFe* unit = BusUnit(master, plugIn, bus);
+    const long rc = QueryTarvexCapacity(unit, code, static_cast<unsigned>(bus));
+    const long rb = QueryTarvexBFIConnection(unit, bfi, static_cast<unsigned>(bus));
+    if (rc >= 0 && rb >= 0) return 0;
+    // With a plug-in unit a bus that can't be read is passed over.
+    if (bus != 4 && !plugIn) return rc < 0 ? rc : rb;
+    return 1;
+}
+
+int CQelPeltaNe::BusChannels(CQelFe* unit, unsigned bus) {
+    int code = 0;
+    QueryTarvexCapacity(unit, code, bus);
+    return ChannelsOfCapacity(code);
+}
+
+long CQelPeltaNe::BusCapacities(int& m1, int& m2, int& p3, int& p4) {
     CQelFe* master = nullptr;
     if (QueryMasterIU(master) < 0) return QEL_E_FAIL;
     CQelFe* plugIn = nullptr;
     MasterPlugIn(master, plugIn);
-    auto channels = [this](CQelFe* unit, unsigned bus) {
-        int code = 0;
-        QueryTarvexCapacity(unit, code, bus);
-        return ChannelsOfCapacity(code);
-    };
-    const int m1 = channels(master, 1), m2 = channels(master, 2), p3 = channels(plugIn, 3),
-              p4 = channels(plugIn, 4);
+    m1 = BusChannels(master, 1);
+    m2 = BusChannels(master, 2);
+    p3 = BusChannels(plugIn, 3);
+    p4 = BusChannels(plugIn, 4);
+    return 0;
+}
+
+long CQelPeltaNe::GetBFICapacities(unsigned m, int& bfi1, int& bfi2, int& bfi3) {
+    int m1 = 0, m2 = 0, p3 = 0, p4 = 0;
+    if (BusCapacities(m1, m2, p3, p4) < 0) return QEL_E_FAIL;
     if (m == 1) {
         bfi1 = p4;
         bfi2 = p3;
@@ -237,5 +248,60 @@ long CQelPeltaNe::QueryRadioCapacityParams(CCfgList*& item, unsigned& fe, unsign
     fe = unit->GetFeNumber();
     bus = b;
     item = capacity;
+    return 0;
+}
+
+long CQelPeltaNe::IsCcoLineValid(unsigned m, int typeA, int channelA, int typeB, int channelB) {
+    int m1 = 0, m2 = 0, p3 = 0, p4 = 0;
+    if (BusCapacities(m1, m2, p3, p4) < 0) return QEL_E_FAIL;
+    const int bfi[3] = {m == 1 || m == 2 ? p4 : p3, m == 1 || m == 2 ? p3 : m2, m1};
+    // Five slots of at most 16 channels each.
+    QelCcoCapacity main[80];
+    int count = 0;
+    if (QueryCcoPortCapacity(0, count, main, 80) < 0) count = 0;
+    auto valid = [&](int type, int channel) {
+        if (type >= 1 && type <= 3) return channel >= 1 && channel <= bfi[type - 1];
+        return CHECK_CCO_ENDPOINT_MAIN(main, count, channel);
+    };
+    return valid(typeA, channelA) && valid(typeB, channelB) ? 0 : QEL_E_FAIL;
+}
+
+long CQelPeltaNe::GetCcoPortMainName(CQelFe* master, std::string& name, int index) {
+    if (!master || index < 0 || index > 3) return QEL_E_FAIL;
+    static const int kSlotOfIndex[4] = {4, 1, 2, 3};
+    CQelFe* unit = FindFe(kSideSlots[sideOf(master)][kSlotOfIndex[index] - 1]);
+    if (!unit) return QEL_E_FAIL;
+    // Slot 4 and the 16x2M unit have no MAIN name of their own.
+    if (index == 0 || (unit->IsA() != 5 && unit->IsA() != 7)) return QEL_E_FAIL;
+    return unit->GetVgName(name);
+}
+
+long CQelPeltaNe::QueryCcoPortName(int port, std::string& name, int index) {
+    if (port < 0 || port > 3 || index < 0 || index > 3) return QEL_E_FAIL;
+    int protection = 9;
+    CQelFe* master = nullptr;
+    long r = PortPrelude(protection, master);
+    if (r < 0) return r;
+    if (port == 0) return GetCcoPortMainName(master, name, index);
+    CQelFe* plugIn = nullptr;
+    MasterPlugIn(master, plugIn);
+    for (int bus = 1; bus <= 4; ++bus) {
+        if (bus >= 3 && !plugIn) continue;
+        CQelSb* sb = master->FindSb(static_cast<unsigned>(bus));
+        if (!sb) return QEL_E_FAIL;
+        int code = 0, bfi = 0;
+        if ((r = ReadBus(master, plugIn, bus, code, bfi)) < 0) return r;
+        if (r == 0 && bfi == port) return sb->GetVgName(name);
+    }
+    return 0;
+}
+
+long CQelPeltaNe::QueryCcoFe(unsigned& fe) {
+    BYTE slot = 0;
+    QueryActiveIUSlotByte(slot);
+    CQelFe* unit = FindFe(slot);
+    if (!unit) return QEL_E_FAIL;
+    // Nodes of list 27 address their cross-connections to the node itself.
+    fe = CVersionDB().GetCompatibilityStatus(27, unit) ? 0 : unit->GetFeNumber();
     return 0;
 }

@@ -281,36 +281,56 @@ long CQelTRESKNe::QueryActiveIUSlotByte(BYTE& slot) {
     return 0;
 }
 
-long CQelTRESKNe::IsProtectedRadio(unsigned fe, bool& isProtected) {
-    isProtected = false;
-    CQelFe* unit = FindFe(fe);
+namespace {
+// The radio fe in the one protected mode (1), slot 0x16 or 0x17; null otherwise.
+CQelFe* protectedRadio(CQelTRESKNe& ne, unsigned fe, bool future) {
+    CQelFe* unit = ne.FindFe(fe);
     unsigned mode = 0;
-    if (!unit || QueryOperatingMode(mode) < 0 || mode != 1) return 0;
+    const long r = future ? ne.QueryOperatingModeFut(mode) : ne.QueryOperatingMode(mode);
+    if (!unit || r < 0 || mode != 1) return nullptr;
     BYTE s = 0;
     unit->GetFeSlotByte(s);
-    isProtected = s == 0x16 || s == 0x17;
-    return 0;
+    return s == 0x16 || s == 0x17 ? unit : nullptr;
 }
 
-long CQelTRESKNe::QueryProtectedRadioPairInfo(unsigned fe, bool& isProtected, int& secondActive,
-                                              unsigned& feA, unsigned& feB) {
+long pairInfo(CQelTRESKNe& ne, unsigned fe, bool future, bool& isProtected, int& secondActive, unsigned& feA,
+              unsigned& feB) {
     isProtected = false;
-    CQelFe* unit = FindFe(fe);
-    unsigned mode = 0;
-    if (!unit || QueryOperatingMode(mode) < 0 || mode != 1) return 0;
-    BYTE s = 0;
-    unit->GetFeSlotByte(s);
-    if (s != 0x16 && s != 0x17) return 0;
-    CQelFe* a = FindFe(static_cast<BYTE>(0x16));
-    CQelFe* b = FindFe(static_cast<BYTE>(0x17));
+    if (!protectedRadio(ne, fe, future)) return 0;
+    CQelFe* a = ne.FindFe(static_cast<BYTE>(0x16));
+    CQelFe* b = ne.FindFe(static_cast<BYTE>(0x17));
     if (!a || !b) return QEL_E_FAIL;
     isProtected = true;
     feA = a->GetFeNumber();
     feB = b->GetFeNumber();
     BYTE active = 0x16;
-    QueryActiveOUSlotByte(active);
+    if (future)
+        ne.QueryActiveOUSlotByteFut(active);
+    else
+        ne.QueryActiveOUSlotByte(active);
     secondActive = active != 0x16;
     return 0;
+}
+}  // namespace
+
+long CQelTRESKNe::IsProtectedRadio(unsigned fe, bool& isProtected) {
+    isProtected = protectedRadio(*this, fe, false) != nullptr;
+    return 0;
+}
+
+long CQelTRESKNe::IsProtectedRadioFut(unsigned fe, bool& isProtected) {
+    isProtected = protectedRadio(*this, fe, true) != nullptr;
+    return 0;
+}
+
+long CQelTRESKNe::QueryProtectedRadioPairInfo(unsigned fe, bool& isProtected, int& secondActive,
+                                              unsigned& feA, unsigned& feB) {
+    return pairInfo(*this, fe, false, isProtected, secondActive, feA, feB);
+}
+
+long CQelTRESKNe::QueryProtectedRadioPairInfoFut(unsigned fe, bool& isProtected, int& secondActive,
+                                                 unsigned& feA, unsigned& feB) {
+    return pairInfo(*this, fe, true, isProtected, secondActive, feA, feB);
 }
 
 long CQelTRESKNe::RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress) {
@@ -452,10 +472,9 @@ long CQelTRESKNe::QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* lis
     count = 0;
     if (port == 0) return 0;  // no MAIN port
     int protection = 9;
-    long r = QueryProtectionEQ(protection);
-    if (r < 0) return r;
     CQelFe* master = nullptr;
-    if ((r = QueryMasterIU(master)) < 0) return r;
+    long r = PortPrelude(protection, master);
+    if (r < 0) return r;
     for (int bus = 1; bus <= 3; ++bus) {
         int code = 0, bfi = 0;
         if ((r = QueryTarvexCapacity(master, code, static_cast<unsigned>(bus))) < 0) return r;
@@ -465,6 +484,90 @@ long CQelTRESKNe::QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* lis
                                                        capacity)) < 0)
             return r;
     }
+    return 0;
+}
+
+long CQelTRESKNe::QueryCcoPortTypeData(int port, unsigned long& type) {
+    type = 0;
+    if (port < 0 || port > 3) return QEL_E_FAIL;
+    if (port == 0) return GenerateCcoPortMainTypeData(nullptr, type);
+    int protection = 9;
+    CQelFe* master = nullptr;
+    long r = PortPrelude(protection, master);
+    if (r < 0) return r;
+    for (unsigned bus = 1; bus <= 3; ++bus) {
+        int code = 0, bfi = 0;
+        if ((r = QueryTarvexCapacity(master, code, bus)) < 0) return r;
+        if ((r = QueryTarvexBFIConnection(master, bfi, bus)) < 0) return r;
+        if (bfi != port) continue;
+        type = port == 3 && bus <= 2 && protection == 2 ? 0x100ul : 0x10ul << (bus - 1);
+        return 0;
+    }
+    return 0;
+}
+
+long CQelTRESKNe::QueryCcoPortName(int port, std::string& name, int index) {
+    if (port < 0 || port > 3 || index < 0 || index > 3) return QEL_E_FAIL;
+    if (port == 0) return GetCcoPortMainName(nullptr, name, index);
+    int protection = 9;
+    CQelFe* master = nullptr;
+    long r = PortPrelude(protection, master);
+    if (r < 0) return r;
+    for (unsigned bus = 1; bus <= 3; ++bus) {
+        CQelSb* sb = master->FindSb(bus);
+        if (!sb) return QEL_E_FAIL;
+        int code = 0, bfi = 0;
+        if ((r = QueryTarvexCapacity(master, code, bus)) < 0) return r;
+        if ((r = QueryTarvexBFIConnection(master, bfi, bus)) < 0) return r;
+        if (bfi == port) return sb->GetVgName(name);
+    }
+    return 0;
+}
+
+long CQelTRESKNe::IsCcoLineValid(unsigned m, int typeA, int channelA, int typeB, int channelB) {
+    int bfi[3] = {0, 0, 0};
+    if (GetBFICapacities(m == 1 ? 1 : 2, bfi[0], bfi[1], bfi[2]) < 0) return QEL_E_FAIL;
+    // There is no MAIN port: its channel count is 0, so such an endpoint never fits.
+    auto valid = [&](int type, int channel) {
+        const int capacity = type >= 1 && type <= 3 ? bfi[type - 1] : 0;
+        return channel >= 1 && channel <= capacity;
+    };
+    return valid(typeA, channelA) && valid(typeB, channelB) ? 0 : QEL_E_FAIL;
+}
+
+long CQelTRESKNe::QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi) {
+    bfi = 0;
+    if (bus < 1 || bus > 3 || !FindFe(static_cast<unsigned>(fe))) return QEL_E_FAIL;
+    CQelFe* master = nullptr;
+    const long r = QueryMasterIU(master);
+    if (r < 0) return r;
+    if (master->GetFeNumber() != static_cast<unsigned>(fe)) return r;
+    return QueryTarvexBFIConnection(master, bfi, static_cast<unsigned>(bus));
+}
+
+long CQelTRESKNe::QueryCcoTarvexInUseFlag(int bus, int& inUse) {
+    inUse = 2;
+    if (bus < 1 || bus > 3) return QEL_E_FAIL;
+    CQelFe* master = nullptr;
+    const long r = QueryMasterIU(master);
+    if (r < 0) return r;
+    return QueryTarvexUse(master, inUse, static_cast<unsigned>(bus));
+}
+
+long CQelTRESKNe::QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu) {
+    radioFe = static_cast<unsigned>(-1);
+    if (bus < 1 || bus > 3 || (iu != 0 && iu != 1)) return QEL_E_FAIL;
+    CQelFe* indoor = nullptr;
+    if (iu == 1)
+        indoor = FindFe("1");
+    else
+        QueryMasterIU(indoor);
+    if (!indoor) return QEL_E_FAIL;
+    int bfi = 0;
+    QueryTarvexBFIConnection(indoor, bfi, bus);
+    // Bus 3 feeds no radio of this node.
+    if (bfi == 0 || bus == 3) return 0;
+    if (CQelFe* radio = FindFe(bus == 1 ? "16" : "17")) radioFe = radio->GetFeNumber();
     return 0;
 }
 

@@ -57,7 +57,26 @@ public:
                                         CQelProgressInfo* progress);
     long SetDefaultCCOAttributes(int code, CQelFe* indoorUnit);
 
-    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity = 0);
+    long IsProtectedRadioFut(unsigned fe, bool& isProtected);
+    long QueryProtectedRadioPairInfoFut(unsigned fe, bool& isProtected, int& secondActive, unsigned& feA,
+                                        unsigned& feB);
+
+    // Cross-connection port data: no MAIN port, BFI 1 to 3 from the indoor unit's three buses.
+    long QueryCcoPortCapacity(int port, int& count, QelCcoCapacity* list, int capacity = 0) override;
+    long GenerateCcoPortMainCapacityInformation(CQelFe*, int&, QelCcoCapacity*, int) { return 0; }
+    long GenerateCcoPortMainTypeData(CQelFe*, unsigned long&) { return 0; }
+    long GetCcoPortMainName(CQelFe*, std::string&, int) { return 0; }
+    long QueryCcoPortTypeData(int port, unsigned long& type) override;
+    using CQelFamilyNe::QueryCcoPortName;
+    long QueryCcoPortName(int port, std::string& name, int index) override;
+    long QueryCcoFe(unsigned& fe) {
+        fe = 1;
+        return 0;
+    }
+    long IsCcoLineValid(unsigned m, int typeA, int channelA, int typeB, int channelB);
+    long QueryCcoTarvexBFIConnection(int fe, int bus, int& bfi) override;
+    long QueryCcoTarvexInUseFlag(int bus, int& inUse) override;
+    long QueryTarvexRadio(unsigned bus, unsigned& radioFe, int iu) override;
     long GetBFICapacities(unsigned m, int& bfi1, int& bfi2, int& bfi3);
     long QueryRadioCapacityParams(CCfgList*& item, unsigned& fe, unsigned& bus, BYTE radioSlot);
     long GetFeFromTV(unsigned fe, int bus, unsigned& result);
