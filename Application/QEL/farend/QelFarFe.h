@@ -17,6 +17,7 @@ public:
 
     using CQelFe::GetFeName;
     using CQelFe::GetFeSlotByte;
+    using CQelFe::GetFeSlotname;
     using CQelFe::ReadMandatoryCfgItemsFromNode;
 
     // CQelFe

@@ -49,6 +49,10 @@ struct ProfileCase {
     const char* tree;
 };
 
+void PrintTo(const ProfileCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
 class FarEndConnect : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(FarEndConnect, BuildsTheFarNodeOfEachHop) {
@@ -66,12 +70,47 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2:Vantor TRESK 1=IU:TRESK 3=OU1:ZentriVantor\n"
                                   "3:Vantor JOST 1=IUA:JOST 3=OU1A:ZentriVantor 4=SLOT3A:TV\n"
                                   "4:Vantor NUBO 1=IUA:NUBO 3=OU1A:ZentriVantor\n"},
+                      // Far units keep their own node's slots behind a near node of the other family.
+                      ProfileCase{"tresk_hops",
+                                  "1:Vantor 19 1=IUA:ORVU 19 2=SLOT3A:TV 3=OU1A:ZentriVantor 4=IUB:ORVU 19\n"
+                                  "2:Vantor TRESK 1=IU:TRESK 2=OU1:ZentriVantor\n"},
                       // Hop 4's far end is managed by a VAMO unit, which has no standard far node.
                       ProfileCase{"far_types",
                                   "1:2GBTSORVU 1=IUA:ZEMI 3=OU1A:ZentriVantor\n"
                                   "2:3GBTSORVU 1=IUA:WOKA 3=OU1A:ZentriVantor\n"
                                   "3:WOKBORVU 1=IUA:WOKB 3=OU1A:ZentriVantor\n"}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.profile); });
+
+// The shipped near profiles, laid out with outdoor units and versions that manage far ends.
+class ShippedProfiles : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ShippedProfiles, ConnectWithTheirFarEnd) {
+    World w(GetParam().profile);
+    sim::SimNode& node = w.link.node();
+    if (node.family() == "Vantor TRESK") {
+        familytest::KnownVersions(node);
+        node.setValue("k:4,20,4", "TRK110003");
+        node.setValue("k:4,20,5", "A0");
+    } else {
+        familytest::PeltaLayout(node, node.isProtected(), "OVU190003 C5");
+        node.setValue("k:4,20,4", "OVU190003");
+        node.setValue("k:4,20,5", "C5");
+    }
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    ASSERT_TRUE(w.ne()->IsFarEndActive());
+    EXPECT_EQ(FarTree(Fem(w)), GetParam().tree);
+    // Hop 2 has a radio but nothing behind it.
+    EXPECT_EQ(Fem(w).GetFarNode(2), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ShippedProfiles,
+                         ::testing::Values(ProfileCase{"pelta_single", "1:Vantor 19 1=IUA:ORVU 19\n"},
+                                           ProfileCase{"pelta_protected", "1:Vantor 19 1=IUA:ORVU 19\n"},
+                                           ProfileCase{"tresk_single", "1:Vantor TRESK 1=IU:TRESK\n"}),
+                         [](const ::testing::TestParamInfo<ProfileCase>& info) {
+                             return std::string(info.param.profile);
+                         });
 
 TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     World w("far_hops");
@@ -147,6 +186,10 @@ struct FailCase {
     const char* pattern;  // near command that fails
     sim::Fault fault;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FarEndFailure : public ::testing::TestWithParam<FailCase> {};
 

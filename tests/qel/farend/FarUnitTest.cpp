@@ -22,6 +22,10 @@ struct HopCase {
     long result;
 };
 
+void PrintTo(const HopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HopOfRadio : public ::testing::TestWithParam<HopCase> {};
 
 TEST_P(HopOfRadio, FollowsTheSlotAndTheProtection) {
@@ -166,6 +170,10 @@ struct IUCase {
     int channel0;
 };
 
+void PrintTo(const IUCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FarIndoorUnit : public ::testing::TestWithParam<IUCase> {};
 
 TEST_P(FarIndoorUnit, ItemsAndSoftwareAnswersFollowTheClassAndVersion) {
@@ -243,6 +251,10 @@ struct StatusCase {
     bool changed;
     BYTE managing;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FarProtectionStatus : public ::testing::TestWithParam<StatusCase> {};
 
