@@ -376,6 +376,82 @@ TEST_F(ConnectTest, SendAllWalksInOrderAndStopsAtTheFirstFailure) {
     }
 }
 
+TEST_F(ConnectTest, SoftwareDownloadChannelIsTestedOnTheUnit) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    ASSERT_EQ(link.core().SetChannelNumber(9), 0);
+    struct Case {
+        const char* what;
+        int effective;
+        bool refuse;
+        long result;
+        int use, requested, cached;
+    };
+    // The node takes channels 0 to 9.
+    const Case cases[] = {
+        {"no channel", 9998, false, 0, 0, 0, 9998},
+        {"channel taken", 5, false, 0, 9, 9, 5},
+        {"channel not supported", 12, false, 0, 0, 9, 9998},
+        {"test command refused", 5, true, QEL_E_CHANNEL_TEST_FAILED, 9, 9, 5},
+    };
+    for (const auto& c : cases) {
+        qeltest::TestUnit::s_effectiveChannel = c.effective;
+        link.node().clearFaults();
+        if (c.refuse) link.node().injectFault("m:4,1", sim::Fault::RefuseIllegal);
+        int use = -7, requested = -7, channel = -7;
+        std::string error;
+        EXPECT_EQ(root().SelectSWDLFenkChannel(&link.core(), 3, 1, use, requested, error), c.result) << c.what;
+        EXPECT_EQ(use, c.use) << c.what;
+        EXPECT_EQ(requested, c.requested) << c.what;
+        qeltest::TestUnit::s_effectiveChannel = 4;  // the cache answers, not the unit
+        EXPECT_EQ(root().QuerySWDLFenkChannelNumber(&link.core(), 3, 1, channel), 0) << c.what;
+        EXPECT_EQ(channel, c.cached) << c.what;
+        // The other kind has a cache of its own, still empty.
+        EXPECT_EQ(root().QuerySWDLFenkChannelNumber(&link.core(), 3, 0, channel), 0) << c.what;
+        EXPECT_EQ(channel, 4) << c.what;
+    }
+    int use = 0, requested = 0, channel = 0;
+    std::string error;
+    EXPECT_EQ(root().SelectSWDLFenkChannel(&link.core(), 3, 2, use, requested, error), QEL_E_FAIL);
+    EXPECT_EQ(use, -1);
+    EXPECT_EQ(root().SelectSWDLFenkChannel(&link.core(), 77, 1, use, requested, error), QEL_E_FAIL);
+    EXPECT_EQ(root().QuerySWDLFenkChannelNumber(&link.core(), 77, 1, channel), QEL_E_FAIL);
+    EXPECT_EQ(channel, -1);
+    // Far-end units without far nodes: no channel, no failure.
+    EXPECT_EQ(root().QuerySWDLFenkChannelNumber(&link.core(), 1003, 1, channel), 0);
+    EXPECT_EQ(channel, -1);
+}
+
+TEST_F(ConnectTest, PrintHeaderAndSecurityItems) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    std::string texts[10];
+    ASSERT_EQ(root().GetHeaderData(QelPrintDefault, texts), 0);
+    EXPECT_EQ(texts[0], "Vantor Manager");
+    EXPECT_EQ(texts[1], "Node Type: Vantor 19");
+    EXPECT_EQ(texts[2], "Node Name: Pelta North");
+    EXPECT_EQ(texts[6], "");
+    EXPECT_EQ(texts[8], std::string(100, '-'));
+    // The protection read is refused: recorded, and returned only when the sink stops at failures.
+    link.node().injectFault("m:10,4,2,0", sim::Fault::RefuseRights);
+    BYTE buffer[4096];
+    for (int stop : {0, 1}) {
+        CQelProgressInfo s(prgs_info_refresh);
+        s.SetOption(static_cast<std::uint16_t>(stop));
+        EXPECT_EQ(ne()->ReadSecurityCfgItemsFromNode(&link.core(), buffer, s), stop ? QEL_E_CFG_MISSING_RIGHTS : 0);
+        ASSERT_EQ(s.GetCountOfFailedItems(), 1) << stop;
+        std::string name;
+        s.GetActor()->GetFailureList().front()->GetCommandName(name);
+        EXPECT_EQ(name, "Node protection");
+    }
+    link.node().clearFaults();
+    CQelProgressInfo cancelled;
+    cancelled.SetContinueFlag(false);
+    EXPECT_EQ(ne()->ReadSecurityCfgItemsFromNode(&link.core(), buffer, cancelled), QEL_E_CANCELLED);
+}
+
 TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
     KnownVersions(link.node());
     CQelProgressInfo sink(prgs_info_refresh);

@@ -9,8 +9,10 @@
 namespace qeltest {
 
 bool TestUnit::s_withSbs = true;
+int TestUnit::s_effectiveChannel = 9998;
 CQelNe::Records TestNe::s_wizardRecords;
 bool TestNe::s_withOpModes = false;
+std::vector<QelDefPCode> TestNe::s_pcodes;
 
 void AddTestStrings() {
     static std::once_flag once;
@@ -175,8 +177,10 @@ ScopedTestFamily::~ScopedTestFamily() {
     m_root.reset();
     CQelFe::SetUnitFactory(nullptr);
     TestUnit::s_withSbs = true;
+    TestUnit::s_effectiveChannel = 9998;
     TestNe::s_wizardRecords.clear();
     TestNe::s_withOpModes = false;
+    TestNe::s_pcodes.clear();
 }
 
 CQelFePosition Record(int type, const std::string& key, int fe, int status, const std::string& version) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NodeModel/Qel.h"
 
@@ -34,8 +35,13 @@ public:
     long CreateCfgItems() override;
     long CreateSbs() override;
     long ReadVersionFromNode(COvraCore* link, BYTE* buffer, std::string& version) override;
+    long QueryEffectiveSWDLFenkChannelNumber(COvraCore*, int, int& channel) override {
+        channel = s_effectiveChannel;
+        return 0;
+    }
 
     static bool s_withSbs;
+    static int s_effectiveChannel;  // 9998: no software-download channel
 
 private:
     int m_type;
@@ -68,8 +74,12 @@ public:
     long QueryOperatingModeFutCo(CCfgObject*& item) override;
 
     CQelAuxCCContextIF* m_aux = nullptr;
+    const QelDefPCode* GetDefPCodePtr() override { return s_pcodes.empty() ? nullptr : s_pcodes.data(); }
+    int GetDefPCodeArrayDim() override { return static_cast<int>(s_pcodes.size()); }
+
     static Records s_wizardRecords;
     static bool s_withOpModes;
+    static std::vector<QelDefPCode> s_pcodes;
 };
 
 // Installs the test family's factories for the life of a test.

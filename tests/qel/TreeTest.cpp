@@ -411,6 +411,20 @@ TEST_F(TreeTest, FeConfigurationNeedsRoomForEveryEntry) {
     EXPECT_STREQ(all[5].name, "IU1-S3-OU:PolviVantor");
 }
 
+TEST_F(TreeTest, OldVersionTextsGetTheDefaultProductCode) {
+    ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
+    EXPECT_EQ(ne().PatchVersionStrings(), QEL_E_FAIL);  // no records
+    ne().GetPresentRecords() = {Record(1, "1", 1, 3, "C1"), Record(3, "12", 2, 3, "D1"), Record(7, "11", 3, 3, "A1"),
+                                Record(1, "2", 4, 3, "")};
+    EXPECT_EQ(ne().PatchVersionStrings(), 0);  // no table: nothing changes
+    EXPECT_EQ(ne().GetPresentRecords()[0].m_version, "C1");
+    qeltest::TestNe::s_pcodes = {{1, "OVU190001"}, {3, "ZVR300101"}, {3, "ZVR300102"}};
+    EXPECT_EQ(ne().PatchVersionStrings(), 0);
+    std::vector<std::string> versions;
+    for (const auto& r : ne().GetPresentRecords()) versions.push_back(r.m_version);
+    EXPECT_EQ(versions, (std::vector<std::string>{"OVU190001 C1", "ZVR300101 D1", "A1", ""}));
+}
+
 TEST_F(TreeTest, SetupRefusesMoreThanTwentyRecords) {
     ASSERT_EQ(root().CreateNewNetworkElement("Vantor 19"), 0);
     std::vector<CQelFePosition> recs(21, Record(1, "1", 1));
