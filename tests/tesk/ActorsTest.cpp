@@ -151,6 +151,56 @@ INSTANTIATE_TEST_SUITE_P(Options, CfgActorRefused,
                          ::testing::Values(RefusedWrite{"Default", 1, false}, RefusedWrite{"KeepEdits", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancelled) {
+    for (auto* i : items) i->SetStatusBits(1);
+    items[0]->SetValueFromString("900");
+    items[0]->SetAsModified();
+    world.link.node().setValue("m:6,5,0,100", "0");  // lets the node take the reset command
+    auto* record = new CPrgsResetRecord{20508, 45, 61475, 0};
+    EXPECT_EQ(actor.SetResetAfterWrite(0, 1262, -1, -1, record), 0);
+    RecordingSink sink;
+    sink.SetContinueFlag(false);  // the wait runs to its end even so
+    // Cancelled before the first item: nothing is written.
+    EXPECT_EQ(actor.ActSend(sink), 0);
+    EXPECT_TRUE(received().empty());
+    sink.SetContinueFlag(true);
+    const auto start = world.clock.clock().elapsedMs();
+    EXPECT_EQ(actor.ActSend(sink), 0);
+    const auto r = received();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], "m:10,4,1,1,900");
+    EXPECT_EQ(r[1], "m:6,5,1,100,5,2");
+    EXPECT_GE(world.clock.clock().elapsedMs() - start, 45000);
+    EXPECT_GE(countOf(sink.texts, "Waiting after a warm reset (45 seconds remaining)..."), 1u);
+    EXPECT_EQ(sink.texts.back(), "Waiting after a warm reset (1 seconds remaining)...");
+
+    // A refused reset is listed under its own name, and no wait follows.
+    world.link.node().injectFault("m:6,5,1,100", sim::Fault::RefuseIllegal);
+    items[0]->SetAsModified();
+    const auto before = world.clock.clock().elapsedMs();
+    EXPECT_EQ(actor.ActSend(sink), QEL_E_FAIL);
+    EXPECT_LT(world.clock.clock().elapsedMs() - before, 1000);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string name;
+    actor.GetFailureList().front()->GetCommandName(name);
+    EXPECT_EQ(name, "Warm reset command");
+}
+
+TEST_F(CfgActorTest, ParsedActorTakesTheDigitsOfABerCounter) {
+    CPrgsParsedCfgActor parsed;
+    parsed.m_pModel = world.root.get();
+    parsed.m_pLink = &world.link.core();
+    items[2]->SetNameString("BER counter");
+    items[2]->ResetStatusBits();
+    parsed.AddCfgObject(items[2], 0);
+    world.link.node().setValue("k:4,2,0", "count: 1 234");
+    EXPECT_TRUE(parsed.IsRefreshNeeded());
+    CQelProgressInfo sink;
+    EXPECT_EQ(parsed.ActRefresh(sink), 0);
+    std::string value;
+    EXPECT_EQ(items[2]->GetValueAsString(value), "1234");
+}
+
 TEST_F(CfgActorTest, ResetWriteThatFailsShowsNoCountdown) {
     world.link.node().injectFault("m:10,4,1,1", sim::Fault::RefuseFunctional);
     items[0]->SetStatusBits(2);
