@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -262,5 +263,50 @@ TEST(FarEnd, ANearRebuildWithoutHopsDropsTheOldFarNodes) {
     EXPECT_FALSE(Fem(w).HasFarNodes());
     EXPECT_EQ(Fem(w).GetHopIDFromNearRadio(0x16), -1);
 }
+
+// Notes whether the model lock was held on every command the link sent.
+class LockWitness : public ovra::LogSink {
+public:
+    explicit LockWitness(CQel* root) : m_root(root) {}
+    void logged(const std::string&) override {
+        ++commands;
+        if (!m_root->IsLockedByMe()) ++unlocked;
+    }
+    int commands = 0;
+    int unlocked = 0;
+
+private:
+    CQel* m_root;
+};
+
+struct RefreshCase {
+    const char* name;
+    std::function<void(CQelFem&, COvraCore*)> run;
+};
+
+void PrintTo(const RefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FarEndRefresh : public ::testing::TestWithParam<RefreshCase> {};
+
+TEST_P(FarEndRefresh, TalksToTheNodeOnlyUnderTheModelLock) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    LockWitness witness(w.root.get());
+    w.link.core().setLogSink(&witness);
+    GetParam().run(Fem(w), &w.link.core());
+    w.link.core().setLogSink(nullptr);
+    EXPECT_GT(witness.commands, 0);
+    EXPECT_EQ(witness.unlocked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FarEndRefresh,
+    ::testing::Values(RefreshCase{"NeedRefreshment", [](CQelFem& f, COvraCore* l) { f.NeedRefreshment(l); }},
+                      RefreshCase{"ScrewUp", [](CQelFem& f, COvraCore* l) { f.ScrewUp(l); }},
+                      RefreshCase{"RefreshFEMmodel", [](CQelFem& f, COvraCore* l) { f.RefreshFEMmodel(l); }}),
+    [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
