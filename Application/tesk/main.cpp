@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/InProcess.h"
 #include "shell/Connection.h"
 #include "shell/EquipmentView.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     tesk::installConnectRoad();
     tesk::installEquipmentWindow();
     tesk::installNodeFileCommands();
+    tesk::installNodeSettings();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

@@ -1,0 +1,295 @@
+#include "node-settings/CfgPropertyPage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SharedConflictDlg.h"
+#include "shell/PrgsResultDlg.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr int kExclamationIcon = 32515;
+
+bool Failed(long r, CPrgsCfgActor& actor) {
+    return (r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0);
+}
+
+void Trim(std::string& s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.back())) s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && blank(s[i])) ++i;
+    s.erase(0, i);
+}
+
+// Three numbers and nothing else: a text that only starts like a date is no date.
+bool Whole(int scanned, int used, const std::string& text) {
+    return scanned == 3 && used == static_cast<int>(text.size());
+}
+
+bool Refuse(std::uint32_t id) {
+    fw::interaction().message(tesk::NsString(id), fw::kOk | fw::kIconError, tesk::kNsHelpContext);
+    return false;
+}
+}  // namespace
+
+CCfgPropertyPage::CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
+    : PropertyPage(dialogId),
+      m_pageRunner(true, nullptr),
+      m_pSheetRunner(sheetRunner),
+      m_pSheetActor(sheetActor) {
+    m_pageActor.m_pModel = cfgPageEnvironment().Model();
+    m_pageActor.m_pLink = cfgPageEnvironment().Link();
+    m_pageRunner.SetActor(&m_pageActor);
+}
+
+CCfgPropertyPage::~CCfgPropertyPage() = default;
+
+void CCfgPropertyPage::SetPageTitle(const std::string& title) {
+    m_strTitle = title;
+    setTitle(title);
+}
+
+void CCfgPropertyPage::SetPicture(int pictureId, int frameId) {
+    m_nPictureId = pictureId;
+    m_nPictureFrame = frameId;
+}
+
+void CCfgPropertyPage::ShowDlgItem(int id, bool show) {
+    if (QWidget* w = control<QWidget>(id)) w->setVisible(show);
+}
+
+CCfgObject* CCfgPropertyPage::RegisterItem(unsigned unit, unsigned itemId, int sb, int fault) {
+    CCfgObject* item = nullptr;
+    m_pageActor.AddCfgObject(static_cast<int>(unit), itemId, sb, fault, &item);
+    if (m_pSheetActor) m_pSheetActor->AddCfgObject(static_cast<int>(unit), itemId, sb, fault);
+    if (item) item->ResetStatusBits();
+    return item;
+}
+
+void CCfgPropertyPage::RegisterItem(CCfgObject* item, unsigned unit, int sb, int fault) {
+    if (!item) return;
+    m_pageActor.AddCfgObject(item, static_cast<int>(unit), sb, fault);
+    if (m_pSheetActor) m_pSheetActor->AddCfgObject(item, static_cast<int>(unit), sb, fault);
+    item->ResetStatusBits();
+}
+
+void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {
+    CPrgsResultDlg dlg(&actor, this);
+    dlg.Show(kExclamationIcon, 0);
+}
+
+bool CCfgPropertyPage::onSetActive() {
+    m_bRefresh = true;
+    bool failed = false;
+    if (cfgPageEnvironment().ConnectionState() == 2) {
+        m_bRefresh = m_pageActor.IsRefreshNeeded();
+        const long r = m_pageRunner.Refresh();
+        if (Failed(r, m_pageActor)) {
+            ShowFailures(m_pageActor);
+            failed = true;
+        }
+    } else if (m_bActivated) {
+        m_bRefresh = false;
+    }
+    if (!m_bFilled || failed) {
+        updateData(false);
+        m_pageActor.SaveAll();
+    }
+    m_bFilled = !failed;
+    if (m_bRefresh) {
+        m_pageActor.SaveAll();
+        updateData(false);
+    }
+    m_bActivated = true;
+    return true;
+}
+
+void CCfgPropertyPage::Reactivate() {
+    if (sheet() && sheet()->activePage() != this) sheet()->setActivePage(this);
+    querySiblings(kQueryClearDone, 0);
+}
+
+bool CCfgPropertyPage::onApply() {
+    if (!updateData(true)) {
+        Reactivate();
+        return false;
+    }
+    onOK();
+    return true;
+}
+
+void CCfgPropertyPage::onOK() {
+    int unfinished = 0;
+    querySiblings(kQueryCountUnfinished, reinterpret_cast<std::intptr_t>(&unfinished));
+    if (unfinished != 1) {
+        m_bDone = true;
+        return;
+    }
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() != 2 || !m_pSheetActor || !m_pSheetRunner) {
+        // Offline the values stay in the model, marked modified, for a later send or save.
+        env.InvalidateReportView();
+        m_bDone = true;
+        return;
+    }
+    if (m_pSheetActor->IsSendNeeded() && env.MainWindow() && !env.ConfirmSendToNode()) {
+        m_pSheetActor->RestoreAll();
+        env.InvalidateReportView();
+        return;
+    }
+    const long r = m_pSheetRunner->Send();
+    if (Failed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
+    env.InvalidateReportView();
+    m_bDone = true;
+}
+
+void CCfgPropertyPage::onCancel() {
+    m_pageActor.RestoreAll();
+    cfgPageEnvironment().InvalidateReportView();
+}
+
+std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intptr_t lParam) {
+    if (wParam == kQueryCountUnfinished && lParam) {
+        if (!m_bDone) ++*reinterpret_cast<int*>(lParam);
+    } else if (wParam == kQueryClearDone) {
+        m_bDone = false;
+    }
+    return 0;
+}
+
+long CCfgPropertyPage::SendChanges() {
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() != 2 || !m_pSheetActor || !m_pSheetRunner) {
+        env.InvalidateReportView();
+        return 0;
+    }
+    if (m_pSheetActor->IsSendNeeded() && env.MainWindow() && !env.ConfirmSendToNode()) {
+        m_pSheetActor->RestoreAll();
+        env.InvalidateReportView();
+        return 0;
+    }
+    // Last added first, and a failed item keeps its new value for the next try.
+    m_pSheetRunner->GetDialog().SetOption(2);
+    const long r = m_pSheetRunner->Send();
+    if (Failed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
+    env.InvalidateReportView();
+    return r;
+}
+
+bool CCfgPropertyPage::RefreshPageItems() {
+    if (cfgPageEnvironment().ConnectionState() != 2) return true;
+    const long r = m_pageRunner.Refresh();
+    if (Failed(r, m_pageActor)) {
+        ShowFailures(m_pageActor);
+        return false;
+    }
+    return true;
+}
+
+bool CCfgPropertyPage::ValidateDateTime(std::string& date, std::string& time) {
+    Trim(date);
+    Trim(time);
+    if (date.empty() && time.empty()) return true;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int used = -1;
+    if (!Whole(std::sscanf(date.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used), used, date))
+        return Refuse(tesk::IDS_NS_DATE_FORMAT);
+    used = -1;
+    if (!Whole(std::sscanf(time.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used), used, time))
+        return Refuse(tesk::IDS_NS_TIME_FORMAT);
+    if (year < 1970 || year > 2038) return Refuse(tesk::IDS_NS_DATE_RANGE);
+    if (month < 1 || month > 12 || day < 1 || day > 31) return Refuse(tesk::IDS_NS_DATE_FORMAT);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return Refuse(tesk::IDS_NS_TIME_FORMAT);
+    if (year == 2038 && (month > 1 || day > 17)) return Refuse(tesk::IDS_NS_DATE_RANGE);
+    if (year == 1970 && month == 1 && day == 1) return true;
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    std::tm back{};
+    if (when == static_cast<std::time_t>(-1) || !localtime_r(&when, &back) || back.tm_year != year - 1900 ||
+        back.tm_mon != month - 1 || back.tm_mday != day || back.tm_hour != hour || back.tm_min != minute ||
+        back.tm_sec != second)
+        return Refuse(tesk::IDS_NS_DATE_INVALID);
+    return true;
+}
+
+// ---- shared-setting groups
+
+void CCfgPropertyPage::AddSharedGroup(std::unique_ptr<CCfgSharedGroup> group) {
+    if (group) m_groups.push_back(std::move(group));
+}
+
+CCfgSharedGroup* CCfgPropertyPage::AddSharedGroup() {
+    m_groups.push_back(std::make_unique<CCfgSharedGroup>());
+    return m_groups.back().get();
+}
+
+int CCfgPropertyPage::AddToGroup(CCfgSharedGroup* group, CCfgObject* item) {
+    if (group) group->push_back(item);
+    return 0;
+}
+
+int CCfgPropertyPage::AddSharedObject(CCfgSharedGroup* group, unsigned itemId, unsigned unit, unsigned sb) {
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (!group || !ne) return 0;
+    if (CCfgObject* item = ne->SeekCfgObject(unit, itemId, sb, static_cast<unsigned>(-1)))
+        group->push_back(item);
+    return 0;
+}
+
+int CCfgPropertyPage::RemoveSharedGroups(unsigned itemId) {
+    const auto holds = [itemId](const std::unique_ptr<CCfgSharedGroup>& g) {
+        return std::any_of(g->begin(), g->end(),
+                           [itemId](CCfgObject* o) { return o && o->GetGUID() == itemId; });
+    };
+    const auto before = m_groups.size();
+    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(), holds), m_groups.end());
+    return static_cast<int>(before - m_groups.size());
+}
+
+bool CCfgPropertyPage::IsGroupConsistent(const CCfgSharedGroup& group) {
+    const bool all = cfgPageEnvironment().ConnectionState() == 1;
+    std::string reference, text;
+    for (CCfgObject* item : group) {
+        if (!item || !(all || item->IsReadAlready())) continue;
+        item->GetValueAsString(text);
+        if (reference.empty())
+            reference = text;
+        else if (text != reference)
+            return false;
+    }
+    return true;
+}
+
+bool CCfgPropertyPage::AreSharedSettingsConsistent() {
+    return std::all_of(m_groups.begin(), m_groups.end(), [](const auto& g) { return IsGroupConsistent(*g); });
+}
+
+void CCfgPropertyPage::CheckSharedSettings() {
+    if (AreSharedSettingsConsistent()) return;
+    for (int id : {kConflictIcon, kConflictText, kConflictButton}) ShowDlgItem(id, true);
+}
+
+void CCfgPropertyPage::OnSettingsConflict() {
+    std::vector<const CCfgSharedGroup*> differing;
+    for (const auto& g : m_groups)
+        if (!IsGroupConsistent(*g)) differing.push_back(g.get());
+    CCfgSharedConflictDialog dlg(&differing, this);
+    dlg.doModal();
+}

@@ -1,0 +1,96 @@
+// CCfgPropertyPage: the base of every settings page. Binds controls to configuration items, reads them
+// when first shown while connected, and on OK the last page of the sheet sends all modified items once.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/Prgs.h"
+#include "shell/PrgsCfgActor.h"
+#include "ui/PropertySheet.h"
+
+class CCfgObject;
+
+// One shared-setting group: the items, one per unit, that must carry the same value (borrowed).
+using CCfgSharedGroup = std::vector<CCfgObject*>;
+
+class CCfgPropertyPage : public fw::PropertyPage {
+public:
+    // Ids of the controls a page shows when its shared settings differ.
+    static constexpr int kConflictIcon = 607;
+    static constexpr int kConflictText = 608;
+    static constexpr int kConflictButton = 609;
+    // Sibling queries: count the unfinished pages, clear every page's finished flag.
+    static constexpr std::uintptr_t kQueryCountUnfinished = 1;
+    static constexpr std::uintptr_t kQueryClearDone = 2;
+
+    CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    ~CCfgPropertyPage() override;
+
+    void SetPageTitle(const std::string& title);
+    const std::string& GetPageTitle() const { return m_strTitle; }
+    virtual void SetPicture(int pictureId, int frameId);
+    int GetPictureId() const { return m_nPictureId; }
+    void ShowDlgItem(int id, bool show);
+
+    long SendChanges();
+    bool RefreshPageItems();
+    // Trims both texts in place; shows the message of the first rule broken.
+    static bool ValidateDateTime(std::string& date, std::string& time);
+
+    virtual void SaveToModel() {}
+    virtual std::string GetSummaryText() { return {}; }
+
+    // Shared-setting groups; the page owns the groups, the items belong to the model.
+    void AddSharedGroup(std::unique_ptr<CCfgSharedGroup> group);
+    CCfgSharedGroup* AddSharedGroup();
+    int AddToGroup(CCfgSharedGroup* group, CCfgObject* item);
+    int AddSharedObject(CCfgSharedGroup* group, unsigned itemId, unsigned unit, unsigned sb);
+    int RemoveSharedGroups(unsigned itemId);
+    bool AreSharedSettingsConsistent();
+    static bool IsGroupConsistent(const CCfgSharedGroup& group);
+    virtual void CheckSharedSettings();
+    void OnSettingsConflict();
+    std::size_t GetSharedGroupCount() const { return m_groups.size(); }
+
+    CPrgsCfgActor& GetPageActor() { return m_pageActor; }
+    CPrgsCfgActor* GetSheetActor() const { return m_pSheetActor; }
+    CPrgs* GetSheetRunner() const { return m_pSheetRunner; }
+    bool IsFilled() const { return m_bFilled; }
+    bool IsActivated() const { return m_bActivated; }
+    bool IsDone() const { return m_bDone; }
+    void SetDone(bool done) { m_bDone = done; }
+    bool IsRefresh() const { return m_bRefresh; }
+
+    // The protocol.
+    bool onSetActive() override;
+    bool onKillActive() override { return true; }
+    bool onApply() override;
+    void onOK() override;
+    void onCancel() override;
+    std::intptr_t onQuerySiblings(std::uintptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    // Registers an item in the page's read list and in the sheet's send list, status cleared so it
+    // is read anew; the item or null when the model lacks it.
+    CCfgObject* RegisterItem(unsigned unit, unsigned itemId, int sb = -1, int fault = -1);
+    void RegisterItem(CCfgObject* item, unsigned unit, int sb = -1, int fault = -1);
+    // Back to a page the sheet shows, every finished flag cleared: the OK sequence starts over.
+    void Reactivate();
+
+private:
+    void ShowFailures(CPrgsCfgActor& actor);
+
+    std::string m_strTitle;
+    CPrgs m_pageRunner;
+    CPrgsCfgActor m_pageActor;
+    CPrgs* m_pSheetRunner;
+    CPrgsCfgActor* m_pSheetActor;
+    bool m_bFilled = false;
+    bool m_bActivated = false;
+    bool m_bDone = false;
+    bool m_bRefresh = true;
+    std::vector<std::unique_ptr<CCfgSharedGroup>> m_groups;
+    int m_nPictureId = 0;
+    int m_nPictureFrame = 0;
+};

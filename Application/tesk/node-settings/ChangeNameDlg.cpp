@@ -1,0 +1,232 @@
+#include "node-settings/ChangeNameDlg.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <climits>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "CfgItems/CfgFloatLike.h"
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgUInt.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace {
+QHBoxLayout* OkCancel(fw::Dialog& dlg) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(dlg.addButton(fw::IdOk, "OK", true));
+    row->addWidget(dlg.addButton(fw::IdCancel, "Cancel"));
+    return row;
+}
+}  // namespace
+
+// ---- change name
+
+unsigned CChangeNameDlg::NameItemId(const std::string& unitType) {
+    static const std::vector<std::pair<const char*, unsigned>> table = {
+        {"4x2M", 1073},         {"16x2M", 1198},   {"ORVU 19", 1048},     {"TRESK", 1048},
+        {"ZentriVantor", 1094}, {"Cordane", 1094}, {"PolviVantor", 1124}, {"TV", 1048},
+        {"DAV", 1288},          {"AUX", 1455},     {"TORM", 1455},
+    };
+    for (const auto& [type, id] : table)
+        if (unitType == type) return id;
+    return 1003;
+}
+
+CChangeNameDlg::CChangeNameDlg(int unit, int sb, const std::string& unitType, QWidget* parent)
+    : fw::Dialog(kDialogId, parent), m_strUnitType(unitType) {
+    setWindowTitle(QStringLiteral("Change Interface/SB Name"));
+    auto* form = new QFormLayout;
+    auto* type = new QLabel(this);
+    auto* number = new QLabel(this);
+    auto* name = new QLineEdit(this);
+    addControl(kType, type);
+    addControl(kNumber, number);
+    addControl(kName, name);
+    form->addRow(QStringLiteral("Type:"), type);
+    form->addRow(QStringLiteral("Number:"), number);
+    form->addRow(QStringLiteral("&Name:"), name);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(OkCancel(*this));
+    m_name.AttachObject(tesk::cfgPageEnvironment().Model(), static_cast<unsigned>(unit), NameItemId(unitType),
+                        static_cast<unsigned>(sb), static_cast<unsigned>(-1));
+}
+
+void CChangeNameDlg::SetInfo(int number, const std::string&, const std::string& typeText) {
+    m_nNumber = number;
+    m_strType = typeText;
+}
+
+void CChangeNameDlg::exchange(fw::DataExchange& dx) {
+    dx.text(kType, m_strType);
+    std::string number = std::to_string(m_nNumber);
+    dx.text(kNumber, number);
+    m_name.DoDataExchange(&dx, kName, nullptr);
+}
+
+void CChangeNameDlg::onOK() {
+    const std::string text = itemText(kName);
+    if (text.empty()) {
+        fw::interaction().message(tesk::NsString(tesk::IDS_NS_NAME_EMPTY), fw::kOk | fw::kIconError,
+                                  tesk::kNsHelpContext, this);
+        return;
+    }
+    // Validated before anything is stored: a refused name must not stay in the item.
+    if (!updateData(true)) return;
+    m_name.SaveCtrlData();
+    m_strNewName = text;
+    tesk::cfgPageEnvironment().InvalidateReportView();
+    endDialog(fw::IdOk);
+}
+
+// ---- thresholds
+
+CChangeThresholdDlg::CChangeThresholdDlg(int dialogId, CCfgObject* item, const char* rangeFormat,
+                                         QWidget* parent)
+    : fw::Dialog(dialogId, parent), m_pItem(item) {
+    setWindowTitle(QStringLiteral("Change Threshold Value"));
+    auto* form = new QFormLayout;
+    auto* name = new QLabel(this);
+    addControl(kName, name);
+    form->addRow(QStringLiteral("Threshold name:"), name);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    if (rangeFormat) {
+        auto* range = new QLabel(QString::fromLatin1(rangeFormat), this);
+        addControl(kRange, range);
+        auto* value = new QLineEdit(this);
+        addControl(kValue, value);
+        form->addRow(range, value);
+    } else {
+        auto* value = new QComboBox(this);
+        addControl(kListValue, value);
+        form->addRow(QStringLiteral("&Value:"), value);
+    }
+    layout->addLayout(OkCancel(*this));
+}
+
+std::string CChangeThresholdDlg::RangeText() const {
+    return itemText(kRange);
+}
+
+bool CChangeThresholdDlg::onInitDialog() {
+    fw::Dialog::onInitDialog();
+    if (m_pItem) setItemText(kName, m_pItem->GetName());
+    if (control<QLabel>(kRange)) {
+        const std::string text = FormatRange(itemText(kRange));
+        if (text.empty()) return false;
+        setItemText(kRange, text);
+    }
+    return true;
+}
+
+void CChangeThresholdDlg::onOK() {
+    if (updateData(true)) {
+        // The page's item list shows the new value before the send.
+        endDialog(fw::IdOk);
+    }
+    tesk::cfgPageEnvironment().InvalidateReportView();
+}
+
+namespace {
+template <class... A>
+std::string Format(const std::string& format, A... args) {
+    std::vector<char> buf(format.size() + 64);
+    const int n = std::snprintf(buf.data(), buf.size(), format.c_str(), args...);
+    return n < 0
+               ? std::string()
+               : std::string(buf.data(), std::min<std::size_t>(static_cast<std::size_t>(n), buf.size() - 1));
+}
+}  // namespace
+
+CChangeThresholdFloatDlg::CChangeThresholdFloatDlg(CCfgObject* item, QWidget* parent)
+    : CChangeThresholdDlg(212, item, "&Value (%.2f...%.2f%s):", parent) {
+    m_value.AttachObject(item);
+}
+
+void CChangeThresholdFloatDlg::exchange(fw::DataExchange& dx) {
+    m_value.DoDataExchange(&dx, kValue, nullptr);
+}
+
+std::string CChangeThresholdFloatDlg::FormatRange(const std::string& format) const {
+    auto* item = dynamic_cast<CCfgFloatLike*>(m_pItem);
+    if (!item) return {};
+    std::string unit;
+    item->GetUnit(unit);
+    return Format(format, static_cast<double>(item->GetMin()), static_cast<double>(item->GetMax()),
+                  unit.c_str());
+}
+
+CChangeThresholdIntDlg::CChangeThresholdIntDlg(CCfgObject* item, QWidget* parent)
+    : CChangeThresholdDlg(207, item, "&Value (%ld...%ld%s):", parent), m_pSpin(new QSpinBox(this)) {
+    addControl(kSpin, m_pSpin);
+    m_pSpin->hide();
+    m_value.AttachObject(item);
+}
+
+bool CChangeThresholdIntDlg::onInitDialog() {
+    const bool ok = CChangeThresholdDlg::onInitDialog();
+    if (auto* item = dynamic_cast<CCfgInt*>(m_pItem))
+        m_pSpin->setRange(static_cast<int>(std::max<long>(item->GetMin(), INT_MIN)),
+                          static_cast<int>(std::min<long>(item->GetMax(), INT_MAX)));
+    return ok;
+}
+
+void CChangeThresholdIntDlg::exchange(fw::DataExchange& dx) {
+    m_value.DoDataExchange(&dx, kValue, nullptr);
+}
+
+std::string CChangeThresholdIntDlg::FormatRange(const std::string& format) const {
+    auto* item = dynamic_cast<CCfgInt*>(m_pItem);
+    if (!item) return {};
+    std::string unit;
+    item->GetUnit(unit);
+    return Format(format, item->GetMin(), item->GetMax(), unit.c_str());
+}
+
+CChangeThresholdUIntDlg::CChangeThresholdUIntDlg(CCfgObject* item, QWidget* parent)
+    : CChangeThresholdDlg(214, item, "&Value (%lu...%lu%s):", parent), m_pSpin(new QSpinBox(this)) {
+    addControl(kSpin, m_pSpin);
+    m_pSpin->hide();
+    m_value.AttachObject(item);
+}
+
+bool CChangeThresholdUIntDlg::onInitDialog() {
+    const bool ok = CChangeThresholdDlg::onInitDialog();
+    if (auto* item = dynamic_cast<CCfgUInt*>(m_pItem))
+        m_pSpin->setRange(static_cast<int>(std::min<unsigned long>(item->GetMin(), INT_MAX)),
+                          static_cast<int>(std::min<unsigned long>(item->GetMax(), INT_MAX)));
+    return ok;
+}
+
+void CChangeThresholdUIntDlg::exchange(fw::DataExchange& dx) {
+    m_value.DoDataExchange(&dx, kValue, nullptr);
+}
+
+std::string CChangeThresholdUIntDlg::FormatRange(const std::string& format) const {
+    auto* item = dynamic_cast<CCfgUInt*>(m_pItem);
+    if (!item) return {};
+    std::string unit;
+    item->GetUnit(unit);
+    return Format(format, item->GetMin(), item->GetMax(), unit.c_str());
+}
+
+CChangeThresholdListDlg::CChangeThresholdListDlg(CCfgObject* item, QWidget* parent)
+    : CChangeThresholdDlg(208, item, nullptr, parent) {
+    m_value.AttachObject(item);
+}
+
+void CChangeThresholdListDlg::exchange(fw::DataExchange& dx) {
+    m_value.DoDataExchange(&dx, kListValue, nullptr);
+}

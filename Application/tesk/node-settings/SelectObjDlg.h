@@ -1,0 +1,87 @@
+// The road into a unit's sheets: the object selection dialog, the launcher that opens a unit's (or the
+// node's, or a hop's) settings or identification sheet, and the labels that name units and hops.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/PrgsCfgActor.h"
+#include "ui/Dialog.h"
+
+class CQelFarNode;
+class CQelNe;
+class QTreeWidgetItem;
+namespace fw {
+class TreeView;
+}
+
+// Unit numbers from this one up name the hop (number - kHopBase).
+constexpr int kHopBase = 1024;
+
+void OpenUnitSheet(int unit, int mode);
+bool CanOpenUnitSheet(int unit, int mode);
+// A hop's sheet: mode 1 the far end's identification; mode 0 belongs to the hop settings.
+void OpenHopSheet(int key, int mode);
+int GetUnitNameItemId(int unit, const std::string& type);
+std::string GetUnitNameText(int unit);
+std::string FormatUnitLabel(const std::string& name, const std::string& type, const std::string& slot);
+std::string FormatHopLabel(CQelFarNode* farNode);
+int BusOfRadioSlot(CQelNe* ne, unsigned char slotByte, unsigned mode);
+
+namespace tesk {
+// The settings sheets of mode 0 and the hop settings are built by later parts of the program; until
+// they are installed the launcher offers identifications only.
+struct NodeSettingsSeams {
+    std::function<void(int unit, const std::string& type)> unitSettingsSheet;
+    std::function<void(int key)> hopSettingsSheet;
+};
+NodeSettingsSeams& nodeSettingsSeams();
+// Hooks the launcher into the main frame (Identifications, Settings) and the equipment view's popup.
+void installNodeSettings();
+}  // namespace tesk
+
+class CSelectObjDlg : public fw::Dialog {
+public:
+    static constexpr int kDialogId = 168;
+    static constexpr int kPrompt = 297;
+    static constexpr int kTree = 121;
+    static constexpr int kHelpButton = 124;
+
+    // selectionMode: 0 open the chosen object's sheet and stay open, 1 hand the chosen unit back.
+    CSelectObjDlg(QWidget* parent, int selectionMode);
+
+    void SetSheetMode(int mode) { m_nSheetMode = mode; }
+    void SetTypeFilter(const std::vector<std::string>* types) { m_pTypes = types; }
+    void SetRootNotSelectable(bool on) { m_bRootNotSelectable = on; }
+    void SetPrompt(const std::string& text) { m_strPrompt = text; }
+    // Reads every unit's name item so the model holds current names; connected only.
+    void RefreshNames();
+
+    int m_nSelectedUnit = -1;
+    fw::TreeView* Tree() const { return m_pTree; }
+    void OpenSelected();
+    bool PassesTypeFilter(const std::string& type) const;
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override;
+    void onCancel() override;
+
+private:
+    void QueueAllNameItems();
+    void QueueNameItems(int unit);
+    void ReadNames();
+    void FillTree(QTreeWidgetItem* parent, unsigned unit);
+    void OnDoubleClick();
+
+    int m_nSelectionMode;
+    int m_nSheetMode = 0;
+    const std::vector<std::string>* m_pTypes = nullptr;
+    bool m_bRootNotSelectable = false;
+    std::string m_strPrompt;
+    CPrgsCfgActor m_actor;
+    CQelNe* m_pNe;
+    fw::TreeView* m_pTree;
+    QTreeWidgetItem* m_pRoot = nullptr;
+};

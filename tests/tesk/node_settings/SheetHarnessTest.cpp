@@ -1,0 +1,236 @@
+// The settings-page protocol on a sheet of fake pages: which page sends, when, and what is put back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgString.h"
+#include "node-settings/CfgPropertyPage.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/PrgsDlg.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
+#include "support/sim/SimLink.h"
+#include "ui/CfgCtrlEdit.h"
+#include "ui/Interaction.h"
+
+namespace {
+
+class FakeEnv : public tesk::CfgPageEnvironment {
+public:
+    CQel* Model() override { return nullptr; }
+    COvraCore* Link() override { return link; }
+    int ConnectionState() override { return state; }
+    QWidget* MainWindow() override { return &window; }
+    bool ConfirmSendToNode() override {
+        ++asked;
+        return confirm;
+    }
+    void InvalidateReportView() override { ++repaints; }
+    void UpdateEquipmentView() override {}
+    void UpdateFrameTitle() override {}
+
+    COvraCore* link = nullptr;
+    int state = 2;
+    bool confirm = true;
+    int asked = 0;
+    int repaints = 0;
+    QWidget window;
+};
+
+class CountingActor : public CPrgsCfgActor {
+public:
+    long ActSend(CQelProgressInfo& progress) override {
+        ++sends;
+        return CPrgsCfgActor::ActSend(progress);
+    }
+    std::atomic<int> sends{0};
+};
+
+// One edit bound to one item; remembers whether its OK was the one that sent.
+class FakePage : public CCfgPropertyPage {
+public:
+    FakePage(int id, CCfgString& item, CPrgs* runner, CountingActor* actor)
+        : CCfgPropertyPage(id, runner, actor), m_actor(actor) {
+        auto* layout = new QVBoxLayout(this);
+        auto* edit = new QLineEdit(this);
+        layout->addWidget(edit);
+        addControl(100, edit);
+        setTitle("Page " + std::to_string(id));
+        m_binder.AttachObject(&item);
+        RegisterItem(&item, 0);
+    }
+    void exchange(fw::DataExchange& dx) override { m_binder.DoDataExchange(&dx, 100, nullptr); }
+    void onOK() override {
+        m_binder.SaveCtrlData();
+        const int before = m_actor->sends;
+        CCfgPropertyPage::onOK();
+        if (m_actor->sends != before) ++sentHere;
+    }
+    QLineEdit* edit() { return control<QLineEdit>(100); }
+    int sentHere = 0;
+
+private:
+    CCfgCtrlEdit m_binder;
+    CountingActor* m_actor;
+};
+
+class SheetHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CPrgsDlg::SetEndHoldMs(0);
+        env.link = &link.core();
+        tesk::setCfgPageEnvironment(&env);
+        runner = std::make_unique<CPrgs>(true, nullptr);
+        runner->SetActor(&actor);
+        actor.m_pLink = &link.core();
+        for (unsigned def : {10002u, 10007u, 10006u})
+            items.push_back(std::make_unique<CCfgString>(def, nullptr));
+        for (int i = 0; i < 3; ++i)
+            pages.push_back(
+                std::make_unique<FakePage>(i + 1, *items[static_cast<std::size_t>(i)], runner.get(), &actor));
+        sheet.setApplyButton(false);
+        for (auto& p : pages) sheet.addPage(p.get());
+    }
+    void TearDown() override {
+        pages.clear();
+        tesk::setCfgPageEnvironment(nullptr);
+        CPrgsDlg::SetEndHoldMs(500);
+    }
+    void open(int index) { ASSERT_TRUE(sheet.setActivePage(index)); }
+    std::string node(const char* key) { return link.node().value(key).value_or("<none>"); }
+    std::string value(int i) { return items[static_cast<std::size_t>(i)]->GetValue(); }
+    bool sawRead(const std::string& cmd) {
+        const auto r = link.node().received();
+        return std::any_of(r.begin(), r.end(),
+                           [&](const std::string& t) { return t.find(cmd) != std::string::npos; });
+    }
+
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link{"pelta_single"};
+    fw::test::ScriptedInteraction ui;
+    fw::test::ModalGuard guard{20000};
+    FakeEnv env;
+    CountingActor actor;
+    std::unique_ptr<CPrgs> runner;
+    std::vector<std::unique_ptr<CCfgString>> items;
+    std::vector<std::unique_ptr<FakePage>> pages;
+    CCfgPropertySheet sheet;
+};
+
+TEST_F(SheetHarness, OnlyTheOpenedPageCountsAndSendsAlone) {
+    sheet.showModeless();
+    EXPECT_EQ(value(0), node("k:4,2,0"));  // read when first shown
+    pages[0]->edit()->setText("Harness name");
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(actor.sends, 1);
+    EXPECT_EQ(pages[0]->sentHere, 1);
+    EXPECT_EQ(node("k:4,2,0"), "Harness name");
+    // The pages never shown were neither read nor asked.
+    EXPECT_FALSE(pages[1]->isCreated());
+    EXPECT_FALSE(pages[2]->isCreated());
+    EXPECT_FALSE(sawRead("k:4,7,0"));
+    EXPECT_FALSE(sawRead("k:4,6,0"));
+    EXPECT_EQ(env.asked, 1);
+}
+
+TEST_F(SheetHarness, ValidationFailureOnPageTwoReopensItAndTheNextOkSendsOnceFromTheLast) {
+    sheet.showModeless();
+    open(1);
+    open(2);
+    open(0);
+    pages[1]->edit()->setText("Group,B");  // a comma would split the node command
+    ui.answerMessage(fw::IdOk);
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_TRUE(sheet.isRunning());
+    EXPECT_EQ(sheet.activePage(), pages[1].get());
+    EXPECT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(actor.sends, 0);
+    for (auto& p : pages) EXPECT_FALSE(p->IsDone()) << p->title();
+    EXPECT_NE(node("k:4,7,0"), "Group,B");
+
+    pages[1]->edit()->setText("Group B");
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(actor.sends, 1);
+    EXPECT_EQ(pages[2]->sentHere, 1);
+    EXPECT_EQ(pages[0]->sentHere + pages[1]->sentHere, 0);
+    EXPECT_EQ(node("k:4,7,0"), "Group B");
+}
+
+TEST_F(SheetHarness, DeclinedSendQuestionPutsEveryPageBack) {
+    env.confirm = false;
+    sheet.showModeless();
+    open(1);
+    const std::string name = value(0), group = value(1);
+    pages[0]->edit()->setText("Not sent");
+    pages[1]->edit()->setText("Not sent either");
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(env.asked, 1);
+    EXPECT_EQ(actor.sends, 0);
+    EXPECT_EQ(value(0), name);
+    EXPECT_EQ(value(1), group);
+    EXPECT_FALSE(items[0]->IsModified());
+    EXPECT_EQ(node("k:4,2,0"), name);
+}
+
+TEST_F(SheetHarness, ConnectedWithoutChangesAsksNothingAndSendsNothing) {
+    sheet.showModeless();
+    open(1);
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(env.asked, 0);
+    EXPECT_EQ(actor.sends, 0);
+    EXPECT_GE(env.repaints, 1);
+}
+
+TEST_F(SheetHarness, OfflineEditsStayInTheModelMarkedModified) {
+    env.state = 1;
+    env.link = nullptr;
+    sheet.showModeless();
+    pages[0]->edit()->setText("Offline name");
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(actor.sends, 0);
+    EXPECT_EQ(env.asked, 0);
+    EXPECT_EQ(value(0), "Offline name");
+    EXPECT_TRUE(items[0]->IsModified());
+    EXPECT_GE(env.repaints, 1);
+    EXPECT_TRUE(link.node().received().empty());
+}
+
+TEST_F(SheetHarness, CancelRestoresTheItemsOfEveryOpenedPage) {
+    sheet.showModeless();
+    open(1);
+    const std::string name = value(0), group = value(1);
+    // Values that reached the items (a page's own store) are put back too.
+    items[0]->operator=(std::string("Edited"));
+    pages[1]->edit()->setText("Typed only");
+    ASSERT_TRUE(sheet.pressButton(fw::IdCancel));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(value(0), name);
+    EXPECT_EQ(value(1), group);
+    EXPECT_EQ(actor.sends, 0);
+}
+
+TEST(CfgPropertySheet, SharedValueFollowsTheCheckBoxOnlyWhenOneIsGiven) {
+    CCfgPropertySheet sheet;
+    EXPECT_EQ(sheet.GetSharedValue(), 0);
+    EXPECT_FALSE(sheet.IsSharedKnown());
+    sheet.SetSharedValue(1);
+    sheet.TakeCheckState(nullptr);
+    EXPECT_EQ(sheet.GetSharedValue(), 1);
+    EXPECT_FALSE(sheet.IsSharedKnown());
+}
+
+}  // namespace
