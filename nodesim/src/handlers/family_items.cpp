@@ -40,6 +40,9 @@ const Default kDefaults[] = {
     {"k:4,200,2", "0,17,34,51,68,85"},
     {"k:4,200,200,1,2", "D100 0002"},
     {"k:5,4,#,0", "2"},
+    {"k:5,2,#,0", "1"},
+    {"k:5,5,#,200,#,0", "1"},
+    {"k:9,5,#,200,0", "0"},
     {"k:6,5,#,200,#,0", "1"},
     {"k:6,5,#,200,#,99", "1"},
     {"m:6,5,#,6,0", "1"},
@@ -105,25 +108,59 @@ Reply bankInformation() {
     return answerFrame(records);
 }
 
+const char* defaultFor(const std::string& readKey) {
+    for (const Default& d : kDefaults)
+        if (matches(d.pattern, readKey)) return d.value;
+    return nullptr;
+}
+
+// The read key of a control or internal-test write ("k:5,2,16,2" -> "k:5,2,16,0",
+// "m:9,5,9,200,2,30" -> "k:9,5,9,200,0"); empty for other commands.
+std::string controlReadKey(const std::string& text) {
+    if (text.rfind("k:5,", 0) == 0) {
+        const auto comma = text.rfind(',');
+        return text.substr(0, comma) + ",0";
+    }
+    if (text.rfind("k:9,5,", 0) == 0 || text.rfind("m:9,5,", 0) == 0) {
+        std::size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) at = text.find(',', at + 1);
+        if (at != std::string::npos) return "k:" + text.substr(2, at - 2) + ",0";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<Reply> familyItems(SimNode&, SimNode::State& st, const Command& c) {
     if (st.mapOf(c.text, c.unit)) return std::nullopt;  // a stored value answers
-    if (c.text == "k:11,1,1,1") {
-        const Unit* u = c.unit != 0 ? st.unit(c.unit) : nullptr;
-        if (c.unit != 0 && (!u || !u->present)) return refuse('?');
-        return bankInformation();
+    const Unit* u = c.unit != 0 ? st.unit(c.unit) : nullptr;
+    const bool absent = c.unit != 0 && (!u || !u->present);
+    auto keep = [&](const std::string& key, const char* value) {
+        if (c.unit != 0)
+            st.unitValues[c.unit][key] = value;
+        else
+            st.values[key] = value;
+    };
+    if (c.text == "k:11,1,1,1") return absent ? refuse('?') : bankInformation();
+    if (const char* value = defaultFor(c.text)) {
+        if (absent) return refuse('?');
+        keep(c.text, value);
+        return answerText(value);
     }
-    for (const Default& d : kDefaults) {
-        if (!matches(d.pattern, c.text)) continue;
-        if (c.unit != 0) {
-            const Unit* u = st.unit(c.unit);
-            if (!u || !u->present) return refuse('?');
-            st.unitValues[c.unit][c.text] = d.value;
-        } else {
-            st.values[c.text] = d.value;
+    // Control and internal-test writes keep their value under the read key (the attribute for
+    // a test): a write may come before any read, and its value may be "1".
+    const std::string readKey = controlReadKey(c.text);
+    if (!readKey.empty() && readKey != c.text && defaultFor(readKey)) {
+        if (absent) return refuse('?');
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        const auto last = c.text.rfind(',');
+        std::string value = c.text.substr(last + 1);
+        if (c.text[2] == '9') {
+            const std::size_t from = readKey.size() - 1;  // the attribute follows "...,200,"
+            value = c.text.substr(from, c.text.find(',', from) - from);
         }
-        return answerText(d.value);
+        keep(readKey, value.c_str());
+        return done();
     }
     return std::nullopt;
 }

@@ -214,4 +214,54 @@ TEST(IndoorUnit, DiversityHardwareFromTheNode) {
     }
 }
 
+// Controls and tests of the indoor unit reach the node: forced indications (never read back on
+// this family), loopbacks and the internal test.
+TEST(IndoorUnit, ControlsReachTheNode) {
+    familytest::World w("pelta_single");
+    familytest::KnownVersions(w.link.node(), "OVU190003 C2");
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    if (w.link.node().isProtected()) w.link.send("m:10,1," + w.link.node().password());
+    CQelFe& unit = *w.ne()->FindFe("1");
+    const int fe = static_cast<int>(unit.GetFeNumber());
+    std::vector<char> buffer(4096);
+    struct Case {
+        CQelVg* object;
+        unsigned guid;
+        unsigned p1;
+        int attribute;
+        const char* readKey;
+    };
+    const Case cases[] = {
+        {&unit, 1234, CFG_NO_PARAM, 1, "k:5,4,1,0"},  {&unit, 1236, CFG_NO_PARAM, 1, "k:5,4,3,0"},
+        {unit.FindSb(1), 1184, 1, 3, "k:5,2,1,0"},    {unit.FindSb(2), 1221, 2, 3, "k:5,5,2,200,1,0"},
+        {unit.FindSb(16), 1185, 16, 2, "k:5,2,16,0"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.object, nullptr) << c.readKey;
+        auto* item = dynamic_cast<CCfgList*>(c.object->FindCfgItem(c.guid));
+        ASSERT_NE(item, nullptr) << c.readKey;
+        ASSERT_TRUE(item->SetFenkAttr(c.attribute));
+        EXPECT_EQ(item->WriteIntoNode(&w.link.core(), buffer.data(), 4096, static_cast<unsigned>(fe), c.p1,
+                                      CFG_NO_PARAM),
+                  0)
+            << c.readKey;
+        EXPECT_EQ(w.link.node().value(c.readKey, fe), std::to_string(c.attribute)) << c.readKey;
+    }
+    // A loopback read back from the node; the internal test answers "Performed".
+    auto* loop = dynamic_cast<CCfgList*>(unit.FindSb(1)->FindCfgItem(1184));
+    loop->SetFenkAttr(1);
+    EXPECT_EQ(
+        loop->ReadFromNode(&w.link.core(), buffer.data(), 4096, static_cast<unsigned>(fe), 1, CFG_NO_PARAM),
+        0);
+    EXPECT_EQ(loop->GetFenkAttr(), 3);
+    CCfgObject* test = unit.FindSb(9)->FindCfgItem(1237);
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(
+        test->ReadFromNode(&w.link.core(), buffer.data(), 4096, static_cast<unsigned>(fe), 9, CFG_NO_PARAM),
+        0);
+    std::string shown;
+    EXPECT_EQ(test->PrintValue(shown), "Performed");
+}
+
 }  // namespace
