@@ -9,6 +9,7 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/aux/ModelExtras.h"
 #include "NodeModel/families/Families.h"
 #include "base/Format.h"
 #include "ovra/OvraCore.h"
@@ -273,8 +274,11 @@ void installConnectRoad() {
     if (modelFactory) {
         modelFactory = [make = modelFactory](CTeskApp& app) -> std::unique_ptr<ShellCore> {
             std::unique_ptr<ShellCore> core = make(app);
-            if (auto* model = dynamic_cast<ModelCore*>(core.get()); model && model->GetQel())
+            if (auto* model = dynamic_cast<ModelCore*>(core.get()); model && model->GetQel()) {
                 QelInstallNodeFamilies(*model->GetQel());
+                // Table items and auxiliary contexts of the network elements.
+                QelInstallModelExtras();
+            }
             return core;
         };
     }
