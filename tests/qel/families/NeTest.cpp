@@ -639,4 +639,88 @@ TEST(NetworkElement, TreskPortsAndBuses) {
     EXPECT_FALSE(futureProtected);
 }
 
+TEST(NetworkElement, DefaultBusConnectionsOfTwoIndoorUnits) {
+    World w("pelta_protected");
+    familytest::PeltaLayout(w.link.node(), true);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, false), 0);
+    CQelPeltaNe& ne = *w.pelta();
+    CQelFe* a = ne.FindFe("1");
+    CQelFe* b = ne.FindFe("2");
+    struct Case {
+        int code;
+        int a1, a2, b1, b2;
+    };
+    for (const Case c : {Case{3, 3, 2, 3, 0}, Case{2, 3, 3, 0, 0}, Case{9, 3, 2, 0, 0}}) {
+        ASSERT_EQ(ne.SetDefaultCCOAttributes(c.code, a, nullptr, b, nullptr), 0);
+        auto bfi = [](CQelFe* unit, unsigned bus) {
+            return dynamic_cast<CCfgList*>(unit->FindSb(bus)->FindCfgItem(1232))->GetFenkAttr();
+        };
+        EXPECT_EQ(bfi(a, 1), c.a1) << c.code;
+        EXPECT_EQ(bfi(a, 2), c.a2) << c.code;
+        EXPECT_EQ(bfi(b, 1), c.b1) << c.code;
+        EXPECT_EQ(bfi(b, 2), c.b2) << c.code;
+    }
+    EXPECT_EQ(ne.SetDefaultCCOAttributes(5, a, nullptr, b, nullptr), QEL_E_FAIL);
+}
+
+TEST(NetworkElement, TreskFenkSwitchesFollowTheVersion) {
+    struct Case {
+        const char* version;
+        std::vector<unsigned> switches;
+    };
+    const Case cases[] = {
+        {"TRK110001 B0", {1429}},
+        {"TRK110001 A0", {}},
+        {"TRK110003 A0", {1428, 1430, 1429, 1447, 1448, 1449}},
+    };
+    for (const Case& c : cases) {
+        World w("tresk_single");
+        familytest::TreskLayout(w.link.node(), c.version);
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink, false), 0) << c.version;
+        std::vector<unsigned> switches;
+        for (unsigned guid : Guids(*w.ne()))
+            if ((guid >= 1428 && guid <= 1431) || (guid >= 1447 && guid <= 1449)) switches.push_back(guid);
+        EXPECT_EQ(switches, c.switches) << c.version;
+        EXPECT_EQ(w.ne()->FindCfgItem(1500), nullptr);  // no IP items on this node
+    }
+}
+
+// Without the protection state (list 11) the scan still reaches the radios and the far end.
+TEST(NetworkElement, PeltaScanWithoutProtectionState) {
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false, "OVU190003 B0");
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    w.link.node().clearReceived();
+    CQelProgressInfo sink(prgs_info_refresh);
+    bool changed = false;
+    EXPECT_GE(w.pelta()->ScanStatus(changed, &w.link.core(), sink, nullptr), 0);
+    const auto sent = w.link.node().received();
+    for (const std::string& command : sent) EXPECT_NE(command.rfind("k:7,200,1", 0), 0u) << command;
+    EXPECT_EQ(w.pelta()->ScannedActiveIU(), 9);
+}
+
+TEST(NetworkElement, CrossConnectionRefreshSaysWhatItDoes) {
+    struct Sink : CQelProgressInfo {
+        Sink() : CQelProgressInfo(prgs_info_refresh) {}
+        void SetActionString(const std::string& text, int max) override {
+            texts.push_back(text);
+            CQelProgressInfo::SetActionString(text, max);
+        }
+        std::vector<std::string> texts;
+    };
+    World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo connectSink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(connectSink, false), 0);
+    Sink sink;
+    std::vector<BYTE> buffer(4096);
+    EXPECT_EQ(w.ne()->FreshCCOAttributes(&w.link.core(), buffer.data(), sink, 0xFFFFFFFFu), 0);
+    ASSERT_FALSE(sink.texts.empty());
+    for (const std::string& text : sink.texts) EXPECT_EQ(text, "Refreshing Cross-connection attributes...");
+    EXPECT_FALSE(w.ne()->NeedFreshCCOAttributes());
+}
+
 }  // namespace
