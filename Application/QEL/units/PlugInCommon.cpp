@@ -84,19 +84,33 @@ long AddSbIdentification(CQelSb& sb, unsigned typeDefinition, unsigned nameDefin
     return 0;
 }
 
+long MakeSb(const std::function<CQelSb*()>& make, std::unique_ptr<CQelSb>& sb) {
+    try {
+        sb.reset(make());
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    if (!sb) return QEL_E_OUTOFMEMORY;
+    long r = sb->CreateCfgItems();
+    if (r >= 0) r = sb->CreateFaults();
+    if (r < 0) sb.reset();
+    return r;
+}
+
+void InsertSbInOrder(CQelFe::SbList& list, std::unique_ptr<CQelSb>& sb) {
+    auto at = list.begin();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if ((*it)->GetSbNumber() <= sb->GetSbNumber()) at = it + 1;
+    list.insert(at, sb.get());
+    sb.release();
+}
+
 long CreateSbsFrom(CQelFe& unit, const std::vector<unsigned>& entries,
                    const std::function<CQelSb*(unsigned entry)>& make) {
     RegisterRadioAndPlugInStrings();
     for (unsigned entry : entries) {
         std::unique_ptr<CQelSb> sb;
-        try {
-            sb.reset(make(entry));
-        } catch (const std::bad_alloc&) {
-            return QEL_E_OUTOFMEMORY;
-        }
-        if (!sb) return QEL_E_OUTOFMEMORY;
-        long r = sb->CreateCfgItems();
-        if (r >= 0) r = sb->CreateFaults();
+        const long r = MakeSb([&] { return make(entry); }, sb);
         if (r < 0) return r;
         try {
             unit.GetSbList().push_back(sb.get());

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ long CreatePlugInItems(CQelFe& unit, const PlugInEntries& e);
 
 // Type item (marked modified when the type text differs) and name item of a sub-block.
 long AddSbIdentification(CQelSb& sb, unsigned typeDefinition, unsigned nameDefinition);
+
+// Makes one sub-block with its items and faults; on a negative result sb is left empty.
+long MakeSb(const std::function<CQelSb*()>& make, std::unique_ptr<CQelSb>& sb);
+// Takes sb into list after the last sub-block whose number is not greater than its own.
+void InsertSbInOrder(CQelFe::SbList& list, std::unique_ptr<CQelSb>& sb);
 
 // The common sub-block creation step: make, items, faults, append; a failing sub-block is
 // deleted and ends the walk with its result.

@@ -53,20 +53,11 @@ long CQelSarkoFe::AdjustSBs(int protectionEquipment) {
         return 0;
     }
     if (FindSb(4)) return 0;
-    std::unique_ptr<CQelSarkoSb> sb;
-    try {
-        sb = std::make_unique<CQelSarkoSb>(this, kTarvex4, true);
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    long r = sb->CreateCfgItems();
-    if (r >= 0) r = sb->CreateFaults();
+    std::unique_ptr<CQelSb> sb;
+    const long r = qelunits::MakeSb([this] { return new CQelSarkoSb(this, kTarvex4, true); }, sb);
     if (r < 0) return r;
-    auto at = m_sbs.begin();
-    for (auto it = m_sbs.begin(); it != m_sbs.end(); ++it)
-        if ((*it)->GetSbNumber() <= sb->GetSbNumber()) at = it + 1;
-    m_sbs.insert(at, sb.get());
-    sb.release();
+    // With the standard set this puts Tarvex 4 right after Tarvex 3.
+    qelunits::InsertSbInOrder(m_sbs, sb);
     return 0;
 }
 
