@@ -44,24 +44,13 @@ long CQelTarvexStatus::ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQ
         record(r);
         return QEL_E_HOP_STATUS_COMMAND;
     }
-    if (received == 1) {
+    int status[6];
+    const long decoded = DecodeReply(buffer, received, status);
+    if (decoded < 0) {
         record(QEL_E_HOP_STATUS_COMMAND);
-        return QEL_E_NODE_ANSWER;
+        return decoded;
     }
-    // The data starts at byte 4: all n bytes of it must have arrived, so stale buffer bytes
-    // are never taken as status.
-    const int n = received >= 4 ? (buffer[2] << 8) | buffer[3] : -1;
-    if (received < 4 || received > kBuffer || buffer[1] != '1' || (n != 5 && n != 6) || received < 4 + n) {
-        record(QEL_E_HOP_STATUS_COMMAND);
-        return QEL_E_HOP_STATUS_COMMAND;
-    }
-    const auto* d = reinterpret_cast<const std::int8_t*>(buffer + 4);
-    const int connection = keep(d[0], {0, 1, 2, 9});
-    const int inUse = keep(d[1], {0, 1, 9});
-    const int rxLock = keep(d[2], {0, 1, 2, 9});
-    const int rxAIS = keep(d[3], {0, 1, 9});
-    const int led = (d[4] >= 1 && d[4] <= 5) ? d[4] : 5;
-    const int afmm = n == 6 ? keep(d[5], {0, 1, 9}) : 9;
+    const auto [connection, inUse, rxLock, rxAIS, led, afmm] = status;
     if (connection != m_connection || inUse != m_inUse || rxLock != m_rxLock || rxAIS != m_rxAIS ||
         led != m_led || afmm != m_afmm)
         changed = true;
@@ -72,4 +61,21 @@ long CQelTarvexStatus::ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQ
     m_led = led;
     m_afmm = afmm;
     return r;
+}
+
+long CQelTarvexStatus::DecodeReply(const std::uint8_t* reply, int received, int status[6]) {
+    if (received == 1) return QEL_E_NODE_ANSWER;
+    // The data starts at byte 4: all n bytes of it must have arrived, so stale buffer bytes
+    // are never taken as status.
+    const int n = received >= 4 ? (reply[2] << 8) | reply[3] : -1;
+    if (received < 4 || received > kBuffer || reply[1] != '1' || (n != 5 && n != 6) || received < 4 + n)
+        return QEL_E_HOP_STATUS_COMMAND;
+    const auto* d = reinterpret_cast<const std::int8_t*>(reply + 4);
+    status[0] = keep(d[0], {0, 1, 2, 9});
+    status[1] = keep(d[1], {0, 1, 9});
+    status[2] = keep(d[2], {0, 1, 2, 9});
+    status[3] = keep(d[3], {0, 1, 9});
+    status[4] = (d[4] >= 1 && d[4] <= 5) ? d[4] : 5;
+    status[5] = n == 6 ? keep(d[5], {0, 1, 9}) : 9;
+    return 0;
 }

@@ -11,6 +11,9 @@ public:
     // Scans the sub-block's bus: the command goes to its parent unit; buffer holds 4096 bytes.
     long ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQelProgressInfo& progress,
                     std::uint8_t* buffer);
+    // Takes a hop status reply of received bytes apart: connection, in use, RX lock, RX AIS,
+    // LED and AFMM, each out of range replaced by its "unknown" value. 0, or the failure.
+    static long DecodeReply(const std::uint8_t* reply, int received, int status[6]);
 
     int RxLock() const { return m_rxLock; }
     int RxAIS() const { return m_rxAIS; }

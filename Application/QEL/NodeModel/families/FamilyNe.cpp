@@ -229,23 +229,13 @@ long CQelFamilyNe::ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgress
         record(r);
         return QEL_E_INVALID_DATA;
     }
-    if (received == 1) {
+    int state[3];
+    const long decoded = DecodeProtectionState(buffer, received, state);
+    if (decoded < 0) {
         record(QEL_E_INVALID_DATA);
-        return QEL_E_NODE_ANSWER;
+        return decoded;
     }
-    if (received < 3 || received > qelunits::kBufferSize || buffer[0] != '1') {
-        record(QEL_E_INVALID_DATA);
-        return QEL_E_INVALID_DATA;
-    }
-    const int n = (buffer[1] << 8) | buffer[2];
-    if (n > received - 1 || n != 3 || received < 3 + n) {
-        record(QEL_E_INVALID_DATA);
-        return QEL_E_INVALID_DATA;
-    }
-    const auto* d = reinterpret_cast<const std::int8_t*>(buffer + 3);
-    const int active = (d[0] == 1 || d[0] == 2 || d[0] == 9) ? d[0] : 9;
-    auto state = [](int v) { return (v == 0 || v == 1 || v == 2 || v == 9) ? v : 9; };
-    const int tx = state(d[1]), rx = state(d[2]);
+    const auto [active, tx, rx] = state;
     if (active != m_protection[0] || tx != m_protection[1] || rx != m_protection[2]) changed = true;
     m_protection[0] = active;
     m_protection[1] = tx;
@@ -393,4 +383,17 @@ bool CQelFamilyNe::CHECK_CCO_ENDPOINT_MAIN(const QelCcoCapacity* list, int count
         if (list[i].channel + offset == channel) return true;
     }
     return false;
+}
+
+long CQelFamilyNe::DecodeProtectionState(const BYTE* reply, int received, int state[3]) {
+    if (received == 1) return QEL_E_NODE_ANSWER;
+    if (received < 3 || received > qelunits::kBufferSize || reply[0] != '1') return QEL_E_INVALID_DATA;
+    const int n = (reply[1] << 8) | reply[2];
+    if (n > received - 1 || n != 3 || received < 3 + n) return QEL_E_INVALID_DATA;
+    const auto* d = reinterpret_cast<const std::int8_t*>(reply + 3);
+    auto word = [](int v) { return (v == 0 || v == 1 || v == 2 || v == 9) ? v : 9; };
+    state[0] = (d[0] == 1 || d[0] == 2 || d[0] == 9) ? d[0] : 9;
+    state[1] = word(d[1]);
+    state[2] = word(d[2]);
+    return 0;
 }

@@ -50,6 +50,9 @@ public:
 
     // Protection-state scan and the status words it keeps.
     long ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer);
+    // Takes a protection-state reply of received bytes apart: active indoor unit, transmitter
+    // and receiver state, unknown values as 9. 0, or the failure.
+    static long DecodeProtectionState(const BYTE* reply, int received, int state[3]);
     int ScannedActiveIU() const { return m_protection[0]; }
     int ScannedTransmitter() const { return m_protection[1]; }
     int ScannedReceiver() const { return m_protection[2]; }
