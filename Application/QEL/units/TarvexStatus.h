@@ -1,5 +1,6 @@
 // The hop status of one indoor-outdoor bus interface, polled with "k:7,200,1,<sb>".
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 class COvraCore;
@@ -23,12 +24,13 @@ public:
     int LED() const { return m_led; }
 
 private:
-    int m_rxLock = 9;
-    int m_rxAIS = 9;
-    int m_afmm = 9;
-    int m_inUse = 9;
-    int m_connection = 9;
-    int m_led = 5;
+    // The poller writes these during a scan while a window may draw them.
+    std::atomic<int> m_rxLock{9};
+    std::atomic<int> m_rxAIS{9};
+    std::atomic<int> m_afmm{9};
+    std::atomic<int> m_inUse{9};
+    std::atomic<int> m_connection{9};
+    std::atomic<int> m_led{5};
 };
 
 // What the network element's scan needs of a tarvex sub-block of any family.
