@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@ public:
     void PostLinkState(long l) override {
         std::lock_guard<std::mutex> g(m);
         linkStates.push_back(l);
+        readThreads.push_back(std::this_thread::get_id());
         posted.notify_all();
     }
     // Waits (real time, bounded) until the poller reported a read.
@@ -54,6 +56,22 @@ public:
         worker.join();
         return r;
     }
+    // Holds the poller inside its read (model lock taken) until released.
+    void ReadFaultStatus() override {
+        std::unique_lock<std::mutex> lk(m);
+        inFault = true;
+        posted.notify_all();
+        // Bounded, so that a window that waits for the model lock fails the test instead of hanging it.
+        posted.wait_for(lk, std::chrono::seconds(10), [this] { return !holdFault; });
+        inFault = false;
+    }
+    void ReleaseFault() {
+        std::lock_guard<std::mutex> g(m);
+        holdFault = false;
+        posted.notify_all();
+    }
+    bool holdFault = false;
+    bool inFault = false;
     bool FarEndNeedsRefresh() override { return farNeeds; }
     long RefreshFarEnd() override {
         ++farRefreshes;
@@ -68,6 +86,7 @@ public:
     std::mutex m;
     std::condition_variable posted;
     std::vector<long> linkStates;
+    std::vector<std::thread::id> readThreads;
     std::vector<unsigned> captions;
     bool windowsOpen = false;
     bool farNeeds = false;
@@ -147,6 +166,47 @@ TEST_F(EquipmentViewTest, ConnectedViewReadsAtOnceOnThePollerAndShowsTheCountdow
     view->OnTimer();
     EXPECT_EQ(view->Dialog()->itemText(1620), view->CountdownText());
     EXPECT_FALSE(view->CountdownText().empty());
+
+    // A redraw with a status read asks the poller: the read never runs on this thread.
+    const std::size_t before = env.LinkStates().size();
+    view->UpdateView(true);
+    {
+        std::unique_lock<std::mutex> lk(env.m);
+        ASSERT_TRUE(env.posted.wait_for(lk, std::chrono::seconds(20), [&] { return env.linkStates.size() > before; }));
+        for (const auto& id : env.readThreads) EXPECT_NE(id, std::this_thread::get_id());
+    }
+}
+
+TEST_F(EquipmentViewTest, WindowStaysLiveWhileThePollerReadsAndSuspendWaitsForTheRead) {
+    Connect("pelta_single");
+    view = MakeView();
+    {
+        std::lock_guard<std::mutex> g(env.m);
+        env.holdFault = true;
+    }
+    view->UpdateView(true);
+    {
+        std::unique_lock<std::mutex> lk(env.m);
+        ASSERT_TRUE(env.posted.wait_for(lk, std::chrono::seconds(20), [&] { return env.inFault; }));
+    }
+    EXPECT_TRUE(view->Poller()->IsBusy());
+    // The picture redraws from the model without waiting for the poller's lock.
+    const auto start = std::chrono::steady_clock::now();
+    view->UpdateView(false);
+    CEqvDoc doc;  // the main frame asks it on every idle turn
+    EXPECT_FALSE(doc.HasPendingChanges());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    view->OnTimer();
+    EXPECT_EQ(view->CountdownText(), "refreshing now...");
+    // Suspending waits for the read, with the window's events still served meanwhile.
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        env.ReleaseFault();
+    });
+    EXPECT_TRUE(view->SuspendAutoRefresh());
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(view->Poller()->IsBusy());
 }
 
 TEST_F(EquipmentViewTest, AFailingStatusReadReportsTheLinkLost) {

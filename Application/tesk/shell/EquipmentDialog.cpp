@@ -27,10 +27,12 @@ bool isOuKey(const std::string& k) {
         if (k == ou) return true;
     return false;
 }
+// Asked of the network element itself: the model root's query would wait for the model lock,
+// which the poller holds while it reads.
 unsigned opMode(int& raw) {
     unsigned mode = 0;
-    CQel* model = eqvEnvironment().Model();
-    if (!model || model->QueryOperatingMode(mode) < 0) {
+    CQelNe* ne = eqvEnvironment().Ne();
+    if (!ne || ne->QueryOperatingMode(mode) < 0) {
         raw = -1;
         return 0;
     }

@@ -150,15 +150,23 @@ CEqvView* equipmentViewOfMainFrame(CEqvView* self) {
 // ---------------------------------------------------------------------------------------------
 // Document and frame
 
+namespace {
+// The model's changes, asked of the network element: the main frame asks on every idle turn, and
+// the model root's own query would wait for the model lock while the poller reads.
+bool modelChanged() {
+    bool dirty = false;
+    if (CQelNe* ne = eqvEnvironment().Ne()) ne->IsDirty(dirty);
+    return dirty;
+}
+}  // namespace
+
 bool CEqvDoc::HasPendingChanges() {
-    CQel* m = eqvEnvironment().Model();
-    return m && m->CheckModel();
+    return modelChanged();
 }
 
 bool CEqvDoc::SaveModified() {
     EqvEnvironment& env = eqvEnvironment();
-    CQel* m = env.Model();
-    const bool modified = m && m->CheckModel();
+    const bool modified = modelChanged();
     CRegistryInfo* s = env.Settings();
     if (!s) return true;
     if (!s->m_bVerifyOnClose && !modified) return true;
@@ -355,6 +363,11 @@ void CEqvView::StopAutoRefresh() {
     }
     if (!m_pPoller) return;
     fw::WaitCursor wait;
+    m_pPoller->SetEnabled(false);
+    m_pPoller->Stop();
+    // A read in progress ends while the window keeps painting; the join below is then quick.
+    if (!m_bDestroying)
+        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 120000);
     m_pPoller.reset();
 }
 
