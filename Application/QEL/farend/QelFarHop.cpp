@@ -1,6 +1,94 @@
 #include "farend/QelFarHop.h"
 
+#include <algorithm>
+#include <new>
+
+#include "CfgItems/CfgString.h"
+#include "NodeModel/ProgressInfo.h"
+#include "base/Clock.h"
 #include "farend/QelFarFe.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFem.h"
+#include "farend/SetHopParams.h"
+
+CQelFarHop::CQelFarHop(int hop) : m_hop(hop) {}
+
+CQelFarHop::~CQelFarHop() {
+    delete m_actor;
+}
+
+long CQelFarHop::SetHopParams(COvraCore*, CQelProgressInfo*, CObjDoublet<unsigned>, int) {
+    return 0;
+}
+
+bool CQelFarHop::QueryNeedSetHopParams(CObjDoublet<unsigned>, int) {
+    return false;
+}
+
+CQelNe* CQelFarHop::GetNearNode() {
+    CQelFem* fem = m_farNode ? m_farNode->GetFEM() : nullptr;
+    return fem ? fem->GetNearNode() : nullptr;
+}
+
+CQelSetHopParamsActor* CQelFarHop::GetSetHopParamsActor(COvraCore* link) {
+    if (!m_actor) m_actor = new (std::nothrow) CQelSetHopParamsActor(link, this);
+    return m_actor;
+}
+
+bool CQelFarHop::CreateDynVariables() {
+    if (!m_buffer) m_buffer.reset(new (std::nothrow) BYTE[kBufferSize]);
+    return m_buffer != nullptr;
+}
+
+long CQelFarHop::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    up = false;
+    CQelProgressActor* actor = progress ? progress->GetActor() : nullptr;
+    const std::string text = "Checking hop status...";
+    if (progress) progress->SetActionString(text);
+    std::unique_ptr<CCfgString> item;
+    try {
+        item = std::make_unique<CCfgString>(20389u, nullptr);
+    } catch (const std::bad_alloc&) {
+    }
+    long r = QEL_E_OUTOFMEMORY;
+    if (item && CreateDynVariables())
+        r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), kBufferSize, 126,
+                                   static_cast<unsigned>(m_hop), CFG_NO_PARAM);
+    if (r == QEL_E_CFG_NODE_BUSY) {
+        std::string error;
+        item->GetErrorText(error);
+        if (progress) progress->SetActionString(text + "<" + error + ">");
+        return 0;
+    }
+    if (r < 0) {
+        if (actor && item)
+            actor->SafeAddToFailureListAsReadError(item.get(), r, 126, static_cast<unsigned>(m_hop), CFG_NO_PARAM);
+        if (progress) progress->SetActionString(text + "<failed>");
+        return r;
+    }
+    up = true;
+    return 0;
+}
+
+long CQelFarHop::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    up = false;
+    bool goOn = progress ? progress->GetContinueFlag() : true;
+    long delay = 0;
+    long waited = 0;
+    long r = 0;
+    while (goOn) {
+        r = QueryHopUp(up, link, buffer, progress);
+        if (r < 0 || up) break;
+        // Nobody can cancel a wait without a sink: give up instead of waiting for ever.
+        if (!progress && waited >= kMaxUnattendedWaitMs) return QEL_E_CFG_NODE_BUSY;
+        delay = delay == 0 ? 8000 : std::max(delay / 2, 2000L);
+        base::sleepMs(delay);
+        waited += delay;
+        goOn = progress ? progress->GetContinueFlag() : true;
+    }
+    if (progress && !progress->GetContinueFlag()) return QEL_E_STOPPED;
+    return r;
+}
 
 CQelFarSingleHop::CQelFarSingleHop(int hop, const hop_info_item* item) : CQelFarHop(hop) {
     if (item) m_item = *item;
@@ -9,6 +97,10 @@ CQelFarSingleHop::CQelFarSingleHop(int hop, const hop_info_item* item) : CQelFar
 
 CQelFarSingleHop::~CQelFarSingleHop() {
     delete m_item.farRadio[0];
+}
+
+void CQelFarSingleHop::SetFeNumberFAR(int fe) {
+    if (m_item.farRadio[0]) m_item.farRadio[0]->SetFeNumber(static_cast<unsigned>(fe));
 }
 
 long CQelFarSingleHop::GetNearRadio(CQelPtrDoublet<CQelFe>& radios) {
@@ -45,6 +137,10 @@ CQelFarProtHop::CQelFarProtHop(int hop, const hop_info_item* item) : CQelFarHop(
 CQelFarProtHop::~CQelFarProtHop() {
     delete m_single[0];
     delete m_single[1];
+}
+
+CQelNe* CQelFarProtHop::GetNearNode() {
+    return m_single[0] ? m_single[0]->GetNearNode() : nullptr;
 }
 
 void CQelFarProtHop::SetFarNode(CQelFarNode* node) {

@@ -4,8 +4,12 @@
 #include "NodeModel/FeVersionInfo.h"
 #include "farend/HopInfo.h"
 
+#include <memory>
+
 class COvraCore;
 class CQelFe;
+class CQelNe;
+class CQelSetHopParamsActor;
 class CQelFarFe;
 class CQelFarNode;
 class CQelProgressInfo;
@@ -18,10 +22,19 @@ struct CQelPtrDoublet {
     T* b = nullptr;
 };
 
+// Two values, side A first.
+template <class T>
+struct CObjDoublet {
+    T a{};
+    T b{};
+};
+
 class CQelFarHop : public CQelFeVersionInfoEx {
 public:
-    explicit CQelFarHop(int hop) : m_hop(hop) {}
-    ~CQelFarHop() override = default;
+    static constexpr int kBufferSize = 4096;
+
+    explicit CQelFarHop(int hop);
+    ~CQelFarHop() override;
     CQelFarHop(const CQelFarHop&) = delete;
     CQelFarHop& operator=(const CQelFarHop&) = delete;
 
@@ -33,8 +46,30 @@ public:
     virtual long GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) = 0;
     virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) = 0;
 
+    // Changes the hop's shared settings on both ends; the base has nothing to change.
+    virtual long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
+                              int oldCapacity);
+    virtual bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity);
+    // Asks the near node's far-end manager whether the hop carries traffic; a busy answer is
+    // a hop that is down, not a failure.
+    virtual long QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress);
+    // Queries until the hop is up, sleeping 8, 4, then 2 s between queries. With a sink the
+    // user's cancel ends it (QEL_E_STOPPED); without one it gives up after kMaxUnattendedWaitMs.
+    virtual long WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress);
+    static constexpr long kMaxUnattendedWaitMs = 120000;
+
+    // The near network element behind the far node's manager; null when there is none.
+    virtual CQelNe* GetNearNode();
+    // The hop's actor, made on first use and kept for the hop's life.
+    CQelSetHopParamsActor* GetSetHopParamsActor(COvraCore* link);
+    BYTE* GetWorkBuffer() { return m_buffer.get(); }
+
 protected:
+    bool CreateDynVariables();
+
+    std::unique_ptr<BYTE[]> m_buffer;
     int m_hop;
+    CQelSetHopParamsActor* m_actor = nullptr;
     CQelFarNode* m_farNode = nullptr;
 };
 
@@ -47,6 +82,7 @@ public:
     long GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     const hop_info_item& GetItem() const { return m_item; }
+    void SetFeNumberFAR(int fe);
 
 protected:
     hop_info_item m_item;
@@ -62,6 +98,8 @@ public:
     long GetNearRadio(CQelPtrDoublet<CQelFe>& radios) override;
     long GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
+    CQelNe* GetNearNode() override;
+    CQelFarSingleHop* GetSingleHop(int side) const { return side == 0 || side == 1 ? m_single[side] : nullptr; }
 
 protected:
     int m_count = 0;

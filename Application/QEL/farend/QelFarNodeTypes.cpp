@@ -10,6 +10,7 @@
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
 #include "farend/QelFarUnits.h"
+#include "farend/SetHopParams.h"
 
 namespace {
 using T = QelFarNodeTraits;
@@ -177,7 +178,7 @@ long CQelFarStdNode::BirthFarHop(CQelFarHop*& hop, hop_info_item* item) {
         if (item->isProtected)
             hop = new CQelFarProtHop(m_hop, item);
         else
-            hop = new CQelFarSingleHop(m_hop, item);
+            hop = type == 4 ? new CQelFarSingleHop(m_hop, item) : new CQelFarSingleHopOrnis(m_hop, item);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }

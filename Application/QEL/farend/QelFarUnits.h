@@ -2,6 +2,7 @@
 // far as the far node build needs them (type and name items, version).
 #pragma once
 #include "farend/QelFarFe.h"
+#include "farend/QelFarRadio.h"
 
 // What tells the far indoor units of the node types apart.
 struct QelFarIUTraits {
@@ -70,32 +71,6 @@ public:
 class CQelFarTreskIU : public CQelFarStdIU {
 public:
     explicit CQelFarTreskIU(int hop);
-};
-
-// A far radio: its type and name items and its version.
-class CQelFarRadio : public CQelFarFe, public CQelFarIdentificationIF1 {
-public:
-    CQelFarRadio(int hop, int type);
-    using CQelFarIdentificationIF1::GetIdentificationIF;
-    int IsA() override { return m_type; }
-    long CreateCfgItems() override;
-    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
-                             std::string& version) override {
-        return ReadFarVersion(link, buffer, progress, GetFeNumber(), version);
-    }
-    using CQelFarFe::ReadVersionFromNode;
-
-protected:
-    int m_type;
-};
-
-class CQelFarOrnis : public CQelFarRadio {
-public:
-    CQelFarOrnis(int hop, int type) : CQelFarRadio(hop, type) {}
-};
-class CQelFarLumo : public CQelFarRadio {
-public:
-    explicit CQelFarLumo(int hop) : CQelFarRadio(hop, 4) {}
 };
 
 // A far plug-in unit: its type and name items and its version.

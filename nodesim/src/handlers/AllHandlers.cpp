@@ -1,5 +1,6 @@
 #include "nodesim/src/handlers/Handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
+#include "nodesim/src/handlers/far2_handlers.h"
 #include "nodesim/src/handlers/far_handlers.h"
 #include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/tables_handlers.h"
@@ -9,6 +10,7 @@ namespace sim {
 // The one list of command families. A new family: a handler file and one line here.
 std::vector<HandlerEntry> allHandlers() {
     return {
+        {"", handlers::hopSettings},
         {"k:20,1,", handlers::farEnd},
         {"k:20,", handlers::farManager},
         {"m:4,1", handlers::femType},

@@ -1,0 +1,373 @@
+#include "farend/SetHopParams.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgUInt.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/families/PeltaNe.h"
+#include "NodeModel/families/TRESKNe.h"
+#include "base/Clock.h"
+#include "farend/QelFarRadio.h"
+#include "units/RadioCommon.h"
+
+using qelhop::Setting;
+
+// ---- the actor
+
+bool CQelSetHopParamsActor::IsSendNeeded() {
+    return m_hop && m_hop->QueryNeedSetHopParams(m_oldFrequency, m_oldCapacity);
+}
+
+long CQelSetHopParamsActor::ActSend(CQelProgressInfo& progress) {
+    // Empties the failure list and makes the run a send.
+    CQelProgressActor::ActSend(progress);
+    if (!m_hop) return QEL_E_UNEXPECTED;
+    return m_hop->SetHopParams(m_link, &progress, m_oldFrequency, m_oldCapacity);
+}
+
+// ---- helpers
+
+namespace qelhop {
+
+void Snapshot::Take(CCfgObject* item) {
+    if (!item) return;
+    std::string value;
+    item->GetValueAsString(value);
+    m_entries.push_back({item, value, item->GetStatusBits()});
+}
+
+void Snapshot::RestoreAllBut(const CCfgObject* keep) {
+    for (Entry& e : m_entries) {
+        if (e.item == keep) continue;
+        e.item->SetValueFromString(e.value);
+        e.item->SetStatusBits(e.status);
+    }
+}
+
+int Attr(CCfgObject* item) {
+    auto* list = dynamic_cast<CCfgList*>(item);
+    return list ? list->GetFenkAttr() : -1;
+}
+
+unsigned UValue(CCfgObject* item) {
+    auto* u = dynamic_cast<CCfgUInt*>(item);
+    return u ? static_cast<unsigned>(u->GetValue()) : 0xFFFFFFFFu;
+}
+
+void SetAttr(CCfgObject* item, int attr) {
+    if (auto* list = dynamic_cast<CCfgList*>(item)) list->SetFenkAttr(attr);
+}
+
+void SetUValue(CCfgObject* item, unsigned value) {
+    if (auto* u = dynamic_cast<CCfgUInt*>(item)) *u = value;
+}
+
+long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    const long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit,
+                                           end.param, CFG_NO_PARAM);
+    if (r < 0)
+        qelunits::RecordSend(progress, end.item, r, end.unit);
+    else
+        end.item->ResetModified();
+    return r;
+}
+
+long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer) {
+    std::unique_ptr<CCfgVoid> reset;
+    try {
+        reset = std::make_unique<CCfgVoid>(20508u, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_FAIL;
+    }
+    if (end.item->IsFarEndCommand()) reset->MakeItBeFarEndCommand(hop);
+    // The radio restarts instead of answering.
+    reset->SetPropertyBit_ReturnsAlwaysError();
+    reset->SetAsModified();
+    reset->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit);
+    return 0;
+}
+
+const char* ActionText(Setting setting) {
+    switch (setting) {
+        case Setting::Frequency:
+            return "Setting hop frequency...";
+        case Setting::Capacity:
+            return "Setting hop capacity...";
+        case Setting::Interleaving:
+            return "Setting hop interleaving...";
+        case Setting::Modulation:
+            return "Setting hop modulation...";
+        case Setting::Alcq:
+            return "Setting hop ALCQ...";
+        case Setting::Scrambler:
+            return "Setting hop scrambling...";
+    }
+    return "";
+}
+
+}  // namespace qelhop
+
+// ---- the unprotected hop
+
+namespace {
+
+CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned& fe, unsigned& bus) {
+    CCfgList* item = nullptr;
+    BYTE slot = 0;
+    radio->GetFeSlotByte(slot);
+    if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
+        pelta->QueryRadioCapacityParams(item, fe, bus, slot);
+    else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
+        tresk->QueryRadioCapacityParams(item, fe, bus, slot);
+    return item;
+}
+
+}  // namespace
+
+long CQelFarSingleHopOrnis::Ends(Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd) {
+    nearEnd = farEnd = QelHopEnd{};
+    CQelNe* ne = GetNearNode();
+    if (!ne) return QEL_E_UNEXPECTED;
+    CQelFe* nearRadio = m_item.nearRadio[0];
+    auto* farRadio = dynamic_cast<CQelFarOrnis*>(m_item.farRadio[0]);
+    if (farRadio) farEnd.unit = farRadio->GetFeNumber();
+    if (nearRadio) nearEnd.unit = nearRadio->GetFeNumber();
+    unsigned id = 0;
+    switch (setting) {
+        case Setting::Frequency:
+            id = 1105;
+            break;
+        case Setting::Interleaving:
+            id = 1110;
+            break;
+        case Setting::Modulation:
+            id = 1534;
+            break;
+        case Setting::Alcq:
+            id = 1108;
+            break;
+        case Setting::Scrambler:
+            id = 1564;
+            break;
+        case Setting::Capacity: {
+            if (nearRadio) {
+                unsigned fe = 0, bus = 0;
+                nearEnd.item = NearCapacity(ne, nearRadio, fe, bus);
+                nearEnd.unit = fe;
+                nearEnd.param = bus;
+            }
+            if (farRadio) {
+                CCfgList* item = nullptr;
+                unsigned unit = 0, tarvex = 0;
+                if (farRadio->GetCapacity(item) >= 0 && farRadio->GetCapacityParams(unit, tarvex) >= 0) {
+                    farEnd.item = item;
+                    farEnd.unit = unit;
+                    farEnd.param = tarvex;
+                }
+            }
+            return 0;
+        }
+    }
+    if (nearRadio) nearEnd.item = ne->SeekCfgObject(nearRadio->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM);
+    if (farRadio) farEnd.item = farRadio->FindCfgItem(id);
+    return 0;
+}
+
+long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
+                                      qelhop::Snapshot& before, COvraCore* link, BYTE* buffer,
+                                      CQelProgressInfo* progress, bool warmReset) {
+    long r = 0;
+    if (farEnd.item && farEnd.item->IsModified()) {
+        r = qelhop::Write(farEnd, link, buffer, progress);
+        if (r < 0) {
+            // The far end refused: the near end keeps its old setting, so the hop stays as
+            // it was; only the user's own edit stays in the model, marked for sending.
+            before.RestoreAllBut(source);
+            return r;
+        }
+        if (warmReset && qelhop::WarmReset(farEnd, m_hop, link, buffer) < 0) return QEL_E_FAIL;
+    }
+    if (nearEnd.item && nearEnd.item->IsModified()) {
+        r = qelhop::Write(nearEnd, link, buffer, progress);
+        if (r >= 0 && warmReset) {
+            if (qelhop::WarmReset(nearEnd, m_hop, link, buffer) < 0) return QEL_E_FAIL;
+            base::sleepMs(3000);
+        }
+    }
+    return r;
+}
+
+long CQelFarSingleHopOrnis::ListStep(Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                     bool* needed, bool capacityAlsoChanges) {
+    if (needed) *needed = false;
+    QelHopEnd n, f;
+    const long e = Ends(setting, n, f);
+    if (e < 0) return e;
+    const bool nearWins = setting == Setting::Alcq || setting == Setting::Scrambler;
+    CCfgObject* source = nullptr;
+    int value = -1;
+    if (nearWins) {
+        value = qelhop::Attr(n.item);
+        if (value == qelhop::Attr(f.item)) return 0;
+        source = n.item;
+    } else {
+        if (n.item && n.item->IsModified())
+            source = n.item;
+        else if (f.item && f.item->IsModified())
+            source = f.item;
+        value = qelhop::Attr(source);
+        if (!source || value == -1) return 0;
+    }
+    if (needed) {
+        *needed = true;
+        return 0;
+    }
+    if (progress) progress->SetActionString(qelhop::ActionText(setting));
+    qelhop::Snapshot before;
+    before.Take(n.item);
+    before.Take(f.item);
+    qelhop::SetAttr(n.item, value);
+    qelhop::SetAttr(f.item, value);
+    const bool reset = setting == Setting::Modulation && !capacityAlsoChanges;
+    return WriteBoth(n, f, source, before, link, buffer, progress, reset);
+}
+
+long CQelFarSingleHopOrnis::SetHopCapacity(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed) {
+    return ListStep(Setting::Capacity, link, buffer, progress, needed);
+}
+
+long CQelFarSingleHopOrnis::SetHopInterleaving(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                               bool* needed) {
+    return ListStep(Setting::Interleaving, link, buffer, progress, needed);
+}
+
+long CQelFarSingleHopOrnis::SetHopModulation(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                             bool capacityAlsoChanges, bool* needed) {
+    return ListStep(Setting::Modulation, link, buffer, progress, needed, capacityAlsoChanges);
+}
+
+long CQelFarSingleHopOrnis::SetHopALCQ(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed) {
+    return ListStep(Setting::Alcq, link, buffer, progress, needed);
+}
+
+long CQelFarSingleHopOrnis::SetHopScrambler(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                            bool* needed) {
+    return ListStep(Setting::Scrambler, link, buffer, progress, needed);
+}
+
+long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, COvraCore* link, BYTE* buffer,
+                                            CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    QelHopEnd n, f;
+    const long e = Ends(Setting::Frequency, n, f);
+    if (e < 0) return e;
+    CCfgObject* source = nullptr;
+    if (n.item && n.item->IsModified())
+        source = n.item;
+    else if (f.item && f.item->IsModified())
+        source = f.item;
+    const unsigned newValue = qelhop::UValue(source);
+    if (!source || newValue == 0xFFFFFFFFu) return 0;
+    if (needed) {
+        *needed = true;
+        return 0;
+    }
+    if (oldFrequency.a == 0xFFFFFFFFu) {
+        // Without the frequency it had, the other end can't be moved by the same amount:
+        // the edit stays marked and the run says so instead of dropping it.
+        qelunits::RecordSend(progress, source, QEL_E_INVALIDARG, source == n.item ? n.unit : f.unit);
+        return QEL_E_INVALIDARG;
+    }
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    // Both ends move by the same amount and keep their duplex spacing (32-bit arithmetic).
+    const std::uint32_t shift = static_cast<std::uint32_t>(newValue) - static_cast<std::uint32_t>(oldFrequency.a);
+    qelhop::Snapshot before;
+    before.Take(n.item);
+    before.Take(f.item);
+    CCfgObject* other = source == n.item ? f.item : n.item;
+    if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(qelhop::UValue(other) + shift));
+    return WriteBoth(n, f, source, before, link, buffer, progress, false);
+}
+
+long CQelFarSingleHopOrnis::CheckChangeOfCapacity(bool& increase, int oldCapacity) {
+    increase = false;
+    if (oldCapacity == -1) return 0;
+    if (!GetNearNode()) return QEL_E_UNEXPECTED;
+    QelHopEnd n, f;
+    Ends(Setting::Capacity, n, f);
+    int capacity = -1;
+    if (n.item && n.item->IsModified())
+        capacity = qelhop::Attr(n.item);
+    else if (f.item && f.item->IsModified())
+        capacity = qelhop::Attr(f.item);
+    increase = capacity != -1 && capacity > oldCapacity;
+    return f.item ? 0 : QEL_E_FAIL;
+}
+
+long CQelFarSingleHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progress,
+                                         CObjDoublet<unsigned> oldFrequency, int oldCapacity) {
+    if (progress) progress->SetActionString("Setting hop parameters...", 8);
+    if (!CreateDynVariables()) return QEL_E_OUTOFMEMORY;
+    BYTE* buffer = m_buffer.get();
+    bool increase = false;
+    CheckChangeOfCapacity(increase, oldCapacity);
+    bool capacityDue = false;
+    SetHopCapacity(nullptr, nullptr, nullptr, &capacityDue);
+
+    long result = 0;
+    int position = 0;
+    auto advance = [&] {
+        if (progress) progress->SetPgPosition(++position);
+    };
+    // Asks the step; when due, runs it and waits for the hop. False ends the run.
+    auto run = [&](auto&& step) {
+        bool due = false;
+        step(nullptr, nullptr, nullptr, &due);
+        if (!due) return true;
+        result = step(link, buffer, progress, nullptr);
+        if (result < 0) return false;
+        advance();
+        bool up = false;
+        result = WaitUntilHopUp(up, link, buffer, progress);
+        if (result < 0) return false;
+        advance();
+        return true;
+    };
+    auto modulation = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
+        return SetHopModulation(l, b, p, capacityDue, d);
+    };
+    auto capacity = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) { return SetHopCapacity(l, b, p, d); };
+    auto frequency = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
+        return SetHopFrequency(oldFrequency, l, b, p, d);
+    };
+    auto interleaving = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
+        return SetHopInterleaving(l, b, p, d);
+    };
+    auto alcq = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) { return SetHopALCQ(l, b, p, d); };
+    auto scrambler = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
+        return SetHopScrambler(l, b, p, d);
+    };
+    // A lower capacity first, a higher one after the frequency: the hop must carry the
+    // capacity at every moment.
+    if (!run(modulation)) return result;
+    if (!increase && !run(capacity)) return result;
+    if (!run(frequency)) return result;
+    if (increase && !run(capacity)) return result;
+    if (!run(interleaving) || !run(alcq) || !run(scrambler)) return result;
+    return result;
+}
+
+bool CQelFarSingleHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {
+    bool due = false;
+    SetHopCapacity(nullptr, nullptr, nullptr, &due);
+    if (!due) SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
+    if (!due) SetHopInterleaving(nullptr, nullptr, nullptr, &due);
+    if (!due) SetHopModulation(nullptr, nullptr, nullptr, false, &due);
+    if (!due) SetHopALCQ(nullptr, nullptr, nullptr, &due);
+    if (!due) SetHopScrambler(nullptr, nullptr, nullptr, &due);
+    return due;
+}

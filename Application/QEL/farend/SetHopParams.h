@@ -1,0 +1,110 @@
+// Changing the shared settings of a hop of the first radio family on both of its ends: the
+// far end is written before the near end (the far radios are reached over the hop itself) and
+// the hop is waited for after each change.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "NodeModel/ProgressInfo.h"
+#include "farend/QelFarHop.h"
+
+class CCfgObject;
+class CQelNe;
+class CQelFarOrnis;
+class CQelOrnisFe;
+
+// Runs the hop's SetHopParams under a progress runner. The settings pages store the values
+// shown before the user's edits (old capacity, old TX frequency) and the edits themselves in
+// the items of either end.
+class CQelSetHopParamsActor : public CQelProgressActor {
+public:
+    CQelSetHopParamsActor(COvraCore* link, CQelFarHop* hop) : m_link(link), m_hop(hop) {
+        m_oldFrequency.a = m_oldFrequency.b = 0xFFFFFFFFu;
+    }
+    void SetOldCapacity(int capacity) { m_oldCapacity = capacity; }
+    void SetOldFrequency(unsigned first, unsigned second) {
+        m_oldFrequency.a = first;
+        m_oldFrequency.b = second;
+    }
+    int GetOldCapacity() const { return m_oldCapacity; }
+    CObjDoublet<unsigned> GetOldFrequency() const { return m_oldFrequency; }
+
+    bool IsSendNeeded() override;
+    long ActSend(CQelProgressInfo& progress) override;
+
+private:
+    COvraCore* m_link;
+    CQelFarHop* m_hop;
+    int m_oldCapacity = -1;
+    CObjDoublet<unsigned> m_oldFrequency;
+};
+
+// One end's item of a shared setting: the item, the unit it is written to and the command
+// parameter (capacity only).
+struct QelHopEnd {
+    CCfgObject* item = nullptr;
+    unsigned unit = 0;
+    unsigned param = 0xFFFFFFFFu;
+};
+
+// Writing helpers shared by the single and the protected hop of the first family.
+namespace qelhop {
+
+enum class Setting { Frequency, Capacity, Interleaving, Modulation, Alcq, Scrambler };
+
+// The value and status of items before a step changes them, to put back what the user did not
+// edit when the change can't reach the node.
+class Snapshot {
+public:
+    void Take(CCfgObject* item);
+    void RestoreAllBut(const CCfgObject* keep);
+
+private:
+    struct Entry {
+        CCfgObject* item;
+        std::string value;
+        unsigned status;
+    };
+    std::vector<Entry> m_entries;
+};
+
+int Attr(CCfgObject* item);                // list attribute, -1 without the item
+unsigned UValue(CCfgObject* item);         // unsigned value, 0xFFFFFFFF without the item
+void SetAttr(CCfgObject* item, int attr);  // marks modified when it changes
+void SetUValue(CCfgObject* item, unsigned value);
+// Writes the item; a refusal is recorded as a send failure and the item stays marked
+// modified, so the user's value is neither lost nor taken for sent.
+long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress);
+// A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
+long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
+const char* ActionText(Setting setting);
+
+}  // namespace qelhop
+
+class CQelFarSingleHopOrnis : public CQelFarSingleHop {
+public:
+    CQelFarSingleHopOrnis(int hop, const hop_info_item* item) : CQelFarSingleHop(hop, item) {}
+
+    long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
+                      int oldCapacity) override;
+    bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity) override;
+
+    long SetHopFrequency(CObjDoublet<unsigned> oldFrequency, COvraCore* link, BYTE* buffer,
+                         CQelProgressInfo* progress, bool* needed);
+    long SetHopCapacity(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed);
+    long SetHopInterleaving(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed);
+    long SetHopModulation(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool capacityAlsoChanges,
+                          bool* needed);
+    long SetHopALCQ(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed);
+    long SetHopScrambler(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed);
+    long CheckChangeOfCapacity(bool& increase, int oldCapacity);
+
+private:
+    // The near and far item of a setting; QEL_E_UNEXPECTED without a near network element.
+    long Ends(qelhop::Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd);
+    long ListStep(qelhop::Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                  bool* needed, bool capacityAlsoChanges = false);
+    // Far end first; a refused far write leaves the near end unwritten.
+    long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source, qelhop::Snapshot& before,
+                   COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool warmReset);
+};
