@@ -14,6 +14,7 @@
 #include <atomic>
 #include <thread>
 
+#include "NodeModel/QelNe.h"
 #include "shell/ApwDocTemplate.h"
 #include "shell/ApwFrameWnd.h"
 #include "shell/RegisteredMessages.h"
@@ -23,6 +24,7 @@
 #include "shell/TeskApp.h"
 #include "tesk/TestNames.h"
 #include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
 #include "ui/Messages.h"
 #include "ui/RecentFiles.h"
 
@@ -50,11 +52,22 @@ private:
     CoreLog& m_log;
 };
 
+// A network element with no items: it exists, but has no name, address or port yet.
+class BareNe : public CQelNe {
+public:
+    BareNe() : CQelNe(nullptr) {}
+    long TransSlotToSlotname(const std::string&, std::string&) override { return -1; }
+    long TransSlotToSlotByte(const std::string&, BYTE&) override { return -1; }
+    long TransSlotByteToSlotname(BYTE, std::string&) override { return -1; }
+};
+
 class FakeModel : public tesk::ModelCore {
 public:
     CQel* GetQel() override { return nullptr; }
-    // Any non-null address will do: the shell only asks whether a node exists.
-    CQelNe* GetNodePtr() override { return reinterpret_cast<CQelNe*>(this); }
+    CQelNe* GetNodePtr() override { return &m_ne; }
+
+private:
+    BareNe m_ne;
 };
 
 class TestDoc : public CapwDocument {
@@ -203,18 +216,25 @@ TEST_F(ShellApp, ConnectionStateDrivesIconsTitleAndConnectedCores) {
     app->SetConnectionState(1, "/home/op/nodes/site12.nod");
     EXPECT_EQ(bar.GetConnectionIcon(), 3);
     EXPECT_EQ(app->GetNodeFilePath(), "/home/op/nodes/site12.nod");
-    EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager - site12");
+    EXPECT_EQ(frame().windowTitle().toStdString(), "site12 - Vantor Manager");
+    EXPECT_EQ(bar.GetPaneText(CApwStatusbar::ConnectionTextPane),
+              "Managing node file \"/home/op/nodes/site12.nod\"");
     EXPECT_EQ(fault.made, 1);
 
     // Renaming the open file touches only the title.
     app->SetConnectionState(1, "/tmp/other.nod");
-    EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager - other");
+    EXPECT_EQ(frame().windowTitle().toStdString(), "other - Vantor Manager");
     EXPECT_EQ(fault.made, 1);
     EXPECT_EQ(privilege.nothingOpen, 1);
 
     app->SetConnectionState(0);
     EXPECT_EQ(app->GetNodeFilePath(), "");
     EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager");
+    EXPECT_EQ(bar.GetPaneText(CApwStatusbar::ConnectionTextPane), "");
+
+    // Connected without a network element: the title holds its place.
+    app->SetConnectionState(2);
+    EXPECT_EQ(frame().windowTitle().toStdString(), "<name>, Fenk Address: <address> - Vantor Manager");
 }
 
 TEST_F(ShellApp, LinkStateSetsIconAndLostText) {
@@ -583,6 +603,52 @@ TEST_F(ShellApp, SplashGoesByItselfAfterFiveSeconds) {
     for (int i = 0; i < 100 && CSplashWnd::Current(); ++i) QApplication::processEvents();
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
     EXPECT_TRUE(app->IsSplashFinished());
+}
+
+struct PromptCase {
+    const char* name;
+    bool CRegistryInfo::*setting;
+    bool (CapwFrameWnd::*confirm)() const;
+    const char* question;
+};
+
+class VerificationPrompts : public ShellApp, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(VerificationPrompts, AskOnlyWhenTheirSettingIsOn) {
+    const PromptCase& c = GetParam();
+    fw::test::ScriptedInteraction ui;
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->*c.setting = false;
+    EXPECT_TRUE((frame().*c.confirm)());
+    EXPECT_TRUE(ui.messages().empty());
+
+    app->GetRegistryInfo()->*c.setting = true;
+    ui.answerMessage(fw::IdNo);
+    EXPECT_FALSE((frame().*c.confirm)());
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE((frame().*c.confirm)());
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[0].text, c.question);
+    EXPECT_EQ(ui.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerificationPrompts,
+    ::testing::Values(PromptCase{"Send", &CRegistryInfo::m_bVerifyOnSend, &CapwFrameWnd::ConfirmSendToNode,
+                                 "Do you want to send the modifications to the network element?"},
+                      PromptCase{"Read", &CRegistryInfo::m_bVerifyOnRead, &CapwFrameWnd::ConfirmReadFromNode,
+                                 "Do you want to read information from the network element?"},
+                      PromptCase{"Disconnect", &CRegistryInfo::m_bVerifyOnClose,
+                                 &CapwFrameWnd::ConfirmDisconnect,
+                                 "Do you want to disconnect from the network element?"},
+                      PromptCase{"Exit", &CRegistryInfo::m_bVerifyOnExit, &CapwFrameWnd::ConfirmExit,
+                                 "Do you want to exit Vantor Manager?"}),
+    [](const ::testing::TestParamInfo<PromptCase>& i) { return std::string(i.param.name); });
+
+TEST(VerificationPromptsWithoutWindow, SendIsAgreedWhenThereIsNoMainWindow) {
+    fw::test::ScriptedInteraction ui;
+    EXPECT_TRUE(CapwFrameWnd::ConfirmSendIfMainWnd());
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 struct TitleCase {

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/QelNe.h"
+#include "ovra/OvraCore.h"
 #include "shell/ApwDocTemplate.h"
 #include "shell/Prgs.h"
 #include "shell/PrgsResultDlg.h"
@@ -401,14 +403,76 @@ std::string CapwFrameWnd::GetNodeFileTitle(const std::string& path) {
 }
 
 void CapwFrameWnd::OnUpdateFrameTitle() {
-    std::string title = tesk::LoadStr(57344);
-    if (m_app.GetConnectionState() == 1) title += " - " + GetNodeFileTitle(m_app.GetNodeFilePath());
+    const std::string base = tesk::LoadStr(128);
+    std::string title = base;
+    if (m_app.GetConnectionState() == 1) {
+        title = GetNodeFileTitle(m_app.GetNodeFilePath()) + " - " + base;
+    } else if (m_app.GetConnectionState() == 2) {
+        std::string name = "<name>", address = "<address>";
+        if (CQelNe* ne = m_app.GetNodePtr()) {
+            ne->GetNodeName(name);
+            ne->GetNodeFenkBusAddress(address);
+        }
+        title = name + ", Fenk Address: " + address + " - " + base;
+    }
     setWindowTitle(fw::toQ(title));
+    UpdateConnectionStatusText();
 }
 
 void CapwFrameWnd::UpdateConnectionStatusText() {
-    if (m_app.GetConnectionState() == 1)
-        m_pStatusBar->SetConnectionText(GetNodeFileTitle(m_app.GetNodeFilePath()));
+    const auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
+    switch (m_app.GetConnectionState()) {
+        case 0:
+            m_pStatusBar->SetConnectionText("");
+            return;
+        case 1: {
+            const std::string& path = m_app.GetNodeFilePath();
+            m_pStatusBar->SetConnectionText("Managing node file " + quoted(path.empty() ? tesk::LoadStr(61450) : path));
+            return;
+        }
+        default:
+            break;
+    }
+    CQelNe* ne = m_app.GetNodePtr();
+    if (!ne) return;
+    std::string name;
+    ne->GetNodeName(name);
+    int port = -1;
+    ne->GetNodeCommunicationPort(port);
+    std::string text;
+    if (port == 0) {
+        text = "Connected to " + quoted(name) + " via Fenk";
+    } else if (port == 1) {
+        const int speed = m_app.GetCommCore() ? m_app.GetCommCore()->GetActualBaudRate() : -1;
+        text = "Connected to " + quoted(name) + " at " +
+               (speed < 1 ? std::string("unknown speed") : std::to_string(speed) + "bps");
+    } else if (port == 2) {
+        text = "Connected to " + quoted(name) + " via Ethernet";
+    }
+    m_pStatusBar->SetConnectionText(text);
+}
+
+bool CapwFrameWnd::Confirm(bool CRegistryInfo::*setting, unsigned question) const {
+    const CRegistryInfo* settings = m_app.GetRegistryInfo();
+    if (!settings || !(settings->*setting)) return true;
+    return fw::interaction().message(tesk::LoadStr(question), fw::kYesNo | fw::kIconQuestion) == fw::IdYes;
+}
+
+bool CapwFrameWnd::ConfirmSendToNode() const {
+    return Confirm(&CRegistryInfo::m_bVerifyOnSend, 158);
+}
+bool CapwFrameWnd::ConfirmReadFromNode() const {
+    return Confirm(&CRegistryInfo::m_bVerifyOnRead, 159);
+}
+bool CapwFrameWnd::ConfirmDisconnect() const {
+    return Confirm(&CRegistryInfo::m_bVerifyOnClose, 160);
+}
+bool CapwFrameWnd::ConfirmExit() const {
+    return Confirm(&CRegistryInfo::m_bVerifyOnExit, 161);
+}
+bool CapwFrameWnd::ConfirmSendIfMainWnd() {
+    CTeskApp* app = AfxGetTeskApp();
+    return !app || !app->GetMainFrame() || app->GetMainFrame()->ConfirmSendToNode();
 }
 
 bool CapwFrameWnd::ConnectAtStart() {

@@ -10,6 +10,7 @@
 #include "ui/Commands.h"
 
 class CTeskApp;
+class CRegistryInfo;
 class CapwDocument;
 class QMdiArea;
 class QToolBar;
@@ -46,6 +47,14 @@ public:
 
     void OnUpdateFrameTitle();
     void UpdateConnectionStatusText();
+
+    // Verification prompts: true when their setting is off, else the user's Yes.
+    bool ConfirmSendToNode() const;
+    bool ConfirmReadFromNode() const;
+    bool ConfirmDisconnect() const;
+    bool ConfirmExit() const;
+    // ConfirmSendToNode of the main window; true when there is none.
+    static bool ConfirmSendIfMainWnd();
 
     bool ConnectAtStart();
 
@@ -86,6 +95,7 @@ private:
     void OnTooltips();
     QToolBar* MakeToolBar(const char* name, int iconSize);
     bool Handled(int id) const;
+    bool Confirm(bool CRegistryInfo::*setting, unsigned question) const;
 
     CTeskApp& m_app;
     CApwStatusbar* m_pStatusBar;  // owned by the window once created

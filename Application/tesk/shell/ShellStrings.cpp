@@ -8,7 +8,12 @@ const base::StringTable& shellStrings() {
         {102, "Script Tool"},
         {103, "Software Management"},
         {111, "Ovra Logging Window"},
+        {128, "Vantor Manager"},
         {138, "Connecting to the network element..."},
+        {158, "Do you want to send the modifications to the network element?"},
+        {159, "Do you want to read information from the network element?"},
+        {160, "Do you want to disconnect from the network element?"},
+        {161, "Do you want to exit Vantor Manager?"},
         {164,
          "Vantor Manager could not read the hardware configuration of the network element.\nIf the network "
          "element has just been switched on, wait a moment and try again."},

@@ -19,7 +19,7 @@ tesk::WindowClasses plainWindow() {
     return c;
 }
 
-class FrameCcoRefresh : public tesktest::ConnectFlow {
+class FrameConnected : public tesktest::ConnectFlow {
 protected:
     void SetUp() override {
         ConnectFlow::SetUp();
@@ -29,7 +29,7 @@ protected:
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
 };
 
-TEST_F(FrameCcoRefresh, ConnectedLoopbacksReadTheAttributesFirst) {
+TEST_F(FrameConnected, ConnectedLoopbacksReadTheAttributesFirst) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     const std::size_t before = log.texts.size();
@@ -46,7 +46,7 @@ TEST_F(FrameCcoRefresh, ConnectedLoopbacksReadTheAttributesFirst) {
     EXPECT_EQ(log.texts.size(), after);
 }
 
-TEST_F(FrameCcoRefresh, FailedReadListsTheFailureAndKeepsTheWindowClosed) {
+TEST_F(FrameConnected, FailedReadListsTheFailureAndKeepsTheWindowClosed) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     link.node().injectFault("*", sim::Fault::DropLink);
@@ -63,7 +63,7 @@ TEST_F(FrameCcoRefresh, FailedReadListsTheFailureAndKeepsTheWindowClosed) {
     EXPECT_GT(rows, 0);
 }
 
-TEST_F(FrameCcoRefresh, OfflineFileOpensWithoutTouchingTheNode) {
+TEST_F(FrameConnected, OfflineFileOpensWithoutTouchingTheNode) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     // The model stays as read; the program now manages it as a file.
@@ -73,6 +73,23 @@ TEST_F(FrameCcoRefresh, OfflineFileOpensWithoutTouchingTheNode) {
     ASSERT_TRUE(frame().Execute(32148));
     EXPECT_NE(frame().GetDocumentSlot(16), nullptr);
     EXPECT_EQ(log.texts.size(), before);
+}
+
+TEST_F(FrameConnected, TitleAndStatusNameTheConnectedNode) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    std::string name, address;
+    app->GetNodePtr()->GetNodeName(name);
+    app->GetNodePtr()->GetNodeFenkBusAddress(address);
+    EXPECT_EQ(frame().windowTitle().toStdString(), name + ", Fenk Address: " + address + " - Vantor Manager");
+    int port = -1;
+    ASSERT_GE(app->GetNodePtr()->GetNodeCommunicationPort(port), 0);
+    const std::string shown = frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+    EXPECT_EQ(shown.rfind("Connected to \"" + name + "\"", 0), 0u) << shown;
+    EXPECT_NE(shown, "Connected to \"" + name + "\"");
+
+    connection().Disconnect();
+    EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager");
 }
 
 }  // namespace
