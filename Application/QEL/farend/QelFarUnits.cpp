@@ -83,22 +83,3 @@ CQelFarWOKBIU::CQelFarWOKBIU(int hop) : CQelFar3GBTSORVUIU(hop, kWOKB) {}
 CQelFarJostIU::CQelFarJostIU(int hop) : CQelFarStdIU(hop, kJost) {}
 CQelFarNuboIU::CQelFarNuboIU(int hop) : CQelFarStdIU(hop, kNubo) {}
 CQelFarTreskIU::CQelFarTreskIU(int hop) : CQelFarStdIU(hop, kTresk) {}
-
-CQelFarStdPlugin::CQelFarStdPlugin(int hop, int type, const char* typeText)
-    : CQelFarPluginUnit(hop), m_type(type), m_typeText(typeText) {
-    const int ids[] = {1049, 1050, 1051, 1052, 1053, -1, -1, -1, -1, -1};
-    for (int i = 0; i < Count; ++i) m_ids[i] = ids[i];
-}
-
-long CQelFarStdPlugin::CreateCfgItems() {
-    try {
-        CCfgObject* type = AddFarItem(10046);
-        CCfgObject* name = type ? AddFarItem(10047) : nullptr;
-        if (AddTypeAndName(type, name, m_typeText) < 0) return QEL_E_OUTOFMEMORY;
-        for (unsigned def : {10050u, 10051u, 10052u, 10053u, 10054u})
-            if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    return 0;
-}

@@ -2,6 +2,7 @@
 // far as the far node build needs them (type and name items, version).
 #pragma once
 #include "farend/QelFarFe.h"
+#include "farend/QelFarPlugIn.h"
 #include "farend/QelFarRadio.h"
 
 // What tells the far indoor units of the node types apart.
@@ -71,30 +72,4 @@ public:
 class CQelFarTreskIU : public CQelFarStdIU {
 public:
     explicit CQelFarTreskIU(int hop);
-};
-
-// A far plug-in unit: its type and name items and its version.
-class CQelFarStdPlugin : public CQelFarPluginUnit {
-public:
-    CQelFarStdPlugin(int hop, int type, const char* typeText);
-    int IsA() override { return m_type; }
-    long CreateCfgItems() override;
-    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
-                             std::string& version) override {
-        return ReadFarVersion(link, buffer, progress, GetFeNumber(), version);
-    }
-    using CQelFarFe::ReadVersionFromNode;
-
-protected:
-    int m_type;
-    const char* m_typeText;
-};
-
-class CQelFarSarko : public CQelFarStdPlugin {
-public:
-    explicit CQelFarSarko(int hop) : CQelFarStdPlugin(hop, 16, "TV") {}
-};
-class CQelFarTorm : public CQelFarStdPlugin {
-public:
-    explicit CQelFarTorm(int hop) : CQelFarStdPlugin(hop, 17, "TORM") {}
 };
