@@ -36,9 +36,9 @@ public:
     // Runs actor's refresh under the progress window with caption string id; its result.
     virtual long RunRefresh(CQelProgressActor& actor, unsigned captionId);
     // The far-end manager's view of the far ends changed (the far-end model answers it).
-    virtual bool FarEndNeedsRefresh() { return false; }
+    virtual bool FarEndNeedsRefresh();
     // Rebuilds the far-end model; runs on the progress worker.
-    virtual long RefreshFarEnd() { return 0; }
+    virtual long RefreshFarEnd();
     // After the model was rebuilt: performance and fault cores anew.
     virtual void RecreateCores() {}
     // The disconnect question before the equipment window closes; false keeps it open.

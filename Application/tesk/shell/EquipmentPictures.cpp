@@ -11,6 +11,8 @@
 #include "NodeModel/families/FamilyNe.h"
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFem.h"
 #include "shell/EquipmentDialog.h"
 #include "shell/EquipmentEnv.h"
 #include "shell/EquipmentView.h"
@@ -27,6 +29,20 @@ int RadioIndexOfSlot(const std::string& s) {
     return 0;
 }
 
+int HopIdOfRadio(CQelNe* ne, const std::string& slot) {
+    unsigned mode = 0;
+    if (!ne || ne->QueryOperatingMode(mode) < 0) mode = 0;
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    CQelFe* radio = ne && !slot.empty() ? ne->FindFeFromSlotName(slot.c_str()) : nullptr;
+    if (fem && radio) {
+        BYTE slotByte = 0;
+        radio->GetFeSlotByte(slotByte);
+        const int hop = fem->GetHopIDFromNearRadio(slotByte);
+        if (hop > 0) return hop;
+    }
+    return HopIdOfSlot(slot, mode);
+}
+
 int HopIdOfSlot(const std::string& slot, unsigned operatingMode) {
     const int index = RadioIndexOfSlot(slot);
     if (index == 0) return 0;
@@ -34,6 +50,16 @@ int HopIdOfSlot(const std::string& slot, unsigned operatingMode) {
     if (!sideB) return index;
     // In a protected mode a B radio serves the hop of its A partner.
     return operatingMode != 0 ? index : index + 4;
+}
+
+void SetFarStatusScan(CQelNe* ne, const std::string& slot, bool on) {
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    const int hop = HopIdOfRadio(ne, slot);
+    if (!fem || hop <= 0) return;
+    if (on)
+        fem->EnableStatusScan(hop);
+    else
+        fem->DisableStatusScan(hop);
 }
 
 }  // namespace tesk
@@ -255,7 +281,7 @@ void CEqvCtrl::ContextMenuAt(QPoint client, QPoint global) {
     else
         number = FindUnitInStructure(slot, structureType);
     if (farEnd && unit) {
-        const int hop = tesk::HopIdOfSlot(slot, operatingMode(m_pNe));
+        const int hop = tesk::HopIdOfRadio(m_pNe, slot);
         if (hop > 0) number = 1024 + hop;
     }
     CEqvView* view = m_pDlg ? m_pDlg->View() : nullptr;
@@ -641,31 +667,35 @@ struct FarEnd {
     CQelFe* node = nullptr;
     CQelFe* indoor = nullptr;
     CQelFe* radio = nullptr;
+    bool scanning = false;
 };
 
 bool isRadioType(const std::string& t) {
     return t == "ZentriVantor" || t == "Cordane" || t == "PolviVantor";
 }
 
-void findFarUnits(CQelFe* unit, FarEnd& f) {
+void findFarRadio(CQelFe* unit, FarEnd& f) {
     for (CQelFe* child : unit->GetChildren()) {
-        if (!child) continue;
+        if (!child || f.radio) continue;
         std::string type;
         child->GetFeType(type);
-        if (isRadioType(type)) {
-            if (!f.radio) f.radio = child;
-        } else if (!f.indoor) {
-            f.indoor = child;
-        }
-        findFarUnits(child, f);
+        if (isRadioType(type))
+            f.radio = child;
+        else
+            findFarRadio(child, f);
     }
 }
 
 FarEnd farEndOf(CQelNe* ne, int hop) {
     FarEnd f;
-    if (!ne || hop <= 0 || !ne->GetFEM().HasFarNodes()) return f;
-    f.node = ne->GetFEM().FindFEMFe(hop, 0);
-    if (f.node) findFarUnits(f.node, f);
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (!fem || hop <= 0 || !fem->HasFarNodes()) return f;
+    CQelFarNode* node = fem->GetFarNode(hop);
+    if (!node) return f;
+    f.node = node;
+    f.indoor = node->GetIndoorUnit(1);
+    f.scanning = node->IsStatusScanEnabled();
+    findFarRadio(node, f);
     return f;
 }
 
@@ -701,9 +731,12 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     ctrl.QuerySlotState(radio, row.inModel, row.installed);
     radio->GetFeName(row.unitName);
     if (offline) return;
-    const FarEnd far = farEndOf(ne, tesk::HopIdOfSlot(slot, operatingMode(ne)));
+    const FarEnd far = farEndOf(ne, tesk::HopIdOfRadio(ne, slot));
     if (!far.node) return;
-    auto farState = [&](CQelFe* u) { return row.hopUp && u ? static_cast<int>(u->GetFaultStatus()) : 0; };
+    // Alarm colours of the far end only while its status is scanned and the hop is up.
+    auto farState = [&](CQelFe* u) {
+        return far.scanning && row.hopUp && u ? static_cast<int>(u->GetLedColour()) : 0;
+    };
     std::string t;
     if (far.indoor) {
         far.indoor->GetFeType(t);
@@ -715,6 +748,7 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
         far.radio->GetFeName(row.farRadioName);
     }
     row.farRxLevel = "N/A";
+    if (far.indoor && row.farIndoor == tesk::kPicUnknown) row.farIndoor = tesk::kPicFarUnknown;
 }
 
 }  // namespace
@@ -749,6 +783,9 @@ void CHopCtrl::RefreshFromModel() {
     m_pNe = eqvEnvironment().Ne();
     if (!KeepSlot(m_strSlot) && m_pDlg) m_strSlot = m_pDlg->TakeNextOuSlot();
     m_bPollingAllowed = eqvEnvironment().AlarmsState();
+    // The far end's status is scanned while the hop status is shown and a far node exists.
+    const bool farNode = farEndOf(m_pNe, tesk::HopIdOfRadio(m_pNe, m_strSlot)).node != nullptr;
+    if (!m_bOffline) tesk::SetFarStatusScan(m_pNe, m_strSlot, m_bPollingAllowed && farNode);
     ReadModel();
     CheckAlive();
     update();
@@ -767,6 +804,7 @@ void CHopCtrl::CheckAlive() {
 }
 
 void CHopCtrl::OnPollingClicked() {
+    tesk::SetFarStatusScan(m_pNe, m_strSlot, m_pPolling->isChecked());
     if (m_pDlg && m_pDlg->View()) m_pDlg->View()->SetPollingChoice(m_strSlot, m_pPolling->isChecked() ? 1 : 0);
     ReadModel();
     CheckAlive();
@@ -866,6 +904,7 @@ CHopProtCtrl::CHopProtCtrl(const std::string& slot, int placeholderId, CEqvDlg* 
     QObject::connect(m_pPolling, &QCheckBox::clicked, this, [this] {
         if (m_pDlg && m_pDlg->View())
             m_pDlg->View()->SetPollingChoice(m_strSlot, m_pPolling->isChecked() ? 1 : 0);
+        tesk::SetFarStatusScan(m_pNe, UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot(), m_pPolling->isChecked());
         ReadModel();
         CheckAlive();
         update();
@@ -889,6 +928,9 @@ void CHopProtCtrl::ReadRadio(EqvRadioRow& row, const std::string& slot) {
 
 void CHopProtCtrl::RefreshFromModel() {
     m_pNe = eqvEnvironment().Ne();
+    const std::string radio = UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot();
+    const bool farNode = farEndOf(m_pNe, tesk::HopIdOfRadio(m_pNe, radio)).node != nullptr;
+    if (!m_bOffline) tesk::SetFarStatusScan(m_pNe, radio, eqvEnvironment().AlarmsState() && farNode);
     ReadModel();
     CheckAlive();
     update();

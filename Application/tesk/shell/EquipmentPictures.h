@@ -230,6 +230,10 @@ namespace tesk {
 // Hop id of a near radio by its slot (A side and TRESK 1-4; B side 5-8, or its A partner's in a
 // protected mode); 0 for other slots.
 int HopIdOfSlot(const std::string& slot, unsigned operatingMode);
+// Hop id of the radio in slot: the far-end manager's, else by the slot rule above.
+int HopIdOfRadio(CQelNe* ne, const std::string& slot);
+// Switches the far end's status scan of the radio's hop.
+void SetFarStatusScan(CQelNe* ne, const std::string& slot, bool on);
 // Index 1-4 of a radio slot ("OU1A"/"OU1B"/"OU1" 1, ...); 0 for others.
 int RadioIndexOfSlot(const std::string& slot);
 // Menu 6091: the context menu of a unit and of the dialog background.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NodeModel/Qel.h"
+#include "farend/QelFem.h"
 #include "ovra/OvraCore.h"
 #include "shell/ApwFrameWnd.h"
 #include "shell/EquipmentDialog.h"
@@ -81,6 +82,17 @@ long EqvEnvironment::RunRefresh(CQelProgressActor& actor, unsigned captionId) {
     CPrgs runner(static_cast<int>(captionId), true, MainFrame());
     runner.SetActor(&actor);
     return runner.Refresh();
+}
+bool EqvEnvironment::FarEndNeedsRefresh() {
+    CQelNe* ne = Ne();
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    return fem && Link() && fem->NeedRefreshment(Link());
+}
+long EqvEnvironment::RefreshFarEnd() {
+    CQelNe* ne = Ne();
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (fem && Link()) fem->RefreshFEMmodel(Link());
+    return 0;
 }
 bool EqvEnvironment::ConfirmDisconnect() {
     if (CRegistryInfo* s = Settings(); s && !s->m_bVerifyOnClose) return true;
