@@ -1,4 +1,6 @@
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "nodesim/src/handlers/family_handlers.h"
 
@@ -32,6 +34,7 @@ struct Default {
 const Default kDefaults[] = {
     // indoor units and their sub-blocks
     {"k:4,3,#", "Interface"},
+    {"k:4,4,#,0", "Interface"},
     {"k:4,20,#", "CAA901"},
     {"k:4,21,1,0", "01.01.2026"},
     {"k:4,21,2,0", "12:00:00"},
@@ -129,6 +132,34 @@ std::string controlReadKey(const std::string& text) {
     return {};
 }
 
+// The read keys a write may belong to, longest prefix first, in the shapes the store knows:
+// P,1,v -> P,0   P,1,x,v -> P,0,x   P,n,v -> P,0,n   P,v -> P,0 (and "m:" for "k:").
+std::vector<std::string> writeReadKeys(const std::string& text) {
+    std::vector<std::string> fields;
+    for (std::size_t p = 0;;) {
+        const std::size_t comma = text.find(',', p);
+        fields.push_back(text.substr(p, comma == std::string::npos ? std::string::npos : comma - p));
+        if (comma == std::string::npos) break;
+        p = comma + 1;
+    }
+    std::vector<std::string> keys;
+    for (std::size_t i = fields.size() - 1; i >= 1; --i) {
+        std::string head = fields[0];
+        for (std::size_t j = 1; j < i; ++j) head += "," + fields[j];
+        std::vector<std::string> shapes;
+        if (fields[i] == "1" && i + 2 < fields.size()) shapes.push_back(head + ",0," + fields[i + 1]);
+        if (fields[i] == "1") shapes.push_back(head + ",0");
+        if (i + 1 < fields.size()) shapes.push_back(head + ",0," + fields[i]);
+        shapes.push_back(head + ",0");
+        for (const std::string& k : shapes) {
+            if (k == text) continue;
+            keys.push_back(k);
+            if (k.rfind("k:", 0) == 0) keys.push_back("m:" + k.substr(2));
+        }
+    }
+    return keys;
+}
+
 }  // namespace
 
 std::optional<Reply> familyItems(SimNode&, SimNode::State& st, const Command& c) {
@@ -161,6 +192,16 @@ std::optional<Reply> familyItems(SimNode&, SimNode::State& st, const Command& c)
         }
         keep(readKey, value.c_str());
         return done();
+    }
+    // Any other write of a family item may come before its read (a node file sent back):
+    // the item's factory value goes in first, so the store takes the write.
+    for (const std::string& key : writeReadKeys(c.text)) {
+        if (st.mapOf(key, c.unit)) break;
+        const char* value = defaultFor(key);
+        if (!value) continue;
+        if (absent) return refuse('?');
+        keep(key, value);
+        break;
     }
     return std::nullopt;
 }

@@ -30,6 +30,11 @@ const Profile kProfiles[] = {
     {"pelta_protected_all_features", "pelta_protected", "OVU190004 B2", "Vantor 19", 3, 13, 66},
 };
 
+// Failure messages name the profile instead of dumping its bytes.
+void PrintTo(const Profile& p, std::ostream* os) {
+    *os << p.name;
+}
+
 std::string value(CQelNe& ne, unsigned fe, unsigned guid, unsigned sb = CFG_NO_PARAM) {
     std::string v;
     if (CCfgObject* item = ne.SeekCfgObject(fe, guid, sb, CFG_NO_PARAM)) item->GetValueAsString(v);
@@ -98,6 +103,46 @@ TEST_P(EndToEnd, ConnectReadSendSaveLoad) {
     int loadedCode = 0;
     EXPECT_EQ(loaded.QueryProtectionEQ(loadedCode), 0);
     EXPECT_EQ(loadedCode, p.protection);
+}
+
+// A node file of the node, sent back whole: every item the families write reaches the node.
+TEST_P(EndToEnd, FileSentBackWhole) {
+    const Profile& p = GetParam();
+    familytest::World w(p.profile);
+    familytest::KnownVersions(w.link.node(), p.indoor);
+    const std::string code = std::to_string(p.protection);
+    w.link.node().setValue("k:6,5,72,200,2,0", code);
+    w.link.node().setValue("k:6,5,72,200,2,99", code);
+    CQelProgressInfo sink(prgs_info_refresh);
+    sink.SetOption(0);
+    ASSERT_EQ(w.Connect(sink), 0);
+    CQelMemFile file;
+    ASSERT_EQ(w.ne()->SaveIntoFile(file), 0);
+    file.Seek(0);
+    ASSERT_EQ(w.root->LoadNetworkElement(p.nodeType, file, "01.20.000"), 0);
+    w.root->MarkCfgDwldItems();
+    if (w.link.node().isProtected()) w.link.send("m:10,1," + w.link.node().password());
+
+    int stage = 0, count = 0;
+    CQelFePosition* records = nullptr;
+    CQelFe* failing = nullptr;
+    CQelSendFileToNodeProgressActor send(w.root.get(), &w.link.core(), stage, records, count, failing);
+    send.SetPassword(w.link.node().password());
+    CQelProgressInfo sendSink(prgs_info_send);
+    sendSink.SetOption(0);
+    sendSink.AttachActor(&send);
+    w.link.node().clearReceived();
+    const long sent = send.ActSend(sendSink);
+    EXPECT_GE(sent, 0);
+    std::vector<std::string> failed;
+    for (const auto& f : send.GetFailureList()) {
+        std::string c;
+        f->GetCommand(c);
+        failed.push_back(c);
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    EXPECT_GT(w.link.node().received().size(), 100u);
+    sendSink.AttachActor(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, EndToEnd, ::testing::ValuesIn(kProfiles),

@@ -72,6 +72,10 @@ const HopCase kHopCases[] = {
     {"OneByte", {2}, QEL_E_NODE_ANSWER, kBaselineStatus, false},
 };
 
+void PrintTo(const HopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HopStatusScan : public ::testing::TestWithParam<HopCase> {};
 
 TEST_P(HopStatusScan, KeepsWhatAGoodReplySays) {
@@ -156,6 +160,10 @@ const ProtectionCase kProtectionCases[] = {
     {"StatusNotOne", {'0', 0, 3, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
     {"OneByte", {'1'}, QEL_E_NODE_ANSWER, 1, 1, 1},
 };
+
+void PrintTo(const ProtectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProtectionStateScan : public ::testing::TestWithParam<ProtectionCase> {};
 
