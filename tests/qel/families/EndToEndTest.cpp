@@ -41,15 +41,21 @@ std::string value(CQelNe& ne, unsigned fe, unsigned guid, unsigned sb = CFG_NO_P
     return v;
 }
 
-class EndToEnd : public ::testing::TestWithParam<Profile> {};
+class EndToEnd : public ::testing::TestWithParam<Profile> {
+protected:
+    // Known versions and the profile's protection equipment on the node.
+    static void Prepare(familytest::World& w, const Profile& p) {
+        familytest::KnownVersions(w.link.node(), p.indoor);
+        const std::string code = std::to_string(p.protection);
+        w.link.node().setValue("k:6,5,72,200,2,0", code);
+        w.link.node().setValue("k:6,5,72,200,2,99", code);
+    }
+};
 
 TEST_P(EndToEnd, ConnectReadSendSaveLoad) {
     const Profile& p = GetParam();
     familytest::World w(p.profile);
-    familytest::KnownVersions(w.link.node(), p.indoor);
-    const std::string code = std::to_string(p.protection);
-    w.link.node().setValue("k:6,5,72,200,2,0", code);
-    w.link.node().setValue("k:6,5,72,200,2,99", code);
+    Prepare(w, p);
 
     CQelProgressInfo sink(prgs_info_refresh);
     sink.SetOption(0);
@@ -109,10 +115,7 @@ TEST_P(EndToEnd, ConnectReadSendSaveLoad) {
 TEST_P(EndToEnd, FileSentBackWhole) {
     const Profile& p = GetParam();
     familytest::World w(p.profile);
-    familytest::KnownVersions(w.link.node(), p.indoor);
-    const std::string code = std::to_string(p.protection);
-    w.link.node().setValue("k:6,5,72,200,2,0", code);
-    w.link.node().setValue("k:6,5,72,200,2,99", code);
+    Prepare(w, p);
     CQelProgressInfo sink(prgs_info_refresh);
     sink.SetOption(0);
     ASSERT_EQ(w.Connect(sink), 0);
