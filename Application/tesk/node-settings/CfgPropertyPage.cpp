@@ -200,11 +200,11 @@ bool CCfgPropertyPage::ValidateDateTime(std::string& date, std::string& time) {
     if (date.empty() && time.empty()) return true;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     int used = -1;
-    if (!Whole(std::sscanf(date.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used), used, date))
-        return Refuse(tesk::IDS_NS_DATE_FORMAT);
+    int scanned = std::sscanf(date.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used);
+    if (!Whole(scanned, used, date)) return Refuse(tesk::IDS_NS_DATE_FORMAT);
     used = -1;
-    if (!Whole(std::sscanf(time.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used), used, time))
-        return Refuse(tesk::IDS_NS_TIME_FORMAT);
+    scanned = std::sscanf(time.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used);
+    if (!Whole(scanned, used, time)) return Refuse(tesk::IDS_NS_TIME_FORMAT);
     if (year < 1970 || year > 2038) return Refuse(tesk::IDS_NS_DATE_RANGE);
     if (month < 1 || month > 12 || day < 1 || day > 31) return Refuse(tesk::IDS_NS_DATE_FORMAT);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)

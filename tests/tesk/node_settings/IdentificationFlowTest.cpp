@@ -1,0 +1,354 @@
+// The identification road end to end: the program connected to a simulated node (or offline on a node
+// file) opens identification sheets, the user edits and presses OK, and the node (checked through the
+// simulator itself) or the node file holds the new values.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/ChangeNameDlg.h"
+#include "node-settings/FarIdPages.h"
+#include "node-settings/OrvuIdPages.h"
+#include "node-settings/SelectObjDlg.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/ApwFrameWnd.h"
+#include "shell/EquipmentView.h"
+#include "shell/NodeFile.h"
+#include "shell/NodeFileCommands.h"
+#include "shell/PrgsDlg.h"
+#include "shell/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/TestNames.h"
+#include "ui/Text.h"
+#include "ui/TreeView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kOrvu = 1;  // the simulated node's "ORVU 19" unit
+
+class IdentificationFlow : public tesktest::ConnectFlow {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeFileCommands();
+        tesk::installNodeSettings();
+        prepareNode(link.node());
+        ASSERT_TRUE(start());
+        // The far end's software may be newer than the program knows: go on anyway.
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_EQ(app->GetConnectionState(), 2);
+    }
+    void TearDown() override {
+        tesk::nodeSettingsSeams() = {};
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        ConnectFlow::TearDown();
+    }
+    virtual void prepareNode(sim::SimNode&) {}
+    // Opens the sheet of unit in mode 1 and runs act on it while it is shown; act ends the sheet.
+    int openSheet(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        OpenUnitSheet(unit, 1);
+        return watch.count();
+    }
+    std::string node(const char* key, int unit = 0) {
+        return link.node().value(key, unit).value_or("<none>");
+    }
+    CCfgObject* item(int unit, unsigned id, int sb = -1) {
+        return app->GetNodePtr()->SeekCfgObject(static_cast<unsigned>(unit), id, static_cast<unsigned>(sb),
+                                                static_cast<unsigned>(-1));
+    }
+    static QLineEdit* edit(CCfgPropertySheet& s, int page, int id) {
+        return s.page(page)->control<QLineEdit>(id);
+    }
+};
+
+TEST_F(IdentificationFlow, NodeNameReachesTheNodeAndTheWindowTitle) {
+    const std::string group = node("k:4,7,0");
+    EXPECT_EQ(openSheet(0,
+                        [](CCfgPropertySheet& s) {
+                            EXPECT_EQ(s.pageCount(), 5);
+                            EXPECT_EQ(fw::fromQ(s.windowTitle()).find("Pelta North Identification - "), 0u);
+                            edit(s, 0, 106)->setText("Pelta South");
+                            s.pressButton(fw::IdOk);
+                        }),
+              1);
+    EXPECT_EQ(node("k:4,2,0"), "Pelta South");
+    EXPECT_EQ(node("k:4,7,0"), group);  // unchanged items are not written
+    EXPECT_NE(fw::fromQ(app->GetMainFrame()->windowTitle()).find("Pelta South"), std::string::npos);
+    EXPECT_FALSE(item(0, 1001)->IsModified());
+}
+
+TEST_F(IdentificationFlow, UnitNameAndMultiLineNotesReachTheNode) {
+    openSheet(kOrvu, [](CCfgPropertySheet& s) {
+        ASSERT_EQ(s.pageCount(), 5);
+        EXPECT_EQ(fw::fromQ(s.windowTitle()).find("ORVU 19 Identification - "), 0u);
+        edit(s, 0, 181)->setText("Indoor main");
+        s.setActivePage(4);
+        s.page(4)->control<QPlainTextEdit>(120)->setPlainText("Rack 4\nShelf 2");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(node("k:4,2,0", kOrvu), "Indoor main");
+    // The line break travels as the node's two line feeds; no CR ever ends the command early.
+    const std::string notes = node("k:4,22,0", kOrvu);
+    EXPECT_EQ(notes.find('\r'), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Rack 4"), std::string::npos);
+    EXPECT_NE(notes.find("Shelf 2"), std::string::npos);
+    const auto sent = link.node().received();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& t) { return t.rfind("k:4,2,1,", 0) == 0; }),
+              1);
+}
+
+TEST_F(IdentificationFlow, RefusedWriteIsListedAndTheItemPutBack) {
+    const std::string before = node("k:4,2,0", kOrvu);
+    link.node().injectFault("k:4,2,1", sim::Fault::RefuseIllegal);
+    int rows = -1;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        rows = d.GetRowCount();
+        d.endDialog(fw::IdOk);
+    });
+    openSheet(kOrvu, [](CCfgPropertySheet& s) {
+        edit(s, 0, 181)->setText("Refused name");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(node("k:4,2,0", kOrvu), before);
+    std::string shown;
+    item(kOrvu, 1046)->GetValueAsString(shown);
+    EXPECT_EQ(shown, before);
+    EXPECT_FALSE(item(kOrvu, 1046)->IsModified());
+}
+
+TEST_F(IdentificationFlow, NodeWithoutInstallationDateGetsTheDefaultWrittenAtOk) {
+    link.node().setValue("k:4,21,1,0", "1970-01-01");
+    link.node().setValue("k:4,21,2,0", "00:00:00");
+    openSheet(0, [](CCfgPropertySheet& s) {
+        s.setActivePage(2);
+        auto* date = s.page(2)->control<QDateTimeEdit>(307);
+        EXPECT_EQ(date->date(), QDate(1990, 1, 1));
+        EXPECT_EQ(s.page(2)->itemText(180), "1990-01-01");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(node("k:4,21,1,0"), "1990-01-01");
+    EXPECT_EQ(node("k:4,21,2,0"), "00:00:00");
+}
+
+TEST_F(IdentificationFlow, PickingADateChangesOnlyTheDateText) {
+    link.node().setValue("k:4,21,1,0", "2015-06-30");
+    link.node().setValue("k:4,21,2,0", "12:34:56");
+    openSheet(kOrvu, [](CCfgPropertySheet& s) {
+        s.setActivePage(2);
+        s.page(2)->control<QDateTimeEdit>(305)->setDate(QDate(2020, 2, 29));
+        EXPECT_EQ(s.page(2)->itemText(115), "2020-02-29");
+        EXPECT_EQ(s.page(2)->itemText(116), "12:34:56");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(node("k:4,21,1,0", kOrvu), "2020-02-29");
+    EXPECT_EQ(node("k:4,21,2,0", kOrvu), "12:34:56");
+}
+
+// Text that would break the node command is refused, whether typed or put in at once (a paste).
+struct BadText {
+    const char* name;
+    int page;
+    int control;
+    std::string text;
+};
+
+class RefusedText : public IdentificationFlow, public ::testing::WithParamInterface<BadText> {};
+
+TEST_P(RefusedText, IsRefusedWithTheBindersMessageAndNothingIsSent) {
+    const BadText& c = GetParam();
+    ui.answerMessage(fw::IdOk);
+    openSheet(kOrvu, [&](CCfgPropertySheet& s) {
+        s.setActivePage(c.page);
+        QWidget* w = s.page(c.page)->control<QWidget>(c.control);
+        if (auto* line = dynamic_cast<QLineEdit*>(w)) {
+            line->setText("Typed");
+            QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
+            QApplication::sendEvent(line, &comma);
+            EXPECT_EQ(line->text(), QStringLiteral("Typed"));  // the key never lands
+            line->setText(fw::toQ(c.text));
+        } else if (auto* multi = dynamic_cast<QPlainTextEdit*>(w)) {
+            multi->setPlainText(fw::toQ(c.text));
+        }
+        s.pressButton(fw::IdOk);
+        EXPECT_TRUE(s.isVisible());  // stays open on the refused text
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, CfgCtrlLoadString(IDS_CFGCTRL_OUT_OF_RANGE));
+    const auto sent = link.node().received();
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& t) {
+        return t.rfind("k:4,2,1,", 0) == 0 || t.rfind("k:4,22,1,", 0) == 0;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(NameAndNotes, RefusedText,
+                         ::testing::Values(BadText{"NameComma", 0, 181, "North,South"},
+                                           BadText{"NameLineFeed", 0, 181, "North\nSouth"},
+                                           BadText{"NameCarriageReturn", 0, 181, "North\rSouth"},
+                                           BadText{"NotesComma", 4, 120, "Rack 4, shelf 2"}),
+                         [](const ::testing::TestParamInfo<BadText>& i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST_F(IdentificationFlow, SubBlockNameRefusedByTheBinderStaysOutOfTheItem) {
+    CQelFe* unit = app->GetNodePtr()->FindFe(static_cast<unsigned>(kOrvu));
+    ASSERT_NE(unit, nullptr);
+    CQelSb* sb = nullptr;
+    for (CQelSb* s : unit->GetSbList())
+        if (s && s->IdentficationCapability()) sb = s;
+    ASSERT_NE(sb, nullptr);
+    const int number = static_cast<int>(sb->GetSbNumber());
+    CCfgObject* name = item(kOrvu, CChangeNameDlg::NameItemId("ORVU 19"), number);
+    ASSERT_NE(name, nullptr);
+    std::string before;
+    name->GetValueAsString(before);
+
+    CChangeNameDlg dlg(kOrvu, number, "ORVU 19");
+    dlg.showModeless();
+    ui.answerMessage(fw::IdOk);
+    dlg.setItemText(CChangeNameDlg::kName, "");
+    dlg.accept();
+    ui.answerMessage(fw::IdOk);
+    dlg.setItemText(CChangeNameDlg::kName, "Bad,name");
+    dlg.accept();
+    EXPECT_FALSE(dlg.isFinished());
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[0].text, "The name can not be empty.");
+    dlg.reject();
+    std::string after;
+    name->GetValueAsString(after);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(name->IsModified());
+}
+
+TEST_F(IdentificationFlow, OfflineEditsAreSavedInTheNodeFileAndSurviveReopening) {
+    const fs::path file = fs::temp_directory_path() / ("h16_offline_" + std::to_string(::getpid()) + ".nod");
+    fs::remove(file);
+    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
+    connection().Disconnect();
+    ui.answerFile(file.string());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    ASSERT_EQ(app->GetConnectionState(), 1);
+    link.node().clearReceived();
+
+    openSheet(0, [](CCfgPropertySheet& s) {
+        edit(s, 0, 106)->setText("Offline North");
+        s.pressButton(fw::IdOk);
+    });
+    openSheet(kOrvu, [](CCfgPropertySheet& s) {
+        s.setActivePage(4);
+        s.page(4)->control<QPlainTextEdit>(120)->setPlainText("Saved offline");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_TRUE(link.node().received().empty());  // nothing went to the node
+    EXPECT_TRUE(item(0, 1001)->IsModified());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32153));
+    ui.answerMessage(fw::IdNo);  // saved already; the edits stay marked for a later send
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32155));
+    ASSERT_EQ(app->GetConnectionState(), 0);
+
+    ui.answerFile(file.string());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    ASSERT_EQ(app->GetConnectionState(), 1);
+    std::string name, notes;
+    app->GetNodePtr()->GetNodeName(name);
+    EXPECT_EQ(name, "Offline North");
+    item(kOrvu, 1057)->GetValueAsString(notes);
+    EXPECT_EQ(notes, "Saved offline");
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdNo); });
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32155));
+    fs::remove(file);
+}
+
+// A near node whose indoor unit manages the far end of hop 1.
+class FarIdentificationFlow : public IdentificationFlow {
+protected:
+    void prepareNode(sim::SimNode& node) override {
+        familytest::PeltaLayout(node, false, "OVU190003 C5");
+        node.setValue("k:4,20,4", "OVU190003");
+        node.setValue("k:4,20,5", "C5");
+    }
+};
+
+TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarEndWrapper) {
+    ASSERT_NE(FindFarNodeOfHop(1), nullptr);
+    EXPECT_TRUE(CanOpenUnitSheet(kHopBase + 1, 1));
+    EXPECT_FALSE(CanOpenUnitSheet(kHopBase, 0));
+    link.node().clearReceived();
+    tesktest::ModalWatch<fw::PropertySheet> watch([](fw::PropertySheet& s) {
+        ASSERT_GE(s.pageCount(), 2);
+        EXPECT_NE(dynamic_cast<CFarNodeIdPage*>(s.page(0)), nullptr);
+        s.page(0)->control<QLineEdit>(106)->setText("Far East");
+        auto* iu = dynamic_cast<CFarIdentPage*>(s.page(1));
+        ASSERT_NE(iu, nullptr);
+        EXPECT_EQ(iu->m_nKey, 1537);
+        EXPECT_EQ(iu->title(), "IUA:ORVU 19");
+        s.setActivePage(1);
+        iu->control<QPlainTextEdit>(378)->setPlainText("Far rack");
+        s.pressButton(fw::IdOk);
+    });
+    OpenUnitSheet(kHopBase + 1, 1);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(link.farNode(1).value("k:4,2,0").value_or(""), "Far East");
+    EXPECT_EQ(link.farNode(1).value("k:4,22,0", 1).value_or(""), "Far rack");
+    const auto sent = link.node().received();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& t) {
+        return t.rfind("k:20,1,1,", 0) == 0 && t.find("k:4,2,1,Far East") != std::string::npos;
+    })) << sent.size();
+}
+
+TEST_F(IdentificationFlow, SettingsStayClosedUntilTheirSheetsExist) {
+    EXPECT_FALSE(CanOpenUnitSheet(kOrvu, 0));
+    EXPECT_TRUE(CanOpenUnitSheet(kOrvu, 1));
+    EXPECT_TRUE(CanOpenUnitSheet(0, 1));
+    EXPECT_FALSE(CanOpenUnitSheet(-1, 1));
+    EXPECT_TRUE(CanOpenUnitSheet(kHopBase, 1));
+    EXPECT_TRUE(app->GetMainFrame()->Query(32114).enabled());
+    EXPECT_FALSE(app->GetMainFrame()->Query(32119).enabled());
+}
+
+TEST_F(IdentificationFlow, SelectionTreeListsUnitsUnderTheNodeAndHonoursTheTypeFilter) {
+    const std::vector<std::string> radios{"ZentriVantor", "Cordane", "PolviVantor"};
+    CSelectObjDlg dlg(nullptr, 1);
+    dlg.SetTypeFilter(&radios);
+    dlg.SetRootNotSelectable(true);
+    dlg.showModeless();
+    QTreeWidgetItem* root = dlg.Tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("Network element"));
+    EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);  // no hops in selection mode
+    ASSERT_GE(root->childCount(), 1);
+    for (int i = 0; i < root->childCount(); ++i) {
+        const std::string label = fw::fromQ(root->child(i)->text(0));
+        EXPECT_TRUE(label.find("Vantor") != std::string::npos || label.find("Cordane") != std::string::npos)
+            << label;
+    }
+    dlg.Tree()->setCurrentItem(root);
+    EXPECT_EQ(dlg.Tree()->selectedItem(), nullptr);  // the root can't be chosen
+    dlg.Tree()->selectItem(root->child(0));
+    dlg.accept();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.m_nSelectedUnit, static_cast<int>(dlg.Tree()->itemData(root->child(0))));
+    EXPECT_GT(dlg.m_nSelectedUnit, 0);
+}
+
+}  // namespace
