@@ -11,6 +11,8 @@
 #include "NodeModel/families/FamilyNe.h"
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
+#include "farend/QelFarFe.h"
+#include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
 #include "shell/EquipmentDialog.h"
@@ -670,20 +672,12 @@ struct FarEnd {
     bool scanning = false;
 };
 
-bool isRadioType(const std::string& t) {
-    return t == "ZentriVantor" || t == "Cordane" || t == "PolviVantor";
-}
-
-void findFarRadio(CQelFe* unit, FarEnd& f) {
-    for (CQelFe* child : unit->GetChildren()) {
-        if (!child || f.radio) continue;
-        std::string type;
-        child->GetFeType(type);
-        if (isRadioType(type))
-            f.radio = child;
-        else
-            findFarRadio(child, f);
-    }
+// A far unit's type: what the far node named it, else the type of its class.
+std::string farType(CQelFe* unit) {
+    std::string type;
+    if (auto* far = dynamic_cast<CQelFarFe*>(unit)) far->GetFeTypeName(type);
+    if (type.empty() && unit) type = CQelFe::TypeText(unit->IsA());
+    return type;
 }
 
 FarEnd farEndOf(CQelNe* ne, int hop) {
@@ -695,7 +689,11 @@ FarEnd farEndOf(CQelNe* ne, int hop) {
     f.node = node;
     f.indoor = node->GetIndoorUnit(1);
     f.scanning = node->IsStatusScanEnabled();
-    findFarRadio(node, f);
+    if (CQelFarHop* hopObject = node->GetHop()) {
+        CQelPtrDoublet<CQelFarFe> radios;
+        hopObject->GetFarRadio(radios);
+        f.radio = radios.a ? radios.a : radios.b;
+    }
     return f;
 }
 
@@ -737,14 +735,9 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     auto farState = [&](CQelFe* u) {
         return far.scanning && row.hopUp && u ? static_cast<int>(u->GetLedColour()) : 0;
     };
-    std::string t;
-    if (far.indoor) {
-        far.indoor->GetFeType(t);
-        row.farIndoor = tesk::UnitBitmap(t, farState(far.indoor), true);
-    }
+    if (far.indoor) row.farIndoor = tesk::UnitBitmap(farType(far.indoor), farState(far.indoor), true);
     if (far.radio) {
-        far.radio->GetFeType(t);
-        row.farRadio = tesk::UnitBitmap(t, farState(far.radio), true);
+        row.farRadio = tesk::UnitBitmap(farType(far.radio), farState(far.radio), true);
         far.radio->GetFeName(row.farRadioName);
     }
     row.farRxLevel = "N/A";
@@ -858,7 +851,7 @@ void CHopCtrl::PaintPicture(QPainter& p) {
     if (farShown) DrawText(p, 1560, m_row.farRadioName, 8, Qt::AlignHCenter | Qt::AlignTop);
     if (online && m_bStatusShown) {
         DrawText(p, 1559, m_row.rxLevel, 7, Qt::AlignCenter);
-        DrawText(p, 1562, m_row.farRxLevel, 7, Qt::AlignCenter);
+        if (farShown) DrawText(p, 1562, m_row.farRxLevel, 7, Qt::AlignCenter);
     }
     DrawHoverFrame(p, QColor(255, 153, 0));
     if (!m_row.inModel || !m_row.installed) DrawGreyed(p, 1601);
