@@ -36,11 +36,17 @@ int HopIdOfRadio(CQelNe* ne, const std::string& slot) {
     if (!ne || ne->QueryOperatingMode(mode) < 0) mode = 0;
     auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
     CQelFe* radio = ne && !slot.empty() ? ne->FindFeFromSlotName(slot.c_str()) : nullptr;
-    if (fem && radio) {
+    if (radio) {
         BYTE slotByte = 0;
         radio->GetFeSlotByte(slotByte);
-        const int hop = fem->GetHopIDFromNearRadio(slotByte);
-        if (hop > 0) return hop;
+        if (fem) {
+            if (const int hop = fem->GetHopIDFromNearRadio(slotByte); hop > 0) return hop;
+        }
+        // No far node built for it yet: the manager's own rule by slot byte and protection.
+        int protection = 9, hop = -1, index = 0;
+        bool isProtected = false;
+        ne->QueryProtectionEQ(protection);
+        if (CQelFem::GetHopIdFromRadio(hop, index, isProtected, slotByte, protection) >= 0 && hop > 0) return hop;
     }
     return HopIdOfSlot(slot, mode);
 }
