@@ -516,6 +516,55 @@ TEST_F(EquipmentViewTest, UncheckingShowStatusSwitchesTheReadOff) {
     EXPECT_EQ(view->Dialog()->LedPicture(), 0);
 }
 
+TEST_F(EquipmentViewTest, UnitsThatDoNotAnswerAreGreyed) {
+    Connect("pelta_single");
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    CQelFe* tv = world->ne()->FindFeFromSlotName("SLOT3A");
+    CQelFe* radio = world->ne()->FindFeFromSlotName("OU1A");
+    ASSERT_NE(tv, nullptr);
+    ASSERT_NE(radio, nullptr);
+    dlg->IndoorA()->grab();
+    dlg->Hop(0)->grab();
+    EXPECT_FALSE(dlg->IndoorA()->IsGreyed(1575));
+    EXPECT_FALSE(dlg->Hop(0)->IsGreyed(1601));
+    for (CQelFe* u : {tv, radio}) world->root->setFeDead(static_cast<int>(u->GetFeNumber()), 0);
+    dlg->RefreshFromModel();
+    dlg->IndoorA()->grab();
+    dlg->Hop(0)->grab();
+    EXPECT_TRUE(dlg->IndoorA()->IsGreyed(1575));
+    EXPECT_TRUE(dlg->Hop(0)->IsGreyed(1601));
+    EXPECT_FALSE(dlg->IndoorA()->IsGreyed(1574));  // an empty slot is not greyed
+}
+
+// Closing the equipment window: what is asked, by connection state and changes.
+TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
+    Connect("pelta_single");
+    struct Case {
+        int state;
+        bool modified, verify;
+        std::vector<int> answers;
+        bool expected;
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {2, false, true, {fw::IdYes}, true, 1},  {2, false, true, {fw::IdNo}, false, 1},
+        {2, false, false, {}, true, 0},          {1, false, true, {}, true, 0},
+        {1, true, true, {fw::IdNo}, true, 1},    {1, true, true, {fw::IdCancel}, false, 1},
+        {1, true, false, {fw::IdYes}, false, 1},  // Save As declined by the test environment
+    };
+    for (const Case& c : cases) {
+        env.state = c.state;
+        env.settings.m_bVerifyOnClose = c.verify;
+        world->ne()->SetDirty(c.modified);
+        ask.clear();
+        for (int a : c.answers) ask.answerMessage(a);
+        CEqvDoc doc;
+        EXPECT_EQ(doc.SaveModified(), c.expected) << c.state << c.modified << c.verify;
+        EXPECT_EQ(ask.messages().size(), c.questions) << c.state << c.modified << c.verify;
+    }
+}
+
 TEST(EquipmentHops, HopIdsOfRadioSlots) {
     const std::tuple<const char*, unsigned, int> cases[] = {
         {"OU1A", 0, 1}, {"OU2A", 0, 2}, {"OU4A", 0, 4}, {"OU1B", 0, 5}, {"OU3B", 0, 7},
