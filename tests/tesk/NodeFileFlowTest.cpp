@@ -101,6 +101,23 @@ TEST_F(NodeFileFlow, OpenSaveAsCloseAndReopenFromTheRecentList) {
     EXPECT_EQ(view()->Dialog()->Hop(0)->GetSlotName(), "OU1A");
 }
 
+TEST_F(NodeFileFlow, ANewNodeFileIsSavedThroughSaveAs) {
+    // A model as the new-file wizard leaves it (here read from a file, without taking its path).
+    CFioFileNode source(app->GetModel());
+    ASSERT_TRUE(source.Open(a()));
+    CApwNodeFiles::Of(frame())->ShowNewNodeFile();
+    EXPECT_EQ(app->GetConnectionState(), 1);
+    EXPECT_TRUE(app->GetNodeFilePath().empty());
+    ASSERT_NE(view(), nullptr);
+    // Save without a path asks for one.
+    ask.answerFile(b());
+    ASSERT_TRUE(frame().Execute(32153));
+    ASSERT_EQ(ask.files().size(), 1u);
+    EXPECT_TRUE(ask.files()[0].save);
+    EXPECT_TRUE(fs::exists(b()));
+    EXPECT_EQ(app->GetNodeFilePath(), b());
+}
+
 TEST_F(NodeFileFlow, RecentFileWhileAFileIsOpenAsksFirst) {
     ask.answerFile(a());
     ASSERT_TRUE(frame().Execute(32218));

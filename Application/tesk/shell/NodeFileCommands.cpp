@@ -77,6 +77,12 @@ bool CApwNodeFiles::OpenRecentFile(const std::string& path) {
     return true;
 }
 
+void CApwNodeFiles::ShowNewNodeFile() {
+    m_app.SetConnectionState(1, {});
+    m_frame.OpenEquipmentView();
+    m_frame.OnUpdateFrameTitle();
+}
+
 bool CApwNodeFiles::SaveNodeFile() {
     const std::string path = m_app.GetNodeFilePath();
     if (path.empty()) return SaveNodeFileAs();

@@ -21,6 +21,8 @@ public:
     bool SaveNodeFile();
     bool SaveNodeFileAs();
     void CloseNodeFile();
+    // After the new-file wizard built a model: a node file without a path, shown in the equipment view.
+    void ShowNewNodeFile();
 
 private:
     void Opened(const std::string& path);
