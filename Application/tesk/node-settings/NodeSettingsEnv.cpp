@@ -2,9 +2,7 @@
 
 #include "base/StringTable.h"
 #include "shell/ApwFrameWnd.h"
-#include "shell/RegistryInfo.h"
 #include "shell/TeskApp.h"
-#include "ui/Interaction.h"
 
 namespace tesk {
 
@@ -36,7 +34,6 @@ const base::StringTable& Strings() {
         {135, "Name"},
         {145, "%s Identification - %s"},
         {146, "%s Identification - %s, %s"},
-        {158, "Do you want to send the modifications to the network element?"},
         {178, "The name can not be empty."},
         {193, "Refreshing names from the node..."},
         {259, "Radio hop, %s"},
@@ -78,11 +75,8 @@ QWidget* CfgPageEnvironment::MainWindow() {
 }
 
 bool CfgPageEnvironment::ConfirmSendToNode() {
-    CTeskApp* app = AfxGetTeskApp();
-    CRegistryInfo* settings = app ? app->GetRegistryInfo() : nullptr;
-    if (!settings || !settings->m_bVerifyOnSend) return true;
-    return fw::interaction().message(NsString(IDS_NS_SEND_QUESTION), fw::kYesNo | fw::kIconQuestion, 0,
-                                     MainWindow()) == fw::IdYes;
+    CapwFrameWnd* f = Frame();
+    return !f || f->ConfirmSendToNode();
 }
 
 void CfgPageEnvironment::InvalidateReportView() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "shell/NodeFileCommands.h"
 #include "shell/PrgsDlg.h"
 #include "shell/PrgsResultDlg.h"
+#include "shell/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/TestNames.h"
@@ -41,6 +43,9 @@ namespace fs = std::filesystem;
 constexpr int kOrvu = 1;  // the simulated node's "ORVU 19" unit
 
 class IdentificationFlow : public tesktest::ConnectFlow {
+public:
+    explicit IdentificationFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
 protected:
     void SetUp() override {
         ConnectFlow::SetUp();
@@ -133,6 +138,23 @@ TEST_F(IdentificationFlow, RefusedWriteIsListedAndTheItemPutBack) {
     item(kOrvu, 1046)->GetValueAsString(shown);
     EXPECT_EQ(shown, before);
     EXPECT_FALSE(item(kOrvu, 1046)->IsModified());
+}
+
+TEST_F(IdentificationFlow, AnsweringNoToTheSendQuestionSendsNothingAndPutsTheNameBack) {
+    const std::string before = node("k:4,2,0");
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    ui.answerMessage(fw::IdNo);
+    openSheet(0, [](CCfgPropertySheet& s) {
+        edit(s, 0, 106)->setText("Never sent");
+        s.pressButton(fw::IdOk);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Do you want to send the modifications to the network element?");
+    EXPECT_EQ(node("k:4,2,0"), before);
+    std::string name;
+    app->GetNodePtr()->GetNodeName(name);
+    EXPECT_EQ(name, before);
+    EXPECT_FALSE(item(0, 1001)->IsModified());
 }
 
 TEST_F(IdentificationFlow, NodeWithoutInstallationDateGetsTheDefaultWrittenAtOk) {
@@ -349,6 +371,94 @@ TEST_F(IdentificationFlow, SelectionTreeListsUnitsUnderTheNodeAndHonoursTheTypeF
     EXPECT_TRUE(dlg.isFinished());
     EXPECT_EQ(dlg.m_nSelectedUnit, static_cast<int>(dlg.Tree()->itemData(root->child(0))));
     EXPECT_GT(dlg.m_nSelectedUnit, 0);
+}
+
+// Every unit type of the simulated node binds its own identification items and shows the groups it has.
+struct UnitCase {
+    const char* type;
+    int fe;
+    unsigned typeItem;
+    unsigned nameItem;
+    bool software;
+    bool slotInTitle;
+};
+
+class UnitIdentification : public IdentificationFlow, public ::testing::WithParamInterface<UnitCase> {
+public:
+    UnitIdentification() : IdentificationFlow("pelta_units") {}
+};
+
+TEST_P(UnitIdentification, BindsTheItemsOfItsTypeAndShowsItsGroups) {
+    const UnitCase& c = GetParam();
+    std::string type;
+    app->GetNodePtr()->GetFeType(static_cast<unsigned>(c.fe), type);
+    ASSERT_EQ(type, c.type);
+    openSheet(c.fe, [&](CCfgPropertySheet& s) {
+        ASSERT_EQ(s.pageCount(), 5);
+        const std::string title = fw::fromQ(s.windowTitle());
+        EXPECT_EQ(std::count(title.begin(), title.end(), ','), c.slotInTitle ? 1 : 0) << title;
+        auto* general = dynamic_cast<CIdBindingPage*>(s.page(0));
+        ASSERT_NE(general, nullptr);
+        ASSERT_NE(general->BoundItem(180), nullptr);
+        EXPECT_EQ(general->BoundItem(180)->GetGUID(), c.typeItem);
+        ASSERT_NE(general->BoundItem(181), nullptr);
+        EXPECT_EQ(general->BoundItem(181)->GetGUID(), c.nameItem);
+        // What the page shows is what the node holds.
+        EXPECT_EQ(fw::fromQ(edit(s, 0, 181)->text()), link.node().value("k:4,2,0", c.fe).value_or(""));
+        s.setActivePage(1);
+        auto* product = dynamic_cast<CIdBindingPage*>(s.page(1));
+        EXPECT_EQ(product->control<QWidget>(226)->isVisibleTo(product), c.software);
+        EXPECT_EQ(product->IsBound(103), c.software);
+        s.setActivePage(3);
+        auto* names = dynamic_cast<COrvuIdPage4*>(s.page(3));
+        ASSERT_NE(names, nullptr);
+        EXPECT_GE(names->List()->topLevelItemCount(), 1);
+        EXPECT_FALSE(names->control<QWidget>(COrvuIdPage4::kEdit)->isEnabled());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, UnitIdentification,
+                         ::testing::Values(UnitCase{"4x2M", 2, 1070, 1071, false, true},
+                                           UnitCase{"TORM", 3, 1452, 1453, true, true},
+                                           UnitCase{"TV", 4, 1239, 1240, false, true},
+                                           UnitCase{"ZentriVantor", 5, 1091, 1092, true, false},
+                                           UnitCase{"PolviVantor", 6, 1121, 1122, true, false},
+                                           UnitCase{"16x2M", 7, 1217, 1196, false, true},
+                                           UnitCase{"AUX", 8, 1452, 1453, false, true},
+                                           UnitCase{"DAV", 12, 1285, 1286, false, false},
+                                           UnitCase{"Cordane", 13, 1091, 1092, true, false}),
+                         [](const ::testing::TestParamInfo<UnitCase>& i) {
+                             return tesktest::caseName(i.param.type);
+                         });
+
+TEST_F(IdentificationFlow, NodeSheetListsTheNodesSubBlocksAndRenamesOneThroughTheSheet) {
+    link.node().clearReceived();
+    tesktest::ModalWatch<CChangeNameDlg> rename([](CChangeNameDlg& d) {
+        d.setItemText(CChangeNameDlg::kName, "Uplink");
+        d.accept();
+    });
+    openSheet(0, [](CCfgPropertySheet& s) {
+        s.setActivePage(3);
+        auto* names = dynamic_cast<COrvuIdPage4*>(s.page(3));
+        ASSERT_NE(names, nullptr);
+        QTreeWidget* list = names->List();
+        ASSERT_GE(list->topLevelItemCount(), 1);
+        if (list->topLevelItem(0)->text(0) == QStringLiteral("Empty list")) {
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        list->setCurrentItem(list->topLevelItem(0));
+        EXPECT_TRUE(names->control<QWidget>(COrvuIdPage4::kEdit)->isEnabled());
+        names->OnEdit();
+        EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Uplink"));
+        s.pressButton(fw::IdOk);
+    });
+    if (rename.count() == 0) GTEST_SKIP() << "the simulated node shows no named sub-block";
+    const auto sent = link.node().received();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& t) {
+        return t.rfind("k:4,4,", 0) == 0 && t.find(",1,Uplink") != std::string::npos;
+    }));
 }
 
 }  // namespace
