@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
 #include "shell/ApwFrameWnd.h"
+#include "shell/BaseFrame.h"
 #include "shell/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -90,6 +93,95 @@ TEST_F(FrameConnected, TitleAndStatusNameTheConnectedNode) {
 
     connection().Disconnect();
     EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager");
+}
+
+// The control timeout of the connected node's own unit.
+CCfgObject* controlTimeout(CTeskApp& app) {
+    CQelNe* ne = app.GetNodePtr();
+    return ne ? ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+}
+
+std::string valueOf(CCfgObject& item) {
+    std::string v;
+    item.GetValueAsString(v);
+    return v;
+}
+
+TEST_F(FrameConnected, ControlTimeoutIsSentWhenModifiedAndRestoredWhenDeclined) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCfgObject* item = controlTimeout(*app);
+    ASSERT_NE(item, nullptr);
+    CBaseView view;
+    EXPECT_FALSE(view.IsControlTimeoutModified());
+
+    const std::string before = valueOf(*item);
+    item->Save();
+    ASSERT_GE(item->SetValueFromString("900"), 0);
+    item->SetAsModified();
+    EXPECT_TRUE(view.IsControlTimeoutModified());
+
+    // Declined: nothing goes to the node and the old value is back.
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    ui.answerMessage(fw::IdNo);
+    const std::size_t sent = log.texts.size();
+    view.SendControlTimeout();
+    EXPECT_EQ(log.texts.size(), sent);
+    EXPECT_EQ(valueOf(*item), before);
+
+    ASSERT_GE(item->SetValueFromString("900"), 0);
+    item->SetAsModified();
+    ui.answerMessage(fw::IdYes);
+    view.SendControlTimeout();
+    EXPECT_NE(log.all().find("k:6,1,2,1,1,900"), std::string::npos) << log.all();
+    EXPECT_FALSE(view.IsControlTimeoutModified());
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(FrameConnected, ToNormalStateWritesTheCommandAndRefreshesTheWindow) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CBaseView view;
+    int refreshed = 0;
+    view.onCommand(32091, [&] { ++refreshed; });
+    view.OnToNormalState();
+    EXPECT_EQ(link.node().value("sim:normal").value_or(""), "1");
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u) << log.all();
+
+    // Declined: no command and no refresh.
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    ui.answerMessage(fw::IdNo);
+    view.OnToNormalState();
+    EXPECT_EQ(link.node().value("sim:normal").value_or(""), "1");
+    EXPECT_EQ(refreshed, 1);
+
+    // Refused by the node: the failure is listed and the window still reads its state again.
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    link.node().injectFault("m:5,1", sim::Fault::RefuseFunctional);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        listed = d.GetRowCount();
+        d.endDialog(fw::IdOk);
+    });
+    view.OnToNormalState();
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_GT(listed, 0);
+    EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(FrameConnected, BarShowsTheNodesControlTimeout) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    class Bar : public CBaseWndDlgBar {
+    public:
+        void SetControlTimeout(int seconds) override { shown.push_back(seconds); }
+        std::vector<int> shown;
+    } bar;
+    bar.RefreshControlTimeout();
+    EXPECT_EQ(bar.shown, std::vector<int>{600});
+    EXPECT_NE(log.all().find("k:6,1,2,1,0"), std::string::npos);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
 }
 
 }  // namespace

@@ -10,8 +10,48 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelItems.h"
+#include "NodeModel/QelNe.h"
+#include "ovra/OvraCore.h"
 #include "shell/ApwFrameWnd.h"
+#include "shell/Prgs.h"
+#include "shell/PrgsCfgActor.h"
+#include "shell/PrgsResultDlg.h"
 #include "shell/TeskApp.h"
+
+namespace {
+
+constexpr int kIconExclamationId = 32515;
+
+// The control timeout item of the network element's own unit, when the model has one.
+CCfgObject* controlTimeoutItem(CTeskApp* app) {
+    CQelNe* ne = app ? app->GetNodePtr() : nullptr;
+    return ne ? ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+}
+
+bool cancelled(long r) {
+    return r == RESULT_CANCELLED;
+}
+
+// Writes the node's "To normal state" command on the runner's worker.
+class ToNormalStateActor : public CQelProgressActor {
+public:
+    ToNormalStateActor(CQelNe* ne, COvraCore* link) : m_ne(ne), m_link(link) {}
+    bool IsRefreshNeeded() override { return false; }
+    long ActSend(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActSend(progress);
+        std::vector<BYTE> work(4096, 0);
+        return m_ne ? m_ne->SetToNormalState(m_link, work.data(), progress) : QEL_E_FAIL;
+    }
+
+private:
+    CQelNe* m_ne;
+    COvraCore* m_link;
+};
+
+}  // namespace
 
 CBaseWndDlgBar::CBaseWndDlgBar() {
     onCommand(327, [this] {
@@ -35,6 +75,23 @@ void CBaseWndDlgBar::SetControlTimeout(int) {}
 
 bool CBaseWndDlgBar::InitDialogBar() {
     return true;
+}
+
+void CBaseWndDlgBar::RefreshControlTimeout() {
+    CTeskApp* app = AfxGetTeskApp();
+    std::unique_ptr<CCfgObject> item(QelMakeItem(kControlTimeoutDefinition, nullptr));
+    if (!app || !item) return;
+    // Read on the progress worker: node work stays off the UI thread. A failure is not reported.
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    actor.AddCfgObject(item.get(), 0);
+    CPrgs prgs(true, app->GetMainFrame());
+    prgs.SetActor(&actor);
+    prgs.Refresh();
+    std::string text;
+    item->GetValueAsString(text);
+    SetControlTimeout(std::atoi(text.c_str()));
 }
 
 QWidget* CBaseWndDlgBar::Control(int id) const {
@@ -184,6 +241,49 @@ CBaseFrame* CBaseView::GetParentFrame() const {
 
 void CBaseView::FitFrameToView() {
     if (CBaseFrame* f = GetParentFrame()) f->ResizeToView(frameGeometry().width(), frameGeometry().height());
+}
+
+bool CBaseView::IsControlTimeoutModified() {
+    CCfgObject* item = controlTimeoutItem(AfxGetTeskApp());
+    return item && item->IsModified();
+}
+
+void CBaseView::SendControlTimeout() {
+    CTeskApp* app = AfxGetTeskApp();
+    CCfgObject* item = controlTimeoutItem(app);
+    if (!item) return;
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    actor.AddCfgObject(item, static_cast<int>(app->GetNodePtr()->GetFeNumber()));
+    CPrgs prgs(true, app->GetMainFrame());
+    prgs.SetActor(&actor);
+    if (actor.IsSendNeeded() && app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) {
+        actor.RestoreAll();
+        return;
+    }
+    const long r = prgs.Send();
+    const bool closing = app->GetCommCore() && app->GetCommCore()->GetCloseConnectionFlag();
+    if (!closing && (r < 0 || (cancelled(r) && actor.GetCountOfFailedItems() > 0))) {
+        CPrgsResultDlg dlg(&actor, app->GetMainFrame());
+        dlg.Show(kIconExclamationId, r);
+    }
+}
+
+void CBaseView::OnToNormalState() {
+    CTeskApp* app = AfxGetTeskApp();
+    if (!app) return;
+    if (app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) return;
+    ToNormalStateActor actor(app->GetNodePtr(), app->GetCommCore());
+    CPrgs prgs(8023, true, app->GetMainFrame());
+    prgs.SetActor(&actor);
+    const long r = prgs.Send();
+    if ((r < 0 && !cancelled(r)) || (cancelled(r) && actor.GetCountOfFailedItems() > 0)) {
+        CPrgsResultDlg dlg(&actor, app->GetMainFrame());
+        dlg.Show(kIconExclamationId, r);
+    }
+    // The window reads its state again.
+    if (!runCommand(32091) && app->GetMainFrame()) app->GetMainFrame()->Execute(32091);
 }
 
 void CBaseView::OnInitialUpdate() {

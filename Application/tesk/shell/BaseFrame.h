@@ -12,6 +12,9 @@ class CBaseFrame;
 
 // Control id of the invisible control that gives a side bar its size.
 constexpr int kIdcBarSizeReference = 36066;
+// The node's control timeout item and its definition.
+constexpr unsigned kControlTimeoutItem = 1027;
+constexpr unsigned kControlTimeoutDefinition = 10028;
 
 // The side bar on the right edge of a node window.
 class CBaseWndDlgBar : public QWidget, public fw::CommandTarget {
@@ -21,6 +24,8 @@ public:
     virtual bool Create(CBaseFrame* parent, unsigned templateId);
     virtual void SetControlTimeout(int seconds);
     virtual bool InitDialogBar();
+    // Reads the node's control timeout once and shows it; a failed read shows what the item holds.
+    void RefreshControlTimeout();
 
     // A child control by its numeric id (its object name).
     QWidget* Control(int id) const;
@@ -85,11 +90,10 @@ public:
 
     virtual QWidget* GetActivePageWnd() { return nullptr; }
     virtual void FitFrameToView();
-    // The node's control timeout arrives with the model's configuration items; until then nothing is
-    // pending and nothing is sent.
-    virtual bool IsControlTimeoutModified() { return false; }
-    virtual void SendControlTimeout() {}
-    virtual void OnToNormalState() {}
+    // The control timeout of the network element's own unit, as the model holds it.
+    virtual bool IsControlTimeoutModified();
+    virtual void SendControlTimeout();
+    virtual void OnToNormalState();
     virtual void OnInitialUpdate();
 
     CBaseFrame* GetParentFrame() const;

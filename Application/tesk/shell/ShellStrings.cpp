@@ -41,6 +41,7 @@ const base::StringTable& shellStrings() {
         {5517, "Counters"},
         {5518, "Statistics"},
         {6300, "Cross-connections"},
+        {8023, "Sending..."},
         {8313, "Forced Controls"},
         {8314, "Internal Tests"},
         {8315, "Loopbacks"},

@@ -23,6 +23,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:10,", handlers::privilege},
         {"m:11,2", handlers::reset},
+        {"m:5,1", handlers::normalState},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},
         {"k:7,200,1", handlers::familyStatus},
