@@ -199,10 +199,15 @@ TEST_F(CfgTypesTest, SecretsMaskedInCommandTexts) {
     EXPECT_TRUE(community.IsSecretValue());
     ASSERT_EQ(community.GetExpandedFenkWriteCmd(buf, sizeof buf, 1, CFG_NO_PARAM, CFG_NO_PARAM), 0);
     EXPECT_STREQ(buf, "k:6,2,200,2,2,2,1,********");
+    community.SetValueFromString("private");
+    std::string printed;
+    EXPECT_EQ(community.PrintValue(printed), "********");
+    EXPECT_EQ(auth.PrintValue(printed), "********");
     CCfgString name(10006, nullptr);
     EXPECT_FALSE(name.IsSecretValue());
     ASSERT_EQ(name.GetExpandedFenkWriteCmd(buf, sizeof buf, 1, CFG_NO_PARAM, CFG_NO_PARAM), 0);
     EXPECT_STREQ(buf, "k:4,6,1,FACTORY SETTING");
+    EXPECT_EQ(name.PrintValue(printed), "FACTORY SETTING");
 }
 
 TEST_F(CfgTypesTest, ListParsingAndSelection) {

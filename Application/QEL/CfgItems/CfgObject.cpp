@@ -180,6 +180,11 @@ bool CCfgObject::IsSecretValue() const {
 }
 
 std::string& CCfgObject::PrintValue(std::string& out) {
+    // Printed and listed values are shown to people: secrets never appear in clear there.
+    if (IsSecretValue()) {
+        out = "********";
+        return out;
+    }
     return GetValueAsString(out);
 }
 
