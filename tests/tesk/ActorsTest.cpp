@@ -293,6 +293,7 @@ TEST_F(BaudScanTest, FindsTheNodesSpeedOnTheThirdTry) {
     RecordingSink sink;
     EXPECT_GE(a.ActRefresh(sink), 0);
     EXPECT_EQ(a.m_scan.m_nFoundSpeed, 19200);
+    EXPECT_EQ(link.core().GetWaypoint(), "WP=COM,PORT=1,SPEED=19200,TIME=350,RETRY=0,WP=NEFENK,ADDR=4095,TIME=350,RETRY=1");
     EXPECT_EQ(sink.GetPgPosition(), 2);
     EXPECT_EQ(sink.GetPgMax(), 4);
     EXPECT_EQ(sink.texts, (std::vector<std::string>{"Initializing speed scanning...",
