@@ -71,14 +71,21 @@ long CQelFarHop::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgres
 }
 
 long CQelFarHop::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    return WaitForUpAnswers(up, link, buffer, progress, 1);
+}
+
+long CQelFarHop::WaitForUpAnswers(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, int times) {
     up = false;
-    bool goOn = progress ? progress->GetContinueFlag() : true;
+    int count = 0;
     long delay = 0;
     long waited = 0;
     long r = 0;
+    bool goOn = progress ? progress->GetContinueFlag() : true;
     while (goOn) {
         r = QueryHopUp(up, link, buffer, progress);
-        if (r < 0 || up) break;
+        if (r < 0) break;
+        count = up ? count + 1 : 0;
+        if (count >= times) break;
         // Nobody can cancel a wait without a sink: give up instead of waiting for ever.
         if (!progress && waited >= kMaxUnattendedWaitMs) return QEL_E_CFG_NODE_BUSY;
         delay = delay == 0 ? 8000 : std::max(delay / 2, 2000L);

@@ -66,6 +66,8 @@ public:
 
 protected:
     bool CreateDynVariables();
+    // Queries until the hop was seen up `times` in a row, backing off 8, 4, then 2 s.
+    long WaitForUpAnswers(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, int times);
 
     std::unique_ptr<BYTE[]> m_buffer;
     int m_hop;

@@ -10,6 +10,7 @@
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
 #include "farend/QelFarUnits.h"
+#include "farend/ProtHopParams.h"
 #include "farend/SetHopParams.h"
 
 namespace {
@@ -176,7 +177,7 @@ long CQelFarStdNode::BirthFarHop(CQelFarHop*& hop, hop_info_item* item) {
     if (type != 2 && type != 3 && type != 4) return QEL_E_FAIL;
     try {
         if (item->isProtected)
-            hop = new CQelFarProtHop(m_hop, item);
+            hop = type == 4 ? new CQelFarProtHop(m_hop, item) : new CQelFarProtHopOrnis(m_hop, item);
         else
             hop = type == 4 ? new CQelFarSingleHop(m_hop, item) : new CQelFarSingleHopOrnis(m_hop, item);
     } catch (const std::bad_alloc&) {

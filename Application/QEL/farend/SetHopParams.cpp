@@ -91,6 +91,21 @@ long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer) {
     return 0;
 }
 
+CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned* fe, unsigned* bus) {
+    CCfgList* item = nullptr;
+    if (!radio) return nullptr;
+    BYTE slot = 0;
+    radio->GetFeSlotByte(slot);
+    unsigned f = 0, b = 0;
+    if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
+        pelta->QueryRadioCapacityParams(item, f, b, slot);
+    else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
+        tresk->QueryRadioCapacityParams(item, f, b, slot);
+    if (fe) *fe = f;
+    if (bus) *bus = b;
+    return item;
+}
+
 const char* ActionText(Setting setting) {
     switch (setting) {
         case Setting::Frequency:
@@ -113,20 +128,6 @@ const char* ActionText(Setting setting) {
 
 // ---- the unprotected hop
 
-namespace {
-
-CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned& fe, unsigned& bus) {
-    CCfgList* item = nullptr;
-    BYTE slot = 0;
-    radio->GetFeSlotByte(slot);
-    if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
-        pelta->QueryRadioCapacityParams(item, fe, bus, slot);
-    else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
-        tresk->QueryRadioCapacityParams(item, fe, bus, slot);
-    return item;
-}
-
-}  // namespace
 
 long CQelFarSingleHopOrnis::Ends(Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd) {
     nearEnd = farEnd = QelHopEnd{};
@@ -156,7 +157,7 @@ long CQelFarSingleHopOrnis::Ends(Setting setting, QelHopEnd& nearEnd, QelHopEnd&
         case Setting::Capacity: {
             if (nearRadio) {
                 unsigned fe = 0, bus = 0;
-                nearEnd.item = NearCapacity(ne, nearRadio, fe, bus);
+                nearEnd.item = qelhop::NearCapacity(ne, nearRadio, &fe, &bus);
                 nearEnd.unit = fe;
                 nearEnd.param = bus;
             }

@@ -8,6 +8,7 @@
 #include "NodeModel/ProgressInfo.h"
 #include "farend/QelFarHop.h"
 
+class CCfgList;
 class CCfgObject;
 class CQelNe;
 class CQelFarOrnis;
@@ -78,6 +79,8 @@ long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo
 // A warm reset of the radio at that end; QEL_E_FAIL when the item can't be made.
 long WarmReset(const QelHopEnd& end, int hop, COvraCore* link, BYTE* buffer);
 const char* ActionText(Setting setting);
+// The near node's capacity item for a near radio, with the unit and tarvex it is written to.
+CCfgList* NearCapacity(CQelNe* ne, CQelFe* radio, unsigned* fe = nullptr, unsigned* bus = nullptr);
 
 }  // namespace qelhop
 

@@ -11,10 +11,12 @@
 #include "farend/QelFem.h"
 #include "farend/SetHopParams.h"
 #include "qel/families/FamilyWorld.h"
+#include "qel/farend/HopTestSink.h"
 
 namespace {
 
 using familytest::World;
+using hoptest::CancellingSink;
 
 // Hop 1 of "far_hops": a near radio and far radio 3 of a far Pelta node.
 class HopWorld {
@@ -60,19 +62,6 @@ public:
     CQelFarOrnis* farRadio = nullptr;
 };
 
-// A progress sink that cancels after a number of hop status queries.
-class CancellingSink : public CQelProgressInfo {
-public:
-    explicit CancellingSink(int queries) : m_left(queries) {}
-    void SetActionString(const std::string& text) override {
-        CQelProgressInfo::SetActionString(text);
-        if (text == "Checking hop status..." && --m_left == 0) SetContinueFlag(false);
-    }
-    using CQelProgressInfo::SetActionString;
-
-private:
-    int m_left;
-};
 
 // ---- far radio
 

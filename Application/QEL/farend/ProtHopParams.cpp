@@ -1,0 +1,558 @@
+#include "farend/ProtHopParams.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgString.h"
+#include "CfgItems/CfgUInt.h"
+#include "NodeModel/QelNe.h"
+#include "base/Clock.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFarRadio.h"
+#include "units/RadioCommon.h"
+
+using qelhop::Setting;
+
+namespace {
+
+enum { NearA, NearB, FarA, FarB };
+
+bool NoneModified(CCfgObject* const items[4]) {
+    return std::none_of(items, items + 4, [](CCfgObject* i) { return i && i->IsModified(); });
+}
+
+// Writes with the ignore-result property for the time of the write only: a write that fails
+// all the same (missing rights) must not leave the item ignoring later answers.
+long WriteIgnoring(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    end.item->SetPropertyBit_ReturnsAlwaysError();
+    const long r = qelhop::Write(end, link, buffer, progress);
+    end.item->ClearPropertyBit_ReturnsAlwaysError();
+    return r;
+}
+
+}  // namespace
+
+long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA, CQelFarOrnis*& farB) {
+    nearA = nearB = nullptr;
+    farA = farB = nullptr;
+    if (!m_single[0] && !m_single[1]) return QEL_E_UNEXPECTED;
+    if (m_single[0]) {
+        nearA = m_single[0]->GetItem().nearRadio[0];
+        farA = dynamic_cast<CQelFarOrnis*>(m_single[0]->GetItem().farRadio[0]);
+    }
+    if (m_single[1]) {
+        nearB = m_single[1]->GetItem().nearRadio[0];
+        farB = dynamic_cast<CQelFarOrnis*>(m_single[1]->GetItem().farRadio[0]);
+    }
+    return 0;
+}
+
+long CQelFarProtHopOrnis::Take(Radios& r) {
+    r = Radios{};
+    if (!CreateDynVariables()) return QEL_E_OUTOFMEMORY;
+    const long e = GetRadios(r.nearRadio[0], r.nearRadio[1], r.farRadio[0], r.farRadio[1]);
+    if (e < 0) return e;
+    for (CQelFarSingleHop* s : m_single) {
+        if (!s) continue;
+        if (!r.ne) r.ne = s->GetNearNode();
+        if (!r.farNode) r.farNode = s->GetFarNode();
+    }
+    return r.ne ? 0 : QEL_E_UNEXPECTED;
+}
+
+void CQelFarProtHopOrnis::Items(const Radios& r, unsigned id, CCfgObject* items[4]) {
+    for (int i = 0; i < 2; ++i) {
+        items[NearA + i] = r.nearRadio[i] && r.ne
+                               ? r.ne->SeekCfgObject(r.nearRadio[i]->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM)
+                               : nullptr;
+        items[FarA + i] = r.farRadio[i] ? r.farRadio[i]->FindCfgItem(id) : nullptr;
+    }
+}
+
+QelHopEnd CQelFarProtHopOrnis::End(const Radios& r, int index, CCfgObject* item) const {
+    QelHopEnd end;
+    end.item = item;
+    if (index < FarA)
+        end.unit = r.nearRadio[index] ? r.nearRadio[index]->GetFeNumber() : 0;
+    else
+        end.unit = r.farRadio[index - FarA] ? r.farRadio[index - FarA]->GetFeNumber() : 0;
+    return end;
+}
+
+int CQelFarProtHopOrnis::ProtectionMethod(COvraCore* link) {
+    int method = 0, future = 0;
+    if (CQelNe* ne = GetNearNode()) ne->ReSenseProtectionMethod(method, future, false, link, nullptr);
+    return method;
+}
+
+// ---- hop status
+
+long CQelFarProtHopOrnis::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    up = false;
+    Radios r;
+    if (Take(r) < 0 || !r.nearRadio[0] || !r.nearRadio[1] || !r.farRadio[0] || !r.farRadio[1])
+        return QEL_E_UNEXPECTED;
+    const std::string text = "Checking hop status...";
+    if (progress) progress->SetActionString(text);
+    CCfgObject* items[4];
+    Items(r, 1091, items);
+    for (int i : {FarA, FarB, NearA, NearB}) {
+        CCfgObject* item = items[i];
+        if (!item) continue;
+        const long e =
+            item->ReadFromNode(link, reinterpret_cast<char*>(buffer), kBufferSize, End(r, i, item).unit);
+        std::string value;
+        item->GetValueAsString(value);
+        if (e != 0 || (value != "ZentriVantor" && value != "Cordane")) {
+            std::string error;
+            if (e != 0) item->GetErrorText(error);
+            if (progress) progress->SetActionString(text + "<" + error + ">");
+            return 0;
+        }
+    }
+    up = true;
+    return 0;
+}
+
+long CQelFarProtHopOrnis::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    return WaitForUpAnswers(up, link, buffer, progress, 3);
+}
+
+long CQelFarProtHopOrnis::HopMustBeUp(COvraCore* link, CQelProgressInfo* progress) {
+    bool up = false;
+    const long r = QueryHopUp(up, link, m_buffer.get(), progress);
+    return r < 0 || !up ? QEL_E_UNEXPECTED : 0;
+}
+
+long CQelFarProtHopOrnis::GetActiveOU(int& index, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                      CQelFarNode* node, CQelFarOrnis* farA, CQelFarOrnis* farB) {
+    index = 1;
+    if (!node) return QEL_E_UNEXPECTED;
+    CQelProgressInfo own;
+    bool changed = false;
+    const long r = node->ScanStatusOnlyNE(changed, link, progress ? *progress : own, buffer);
+    if (r < 0) return r;
+    bool rxA = false, txA = false, rxB = false, txB = false;
+    if (farA) farA->RxTx(rxA, txA);
+    if (farB) farB->RxTx(rxB, txB);
+    if (!txA)
+        index = 1;
+    else if (!txB)
+        index = 2;
+    else
+        index = rxB ? 1 : 2;
+    return 0;
+}
+
+unsigned CQelFarProtHopOrnis::GetFarFeForCapacityCheck(CQelFarNode* node) {
+    if (!node) return 0;
+    std::string type;
+    node->GetFeTypeName(type);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+    CQelPtrDoublet<CQelFarFe> units;
+    if (type == "FEM_VAMO" && node->GetIndoorUnit(units) >= 0 && units.a) return units.a->GetFeNumber();
+    return 0;
+}
+
+// ---- writing the four radios
+
+long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject* items[4], const int values[4],
+                                    COvraCore* link, CQelProgressInfo* progress, bool modulation,
+                                    bool capacityAlsoChanges) {
+    if (progress) progress->SetActionString(qelhop::ActionText(setting));
+    for (int i = 0; i < 4; ++i) {
+        if (!items[i]) continue;
+        qelhop::SetAttr(items[i], values[i]);
+        items[i]->SetAsModified();
+    }
+    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
+    int index = 1;
+    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
+        return QEL_E_UNEXPECTED;
+    BYTE* buffer = m_buffer.get();
+    const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
+    const bool reset = modulation && !capacityAlsoChanges;
+    if (items[order[0]]) {
+        // The first far radio is written plainly; once it changed, the second may answer over a
+        // hop that is already broken.
+        long e = qelhop::Write(End(r, order[0], items[order[0]]), link, buffer, progress);
+        if (e < 0) return QEL_E_UNEXPECTED;
+        if (items[order[1]]) {
+            const QelHopEnd second = End(r, order[1], items[order[1]]);
+            e = modulation ? qelhop::Write(second, link, buffer, progress)
+                           : WriteIgnoring(second, link, buffer, progress);
+            if (e < 0) return QEL_E_UNEXPECTED;
+        }
+        if (reset)
+            for (int i : order)
+                if (items[i] && qelhop::WarmReset(End(r, i, items[i]), m_hop, link, buffer) < 0) return QEL_E_FAIL;
+    }
+    for (int i : {NearA, NearB}) {
+        if (!items[i]) continue;
+        const QelHopEnd end = End(r, i, items[i]);
+        if (qelhop::Write(end, link, buffer, progress) >= 0 && reset) {
+            if (qelhop::WarmReset(end, m_hop, link, buffer) < 0) return QEL_E_FAIL;
+            if (i == NearB) base::sleepMs(3000);
+        }
+    }
+    bool up = false;
+    return WaitUntilHopUp(up, link, buffer, progress);
+}
+
+namespace {
+
+// All four alike and nothing edited: nothing is due.
+bool Settled(CCfgObject* const items[4]) {
+    const int a = qelhop::Attr(items[0]);
+    for (int i = 1; i < 4; ++i)
+        if (qelhop::Attr(items[i]) != a) return false;
+    return NoneModified(items);
+}
+
+}  // namespace
+
+long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* link, CQelProgressInfo* progress,
+                                       bool* needed, bool capacityAlsoChanges) {
+    if (needed) *needed = false;
+    Radios r;
+    const long e = Take(r);
+    if (e < 0) return e;
+    const bool modulation = setting == Setting::Modulation;
+    if (modulation && (!r.nearRadio[0] || !r.nearRadio[1] || !r.farRadio[0] || !r.farRadio[1]))
+        return QEL_E_UNEXPECTED;
+    CCfgObject* items[4];
+    Items(r, id, items);
+    if (modulation && std::any_of(items, items + 4, [](CCfgObject* i) { return !i; })) return 0;
+    if (Settled(items)) return 0;
+    if (needed) return *needed = true, 0;
+    // Near radio A's value for all four.
+    const int v = qelhop::Attr(items[NearA]);
+    const int values[4] = {v, v, v, v};
+    return WriteFour(setting, r, items, values, link, progress, modulation, capacityAlsoChanges);
+}
+
+long CQelFarProtHopOrnis::SetHopInterleaving(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
+    return UniformStep(Setting::Interleaving, 1110, link, progress, needed, false);
+}
+
+long CQelFarProtHopOrnis::SetHopScrambler(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
+    return UniformStep(Setting::Scrambler, 1564, link, progress, needed, false);
+}
+
+long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    Radios r;
+    const long e = Take(r);
+    if (e < 0) return e;
+    CCfgObject* items[4];
+    Items(r, 1564, items);
+    CCfgObject* rxNearA = r.ne && r.nearRadio[0] ? r.ne->SeekCfgObject(r.nearRadio[0]->GetFeNumber(), 1106,
+                                                                        CFG_NO_PARAM, CFG_NO_PARAM)
+                                                 : nullptr;
+    CCfgObject* txFarA = r.farRadio[0] ? r.farRadio[0]->FindCfgItem(1105) : nullptr;
+    // Straight: near A with far A; crossed: near A with far B.
+    const bool straight = qelhop::UValue(rxNearA) == qelhop::UValue(txFarA);
+    const int linkedToA = straight ? FarA : FarB;
+    const int linkedToB = straight ? FarB : FarA;
+    const int a = qelhop::Attr(items[NearA]);
+    const int b = qelhop::Attr(items[NearB]);
+    if (a == qelhop::Attr(items[linkedToA]) && b == qelhop::Attr(items[linkedToB]) && NoneModified(items)) return 0;
+    if (needed) return *needed = true, 0;
+    int values[4] = {a, b, 0, 0};
+    values[linkedToA] = a;
+    values[linkedToB] = b;
+    return WriteFour(Setting::Scrambler, r, items, values, link, progress, false, false);
+}
+
+long CQelFarProtHopOrnis::SetHopModulation(COvraCore* link, CQelProgressInfo* progress, bool capacityAlsoChanges,
+                                           bool* needed) {
+    return UniformStep(Setting::Modulation, 1534, link, progress, needed, capacityAlsoChanges);
+}
+
+long CQelFarProtHopOrnis::SetHopALCQ(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    Radios r;
+    const long e = Take(r);
+    if (e < 0) return e;
+    CCfgObject* items[4];
+    Items(r, 1108, items);
+    if (Settled(items)) return 0;
+    if (needed) return *needed = true, 0;
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Alcq));
+    const int v = qelhop::Attr(items[NearA]);
+    for (CCfgObject* item : items) {
+        if (!item) continue;
+        qelhop::SetAttr(item, v);
+        item->SetAsModified();
+    }
+    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
+    for (int i : {FarA, FarB, NearA, NearB})
+        if (items[i]) qelhop::Write(End(r, i, items[i]), link, m_buffer.get(), progress);
+    bool up = false;
+    return WaitUntilHopUp(up, link, m_buffer.get(), progress);
+}
+
+long CQelFarProtHopOrnis::SetIndividual(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    Radios r;
+    const long e = Take(r);
+    if (e < 0) return e;
+    CCfgObject* power[4];
+    CCfgObject* margin[4];
+    Items(r, 1107, power);
+    Items(r, 1109, margin);
+    if (NoneModified(power) && NoneModified(margin)) return 0;
+    if (needed) return *needed = true, 0;
+    if (progress) progress->SetActionString("Setting individual settings...");
+    const std::pair<CCfgObject**, int> order[] = {{power, NearA}, {margin, NearA}, {power, NearB},
+                                                  {margin, NearB}, {margin, FarA}, {power, FarA},
+                                                  {margin, FarB},  {power, FarB}};
+    long result = 0;
+    for (const auto& [items, i] : order)
+        if (items[i] && items[i]->IsModified()) result = qelhop::Write(End(r, i, items[i]), link, m_buffer.get(), progress);
+    return result;
+}
+
+// ---- capacity
+
+long CQelFarProtHopOrnis::CheckChangeOfCapacity(bool& increase, int oldCapacity) {
+    increase = false;
+    if (oldCapacity == -1) return 0;
+    Radios r;
+    if (Take(r) < 0) return QEL_E_UNEXPECTED;
+    CCfgList* items[4] = {qelhop::NearCapacity(r.ne, r.nearRadio[0]), qelhop::NearCapacity(r.ne, r.nearRadio[1]), nullptr, nullptr};
+    long result = 0;
+    for (int i = 0; i < 2; ++i)
+        if (r.farRadio[i]) result = r.farRadio[i]->GetCapacity(items[FarA + i]);
+    int capacity = -1;
+    for (CCfgList* item : items)
+        if (item && item->IsModified()) capacity = item->GetFenkAttr();
+    increase = capacity != -1 && capacity > oldCapacity;
+    return result;
+}
+
+long CQelFarProtHopOrnis::SetHopCapacity(COvraCore* link, CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    Radios r;
+    const long e = Take(r);
+    if (e < 0) return e;
+    CCfgList* items[4] = {qelhop::NearCapacity(r.ne, r.nearRadio[0]), qelhop::NearCapacity(r.ne, r.nearRadio[1]), nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        if (r.farRadio[i]) r.farRadio[i]->GetCapacity(items[FarA + i]);
+    int capacity = -1;
+    for (CCfgList* item : items)
+        if (item && item->IsModified()) capacity = item->GetFenkAttr();
+    if (capacity == -1) return 0;
+    if (needed) return *needed = true, 0;
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Capacity));
+    // The capacity is the node's: radios A carry it for both pairs.
+    for (CCfgList* item : {items[NearA], items[FarA]})
+        if (item) item->SetFenkAttr(capacity);
+    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
+    BYTE* buffer = m_buffer.get();
+    if (items[FarA]) {
+        QelHopEnd end{items[FarA], GetFarFeForCapacityCheck(r.farNode), 1};
+        WriteIgnoring(end, link, buffer, progress);
+    }
+    if (items[NearA]) qelhop::Write(QelHopEnd{items[NearA], 0, 1}, link, buffer, progress);
+    bool up = false;
+    return WaitUntilHopUp(up, link, buffer, progress);
+}
+
+// ---- frequencies
+
+long CQelFarProtHopOrnis::TakeFrequencies(Radios& r, CCfgObject* tx[4], CCfgObject* rx[4]) {
+    const long e = Take(r);
+    if (e < 0) return e;
+    Items(r, 1105, tx);
+    Items(r, 1106, rx);
+    return 0;
+}
+
+long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, COvraCore* link,
+                                          CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    Radios r;
+    CCfgObject* tx[4];
+    CCfgObject* rx[4];
+    const long e = TakeFrequencies(r, tx, rx);
+    if (e < 0) return e;
+    const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
+    const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
+    const std::uint32_t old = oldFrequency.a;
+    if (old == 0xFFFFFFFFu) return 0;
+    if (!r.nearRadio[1] || (tx[NearB] && tx[NearB]->IsModified())) return QEL_E_UNEXPECTED;
+    // Duplex spacing of the pair, known once near radio B's RX frequency was read.
+    const std::int32_t d = rx[NearB] && rx[NearB]->IsReadAlready()
+                               ? static_cast<std::int32_t>(qelhop::UValue(rx[NearB]) - xB)
+                               : 0;
+    const std::uint32_t ud = static_cast<std::uint32_t>(d);
+    const bool settled = d > 0 ? old == xA + ud && xA == xB && yA == yB && yA == xA + ud
+                               : old == xA && xA == xB && yA - ud == yB - ud && xA == yA - ud;
+    if (settled) return 0;
+    if (needed) return *needed = true, 0;
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    auto set = [&](int i, std::uint32_t v) {
+        if (tx[i]) qelhop::SetUValue(tx[i], v);
+    };
+    if (tx[NearA] && tx[NearA]->IsModified()) {
+        set(NearB, xA), set(FarA, xA + ud), set(FarB, xA + ud);
+    } else if (tx[FarA] && tx[FarA]->IsModified()) {
+        set(FarB, yA), set(NearA, yA - ud), set(NearB, yA - ud);
+    } else if (d > 0) {
+        set(NearA, yA - ud), set(NearB, yA - ud), set(FarA, yA), set(FarB, yA);
+    } else {
+        set(NearB, xA), set(FarA, xA + ud), set(FarB, xA + ud);
+    }
+    if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
+    int index = 1;
+    if (GetActiveOU(index, link, m_buffer.get(), progress, r.farNode, r.farRadio[0], r.farRadio[1]) < 0)
+        return QEL_E_UNEXPECTED;
+    BYTE* buffer = m_buffer.get();
+    const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
+    if (tx[order[0]]) {
+        for (int i : order) {
+            if (!tx[i]) continue;
+            if (WriteIgnoring(End(r, i, tx[i]), link, buffer, progress) < 0) return QEL_E_UNEXPECTED;
+        }
+    }
+    for (int i : {NearA, NearB})
+        if (tx[i]) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
+    bool up = false;
+    return WaitUntilHopUp(up, link, buffer, progress);
+}
+
+long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency, COvraCore* link,
+                                             CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    Radios r;
+    CCfgObject* tx[4];
+    CCfgObject* rx[4];
+    const long e = TakeFrequencies(r, tx, rx);
+    if (e < 0) return e;
+    const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
+    const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
+    const std::uint32_t nrxA = qelhop::UValue(rx[NearA]), nrxB = qelhop::UValue(rx[NearB]);
+    const std::uint32_t frxA = qelhop::UValue(rx[FarA]), frxB = qelhop::UValue(rx[FarB]);
+    // The edited end of each pair: far wins when both ends were edited.
+    auto source = [](CCfgObject* nearTx, CCfgObject* farTx) -> CCfgObject* {
+        if (farTx && farTx->IsModified()) return farTx;
+        if (nearTx && nearTx->IsModified()) return nearTx;
+        return nullptr;
+    };
+    CCfgObject* srcA = source(tx[NearA], tx[FarA]);
+    CCfgObject* srcB = source(tx[NearB], tx[FarB]);
+    const bool modified = srcA || srcB;
+    if (!modified && ((xA == frxA && xB == frxB) || (xA == frxB && xB == frxA))) return 0;
+    if (oldFrequency.a == 0xFFFFFFFFu && oldFrequency.b == 0xFFFFFFFFu) return 0;
+    if (needed) return *needed = true, 0;
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    const std::uint32_t newA = qelhop::UValue(srcA), newB = qelhop::UValue(srcB);
+    const std::uint32_t deltaA = newA - oldFrequency.a, deltaB = newB - oldFrequency.b;
+    bool crossed = false;
+    auto move = [&](int i, std::uint32_t delta) {
+        if (tx[i]) qelhop::SetUValue(tx[i], qelhop::UValue(tx[i]) + delta);
+    };
+    if (modified) {
+        if (srcA)
+            crossed = (srcA == tx[NearA] ? frxA : nrxA) != oldFrequency.a;
+        else
+            crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldFrequency.b;
+        if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
+        // Each source moves the other end of its link by the same amount.
+        if (srcA && newA != 0xFFFFFFFFu) move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), deltaA);
+        if (srcB && newB != 0xFFFFFFFFu) move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), deltaB);
+    } else {
+        // Realign the TX frequencies from the RX frequencies.
+        crossed = xA == frxB || xB == frxA;
+        const std::uint32_t o1 = oldFrequency.a, o2 = oldFrequency.b;
+        auto set = [&](int i, std::uint32_t v) {
+            if (tx[i]) qelhop::SetUValue(tx[i], v);
+        };
+        if (xA == o1) set(crossed ? FarB : FarA, nrxA);
+        if (yA == o1) set(crossed ? NearB : NearA, frxA);
+        if (xB == o2) set(crossed ? FarA : FarB, nrxB);
+        if (yB == o2) set(crossed ? NearA : NearB, frxB);
+    }
+    BYTE* buffer = m_buffer.get();
+    // On each link the far end before its near end.
+    const int order[4] = {FarA, crossed ? NearB : NearA, FarB, crossed ? NearA : NearB};
+    for (int i : order)
+        if (tx[i] && tx[i]->IsModified()) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);
+    bool up = false;
+    return WaitUntilHopUp(up, link, buffer, progress);
+}
+
+// ---- the run
+
+long CQelFarProtHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* progress,
+                                       CObjDoublet<unsigned> oldFrequency, int oldCapacity) {
+    if (!m_single[0] || !m_single[0]->GetNearNode()) return QEL_E_UNEXPECTED;
+    const bool same = SameFrequency(ProtectionMethod(link));
+    if (progress) progress->SetActionString("Setting hop parameters...", 4);
+    if (!CreateDynVariables()) return QEL_E_OUTOFMEMORY;
+    bool increase = false;
+    CheckChangeOfCapacity(increase, oldCapacity);
+    bool capacityDue = false;
+    SetHopCapacity(nullptr, nullptr, &capacityDue);
+    int position = 0;
+    auto advance = [&] {
+        if (progress) progress->SetPgPosition(++position);
+    };
+    const long modulation = SetHopModulation(link, progress, capacityDue, nullptr);
+    if (modulation >= 0) {
+        advance();
+        long r = 0;
+        if (!increase) {
+            if ((r = SetHopCapacity(link, progress, nullptr)) < 0) return r;
+            advance();
+        }
+        r = same ? SetHopFrequency(oldFrequency, link, progress, nullptr)
+                 : SetHopFrequencyDiv(oldFrequency, link, progress, nullptr);
+        if (r < 0) return r;
+        advance();
+        if (increase) {
+            if ((r = SetHopCapacity(link, progress, nullptr)) < 0) return r;
+            advance();
+        }
+        if ((r = SetHopInterleaving(link, progress, nullptr)) < 0) return r;
+        advance();
+        if ((r = SetHopALCQ(link, progress, nullptr)) < 0) return r;
+        advance();
+        r = same ? SetHopScrambler(link, progress, nullptr) : SetHopScramblerDiv(link, progress, nullptr);
+        if (r < 0) return r;
+    }
+    advance();
+    // The individual settings need no hop: they go even after a failed modulation step.
+    const long individual = SetIndividual(link, progress, nullptr);
+    if (individual >= 0) advance();
+    // A failed modulation step left the shared settings unsent: the run failed.
+    return modulation < 0 && individual >= 0 ? modulation : individual;
+}
+
+bool CQelFarProtHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {
+    if ((!m_single[0] || !m_single[0]->GetNearNode()) && (!m_single[1] || !m_single[1]->GetNearNode()))
+        return false;
+    const bool same = SameFrequency(ProtectionMethod(nullptr));
+    bool due = false;
+    SetIndividual(nullptr, nullptr, &due);
+    if (!due) SetHopCapacity(nullptr, nullptr, &due);
+    if (!due) {
+        if (same)
+            SetHopFrequency(oldFrequency, nullptr, nullptr, &due);
+        else
+            SetHopFrequencyDiv(oldFrequency, nullptr, nullptr, &due);
+    }
+    if (!due) SetHopInterleaving(nullptr, nullptr, &due);
+    if (!due) SetHopModulation(nullptr, nullptr, false, &due);
+    if (!due) SetHopALCQ(nullptr, nullptr, &due);
+    if (!due) {
+        if (same)
+            SetHopScrambler(nullptr, nullptr, &due);
+        else
+            SetHopScramblerDiv(nullptr, nullptr, &due);
+    }
+    return due;
+}
