@@ -271,6 +271,7 @@ TEST_F(NodeFileTest, SecretsAreNotStoredInTheFile) {
             }
         }
     }
+    ASSERT_GT(secrets, 0);
     const fs::path path = dir / "secret.nod";
     CFioFileNode file(world.root.get());
     ASSERT_TRUE(file.Save(path.string()));
