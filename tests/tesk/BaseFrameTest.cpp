@@ -97,6 +97,24 @@ TEST(BaseFrame, BarRoutesItsCommandsBeforeTheView) {
     EXPECT_EQ(f.FirstCommandTarget(), f.GetDlgBar());
 }
 
+TEST(BaseFrame, BarHelpButtonAsksTheView) {
+    class HelpView : public CBaseView {
+    public:
+        bool OnCommandHelp() override {
+            ++asked;
+            return true;
+        }
+        int asked = 0;
+    };
+    CBaseFrame f;
+    ASSERT_TRUE(f.CreateDlgBar(2230));
+    EXPECT_TRUE(f.GetDlgBar()->ForwardHelp());  // no view yet: nothing to ask
+    auto* view = new HelpView;
+    f.SetView(view);
+    f.GetDlgBar()->OnControlCommand(61456);
+    EXPECT_EQ(view->asked, 1);
+}
+
 TEST(BaseView, ToNormalStateIsDisabledInTheBase) {
     CBaseView v;
     fw::CommandRoute r({&v});

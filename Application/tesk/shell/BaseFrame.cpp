@@ -58,7 +58,7 @@ CBaseWndDlgBar::CBaseWndDlgBar() {
         if (m_pParentFrame) m_pParentFrame->CloseFrame();
     });
     // Help for these windows is whatever the active view offers.
-    onCommand(61456, [] {});
+    onCommand(61456, [this] { ForwardHelp(); });
     onCommand(32208, [] {
         if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->Execute(32208);
     });
@@ -74,6 +74,13 @@ bool CBaseWndDlgBar::Create(CBaseFrame* parent, unsigned templateId) {
 void CBaseWndDlgBar::SetControlTimeout(int) {}
 
 bool CBaseWndDlgBar::InitDialogBar() {
+    return true;
+}
+
+bool CBaseWndDlgBar::ForwardHelp() {
+    auto* view = m_pParentFrame ? dynamic_cast<CBaseView*>(m_pParentFrame->GetView()) : nullptr;
+    // Without a view, or when it has no help, the frame answers and does nothing else.
+    if (view) view->OnCommandHelp();
     return true;
 }
 

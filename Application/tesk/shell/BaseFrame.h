@@ -33,6 +33,8 @@ public:
     bool ReferenceSize(QSize& size) const;
     // A control's command: the bar's handler, else the frame's route.
     void OnControlCommand(int id);
+    // Help from the bar's button: whatever the frame's view offers.
+    bool ForwardHelp();
 
     CBaseFrame* m_pParentFrame = nullptr;
     unsigned m_nMenuChar = 0;
@@ -95,6 +97,8 @@ public:
     virtual void SendControlTimeout();
     virtual void OnToNormalState();
     virtual void OnInitialUpdate();
+    // Help asked from the side bar; false when the view has none (the frame then offers nothing).
+    virtual bool OnCommandHelp() { return false; }
 
     CBaseFrame* GetParentFrame() const;
 };
