@@ -78,6 +78,11 @@ TEST_F(NodeFileFlow, OpenSaveAsCloseAndReopenFromTheRecentList) {
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(view()->Dialog()->itemText(1572), nodeName);
     EXPECT_EQ(view()->Poller(), nullptr);  // offline: no status reads
+    auto* eqvFrame = dynamic_cast<CEqvFrameWnd*>(frame().GetDocumentSlot(1)->GetFrame());
+    ASSERT_NE(eqvFrame, nullptr);
+    // The frame holds the whole picture and grows no further.
+    EXPECT_GE(eqvFrame->maximumWidth(), view()->width());
+    EXPECT_LT(eqvFrame->maximumWidth(), view()->width() + 100);
 
     ask.answerFile(b());
     ASSERT_TRUE(frame().Execute(32154));

@@ -214,6 +214,12 @@ void CEqvFrameWnd::SetView(QWidget* view) {
     adjustSize();
 }
 
+void CEqvFrameWnd::FitToView() {
+    // The frame never grows past the whole picture.
+    adjustSize();
+    setMaximumSize(sizeHint());
+}
+
 // ---------------------------------------------------------------------------------------------
 // View
 
@@ -321,8 +327,8 @@ void CEqvView::CreateEquipmentDialog() {
 
 void CEqvView::FitFrame() {
     for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
-        if (auto* frame = dynamic_cast<CapwChildFrame*>(p)) {
-            frame->adjustSize();
+        if (auto* frame = dynamic_cast<CEqvFrameWnd*>(p)) {
+            frame->FitToView();
             return;
         }
     }

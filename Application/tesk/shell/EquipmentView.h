@@ -29,6 +29,8 @@ class CEqvFrameWnd : public CapwChildFrame {
 public:
     explicit CEqvFrameWnd(QWidget* parent = nullptr);
     void SetView(QWidget* view) override;
+    // Sized to hold the whole equipment dialog, and no larger.
+    void FitToView();
 };
 
 class CEqvView : public QWidget, public fw::CommandTarget, private CEqvStatusPoller::Host {
