@@ -722,7 +722,7 @@ TEST(LoopbackStrategyOnTheFamilies, BusLoopbacksFromTheModel) {
         for (const auto& [bus, connection] : c.buses) SetBusConnection(*indoor, bus, connection);
 
         CStrategyOperatingMode* adopted = nullptr;
-        QelAdoptStrategyOperatingMode(w.ne(), adopted);
+        w.ne()->AdoptStrategyOperatingMode(adopted);
         std::unique_ptr<CStrategyOperatingMode> s(adopted);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(typeid(*s), *c.type) << c.profile;
@@ -751,7 +751,7 @@ TEST(LoopbackStrategyOnTheFamilies, PeltaModeTwoShowsRolesAndDirectionsFromTheSc
     ASSERT_GE(ne.ScanStatusOnlyNE(changed, &w.link.core(), sink, std::vector<std::uint8_t>(4096).data()), 0);
 
     CStrategyOperatingMode* adopted = nullptr;
-    QelAdoptStrategyOperatingMode(&ne, adopted);
+    ne.AdoptStrategyOperatingMode(adopted);
     std::unique_ptr<CStrategyOperatingMode> s(adopted);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(typeid(*s), typeid(CStrategySingleAndProt2IU2OUORVU19));

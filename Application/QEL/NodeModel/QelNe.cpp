@@ -5,6 +5,7 @@
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgList.h"
+#include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelItems.h"
@@ -290,4 +291,8 @@ std::string FormatDbmFromBytes(const BYTE* answer, int answerLength, int n) {
 std::string FormatDbmFromByte(const BYTE* answer, int answerLength) {
     if (!answer || answerLength < 3) return {};
     return std::to_string(static_cast<int>(static_cast<std::int8_t>(answer[answerLength - 3]))) + " dBm";
+}
+
+long CQelNe::AdoptStrategyOperatingMode(CStrategyOperatingMode*& strategy) {
+    return QelAdoptStrategyOperatingMode(this, strategy);
 }

@@ -1,6 +1,7 @@
 // The network element: the root unit, the equipment structure, the release info and the
 // life-cycle operations that build, save, read, send and rebuild the model.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr long QEL_S_SPEED_DIFFERS_LMP = 0x02100404;
 constexpr long QEL_S_OPMODES_DIFFER = 0x02100405;
 constexpr long QEL_S_OPMODES_EQUALIZED = 0x02100406;
 
+class CStrategyOperatingMode;
+
 class CQelNe : public CQelFe {
 public:
     using Records = std::vector<CQelFePosition>;
@@ -54,6 +57,10 @@ public:
                             unsigned textId) override {
         return CQelFe::FreshCCOAttributes(link, buffer, progress, textId);
     }
+
+    // The loopback pages' operating-mode strategy for this node, made only when strategy is null;
+    // the caller deletes it.
+    long AdoptStrategyOperatingMode(CStrategyOperatingMode*& strategy);
 
     virtual CQelFe* GetFe(BYTE slotByte) { return FindFe(slotByte); }
     virtual CQelFe* GetFe(unsigned fe) { return FindFe(fe); }
@@ -233,7 +240,8 @@ public:
     int m_idxGroupName = -1, m_idxSiteName = -1, m_idxLocation = -1, m_idxNodeName = -1, m_idxFamilyType = -1,
         m_idxNodeType = -1, m_idxFenkBusAddress = -1, m_idxFenkLMPAddress = -1, m_idxCommPort = -1,
         m_idxUserNotes = -1, m_idxProductVersion = -1;
-    int m_protection[3] = {9, 9, 9};
+    // Written by the status scan while windows read it.
+    std::atomic<int> m_protection[3] = {9, 9, 9};
     int m_protectionWord = 0;
 
 protected:
