@@ -18,6 +18,8 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
+#include "farend/QelFarHop.h"
+#include "farend/QelFarNode.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/ChangeNameDlg.h"
 #include "node-settings/FarIdPages.h"
@@ -336,6 +338,48 @@ TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarE
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& t) {
         return t.rfind("k:20,1,1,", 0) == 0 && t.find("k:4,2,1,Far East") != std::string::npos;
     })) << sent.size();
+}
+
+TEST_F(FarIdentificationFlow, OpenModeListsTheHopAndDoubleClickOnTheRootOpensTheNodeSheet) {
+    CSelectObjDlg dlg(nullptr, 0);
+    dlg.SetSheetMode(1);
+    dlg.showModeless();
+    CQelFarNode* far = FindFarNodeOfHop(1);
+    ASSERT_NE(far, nullptr);
+    if (far->GetHop()) {
+        ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 2);
+        QTreeWidgetItem* hop = dlg.Tree()->topLevelItem(1);
+        EXPECT_EQ(hop->text(0), QStringLiteral("Radio hop, Tarvex1"));
+        EXPECT_EQ(dlg.Tree()->itemData(hop), static_cast<std::uintptr_t>(kHopBase + 1));
+    } else {
+        // Without its hop object the far node has no label and is not offered.
+        EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);
+    }
+    QTreeWidgetItem* root = dlg.Tree()->topLevelItem(0);
+    std::vector<std::string> titles;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        titles.push_back(fw::fromQ(s.windowTitle()));
+        s.pressButton(fw::IdCancel);
+    });
+    dlg.Tree()->setCurrentItem(root);
+    emit dlg.Tree()->itemDoubleClicked(root, 0);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].find("Pelta North Identification"), 0u);
+    EXPECT_FALSE(dlg.isFinished());  // open mode stays open over its sheets
+    dlg.reject();
+    EXPECT_EQ(dlg.m_nSelectedUnit, -1);
+}
+
+TEST_F(IdentificationFlow, BusOfARadioSlotFollowsTheSlotAndTheOperatingMode) {
+    CQelNe* ne = app->GetNodePtr();
+    const struct {
+        unsigned char slot;
+        unsigned mode;
+        int bus;
+    } cases[] = {{22, 0, 1}, {23, 1, 1}, {23, 0, 2}, {23, 2, 2}, {49, 0, 3}, {50, 2, 4}, {7, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BusOfRadioSlot(ne, c.slot, c.mode), c.bus) << int(c.slot) << "/" << c.mode;
+    EXPECT_EQ(FormatUnitLabel("Main", "ORVU 19", "IUA"), "IUA: ORVU 19, Main");
 }
 
 TEST_F(IdentificationFlow, SettingsStayClosedUntilTheirSheetsExist) {
