@@ -11,6 +11,7 @@ namespace sim {
 std::vector<HandlerEntry> allHandlers() {
     return {
         {"", handlers::hopSettings},
+        {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
         {"k:20,", handlers::farManager},
         {"m:4,1", handlers::femType},
