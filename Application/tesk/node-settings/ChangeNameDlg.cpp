@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <utility>
@@ -168,59 +169,39 @@ std::string CChangeThresholdFloatDlg::FormatRange(const std::string& format) con
                   unit.c_str());
 }
 
-CChangeThresholdIntDlg::CChangeThresholdIntDlg(CCfgObject* item, QWidget* parent)
-    : CChangeThresholdDlg(207, item, "&Value (%ld...%ld%s):", parent), m_pSpin(new QSpinBox(this)) {
+template <class ItemT, class BinderT>
+CChangeThresholdNumberDlg<ItemT, BinderT>::CChangeThresholdNumberDlg(int dialogId, CCfgObject* item,
+                                                                     const char* rangeFormat, QWidget* parent)
+    : CChangeThresholdDlg(dialogId, item, rangeFormat, parent), m_pSpin(new QSpinBox(this)) {
     addControl(kSpin, m_pSpin);
     m_pSpin->hide();
     m_value.AttachObject(item);
 }
 
-bool CChangeThresholdIntDlg::onInitDialog() {
+template <class ItemT, class BinderT>
+bool CChangeThresholdNumberDlg<ItemT, BinderT>::onInitDialog() {
     const bool ok = CChangeThresholdDlg::onInitDialog();
-    if (auto* item = dynamic_cast<CCfgInt*>(m_pItem))
-        m_pSpin->setRange(static_cast<int>(std::max<long>(item->GetMin(), INT_MIN)),
-                          static_cast<int>(std::min<long>(item->GetMax(), INT_MAX)));
+    if (auto* item = dynamic_cast<ItemT*>(m_pItem)) {
+        const auto clampInt = [](long long v) {
+            return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+        };
+        m_pSpin->setRange(clampInt(static_cast<long long>(item->GetMin())),
+                          clampInt(static_cast<long long>(item->GetMax())));
+    }
     return ok;
 }
 
-void CChangeThresholdIntDlg::exchange(fw::DataExchange& dx) {
-    m_value.DoDataExchange(&dx, kValue, nullptr);
-}
-
-std::string CChangeThresholdIntDlg::FormatRange(const std::string& format) const {
-    auto* item = dynamic_cast<CCfgInt*>(m_pItem);
+template <class ItemT, class BinderT>
+std::string CChangeThresholdNumberDlg<ItemT, BinderT>::FormatRange(const std::string& format) const {
+    auto* item = dynamic_cast<ItemT*>(m_pItem);
     if (!item) return {};
     std::string unit;
     item->GetUnit(unit);
     return Format(format, item->GetMin(), item->GetMax(), unit.c_str());
 }
 
-CChangeThresholdUIntDlg::CChangeThresholdUIntDlg(CCfgObject* item, QWidget* parent)
-    : CChangeThresholdDlg(214, item, "&Value (%lu...%lu%s):", parent), m_pSpin(new QSpinBox(this)) {
-    addControl(kSpin, m_pSpin);
-    m_pSpin->hide();
-    m_value.AttachObject(item);
-}
-
-bool CChangeThresholdUIntDlg::onInitDialog() {
-    const bool ok = CChangeThresholdDlg::onInitDialog();
-    if (auto* item = dynamic_cast<CCfgUInt*>(m_pItem))
-        m_pSpin->setRange(static_cast<int>(std::min<unsigned long>(item->GetMin(), INT_MAX)),
-                          static_cast<int>(std::min<unsigned long>(item->GetMax(), INT_MAX)));
-    return ok;
-}
-
-void CChangeThresholdUIntDlg::exchange(fw::DataExchange& dx) {
-    m_value.DoDataExchange(&dx, kValue, nullptr);
-}
-
-std::string CChangeThresholdUIntDlg::FormatRange(const std::string& format) const {
-    auto* item = dynamic_cast<CCfgUInt*>(m_pItem);
-    if (!item) return {};
-    std::string unit;
-    item->GetUnit(unit);
-    return Format(format, item->GetMin(), item->GetMax(), unit.c_str());
-}
+template class CChangeThresholdNumberDlg<CCfgInt, CCfgCtrlInt>;
+template class CChangeThresholdNumberDlg<CCfgUInt, CCfgCtrlUInt>;
 
 CChangeThresholdListDlg::CChangeThresholdListDlg(CCfgObject* item, QWidget* parent)
     : CChangeThresholdDlg(208, item, nullptr, parent) {

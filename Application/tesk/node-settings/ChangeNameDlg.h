@@ -8,6 +8,8 @@
 #include "ui/Dialog.h"
 
 class QSpinBox;
+class CCfgInt;
+class CCfgUInt;
 
 class CChangeNameDlg : public fw::Dialog {
 public:
@@ -71,34 +73,33 @@ private:
     CCfgCtrlFloat m_value;
 };
 
-class CChangeThresholdIntDlg : public CChangeThresholdDlg {
+// The integer dialogs: the range label from the item's limits and a spin control held to them.
+template <class ItemT, class BinderT>
+class CChangeThresholdNumberDlg : public CChangeThresholdDlg {
 public:
-    CChangeThresholdIntDlg(CCfgObject* item, QWidget* parent = nullptr);
     QSpinBox* Spin() const { return m_pSpin; }
 
 protected:
+    CChangeThresholdNumberDlg(int dialogId, CCfgObject* item, const char* rangeFormat, QWidget* parent);
     bool onInitDialog() override;
-    void exchange(fw::DataExchange& dx) override;
+    void exchange(fw::DataExchange& dx) override { m_value.DoDataExchange(&dx, kValue, nullptr); }
     std::string FormatRange(const std::string& format) const override;
 
 private:
-    CCfgCtrlInt m_value;
+    BinderT m_value;
     QSpinBox* m_pSpin;
 };
 
-class CChangeThresholdUIntDlg : public CChangeThresholdDlg {
+class CChangeThresholdIntDlg : public CChangeThresholdNumberDlg<CCfgInt, CCfgCtrlInt> {
 public:
-    CChangeThresholdUIntDlg(CCfgObject* item, QWidget* parent = nullptr);
-    QSpinBox* Spin() const { return m_pSpin; }
+    explicit CChangeThresholdIntDlg(CCfgObject* item, QWidget* parent = nullptr)
+        : CChangeThresholdNumberDlg(207, item, "&Value (%ld...%ld%s):", parent) {}
+};
 
-protected:
-    bool onInitDialog() override;
-    void exchange(fw::DataExchange& dx) override;
-    std::string FormatRange(const std::string& format) const override;
-
-private:
-    CCfgCtrlUInt m_value;
-    QSpinBox* m_pSpin;
+class CChangeThresholdUIntDlg : public CChangeThresholdNumberDlg<CCfgUInt, CCfgCtrlUInt> {
+public:
+    explicit CChangeThresholdUIntDlg(CCfgObject* item, QWidget* parent = nullptr)
+        : CChangeThresholdNumberDlg(214, item, "&Value (%lu...%lu%s):", parent) {}
 };
 
 class CChangeThresholdListDlg : public CChangeThresholdDlg {
