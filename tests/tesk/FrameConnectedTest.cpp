@@ -184,4 +184,17 @@ TEST_F(FrameConnected, BarShowsTheNodesControlTimeout) {
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
 }
 
+TEST_F(FrameConnected, NodeTypeEnablesTheCrossConnectionCommands) {
+    ASSERT_TRUE(start());
+    frame().onCommand(32221, [] {});  // the AUX and PPP sheet is not part of the shell
+    EXPECT_FALSE(frame().Query(32148).enabled());
+    EXPECT_FALSE(frame().Query(32221).enabled());
+    ASSERT_TRUE(connection().Connect());
+    std::string type;
+    app->GetNodePtr()->GetNodeType(type);
+    ASSERT_EQ(type, "Vantor 19");
+    EXPECT_TRUE(frame().Query(32148).enabled());
+    EXPECT_TRUE(frame().Query(32221).enabled());
+}
+
 }  // namespace

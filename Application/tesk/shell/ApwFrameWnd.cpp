@@ -276,11 +276,16 @@ void CapwFrameWnd::AddUpdates() {
     });
     onUpdate(32208, [=](fw::CommandUi& ui) { gate(ui, state() != 1); });
     for (int id : {32187, 32226, 32225}) onUpdate(id, [=](fw::CommandUi& ui) { gate(ui, true); });
-    // Without the model's node type these stay off.
+    // Cross-connections exist on nodes built around an indoor unit; the AUX and PPP sheet on "Vantor 19".
     onUpdate(32148, [=, this](fw::CommandUi& ui) {
-        gate(ui, (state() == 1 || state() == 2) && m_app.GetNodePtr() != nullptr && kindReady(16));
+        CQelNe* ne = m_app.GetNodePtr();
+        gate(ui, (state() == 1 || state() == 2) && ne && ne->IsORVUBasedNode() && kindReady(16));
     });
-    onUpdate(32221, [=](fw::CommandUi& ui) { gate(ui, false); });
+    onUpdate(32221, [=, this](fw::CommandUi& ui) {
+        CQelNe* ne = m_app.GetNodePtr();
+        std::string type;
+        gate(ui, ne && ne->GetNodeType(type) >= 0 && type == "Vantor 19");
+    });
     for (const KindCommand& k : kKindCommands) {
         if (k.id == 32148) continue;
         const int kind = k.kind;
