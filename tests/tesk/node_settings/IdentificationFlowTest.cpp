@@ -390,6 +390,13 @@ TEST_F(IdentificationFlow, SettingsStayClosedUntilTheirSheetsExist) {
     EXPECT_TRUE(CanOpenUnitSheet(kHopBase, 1));
     EXPECT_TRUE(app->GetMainFrame()->Query(32114).enabled());
     EXPECT_FALSE(app->GetMainFrame()->Query(32119).enabled());
+    // The equipment view's popup asks the same and opens the same sheets.
+    ASSERT_TRUE(CEqvView::CanOpenUnitSheet());
+    EXPECT_FALSE(CEqvView::CanOpenUnitSheet()(kOrvu, 0));
+    EXPECT_TRUE(CEqvView::CanOpenUnitSheet()(kOrvu, 1));
+    tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+    CEqvView::OpenUnitSheet()(kOrvu, 1);
+    EXPECT_EQ(watch.count(), 1);
 }
 
 TEST_F(IdentificationFlow, SelectionTreeListsUnitsUnderTheNodeAndHonoursTheTypeFilter) {

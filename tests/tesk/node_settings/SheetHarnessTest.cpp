@@ -14,13 +14,17 @@
 #include "node-settings/CfgPropertyPage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "nodesim/src/SimNode.h"
 #include "shell/PrgsDlg.h"
+#include "shell/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "support/sim/SimLink.h"
+#include "tesk/ModalWatch.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -221,6 +225,46 @@ TEST_F(SheetHarness, CancelRestoresTheItemsOfEveryOpenedPage) {
     EXPECT_EQ(value(0), name);
     EXPECT_EQ(value(1), group);
     EXPECT_EQ(actor.sends, 0);
+}
+
+TEST_F(SheetHarness, FailedReadIsListedAndTriedAgainAtTheNextActivation) {
+    link.node().injectFault("k:4,7,0", sim::Fault::RefuseIllegal, 1);
+    int shown = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++shown;
+        d.endDialog(fw::IdOk);
+    });
+    sheet.showModeless();
+    open(1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(pages[1]->IsFilled());
+    open(0);
+    open(1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(pages[1]->IsFilled());
+    EXPECT_EQ(value(1), node("k:4,7,0"));
+    EXPECT_EQ(fw::fromQ(pages[1]->edit()->text()), value(1));
+    sheet.pressButton(fw::IdCancel);
+}
+
+TEST_F(SheetHarness, WizardSendKeepsAFailedValueForTheNextTry) {
+    sheet.showModeless();
+    const std::string before = node("k:4,2,0");
+    link.node().injectFault("k:4,2,1", sim::Fault::RefuseIllegal);
+    int rows = -1;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        rows = d.GetRowCount();
+        d.endDialog(fw::IdOk);
+    });
+    pages[0]->edit()->setText("Wizard name");
+    ASSERT_TRUE(pages[0]->updateData(true));
+    *items[0] = std::string("Wizard name");
+    EXPECT_LT(pages[0]->SendChanges(), 0);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(node("k:4,2,0"), before);
+    EXPECT_EQ(value(0), "Wizard name");
+    EXPECT_TRUE(items[0]->IsModified());
+    sheet.pressButton(fw::IdCancel);
 }
 
 TEST(CfgPropertySheet, SharedValueFollowsTheCheckBoxOnlyWhenOneIsGiven) {
