@@ -59,6 +59,19 @@ long CQelFarRadio::GetCapacityParams(unsigned& unit, unsigned& tarvex) {
     return node->GetOuParams(unit, tarvex, GetFeSlotByte());
 }
 
+CCfgObject* CQelFarRadio::AddRadioItem(unsigned definitionId, unsigned listStringId) {
+    CCfgObject* item = qelunits::Add(*this, definitionId, CfgItemKind::None, listStringId);
+    if (!item) throw std::bad_alloc();
+    item->MakeItBeFarEndCommand(m_hop);
+    return item;
+}
+
+void CQelFarRadio::AddRadioText(unsigned definitionId, const std::string& value) {
+    auto* item = dynamic_cast<CCfgString*>(AddRadioItem(definitionId));
+    if (!item) throw std::bad_alloc();
+    *item = value;
+}
+
 void CQelFarRadio::RxTx(bool& rx, bool& tx) {
     rx = tx = false;
     auto* node = dynamic_cast<CQelFarNode*>(GetParentFarFe());
@@ -101,17 +114,8 @@ long CQelFarOrnis::QueryEffectiveSWDLFenkChannelNumber(COvraCore*, int kind, int
 
 long CQelFarOrnis::CreateCfgItems() {
     const char* typeText = IsA() == 2 ? "Cordane" : "ZentriVantor";
-    auto add = [this](unsigned def, unsigned listString = 0) -> CCfgObject* {
-        CCfgObject* item = qelunits::Add(*this, def, CfgItemKind::None, listString);
-        if (!item) throw std::bad_alloc();
-        item->MakeItBeFarEndCommand(m_hop);
-        return item;
-    };
-    auto text = [&](unsigned def, const std::string& value) {
-        auto* item = dynamic_cast<CCfgString*>(add(def));
-        if (!item) throw std::bad_alloc();
-        *item = value;
-    };
+    auto add = [this](unsigned def, unsigned listString = 0) { return AddRadioItem(def, listString); };
+    auto text = [this](unsigned def, const std::string& value) { AddRadioText(def, value); };
     // Kept in the model only: no write, no read, attribute 0.
     auto modelOnly = [](CCfgObject* item) {
         item->EraseFenkWriteCmd();
@@ -292,25 +296,4 @@ long CQelFarOrnis::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& 
     const std::string text = FormatDbmFromBytes(reply.data(), length, 4);
     m_rxLevel = text.empty() ? kNA : text;
     return r;
-}
-
-// ---- CQelFarLumo
-
-long CQelFarLumo::CreateCfgItems() {
-    try {
-        for (unsigned def : {10092u, 10093u}) {
-            auto* item = dynamic_cast<CCfgString*>(qelunits::Add(*this, def));
-            if (!item) return QEL_E_OUTOFMEMORY;
-            item->MakeItBeFarEndCommand(m_hop);
-            *item = CQelFe::TypeText(m_type);
-        }
-        for (unsigned def : {10096u, 10097u, 10098u, 10099u, 10100u}) {
-            CCfgObject* item = qelunits::Add(*this, def);
-            if (!item) return QEL_E_OUTOFMEMORY;
-            item->MakeItBeFarEndCommand(m_hop);
-        }
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    return 0;
 }

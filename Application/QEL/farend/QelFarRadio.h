@@ -37,6 +37,10 @@ public:
     void RxTx(bool& rx, bool& tx);
 
 protected:
+    // A far-end item of the radio's hop appended to its list; std::bad_alloc when it can't be made.
+    CCfgObject* AddRadioItem(unsigned definitionId, unsigned listStringId = 0);
+    void AddRadioText(unsigned definitionId, const std::string& value);
+
     template <class T>
     long Find(unsigned id, T*& item) {
         item = dynamic_cast<T*>(id == kNoItem ? nullptr : FindCfgItem(id));
@@ -100,15 +104,4 @@ private:
     bool m_rxLock = false;
     std::string m_rxLevel;
     bool m_txPowerOn = false;
-};
-
-// Far radio of the second family (unit type 4).
-class CQelFarLumo : public CQelFarRadio {
-public:
-    explicit CQelFarLumo(int hop) : CQelFarRadio(hop, 4) {}
-    long CreateCfgItems() override;
-    long QScRxLevel(std::string& text) override {
-        text = "N/A";
-        return 0;
-    }
 };

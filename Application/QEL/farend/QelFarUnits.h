@@ -4,6 +4,7 @@
 #include "farend/QelFarFe.h"
 #include "farend/QelFarPlugIn.h"
 #include "farend/QelFarRadio.h"
+#include "farend/QelFarRadioLumo.h"
 
 // What tells the far indoor units of the node types apart.
 struct QelFarIUTraits {

@@ -13,6 +13,7 @@
 #include "NodeModel/VersionDB.h"
 #include "farend/ProtHopParams.h"
 #include "farend/QelFarRadio.h"
+#include "farend/QelFarRadioLumo.h"
 #include "farend/SetHopParams.h"
 #include "ovra/OvraCore.h"
 #include "units/PlugInCommon.h"
