@@ -392,6 +392,21 @@ TEST_F(ShellApp, ClosingTheEquipmentWindowEndsTheNodeWindowsButKeepsTheLog) {
     EXPECT_NE(frame().GetDocumentSlot(17), nullptr);
 }
 
+TEST_F(ShellApp, EquipmentWindowOutOfMemoryEndsQuietly) {
+    tesk::WindowClasses failing = plainWindow();
+    failing.view = [](CapwDocument&) -> QWidget* { throw std::bad_alloc(); };
+    tesk::shellSeams().windows[1] = failing;
+    withModel();
+    ASSERT_TRUE(start());
+    app->SetConnectionState(2);
+    frame().OpenEquipmentView();
+    EXPECT_EQ(frame().GetDocumentSlot(1), nullptr);
+    EXPECT_EQ(frame().GetViewSlot(1), nullptr);
+    EXPECT_TRUE(app->GetTemplate(1)->GetDocuments().empty());
+    EXPECT_TRUE(frame().GetMdiArea()->subWindowList().empty());
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
+
 TEST_F(ShellApp, PendingChangesOfAnyOpenWindowEnableSendAll) {
     tesk::shellSeams().windows[9] = plainWindow();
     tesk::shellSeams().connectAtStart = nullptr;

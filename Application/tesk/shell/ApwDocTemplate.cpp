@@ -15,18 +15,26 @@ CapwDocument* CapwDocTemplate::OpenDocumentFile(QMdiArea* area) {
     std::unique_ptr<CapwDocument> doc = m_classes.document();
     if (!doc) return nullptr;
     CapwDocument* d = AddDocument(std::move(doc));
-    CapwChildFrame* frame = m_classes.frame ? m_classes.frame() : new CapwChildFrame;
-    if (!frame) {
-        RemoveDocument(d);
-        return nullptr;
-    }
-    frame->SetDocument(d);
-    d->m_pFrame = frame;
-    if (m_classes.view) {
-        if (QWidget* view = m_classes.view(*d)) {
-            d->m_views.push_back(view);
-            frame->SetView(view);
+    CapwChildFrame* frame = nullptr;
+    try {
+        frame = m_classes.frame ? m_classes.frame() : new CapwChildFrame;
+        if (!frame) {
+            RemoveDocument(d);
+            return nullptr;
         }
+        frame->SetDocument(d);
+        d->m_pFrame = frame;
+        if (m_classes.view) {
+            if (QWidget* view = m_classes.view(*d)) {
+                d->m_views.push_back(view);
+                frame->SetView(view);
+            }
+        }
+    } catch (...) {
+        // A window half made goes again, so no list keeps a document without its window.
+        if (frame && d->m_pFrame != frame) frame->deleteLater();
+        RemoveDocument(d);
+        throw;
     }
     if (area) area->addSubWindow(frame);
     frame->show();

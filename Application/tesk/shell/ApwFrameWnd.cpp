@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <new>
 
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/QelNe.h"
@@ -342,8 +343,15 @@ void CapwFrameWnd::OpenKind(int kind, unsigned titleId) {
 }
 
 void CapwFrameWnd::OpenEquipmentView() {
+    fw::WaitCursor wait;
     if (!m_app.GetNodePtr()) return;
-    OpenKind(1, 100);
+    try {
+        OpenKind(1, 100);
+    } catch (const std::bad_alloc&) {
+        // Out of memory while the window is made: it simply does not open.
+        DocumentSlot(1) = nullptr;
+        ViewSlot(1) = nullptr;
+    }
 }
 
 void CapwFrameWnd::OnWindowClosed(int kind) {
