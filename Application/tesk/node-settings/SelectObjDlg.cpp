@@ -12,6 +12,7 @@
 #include "NodeModel/VersionDB.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
+#include "farend/QelFarVamo.h"
 #include "farend/QelFem.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/ConfigIdPages.h"
