@@ -179,7 +179,8 @@ long CQelFarStdNode::BirthFarHop(CQelFarHop*& hop, hop_info_item* item) {
         if (item->isProtected)
             hop = type == 4 ? new CQelFarProtHop(m_hop, item) : new CQelFarProtHopOrnis(m_hop, item);
         else
-            hop = type == 4 ? new CQelFarSingleHop(m_hop, item) : new CQelFarSingleHopOrnis(m_hop, item);
+            hop = type == 4 ? static_cast<CQelFarHop*>(new CQelFarSingleHopLumo(m_hop, item))
+                            : new CQelFarSingleHopOrnis(m_hop, item);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }

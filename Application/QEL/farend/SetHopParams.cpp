@@ -11,7 +11,9 @@
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
 #include "base/Clock.h"
+#include "CfgItems/CfgInt.h"
 #include "farend/QelFarRadio.h"
+#include "farend/QelFarRadioLumo.h"
 #include "units/RadioCommon.h"
 
 using qelhop::Setting;
@@ -370,5 +372,131 @@ bool CQelFarSingleHopOrnis::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequ
     if (!due) SetHopModulation(nullptr, nullptr, nullptr, false, &due);
     if (!due) SetHopALCQ(nullptr, nullptr, nullptr, &due);
     if (!due) SetHopScrambler(nullptr, nullptr, nullptr, &due);
+    return due;
+}
+
+// ---- the unprotected hop of the second family
+
+long CQelFarSingleHopLumo::Ends(unsigned nearId, QelHopEnd& nearEnd, QelHopEnd& farEnd, bool channel) {
+    nearEnd = farEnd = QelHopEnd{};
+    CQelNe* ne = GetNearNode();
+    if (!ne) return QEL_E_UNEXPECTED;
+    if (CQelFe* nearRadio = m_item.nearRadio[0]) {
+        nearEnd.unit = nearRadio->GetFeNumber();
+        nearEnd.item = ne->SeekCfgObject(nearEnd.unit, nearId, CFG_NO_PARAM, CFG_NO_PARAM);
+    }
+    if (auto* farRadio = dynamic_cast<CQelFarLumo*>(m_item.farRadio[0])) {
+        farEnd.unit = farRadio->GetFeNumber();
+        if (channel) {
+            CCfgInt* item = nullptr;
+            farRadio->GetChannelCfgItem(item);
+            farEnd.item = item;
+        } else {
+            CCfgList* item = nullptr;
+            farRadio->GetInterleavingStatusCfgItem(item);
+            farEnd.item = item;
+        }
+    }
+    return 0;
+}
+
+long CQelFarSingleHopLumo::SetHopFrequency(CObjDoublet<unsigned> oldChannel, COvraCore* link, BYTE* buffer,
+                                           CQelProgressInfo* progress, bool* needed) {
+    if (needed) *needed = false;
+    QelHopEnd n, f;
+    const long e = Ends(1137, n, f, true);
+    if (e < 0) return e;
+    if (!n.item || !f.item || !n.item->IsModified() || !f.item->IsModified()) return 0;
+    if (needed) return *needed = true, 0;
+    if (oldChannel.a == 0xFFFFFFFFu || oldChannel.b == 0xFFFFFFFFu) {
+        // Without the channel it had, the change can't be checked: the edit stays marked and
+        // the run says so instead of dropping it.
+        qelunits::RecordSend(progress, n.item, QEL_E_INVALIDARG, n.unit);
+        return QEL_E_INVALIDARG;
+    }
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
+    const long r = qelhop::Write(f, link, buffer, progress);
+    // The near end keeps its channel while the far end didn't take the new one.
+    if (r < 0) return r;
+    return qelhop::Write(n, link, buffer, progress);
+}
+
+long CQelFarSingleHopLumo::SetHopInterleaving(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                              bool* needed) {
+    if (needed) *needed = false;
+    QelHopEnd n, f;
+    const long e = Ends(1139, n, f, false);
+    if (e < 0) return e;
+    CCfgObject* source = n.item && n.item->IsModified() ? n.item : f.item && f.item->IsModified() ? f.item : nullptr;
+    const int value = qelhop::Attr(source);
+    if (!source || value == -1) return 0;
+    if (needed) return *needed = true, 0;
+    if (progress) progress->SetActionString(qelhop::ActionText(Setting::Interleaving));
+    qelhop::Snapshot before;
+    before.Take(n.item);
+    before.Take(f.item);
+    qelhop::SetAttr(n.item, value);
+    qelhop::SetAttr(f.item, value);
+    long r = 0;
+    if (f.item && f.item->IsModified()) {
+        if ((r = qelhop::Write(f, link, buffer, progress)) < 0) {
+            before.RestoreAllBut(source);
+            return r;
+        }
+    }
+    if (n.item && n.item->IsModified()) r = qelhop::Write(n, link, buffer, progress);
+    return r;
+}
+
+long CQelFarSingleHopLumo::SetActivation(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    std::unique_ptr<CCfgInt> nearItem, farItem;
+    try {
+        nearItem = std::make_unique<CCfgInt>(20390u, nullptr);
+        farItem = std::make_unique<CCfgInt>(m_hop, 20390u, nullptr);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    *nearItem = 1;
+    *farItem = 1;
+    nearItem->SetAsModified();
+    farItem->SetAsModified();
+    const unsigned farUnit = m_item.farRadio[0] ? m_item.farRadio[0]->GetFeNumber() : 0;
+    const unsigned nearUnit = m_item.nearRadio[0] ? m_item.nearRadio[0]->GetFeNumber() : 0;
+    qelhop::Write(QelHopEnd{farItem.get(), farUnit}, link, buffer, progress);
+    return qelhop::Write(QelHopEnd{nearItem.get(), nearUnit}, link, buffer, progress);
+}
+
+long CQelFarSingleHopLumo::SetHopParams(COvraCore* link, CQelProgressInfo* progress,
+                                        CObjDoublet<unsigned> oldFrequency, int) {
+    if (progress) progress->SetActionString("Setting hop parameters...", 8);
+    if (!CreateDynVariables()) return QEL_E_OUTOFMEMORY;
+    BYTE* buffer = m_buffer.get();
+    auto position = [progress](int p) {
+        if (progress) progress->SetPgPosition(p);
+    };
+    position(1);
+    bool up = false;
+    const long waited = WaitUntilHopUp(up, link, buffer, progress);
+    if (waited < 0) return waited;
+    position(2);
+    bool due = false;
+    long r = 0;
+    SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
+    const bool frequency = due;
+    if (frequency && (r = SetHopFrequency(oldFrequency, link, buffer, progress, nullptr)) < 0) return r;
+    SetHopInterleaving(nullptr, nullptr, nullptr, &due);
+    if (!due && !frequency) return waited;
+    if (due && (r = SetHopInterleaving(link, buffer, progress, nullptr)) < 0) return r;
+    if ((r = SetActivation(link, buffer, progress)) < 0) return r;
+    position(3);
+    r = WaitUntilHopUp(up, link, buffer, progress);
+    if (r >= 0) position(4);
+    return r;
+}
+
+bool CQelFarSingleHopLumo::QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int) {
+    bool due = false;
+    SetHopFrequency(oldFrequency, nullptr, nullptr, nullptr, &due);
+    if (!due) SetHopInterleaving(nullptr, nullptr, nullptr, &due);
     return due;
 }

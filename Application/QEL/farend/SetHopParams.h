@@ -111,3 +111,28 @@ private:
     long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source, qelhop::Snapshot& before,
                    COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool warmReset);
 };
+
+// One radio pair of the second family: the channel and the interleaving are shared, and the
+// far-end management is switched on again after a change.
+class CQelFarSingleHopLumo : public CQelFarSingleHop {
+public:
+    CQelFarSingleHopLumo(int hop, const hop_info_item* item) : CQelFarSingleHop(hop, item) {}
+
+    long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
+                      int oldCapacity) override;
+    bool QueryNeedSetHopParams(CObjDoublet<unsigned> oldFrequency, int oldCapacity) override;
+    void SetOldChannel(unsigned first, unsigned second) {
+        m_oldChannel.a = first;
+        m_oldChannel.b = second;
+    }
+
+    long SetHopFrequency(CObjDoublet<unsigned> oldChannel, COvraCore* link, BYTE* buffer,
+                         CQelProgressInfo* progress, bool* needed);
+    long SetHopInterleaving(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed);
+    long SetActivation(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress);
+
+private:
+    long Ends(unsigned nearId, QelHopEnd& nearEnd, QelHopEnd& farEnd, bool channel);
+
+    CObjDoublet<unsigned> m_oldChannel;
+};

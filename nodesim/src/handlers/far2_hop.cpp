@@ -7,6 +7,7 @@
 //                     agrees; default 0
 //   "hop.delay"       ms the hop needs to come back after its ends agree again or after a warm
 //                     reset of one of its radios (default 5000), measured on the process clock
+// A radio's "m:5,200,5,<v>" (far-end management setting) is taken and kept under "m:5,200,5,0".
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -128,6 +129,11 @@ void radioCommand(SimNode::State& st, int hop, const std::string& command) {
 
 std::optional<Reply> hopSettings(SimNode& node, SimNode::State& st, const Command& c) {
     const std::string& t = c.text;
+    // A radio takes the far-end management setting ("m:5,200,5,<v>") after a hop change.
+    if (c.unit != 0 && c.unit != 126 && t.rfind("m:5,200,5,", 0) == 0 && t.size() > 10 && st.unit(c.unit)) {
+        st.unitValues[c.unit]["m:5,200,5,0"] = t.substr(10);
+        return done();
+    }
     if (c.unit == 126 && t.rfind("k:20,0,", 0) == 0) {
         const int hop = std::atoi(t.c_str() + 7);
         if (t.find_first_not_of("0123456789", 7) != std::string::npos || !st.far.count(hop) || hopDown(st, hop))
