@@ -133,6 +133,16 @@ TEST(StatusBarEarly, TextSetBeforeCreationShowsAtFirstLayout) {
     EXPECT_FALSE(CApwStatusbar().Create(nullptr));
 }
 
+TEST(StatusBarEarly, DefaultHeightLeavesRoomForTheIcon) {
+    QMainWindow win;
+    win.resize(640, 480);
+    auto* bar = new CApwStatusbar;
+    ASSERT_TRUE(bar->Create(&win));
+    win.show();
+    // The icon is drawn only in a pane wider than 16 pixels.
+    EXPECT_GT(bar->GetPaneWidth(CApwStatusbar::ConnectionIconPane), 16);
+}
+
 TEST(StatusBarIcons, OnlyKnownIndicesHaveAPicture) {
     for (int i : {0, 1, 3}) EXPECT_FALSE(CApwStatusbar::IconPixmap(i).isNull()) << i;
     for (int i : {2, 4, -1, 7}) EXPECT_TRUE(CApwStatusbar::IconPixmap(i).isNull()) << i;

@@ -44,7 +44,9 @@ CApwStatusbar::~CApwStatusbar() = default;
 bool CApwStatusbar::Create(QMainWindow* parent) {
     if (!parent) return false;
     parent->setStatusBar(this);
-    setMinimumHeight(20);
+    // At least 20 pixels for the panes themselves, plus the two pixels of border above and below them
+    // (Layout): so the icon pane, 6 pixels less than the bar, is wide enough for its 16-pixel icon.
+    setMinimumHeight(20 + 2 * 2);
     m_bCreated = true;
     Layout();
     return true;
