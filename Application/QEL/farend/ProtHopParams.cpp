@@ -34,7 +34,8 @@ long WriteIgnoring(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProg
 
 }  // namespace
 
-long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA, CQelFarOrnis*& farB) {
+long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA,
+                                    CQelFarOrnis*& farB) {
     nearA = nearB = nullptr;
     farA = farB = nullptr;
     if (!m_single[0] && !m_single[1]) return QEL_E_UNEXPECTED;
@@ -64,9 +65,9 @@ long CQelFarProtHopOrnis::Take(Radios& r) {
 
 void CQelFarProtHopOrnis::Items(const Radios& r, unsigned id, CCfgObject* items[4]) {
     for (int i = 0; i < 2; ++i) {
-        items[NearA + i] = r.nearRadio[i] && r.ne
-                               ? r.ne->SeekCfgObject(r.nearRadio[i]->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM)
-                               : nullptr;
+        items[NearA + i] = r.nearRadio[i] && r.ne ? r.ne->SeekCfgObject(r.nearRadio[i]->GetFeNumber(), id,
+                                                                        CFG_NO_PARAM, CFG_NO_PARAM)
+                                                  : nullptr;
         items[FarA + i] = r.farRadio[i] ? r.farRadio[i]->FindCfgItem(id) : nullptr;
     }
 }
@@ -116,7 +117,8 @@ long CQelFarProtHopOrnis::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQ
     return 0;
 }
 
-long CQelFarProtHopOrnis::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+long CQelFarProtHopOrnis::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer,
+                                         CQelProgressInfo* progress) {
     return WaitForUpAnswers(up, link, buffer, progress, 3);
 }
 
@@ -158,9 +160,9 @@ unsigned CQelFarProtHopOrnis::GetFarFeForCapacityCheck(CQelFarNode* node) {
 
 // ---- writing the four radios
 
-long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject* items[4], const int values[4],
-                                    COvraCore* link, CQelProgressInfo* progress, bool modulation,
-                                    bool capacityAlsoChanges) {
+long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject* items[4],
+                                    const int values[4], COvraCore* link, CQelProgressInfo* progress,
+                                    bool modulation, bool capacityAlsoChanges) {
     if (progress) progress->SetActionString(qelhop::ActionText(setting));
     for (int i = 0; i < 4; ++i) {
         if (!items[i]) continue;
@@ -187,7 +189,8 @@ long CQelFarProtHopOrnis::WriteFour(Setting setting, const Radios& r, CCfgObject
         }
         if (reset)
             for (int i : order)
-                if (items[i] && qelhop::WarmReset(End(r, i, items[i]), m_hop, link, buffer) < 0) return QEL_E_FAIL;
+                if (items[i] && qelhop::WarmReset(End(r, i, items[i]), m_hop, link, buffer) < 0)
+                    return QEL_E_FAIL;
     }
     for (int i : {NearA, NearB}) {
         if (!items[i]) continue;
@@ -213,8 +216,8 @@ bool Settled(CCfgObject* const items[4]) {
 
 }  // namespace
 
-long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* link, CQelProgressInfo* progress,
-                                       bool* needed, bool capacityAlsoChanges) {
+long CQelFarProtHopOrnis::UniformStep(Setting setting, unsigned id, COvraCore* link,
+                                      CQelProgressInfo* progress, bool* needed, bool capacityAlsoChanges) {
     if (needed) *needed = false;
     Radios r;
     const long e = Take(r);
@@ -249,7 +252,7 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
     CCfgObject* items[4];
     Items(r, 1564, items);
     CCfgObject* rxNearA = r.ne && r.nearRadio[0] ? r.ne->SeekCfgObject(r.nearRadio[0]->GetFeNumber(), 1106,
-                                                                        CFG_NO_PARAM, CFG_NO_PARAM)
+                                                                       CFG_NO_PARAM, CFG_NO_PARAM)
                                                  : nullptr;
     CCfgObject* txFarA = r.farRadio[0] ? r.farRadio[0]->FindCfgItem(1105) : nullptr;
     // Straight: near A with far A; crossed: near A with far B.
@@ -258,7 +261,8 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
     const int linkedToB = straight ? FarB : FarA;
     const int a = qelhop::Attr(items[NearA]);
     const int b = qelhop::Attr(items[NearB]);
-    if (a == qelhop::Attr(items[linkedToA]) && b == qelhop::Attr(items[linkedToB]) && NoneModified(items)) return 0;
+    if (a == qelhop::Attr(items[linkedToA]) && b == qelhop::Attr(items[linkedToB]) && NoneModified(items))
+        return 0;
     if (needed) return *needed = true, 0;
     int values[4] = {a, b, 0, 0};
     values[linkedToA] = a;
@@ -266,8 +270,8 @@ long CQelFarProtHopOrnis::SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* 
     return WriteFour(Setting::Scrambler, r, items, values, link, progress, false, false);
 }
 
-long CQelFarProtHopOrnis::SetHopModulation(COvraCore* link, CQelProgressInfo* progress, bool capacityAlsoChanges,
-                                           bool* needed) {
+long CQelFarProtHopOrnis::SetHopModulation(COvraCore* link, CQelProgressInfo* progress,
+                                           bool capacityAlsoChanges, bool* needed) {
     return UniformStep(Setting::Modulation, 1534, link, progress, needed, capacityAlsoChanges);
 }
 
@@ -306,12 +310,13 @@ long CQelFarProtHopOrnis::SetIndividual(COvraCore* link, CQelProgressInfo* progr
     if (NoneModified(power) && NoneModified(margin)) return 0;
     if (needed) return *needed = true, 0;
     if (progress) progress->SetActionString("Setting individual settings...");
-    const std::pair<CCfgObject**, int> order[] = {{power, NearA}, {margin, NearA}, {power, NearB},
-                                                  {margin, NearB}, {margin, FarA}, {power, FarA},
+    const std::pair<CCfgObject**, int> order[] = {{power, NearA},  {margin, NearA}, {power, NearB},
+                                                  {margin, NearB}, {margin, FarA},  {power, FarA},
                                                   {margin, FarB},  {power, FarB}};
     long result = 0;
     for (const auto& [items, i] : order)
-        if (items[i] && items[i]->IsModified()) result = qelhop::Write(End(r, i, items[i]), link, m_buffer.get(), progress);
+        if (items[i] && items[i]->IsModified())
+            result = qelhop::Write(End(r, i, items[i]), link, m_buffer.get(), progress);
     return result;
 }
 
@@ -322,7 +327,8 @@ long CQelFarProtHopOrnis::CheckChangeOfCapacity(bool& increase, int oldCapacity)
     if (oldCapacity == -1) return 0;
     Radios r;
     if (Take(r) < 0) return QEL_E_UNEXPECTED;
-    CCfgList* items[4] = {qelhop::NearCapacity(r.ne, r.nearRadio[0]), qelhop::NearCapacity(r.ne, r.nearRadio[1]), nullptr, nullptr};
+    CCfgList* items[4] = {qelhop::NearCapacity(r.ne, r.nearRadio[0]),
+                          qelhop::NearCapacity(r.ne, r.nearRadio[1]), nullptr, nullptr};
     long result = 0;
     for (int i = 0; i < 2; ++i)
         if (r.farRadio[i]) result = r.farRadio[i]->GetCapacity(items[FarA + i]);
@@ -338,7 +344,8 @@ long CQelFarProtHopOrnis::SetHopCapacity(COvraCore* link, CQelProgressInfo* prog
     Radios r;
     const long e = Take(r);
     if (e < 0) return e;
-    CCfgList* items[4] = {qelhop::NearCapacity(r.ne, r.nearRadio[0]), qelhop::NearCapacity(r.ne, r.nearRadio[1]), nullptr, nullptr};
+    CCfgList* items[4] = {qelhop::NearCapacity(r.ne, r.nearRadio[0]),
+                          qelhop::NearCapacity(r.ne, r.nearRadio[1]), nullptr, nullptr};
     for (int i = 0; i < 2; ++i)
         if (r.farRadio[i]) r.farRadio[i]->GetCapacity(items[FarA + i]);
     int capacity = -1;
@@ -462,8 +469,10 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
             crossed = (srcB == tx[NearB] ? frxB : nrxB) != oldFrequency.b;
         if (HopMustBeUp(link, progress) < 0) return QEL_E_UNEXPECTED;
         // Each source moves the other end of its link by the same amount.
-        if (srcA && newA != 0xFFFFFFFFu) move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), deltaA);
-        if (srcB && newB != 0xFFFFFFFFu) move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), deltaB);
+        if (srcA && newA != 0xFFFFFFFFu)
+            move(srcA == tx[NearA] ? (crossed ? FarB : FarA) : (crossed ? NearB : NearA), deltaA);
+        if (srcB && newB != 0xFFFFFFFFu)
+            move(srcB == tx[NearB] ? (crossed ? FarA : FarB) : (crossed ? NearA : NearB), deltaB);
     } else {
         // Realign the TX frequencies from the RX frequencies.
         crossed = xA == frxB || xB == frxA;

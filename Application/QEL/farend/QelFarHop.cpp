@@ -8,6 +8,7 @@
 #include "base/Clock.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFarNode.h"
+#include "farend/QelFarRadio.h"
 #include "farend/QelFem.h"
 #include "farend/SetHopParams.h"
 
@@ -15,6 +16,48 @@ CQelFarHop::CQelFarHop(int hop) : m_hop(hop) {}
 
 CQelFarHop::~CQelFarHop() {
     delete m_actor;
+}
+
+long CQelFarHop::GetPCodeCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetPCodeCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetPVersionCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetPVersionCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetSWPCodeCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetSWPCodeCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetSWPVersionCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetSWPVersionCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetInstallDateCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetInstallDateCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetInstallTimeCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetInstallTimeCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetInstallPersonNameCfgItem(CCfgPtrDoublet<CCfgString>& p) {
+    return ForEachFarRadio(
+        [&](CQelFarRadio& r, int s) { return r.GetInstallPersonNameCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetInterleavingStatusCfgItem(CCfgPtrDoublet<CCfgList>& p) {
+    return ForEachFarRadio(
+        [&](CQelFarRadio& r, int s) { return r.GetInterleavingStatusCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetLoopbackRIFCfgItem(CCfgPtrDoublet<CCfgList>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetLoopbackRIFCfgItem(s ? p.b : p.a); });
+}
+long CQelFarHop::GetCapacity(CCfgPtrDoublet<CCfgList>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.GetCapacity(s ? p.b : p.a); });
+}
+long CQelFarHop::GetCapacityParams(CObjDoublet<CQelRadioTvInfo>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) {
+        CQelRadioTvInfo& info = s ? p.b : p.a;
+        return r.GetCapacityParams(info.unit, info.tarvex);
+    });
+}
+long CQelFarHop::QScRxLevel(CObjDoublet<std::string>& p) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int s) { return r.QScRxLevel(s ? p.b : p.a); });
 }
 
 long CQelFarHop::SetHopParams(COvraCore*, CQelProgressInfo*, CObjDoublet<unsigned>, int) {
@@ -62,7 +105,8 @@ long CQelFarHop::QueryHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelProgres
     }
     if (r < 0) {
         if (actor && item)
-            actor->SafeAddToFailureListAsReadError(item.get(), r, 126, static_cast<unsigned>(m_hop), CFG_NO_PARAM);
+            actor->SafeAddToFailureListAsReadError(item.get(), r, 126, static_cast<unsigned>(m_hop),
+                                                   CFG_NO_PARAM);
         if (progress) progress->SetActionString(text + "<failed>");
         return r;
     }
@@ -74,7 +118,8 @@ long CQelFarHop::WaitUntilHopUp(bool& up, COvraCore* link, BYTE* buffer, CQelPro
     return WaitForUpAnswers(up, link, buffer, progress, 1);
 }
 
-long CQelFarHop::WaitForUpAnswers(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, int times) {
+long CQelFarHop::WaitForUpAnswers(bool& up, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                  int times) {
     up = false;
     int count = 0;
     long delay = 0;
@@ -104,6 +149,22 @@ CQelFarSingleHop::CQelFarSingleHop(int hop, const hop_info_item* item) : CQelFar
 
 CQelFarSingleHop::~CQelFarSingleHop() {
     delete m_item.farRadio[0];
+}
+
+long CQelFarSingleHop::ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) {
+    auto* radio = dynamic_cast<CQelFarRadio*>(m_item.farRadio[0]);
+    return radio ? f(*radio, 0) : 0;
+}
+
+long CQelFarProtHop::ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) {
+    long result = 0;
+    for (int side : {0, 1}) {
+        if (!m_single[side]) continue;
+        const long r =
+            m_single[side]->ForEachFarRadio([&](CQelFarRadio& radio, int) { return f(radio, side); });
+        if (r < 0) result = r;
+    }
+    return result;
 }
 
 void CQelFarSingleHop::SetFeNumberFAR(int fe) {

@@ -4,7 +4,9 @@
 #include "NodeModel/FeVersionInfo.h"
 #include "farend/HopInfo.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class COvraCore;
 class CQelFe;
@@ -29,6 +31,20 @@ struct CObjDoublet {
     T b{};
 };
 
+// Two configuration items of the two sides, owned by their radios.
+template <class T>
+using CCfgPtrDoublet = CQelPtrDoublet<T>;
+
+// Where a radio's tarvex interface is: the unit that carries it and its index 1..4 there.
+struct CQelRadioTvInfo {
+    unsigned unit = 0xFFFFFFFFu;
+    unsigned tarvex = 0xFFFFFFFFu;
+};
+
+class CCfgList;
+class CCfgString;
+class CQelFarRadio;
+
 class CQelFarHop : public CQelFeVersionInfoEx {
 public:
     static constexpr int kBufferSize = 4096;
@@ -45,6 +61,25 @@ public:
     virtual long GetNearRadio(CQelPtrDoublet<CQelFe>& radios) = 0;
     virtual long GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) = 0;
     virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) = 0;
+
+    // The far radios' items and values in pairs, side A first: a single hop fills side A and
+    // leaves side B as the caller set it; on a protected hop B's failure is answered first.
+    long GetPCodeCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetPVersionCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetSWPCodeCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetSWPVersionCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetInstallDateCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetInstallTimeCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetInstallPersonNameCfgItem(CCfgPtrDoublet<CCfgString>& items);
+    long GetInterleavingStatusCfgItem(CCfgPtrDoublet<CCfgList>& items);
+    long GetLoopbackRIFCfgItem(CCfgPtrDoublet<CCfgList>& items);
+    long GetCapacity(CCfgPtrDoublet<CCfgList>& items);
+    long GetCapacityParams(CObjDoublet<CQelRadioTvInfo>& params);
+    long QScRxLevel(CObjDoublet<std::string>& levels);
+
+    // Runs f on far radio A (side 0) and, on a protected hop, far radio B (side 1); the result
+    // is B's failure, else A's, else 0. No radio: 0 and nothing run.
+    virtual long ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) { return QEL_E_FAIL; }
 
     // Changes the hop's shared settings on both ends; the base has nothing to change.
     virtual long SetHopParams(COvraCore* link, CQelProgressInfo* progress, CObjDoublet<unsigned> oldFrequency,
@@ -85,6 +120,7 @@ public:
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     const hop_info_item& GetItem() const { return m_item; }
     void SetFeNumberFAR(int fe);
+    long ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) override;
 
 protected:
     hop_info_item m_item;
@@ -101,6 +137,7 @@ public:
     long GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     CQelNe* GetNearNode() override;
+    long ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) override;
     CQelFarSingleHop* GetSingleHop(int side) const { return side == 0 || side == 1 ? m_single[side] : nullptr; }
 
 protected:

@@ -9,8 +9,8 @@
 #include "NodeModel/VersionDB.h"
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
-#include "farend/QelFarUnits.h"
 #include "farend/ProtHopParams.h"
+#include "farend/QelFarUnits.h"
 #include "farend/SetHopParams.h"
 
 namespace {

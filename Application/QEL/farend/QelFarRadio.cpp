@@ -48,7 +48,8 @@ CQelFarRadio::CQelFarRadio(int hop, int type) : CQelFarFe(hop), m_type(type) {
 
 std::string CQelFarRadio::GetSlotName() {
     std::string name;
-    if (CQelFarNode* node = dynamic_cast<CQelFarNode*>(GetParentFarFe())) node->TransSlotByteToSlotname(name, GetFeSlotByte());
+    if (CQelFarNode* node = dynamic_cast<CQelFarNode*>(GetParentFarFe()))
+        node->TransSlotByteToSlotname(name, GetFeSlotByte());
     return name;
 }
 
@@ -182,7 +183,8 @@ long CQelFarOrnis::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, 
             std::string command;
             item->GetFenkReadCmd(command);
             if (actor)
-                actor->AddToFailureList(item->GetName(), command, r, GetFeNumber(), CFG_NO_PARAM, CFG_NO_PARAM);
+                actor->AddToFailureList(item->GetName(), command, r, GetFeNumber(), CFG_NO_PARAM,
+                                        CFG_NO_PARAM);
             if (stop) return r;
         } else if (range.width == 4) {
             m_txFrequencyRanges = std::make_unique<std::uint32_t[]>(12);

@@ -88,7 +88,8 @@ bool CQelFarLumo::CreateCommissioningVariables() {
 
 long CQelFarLumo::ReadItem(CCfgObject& item, COvraCore* link, CQelProgressInfo* progress, unsigned param,
                            unsigned sb) {
-    long r = item.ReadFromNode(link, reinterpret_cast<char*>(m_buffer.data()), kBufferSize, GetFeNumber(), param);
+    long r =
+        item.ReadFromNode(link, reinterpret_cast<char*>(m_buffer.data()), kBufferSize, GetFeNumber(), param);
     if (item.ReturnsAlwaysError()) r = 0;
     if (r >= 0) return r;
     qelunits::RecordRead(progress, &item, r, GetFeNumber(), sb);
@@ -159,8 +160,9 @@ long CQelFarLumo::DestroyChannelData() {
 }
 
 const CQelFarLumoChannel* CQelFarLumo::Channel(int index) const {
-    return index >= 0 && index < static_cast<int>(m_channels.size()) ? &m_channels[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+    return index >= 0 && index < static_cast<int>(m_channels.size())
+               ? &m_channels[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 long CQelFarLumo::GetChannelFrequency(COvraCore*, long& frequency, int index) {
@@ -209,10 +211,11 @@ long CQelFarLumo::ReadNoises(COvraCore* link, CQelProgressInfo* progress) {
     unsigned unit = GetFeNumber();
     long r = CQelFemUtil::Command2FEMCommand(m_hop, unit, m_buffer.data(), length, kBufferSize);
     if (r < 0) return r;
-    const std::string wrapped(reinterpret_cast<const char*>(m_buffer.data()), static_cast<std::size_t>(length));
+    const std::string wrapped(reinterpret_cast<const char*>(m_buffer.data()),
+                              static_cast<std::size_t>(length));
     int replyLength = kBufferSize;
-    r = link ? link->SendMenuCommand(static_cast<int>(unit), m_buffer.data(), length, m_buffer.data(), &replyLength, 1,
-                                     -1, -1, -1, -1, nullptr, "")
+    r = link ? link->SendMenuCommand(static_cast<int>(unit), m_buffer.data(), length, m_buffer.data(),
+                                     &replyLength, 1, -1, -1, -1, -1, nullptr, "")
              : QEL_E_FAIL;
     CCfgObject::CFG_FENKCOMMAND_FAILED(r);
     if (r < 0) {
@@ -221,7 +224,8 @@ long CQelFarLumo::ReadNoises(COvraCore* link, CQelProgressInfo* progress) {
     }
     std::vector<float> noise(m_channels.size());
     if (replyLength < 0 || replyLength > kBufferSize ||
-        !qelunits::DecodeNoiseReply(m_buffer.data(), replyLength, static_cast<int>(m_channels.size()), noise.data()))
+        !qelunits::DecodeNoiseReply(m_buffer.data(), replyLength, static_cast<int>(m_channels.size()),
+                                    noise.data()))
         return QEL_E_LUMO_NOISE_REPLY;
     for (std::size_t i = 0; i < m_channels.size(); ++i) m_channels[i].m_noise = noise[i];
     return 0;

@@ -57,8 +57,8 @@ void RegisterVamoSbStrings() {
 
 // Reads the software product code and version of far unit fe with plain text items of the
 // given definitions: "<code> <version>", without the blanks the module pads them with.
-long ReadCodeAndVersion(int hop, unsigned fe, unsigned codeDef, unsigned versionDef, COvraCore* link, BYTE* buffer,
-                        CQelProgressInfo& progress, std::string& version) {
+long ReadCodeAndVersion(int hop, unsigned fe, unsigned codeDef, unsigned versionDef, COvraCore* link,
+                        BYTE* buffer, CQelProgressInfo& progress, std::string& version) {
     CQelProgressActor* actor = progress.GetActor();
     std::string text;
     long r = 0;
@@ -92,8 +92,8 @@ long ReadCodeAndVersion(int hop, unsigned fe, unsigned codeDef, unsigned version
 
 // ---- CVAMOCfgString
 
-long CVAMOCfgString::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
-                                      unsigned int p2) {
+long CVAMOCfgString::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                      unsigned int p1, unsigned int p2) {
     const long r = CCfgString::ReadOnceFromNode(link, buffer, size, unit, p1, p2);
     std::string text = GetValue();
     TrimRight(text);
@@ -288,12 +288,13 @@ long CQelFarHurnVamoNode::SendFrame(const char* name, const char* command, unsig
     long r = CQelFemUtil::Command2FEMCommand(m_hop, unit, buffer, length, kBufferSize);
     if (r < 0) return r;
     auto record = [&](long code) {
-        if (actor) actor->AddToFailureList(name, command, code, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM, CFG_NO_PARAM);
+        if (actor)
+            actor->AddToFailureList(name, command, code, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM, CFG_NO_PARAM);
     };
     if (!link) return QEL_E_FAIL;
     int answerLength = kBufferSize;
-    r = link->SendMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, -1, -1, -1, -1,
-                              nullptr, "");
+    r = link->SendMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, -1, -1, -1,
+                              -1, nullptr, "");
     if (r < 0 || IsRefusal(r)) {
         record(r);
         return QEL_E_NODE_ANSWER;
@@ -319,7 +320,8 @@ long CQelFarHurnVamoNode::ReadVamoEQStructure(COvraCore* link, BYTE* buffer, CQe
     const long parsed = ParseEQStructureAnswer(buffer, 4 + dataLength, true, present, absent);
     if (parsed < 0) {
         if (CQelProgressActor* actor = progress.GetActor())
-            actor->AddToFailureList(name, "k:6,2,1,1", parsed, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM, CFG_NO_PARAM);
+            actor->AddToFailureList(name, "k:6,2,1,1", parsed, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM,
+                                    CFG_NO_PARAM);
         return parsed == QEL_E_OUTOFMEMORY ? parsed : QEL_E_NODE_ANSWER;
     }
     m_eqs = std::move(present);
@@ -361,7 +363,8 @@ long CQelFarHurnVamoNode::GetManagedVAMORadioEQIndexes(int indexes[2], int manag
     return 0;
 }
 
-long CQelFarHurnVamoNode::CustomBuild(hop_info& info, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
+long CQelFarHurnVamoNode::CustomBuild(hop_info& info, COvraCore* link, BYTE* buffer,
+                                      CQelProgressInfo& progress) {
     if (m_hop < 0 || m_hop > 4) return QEL_E_INVALIDARG;
     std::vector<BYTE> own;
     if (!(buffer = WorkBuffer(buffer, own))) return QEL_E_OUTOFMEMORY;
@@ -448,15 +451,16 @@ long CQelFarHurnVamoNode::ScanStatusOnlyNE(bool&, COvraCore* link, CQelProgressI
     if (r < 0) return r;
     if (dataLength != 3) {
         if (CQelProgressActor* actor = progress.GetActor())
-            actor->AddToFailureList(name, "k:7,200,6", QEL_E_INVALID_DATA, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM,
-                                    CFG_NO_PARAM);
+            actor->AddToFailureList(name, "k:7,200,6", QEL_E_INVALID_DATA, CQelFemUtil::GetFeFEM(),
+                                    CFG_NO_PARAM, CFG_NO_PARAM);
         return QEL_E_INVALID_DATA;
     }
     for (int i = 0; i < 3; ++i) m_protStatus[i] = static_cast<signed char>(buffer[4 + i]);
     return r;
 }
 
-long CQelFarHurnVamoNode::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
+long CQelFarHurnVamoNode::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress,
+                                     BYTE* buffer) {
     changed = false;
     if (!IsStatusScanEnabled()) return 0;
     std::vector<BYTE> own;

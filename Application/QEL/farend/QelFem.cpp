@@ -108,7 +108,11 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     DeleteFarNodes();
     hop_info info;
     const long r = CreateHopInfo(info, protection);
-    if (info.hops == 0) return r;
+    if (info.hops == 0) {
+        // Kept so that an unchanged node without hops is not rebuilt again and again.
+        m_hopStatus = CreateHopStatusList(link);
+        return r;
+    }
     std::vector<BYTE> own;
     if (!buffer) {
         try {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgUInt.h"
 #include "CfgItems/CfgVoid.h"
@@ -11,7 +12,6 @@
 #include "NodeModel/families/PeltaNe.h"
 #include "NodeModel/families/TRESKNe.h"
 #include "base/Clock.h"
-#include "CfgItems/CfgInt.h"
 #include "farend/QelFarRadio.h"
 #include "farend/QelFarRadioLumo.h"
 #include "units/RadioCommon.h"
@@ -69,8 +69,8 @@ void SetUValue(CCfgObject* item, unsigned value) {
 }
 
 long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
-    const long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize, end.unit,
-                                           end.param, CFG_NO_PARAM);
+    const long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize,
+                                           end.unit, end.param, CFG_NO_PARAM);
     if (r < 0)
         qelunits::RecordSend(progress, end.item, r, end.unit);
     else
@@ -129,7 +129,6 @@ const char* ActionText(Setting setting) {
 }  // namespace qelhop
 
 // ---- the unprotected hop
-
 
 long CQelFarSingleHopOrnis::Ends(Setting setting, QelHopEnd& nearEnd, QelHopEnd& farEnd) {
     nearEnd = farEnd = QelHopEnd{};
@@ -204,8 +203,8 @@ long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd&
     return r;
 }
 
-long CQelFarSingleHopOrnis::ListStep(Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
-                                     bool* needed, bool capacityAlsoChanges) {
+long CQelFarSingleHopOrnis::ListStep(Setting setting, COvraCore* link, BYTE* buffer,
+                                     CQelProgressInfo* progress, bool* needed, bool capacityAlsoChanges) {
     if (needed) *needed = false;
     QelHopEnd n, f;
     const long e = Ends(setting, n, f);
@@ -239,7 +238,8 @@ long CQelFarSingleHopOrnis::ListStep(Setting setting, COvraCore* link, BYTE* buf
     return WriteBoth(n, f, source, before, link, buffer, progress, reset);
 }
 
-long CQelFarSingleHopOrnis::SetHopCapacity(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed) {
+long CQelFarSingleHopOrnis::SetHopCapacity(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                           bool* needed) {
     return ListStep(Setting::Capacity, link, buffer, progress, needed);
 }
 
@@ -253,7 +253,8 @@ long CQelFarSingleHopOrnis::SetHopModulation(COvraCore* link, BYTE* buffer, CQel
     return ListStep(Setting::Modulation, link, buffer, progress, needed, capacityAlsoChanges);
 }
 
-long CQelFarSingleHopOrnis::SetHopALCQ(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool* needed) {
+long CQelFarSingleHopOrnis::SetHopALCQ(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                       bool* needed) {
     return ListStep(Setting::Alcq, link, buffer, progress, needed);
 }
 
@@ -287,7 +288,8 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     }
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
     // Both ends move by the same amount and keep their duplex spacing (32-bit arithmetic).
-    const std::uint32_t shift = static_cast<std::uint32_t>(newValue) - static_cast<std::uint32_t>(oldFrequency.a);
+    const std::uint32_t shift =
+        static_cast<std::uint32_t>(newValue) - static_cast<std::uint32_t>(oldFrequency.a);
     qelhop::Snapshot before;
     before.Take(n.item);
     before.Take(f.item);
@@ -343,7 +345,9 @@ long CQelFarSingleHopOrnis::SetHopParams(COvraCore* link, CQelProgressInfo* prog
     auto modulation = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
         return SetHopModulation(l, b, p, capacityDue, d);
     };
-    auto capacity = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) { return SetHopCapacity(l, b, p, d); };
+    auto capacity = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
+        return SetHopCapacity(l, b, p, d);
+    };
     auto frequency = [&](COvraCore* l, BYTE* b, CQelProgressInfo* p, bool* d) {
         return SetHopFrequency(oldFrequency, l, b, p, d);
     };
@@ -427,7 +431,9 @@ long CQelFarSingleHopLumo::SetHopInterleaving(COvraCore* link, BYTE* buffer, CQe
     QelHopEnd n, f;
     const long e = Ends(1139, n, f, false);
     if (e < 0) return e;
-    CCfgObject* source = n.item && n.item->IsModified() ? n.item : f.item && f.item->IsModified() ? f.item : nullptr;
+    CCfgObject* source = n.item && n.item->IsModified()   ? n.item
+                         : f.item && f.item->IsModified() ? f.item
+                                                          : nullptr;
     const int value = qelhop::Attr(source);
     if (!source || value == -1) return 0;
     if (needed) return *needed = true, 0;

@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ShippedProfiles,
                              return std::string(info.param.profile);
                          });
 
+TEST(FarEnd, AVamoManagedFarEndIsNotAskedForItsNodeType) {
+    World w("far_types");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    EXPECT_TRUE(Sent(w.link.node(), "k:20,1,4,126,m:4,1"));
+    EXPECT_FALSE(Sent(w.link.node(), "k:20,1,4,0,m:4,1"));
+    EXPECT_TRUE(Sent(w.link.node(), "k:20,1,3,0,m:4,1"));
+    EXPECT_EQ(Fem(w).GetFarNode(4), nullptr);
+}
+
 TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     World w("far_hops");
     CQelProgressInfo sink;
@@ -233,8 +243,10 @@ TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
     w.link.node().setValue("hop.4.down", "1");
     EXPECT_TRUE(fem.NeedRefreshment(link));
     fem.EnableStatusScan(3);
+    fem.EnableStatusScan(4);
     fem.RefreshFEMmodel(link);
     EXPECT_EQ(fem.GetFarNode(4), nullptr);
+    EXPECT_TRUE(fem.IsStatusScanEnabled(4));
     ASSERT_NE(fem.GetFarNode(3), nullptr);
     // The scan switch of a hop survives the rebuild.
     EXPECT_TRUE(fem.GetFarNode(3)->IsStatusScanEnabled());
@@ -243,7 +255,8 @@ TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
     EXPECT_TRUE(fem.NeedRefreshment(link));
     EXPECT_TRUE(fem.ScrewUp(link));
     fem.RefreshFEMmodel(link);
-    EXPECT_NE(fem.GetFarNode(4), nullptr);
+    ASSERT_NE(fem.GetFarNode(4), nullptr);
+    EXPECT_TRUE(fem.GetFarNode(4)->IsStatusScanEnabled());
 }
 
 TEST(FarEnd, ANearRebuildWithoutHopsDropsTheOldFarNodes) {
@@ -262,6 +275,8 @@ TEST(FarEnd, ANearRebuildWithoutHopsDropsTheOldFarNodes) {
     ASSERT_GE(w.ne()->BuildNewEQStructure(&w.link.core(), out, 0xF), 0);
     EXPECT_FALSE(Fem(w).HasFarNodes());
     EXPECT_EQ(Fem(w).GetHopIDFromNearRadio(0x16), -1);
+    // Nothing changed since: no rebuild is asked for.
+    EXPECT_FALSE(Fem(w).NeedRefreshment(&w.link.core()));
 }
 
 // Notes whether the model lock was held on every command the link sent.

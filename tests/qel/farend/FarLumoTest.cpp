@@ -74,7 +74,8 @@ class FarLumoGuard : public ::testing::TestWithParam<GuardCase> {};
 
 TEST_P(FarLumoGuard, ChannelsAtTheBandEdges) {
     bool guard = !GetParam().guard;
-    EXPECT_EQ(CQelFarLumo::IsGuardChannel(guard, GetParam().spacing, GetParam().channels, GetParam().index), 0);
+    EXPECT_EQ(CQelFarLumo::IsGuardChannel(guard, GetParam().spacing, GetParam().channels, GetParam().index),
+              0);
     EXPECT_EQ(guard, GetParam().guard);
 }
 
@@ -85,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Rule, FarLumoGuard,
                                            GuardCase{2, 20, 0, false}),
                          [](const ::testing::TestParamInfo<GuardCase>& info) {
                              const GuardCase& c = info.param;
-                             return "Spacing" + std::to_string(c.spacing) + "Of" + std::to_string(c.channels) +
-                                    "Index" + std::to_string(c.index);
+                             return "Spacing" + std::to_string(c.spacing) + "Of" +
+                                    std::to_string(c.channels) + "Index" + std::to_string(c.index);
                          });
 
 TEST(FarLumo, MeasuresNoiseOnTheFakeClock) {
@@ -95,9 +96,11 @@ TEST(FarLumo, MeasuresNoiseOnTheFakeClock) {
     CQelProgressInfo sink;
     bool up = false;
     int remaining = -1;
-    EXPECT_EQ(w.radio.MeasureChannelNoiseLevels(&w.link.core(), up, 0, &remaining, &sink), QEL_E_LUMO_NO_CHANNELS);
+    EXPECT_EQ(w.radio.MeasureChannelNoiseLevels(&w.link.core(), up, 0, &remaining, &sink),
+              QEL_E_LUMO_NO_CHANNELS);
     ASSERT_GE(w.radio.CreateChannelData(&w.link.core(), count, &sink), 0);
-    EXPECT_EQ(w.radio.MeasureChannelNoiseLevels(&w.link.core(), up, 4, &remaining, &sink), QEL_E_LUMO_NOISE_STEP);
+    EXPECT_EQ(w.radio.MeasureChannelNoiseLevels(&w.link.core(), up, 4, &remaining, &sink),
+              QEL_E_LUMO_NOISE_STEP);
     ASSERT_EQ(w.radio.MeasureChannelNoiseLevels(&w.link.core(), up, 1, &remaining, &sink), 0);
     // The radio's 3000 ms and 10 s more.
     EXPECT_EQ(remaining, 13000);

@@ -64,8 +64,11 @@ TEST_P(FarPlugInSwdl, AnswersWhateverTheKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, FarPlugInSwdl,
-                         ::testing::Values(SwdlCase{"Tv", false, 9998, false}, SwdlCase{"Torm", true, 9999, true}),
-                         [](const ::testing::TestParamInfo<SwdlCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(SwdlCase{"Tv", false, 9998, false},
+                                           SwdlCase{"Torm", true, 9999, true}),
+                         [](const ::testing::TestParamInfo<SwdlCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FarPlugIn, TormHasTwoEthernetSubBlocksWithFarLoopbacks) {
     CQelFarTorm torm(3);
@@ -83,7 +86,8 @@ TEST(FarPlugIn, TormHasTwoEthernetSubBlocksWithFarLoopbacks) {
             if (item->IsFenkLoopback()) loop = dynamic_cast<CCfgList*>(item);
         }
         ASSERT_NE(loop, nullptr);
-        for (int attr : chainLoops) EXPECT_EQ(loop->SetFenkAttr(attr), i == 0) << "eth" << i + 1 << " " << attr;
+        for (int attr : chainLoops)
+            EXPECT_EQ(loop->SetFenkAttr(attr), i == 0) << "eth" << i + 1 << " " << attr;
     }
 }
 

@@ -33,14 +33,12 @@ TEST_P(VamoSlots, TranslatesPositionKeys) {
     EXPECT_EQ(name, c.byteName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, VamoSlots,
-                         ::testing::Values(SlotCase{"3", 3, "3:HurnVAMO", "3"}, SlotCase{"31", 0x31, "OU1", "OU1"},
-                                           SlotCase{"52", 0x52, "OU2", "OU2"},
-                                           SlotCase{"6", 0, "unchanged", "unchanged"},
-                                           SlotCase{"33", 0, "unchanged", "unchanged"}),
-                         [](const ::testing::TestParamInfo<SlotCase>& info) {
-                             return std::string("Key") + info.param.key;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VamoSlots,
+    ::testing::Values(SlotCase{"3", 3, "3:HurnVAMO", "3"}, SlotCase{"31", 0x31, "OU1", "OU1"},
+                      SlotCase{"52", 0x52, "OU2", "OU2"}, SlotCase{"6", 0, "unchanged", "unchanged"},
+                      SlotCase{"33", 0, "unchanged", "unchanged"}),
+    [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string("Key") + info.param.key; });
 
 TEST(VamoInterfaceUnit, HasItsFiftyOneSubBlocksWithFarItems) {
     CQelFarHurnVamoIU iu(4);

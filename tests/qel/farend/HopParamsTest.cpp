@@ -42,7 +42,9 @@ public:
     sim::SimNode& node() { return w.link.node(); }
     sim::SimNode& farNode() { return *node().farNode(1); }
     unsigned NearFe() const { return nearRadio->GetFeNumber(); }
-    CCfgObject* NearItem(unsigned id) { return w.ne()->SeekCfgObject(NearFe(), id, CFG_NO_PARAM, CFG_NO_PARAM); }
+    CCfgObject* NearItem(unsigned id) {
+        return w.ne()->SeekCfgObject(NearFe(), id, CFG_NO_PARAM, CFG_NO_PARAM);
+    }
     CCfgObject* FarItem(unsigned id) { return farRadio->FindCfgItem(id); }
     // Commands sent to the node since the world was made that start with one of the prefixes.
     std::vector<std::string> Sent(const std::vector<std::string>& prefixes) {
@@ -61,7 +63,6 @@ public:
     CQelFe* nearRadio = nullptr;
     CQelFarOrnis* farRadio = nullptr;
 };
-
 
 // ---- far radio
 
@@ -116,13 +117,13 @@ TEST_P(FarRadioFrequencyParams, ParsesTheRangeText) {
     EXPECT_EQ(attr, c.stepAttr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, FarRadioFrequencyParams,
-                         ::testing::Values(ParseCase{"Step1750", "37058000 ... 38000000 kHz", 0, 0, 37058000,
-                                                     38000000, 1750},
-                                           ParseCase{"Step1", "7100000 ... 7400000 kHz", 1, 0, 7100000, 7400000, 1},
-                                           ParseCase{"OneNumber", "7100000 kHz", 1, QEL_E_FAIL, 0, 0, 0},
-                                           ParseCase{"Empty", "", 0, QEL_E_FAIL, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FarRadioFrequencyParams,
+    ::testing::Values(ParseCase{"Step1750", "37058000 ... 38000000 kHz", 0, 0, 37058000, 38000000, 1750},
+                      ParseCase{"Step1", "7100000 ... 7400000 kHz", 1, 0, 7100000, 7400000, 1},
+                      ParseCase{"OneNumber", "7100000 kHz", 1, QEL_E_FAIL, 0, 0, 0},
+                      ParseCase{"Empty", "", 0, QEL_E_FAIL, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(FarRadio, PowerRangeTextWithoutDotsFails) {
     CQelFarOrnis radio(1, 3);
@@ -238,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(States, FarRadioScan,
                          ::testing::Values(ScanCase{"TxOnLocked", "1", "On", false, "-45 dBm"},
                                            ScanCase{"TxOffLocked", "0", "On", false, "-45 dBm"},
                                            ScanCase{"TxOnUnlocked", "1", "Off", false, "N/A"}),
-                         [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ScanCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FarRadio, AFailedTxPowerReadEndsTheScanWithoutTheLockRead) {
     HopWorld h;
@@ -483,16 +486,18 @@ TEST_P(SetHopList, TheWinningEndsValueGoesToBothEnds) {
     EXPECT_FALSE(actor->IsSendNeeded());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SetHopList,
-    ::testing::Values(
-        ListCase{"InterleavingBothEditedNearWins", 1110, "k:6,5,1,100,4,0", "k:6,5,1,100,4,1,", true, true, true, true},
-        ListCase{"InterleavingFarEdited", 1110, "k:6,5,1,100,4,0", "k:6,5,1,100,4,1,", false, true, true, true},
-        ListCase{"AlcqFarEditedGoesBack", 1108, "k:6,5,1,100,3,1,0", "k:6,5,1,100,3,1,1,", false, true, false,
-                 false},
-        ListCase{"ScramblerDiffersUnedited", 1564, "k:6,5,1,100,6,0", "k:6,5,1,100,6,1,", false, false, false,
-                 false}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, SetHopList,
+                         ::testing::Values(ListCase{"InterleavingBothEditedNearWins", 1110, "k:6,5,1,100,4,0",
+                                                    "k:6,5,1,100,4,1,", true, true, true, true},
+                                           ListCase{"InterleavingFarEdited", 1110, "k:6,5,1,100,4,0",
+                                                    "k:6,5,1,100,4,1,", false, true, true, true},
+                                           ListCase{"AlcqFarEditedGoesBack", 1108, "k:6,5,1,100,3,1,0",
+                                                    "k:6,5,1,100,3,1,1,", false, true, false, false},
+                                           ListCase{"ScramblerDiffersUnedited", 1564, "k:6,5,1,100,6,0",
+                                                    "k:6,5,1,100,6,1,", false, false, false, false}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SetHopParams, CancelDuringTheWaitStopsTheRun) {
     HopWorld h;
@@ -509,6 +514,25 @@ TEST(SetHopParams, CancelDuringTheWaitStopsTheRun) {
     sink.AttachActor(actor);
     EXPECT_EQ(actor->ActSend(sink), QEL_E_STOPPED);
     EXPECT_EQ(h.Sent({"k:20,0,1"}).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FarHop, ASingleHopFillsOnlySideA) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    CCfgList marker(1110, 10188, nullptr, true);
+    CCfgPtrDoublet<CCfgList> items;
+    items.b = &marker;
+    EXPECT_EQ(h.hop->GetInterleavingStatusCfgItem(items), 0);
+    EXPECT_EQ(items.a, h.FarItem(1110));
+    EXPECT_EQ(items.b, &marker);
+    CObjDoublet<std::string> levels;
+    levels.b = "untouched";
+    EXPECT_EQ(h.hop->QScRxLevel(levels), 0);
+    EXPECT_EQ(levels.b, "untouched");
 }
 
 }  // namespace

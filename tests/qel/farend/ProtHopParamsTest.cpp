@@ -49,12 +49,14 @@ public:
     // The shared list settings of all four radios as near radio A has them, none edited.
     void Align() {
         for (unsigned id : {1110u, 1108u, 1564u, 1534u}) {
-            CCfgObject* items[] = {w.ne()->SeekCfgObject(nearA->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM),
-                                   w.ne()->SeekCfgObject(nearB->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM),
-                                   farA->FindCfgItem(id), farB->FindCfgItem(id)};
+            CCfgObject* items[] = {
+                w.ne()->SeekCfgObject(nearA->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM),
+                w.ne()->SeekCfgObject(nearB->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM),
+                farA->FindCfgItem(id), farB->FindCfgItem(id)};
             auto* a = dynamic_cast<CCfgList*>(items[0]);
             for (CCfgObject* item : items) {
-                if (auto* list = dynamic_cast<CCfgList*>(item); list && a) list->SetFenkAttr(a->GetFenkAttr());
+                if (auto* list = dynamic_cast<CCfgList*>(item); list && a)
+                    list->SetFenkAttr(a->GetFenkAttr());
                 if (item) item->ResetModified();
             }
         }
@@ -70,7 +72,6 @@ public:
     CQelFarOrnis* farB = nullptr;
 };
 
-
 CCfgObject* NearItem(ProtWorld& p, CQelFe* radio, unsigned id) {
     return p.w.ne()->SeekCfgObject(radio->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM);
 }
@@ -78,13 +79,15 @@ CCfgObject* NearItem(ProtWorld& p, CQelFe* radio, unsigned id) {
 CCfgUInt* Tx(ProtWorld& p, int i) {
     CQelFe* nearRadio[] = {p.nearA, p.nearB};
     CQelFarOrnis* farRadio[] = {p.farA, p.farB};
-    return dynamic_cast<CCfgUInt*>(i < 2 ? NearItem(p, nearRadio[i], 1105) : farRadio[i - 2]->FindCfgItem(1105));
+    return dynamic_cast<CCfgUInt*>(i < 2 ? NearItem(p, nearRadio[i], 1105)
+                                         : farRadio[i - 2]->FindCfgItem(1105));
 }
 
 CCfgUInt* Rx(ProtWorld& p, int i) {
     CQelFe* nearRadio[] = {p.nearA, p.nearB};
     CQelFarOrnis* farRadio[] = {p.farA, p.farB};
-    return dynamic_cast<CCfgUInt*>(i < 2 ? NearItem(p, nearRadio[i], 1106) : farRadio[i - 2]->FindCfgItem(1106));
+    return dynamic_cast<CCfgUInt*>(i < 2 ? NearItem(p, nearRadio[i], 1106)
+                                         : farRadio[i - 2]->FindCfgItem(1106));
 }
 
 // Puts the model's value without a modified mark.
@@ -119,8 +122,8 @@ std::vector<std::string> Writes(ProtWorld& p, const std::string& head) {
 int ActiveIndex(ProtWorld& p) {
     int index = 0;
     std::vector<BYTE> buffer(4096);
-    p.hop->GetActiveOU(index, &p.w.link.core(), buffer.data(), nullptr, p.hop->GetSingleHop(0)->GetFarNode(), p.farA,
-                       p.farB);
+    p.hop->GetActiveOU(index, &p.w.link.core(), buffer.data(), nullptr, p.hop->GetSingleHop(0)->GetFarNode(),
+                       p.farA, p.farB);
     return index;
 }
 
@@ -228,8 +231,11 @@ TEST_P(ProtHopFrequencyDiv, PairingDecidesWhichFarRadioMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairing, ProtHopFrequencyDiv,
-                         ::testing::Values(DivCase{"Straight", true, "far3"}, DivCase{"Crossed", false, "far6"}),
-                         [](const ::testing::TestParamInfo<DivCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(DivCase{"Straight", true, "far3"},
+                                           DivCase{"Crossed", false, "far6"}),
+                         [](const ::testing::TestParamInfo<DivCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ProtHop, SameFrequencyCarriesNearAToAllWithTheDuplexSpacing) {
     ProtWorld p;
@@ -272,7 +278,8 @@ TEST(ProtHop, ARefusedSecondFarWriteDoesNotLeaveTheItemIgnoringAnswers) {
     *Tx(p, 0) = 38001750;
     // The second far radio lacks the right: that comes through the ignore-result property.
     const int second = ActiveIndex(p) == 1 ? 6 : 3;
-    p.node().injectFault("k:20,1,1," + std::to_string(second) + ",k:6,5,1,100,1,1,1,", sim::Fault::RefuseRights);
+    p.node().injectFault("k:20,1,1," + std::to_string(second) + ",k:6,5,1,100,1,1,1,",
+                         sim::Fault::RefuseRights);
     CQelSetHopParamsActor* actor = p.hop->GetSetHopParamsActor(&p.w.link.core());
     actor->SetOldFrequency(38000000, 0xFFFFFFFFu);
     CancellingSink sink(100);
@@ -305,6 +312,33 @@ TEST(ProtHop, AFailedModulationStepFailsTheRunButTheIndividualSettingsGo) {
     EXPECT_EQ(actor->ActSend(sink), QEL_E_UNEXPECTED);
     EXPECT_EQ(Writes(p, "k:6,5,1,100,2,2,1,"), (std::vector<std::string>{"near:12"}));
     EXPECT_TRUE(Writes(p, "k:6,5,1,100,5,1,").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProtHop, PairsHoldRadioAOnSideAAndRadioBOnSideB) {
+    ProtWorld p;
+    ASSERT_TRUE(p.Ready());
+    CCfgPtrDoublet<CCfgString> codes;
+    EXPECT_EQ(p.hop->GetPCodeCfgItem(codes), 0);
+    CCfgString* a = nullptr;
+    CCfgString* b = nullptr;
+    p.farA->GetPCodeCfgItem(a);
+    p.farB->GetPCodeCfgItem(b);
+    EXPECT_EQ(codes.a, a);
+    EXPECT_EQ(codes.b, b);
+    EXPECT_NE(a, b);
+    CObjDoublet<CQelRadioTvInfo> tv;
+    EXPECT_EQ(p.hop->GetCapacityParams(tv), 0);
+    EXPECT_EQ(tv.a.tarvex, 1u);
+    EXPECT_NE(tv.b.unit, 0xFFFFFFFFu);
+    // Neither far radio has an IF loopback: the failure comes back, both sides empty.
+    CCfgPtrDoublet<CCfgList> loops;
+    EXPECT_EQ(p.hop->GetLoopbackRIFCfgItem(loops), QEL_E_FAIL);
+    EXPECT_EQ(loops.a, nullptr);
+    EXPECT_EQ(loops.b, nullptr);
 }
 
 }  // namespace
