@@ -340,6 +340,21 @@ TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarE
     })) << sent.size();
 }
 
+TEST_F(FarIdentificationFlow, IndoorUnitWithReleaseSupportShowsTheReleaseWhileConnected) {
+    openSheet(kOrvu, [](CCfgPropertySheet& s) {
+        s.setActivePage(1);
+        auto* product = dynamic_cast<COrvuIdPage2*>(s.page(1));
+        ASSERT_NE(product, nullptr);
+        EXPECT_TRUE(product->m_bReleaseSupported);
+        ASSERT_TRUE(product->IsBound(439));
+        EXPECT_EQ(product->BoundItem(439)->GetGUID(), 1613u);
+        EXPECT_TRUE(product->control<QWidget>(439)->isVisibleTo(product));
+        EXPECT_EQ(product->IsBound(115), product->m_bMac);
+        EXPECT_EQ(product->control<QWidget>(409)->isVisibleTo(product), product->m_bMac);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 TEST_F(FarIdentificationFlow, OpenModeListsTheHopAndDoubleClickOnTheRootOpensTheNodeSheet) {
     CSelectObjDlg dlg(nullptr, 0);
     dlg.SetSheetMode(1);
