@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "shell/AboutDlg.h"
@@ -159,6 +161,10 @@ TEST(AboutBox, ShowsBothVersionsAndPlacesOkUnderThePicture) {
     EXPECT_EQ(dlg.height(), 300 + 2 * b);
     EXPECT_EQ(ok->x(), 500 - ok->width() - b / 2);
     EXPECT_EQ(ok->y(), 300 + b / 2);
+    // Centred on the screen by its picture.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(dlg.x(), (screen.width() - 500) / 2);
+    EXPECT_EQ(dlg.y(), (screen.height() - 300) / 2);
 }
 
 TEST(MemDC, CopiesTheDrawingToTheTargetWhenDone) {

@@ -26,7 +26,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_bitmap(CSplashWnd::Pi
     m_pOk->move(w - bw - b / 2, h + b / 2);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect r = s->geometry();
-        move((r.width() - w) / 2, (r.height() - height()) / 2);
+        // Centred by the picture; the button row then extends the box downwards.
+        move((r.width() - w) / 2, (r.height() - h) / 2);
     }
 }
 
