@@ -27,7 +27,8 @@ public:
     long SetHopALCQ(COvraCore* link, CQelProgressInfo* progress, bool* needed);
     long SetHopScrambler(COvraCore* link, CQelProgressInfo* progress, bool* needed);
     long SetHopScramblerDiv(COvraCore* link, CQelProgressInfo* progress, bool* needed);
-    long SetHopModulation(COvraCore* link, CQelProgressInfo* progress, bool capacityAlsoChanges, bool* needed);
+    long SetHopModulation(COvraCore* link, CQelProgressInfo* progress, bool capacityAlsoChanges,
+                          bool* needed);
     long SetIndividual(COvraCore* link, CQelProgressInfo* progress, bool* needed);
     long SetHopFrequency(CObjDoublet<unsigned> oldFrequency, COvraCore* link, CQelProgressInfo* progress,
                          bool* needed);

@@ -1,12 +1,12 @@
 // A radio hop between the near node and a far node: the near and far radios of one radio
 // pair, or of two on a protected hop. The hop owns its far radios.
 #pragma once
-#include "NodeModel/FeVersionInfo.h"
-#include "farend/HopInfo.h"
-
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "NodeModel/FeVersionInfo.h"
+#include "farend/HopInfo.h"
 
 class COvraCore;
 class CQelFe;
@@ -138,7 +138,9 @@ public:
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     CQelNe* GetNearNode() override;
     long ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) override;
-    CQelFarSingleHop* GetSingleHop(int side) const { return side == 0 || side == 1 ? m_single[side] : nullptr; }
+    CQelFarSingleHop* GetSingleHop(int side) const {
+        return side == 0 || side == 1 ? m_single[side] : nullptr;
+    }
 
 protected:
     int m_count = 0;

@@ -6,7 +6,8 @@
 
 class CQelFarStdPlugin : public CQelFarPluginUnit {
 public:
-    CQelFarStdPlugin(int hop, int type, const char* typeText) : CQelFarPluginUnit(hop), m_type(type), m_typeText(typeText) {}
+    CQelFarStdPlugin(int hop, int type, const char* typeText)
+        : CQelFarPluginUnit(hop), m_type(type), m_typeText(typeText) {}
     int IsA() override { return m_type; }
     // Type item first, name item second, both holding the type text.
     long CreateCfgItems() override;

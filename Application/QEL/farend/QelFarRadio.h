@@ -89,7 +89,8 @@ public:
 
     long GetTxFrequencyRange(int index, int variant, unsigned long& low, unsigned long& high);
     long GetTxPowerRange(int index, int variant, int& low, int& high);
-    long GetTxFrequencyParams(unsigned long& low, unsigned long& high, unsigned long& step, int& stepAttribute);
+    long GetTxFrequencyParams(unsigned long& low, unsigned long& high, unsigned long& step,
+                              int& stepAttribute);
     long GetMaxTxPowerParams(int& low, int& high, int& step);
 
     bool GetRxLock() const { return m_rxLock; }

@@ -97,7 +97,8 @@ private:
 
 class CQelFarLumoCreateChannelDataProgressActor : public CQelProgressActor {
 public:
-    CQelFarLumoCreateChannelDataProgressActor(CQelFarLumo* radio, COvraCore* link) : m_radio(radio), m_link(link) {}
+    CQelFarLumoCreateChannelDataProgressActor(CQelFarLumo* radio, COvraCore* link)
+        : m_radio(radio), m_link(link) {}
     long ActRefresh(CQelProgressInfo& progress) override;
     bool IsSendNeeded() override { return false; }
     bool IsRefreshNeeded() override { return true; }

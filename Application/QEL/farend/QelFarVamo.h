@@ -60,7 +60,9 @@ public:
     long GetQueryFEConfigurationOptions(int kind, unsigned& options) override;
     long CustomBuild(hop_info& info, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
     long ScanStatusOnlyNE(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
-    void TransSlotToSlotname(std::string& name, const std::string& key) override { StaTransSlotToSlotname(name, key); }
+    void TransSlotToSlotname(std::string& name, const std::string& key) override {
+        StaTransSlotToSlotname(name, key);
+    }
     void TransSlotToSlotByte(unsigned char& slot, const std::string& key) override {
         StaTransSlotToSlotByte(slot, key);
     }
@@ -71,7 +73,8 @@ public:
     long QueryOUBFIConnection(BYTE slot, int& connection) override;
     long BirthFarFe(CQelFarFe*& unit, int type) override;
     long BirthFarHop(CQelFarHop*& hop, hop_info_item* item) override;
-    long CheckFenkTunneling(bool& tunnelling, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
+    long CheckFenkTunneling(bool& tunnelling, COvraCore* link, BYTE* buffer,
+                            CQelProgressInfo& progress) override;
     int FindEQS(unsigned char slot) override { return GetEQIndexBySlot(slot); }
     int GetNumberOfIUs() override { return 1; }
     void InitalizeStatusScan() override;

@@ -108,8 +108,9 @@ private:
     long ListStep(qelhop::Setting setting, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
                   bool* needed, bool capacityAlsoChanges = false);
     // Far end first; a refused far write leaves the near end unwritten.
-    long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source, qelhop::Snapshot& before,
-                   COvraCore* link, BYTE* buffer, CQelProgressInfo* progress, bool warmReset);
+    long WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd& farEnd, CCfgObject* source,
+                   qelhop::Snapshot& before, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                   bool warmReset);
 };
 
 // One radio pair of the second family: the channel and the interleaving are shared, and the

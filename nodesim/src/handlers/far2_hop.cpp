@@ -76,10 +76,10 @@ bool agree(SimNode& node, SimNode::State& st, int hop) {
     for (const Pair& p : pairsOf(st, hop)) {
         for (const char* key : kShared)
             if (nearValue(node, st, p.nearFe, key) != farValue(far, p.farFe, key)) return false;
-        const auto nearTx =
-            static_cast<std::uint32_t>(std::strtoul(nearValue(node, st, p.nearFe, kTxFrequency).c_str(), nullptr, 10));
-        const auto farTx =
-            static_cast<std::uint32_t>(std::strtoul(farValue(far, p.farFe, kTxFrequency).c_str(), nullptr, 10));
+        const auto nearTx = static_cast<std::uint32_t>(
+            std::strtoul(nearValue(node, st, p.nearFe, kTxFrequency).c_str(), nullptr, 10));
+        const auto farTx = static_cast<std::uint32_t>(
+            std::strtoul(farValue(far, p.farFe, kTxFrequency).c_str(), nullptr, 10));
         if (static_cast<std::uint32_t>(nearTx - farTx) != txdiff) return false;
     }
     return true;
@@ -136,7 +136,8 @@ std::optional<Reply> hopSettings(SimNode& node, SimNode::State& st, const Comman
     }
     if (c.unit == 126 && t.rfind("k:20,0,", 0) == 0) {
         const int hop = std::atoi(t.c_str() + 7);
-        if (t.find_first_not_of("0123456789", 7) != std::string::npos || !st.far.count(hop) || hopDown(st, hop))
+        if (t.find_first_not_of("0123456789", 7) != std::string::npos || !st.far.count(hop) ||
+            hopDown(st, hop))
             return std::nullopt;  // the far-end manager answers it
         return settledUp(node, st, hop) ? done() : Reply{Reply::Kind::Busy, {}};
     }
@@ -152,7 +153,8 @@ std::optional<Reply> hopSettings(SimNode& node, SimNode::State& st, const Comman
             if (p.farFe == fe) radioCommand(st, hop, t.substr(inner + 1));
         return std::nullopt;
     }
-    if (c.unit == 0 || c.unit == 126 || (t.rfind("k:6,5,1,100,", 0) != 0 && t != kWarmReset)) return std::nullopt;
+    if (c.unit == 0 || c.unit == 126 || (t.rfind("k:6,5,1,100,", 0) != 0 && t != kWarmReset))
+        return std::nullopt;
     for (const auto& entry : st.far)
         for (const Pair& p : pairsOf(st, entry.first))
             if (p.nearFe == c.unit) radioCommand(st, entry.first, t);

@@ -11,7 +11,8 @@ namespace sim::handlers {
 std::optional<Reply> vamoModule(SimNode& node, SimNode::State& st, const Command& c) {
     auto fem = st.values.find("fem.type");
     if (fem == st.values.end() || fem->second != "FEM_VAMO") return std::nullopt;
-    if (c.unit == 126 && c.text == "k:6,2,1,1") return equipmentStructure(node, st, Command{c.text, 0, c.speed});
+    if (c.unit == 126 && c.text == "k:6,2,1,1")
+        return equipmentStructure(node, st, Command{c.text, 0, c.speed});
     if (c.text == "k:7,200,6" && c.unit != 0) {
         // Module status, transmitter state, receiver state (value "k:7,200,6", default "0,1,1").
         auto it = st.values.find("k:7,200,6");
