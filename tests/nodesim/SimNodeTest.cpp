@@ -98,8 +98,8 @@ TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
     EXPECT_EQ(ask(*n, "k:4,2,1,IU-X", 1), "\r");
     EXPECT_EQ(n->value("k:4,2,0", 1).value_or(""), "IU-X");
     EXPECT_EQ(n->value("k:4,2,0").value_or(""), "Pelta North");
-    EXPECT_EQ(ask(*n, "k:4,20,4", 3), "CAA9019012");
-    EXPECT_EQ(ask(*n, "k:4,20,5", 3), "R2C");
+    EXPECT_EQ(ask(*n, "k:4,20,4", 3), "ZVR300102");
+    EXPECT_EQ(ask(*n, "k:4,20,5", 3), "C0");
     EXPECT_EQ(ask(*n, "k:4,1", 1), "ORVU 19");
     // Unit 4 is installed but not present; unit 9 does not exist.
     EXPECT_EQ(ask(*n, "k:4,1", 4), "?");

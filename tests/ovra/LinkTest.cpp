@@ -92,7 +92,7 @@ TEST(Link, FarEndCommandIsUnwrappedAtTheFarNode) {
     EXPECT_EQ(sendTo(link.core(), "k:20,1,1,0,k:6,1,1,1,2,1,99", 126).result, ovra::kDone);
     EXPECT_EQ(link.farNode(1).value("k:6,1,1,1,2,0").value_or(""), "99");
     EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "17");
-    EXPECT_EQ(sendTo(link.core(), "k:20,1,1,3,k:4,20,4", 126).answer, "CAA9019012");
+    EXPECT_EQ(sendTo(link.core(), "k:20,1,1,3,k:4,20,4", 126).answer, "OVU190004");
     // No node behind hop 2.
     EXPECT_EQ(sendTo(link.core(), "k:20,1,2,0,m:4,1", 126).result, ovra::kFunctionalError);
 }

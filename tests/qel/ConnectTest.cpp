@@ -91,12 +91,18 @@ TEST_F(ConnectTest, BuildsTheModelStepByStep) {
 }
 
 TEST_F(ConnectTest, UnknownVersionsAskTheUser) {
-    // The profile's own versions are not in the table: the user is asked.
+    // A radio runs software the table does not know: the user is asked.
+    auto units = link.node().units();
+    for (auto& u : units)
+        if (u.typeName == "ZentriVantor") u.version = "ZVR999999 A0";
+    link.node().setUnits(units);
     for (long answer : {1L, 0L}) {
         AnsweringSink sink(answer);
         const long r = Connect(sink);
         ASSERT_EQ(sink.codes.size(), 1u);
         EXPECT_EQ(sink.codes[0], QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        // The question names the unit: the element being built is not the model's to ask.
+        EXPECT_NE(sink.GetWarningReport().value_or("").find("ZVR999999 A0"), std::string::npos);
         if (answer == 1) {
             EXPECT_EQ(r, 0);
             EXPECT_NE(ne(), nullptr);

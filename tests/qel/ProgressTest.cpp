@@ -153,6 +153,30 @@ TEST(ProgressTest, WarningAnsweredFromAnotherThread) {
     EXPECT_EQ(answer.load(), 7);
 }
 
+TEST(ProgressTest, WarningCarriesItsReportToTheWindow) {
+    testsupport::ScopedFakeClock clock;
+    Window window;
+    Sink sink;
+    sink.window = &window;
+    const std::string report = "IUA:ORVU 19\tOVU199999 Z9\tOVU190004 B4\n";
+    std::atomic<long> answer{-99};
+    std::thread worker([&] { answer = sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE, report); });
+    if (!WaitPosted(window)) {
+        sink.AbortWarning();
+        worker.join();
+        FAIL() << "no question posted";
+    }
+    // The window reads the report while the worker still waits for the answer.
+    EXPECT_EQ(sink.GetWarningReport().value_or("none"), report);
+    sink.WarningProcessed(1);
+    worker.join();
+    EXPECT_EQ(answer.load(), 1);
+    // A later warning without a report leaves none from the one before.
+    sink.window = nullptr;
+    EXPECT_EQ(sink.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE), 1);
+    EXPECT_FALSE(sink.GetWarningReport().has_value());
+}
+
 TEST(ProgressTest, CancelOrClosingWindowEndsAnUnansweredWarning) {
     testsupport::ScopedFakeClock clock;
     for (int way = 0; way < 2; ++way) {

@@ -73,9 +73,10 @@ TEST_F(ConnectFlow, ConnectAtStartFromTheCommandLine) {
 
 TEST_F(ConnectFlow, BuiltInDemoNodeAtStartAsRunShStartsIt) {
     ASSERT_TRUE(sim::registerDemoNode());
-    // Its unit software may be newer than the program knows: going on is the user's choice.
-    tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+    // The demo node runs software the program knows: no unknown-software question.
+    tesktest::ModalWatch<CIncompatUnitRepDlg> asked([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
     ASSERT_TRUE(start({"kestrix", "-sobriquet", "demo"}));
+    EXPECT_EQ(asked.count(), 0);
     EXPECT_EQ(app->GetConnectionState(), 2);
     EXPECT_EQ(app->GetLinkState(), 1);
     EXPECT_NE(app->GetNodePtr(), nullptr);
@@ -144,9 +145,17 @@ TEST_F(ConnectFlow, DecliningTheUnknownSoftwareWarningShowsNothing) {
     units[0].version = "OVU199999 Z9";
     link.node().setUnits(units);
     ASSERT_TRUE(start());
-    tesktest::ModalWatch<CIncompatUnitRepDlg> decline([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdCancel); });
+    std::vector<std::pair<std::string, std::string>> rows;
+    tesktest::ModalWatch<CIncompatUnitRepDlg> decline([&](CIncompatUnitRepDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            rows.emplace_back(d.List()->topLevelItem(i)->text(0).toStdString(),
+                              d.List()->topLevelItem(i)->text(1).toStdString());
+        d.endDialog(fw::IdCancel);
+    });
     EXPECT_TRUE(connection().Connect());
     EXPECT_EQ(decline.count(), 1);
+    // The question names the unknown unit and its software, not "Empty".
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"IUA:ORVU 19", "OVU199999 Z9"}}));
     EXPECT_TRUE(ui.messages().empty());
     expectNothingOpen();
 }

@@ -97,6 +97,23 @@ void CQelProgressInfo::SetContinueFlag(bool goOn) {
 }
 
 long CQelProgressInfo::SendWarning(long code) {
+    return PostWarning(code, std::nullopt);
+}
+
+long CQelProgressInfo::SendWarning(long code, const std::string& report) {
+    return PostWarning(code, report);
+}
+
+std::optional<std::string> CQelProgressInfo::GetWarningReport() const {
+    std::lock_guard<std::mutex> g(m_textMutex);
+    return m_warningReport;
+}
+
+long CQelProgressInfo::PostWarning(long code, std::optional<std::string> report) {
+    {
+        std::lock_guard<std::mutex> g(m_textMutex);
+        m_warningReport = std::move(report);
+    }
     m_warningAnswer = 1;
     static const base::MessageId id = base::registerMessage("PrgrsWrngNotification");
     base::MessageTarget* window = GetWarningProcessorHWnd();

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/Event.h"
@@ -188,12 +189,19 @@ public:
     // Worker side: posts "PrgrsWrngNotification" (lParam = code) and waits for the answer.
     // Returns 1 at once without a window; a cancel or AbortWarning ends the wait with 0.
     long SendWarning(long code);
+    // The same, with the text that explains it (the unknown-software report): while connecting,
+    // the model being built is not yet the one the window can ask.
+    long SendWarning(long code, const std::string& report);
+    // Window side: the text sent with the latest warning; none when it came without one.
+    std::optional<std::string> GetWarningReport() const;
     // Window side: the user's answer.
     void WarningProcessed(long answer);
     // Window side: the window goes away without answering.
     void AbortWarning();
 
 private:
+    long PostWarning(long code, std::optional<std::string> report);
+
     std::atomic<int> m_max{0};
     std::atomic<int> m_position{0};
     std::atomic<bool> m_continue{true};
@@ -206,4 +214,5 @@ private:
     base::Event m_warningEvent{true, false};
     std::atomic<long> m_warningAnswer{0};
     std::atomic<bool> m_warningAborted{false};
+    std::optional<std::string> m_warningReport;  // guarded by m_textMutex
 };

@@ -70,7 +70,8 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
     std::string report;
     r = CompatiblityCheckOfUnitVersions(report);
     if (r == QEL_W_UNIT_VERSIONS_INCOMPATIBLE) {
-        if (progress.SendWarning(r) != 1) return progress.GetContinueFlag() ? r : QEL_E_CANCELLED;
+        // This element is not the model's current one yet: the question carries the report.
+        if (progress.SendWarning(r, report) != 1) return progress.GetContinueFlag() ? r : QEL_E_CANCELLED;
     } else if (r < 0) {
         return r;
     }

@@ -166,6 +166,7 @@ std::intptr_t CPrgsDlg::OnProgressWarning(std::intptr_t code) {
     long answer = 0;
     if (static_cast<long>(code) == QEL_W_UNIT_VERSIONS_INCOMPATIBLE) {
         CIncompatUnitRepDlg dlg(nullptr);
+        if (auto report = GetWarningReport()) dlg.SetReport(*report);
         answer = dlg.doModal();
     }
     WarningProcessed(answer);
@@ -235,6 +236,7 @@ bool CIncompatUnitRepDlg::onInitDialog() {
 }
 
 int CIncompatUnitRepDlg::FillList() {
+    if (m_report) return FillFromReport(*m_report);
     CQelNe* ne = m_pNe;
     if (!ne && AfxGetTeskApp()) ne = AfxGetTeskApp()->GetNodePtr();
     std::string report;

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "NodeModel/ProgressInfo.h"
 #include "ui/Dialog.h"
@@ -81,6 +83,9 @@ public:
     int GetRowCount() const { return m_nRows; }
     // Rows from a report text: "slot:family\tversion\tknown\n" per unit.
     int FillFromReport(const std::string& report);
+    // The report to show instead of asking the node: a node still being connected is not the
+    // application's yet.
+    void SetReport(const std::string& report) { m_report = report; }
 
 protected:
     bool onInitDialog() override;
@@ -90,6 +95,7 @@ private:
 
     QTreeWidget* m_pList;
     CQelNe* m_pNe;
+    std::optional<std::string> m_report;
     int m_nColumns = 0;
     int m_nRows = 0;
 };

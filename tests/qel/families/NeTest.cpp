@@ -229,6 +229,10 @@ TEST(NetworkElement, UnitVersionsAreCheckedAndReported) {
         const long r = w.Connect(sink, false);
         ASSERT_EQ(sink.codes.size(), 1u);
         EXPECT_EQ(sink.codes[0], QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
+        // The question carries the report the window lists, whatever the answer.
+        const std::string carried = sink.GetWarningReport().value_or("");
+        EXPECT_EQ(carried.rfind("OU1A:ZentriVantor\tZVR999999 A0\tZVR300103 G2\n", 0), 0u) << carried;
+        EXPECT_NE(carried.find("OU2A:ZentriVantor\tZVR999999 B0\t"), std::string::npos) << carried;
         if (answer == 0) {
             EXPECT_EQ(r, QEL_W_UNIT_VERSIONS_INCOMPATIBLE);
             EXPECT_EQ(w.ne(), nullptr);
