@@ -168,6 +168,7 @@ struct IUCase {
     std::size_t items;
     int isA;
     int channel0;
+    bool mac;
 };
 
 void PrintTo(const IUCase& c, std::ostream* os) {
@@ -195,16 +196,21 @@ TEST_P(FarIndoorUnit, ItemsAndSoftwareAnswersFollowTheClassAndVersion) {
     ASSERT_EQ(iu->CreateSbs(), 0);
     ASSERT_EQ(iu->GetSbList().size(), 48u);
     EXPECT_NE(iu->FindSb(63), nullptr);
+    CCfgString* item = nullptr;
+    EXPECT_EQ(iu->GetMACAddressCfgItem(item) == 0, GetParam().mac);
+    ASSERT_EQ(iu->GetSWPCodeCfgItem(item), 0);
+    EXPECT_EQ(item->GetGUID(), 1052u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, FarIndoorUnit,
-    ::testing::Values(IUCase{"PeltaOld", [] { return new CQelFarPeltaIU(2); }, "OVU190001 A0", 11, 1, 9998},
-                      IUCase{"PeltaNew", [] { return new CQelFarPeltaIU(2); }, "OVU190004 B5", 15, 1, 9999},
-                      IUCase{"Zemi", [] { return new CQelFar2GBTSORVUIU(2); }, "OVU190001 A0", 11, 19, 9999},
-                      IUCase{"Wokb", [] { return new CQelFarWOKBIU(2); }, "OVU190001 A0", 11, 21, 9999},
-                      IUCase{"Jost", [] { return new CQelFarJostIU(2); }, "OVU190004 B5", 11, 14, 9999},
-                      IUCase{"Tresk", [] { return new CQelFarTreskIU(2); }, "TRK110001 A0", 11, 11, 9998}),
+    ::testing::Values(
+        IUCase{"PeltaOld", [] { return new CQelFarPeltaIU(2); }, "OVU190001 A0", 11, 1, 9998, false},
+        IUCase{"PeltaNew", [] { return new CQelFarPeltaIU(2); }, "OVU190004 B5", 15, 1, 9999, true},
+        IUCase{"Zemi", [] { return new CQelFar2GBTSORVUIU(2); }, "OVU190001 A0", 11, 19, 9999, false},
+        IUCase{"Wokb", [] { return new CQelFarWOKBIU(2); }, "OVU190001 A0", 11, 21, 9999, false},
+        IUCase{"Jost", [] { return new CQelFarJostIU(2); }, "OVU190004 B5", 11, 14, 9999, false},
+        IUCase{"Tresk", [] { return new CQelFarTreskIU(2); }, "TRK110001 A0", 11, 11, 9998, false}),
     [](const ::testing::TestParamInfo<IUCase>& info) { return std::string(info.param.name); });
 
 TEST(FarUnit, NamesAndStatusOfAUnitWithoutItems) {
@@ -327,6 +333,24 @@ TEST(FarNodeTypes, OutdoorUnitQueriesFollowTheStructure) {
     EXPECT_EQ(second, 0);
     EXPECT_EQ(pelta->QScReceiverOU(both, first, second), 0);
     EXPECT_EQ(first, 0);
+}
+
+TEST(FarNodeTypes, IdentificationItemsOfTheNode) {
+    CQelFarNuboNode node(2);
+    ASSERT_EQ(node.CreateCfgItems(), 0);
+    ASSERT_EQ(node.GetCfgListPtr().size(), 9u);
+    CCfgString* item = nullptr;
+    ASSERT_EQ(node.GetNodeNameCfgItem(item), 0);
+    EXPECT_EQ(item->GetGUID(), 1001u);
+    EXPECT_EQ(item->GetValue(), "Vantor NUBO");
+    ASSERT_EQ(node.GetNodeTypeCfgItem(item), 0);
+    // The NUBO node's type item keeps its read, so the node's own answer replaces the preset text.
+    EXPECT_FALSE(item->GetReadTemplate().empty());
+    for (CCfgObject* i : node.GetCfgListPtr()) EXPECT_EQ(i->GetHopId(), 2) << i->GetName();
+    CQelFarPeltaNode pelta(1);
+    ASSERT_EQ(pelta.CreateCfgItems(), 0);
+    ASSERT_EQ(pelta.GetNodeTypeCfgItem(item), 0);
+    EXPECT_TRUE(item->GetReadTemplate().empty());
 }
 
 TEST(FarNodeTypes, ListsEachUnitOnceAndRefusesAShortArray) {
