@@ -132,6 +132,14 @@ TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     ASSERT_NE(node, nullptr);
     EXPECT_NE(w.ne()->GetFEM().FindFEMFe(3, 4), nullptr);
     EXPECT_EQ(w.ne()->GetFEM().FindFEMFe(2, 4), nullptr);
+    // The model root reaches far units by FEM FE number.
+    auto* pluginIU = dynamic_cast<CQelFarFe*>(w.ne()->GetFEM().FindFEMFe(1, 1));
+    ASSERT_NE(pluginIU, nullptr);
+    EXPECT_EQ(pluginIU->GetAlarmStatus(), 99);
+    EXPECT_EQ(w.root->SetFarendFaultStatus(1, 1, 3), 0);
+    EXPECT_EQ(pluginIU->GetAlarmStatus(), 2);
+    EXPECT_EQ(w.root->SetFarendFaultStatus(1, 9, 3), QEL_E_FAIL);
+    EXPECT_TRUE(w.root->QueryFeSupportSWDLFenkChannels(1001));  // its version passes list 32
     auto* far = dynamic_cast<CQelFarNode*>(node);
     ASSERT_NE(far, nullptr);
     std::string name;
