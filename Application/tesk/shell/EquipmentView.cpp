@@ -287,9 +287,12 @@ void CEqvView::AddCommands() {
 fw::CommandRoute CEqvView::Route() {
     fw::CommandRoute r;
     r.add(this);
-    if (CapwFrameWnd* f = eqvEnvironment().MainFrame())
-        for (fw::CommandTarget* t : f->Route().chain())
+    if (CapwFrameWnd* f = eqvEnvironment().MainFrame()) {
+        // Kept in a variable: a range-for over the chain of a temporary route would dangle.
+        const fw::CommandRoute frameRoute = f->Route();
+        for (fw::CommandTarget* t : frameRoute.chain())
             if (t != this) r.add(t);
+    }
     return r;
 }
 
