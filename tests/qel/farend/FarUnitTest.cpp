@@ -353,6 +353,25 @@ TEST(FarNodeTypes, IdentificationItemsOfTheNode) {
     EXPECT_TRUE(item->GetReadTemplate().empty());
 }
 
+TEST(FarNodeTypes, TunnellingComparesTheNodeTypeWithItsIndoorUnitsType) {
+    familytest::World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    auto& fem = dynamic_cast<CQelFem&>(w.ne()->GetFEM());
+    std::vector<BYTE> buffer(4096);
+    bool tunnelling = true;
+    w.link.node().clearReceived();
+    ASSERT_EQ(fem.GetFarNode(1)->CheckFenkTunneling(tunnelling, &w.link.core(), buffer.data(), sink), 0);
+    EXPECT_FALSE(tunnelling);  // "Vantor 19" against "ORVU 19"
+    ASSERT_EQ(w.link.node().received().size(), 2u);
+    EXPECT_EQ(w.link.node().received()[1], "k:20,1,1,1,k:4,1");
+    // A node without a record of its indoor-unit type asks nothing.
+    CQelFarTreskNode empty(2);
+    tunnelling = true;
+    EXPECT_EQ(empty.CheckFenkTunneling(tunnelling, nullptr, buffer.data(), sink), 0);
+    EXPECT_FALSE(tunnelling);
+}
+
 TEST(FarNodeTypes, ListsEachUnitOnceAndRefusesAShortArray) {
     familytest::World w("far_hops");
     CQelProgressInfo sink;
