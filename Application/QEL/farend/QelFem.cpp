@@ -21,6 +21,10 @@ CQelFem::~CQelFem() {
     DeleteFarNodes();
 }
 
+bool CQelFem::Active() const {
+    return m_enabled && (!m_near || m_near->IsFarEndActive());
+}
+
 void CQelFem::DeleteFarNodes() {
     for (auto& [hop, node] : m_farNodes) delete node;
     m_farNodes.clear();
@@ -316,7 +320,7 @@ bool CQelFem::ScrewUp(COvraCore* link) {
 
 long CQelFem::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
     changed = false;
-    if (!m_enabled) return 0;
+    if (!Active()) return 0;
     long r = 0;
     for (auto& [hop, node] : m_farNodes) {
         bool c = false;
@@ -338,21 +342,21 @@ void CQelFem::DisableStatusScan(int hop) {
 
 bool CQelFem::IsStatusScanEnabled(int hop) const {
     auto it = m_farNodes.find(hop);
-    if (m_enabled && it != m_farNodes.end()) return it->second->IsStatusScanEnabled();
+    if (Active() && it != m_farNodes.end()) return it->second->IsStatusScanEnabled();
     return hop >= 1 && hop <= kHops && m_scanFlags[hop];
 }
 
 // ---- lookups
 
 CQelFarNode* CQelFem::GetFarNode(int hop) {
-    if (!m_enabled) return nullptr;
+    if (!Active()) return nullptr;
     auto it = m_farNodes.find(hop);
     return it == m_farNodes.end() ? nullptr : it->second;
 }
 
 void CQelFem::GetFarNodes(std::vector<CQelFarNode*>& nodes) {
     nodes.clear();
-    if (!m_enabled) return;
+    if (!Active()) return;
     for (auto& [hop, node] : m_farNodes) nodes.push_back(node);
 }
 
@@ -367,7 +371,7 @@ CQelFe* CQelFem::FindFEMFe(int hop, int unit) {
 }
 
 int CQelFem::GetHopIDFromNearRadio(BYTE slot) {
-    if (!m_enabled) return -1;
+    if (!Active()) return -1;
     for (auto& [hop, node] : m_farNodes) {
         CQelFarHop* h = node->GetHop();
         if (!h) continue;

@@ -37,7 +37,7 @@ public:
     bool IsFEMEnabled() const { return m_enabled; }
 
     // CQelFemIF
-    bool HasFarNodes() const override { return m_enabled && !m_farNodes.empty(); }
+    bool HasFarNodes() const override { return Active() && !m_farNodes.empty(); }
     // The network element only calls this with far-end management supported: it enables it.
     long BuildUpFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
@@ -78,6 +78,9 @@ protected:
     void DeleteFarNodes();
 
 private:
+    // On, and not switched off by the network element since (a near rebuild on a node that no
+    // longer manages far ends leaves the old far nodes unreachable).
+    bool Active() const;
     std::vector<near_hop_info> CreateHopStatusList(COvraCore* link);
     static bool CompareHopStatusLists(const std::vector<near_hop_info>& a,
                                       const std::vector<near_hop_info>& b);
