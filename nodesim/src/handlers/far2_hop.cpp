@@ -158,6 +158,8 @@ std::optional<Reply> hopSettings(SimNode& node, SimNode::State& st, const Comman
     for (const auto& entry : st.far)
         for (const Pair& p : pairsOf(st, entry.first))
             if (p.nearFe == c.unit) radioCommand(st, entry.first, t);
+    // A warm reset restarts the radio; it is no setting to keep.
+    if (t == kWarmReset && st.unit(c.unit)) return done();
     return std::nullopt;
 }
 

@@ -536,3 +536,94 @@ TEST(FarHop, ASingleHopFillsOnlySideA) {
 }
 
 }  // namespace
+
+namespace {
+
+struct OrderCase {
+    const char* name;
+    int oldCapacity;
+    bool frequencyFirst;  // the capacity rises: the frequency changes before it
+};
+
+class SetHopCapacityOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(SetHopCapacityOrder, ARiseFollowsTheFrequencyAFallPrecedesIt) {
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    CCfgList* farCapacity = nullptr;
+    ASSERT_EQ(h.farRadio->GetCapacity(farCapacity), 0);
+    auto* farTx = dynamic_cast<CCfgUInt*>(h.FarItem(1105));
+    ASSERT_NE(farTx, nullptr);
+    // Edited at the far end: the near end follows.
+    farCapacity->SetFenkAttr(3);
+    ASSERT_TRUE(farCapacity->IsModified());
+    const unsigned old = static_cast<unsigned>(farTx->GetValue());
+    *farTx = old + 1750;
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    actor->SetOldCapacity(GetParam().oldCapacity);
+    actor->SetOldFrequency(old, 0xFFFFFFFFu);
+    CancellingSink sink(100);
+    sink.AttachActor(actor);
+    ASSERT_EQ(actor->ActSend(sink), 0);
+    std::vector<std::string> order;
+    for (const std::string& c : h.node().received()) {
+        if (c.rfind(h.FarWrite("k:6,5,1,100,1,1,1,"), 0) == 0) order.push_back("frequency");
+        if (c.rfind("k:20,1,1,", 0) == 0 && c.find(",200,1,") != std::string::npos &&
+            c.find("k:6,5,") != std::string::npos)
+            order.push_back("capacity");
+    }
+    const std::vector<std::string> expected = GetParam().frequencyFirst
+                                                  ? std::vector<std::string>{"frequency", "capacity"}
+                                                  : std::vector<std::string>{"capacity", "frequency"};
+    EXPECT_EQ(order, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, SetHopCapacityOrder,
+                         ::testing::Values(OrderCase{"Rise", 1, true}, OrderCase{"Fall", 4, false},
+                                           OrderCase{"OldUnknown", -1, false}),
+                         [](const ::testing::TestParamInfo<OrderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+class SetHopModulationReset : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SetHopModulationReset, WarmResetsUnlessTheCapacityChangesToo) {
+    const bool withCapacity = GetParam();
+    HopWorld h;
+    ASSERT_TRUE(h.Ready());
+    auto* nearModulation = dynamic_cast<CCfgList*>(h.NearItem(1534));
+    auto* farModulation = dynamic_cast<CCfgList*>(h.FarItem(1534));
+    ASSERT_TRUE(nearModulation && farModulation);
+    std::string writeCommand;
+    farModulation->GetFenkWriteCmd(writeCommand);
+    if (writeCommand.empty()) GTEST_SKIP() << "the far radio's version keeps the modulation in the model";
+    // Both ends as the node has them, then a new value at the near end.
+    farModulation->SetFenkAttr(nearModulation->GetFenkAttr());
+    farModulation->ResetModified();
+    nearModulation->SetFenkAttr(nearModulation->GetFenkAttr() == 1 ? 0 : 1);
+    if (withCapacity) {
+        CCfgList* farCapacity = nullptr;
+        ASSERT_EQ(h.farRadio->GetCapacity(farCapacity), 0);
+        farCapacity->SetFenkAttr(farCapacity->GetFenkAttr() == 3 ? 2 : 3);
+    }
+    CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
+    CancellingSink sink(100);
+    sink.AttachActor(actor);
+    ASSERT_EQ(actor->ActSend(sink), 0);
+    const auto resets = h.Sent({h.FarWrite("m:6,5,1,100,5,2"), "m:6,5,1,100,5,2"});
+    if (withCapacity)
+        EXPECT_TRUE(resets.empty());
+    else
+        EXPECT_EQ(resets, (std::vector<std::string>{h.FarWrite("m:6,5,1,100,5,2"), "m:6,5,1,100,5,2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, SetHopModulationReset, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithCapacity" : "Alone");
+                         });
+
+}  // namespace
