@@ -194,3 +194,36 @@ TEST(VamoNode, TunnellingAndTheOutdoorUnitConnections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VamoNode, TwoInterfaceUnitsTheFirstIsAskedEverywhere) {
+    VamoWorld v;
+    v.far().setUnits({{"2", 1, 18, "Hurn VAMO", "VMO100001 R1A", true, true},
+                      {"21", 2, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                      {"3", 4, 18, "Hurn VAMO", "VMO200002 R2B", true, true}});
+    v.far().setValue("k:4,20,4", "VMO100001", 1);
+    v.far().setValue("k:4,20,5", "R1A", 1);
+    v.far().setValue("k:4,20,4", "VMO200002", 4);
+    v.far().setValue("k:4,20,5", "R2B", 4);
+    CQelProgressInfo sink;
+    ASSERT_EQ(v.Build(sink), 0);
+    EXPECT_EQ(v.node.GetManagingIUSlotByte(), 2);
+    std::string version;
+    std::vector<BYTE> buffer(4096);
+    ASSERT_EQ(v.node.ReadVersionFromNode(&v.w.link.core(), buffer.data(), sink, version), 0);
+    EXPECT_EQ(version, "VMO100001 R1A");
+    v.w.link.node().clearReceived();
+    bool changed = false;
+    v.node.ScanStatusOnlyNE(changed, &v.w.link.core(), sink, buffer.data());
+    bool tunnelling = true;
+    v.node.CheckFenkTunneling(tunnelling, &v.w.link.core(), buffer.data(), sink);
+    std::vector<std::string> units;
+    for (const std::string& c : v.w.link.node().received())
+        if (c.rfind("k:20,1,4,", 0) == 0 &&
+            (c.find("k:7,200,6") != std::string::npos || c.find(",k:4,1") != std::string::npos))
+            units.push_back(c.substr(9, 1));
+    EXPECT_EQ(units, (std::vector<std::string>{"1", "1"}));
+}
+
+}  // namespace
