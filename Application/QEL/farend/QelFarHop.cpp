@@ -151,6 +151,26 @@ CQelFarSingleHop::~CQelFarSingleHop() {
     delete m_item.farRadio[0];
 }
 
+long CQelFarSingleHop::SelectVersion(const std::string& version) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int) { return r.SelectVersion(version); });
+}
+
+long CQelFarSingleHop::ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                                           std::string& version) {
+    return ForEachFarRadio(
+        [&](CQelFarRadio& r, int) { return r.ReadVersionFromNode(link, buffer, progress, version); });
+}
+
+long CQelFarProtHop::SelectVersion(const std::string& version) {
+    return ForEachFarRadio([&](CQelFarRadio& r, int) { return r.SelectVersion(version); });
+}
+
+long CQelFarProtHop::ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                                         std::string& version) {
+    return ForEachFarRadio(
+        [&](CQelFarRadio& r, int) { return r.ReadVersionFromNode(link, buffer, progress, version); });
+}
+
 long CQelFarSingleHop::ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) {
     auto* radio = dynamic_cast<CQelFarRadio*>(m_item.farRadio[0]);
     return radio ? f(*radio, 0) : 0;

@@ -120,6 +120,12 @@ public:
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     const hop_info_item& GetItem() const { return m_item; }
     void SetFeNumberFAR(int fe);
+    // The far radios' versions: a single hop's is its radio's; a protected hop reads both
+    // radios and leaves radio B's text.
+    long SelectVersion(const std::string& version) override;
+    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                             std::string& version) override;
+    using CQelFeVersionInfoEx::ReadVersionFromNode;
     long ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) override;
 
 protected:
@@ -137,6 +143,12 @@ public:
     long GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     CQelNe* GetNearNode() override;
+    // The far radios' versions: a single hop's is its radio's; a protected hop reads both
+    // radios and leaves radio B's text.
+    long SelectVersion(const std::string& version) override;
+    long ReadVersionFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
+                             std::string& version) override;
+    using CQelFeVersionInfoEx::ReadVersionFromNode;
     long ForEachFarRadio(const std::function<long(CQelFarRadio&, int side)>& f) override;
     CQelFarSingleHop* GetSingleHop(int side) const {
         return side == 0 || side == 1 ? m_single[side] : nullptr;

@@ -342,3 +342,25 @@ TEST(ProtHop, PairsHoldRadioAOnSideAAndRadioBOnSideB) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProtHop, VersionReadsBothRadiosAndLeavesRadioBsText) {
+    ProtWorld p;
+    ASSERT_TRUE(p.Ready());
+    p.farNode().setValue("k:4,20,4", "ZVRA", 3);
+    p.farNode().setValue("k:4,20,4", "ZVRB", 6);
+    std::string version;
+    std::vector<BYTE> buffer(4096);
+    CQelProgressInfo sink;
+    ASSERT_EQ(p.hop->ReadVersionFromNode(&p.w.link.core(), buffer.data(), sink, version), 0);
+    EXPECT_EQ(version.substr(0, 4), "ZVRB");
+    ASSERT_EQ(p.hop->SelectVersion("ZVR300102 B0"), 0);
+    std::string own = "x";
+    p.hop->GetVersion(own);
+    EXPECT_EQ(own, "");
+    p.farA->GetVersion(own);
+    EXPECT_EQ(own, "ZVR300102 B0");
+}
+
+}  // namespace
