@@ -169,6 +169,9 @@ long CQelFarIdentificationIFHelper::GetNameCfgItem(CQelFarFe* unit, unsigned id,
 }
 
 long CQelFarIndoorUnit::CreateSbs() {
+    // The channel sub-blocks take their numbers from these definitions; a far node may be
+    // built before any near unit has registered them.
+    qelunits::RegisterSubBlockStrings();
     for (unsigned def = 15007; def <= 15054; ++def) {
         std::unique_ptr<CQelFarSb> sb;
         try {

@@ -47,6 +47,8 @@ std::optional<Reply> farManager(SimNode&, SimNode::State& st, const Command& c) 
         return answerText(it != st.values.end() ? it->second : "0");
     }
     if (c.text.rfind("k:20,2,", 0) == 0) {
+        // A name given to this very command wins over the far node's own.
+        if (auto* m = st.mapOf(c.text, c.unit)) return answerText((*m)[c.text]);
         // hop (decimal), 71, far unit and sub-block (hexadecimal)
         const std::size_t comma = c.text.find(',', 7);
         if (comma == std::string::npos) return refuse('?');
