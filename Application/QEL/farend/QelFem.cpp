@@ -10,6 +10,7 @@
 #include "NodeModel/QelNe.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFarNodeTypes.h"
+#include "farend/QelFarVamo.h"
 
 namespace {
 constexpr unsigned kDefUnitType = 10001;
@@ -218,12 +219,13 @@ long CQelFem::BirthFarNode(CQelFarNode*& node, const std::string& type, int hop)
             node = new CQelFar3GBTSORVUNode(hop);
         else if (type == "2GBTSORVU")
             node = new CQelFar2GBTSORVUNode(hop);
+        else if (type == "FEM_VAMO")
+            node = new CQelFarHurnVamoNode(hop);
         else if (type == "WOKBORVU")
             node = new CQelFarWOKBNode(hop);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    // "FEM_VAMO" far ends have a node class of their own that this manager doesn't make yet.
     if (!node) return QEL_E_FAIL;
     node->SetFEM(this);
     return 0;

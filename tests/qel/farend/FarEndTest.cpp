@@ -9,6 +9,7 @@
 #include "CfgItems/CfgString.h"
 #include "farend/QelFarNodeTypes.h"
 #include "farend/QelFarUnits.h"
+#include "farend/QelFarVamo.h"
 #include "farend/QelFem.h"
 #include "qel/families/FamilyWorld.h"
 
@@ -27,8 +28,11 @@ std::string FarTree(CQelFem& fem) {
     fem.GetFarNodes(nodes);
     std::reverse(nodes.begin(), nodes.end());
     for (CQelFarNode* node : nodes) {
-        out +=
-            std::to_string(node->GetHopId()) + ":" + dynamic_cast<CQelFarStdNode*>(node)->Traits().nodeType;
+        const auto* standard = dynamic_cast<CQelFarStdNode*>(node);
+        const std::string type = standard                                      ? standard->Traits().nodeType
+                                 : dynamic_cast<CQelFarHurnVamoNode*>(node) ? "FEM_VAMO"
+                                                                             : "?";
+        out += std::to_string(node->GetHopId()) + ":" + type;
         int count = 0;
         node->QueryFEConfiguration(0, nullptr, &count);
         std::vector<FE_DATA> units(static_cast<std::size_t>(count));
@@ -75,11 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileCase{"tresk_hops",
                                   "1:Vantor 19 1=IUA:ORVU 19 2=SLOT3A:TV 3=OU1A:ZentriVantor 4=IUB:ORVU 19\n"
                                   "2:Vantor TRESK 1=IU:TRESK 2=OU1:ZentriVantor\n"},
-                      // Hop 4's far end is managed by a VAMO unit, which has no standard far node.
+                      // Hop 4's far end is a VAMO module: its interface unit and the radio of
+                      // the unprotected hop, its second outdoor unit left out.
                       ProfileCase{"far_types",
                                   "1:2GBTSORVU 1=IUA:ZEMI 3=OU1A:ZentriVantor\n"
                                   "2:3GBTSORVU 1=IUA:WOKA 3=OU1A:ZentriVantor\n"
-                                  "3:WOKBORVU 1=IUA:WOKB 3=OU1A:ZentriVantor\n"}),
+                                  "3:WOKBORVU 1=IUA:WOKB 3=OU1A:ZentriVantor\n"
+                                  "4:FEM_VAMO 1=2:VAMO 2=OU1:ZentriVantor\n"}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.profile); });
 
 // The shipped near profiles, laid out with outdoor units and versions that manage far ends.
@@ -120,7 +126,13 @@ TEST(FarEnd, AVamoManagedFarEndIsNotAskedForItsNodeType) {
     EXPECT_TRUE(Sent(w.link.node(), "k:20,1,4,126,m:4,1"));
     EXPECT_FALSE(Sent(w.link.node(), "k:20,1,4,0,m:4,1"));
     EXPECT_TRUE(Sent(w.link.node(), "k:20,1,3,0,m:4,1"));
-    EXPECT_EQ(Fem(w).GetFarNode(4), nullptr);
+    // The module gets its own far node, built from the module's equipment structure.
+    auto* vamo = dynamic_cast<CQelFarHurnVamoNode*>(Fem(w).GetFarNode(4));
+    ASSERT_NE(vamo, nullptr);
+    EXPECT_EQ(vamo->GetFEM(), &Fem(w));
+    EXPECT_EQ(vamo->GetManagingIUSlotByte(), 2);
+    EXPECT_TRUE(Sent(w.link.node(), "k:20,1,4,126,k:6,2,1,1"));
+    EXPECT_NE(Fem(w).FindFEMFe(4, 1), nullptr);
 }
 
 TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
