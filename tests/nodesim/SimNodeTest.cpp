@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ TEST(Profiles, ShippedProfilesLoadWithFarEnds) {
         {"pelta_single", "Vantor 19", false, 4},
         {"pelta_protected", "Vantor 19", true, 6},
         {"tresk_single", "Vantor TRESK", false, 3},
+        {"demo", "Vantor 19", false, 4},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -32,6 +35,64 @@ TEST(Profiles, ShippedProfilesLoadWithFarEnds) {
         EXPECT_EQ(n->farNode(2), nullptr);
         EXPECT_EQ(ask(*n, "m:4,1"), c.family);
     }
+}
+
+// The demo node lays its units out as the family does: radios at the hop positions, a far
+// radio behind hop 1, and every unit answering its own version.
+TEST(Profiles, DemoUnitsSitWhereTheFamilyHasThem) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    struct Case {
+        int hop;  // 0: the near node
+        int fe;
+        const char* type;
+        const char* code;
+        const char* version;
+    } cases[] = {
+        {0, 1, "ORVU 19", "OVU190004", "B4"},      {0, 2, "TV", "SRK700001", "A1"},
+        {0, 3, "ZentriVantor", "ZVR300102", "C0"}, {0, 4, "PolviVantor", "PVR400001", "F0"},
+        {1, 1, "ORVU 19", "OVU190004", "B4"},      {1, 3, "ZentriVantor", "ZVR300102", "C0"},
+    };
+    for (const auto& c : cases) {
+        const std::string at = std::to_string(c.hop) + ":" + std::to_string(c.fe);
+        sim::SimNode* node = c.hop ? n->farNode(c.hop) : n.get();
+        ASSERT_NE(node, nullptr) << at;
+        EXPECT_EQ(ask(*node, "m:4,1", c.fe), c.type) << at;
+        EXPECT_EQ(ask(*node, "k:4,20,4", c.fe), c.code) << at;
+        EXPECT_EQ(ask(*node, "k:4,20,5", c.fe), c.version) << at;
+    }
+    std::vector<std::string> near;
+    for (const sim::Unit& u : n->units()) near.push_back(u.position);
+    EXPECT_EQ(near, (std::vector<std::string>{"1", "13", "16", "17"}));
+    std::vector<std::string> far;
+    for (const sim::Unit& u : n->farNode(1)->units()) far.push_back(u.position);
+    EXPECT_EQ(far, (std::vector<std::string>{"1", "16"}));
+    // The node's own version, as the far-end support check reads it.
+    EXPECT_EQ(ask(*n, "k:4,20,4"), "OVU190004");
+}
+
+// The program's built-in node is the demo profile, compiled in.
+TEST(Profiles, BuiltInDemoNodeAnswersAsTheDemoProfile) {
+    auto file = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(sim::registerDemoNode());
+    COvraCore core;
+    CString name = "demo";
+    ASSERT_EQ(core.ConnectToNode(name, nullptr), base::kOk);
+    for (const std::string cmd : {"k:6,2,1,1", "k:20,1,1,0,k:6,2,1,1"}) {
+        const int unit = cmd.rfind("k:20,", 0) == 0 ? 126 : 0;
+        std::vector<BYTE> buf(4096, 0);
+        int length = static_cast<int>(buf.size()) - 1;
+        ASSERT_EQ(core.SendMenuCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
+                                       buf.data(), &length, 1, -1, -1, -1, -1, nullptr, CString()),
+                  base::kOk)
+            << cmd;
+        ASSERT_GE(length, 0) << cmd;
+        const sim::Reply want = file->process(sim::Bytes(cmd.begin(), cmd.end()), unit);
+        EXPECT_EQ(sim::Bytes(buf.begin(), buf.begin() + length), want.data) << cmd;
+    }
+    core.CloseT();
+    ovra::unregisterInProcessNode("demo");
 }
 
 TEST(Profiles, BadProfilesAreRefusedWithAReason) {
