@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CfgItems/QelFemUtil.h"
 #include "NodeModel/QelItems.h"
 
 namespace {
@@ -409,10 +410,12 @@ long CQel::QuerySWDLFenkChannelNumber(COvraCore* link, unsigned fe, int kind, in
     channel = -1;
     CQelQueryLock g(this);
     if (!m_ne) return QEL_E_FAIL;
-    if (fe > 1000) {
+    // 1000 itself is the far node of hop 1.
+    if (CQelFemUtil::IsFarEndFeNumber(fe)) {
         CQelFemIF& fem = m_ne->GetFEM();
         if (!fem.HasFarNodes()) return 0;
-        CQelFe* unit = fem.FindFEMFe(static_cast<int>(fe / 1000), static_cast<int>(fe % 1000));
+        CQelFe* unit = fem.FindFEMFe(CQelFemUtil::HopOfFeNumber(fe),
+                                     static_cast<int>(CQelFemUtil::FarUnitOfFeNumber(fe)));
         if (!unit || (kind != 0 && kind != 1)) return QEL_E_FAIL;
         unit->QuerySWDLFenkChannelNumber(link, kind, channel);
         return 0;
@@ -426,8 +429,9 @@ long CQel::QuerySWDLFenkChannelNumber(COvraCore* link, unsigned fe, int kind, in
 bool CQel::QueryFeSupportSWDLFenkChannels(unsigned fe) {
     CQelQueryLock g(this);
     if (!m_ne) return false;
-    CQelFe* unit = fe > 1000
-                       ? m_ne->GetFEM().FindFEMFe(static_cast<int>(fe / 1000), static_cast<int>(fe % 1000))
+    CQelFe* unit = CQelFemUtil::IsFarEndFeNumber(fe)
+                       ? m_ne->GetFEM().FindFEMFe(CQelFemUtil::HopOfFeNumber(fe),
+                                                  static_cast<int>(CQelFemUtil::FarUnitOfFeNumber(fe)))
                        : m_ne->FindFe(fe);
     return unit && unit->QueryFeSupportSWDLFenkChannels();
 }

@@ -29,9 +29,9 @@ std::string FarTree(CQelFem& fem) {
     std::reverse(nodes.begin(), nodes.end());
     for (CQelFarNode* node : nodes) {
         const auto* standard = dynamic_cast<CQelFarStdNode*>(node);
-        const std::string type = standard                                      ? standard->Traits().nodeType
+        const std::string type = standard                                   ? standard->Traits().nodeType
                                  : dynamic_cast<CQelFarHurnVamoNode*>(node) ? "FEM_VAMO"
-                                                                             : "?";
+                                                                            : "?";
         out += std::to_string(node->GetHopId()) + ":" + type;
         int count = 0;
         node->QueryFEConfiguration(0, nullptr, &count);
@@ -176,6 +176,41 @@ TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     ASSERT_EQ(pelta->QuerySbName(name, 1, 16, &w.link.core()), 0);
     EXPECT_TRUE(w.link.node().received().empty());
 }
+
+struct ChannelCase {
+    const char* name;
+    unsigned fe;  // FEM FE number, or a near unit's
+    long result;
+    int channel;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoftwareChannel : public ::testing::TestWithParam<ChannelCase> {};
+
+// The model root splits FEM FE numbers from 1000 up; 1000 is the far node of hop 1.
+TEST_P(SoftwareChannel, ReachesTheUnitTheNumberNames) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    int channel = 0;
+    EXPECT_EQ(w.root->QuerySWDLFenkChannelNumber(&w.link.core(), GetParam().fe, 0, channel),
+              GetParam().result);
+    EXPECT_EQ(channel, GetParam().channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SoftwareChannel,
+                         ::testing::Values(ChannelCase{"FarNodeOfHop1", 1000, 0, 9998},
+                                           ChannelCase{"FarIndoorUnitOfHop1", 1001, 0, 9999},
+                                           ChannelCase{"FarNodeOfHop2", 2000, 0, 9998},
+                                           ChannelCase{"MissingFarUnit", 1009, QEL_E_FAIL, -1},
+                                           ChannelCase{"NearIndoorUnit", 1, 0, 9999},
+                                           ChannelCase{"MissingNearUnit", 999, QEL_E_FAIL, -1}),
+                         [](const ::testing::TestParamInfo<ChannelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FarEnd, FarItemsAreWrittenToTheFarNodeNeverToTheNearUnitOfTheSameNumber) {
     World w("far_hops");
