@@ -14,7 +14,7 @@ std::unique_ptr<ovra::Transport> makeInProcessTransport(std::shared_ptr<SimNode>
 // Registers node with the link layer under name (ConnectToNode(name) then reaches it).
 void registerNode(const std::string& name, std::shared_ptr<SimNode> node);
 
-// The program's built-in node "demo" (profile "pelta_single"); false when it can't load.
+// The program's built-in node "demo" (profile "demo"); false when it can't load.
 bool registerDemoNode();
 
 }  // namespace sim
