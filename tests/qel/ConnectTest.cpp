@@ -13,6 +13,7 @@
 #include "NodeModel/QelItems.h"
 #include "ovra/ScopedConfigDir.h"
 #include "qel/TestFamily.h"
+#include "qel/families/FamilyWorld.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
@@ -30,26 +31,7 @@ void KnownVersions(sim::SimNode& node) {
     node.setUnits(units);
 }
 
-// Answers warnings on its own thread, as the progress window does.
-class AnsweringSink : public CQelProgressInfo, public base::MessageTarget {
-public:
-    explicit AnsweringSink(long answer) : m_answer(answer) {}
-    ~AnsweringSink() override {
-        if (m_thread.joinable()) m_thread.join();
-    }
-    base::MessageTarget* GetWarningProcessorHWnd() override { return this; }
-    bool post(base::MessageId, std::uintptr_t, std::intptr_t code) override {
-        codes.push_back(static_cast<long>(code));
-        if (m_thread.joinable()) m_thread.join();
-        m_thread = std::thread([this] { WarningProcessed(m_answer); });
-        return true;
-    }
-    std::vector<long> codes;
-
-private:
-    long m_answer;
-    std::thread m_thread;
-};
+using familytest::AnsweringSink;
 
 class ConnectTest : public ::testing::Test {
 protected:
