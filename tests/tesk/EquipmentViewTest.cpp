@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
@@ -574,3 +576,22 @@ TEST(EquipmentHops, HopIdsOfRadioSlots) {
 }
 
 }  // namespace
+
+// A real pointer move over a unit: the event must not reach the window behind, which clears the hover.
+TEST_F(EquipmentViewTest, PointerMoveOverAUnitKeepsItsHoverText) {
+    Connect("pelta_single");
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    CEqvCtrl* iu = dlg->IndoorA();
+    const QPointF at = iu->ControlRect(1575).center();
+    QMouseEvent move(QEvent::MouseMove, at, iu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(iu, &move);
+    EXPECT_EQ(iu->HoveredControl(), 1575);
+    EXPECT_EQ(iu->HoverText().rfind("SLOT3A : ", 0), 0u) << iu->HoverText();
+    EXPECT_EQ(dlg->itemText(1607), iu->HoverText());
+    // Leaving the unit for the window's own background clears it.
+    const QPointF away(5, 5);
+    QMouseEvent out(QEvent::MouseMove, away, dlg->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg, &out);
+    EXPECT_EQ(dlg->itemText(1607), "");
+}

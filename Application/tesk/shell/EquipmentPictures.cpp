@@ -302,7 +302,8 @@ void CEqvCtrl::ContextMenuAt(QPoint client, QPoint global) {
 
 void CEqvCtrl::mouseMoveEvent(QMouseEvent* e) {
     HoverAt(e->position().toPoint());
-    QWidget::mouseMoveEvent(e);
+    // Handled here: passed on, the window behind would clear the hover it just set.
+    e->accept();
 }
 
 void CEqvCtrl::leaveEvent(QEvent* e) {
