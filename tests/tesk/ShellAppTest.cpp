@@ -660,6 +660,70 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Do you want to exit Vantor Manager?"}),
     [](const ::testing::TestParamInfo<PromptCase>& i) { return std::string(i.param.name); });
 
+struct ExitCase {
+    const char* name;
+    int state;
+    bool pending;
+    const char* question;
+    unsigned flags;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MainWindowClose : public ShellApp, public ::testing::WithParamInterface<ExitCase> {};
+
+// Closing the main window (Exit, the window's close box) asks its one question; No keeps the program up.
+TEST_P(MainWindowClose, AsksOnceAndNoKeepsTheWindow) {
+    const ExitCase& c = GetParam();
+    fw::test::ScriptedInteraction ui;
+    tesk::shellSeams().windows[9] = plainWindow();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bVerifyOnExit = true;
+    // A window with unsent changes, opened while connected; the state of the case comes after.
+    app->SetConnectionState(2);
+    frame().Execute(32127);
+    auto* doc = static_cast<TestDoc*>(frame().GetDocumentSlot(9));
+    ASSERT_NE(doc, nullptr);
+    doc->pending = c.pending;
+    if (c.state == 1) app->SetConnectionState(1, "/tmp/a.nod");
+    if (c.state == 0) app->SetConnectionState(0);
+    ASSERT_EQ(frame().HasAnyPendingChanges(), c.pending);
+    frame().show();
+
+    ui.answerMessage(fw::IdNo);
+    EXPECT_FALSE(frame().close());
+    EXPECT_TRUE(frame().isVisible());
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(frame().close());
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[0].text, c.question);
+    EXPECT_EQ(ui.messages()[0].flags, c.flags);
+    EXPECT_EQ(ui.messages()[1].text, c.question);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowClose,
+    ::testing::Values(
+        ExitCase{"Connected", 2, true, "Do you want to disconnect from the network element and exit Vantor Manager?",
+                 fw::kYesNo | fw::kIconExclamation},
+        ExitCase{"NodeFileWithChanges", 1, true, "Do you want to exit Vantor Manager and loose all the changes?",
+                 fw::kYesNo},
+        ExitCase{"NodeFileUnchanged", 1, false, "Do you want to exit Vantor Manager?",
+                 fw::kYesNo | fw::kIconQuestion},
+        ExitCase{"NothingOpen", 0, false, "Do you want to exit Vantor Manager?", fw::kYesNo | fw::kIconQuestion}),
+    [](const ::testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ShellApp, ClosingWithExitVerificationOffAsksNothing) {
+    fw::test::ScriptedInteraction ui;
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bVerifyOnExit = false;
+    frame().show();
+    EXPECT_TRUE(frame().close());
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST(VerificationPromptsWithoutWindow, SendIsAgreedWhenThereIsNoMainWindow) {
     fw::test::ScriptedInteraction ui;
     EXPECT_TRUE(CapwFrameWnd::ConfirmSendIfMainWnd());

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "NodeModel/NodeActors.h"
+#include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "ovra/OvraCore.h"
 #include "shell/ApwDocTemplate.h"
@@ -534,8 +535,27 @@ void CapwFrameWnd::OnTooltips() {
     }
 }
 
+bool CapwFrameWnd::CanClose() {
+    if (m_app.GetConnectionState() == 2) {
+        if (fw::interaction().message(tesk::LoadStr(61492), fw::kYesNo | fw::kIconExclamation) != fw::IdYes)
+            return false;
+    } else {
+        CQel* model = m_app.GetModel();
+        const bool dirty = model && m_app.GetNodePtr() && model->CheckModel();
+        if (dirty || HasAnyPendingChanges()) {
+            if (fw::interaction().message(tesk::LoadStr(61493), fw::kYesNo) != fw::IdYes) return false;
+        } else if (!ConfirmExit()) {
+            return false;
+        }
+    }
+    if (m_closeCheck && !m_closeCheck()) return false;
+    // Agreed once for all: the windows that close with the program ask nothing more.
+    m_app.SetSaveQuery(false);
+    return true;
+}
+
 void CapwFrameWnd::closeEvent(QCloseEvent* e) {
-    if (m_closeCheck && !m_closeCheck()) {
+    if (!CanClose()) {
         e->ignore();
         return;
     }

@@ -75,7 +75,9 @@ public:
     fw::CommandUi Query(int id) const { return Route().query(id); }
     void UpdateToolbars();
 
-    // Set by the main window's close path (issue of connecting); false keeps the window open.
+    // The main window's close questions (connected, unsaved changes, exit verification); false keeps it open.
+    bool CanClose();
+    // A further check after those questions; false keeps the window open.
     std::function<bool()> m_closeCheck;
 
     bool m_bTooltipsOn = true;

@@ -54,6 +54,8 @@ const base::StringTable& shellStrings() {
         {60451, "Dravo Quandel Networks"},
         {61448, "4.12"},
         {61450, "Nodefile"},
+        {61492, "Do you want to disconnect from the network element and exit Vantor Manager?"},
+        {61493, "Do you want to exit Vantor Manager and loose all the changes?"},
         {61501, "VM_%s"},
         {63449, " "},
         {63450, "      "},
