@@ -387,3 +387,67 @@ TEST_F(NodeFileTest, SaveDialogStoresTheTypedComment) {
 }
 
 }  // namespace
+
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+// The open dialog's panel shows every header line, with the values lined up after the labels.
+TEST(NodeFileOpenDialog, HeaderPanelShowsEveryLineWithValuesClearOfTheirLabels) {
+    const fs::path dir = fs::temp_directory_path() / ("h20_fiodlg_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path path = dir / "site.nod";
+    World world("pelta_single");
+    {
+        CQelProgressInfo sink;
+        ASSERT_GE(world.Connect(sink), 0);
+        CFioFileNode file(world.root.get());
+        ASSERT_TRUE(file.Save(path.string()));
+    }
+    CQel other;
+    CFioFileNode reader(&other);
+    CBaseFioFileDialogParam params(nullptr);
+    params.SetOpenMode(1);
+    CFioFileDialog dlg(params, reader);
+
+    QString shown;
+    int tabStop = 0, widestLabel = 0, lines = 0, visibleLines = 0;
+    tesktest::ModalWatch<QFileDialog> watch([&](QFileDialog& d) {
+        emit d.currentChanged(QString::fromStdString(path.string()));
+        auto* panel = d.findChild<QPlainTextEdit*>(QStringLiteral("fioHeaderPanel"));
+        if (panel) {
+            shown = panel->toPlainText();
+            tabStop = static_cast<int>(panel->tabStopDistance());
+            const QFontMetrics fm(panel->font());
+            for (const QString& line : shown.split(QLatin1Char('\n'))) {
+                if (line.isEmpty()) continue;
+                ++lines;
+                widestLabel = std::max(widestLabel, fm.horizontalAdvance(line.left(line.indexOf(QLatin1Char('\t')))));
+            }
+            visibleLines = panel->minimumHeight() / fm.lineSpacing();
+        }
+        d.reject();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w)) d->reject();
+    });
+    guard.start(20000);
+    EXPECT_EQ(dlg.RunModal(), 2);
+    EXPECT_EQ(watch.count(), 1);
+    ASSERT_TRUE(shown.contains(QStringLiteral("Node name:"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("\t\t")));
+    EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
+    EXPECT_GT(tabStop, widestLabel);
+    EXPECT_GE(visibleLines, lines);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -164,7 +166,13 @@ public:
             grid->addWidget(m_panel, row, owner.IsOpenMode() ? 0 : 1, 1, -1);
         }
         m_panel->setReadOnly(owner.IsOpenMode());
-        m_panel->setPlainText(fw::toQ(owner.PanelText()));
+        if (owner.IsOpenMode()) {
+            // The whole header description, one line per field, without scrolling.
+            const QFontMetrics fm(m_panel->font());
+            m_panel->setMaximumHeight(QWIDGETSIZE_MAX);
+            m_panel->setMinimumHeight(fm.lineSpacing() * 11 + 2 * m_panel->frameWidth() + 8);
+        }
+        setPanelText(owner.PanelText());
         if (owner.IsOpenMode()) {
             QObject::connect(this, &QFileDialog::currentChanged, this, [this](const QString& p) {
                 if (m_owner.CheckSelectedFile(fw::fromQ(p)) || !m_owner.PanelEnabled()) sync();
@@ -186,7 +194,24 @@ public:
 private:
     void sync() {
         m_panel->setEnabled(m_owner.PanelEnabled());
-        m_panel->setPlainText(fw::toQ(m_owner.PanelText()));
+        setPanelText(m_owner.PanelText());
+    }
+    // The description's labels end in tabs (two after a short one); one tab stop past the widest
+    // label lines the values up instead of running them into their labels.
+    void setPanelText(const std::string& text) {
+        QString shown = fw::toQ(text);
+        if (m_owner.IsOpenMode()) {
+            shown.remove(QLatin1Char('\r'));
+            shown.replace(QRegularExpression(QStringLiteral("\t+")), QStringLiteral("\t"));
+            const QFontMetrics fm(m_panel->font());
+            int widest = 0;
+            for (const QString& line : shown.split(QLatin1Char('\n'))) {
+                const int tab = line.indexOf(QLatin1Char('\t'));
+                if (tab > 0) widest = std::max(widest, fm.horizontalAdvance(line.left(tab)));
+            }
+            if (widest > 0) m_panel->setTabStopDistance(widest + fm.horizontalAdvance(QStringLiteral("  ")));
+        }
+        m_panel->setPlainText(shown);
     }
     CBaseFioFileDialog& m_owner;
     QPlainTextEdit* m_panel;
