@@ -3,7 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 
 #include "CfgItems/CfgObject.h"
@@ -428,7 +431,21 @@ bool CSelectObjDlg::onInitDialog() {
     }
     if (!m_strPrompt.empty()) setItemText(kPrompt, m_strPrompt);
     if (QWidget* ok = control<QWidget>(fw::IdOk)) ok->setEnabled(false);
+    FitTreeWidth();
     return true;
+}
+
+void CSelectObjDlg::FitTreeWidth() {
+    // Unit labels carry the unit's name: the tree is made wide enough to show them whole.
+    const QFontMetrics fm(m_pTree->font());
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it) {
+        int depth = 1;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        widest = std::max(widest, depth * m_pTree->indentation() + fm.horizontalAdvance((*it)->text(0)));
+    }
+    const int chrome = 2 * m_pTree->frameWidth() + m_pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    m_pTree->setMinimumWidth(std::min(widest + chrome, 640));
 }
 
 void CSelectObjDlg::OpenSelected() {

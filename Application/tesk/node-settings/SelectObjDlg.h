@@ -74,6 +74,7 @@ private:
     void ReadNames();
     void FillTree(QTreeWidgetItem* parent, unsigned unit);
     void OnDoubleClick();
+    void FitTreeWidth();
 
     int m_nSelectionMode;
     int m_nSheetMode = 0;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -383,6 +384,33 @@ TEST_F(FarIdentificationFlow, OpenModeListsTheHopAndDoubleClickOnTheRootOpensThe
     EXPECT_FALSE(dlg.isFinished());  // open mode stays open over its sheets
     dlg.reject();
     EXPECT_EQ(dlg.m_nSelectedUnit, -1);
+}
+
+// Unit labels end with the unit's name, as long as the node gives it.
+class LongNameSelection : public FarIdentificationFlow {
+protected:
+    void prepareNode(sim::SimNode& node) override {
+        FarIdentificationFlow::prepareNode(node);
+        node.setValue("k:4,2,0", "Radio North Hill Top Relay Station");
+    }
+};
+
+TEST_F(LongNameSelection, TreeShowsEveryLabelWhole) {
+    CSelectObjDlg dlg(nullptr, 0);
+    dlg.SetSheetMode(1);
+    dlg.showModeless();
+    fw::TreeView* tree = dlg.Tree();
+    tree->expandAll();
+    const QFontMetrics fm(tree->font());
+    int items = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++items) {
+        int depth = 1;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        EXPECT_GE(tree->viewport()->width(), depth * tree->indentation() + fm.horizontalAdvance((*it)->text(0)))
+            << (*it)->text(0).toStdString();
+    }
+    EXPECT_GT(items, 3);
+    dlg.reject();
 }
 
 TEST_F(IdentificationFlow, BusOfARadioSlotFollowsTheSlotAndTheOperatingMode) {
