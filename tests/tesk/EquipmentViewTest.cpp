@@ -591,7 +591,8 @@ TEST_F(EquipmentViewTest, PointerMoveOverAUnitKeepsItsHoverText) {
     EXPECT_EQ(dlg->itemText(1607), iu->HoverText());
     // Leaving the unit for the window's own background clears it.
     const QPointF away(5, 5);
-    QMouseEvent out(QEvent::MouseMove, away, dlg->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent out(QEvent::MouseMove, away, dlg->mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(dlg, &out);
     EXPECT_EQ(dlg->itemText(1607), "");
 }

@@ -427,7 +427,8 @@ TEST(NodeFileOpenDialog, HeaderPanelShowsEveryLineWithValuesClearOfTheirLabels) 
             for (const QString& line : shown.split(QLatin1Char('\n'))) {
                 if (line.isEmpty()) continue;
                 ++lines;
-                widestLabel = std::max(widestLabel, fm.horizontalAdvance(line.left(line.indexOf(QLatin1Char('\t')))));
+                widestLabel =
+                    std::max(widestLabel, fm.horizontalAdvance(line.left(line.indexOf(QLatin1Char('\t')))));
             }
             visibleLines = panel->minimumHeight() / fm.lineSpacing();
         }

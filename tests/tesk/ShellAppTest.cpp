@@ -705,14 +705,15 @@ TEST_P(MainWindowClose, AsksOnceAndNoKeepsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowClose,
-    ::testing::Values(
-        ExitCase{"Connected", 2, true, "Do you want to disconnect from the network element and exit Vantor Manager?",
-                 fw::kYesNo | fw::kIconExclamation},
-        ExitCase{"NodeFileWithChanges", 1, true, "Do you want to exit Vantor Manager and loose all the changes?",
-                 fw::kYesNo},
-        ExitCase{"NodeFileUnchanged", 1, false, "Do you want to exit Vantor Manager?",
-                 fw::kYesNo | fw::kIconQuestion},
-        ExitCase{"NothingOpen", 0, false, "Do you want to exit Vantor Manager?", fw::kYesNo | fw::kIconQuestion}),
+    ::testing::Values(ExitCase{"Connected", 2, true,
+                               "Do you want to disconnect from the network element and exit Vantor Manager?",
+                               fw::kYesNo | fw::kIconExclamation},
+                      ExitCase{"NodeFileWithChanges", 1, true,
+                               "Do you want to exit Vantor Manager and loose all the changes?", fw::kYesNo},
+                      ExitCase{"NodeFileUnchanged", 1, false, "Do you want to exit Vantor Manager?",
+                               fw::kYesNo | fw::kIconQuestion},
+                      ExitCase{"NothingOpen", 0, false, "Do you want to exit Vantor Manager?",
+                               fw::kYesNo | fw::kIconQuestion}),
     [](const ::testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ShellApp, ClosingWithExitVerificationOffAsksNothing) {

@@ -444,7 +444,8 @@ void CSelectObjDlg::FitTreeWidth() {
         for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
         widest = std::max(widest, depth * m_pTree->indentation() + fm.horizontalAdvance((*it)->text(0)));
     }
-    const int chrome = 2 * m_pTree->frameWidth() + m_pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    const int chrome =
+        2 * m_pTree->frameWidth() + m_pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
     m_pTree->setMinimumWidth(std::min(widest + chrome, 640));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/FileFramework.h"
 
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 #include <vector>
 
 #include "base/Format.h"

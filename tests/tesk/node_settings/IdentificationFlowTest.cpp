@@ -406,7 +406,8 @@ TEST_F(LongNameSelection, TreeShowsEveryLabelWhole) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++items) {
         int depth = 1;
         for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
-        EXPECT_GE(tree->viewport()->width(), depth * tree->indentation() + fm.horizontalAdvance((*it)->text(0)))
+        EXPECT_GE(tree->viewport()->width(),
+                  depth * tree->indentation() + fm.horizontalAdvance((*it)->text(0)))
             << (*it)->text(0).toStdString();
     }
     EXPECT_GT(items, 3);
