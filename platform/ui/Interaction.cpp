@@ -162,8 +162,16 @@ std::string qtFileFilter(const std::string& filter) {
         for (char& c : patterns)
             if (c == ';') c = ' ';
         if (!out.empty()) out += ";;";
-        // Qt reads the patterns from the parentheses of the description.
-        out += parts[i] + " (" + patterns + ")";
+        // Qt reads the patterns from the parentheses of the description; most descriptions
+        // already show them, and showing them twice reads badly.
+        const std::string& desc = parts[i];
+        const auto endsWith = [&desc](const std::string& tail) {
+            return desc.size() >= tail.size() && desc.compare(desc.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith("(" + patterns + ")"))
+            out += desc;
+        else
+            out += desc + " (" + patterns + ")";
     }
     return out;
 }

@@ -38,8 +38,12 @@ TEST(ScriptedInteraction, AnswersAMessageBoxAndRecordsIt) {
 
 TEST(Interaction, FileFilterInQtForm) {
     EXPECT_EQ(fw::qtFileFilter("Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||"),
-              "Commissioning Report Files (*.cmr) (*.cmr);;All Files (*.*) (*.*)");
+              "Commissioning Report Files (*.cmr);;All Files (*.*)");
     EXPECT_EQ(fw::qtFileFilter("Images|*.bin;*.pkz||"), "Images (*.bin *.pkz)");
+    // Qt splits patterns at blanks only.
+    EXPECT_EQ(fw::qtFileFilter("Images (*.bin;*.pkz)|*.bin;*.pkz||"), "Images (*.bin;*.pkz) (*.bin *.pkz)");
+    // A description naming other patterns than it filters gets the real ones.
+    EXPECT_EQ(fw::qtFileFilter("Node Files (*.nod)|*.nod;*.bak||"), "Node Files (*.nod) (*.nod *.bak)");
     EXPECT_EQ(fw::qtFileFilter(""), "");
 }
 
