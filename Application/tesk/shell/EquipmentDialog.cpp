@@ -56,7 +56,8 @@ CEqvDlg::CEqvDlg(int templateId, QSize size, CEqvView* parent) : QWidget(parent)
         l->setGeometry(16 + (i % 2) * 220, 22 + (i / 2) * 26, 90, 20);
         auto* e = new QLineEdit(this);
         e->setReadOnly(true);
-        e->setGeometry(106 + (i % 2) * 220, 22 + (i / 2) * 26, 110, 20);
+        // The right column ends before the hop area starts at x 432.
+        e->setGeometry(106 + (i % 2) * 220, 22 + (i / 2) * 26, i % 2 ? 100 : 110, 20);
         const int ids[] = {1572, 1573, 1574, 1575};
         addControl(ids[i], e);
     }
