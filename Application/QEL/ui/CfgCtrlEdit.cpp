@@ -139,19 +139,31 @@ bool CCfgCtrlEditBase::Exchange(fw::DataExchange* dx, unsigned id, bool bound, c
     return true;
 }
 
-// ---- integer
+// ---- integer and unsigned
 
-CCfgInt* CCfgCtrlInt::Item() const {
-    return dynamic_cast<CCfgInt*>(m_pCfgObject);
+namespace {
+bool parseWhole(const std::string& text, long& out) {
+    return parseInt32(text, out);
+}
+bool parseWhole(const std::string& text, unsigned long& out) {
+    return parseUInt32(text, out);
+}
+}  // namespace
+
+template <class TItem, class TValue>
+TItem* CCfgCtrlWhole<TItem, TValue>::Item() const {
+    return dynamic_cast<TItem*>(m_pCfgObject);
 }
 
-bool CCfgCtrlInt::OnChar(char c) {
+template <class TItem, class TValue>
+bool CCfgCtrlWhole<TItem, TValue>::OnChar(char c) {
     return isNumberChar(c);
 }
 
-bool CCfgCtrlInt::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
+template <class TItem, class TValue>
+bool CCfgCtrlWhole<TItem, TValue>::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
-    CCfgInt* it = Item();
+    TItem* it = Item();
     return Exchange(
         dx, id, it != nullptr,
         [&](bool first) {
@@ -160,57 +172,24 @@ bool CCfgCtrlInt::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* 
             if (first) m_value = it->GetValue();
         },
         [&](const std::string& text) {
-            long v = 0;
-            if (!parseInt32(text, v) || v < it->GetMin() || v > it->GetMax()) return IDS_CFGCTRL_OUT_OF_RANGE;
+            TValue v = 0;
+            if (!parseWhole(text, v) || v < it->GetMin() || v > it->GetMax()) return IDS_CFGCTRL_OUT_OF_RANGE;
             m_value = v;
             return 0u;
         });
 }
 
-bool CCfgCtrlInt::SaveCtrlData() {
-    CCfgInt* it = Item();
+template <class TItem, class TValue>
+bool CCfgCtrlWhole<TItem, TValue>::SaveCtrlData() {
+    TItem* it = Item();
     if (!it || it->GetValue() == m_value) return false;
     *it = m_value;
     it->SetAsModified();
     return true;
 }
 
-// ---- unsigned
-
-CCfgUInt* CCfgCtrlUInt::Item() const {
-    return dynamic_cast<CCfgUInt*>(m_pCfgObject);
-}
-
-bool CCfgCtrlUInt::OnChar(char c) {
-    return isNumberChar(c);
-}
-
-bool CCfgCtrlUInt::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
-    CCfgCtrl::DoDataExchange(dx, id, item);
-    CCfgUInt* it = Item();
-    return Exchange(
-        dx, id, it != nullptr,
-        [&](bool first) {
-            std::string text;
-            SetWindowText(it->GetValueAsString(text));
-            if (first) m_value = it->GetValue();
-        },
-        [&](const std::string& text) {
-            unsigned long v = 0;
-            if (!parseUInt32(text, v) || v < it->GetMin() || v > it->GetMax())
-                return IDS_CFGCTRL_OUT_OF_RANGE;
-            m_value = v;
-            return 0u;
-        });
-}
-
-bool CCfgCtrlUInt::SaveCtrlData() {
-    CCfgUInt* it = Item();
-    if (!it || it->GetValue() == m_value) return false;
-    *it = m_value;
-    it->SetAsModified();
-    return true;
-}
+template class CCfgCtrlWhole<CCfgInt, long>;
+template class CCfgCtrlWhole<CCfgUInt, unsigned long>;
 
 // ---- fixed point
 

@@ -50,33 +50,25 @@ private:
     QPointer<QObject> m_filter;
 };
 
-class CCfgCtrlInt : public CCfgCtrlEditBase {
+// Whole numbers: integer and unsigned differ only in the item, the value and its parser.
+template <class TItem, class TValue>
+class CCfgCtrlWhole : public CCfgCtrlEditBase {
 public:
     bool DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) override;
     bool SaveCtrlData() override;
-    long GetPending() const { return m_value; }
+    TValue GetPending() const { return m_value; }
 
 protected:
     bool OnChar(char c) override;
 
 private:
-    CCfgInt* Item() const;
-    long m_value = 0;
+    TItem* Item() const;
+    TValue m_value = 0;
 };
 
-class CCfgCtrlUInt : public CCfgCtrlEditBase {
-public:
-    bool DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) override;
-    bool SaveCtrlData() override;
-    unsigned long GetPending() const { return m_value; }
+class CCfgCtrlInt : public CCfgCtrlWhole<CCfgInt, long> {};
 
-protected:
-    bool OnChar(char c) override;
-
-private:
-    CCfgUInt* Item() const;
-    unsigned long m_value = 0;
-};
+class CCfgCtrlUInt : public CCfgCtrlWhole<CCfgUInt, unsigned long> {};
 
 class CCfgCtrlFloat : public CCfgCtrlEditBase {
 public:
