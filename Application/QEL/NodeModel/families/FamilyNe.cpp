@@ -397,3 +397,22 @@ long CQelFamilyNe::DecodeProtectionState(const BYTE* reply, int received, int st
     state[2] = word(d[2]);
     return 0;
 }
+
+long CQelFamilyNe::SlotKeyToName(std::span<const QelSlotRow> rows, std::string& name, const std::string& key) {
+    for (const QelSlotRow& r : rows)
+        if (key == r.key) name = r.name;
+    return 0;
+}
+
+long CQelFamilyNe::SlotKeyToByte(std::span<const QelSlotRow> rows, BYTE& slot, const std::string& key) {
+    slot = 0;
+    for (const QelSlotRow& r : rows)
+        if (key == r.key) slot = r.slot;
+    return 0;
+}
+
+long CQelFamilyNe::SlotByteToName(std::span<const QelSlotRow> rows, std::string& name, BYTE slot) {
+    for (const QelSlotRow& r : rows)
+        if (slot == r.slot) name = r.name;
+    return 0;
+}

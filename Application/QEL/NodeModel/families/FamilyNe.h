@@ -3,6 +3,7 @@
 // the protection-state scan and the status getters.
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ class CCfgList;
 struct QelCcoCapacity {
     BYTE slot;
     BYTE channel;
+};
+
+// One slot of a family: its key in the unit tree, its name and its slot byte.
+struct QelSlotRow {
+    const char* key;
+    const char* name;
+    BYTE slot;
 };
 
 class CQelFamilyNe : public CQelNe, public CQelCcoQueryIF {
@@ -37,6 +45,20 @@ public:
     void SetCCOAttributesStatus(int bits) override;
     long FreshCCOAttributes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
                             unsigned textId) override;
+
+    long TransSlotToSlotname(const std::string& key, std::string& name) override {
+        return SlotKeyToName(SlotTable(), name, key);
+    }
+    long TransSlotToSlotByte(const std::string& key, BYTE& slot) override {
+        return SlotKeyToByte(SlotTable(), slot, key);
+    }
+    long TransSlotByteToSlotname(BYTE slot, std::string& name) override {
+        return SlotByteToName(SlotTable(), name, slot);
+    }
+    // Lookups in a family's slot table; a name not found is left as it was, a byte becomes 0.
+    static long SlotKeyToName(std::span<const QelSlotRow> rows, std::string& name, const std::string& key);
+    static long SlotKeyToByte(std::span<const QelSlotRow> rows, BYTE& slot, const std::string& key);
+    static long SlotByteToName(std::span<const QelSlotRow> rows, std::string& name, BYTE slot);
 
     // Without a report the check stops at the first incompatible unit.
     virtual long CheckUnitVersions(std::string* report) = 0;
@@ -85,6 +107,7 @@ public:
     bool InNeList(unsigned list);
 
 protected:
+    virtual std::span<const QelSlotRow> SlotTable() const = 0;
     // The type number of the family's indoor unit (1 or 11) and its tunnelling check's type.
     virtual int IndoorType() const = 0;
     virtual bool ValidProtectionCode(int code) const = 0;

@@ -14,12 +14,7 @@
 
 namespace {
 
-struct SlotRow {
-    const char* key;
-    const char* name;
-    BYTE slot;
-};
-const SlotRow kSlots[] = {
+const QelSlotRow kSlots[] = {
     {"1", "IUA", 0x10},     {"11", "SLOT1A", 0x11}, {"12", "SLOT2A", 0x12}, {"13", "SLOT3A", 0x13},
     {"131", "OU3A", 0x31},  {"132", "OU4A", 0x32},  {"14", "SLOT4A", 0x14}, {"15", "SLOT5A", 0x15},
     {"16", "OU1A", 0x16},   {"17", "OU2A", 0x17},   {"2", "IUB", 0x20},     {"21", "SLOT1B", 0x21},
@@ -59,24 +54,7 @@ long CQelPeltaNe::GetVersion(std::string& version) {
     return 0;
 }
 
-long CQelPeltaNe::StaTransSlotToSlotname(std::string& name, const std::string& key) {
-    for (const SlotRow& r : kSlots)
-        if (key == r.key) name = r.name;
-    return 0;
-}
-
-long CQelPeltaNe::StaTransSlotToSlotByte(BYTE& slot, const std::string& key) {
-    slot = 0;
-    for (const SlotRow& r : kSlots)
-        if (key == r.key) slot = r.slot;
-    return 0;
-}
-
-long CQelPeltaNe::StaTransSlotByteToSlotname(std::string& name, BYTE slot) {
-    for (const SlotRow& r : kSlots)
-        if (slot == r.slot) name = r.name;
-    return 0;
-}
+std::span<const QelSlotRow> CQelPeltaNe::Slots() { return kSlots; }
 
 CQelSb* CQelPeltaNe::MakeNeSb(unsigned definitionId) {
     return new CQelPeltaNESb(this, definitionId, true);

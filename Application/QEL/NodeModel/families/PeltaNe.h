@@ -27,18 +27,16 @@ public:
     long QueryPMReset(unsigned fe, bool& supported);
     CQelAuxCCContextIF* GetAuxCrossConnectionContext() override { return m_auxCC.get(); }
 
-    long TransSlotToSlotname(const std::string& key, std::string& name) override {
-        return StaTransSlotToSlotname(name, key);
+    static long StaTransSlotToSlotname(std::string& name, const std::string& key) {
+        return SlotKeyToName(Slots(), name, key);
     }
-    long TransSlotToSlotByte(const std::string& key, BYTE& slot) override {
-        return StaTransSlotToSlotByte(slot, key);
+    static long StaTransSlotToSlotByte(BYTE& slot, const std::string& key) {
+        return SlotKeyToByte(Slots(), slot, key);
     }
-    long TransSlotByteToSlotname(BYTE slot, std::string& name) override {
-        return StaTransSlotByteToSlotname(name, slot);
+    static long StaTransSlotByteToSlotname(std::string& name, BYTE slot) {
+        return SlotByteToName(Slots(), name, slot);
     }
-    static long StaTransSlotToSlotname(std::string& name, const std::string& key);
-    static long StaTransSlotToSlotByte(BYTE& slot, const std::string& key);
-    static long StaTransSlotByteToSlotname(std::string& name, BYTE slot);
+    static std::span<const QelSlotRow> Slots();
 
     // Protection and operating mode
     long AdjustToNewProtectionEQ(int code) override;
@@ -102,6 +100,7 @@ public:
     long QScHopUp(BYTE slot, int bus, bool& up);
 
 protected:
+    std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
     int IndoorType() const override { return 1; }
     bool ValidProtectionCode(int code) const override {
         return code == 1 || code == 2 || code == 3 || code == 9;

@@ -15,12 +15,7 @@
 #include "units/UnitCommon.h"
 
 namespace {
-struct SlotRow {
-    const char* key;
-    const char* name;
-    BYTE slot;
-};
-const SlotRow kSlots[] = {{"1", "IU", 0x10}, {"16", "OU1", 0x16}, {"17", "OU2", 0x17}};
+const QelSlotRow kSlots[] = {{"1", "IU", 0x10}, {"16", "OU1", 0x16}, {"17", "OU2", 0x17}};
 }  // namespace
 
 CQelTRESKNe::CQelTRESKNe(CQel* root) : CQelFamilyNe(root) {
@@ -50,24 +45,7 @@ long CQelTRESKNe::GetVersion(std::string& version) {
     return 0;
 }
 
-long CQelTRESKNe::StaTransSlotToSlotname(std::string& name, const std::string& key) {
-    for (const SlotRow& r : kSlots)
-        if (key == r.key) name = r.name;
-    return 0;
-}
-
-long CQelTRESKNe::StaTransSlotToSlotByte(BYTE& slot, const std::string& key) {
-    slot = 0;
-    for (const SlotRow& r : kSlots)
-        if (key == r.key) slot = r.slot;
-    return 0;
-}
-
-long CQelTRESKNe::StaTransSlotByteToSlotname(std::string& name, BYTE slot) {
-    for (const SlotRow& r : kSlots)
-        if (slot == r.slot) name = r.name;
-    return 0;
-}
+std::span<const QelSlotRow> CQelTRESKNe::Slots() { return kSlots; }
 
 CQelSb* CQelTRESKNe::MakeNeSb(unsigned definitionId) {
     return new CQelTRESKNeSb(this, definitionId, true);

@@ -22,18 +22,16 @@ public:
     using CQelFamilyNe::CheckUnitVersions;
     long QueryPMReset(unsigned fe, bool& supported);
 
-    long TransSlotToSlotname(const std::string& key, std::string& name) override {
-        return StaTransSlotToSlotname(name, key);
+    static long StaTransSlotToSlotname(std::string& name, const std::string& key) {
+        return SlotKeyToName(Slots(), name, key);
     }
-    long TransSlotToSlotByte(const std::string& key, BYTE& slot) override {
-        return StaTransSlotToSlotByte(slot, key);
+    static long StaTransSlotToSlotByte(BYTE& slot, const std::string& key) {
+        return SlotKeyToByte(Slots(), slot, key);
     }
-    long TransSlotByteToSlotname(BYTE slot, std::string& name) override {
-        return StaTransSlotByteToSlotname(name, slot);
+    static long StaTransSlotByteToSlotname(std::string& name, BYTE slot) {
+        return SlotByteToName(Slots(), name, slot);
     }
-    static long StaTransSlotToSlotname(std::string& name, const std::string& key);
-    static long StaTransSlotToSlotByte(BYTE& slot, const std::string& key);
-    static long StaTransSlotByteToSlotname(std::string& name, BYTE slot);
+    static std::span<const QelSlotRow> Slots();
 
     long AdjustToNewProtectionEQ(int code) override;
     long QueryOperatingMode(unsigned& mode) override;
@@ -93,6 +91,7 @@ public:
     long QScHopUp(BYTE slot, int bus, bool& up);
 
 protected:
+    std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
     int IndoorType() const override { return 11; }
     bool ValidProtectionCode(int code) const override { return code == 1 || code == 2 || code == 9; }
     CQelSb* MakeNeSb(unsigned definitionId) override;
