@@ -205,37 +205,16 @@ void CQelPeltaFe::SetCCOAttributesStatus(int mask) {
 
 long CQelPeltaFe::CreateSbs() {
     qelunits::RegisterSubBlockStrings();
-    struct Row {
-        unsigned def;
-        bool tarvex;
-        int list;  // 0: always
-    };
-    std::vector<Row> rows = {{15001, true, 0},  {15002, true, 0},  {15058, false, 0}, {15004, false, 0},
-                             {15005, false, 0}, {15006, false, 0}, {15069, false, 0}};
+    std::vector<qelunits::SbRow> rows = {{15001, true, 0},  {15002, true, 0},  {15058, false, 0},
+                                         {15004, false, 0}, {15005, false, 0}, {15006, false, 0},
+                                         {15069, false, 0}};
     for (unsigned id = 15007; id <= 15054; ++id) rows.push_back({id, false, 0});
     rows.push_back({15055, false, 0});
     rows.push_back({15057, false, 0});
     for (unsigned id : {15071u, 15072u, 15073u}) rows.push_back({id, false, 15});
     for (unsigned id : {15065u, 15066u, 15067u, 15068u, 15070u}) rows.push_back({id, false, 0});
     rows.push_back({15074, false, 36});
-    for (const Row& row : rows) {
-        if (row.list && !InList(this, static_cast<unsigned>(row.list))) continue;
-        const bool identification = row.def == 15057 ? InList(this, 12) : true;
-        std::unique_ptr<CQelSb> sb;
-        try {
-            if (row.tarvex)
-                sb = std::make_unique<CQelPeltaTarvexSb>(this, row.def, identification);
-            else
-                sb = std::make_unique<CQelPeltaSb>(this, row.def, identification);
-        } catch (const std::bad_alloc&) {
-            return QEL_E_OUTOFMEMORY;
-        }
-        long r = sb->CreateCfgItems();
-        if (r >= 0) r = sb->CreateFaults();
-        if (r < 0) return r;
-        m_sbs.push_back(sb.release());
-    }
-    return 0;
+    return qelunits::CreateSbsFromRows<CQelPeltaSb, CQelPeltaTarvexSb>(this, rows, 12);
 }
 
 bool CQelPeltaFe::GetCfgBackUpSupportFlag() {

@@ -66,13 +66,9 @@ void CQelTRESKFe::SetCCOAttributesStatus(int mask) {
 
 long CQelTRESKFe::CreateSbs() {
     qelunits::RegisterSubBlockStrings();
-    struct Row {
-        unsigned def;
-        bool tarvex;
-        unsigned list;  // 0: always
-    };
-    std::vector<Row> rows = {{15001, true, 0},  {15002, true, 0},  {15230, true, 0},  {15241, false, 0},
-                             {15242, false, 0}, {15243, false, 0}, {15244, false, 0}, {15245, false, 0}};
+    std::vector<qelunits::SbRow> rows = {{15001, true, 0},  {15002, true, 0},  {15230, true, 0},
+                                         {15241, false, 0}, {15242, false, 0}, {15243, false, 0},
+                                         {15244, false, 0}, {15245, false, 0}};
     for (unsigned id = 15231; id <= 15234; ++id) rows.push_back({id, false, 0});
     for (unsigned id = 15007; id <= 15054; ++id) rows.push_back({id, false, 0});
     rows.push_back({15055, false, 0});
@@ -80,24 +76,7 @@ long CQelTRESKFe::CreateSbs() {
     for (unsigned id : {15071u, 15072u, 15073u}) rows.push_back({id, false, 16});
     for (unsigned id : {15065u, 15066u, 15067u, 15068u, 15070u}) rows.push_back({id, false, 0});
     rows.push_back({15074, false, 37});
-    for (const Row& row : rows) {
-        if (row.list && !InList(this, row.list)) continue;
-        const bool identification = row.def == 15057 ? InList(this, 13) : true;
-        std::unique_ptr<CQelSb> sb;
-        try {
-            if (row.tarvex)
-                sb = std::make_unique<CQelTRESKTarvexSb>(this, row.def, identification);
-            else
-                sb = std::make_unique<CQelTRESKSb>(this, row.def, identification);
-        } catch (const std::bad_alloc&) {
-            return QEL_E_OUTOFMEMORY;
-        }
-        long r = sb->CreateCfgItems();
-        if (r >= 0) r = sb->CreateFaults();
-        if (r < 0) return r;
-        m_sbs.push_back(sb.release());
-    }
-    return 0;
+    return qelunits::CreateSbsFromRows<CQelTRESKSb, CQelTRESKTarvexSb>(this, rows, 13);
 }
 
 bool CQelTRESKFe::GetCfgBackUpSupportFlag() {

@@ -1,7 +1,10 @@
 // Helpers shared by the unit families: version lists, item making, the G.826 set and the
 // version read of a unit.
 #pragma once
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgList.h"
@@ -47,5 +50,37 @@ std::string ProgressText(unsigned textId);
 
 // Registers the sub-block definition strings of the Pelta and TRESK families (idempotent).
 void RegisterSubBlockStrings();
+
+// One sub-block to make: its definition, whether it is a Tarvex one, and the compatibility
+// list the unit's version must be in (0: always).
+struct SbRow {
+    unsigned def;
+    bool tarvex;
+    unsigned list;
+};
+
+// Makes the sub-blocks of rows under unit, with their items and faults; the identification
+// sub-block (15057) has its capability only when the version is in identificationList.
+template <class Sb, class TarvexSb, class Unit>
+long CreateSbsFromRows(Unit* unit, const std::vector<SbRow>& rows, unsigned identificationList) {
+    for (const SbRow& row : rows) {
+        if (row.list && !InList(unit, row.list)) continue;
+        const bool identification = row.def == 15057 ? InList(unit, identificationList) : true;
+        std::unique_ptr<CQelSb> sb;
+        try {
+            if (row.tarvex)
+                sb = std::make_unique<TarvexSb>(unit, row.def, identification);
+            else
+                sb = std::make_unique<Sb>(unit, row.def, identification);
+        } catch (const std::bad_alloc&) {
+            return QEL_E_OUTOFMEMORY;
+        }
+        long r = sb->CreateCfgItems();
+        if (r >= 0) r = sb->CreateFaults();
+        if (r < 0) return r;
+        unit->GetSbList().push_back(sb.release());
+    }
+    return 0;
+}
 
 }  // namespace qelunits
