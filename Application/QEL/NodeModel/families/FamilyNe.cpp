@@ -398,7 +398,8 @@ long CQelFamilyNe::DecodeProtectionState(const BYTE* reply, int received, int st
     return 0;
 }
 
-long CQelFamilyNe::SlotKeyToName(std::span<const QelSlotRow> rows, std::string& name, const std::string& key) {
+long CQelFamilyNe::SlotKeyToName(std::span<const QelSlotRow> rows, std::string& name,
+                                 const std::string& key) {
     for (const QelSlotRow& r : rows)
         if (key == r.key) name = r.name;
     return 0;

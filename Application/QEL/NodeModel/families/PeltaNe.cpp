@@ -54,7 +54,9 @@ long CQelPeltaNe::GetVersion(std::string& version) {
     return 0;
 }
 
-std::span<const QelSlotRow> CQelPeltaNe::Slots() { return kSlots; }
+std::span<const QelSlotRow> CQelPeltaNe::Slots() {
+    return kSlots;
+}
 
 CQelSb* CQelPeltaNe::MakeNeSb(unsigned definitionId) {
     return new CQelPeltaNESb(this, definitionId, true);

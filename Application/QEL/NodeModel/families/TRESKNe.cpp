@@ -45,7 +45,9 @@ long CQelTRESKNe::GetVersion(std::string& version) {
     return 0;
 }
 
-std::span<const QelSlotRow> CQelTRESKNe::Slots() { return kSlots; }
+std::span<const QelSlotRow> CQelTRESKNe::Slots() {
+    return kSlots;
+}
 
 CQelSb* CQelTRESKNe::MakeNeSb(unsigned definitionId) {
     return new CQelTRESKNeSb(this, definitionId, true);
