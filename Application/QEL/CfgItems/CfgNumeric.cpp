@@ -25,6 +25,23 @@ long expandedWrite(CCfgObject& item, const std::string& tmpl, char* buffer, int 
     return 1;  // go on
 }
 
+// Stores what parse reads from text; 0 (value unchanged) when it reads nothing.
+template <class T, class Parse>
+int setParsed(T& value, const std::string& text, Parse parse) {
+    bool ok = false;
+    const T v = parse(text, &ok);
+    if (!ok) return 0;
+    value = v;
+    return 1;
+}
+
+// The value as text followed by its unit.
+std::string& printWithUnit(CCfgObject& item, std::string& out, const std::string& unit) {
+    item.GetValueAsString(out);
+    out += unit;
+    return out;
+}
+
 }  // namespace
 
 // ---- CCfgInt
@@ -51,17 +68,11 @@ std::string& CCfgInt::GetValueAsString(std::string& out) {
 }
 
 int CCfgInt::SetValueFromString(const std::string& text) {
-    bool ok = false;
-    const long v = CfgParseLong(text, &ok);
-    if (!ok) return 0;
-    m_lValue = v;
-    return 1;
+    return setParsed(m_lValue, text, CfgParseLong);
 }
 
 std::string& CCfgInt::PrintValue(std::string& out) {
-    GetValueAsString(out);
-    out += m_strUnit;
-    return out;
+    return printWithUnit(*this, out, m_strUnit);
 }
 
 void CCfgInt::Save() {
@@ -126,17 +137,11 @@ std::string& CCfgUInt::GetValueAsString(std::string& out) {
 }
 
 int CCfgUInt::SetValueFromString(const std::string& text) {
-    bool ok = false;
-    const unsigned long v = CfgParseULong(text, &ok);
-    if (!ok) return 0;
-    m_ulValue = v;
-    return 1;
+    return setParsed(m_ulValue, text, CfgParseULong);
 }
 
 std::string& CCfgUInt::PrintValue(std::string& out) {
-    GetValueAsString(out);
-    out += m_strUnit;
-    return out;
+    return printWithUnit(*this, out, m_strUnit);
 }
 
 void CCfgUInt::Save() {
@@ -195,11 +200,7 @@ std::string& CCfgIP::GetValueAsString(std::string& out) {
 
 int CCfgIP::SetValueFromString(const std::string& text) {
     if (text.find('.') == std::string::npos) return CCfgUInt::SetValueFromString(text);
-    bool ok = false;
-    const std::uint32_t v = IPTextToDWORD(text, &ok);
-    if (!ok) return 0;
-    m_ulValue = v;
-    return 1;
+    return setParsed(m_ulValue, text, IPTextToDWORD);
 }
 
 // ---- CCfgFloatLike
@@ -244,9 +245,7 @@ int CCfgFloatLike::SetValueFromKCommand(const std::string& text) {
 }
 
 std::string& CCfgFloatLike::PrintValue(std::string& out) {
-    GetValueAsString(out);
-    out += m_strUnit;
-    return out;
+    return printWithUnit(*this, out, m_strUnit);
 }
 
 void CCfgFloatLike::Save() {
