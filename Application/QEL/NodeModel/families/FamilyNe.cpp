@@ -417,3 +417,42 @@ long CQelFamilyNe::SlotByteToName(std::span<const QelSlotRow> rows, std::string&
         if (slot == r.slot) name = r.name;
     return 0;
 }
+
+long CQelFamilyNe::QueryOperatingModeFutCo(CCfgObject*& item) {
+    if (!InNeList(FutureList())) return QueryOperatingModeCo(item);
+    item = NeList(1440);
+    return item ? 0 : QEL_E_FAIL;
+}
+
+long CQelFamilyNe::ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
+                                           CQelProgressInfo* progress) {
+    method = methodFut = 9;
+    std::vector<BYTE> work;
+    try {
+        work.assign(4096, 0);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    const bool future = InNeList(FutureList());
+    if (fromNode && progress) progress->SetActionString(qelunits::ProgressText(9686), future ? 2 : 1);
+    CCfgList* item = NeList(1043);
+    if (!item) return QEL_E_FAIL;
+    long r = 0;
+    if (fromNode) {
+        r = RefreshOperationItem(link, work.data(), 1043, method, progress, false);
+        if (progress) progress->SetPgPosition(1);
+    }
+    method = item->GetFenkAttr();
+    if (!future) {
+        methodFut = method;
+        return r;
+    }
+    CCfgList* fut = NeList(1442);
+    if (!fut) return QEL_E_FAIL;
+    if (fromNode) {
+        r = RefreshOperationItem(link, work.data(), 1442, methodFut, progress, false);
+        if (progress) progress->SetPgPosition(2);
+    }
+    methodFut = fut->GetFenkAttr();
+    return r;
+}

@@ -41,6 +41,9 @@ public:
     long CompatiblityCheckOfUnitVersions(std::string& report) override { return CheckUnitVersions(&report); }
     long QueryProtectionEQ(int& code) override;
     long QueryOperatingModeCo(CCfgObject*& item) override;
+    long QueryOperatingModeFutCo(CCfgObject*& item) override;
+    long ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
+                                 CQelProgressInfo* progress) override;
     bool NeedFreshCCOAttributes() override;
     void SetCCOAttributesStatus(int bits) override;
     long FreshCCOAttributes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
@@ -108,6 +111,8 @@ public:
 
 protected:
     virtual std::span<const QelSlotRow> SlotTable() const = 0;
+    // The compatibility list of the versions that keep a future protection setting.
+    virtual unsigned FutureList() const = 0;
     // The type number of the family's indoor unit (1 or 11) and its tunnelling check's type.
     virtual int IndoorType() const = 0;
     virtual bool ValidProtectionCode(int code) const = 0;

@@ -42,7 +42,6 @@ public:
     long AdjustToNewProtectionEQ(int code) override;
     long QueryOperatingMode(unsigned& mode) override;
     long QueryOperatingModeFut(unsigned& mode) override;
-    long QueryOperatingModeFutCo(CCfgObject*& item) override;
     static unsigned CfgObjectOperatingMode2QelVar(int code);
     long QueryActiveOUSlotByte(BYTE& slot) override;
     long QueryActiveOUSlotByteFut(BYTE& slot) override;
@@ -59,8 +58,6 @@ public:
                                   unsigned& feB);
     long ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link, CQelProgressInfo* progress,
                              bool skipAttributes, int) override;
-    long ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
-                                 CQelProgressInfo* progress) override;
     long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
     long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
     long RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
@@ -101,6 +98,7 @@ public:
 
 protected:
     std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
+    unsigned FutureList() const override { return 9; }
     int IndoorType() const override { return 1; }
     bool ValidProtectionCode(int code) const override {
         return code == 1 || code == 2 || code == 3 || code == 9;

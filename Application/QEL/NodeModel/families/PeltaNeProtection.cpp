@@ -24,12 +24,6 @@ long CQelPeltaNe::QueryOperatingModeFut(unsigned& mode) {
     return ValidProtectionCode(code) ? 0 : QEL_E_FAIL;
 }
 
-long CQelPeltaNe::QueryOperatingModeFutCo(CCfgObject*& item) {
-    if (!InNeList(9)) return QueryOperatingModeCo(item);
-    item = NeList(1440);
-    return item ? 0 : QEL_E_FAIL;
-}
-
 namespace {
 long activeOU(CQelPeltaNe& ne, CCfgList* item, unsigned mode, BYTE& slot) {
     slot = 0xFF;
@@ -348,38 +342,5 @@ long CQelPeltaNe::ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link,
         local.SetOption(tracker.StopAtFirstFailure() ? 1 : 0);
         return FreshCCOAttributes(link, buffer, progress ? *progress : local, 0xFFFFFFFFu);
     }
-    return r;
-}
-
-long CQelPeltaNe::ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
-                                          CQelProgressInfo* progress) {
-    method = methodFut = 9;
-    std::vector<BYTE> work;
-    try {
-        work.assign(4096, 0);
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    const bool future = InNeList(9);
-    if (fromNode && progress) progress->SetActionString(qelunits::ProgressText(9686), future ? 2 : 1);
-    CCfgList* item = NeList(1043);
-    if (!item) return QEL_E_FAIL;
-    long r = 0;
-    if (fromNode) {
-        r = RefreshOperationItem(link, work.data(), 1043, method, progress, false);
-        if (progress) progress->SetPgPosition(1);
-    }
-    method = item->GetFenkAttr();
-    if (!future) {
-        methodFut = method;
-        return r;
-    }
-    CCfgList* fut = NeList(1442);
-    if (!fut) return QEL_E_FAIL;
-    if (fromNode) {
-        r = RefreshOperationItem(link, work.data(), 1442, methodFut, progress, false);
-        if (progress) progress->SetPgPosition(progress ? 2 : 1);
-    }
-    methodFut = fut->GetFenkAttr();
     return r;
 }
