@@ -42,6 +42,21 @@ std::string& printWithUnit(CCfgObject& item, std::string& out, const std::string
     return out;
 }
 
+// Keeps value for Restore, then the item's common save.
+template <class T>
+void saveValue(CCfgObject& item, T& saved, T value) {
+    saved = value;
+    item.CCfgObject::Save();
+}
+
+// Puts the kept value back when there is one, then the item's common restore.
+template <class T>
+void restoreValue(CCfgObject& item, T& value, T saved) {
+    if (!item.IsSaved()) return;
+    value = saved;
+    item.CCfgObject::Restore();
+}
+
 }  // namespace
 
 // ---- CCfgInt
@@ -76,14 +91,11 @@ std::string& CCfgInt::PrintValue(std::string& out) {
 }
 
 void CCfgInt::Save() {
-    m_lSavedValue = m_lValue;
-    CCfgObject::Save();
+    saveValue(*this, m_lSavedValue, m_lValue);
 }
 
 void CCfgInt::Restore() {
-    if (!m_bSaved) return;
-    m_lValue = m_lSavedValue;
-    CCfgObject::Restore();
+    restoreValue(*this, m_lValue, m_lSavedValue);
 }
 
 long CCfgInt::operator=(long value) {
@@ -145,14 +157,11 @@ std::string& CCfgUInt::PrintValue(std::string& out) {
 }
 
 void CCfgUInt::Save() {
-    m_ulSavedValue = m_ulValue;
-    CCfgObject::Save();
+    saveValue(*this, m_ulSavedValue, m_ulValue);
 }
 
 void CCfgUInt::Restore() {
-    if (!m_bSaved) return;
-    m_ulValue = m_ulSavedValue;
-    CCfgObject::Restore();
+    restoreValue(*this, m_ulValue, m_ulSavedValue);
 }
 
 unsigned long CCfgUInt::operator=(unsigned long value) {
@@ -249,14 +258,11 @@ std::string& CCfgFloatLike::PrintValue(std::string& out) {
 }
 
 void CCfgFloatLike::Save() {
-    m_lSavedValue = m_lValue;
-    CCfgObject::Save();
+    saveValue(*this, m_lSavedValue, m_lValue);
 }
 
 void CCfgFloatLike::Restore() {
-    if (!m_bSaved) return;
-    m_lValue = m_lSavedValue;
-    CCfgObject::Restore();
+    restoreValue(*this, m_lValue, m_lSavedValue);
 }
 
 float CCfgFloatLike::operator=(float value) {
