@@ -456,3 +456,32 @@ long CQelFamilyNe::ReSenseProtectionMethod(int& method, int& methodFut, bool fro
     methodFut = fut->GetFenkAttr();
     return r;
 }
+
+long CQelFamilyNe::QueryOperatingModeFut(unsigned& mode) {
+    if (!InNeList(FutureList())) return QueryOperatingMode(mode);
+    CCfgList* item = NeList(1440);
+    const int code = item ? item->GetFenkAttr() : -1;
+    mode = OperatingModeOf(code);
+    return ValidProtectionCode(code) ? 0 : QEL_E_FAIL;
+}
+
+long CQelFamilyNe::RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress) {
+    long r = RefreshOperationItem(link, buffer, 1042, code, progress, true);
+    if (r < 0 || !InNeList(FutureList())) return r;
+    int future = code;
+    return RefreshOperationItem(link, buffer, 1440, future, progress, false);
+}
+
+long CQelFamilyNe::RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress) {
+    long r = RefreshOperationItem(link, buffer, 1044, value, progress, true);
+    if (r < 0 || !InNeList(FutureList())) return r;
+    return RefreshOperationItem(link, buffer, 1444, value, progress, false);
+}
+
+long CQelFamilyNe::FreshCCOAfterSense(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                                      bool stopAtFirstFailure, long result) {
+    if (!NeedFreshCCOAttributes()) return result;
+    CQelProgressInfo local;
+    local.SetOption(stopAtFirstFailure ? 1 : 0);
+    return FreshCCOAttributes(link, buffer, progress ? *progress : local, 0xFFFFFFFFu);
+}

@@ -41,7 +41,10 @@ public:
     long CompatiblityCheckOfUnitVersions(std::string& report) override { return CheckUnitVersions(&report); }
     long QueryProtectionEQ(int& code) override;
     long QueryOperatingModeCo(CCfgObject*& item) override;
+    long QueryOperatingModeFut(unsigned& mode) override;
     long QueryOperatingModeFutCo(CCfgObject*& item) override;
+    long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
+    long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
     long ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
                                  CQelProgressInfo* progress) override;
     bool NeedFreshCCOAttributes() override;
@@ -113,6 +116,11 @@ protected:
     virtual std::span<const QelSlotRow> SlotTable() const = 0;
     // The compatibility list of the versions that keep a future protection setting.
     virtual unsigned FutureList() const = 0;
+    // The operating mode of a protection code.
+    virtual unsigned OperatingModeOf(int code) const = 0;
+    // After a protection change: the cross-connection attributes when they need it, else result.
+    long FreshCCOAfterSense(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
+                            bool stopAtFirstFailure, long result);
     // The type number of the family's indoor unit (1 or 11) and its tunnelling check's type.
     virtual int IndoorType() const = 0;
     virtual bool ValidProtectionCode(int code) const = 0;

@@ -41,7 +41,6 @@ public:
     // Protection and operating mode
     long AdjustToNewProtectionEQ(int code) override;
     long QueryOperatingMode(unsigned& mode) override;
-    long QueryOperatingModeFut(unsigned& mode) override;
     static unsigned CfgObjectOperatingMode2QelVar(int code);
     long QueryActiveOUSlotByte(BYTE& slot) override;
     long QueryActiveOUSlotByteFut(BYTE& slot) override;
@@ -58,8 +57,6 @@ public:
                                   unsigned& feB);
     long ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link, CQelProgressInfo* progress,
                              bool skipAttributes, int) override;
-    long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
-    long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
     long RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
                                         CQelProgressInfo* progress);
     long RefreshProtSensitiveAttributesSlave(COvraCore* link, BYTE* buffer, CQelFe* unit,
@@ -99,6 +96,7 @@ public:
 protected:
     std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
     unsigned FutureList() const override { return 9; }
+    unsigned OperatingModeOf(int code) const override { return CfgObjectOperatingMode2QelVar(code); }
     int IndoorType() const override { return 1; }
     bool ValidProtectionCode(int code) const override {
         return code == 1 || code == 2 || code == 3 || code == 9;

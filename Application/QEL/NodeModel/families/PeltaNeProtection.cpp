@@ -16,14 +16,6 @@ long CQelPeltaNe::QueryOperatingMode(unsigned& mode) {
     return r;
 }
 
-long CQelPeltaNe::QueryOperatingModeFut(unsigned& mode) {
-    if (!InNeList(9)) return QueryOperatingMode(mode);
-    CCfgList* item = NeList(1440);
-    const int code = item ? item->GetFenkAttr() : -1;
-    mode = CfgObjectOperatingMode2QelVar(code);
-    return ValidProtectionCode(code) ? 0 : QEL_E_FAIL;
-}
-
 namespace {
 long activeOU(CQelPeltaNe& ne, CCfgList* item, unsigned mode, BYTE& slot) {
     slot = 0xFF;
@@ -190,19 +182,6 @@ long CQelPeltaNe::QueryProtectedIUPairInfo(unsigned fe, bool& isProtected, int& 
     return 0;
 }
 
-long CQelPeltaNe::RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress) {
-    long r = RefreshOperationItem(link, buffer, 1042, code, progress, true);
-    if (r < 0 || !InNeList(9)) return r;
-    int future = code;
-    return RefreshOperationItem(link, buffer, 1440, future, progress, false);
-}
-
-long CQelPeltaNe::RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress) {
-    long r = RefreshOperationItem(link, buffer, 1044, value, progress, true);
-    if (r < 0 || !InNeList(9)) return r;
-    return RefreshOperationItem(link, buffer, 1444, value, progress, false);
-}
-
 long CQelPeltaNe::RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
                                                  CQelProgressInfo* progress) {
     if (unit && unit->IsA() == 1) return RefreshTarvexItems(link, buffer, unit, {1, 2}, progress);
@@ -337,10 +316,5 @@ long CQelPeltaNe::ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link,
     r = RefreshProtSensitiveAttributes(link, buffer, master, progress);
     if (indoorUnits == 2) r = RefreshProtSensitiveAttributesSlave(link, buffer, slave, progress);
     if (progress) progress->SetPgPosition(3);
-    if (NeedFreshCCOAttributes()) {
-        CQelProgressInfo local;
-        local.SetOption(tracker.StopAtFirstFailure() ? 1 : 0);
-        return FreshCCOAttributes(link, buffer, progress ? *progress : local, 0xFFFFFFFFu);
-    }
-    return r;
+    return FreshCCOAfterSense(link, buffer, progress, tracker.StopAtFirstFailure(), r);
 }

@@ -202,14 +202,6 @@ long CQelTRESKNe::QueryOperatingMode(unsigned& mode) {
     return ValidProtectionCode(code) ? 0 : QEL_E_FAIL;
 }
 
-long CQelTRESKNe::QueryOperatingModeFut(unsigned& mode) {
-    if (!InNeList(10)) return QueryOperatingMode(mode);
-    CCfgList* item = NeList(1440);
-    const int code = item ? item->GetFenkAttr() : -1;
-    mode = CfgObjectOperatingMode2QelVar(code);
-    return ValidProtectionCode(code) ? 0 : QEL_E_FAIL;
-}
-
 namespace {
 long activeOU(CQelTRESKNe& ne, CCfgList* item, unsigned mode, BYTE& slot) {
     slot = 0xFF;
@@ -307,19 +299,6 @@ long CQelTRESKNe::QueryProtectedRadioPairInfoFut(unsigned fe, bool& isProtected,
     return pairInfo(*this, fe, true, isProtected, secondActive, feA, feB);
 }
 
-long CQelTRESKNe::RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress) {
-    long r = RefreshOperationItem(link, buffer, 1042, code, progress, true);
-    if (r < 0 || !InNeList(10)) return r;
-    int future = code;
-    return RefreshOperationItem(link, buffer, 1440, future, progress, false);
-}
-
-long CQelTRESKNe::RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress) {
-    long r = RefreshOperationItem(link, buffer, 1044, value, progress, true);
-    if (r < 0 || !InNeList(10)) return r;
-    return RefreshOperationItem(link, buffer, 1444, value, progress, false);
-}
-
 long CQelTRESKNe::RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
                                                  CQelProgressInfo* progress) {
     if (!unit || unit->IsA() != 11) return QEL_E_FAIL;
@@ -398,12 +377,7 @@ long CQelTRESKNe::ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link,
     if (progress) progress->SetPgPosition(1);
     r = RefreshProtSensitiveAttributes(link, buffer, indoor, progress);
     if (progress) progress->SetPgPosition(2);
-    if (NeedFreshCCOAttributes()) {
-        CQelProgressInfo local;
-        local.SetOption(tracker.StopAtFirstFailure() ? 1 : 0);
-        return FreshCCOAttributes(link, buffer, progress ? *progress : local, 0xFFFFFFFFu);
-    }
-    return r;
+    return FreshCCOAfterSense(link, buffer, progress, tracker.StopAtFirstFailure(), r);
 }
 
 // ---- cross-connection port data

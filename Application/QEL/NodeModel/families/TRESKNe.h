@@ -35,7 +35,6 @@ public:
 
     long AdjustToNewProtectionEQ(int code) override;
     long QueryOperatingMode(unsigned& mode) override;
-    long QueryOperatingModeFut(unsigned& mode) override;
     static unsigned CfgObjectOperatingMode2QelVar(int code) { return code == 2 ? 1 : 0; }
     long QueryActiveOUSlotByte(BYTE& slot) override;
     long QueryActiveOUSlotByteFut(BYTE& slot) override;
@@ -46,8 +45,6 @@ public:
                                      unsigned& feB);
     long ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link, CQelProgressInfo* progress,
                              bool skipAttributes, int) override;
-    long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
-    long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
     long RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,
                                         CQelProgressInfo* progress);
     long SetDefaultCCOAttributes(int code, CQelFe* indoorUnit);
@@ -90,6 +87,7 @@ public:
 protected:
     std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
     unsigned FutureList() const override { return 10; }
+    unsigned OperatingModeOf(int code) const override { return CfgObjectOperatingMode2QelVar(code); }
     int IndoorType() const override { return 11; }
     bool ValidProtectionCode(int code) const override { return code == 1 || code == 2 || code == 9; }
     CQelSb* MakeNeSb(unsigned definitionId) override;
