@@ -238,7 +238,7 @@ bool CQelPeltaFe::GetForcedIndication(unsigned& colour) {
 }
 
 long CQelPeltaFe::QueryEffectiveSWDLFenkChannelNumber(COvraCore*, int selector, int& number) {
-    number = (InList(this, 32) && selector != 1) ? 9999 : 9998;
+    number = (QueryFeSupportSWDLFenkChannels() && selector != 1) ? 9999 : 9998;
     return 0;
 }
 

@@ -100,7 +100,7 @@ bool CQelTRESKFe::GetForcedIndication(unsigned& colour) {
 }
 
 long CQelTRESKFe::QueryEffectiveSWDLFenkChannelNumber(COvraCore*, int selector, int& number) {
-    number = (InList(this, 33) && selector != 1) ? 9999 : 9998;
+    number = (QueryFeSupportSWDLFenkChannels() && selector != 1) ? 9999 : 9998;
     return 0;
 }
 
