@@ -8,6 +8,7 @@
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/VersionDB.h"
+#include "base/Clock.h"
 #include "units/RadioStatusIF.h"
 #include "units/TarvexStatus.h"
 #include "units/UnitCommon.h"
@@ -484,4 +485,54 @@ long CQelFamilyNe::FreshCCOAfterSense(COvraCore* link, BYTE* buffer, CQelProgres
     CQelProgressInfo local;
     local.SetOption(stopAtFirstFailure ? 1 : 0);
     return FreshCCOAttributes(link, buffer, progress ? *progress : local, 0xFFFFFFFFu);
+}
+
+long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent) {
+    Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
+    m_present = std::move(present);
+    m_absent = std::move(absent);
+    CQelProgressInfo versions;
+    long r = ReadUnitVersions(link, buffer, versions);
+    if (r < 0) {
+        base::sleepMs(5000);
+        r = ReadUnitVersions(link, buffer, versions);
+    }
+    if (r < 0) {
+        m_present = std::move(oldPresent);
+        m_absent = std::move(oldAbsent);
+        return r;
+    }
+    CSingleLock* lock = nullptr;
+    if (m_root) m_root->LockNE(lock);
+    // The old tree waits aside with its values until the new one stands.
+    FeList oldChildren;
+    oldChildren.swap(m_children);
+    CQelFePosition* rec = GetEQStructurePtr();
+    unsigned remaining = static_cast<unsigned>(m_present.size());
+    r = rec ? Genitals(rec, remaining, nullptr, nullptr) : 0;
+    if (r < 0) {
+        // Back to the old tree as it was, values and all, and tell the listeners: the tree
+        // they hold pointers into was rebuilt twice.
+        DeleteChildren();
+        m_children.swap(oldChildren);
+        m_present = std::move(oldPresent);
+        m_absent = std::move(oldAbsent);
+        if (m_root) m_root->UnLockNE(lock);
+        Notify();
+        return r;
+    }
+    int code = 9, method = 9, methodFut = 9;
+    ReSenseProtectionEQ(code, true, link, nullptr, true, -1);
+    ReSenseProtectionMethod(method, methodFut, true, link, nullptr);
+    ClearAllCfgItemStatus();
+    {
+        CQelProgressInfo mandatory;
+        ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
+        CQelProgressInfo far;
+        GetFEM().BuildUpFarNodes(code, link, buffer, far);
+    }
+    if (m_root) m_root->UnLockNE(lock);
+    for (CQelFe* c : oldChildren) delete c;
+    Notify();
+    return 0;
 }

@@ -146,6 +146,9 @@ protected:
         const long r = QueryProtectionEQ(protection);
         return r < 0 ? r : QueryMasterIU(master);
     }
+    // Puts the structure read from the node in place: unit versions, the new unit tree (the old
+    // one back on failure), protection, mandatory items and far nodes.
+    long InstallEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent);
     // Makes a node sub-block and appends it (or inserts it by number when sorted).
     long AddNeSb(unsigned definitionId, bool sorted = false);
     // Node sub-blocks 1 and 73 follow the protection equipment.

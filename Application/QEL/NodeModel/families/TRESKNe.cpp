@@ -147,50 +147,7 @@ long CQelTRESKNe::BuildNewEQStructure(COvraCore* link, std::uint32_t& found, std
         if (there) found |= 1u << bit;
     }
     if (found == 0) return QEL_E_EQ_STRUCTURE_REBUILD;
-    Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
-    m_present = std::move(present);
-    m_absent = std::move(absent);
-    CQelProgressInfo versions;
-    long r = ReadUnitVersions(link, buffer, versions);
-    if (r < 0) {
-        base::sleepMs(5000);
-        r = ReadUnitVersions(link, buffer, versions);
-    }
-    if (r < 0) {
-        m_present = std::move(oldPresent);
-        m_absent = std::move(oldAbsent);
-        return r;
-    }
-    CSingleLock* lock = nullptr;
-    if (m_root) m_root->LockNE(lock);
-    FeList oldChildren;
-    oldChildren.swap(m_children);
-    CQelFePosition* rec = GetEQStructurePtr();
-    unsigned remaining = static_cast<unsigned>(m_present.size());
-    r = rec ? Genitals(rec, remaining, nullptr, nullptr) : 0;
-    if (r < 0) {
-        DeleteChildren();
-        m_children.swap(oldChildren);
-        m_present = std::move(oldPresent);
-        m_absent = std::move(oldAbsent);
-        if (m_root) m_root->UnLockNE(lock);
-        Notify();
-        return r;
-    }
-    int code = 9, method = 9, methodFut = 9;
-    ReSenseProtectionEQ(code, true, link, nullptr, true, -1);
-    ReSenseProtectionMethod(method, methodFut, true, link, nullptr);
-    ClearAllCfgItemStatus();
-    {
-        CQelProgressInfo mandatory;
-        ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
-        CQelProgressInfo far;
-        GetFEM().BuildUpFarNodes(code, link, buffer, far);
-    }
-    if (m_root) m_root->UnLockNE(lock);
-    for (CQelFe* c : oldChildren) delete c;
-    Notify();
-    return 0;
+    return InstallEQStructure(link, buffer, std::move(present), std::move(absent));
 }
 
 // ---- protection
