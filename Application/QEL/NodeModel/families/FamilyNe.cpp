@@ -536,3 +536,30 @@ long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records pre
     Notify();
     return 0;
 }
+
+long CQelFamilyNe::ActiveOU(CCfgList* item, unsigned mode, BYTE& slot) {
+    slot = 0xFF;
+    if (!item) return QEL_E_FAIL;
+    long r = 0;
+    switch (item->GetFenkAttr()) {
+        case 1:
+            slot = 0x16;
+            break;
+        case 2:
+            slot = SecondOUSlot(mode);
+            break;
+        case 9:
+            break;
+        default:
+            r = QEL_E_FAIL;
+            break;
+    }
+    if (slot != 0xFF && !FindFe(slot)) slot = 0xFF;
+    return r;
+}
+
+long CQelFamilyNe::QueryActiveOUSlotByte(BYTE& slot) {
+    unsigned mode = 0;
+    QueryOperatingMode(mode);
+    return ActiveOU(NeList(1044), mode, slot);
+}

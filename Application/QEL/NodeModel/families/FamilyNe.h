@@ -43,6 +43,7 @@ public:
     long QueryOperatingModeCo(CCfgObject*& item) override;
     long QueryOperatingModeFut(unsigned& mode) override;
     long QueryOperatingModeFutCo(CCfgObject*& item) override;
+    long QueryActiveOUSlotByte(BYTE& slot) override;
     long RefreshNEProtection(COvraCore* link, BYTE* buffer, int& code, CQelProgressInfo* progress);
     long RefreshPrimaryOU(COvraCore* link, BYTE* buffer, int& value, CQelProgressInfo* progress);
     long ReSenseProtectionMethod(int& method, int& methodFut, bool fromNode, COvraCore* link,
@@ -118,6 +119,10 @@ protected:
     virtual unsigned FutureList() const = 0;
     // The operating mode of a protection code.
     virtual unsigned OperatingModeOf(int code) const = 0;
+    // The outdoor unit that is active when the primary item says 2, by operating mode (0xFF: none).
+    virtual BYTE SecondOUSlot(unsigned mode) const = 0;
+    // The active outdoor unit's slot byte after a primary item (0xFF when none or not fitted).
+    long ActiveOU(CCfgList* item, unsigned mode, BYTE& slot);
     // After a protection change: the cross-connection attributes when they need it, else result.
     long FreshCCOAfterSense(COvraCore* link, BYTE* buffer, CQelProgressInfo* progress,
                             bool stopAtFirstFailure, long result);

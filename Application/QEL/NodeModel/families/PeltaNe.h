@@ -42,7 +42,6 @@ public:
     long AdjustToNewProtectionEQ(int code) override;
     long QueryOperatingMode(unsigned& mode) override;
     static unsigned CfgObjectOperatingMode2QelVar(int code);
-    long QueryActiveOUSlotByte(BYTE& slot) override;
     long QueryActiveOUSlotByteFut(BYTE& slot) override;
     long QueryActiveIUSlotByte(BYTE& slot) override;
     long QueryMasterIU(CQelFe*& unit) override;
@@ -97,6 +96,7 @@ protected:
     std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
     unsigned FutureList() const override { return 9; }
     unsigned OperatingModeOf(int code) const override { return CfgObjectOperatingMode2QelVar(code); }
+    BYTE SecondOUSlot(unsigned mode) const override { return mode == 1 ? 0x17 : mode == 2 ? 0x26 : 0xFF; }
     int IndoorType() const override { return 1; }
     bool ValidProtectionCode(int code) const override {
         return code == 1 || code == 2 || code == 3 || code == 9;

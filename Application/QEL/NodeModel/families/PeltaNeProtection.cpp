@@ -16,40 +16,11 @@ long CQelPeltaNe::QueryOperatingMode(unsigned& mode) {
     return r;
 }
 
-namespace {
-long activeOU(CQelPeltaNe& ne, CCfgList* item, unsigned mode, BYTE& slot) {
-    slot = 0xFF;
-    if (!item) return QEL_E_FAIL;
-    long r = 0;
-    switch (item->GetFenkAttr()) {
-        case 1:
-            slot = 0x16;
-            break;
-        case 2:
-            slot = mode == 1 ? 0x17 : mode == 2 ? 0x26 : 0xFF;
-            break;
-        case 9:
-            break;
-        default:
-            r = QEL_E_FAIL;
-            break;
-    }
-    if (slot != 0xFF && !ne.FindFe(slot)) slot = 0xFF;
-    return r;
-}
-}  // namespace
-
-long CQelPeltaNe::QueryActiveOUSlotByte(BYTE& slot) {
-    unsigned mode = 0;
-    QueryOperatingMode(mode);
-    return activeOU(*this, NeList(1044), mode, slot);
-}
-
 long CQelPeltaNe::QueryActiveOUSlotByteFut(BYTE& slot) {
     if (!InNeList(9)) return QueryActiveOUSlotByte(slot);
     unsigned mode = 0;
     QueryOperatingModeFut(mode);
-    return activeOU(*this, NeList(1444), mode, slot);
+    return ActiveOU(NeList(1444), mode, slot);
 }
 
 long CQelPeltaNe::QueryMasterIU(CQelFe*& unit) {

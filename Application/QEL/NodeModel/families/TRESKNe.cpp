@@ -159,39 +159,10 @@ long CQelTRESKNe::QueryOperatingMode(unsigned& mode) {
     return ValidProtectionCode(code) ? 0 : QEL_E_FAIL;
 }
 
-namespace {
-long activeOU(CQelTRESKNe& ne, CCfgList* item, unsigned mode, BYTE& slot) {
-    slot = 0xFF;
-    if (!item) return QEL_E_FAIL;
-    long r = 0;
-    switch (item->GetFenkAttr()) {
-        case 1:
-            slot = 0x16;
-            break;
-        case 2:
-            slot = mode == 1 ? 0x17 : 0xFF;
-            break;
-        case 9:
-            break;
-        default:
-            r = QEL_E_FAIL;
-            break;
-    }
-    if (slot != 0xFF && !ne.FindFe(slot)) slot = 0xFF;
-    return r;
-}
-}  // namespace
-
-long CQelTRESKNe::QueryActiveOUSlotByte(BYTE& slot) {
-    unsigned mode = 0;
-    QueryOperatingMode(mode);
-    return activeOU(*this, NeList(1044), mode, slot);
-}
-
 long CQelTRESKNe::QueryActiveOUSlotByteFut(BYTE& slot) {
     unsigned mode = 0;
     QueryOperatingModeFut(mode);
-    return activeOU(*this, NeList(1444), mode, slot);
+    return ActiveOU(NeList(1444), mode, slot);
 }
 
 long CQelTRESKNe::QueryMasterIU(CQelFe*& unit) {

@@ -36,7 +36,6 @@ public:
     long AdjustToNewProtectionEQ(int code) override;
     long QueryOperatingMode(unsigned& mode) override;
     static unsigned CfgObjectOperatingMode2QelVar(int code) { return code == 2 ? 1 : 0; }
-    long QueryActiveOUSlotByte(BYTE& slot) override;
     long QueryActiveOUSlotByteFut(BYTE& slot) override;
     long QueryActiveIUSlotByte(BYTE& slot) override;
     long QueryMasterIU(CQelFe*& unit) override;
@@ -88,6 +87,7 @@ protected:
     std::span<const QelSlotRow> SlotTable() const override { return Slots(); }
     unsigned FutureList() const override { return 10; }
     unsigned OperatingModeOf(int code) const override { return CfgObjectOperatingMode2QelVar(code); }
+    BYTE SecondOUSlot(unsigned mode) const override { return mode == 1 ? 0x17 : 0xFF; }
     int IndoorType() const override { return 11; }
     bool ValidProtectionCode(int code) const override { return code == 1 || code == 2 || code == 9; }
     CQelSb* MakeNeSb(unsigned definitionId) override;
