@@ -563,3 +563,15 @@ long CQelFamilyNe::QueryActiveOUSlotByte(BYTE& slot) {
     QueryOperatingMode(mode);
     return ActiveOU(NeList(1044), mode, slot);
 }
+
+long CQelFamilyNe::ReadNodeStructure(COvraCore* link, std::vector<BYTE>& work, Records& present,
+                                     Records& absent) {
+    try {
+        work.assign(4096, 0);
+    } catch (const std::bad_alloc&) {
+        return QEL_E_OUTOFMEMORY;
+    }
+    CQelProgressInfo own;
+    const long r = ReadEQStructureFromNode(link, work.data(), own, present, absent, nullptr);
+    return r < 0 ? r : 0;
+}

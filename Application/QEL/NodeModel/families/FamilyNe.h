@@ -151,6 +151,8 @@ protected:
         const long r = QueryProtectionEQ(protection);
         return r < 0 ? r : QueryMasterIU(master);
     }
+    // Gets a work buffer and reads the unit structure from the node.
+    long ReadNodeStructure(COvraCore* link, std::vector<BYTE>& work, Records& present, Records& absent);
     // Puts the structure read from the node in place: unit versions, the new unit tree (the old
     // one back on failure), protection, mandatory items and far nodes.
     long InstallEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent);

@@ -211,18 +211,9 @@ long CQelPeltaNe::BuildNewEQStructure(COvraCore* link, std::uint32_t& found, std
     found = 0;
     if (request == 0) return 0;
     std::vector<BYTE> work;
-    try {
-        work.assign(4096, 0);
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    BYTE* buffer = work.data();
     Records present, absent;
-    {
-        CQelProgressInfo own;
-        if (const long r = ReadEQStructureFromNode(link, buffer, own, present, absent, nullptr); r < 0)
-            return r;
-    }
+    if (const long r = ReadNodeStructure(link, work, present, absent); r < 0) return r;
+    BYTE* buffer = work.data();
     CQelFe* master = nullptr;
     if (QueryMasterPelta(master) < 0) return QEL_E_FAIL;
     std::string side = "1";

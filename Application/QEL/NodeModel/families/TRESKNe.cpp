@@ -126,18 +126,9 @@ long CQelTRESKNe::BuildNewEQStructure(COvraCore* link, std::uint32_t& found, std
     found = 0;
     if (request == 0) return 0;
     std::vector<BYTE> work;
-    try {
-        work.assign(4096, 0);
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
-    }
-    BYTE* buffer = work.data();
     Records present, absent;
-    {
-        CQelProgressInfo own;
-        if (const long r = ReadEQStructureFromNode(link, buffer, own, present, absent, nullptr); r < 0)
-            return r;
-    }
+    if (const long r = ReadNodeStructure(link, work, present, absent); r < 0) return r;
+    BYTE* buffer = work.data();
     if (!FindFe("1")) return QEL_E_FAIL;
     const char* keys[2] = {"16", "17"};
     for (int bit = 0; bit < 2; ++bit) {
