@@ -575,3 +575,10 @@ long CQelFamilyNe::ReadNodeStructure(COvraCore* link, std::vector<BYTE>& work, R
     const long r = ReadEQStructureFromNode(link, work.data(), own, present, absent, nullptr);
     return r < 0 ? r : 0;
 }
+
+void CQelFamilyNe::DeleteNeParts() {
+    DeleteSbs(nullptr);
+    DeleteChildren();
+    DeleteCfgItems(nullptr);
+    m_auxFault.reset();
+}

@@ -141,6 +141,10 @@ protected:
     };
     long CheckUnitVersions(std::string* report, const VersionCheck* checks, int count);
 
+    // What a family's destructor drops while its own overrides still answer: sub-blocks, units,
+    // items and the fault context.
+    void DeleteNeParts();
+
     // Appends an item; index, when given, gets its place in the item list. A table item that
     // no one makes is left out.
     long AddNeItem(unsigned definitionId, CfgItemKind kind, unsigned listId = 0, int* index = nullptr);

@@ -35,10 +35,7 @@ CQelPeltaNe::CQelPeltaNe(CQel* root) : CQelFamilyNe(root) {
 }
 
 CQelPeltaNe::~CQelPeltaNe() {
-    DeleteSbs(nullptr);
-    DeleteChildren();
-    DeleteCfgItems(nullptr);
-    m_auxFault.reset();
+    DeleteNeParts();
     m_auxCC.reset();
 }
 

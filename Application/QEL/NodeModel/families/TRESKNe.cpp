@@ -28,10 +28,7 @@ CQelTRESKNe::CQelTRESKNe(CQel* root) : CQelFamilyNe(root) {
 }
 
 CQelTRESKNe::~CQelTRESKNe() {
-    DeleteSbs(nullptr);
-    DeleteChildren();
-    DeleteCfgItems(nullptr);
-    m_auxFault.reset();
+    DeleteNeParts();
 }
 
 long CQelTRESKNe::GetVgName(std::string& name) {
