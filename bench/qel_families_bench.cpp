@@ -9,7 +9,7 @@
 
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
-#include "NodeModel/families/Families.h"
+#include "families/Families.h"
 #include "nodesim/src/InProcess.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Transport.h"

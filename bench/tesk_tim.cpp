@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "shell/Tim.h"
+#include "shell/app/Tim.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "NodeModel/families/FamilyNe.h"
+#include "families/FamilyNe.h"
 #include "units/TarvexStatus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,11 +4,11 @@
 
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/InProcess.h"
-#include "shell/Connection.h"
-#include "shell/EquipmentView.h"
-#include "shell/NodeFileCommands.h"
-#include "shell/QelModelCore.h"
-#include "shell/TeskApp.h"
+#include "shell/connect/Connection.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/app/QelModelCore.h"
+#include "shell/app/TeskApp.h"
 #include "ui/QtSettingsStore.h"
 
 // The one application object; it lives as long as the process.

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "qel/families/FamilyWorld.h"
-#include "shell/Connection.h"
-#include "shell/PrgsDlg.h"
-#include "shell/QelModelCore.h"
-#include "shell/ShellSeams.h"
-#include "shell/TeskApp.h"
+#include "shell/connect/Connection.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/app/QelModelCore.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 

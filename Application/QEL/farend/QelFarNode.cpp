@@ -11,7 +11,7 @@
 #include "CfgItems/CfgString.h"
 #include "CfgItems/QelFemUtil.h"
 #include "NodeModel/ReleaseInfo.h"
-#include "NodeModel/families/PeltaNe.h"
+#include "families/PeltaNe.h"
 #include "farend/QelFem.h"
 #include "ovra/OvraResults.h"
 

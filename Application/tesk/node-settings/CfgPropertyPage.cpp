@@ -9,7 +9,7 @@
 #include "NodeModel/QelNe.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/SharedConflictDlg.h"
-#include "shell/PrgsResultDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;

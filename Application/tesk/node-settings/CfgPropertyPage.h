@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/Prgs.h"
-#include "shell/PrgsCfgActor.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
 #include "ui/PropertySheet.h"
 
 class CCfgObject;

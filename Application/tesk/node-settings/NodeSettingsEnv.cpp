@@ -1,8 +1,8 @@
 #include "node-settings/NodeSettingsEnv.h"
 
 #include "base/StringTable.h"
-#include "shell/ApwFrameWnd.h"
-#include "shell/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/app/TeskApp.h"
 
 namespace tesk {
 

@@ -15,7 +15,7 @@
 #include "NodeModel/VersionDB.h"
 #include "node-settings/ChangeNameDlg.h"
 #include "node-settings/NodeSettingsEnv.h"
-#include "shell/PrgsResultDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 

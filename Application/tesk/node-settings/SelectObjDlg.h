@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/PrgsCfgActor.h"
+#include "shell/progress/PrgsCfgActor.h"
 #include "ui/Dialog.h"
 
 class CQelFarNode;

@@ -10,7 +10,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelVg.h"
 #include "node-settings/NodeSettingsEnv.h"
-#include "shell/PrgsResultDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 

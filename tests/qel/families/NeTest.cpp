@@ -10,7 +10,7 @@
 #include "NodeModel/Notifier.h"
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelItems.h"
-#include "NodeModel/families/NeSb.h"
+#include "families/NeSb.h"
 #include "qel/families/FamilyWorld.h"
 #include "units/UnitCommon.h"
 

@@ -1,0 +1,298 @@
+#include "shell/connect/Connection.h"
+
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <fstream>
+#include <sstream>
+
+#include "CfgItems/QelResults.h"
+#include "NodeModel/NodeActors.h"
+#include "NodeModel/Qel.h"
+#include "families/ModelExtras.h"
+#include "families/Families.h"
+#include "base/Format.h"
+#include "ovra/OvraCore.h"
+#include "ovra/Waypoint.h"
+#include "shell/frame/ApwDocTemplate.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/connect/ConnectBaudScan.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
+#include "shell/connect/SecPrivilege.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace {
+
+constexpr long RESULT_NODEVERSION_UNSUPPORTED = QEL_RESULT(0x82042801u);
+constexpr char kObjectName[] = "connection";
+
+CApwConnection::NodeChooser& chooser() {
+    static CApwConnection::NodeChooser c;
+    return c;
+}
+
+// Names the user may pick: the built-in node and the node directory.
+QStringList KnownNodes() {
+    QStringList names{QStringLiteral("demo")};
+    std::ifstream in(ovra::configDir() + "/nodes");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name[0] == '#') continue;
+        if (!names.contains(fw::toQ(name))) names << fw::toQ(name);
+    }
+    return names;
+}
+
+bool AskNode(QWidget* parent, std::string& address) {
+    if (chooser()) return chooser()(address);
+    bool ok = false;
+    const QString name = QInputDialog::getItem(parent, QStringLiteral("Connect"), QStringLiteral("Node:"),
+                                               KnownNodes(), 0, true, &ok);
+    if (!ok || name.trimmed().isEmpty()) return false;
+    address = fw::fromQ(name.trimmed());
+    return true;
+}
+
+// Opens the link on the progress worker, so a slow host or port never freezes the window.
+class CLinkOpenActor : public CQelProgressActor {
+public:
+    CLinkOpenActor(COvraCore* link, bool serial, std::string& address, int& v1, int& v2, COvraFenkCSError* error)
+        : m_link(link), m_serial(serial), m_address(address), m_v1(v1), m_v2(v2), m_error(error) {}
+    bool IsSendNeeded() override { return false; }
+    long ActRefresh(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActRefresh(progress);
+        progress.SetActionString(tesk::PrgsStr(138), 1);
+        if (m_serial) return m_link->OpenT(m_address, m_error);
+        return m_link->ConnectToNode(m_address, m_v1, m_v2, m_error);
+    }
+
+private:
+    COvraCore* m_link;
+    bool m_serial;
+    std::string& m_address;
+    int& m_v1;
+    int& m_v2;
+    COvraFenkCSError* m_error;
+};
+
+}  // namespace
+
+void CApwConnection::SetNodeChooser(NodeChooser c) {
+    chooser() = std::move(c);
+}
+
+CApwConnection::CApwConnection(CapwFrameWnd& frame, CTeskApp& app) : QObject(&frame), m_frame(frame), m_app(app) {
+    setObjectName(QString::fromLatin1(kObjectName));
+    frame.onCommand(32072, [this] { Connect(); });
+    frame.onCommand(32199, [this] { ConnectLocally(); });
+    frame.onCommand(32090, [this] { Disconnect(); });
+    frame.onCommand(32074, [this] { Disconnect(); });
+}
+
+CApwConnection* CApwConnection::Of(CapwFrameWnd& frame) {
+    return frame.findChild<CApwConnection*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly);
+}
+
+long CApwConnection::OpenLink(bool serial, std::string& address, int& value1, int& value2,
+                              COvraFenkCSError* error) {
+    COvraCore* link = m_app.GetCommCore();
+    if (!link) return QEL_E_FAIL;
+    link->SetFenkTunnelingMode(false);
+    CLinkOpenActor actor(link, serial, address, value1, value2, error);
+    long r;
+    {
+        CPrgs prgs(138, false, &m_frame);
+        prgs.SetActor(&actor);
+        r = prgs.Refresh();
+    }
+    if (r == RESULT_CANCELLED) link->CloseT();  // the open may have finished after all
+    return r;
+}
+
+bool CApwConnection::Opened(long r, const COvraFenkCSError& error) {
+    if (r == RESULT_CANCELLED) return false;
+    if (r < 0 && r != ovra::RESULT_CONNECT_OK_ALT) {
+        std::string text = tesk::PrgsStr(162);
+        if (!error.GetErrorText().empty()) text += "\n\nThe Fenk error was: " + error.GetErrorText();
+        fw::interaction().message(text, fw::kIconExclamation);
+        return false;
+    }
+    return r != ovra::RESULT_CONNECT_NO_READ;
+}
+
+void CApwConnection::ReadAfterOpen(const std::string& address, int value1, int value2) {
+    m_app.SetLinkState(1);
+    const long r = ReadNodeIntoModel(address, value1, value2);
+    if (r < 0) {
+        Disconnect();
+        return;
+    }
+    m_app.SetConnectionState(2);
+    m_frame.OpenEquipmentView();
+    // With the equipment window open, password prompts are never refused for their count.
+    if (auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore()))
+        security->SetNodeWindow(m_frame.GetViewSlot(1) != nullptr);
+}
+
+bool CApwConnection::Connect() {
+    if (m_app.GetConnectionState() != 0 || !m_app.GetCommCore()) return false;
+    std::string address;
+    int value1 = 0, value2 = 0;
+    if (!AskNode(&m_frame, address)) return false;  // nothing chosen: as the library's "no read"
+    COvraFenkCSError error;
+    if (!Opened(OpenLink(false, address, value1, value2, &error), error)) return false;
+    if (CQel* model = m_app.GetModel()) model->SetSwdlPacketEffectiveSize(m_app.GetRegistryInfo()->m_nSwdlPacketSize);
+    ReadAfterOpen(address, value1, value2);
+    return true;
+}
+
+bool CApwConnection::ConnectLocally() {
+    if (m_app.GetConnectionState() != 0) return true;
+    std::string address;
+    int value1 = 0, value2 = 0;
+    COvraFenkCSError error;
+    long r;
+    {
+        fw::WaitCursor wait;
+        r = OpenLocalLink(address, value1, value2, &error);
+    }
+    if (r == QEL_E_OUTOFMEMORY) {
+        fw::interaction().message(tesk::PrgsStr(183), fw::kIconError);
+        return false;
+    }
+    if (!Opened(r, error)) return false;
+    // The link is open: link state 1, so a disconnect closes it again.
+    ReadAfterOpen(address, value1, value2);
+    return true;
+}
+
+bool CApwConnection::ConnectAtStart(const std::string& node) {
+    if (!m_app.GetCommCore()) return false;
+    std::string address = node;
+    int value1 = 0, value2 = 0;
+    COvraFenkCSError error;
+    if (!Opened(OpenLink(false, address, value1, value2, &error), error)) return false;
+    fw::WaitCursor wait;
+    ReadAfterOpen(address, 0, 0);
+    return true;
+}
+
+long CApwConnection::OpenLocalLink(std::string& address, int& value1, int& value2, COvraFenkCSError* error) {
+    value1 = 0;
+    value2 = 1;  // serial: the status text shows the speed
+    const int nodeAddress = 4095;
+    CRegistryInfo* settings = m_app.GetRegistryInfo();
+    COvraCore* link = m_app.GetCommCore();
+    if (!settings || !link) return QEL_E_FAIL;
+    const int port = settings->m_nSerialPort;
+    int speed = settings->m_nSerialSpeed;
+    if (speed == 0) {
+        CConnectBaudScanProgressActor scan(link, port, nodeAddress, tesk::PrgsStr(214));
+        long r;
+        {
+            CPrgs prgs(215, false, &m_frame);
+            prgs.SetActor(&scan);
+            r = prgs.Refresh();
+        }
+        if (r < 0) return r;
+        speed = scan.m_scan.m_nFoundSpeed;
+    }
+    address = base::formatTemplate(tesk::PrgsStr(117).c_str(), port, speed, nodeAddress);
+    return OpenLink(true, address, value1, value2, error);
+}
+
+long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, int value2) {
+    CQel* model = m_app.GetModel();
+    if (!model) return QEL_E_FAIL;
+    const bool fem = m_app.GetRegistryInfo() && m_app.GetRegistryInfo()->m_bFem;
+    CQelConnectProgressActor actor(model, m_app.GetCommCore(), address, value1, value2, fem);
+    long r;
+    {
+        fw::WaitCursor wait;
+        CPrgs prgs(138, false, &m_frame);
+        prgs.SetActor(&actor);
+        r = prgs.Refresh();
+    }
+    if (r >= 0) return r;
+    const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+    if (cancelled && actor.GetCountOfFailedItems() == 0) return r;
+    if (r == QEL_W_UNIT_VERSIONS_INCOMPATIBLE) return r;
+    int message = 164;
+    if (r == QEL_E_UNKNOWN_NODE_TYPE)
+        message = 181;
+    else if (r == RESULT_NODEVERSION_UNSUPPORTED)
+        message = 182;
+    else if (r == QEL_E_EQ_STRUCTURE_READ)
+        message = 198;
+    else if (r == QEL_E_UNIT_VERSIONS_READ)
+        message = 199;
+    CPrgsResultDlg dlg(&actor, &m_frame);
+    dlg.m_nMessageId = message;
+    dlg.Show(32513, r);
+    return r;
+}
+
+void CApwConnection::Disconnect() {
+    bool refused = false;
+    for (CapwDocTemplate* t : m_app.GetTemplateList())
+        if (!t->SaveAllModified()) refused = true;
+    if (refused) {
+        if (CapwDocument* d = m_app.GetRefusingDocument()) m_frame.ActivateIfOpen(d);
+        return;
+    }
+    for (int kind : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16})
+        if (CapwDocument* d = m_frame.GetDocumentSlot(kind)) d->OnCloseDocument();
+    if (CapwDocument* equipment = m_frame.GetDocumentSlot(1)) equipment->OnCloseDocument();
+    // Closing the equipment window may already have ended the connection.
+    if (m_app.GetConnectionState() != 0 || m_app.GetLinkState() != 0 || m_app.GetNodePtr()) CloseConnection();
+}
+
+void CApwConnection::CloseConnection() {
+    fw::WaitCursor wait;
+    if (auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore())) security->SetNodeWindow(false);
+    if (m_app.GetLinkState() != 0) {
+        if (COvraCore* link = m_app.GetCommCore()) link->CloseT();
+        m_app.SetLinkState(0);
+    }
+    if (CQel* model = m_app.GetModel()) model->DeleteNetworkElement();
+    m_app.SetConnectionState(0);
+}
+
+namespace tesk {
+
+void installConnectRoad() {
+    auto& seams = shellSeams();
+    // The model must know the node families to build a network element from a node.
+    auto& modelFactory = seams.cores[static_cast<std::size_t>(CoreKind::Model)];
+    if (modelFactory) {
+        modelFactory = [make = modelFactory](CTeskApp& app) -> std::unique_ptr<ShellCore> {
+            std::unique_ptr<ShellCore> core = make(app);
+            if (auto* model = dynamic_cast<ModelCore*>(core.get()); model && model->GetQel()) {
+                QelInstallNodeFamilies(*model->GetQel());
+                // Table items and auxiliary contexts of the network elements.
+                QelInstallModelExtras();
+            }
+            return core;
+        };
+    }
+    seams.frameExtensions.push_back([](CapwFrameWnd& frame) {
+        if (CTeskApp* app = AfxGetTeskApp()) new CApwConnection(frame, *app);
+    });
+    seams.closeConnection = [](CapwFrameWnd& frame) {
+        if (CApwConnection* c = CApwConnection::Of(frame)) c->CloseConnection();
+    };
+    seams.connectAtStart = [](CapwFrameWnd& frame, const std::string& node) {
+        CApwConnection* c = CApwConnection::Of(frame);
+        return c && c->ConnectAtStart(node);
+    };
+    installNodeSecurity();
+}
+
+}  // namespace tesk

@@ -1,0 +1,261 @@
+#include "shell/connect/SecPasswordDlgs.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+
+#include "CfgItems/CfgFactory.h"
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
+#include "shell/connect/SecPrivilege.h"
+#include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
+
+namespace {
+
+constexpr unsigned kPasswordItem = 1260;
+constexpr unsigned kNewPasswordItem = 1263;
+constexpr unsigned kCancelPrivileges = 20225;
+constexpr int kMaxPassword = 7;
+
+using tesk::AddPasswordEdit;
+CCfgObject* NodeItem(CQel* model, unsigned id) {
+    return tesk::SecurityItem(model, id);
+}
+
+// No password prompt while the user's own password is on its way: a refusal is the answer.
+class PromptsSuspended {
+public:
+    PromptsSuspended() {
+        if (CTeskApp* app = AfxGetTeskApp()) m_core = dynamic_cast<CSecPrivilegeCore*>(app->GetSecurityCore());
+        if (m_core) m_core->SuspendPrompts(true);
+    }
+    ~PromptsSuspended() {
+        if (m_core) m_core->SuspendPrompts(false);
+    }
+    PromptsSuspended(const PromptsSuspended&) = delete;
+    PromptsSuspended& operator=(const PromptsSuspended&) = delete;
+
+private:
+    CSecPrivilegeCore* m_core = nullptr;
+};
+
+void RepaintReport() {
+    if (CTeskApp* app = AfxGetTeskApp())
+        if (CapwFrameWnd* frame = app->GetMainFrame()) frame->InvalidateReportView();
+}
+
+void ShowError(unsigned id) {
+    fw::interaction().message(tesk::PrgsStr(id), fw::kIconError);
+}
+
+}  // namespace
+
+namespace tesk {
+
+CCfgObject* SecurityItem(CQel* model, unsigned id) {
+    return CQelNe::SeekCfgObject(model, 0, id, CFG_NO_PARAM, CFG_NO_PARAM);
+}
+
+QLineEdit* AddPasswordEdit(fw::Dialog& dlg, int id) {
+    auto* e = new QLineEdit(&dlg);
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(kMaxPassword);
+    dlg.addControl(id, e);
+    return e;
+}
+
+long RunSecurityItems(CPrgsCfgActor& actor, bool send, QWidget* parent) {
+    CPrgs prgs(false, parent);
+    prgs.SetActor(&actor);
+    const long r = send ? prgs.Send() : prgs.Refresh();
+    if (r < 0 && r != RESULT_CANCELLED) {
+        CPrgsResultDlg dlg(&actor, parent);
+        dlg.m_nMessageId = 137;
+        dlg.Show(32513, r);
+    }
+    return r;
+}
+
+void CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* parent) {
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (!ne) return;
+    CPrgsCfgActor actor;
+    actor.m_pModel = model;
+    actor.m_pLink = link;
+    std::vector<std::unique_ptr<CCfgObject>> items;
+    auto add = [&](int hop) {
+        std::unique_ptr<CCfgObject> item(CfgCreateItemAs(CfgItemKind::String, kCancelPrivileges, ne, hop));
+        if (!item) return;
+        item->SetValueFromString("*");
+        item->SetAsModified();
+        if (hop >= 0) item->SetPropertyBit_FarEndCommand();
+        if (connected) actor.AddCfgObject(item.get(), 0);
+        items.push_back(std::move(item));
+    };
+    add(-1);
+    for (int hop = 0; hop <= 3; ++hop)
+        if (ne->GetFEM().FindFEMFe(hop, 0)) add(hop);
+    if (connected) RunSecurityItems(actor, true, parent);
+    // The program forgets the password whatever the node answered.
+    if (CCfgObject* password = NodeItem(model, kPasswordItem)) password->SetValueFromString("");
+}
+
+}  // namespace tesk
+
+CSecPasswordDlg::CSecPasswordDlg(CCfgObject* item, COvraCore* link, QWidget* parent)
+    : fw::Dialog(9201, parent), m_pItem(item) {
+    setWindowTitle(QStringLiteral("Activate Access Rights"));
+    auto* box = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("Enter the password for this network element.\n\nNote that this password "
+                                           "will not activate rights to any far-end units."),
+                            this);
+    text->setWordWrap(true);
+    box->addWidget(text);
+    box->addWidget(AddPasswordEdit(*this, 9202));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(addButton(9207, "OK", true));
+    onCommand(9207, [this] { onOK(); });
+    row->addWidget(addButton(fw::IdCancel, "Cancel"));
+    box->addLayout(row);
+    m_actor.m_pLink = link;
+    if (m_pItem) m_actor.AddCfgObject(m_pItem, 0);
+}
+
+void CSecPasswordDlg::onOK() {
+    if (!m_pItem) {
+        endDialog(fw::IdCancel);
+        return;
+    }
+    m_pItem->Save();
+    const std::string typed = itemText(9202);
+    if (typed.empty()) {
+        ShowError(9203);
+        setItemText(9202, "");
+        return;
+    }
+    m_pItem->SetValueFromString(typed);
+    m_pItem->SetAsModified();
+    if (m_bConnected) {
+        PromptsSuspended quiet;
+        CPrgs prgs(false, this);
+        prgs.SetActor(&m_actor);
+        const long r = prgs.Send();
+        if (r < 0) {
+            m_pItem->Restore();
+            if (r == RESULT_CANCELLED) {
+                endDialog(fw::IdCancel);
+                return;
+            }
+            ShowError(9207);
+            return;
+        }
+    }
+    RepaintReport();
+    endDialog(fw::IdOk);
+}
+
+CSecPrivPasswordDlg::CSecPrivPasswordDlg(CQel* model, COvraCore* link, bool connected, QWidget* parent)
+    : CSecPasswordDlg(NodeItem(model, kPasswordItem), link, parent) {
+    m_bConnected = connected;
+    m_actor.m_pModel = model;
+}
+
+CSecPrivChngPasswordDlg::CSecPrivChngPasswordDlg(CQel* model, COvraCore* link, bool connected, QWidget* parent)
+    : fw::Dialog(9203, parent),
+      m_pOld(NodeItem(model, kPasswordItem)),
+      m_pNew(NodeItem(model, kNewPasswordItem)),
+      m_bConnected(connected) {
+    setWindowTitle(QStringLiteral("Change Password"));
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("&Old password:"), AddPasswordEdit(*this, 9206));
+    form->addRow(QStringLiteral("&New password:"), AddPasswordEdit(*this, 9203));
+    form->addRow(QStringLiteral("&Confirm new password:"), AddPasswordEdit(*this, 9204));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(addButton(9205, "OK", true));
+    onCommand(9205, [this] { onOK(); });
+    row->addWidget(addButton(fw::IdCancel, "Cancel"));
+    form->addRow(row);
+    for (CPrgsCfgActor* a : {&m_oldOnly, &m_both}) {
+        a->m_pModel = model;
+        a->m_pLink = link;
+    }
+    if (m_pOld) {
+        m_oldOnly.AddCfgObject(m_pOld, 0);
+        m_both.AddCfgObject(m_pOld, 0);  // the old password opens the rights first
+    }
+    if (m_pNew) m_both.AddCfgObject(m_pNew, 0);
+}
+
+void CSecPrivChngPasswordDlg::ClearFields() {
+    for (int id : {9206, 9203, 9204}) setItemText(id, "");
+}
+
+void CSecPrivChngPasswordDlg::onOK() {
+    if (!m_pOld || !m_pNew) {
+        endDialog(fw::IdCancel);
+        return;
+    }
+    m_pOld->Save();
+    m_pNew->Save();
+    const std::string oldPw = itemText(9206), newPw = itemText(9203), confirm = itemText(9204);
+    unsigned refusal = 0;
+    if (newPw.empty())
+        refusal = 9203;
+    else if (newPw.size() < static_cast<std::size_t>(kMaxPassword))
+        refusal = 9208;
+    else if (confirm != newPw)
+        refusal = 9202;
+    else if (newPw == oldPw)
+        refusal = 9206;
+    if (refusal) {
+        ShowError(refusal);
+        ClearFields();
+        return;
+    }
+    m_pOld->SetValueFromString(oldPw);
+    m_pOld->SetAsModified();
+    if (m_bConnected) {
+        PromptsSuspended quiet;
+        CPrgs prgs(false, this);
+        prgs.SetActor(&m_oldOnly);
+        const long r = prgs.Send();
+        if (r < 0) {
+            m_pOld->Restore();
+            RepaintReport();
+            if (r == RESULT_CANCELLED) {
+                endDialog(fw::IdCancel);
+                return;
+            }
+            ShowError(9209);
+            ClearFields();
+            return;
+        }
+    }
+    m_pOld->SetAsModified();
+    m_pNew->SetValueFromString(newPw);
+    m_pNew->SetAsModified();
+    if (m_bConnected) {
+        PromptsSuspended quiet;
+        const long r = tesk::RunSecurityItems(m_both, true, this);
+        if (r < 0) {
+            m_pNew->Restore();
+            endDialog(fw::IdCancel);
+            return;
+        }
+    }
+    RepaintReport();
+    endDialog(fw::IdOk);
+}

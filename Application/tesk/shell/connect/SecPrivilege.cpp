@@ -1,0 +1,329 @@
+#include "shell/connect/SecPrivilege.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgString.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "base/Event.h"
+#include "base/Format.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace {
+
+constexpr unsigned kPasswordItem = 1260;
+constexpr unsigned kProtectionItem = 1261;
+constexpr unsigned kTimeoutItem = 1262;
+CCfgObject* NodeItem(CQel* model, unsigned id) {
+    return tesk::SecurityItem(model, id);
+}
+
+bool OnUiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// One prompt's answer, shared by the waiting link thread and the UI thread.
+struct PromptState {
+    base::Event done{true, false};
+    int answer = fw::IdCancel;
+    bool close = false;
+    std::string password;
+};
+
+void RunPrompt(CQel* model, bool farEnd, PromptState& state) {
+    CSecPrivPasswordOvraDlg dlg(model, farEnd, nullptr);
+    state.answer = dlg.doModal();
+    if (state.answer == fw::IdOk) {
+        state.close = dlg.IsCloseRequested();
+        state.password = dlg.GetTypedPassword();
+    }
+}
+
+
+}  // namespace
+
+CSecPrivilegeCore::CSecPrivilegeCore(CQel* model, COvraCore* link, bool promptEnabled)
+    : m_pModel(model), m_pLink(link), m_bPromptEnabled(promptEnabled) {
+    // Made on the UI thread: prompts asked from the link's threads are run through this object.
+    m_pUi = new QObject;
+    if (QCoreApplication::instance()) m_pUi->moveToThread(QCoreApplication::instance()->thread());
+}
+
+CSecPrivilegeCore::~CSecPrivilegeCore() {
+    m_bClosing = true;
+    delete m_pUi.data();
+}
+
+CCfgString* CSecPrivilegeCore::PasswordItem() {
+    return dynamic_cast<CCfgString*>(NodeItem(m_pModel, kPasswordItem));
+}
+
+CCfgList* CSecPrivilegeCore::ProtectionItem() {
+    return dynamic_cast<CCfgList*>(NodeItem(m_pModel, kProtectionItem));
+}
+
+void CSecPrivilegeCore::OnNothingOpen() {
+    m_bPromptsRefused = false;
+    m_nFarEndPrompt = 0;
+    m_record.fill(0);
+}
+
+base::Result CSecPrivilegeCore::IsNodeProtectionOn(int* on) {
+    CCfgList* item = ProtectionItem();
+    if (!item || !on) return QEL_E_FAIL;
+    const int attribute = item->GetFenkAttr();
+    if (attribute == 1) {
+        *on = 1;
+        return 0;
+    }
+    if (attribute == 2) {
+        *on = 0;
+        return 0;
+    }
+    return QEL_E_FAIL;
+}
+
+base::Result CSecPrivilegeCore::GetPassword(CString& password) {
+    CCfgString* item = PasswordItem();
+    if (!item) return QEL_E_FAIL;
+    password = item->AsString();
+    return 0;
+}
+
+base::Result CSecPrivilegeCore::GetPasswordRecord(BYTE** record, const CString& password) {
+    if (!record) return QEL_E_FAIL;
+    *record = nullptr;
+    CCfgString* item = PasswordItem();
+    if (!item) return QEL_E_FAIL;
+    // The item's own expansion masks the password for display: the record is made from its template.
+    if (password.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return QEL_E_FAIL;
+    const std::string command = base::formatTemplate(item->GetWriteTemplate().c_str(), password.c_str());
+    if (command.size() >= m_record.size()) return QEL_E_FAIL;
+    m_record.fill(0);
+    std::copy(command.begin(), command.end(), m_record.begin());
+    *record = m_record.data();
+    return 0;
+}
+
+base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
+    if (!IsPromptEnabled() || !m_pModel || m_bClosing) return QEL_E_FAIL;
+    if (m_bNodeWindow) {
+        m_bPromptsRefused = false;
+    } else if (attempt > kPromptLimit) {
+        m_bPromptsRefused = true;
+        return QEL_E_FAIL;
+    }
+    if (m_bPromptsRefused) return QEL_E_FAIL;
+
+    std::lock_guard<std::mutex> one(m_promptMutex);
+    auto state = std::make_shared<PromptState>();
+    const bool farEnd = m_nFarEndPrompt != 0;
+    CQel* model = m_pModel;
+    if (OnUiThread()) {
+        RunPrompt(model, farEnd, *state);
+    } else {
+        QObject* ui = m_pUi.data();
+        if (!ui) return QEL_E_FAIL;
+        // Widgets live on the UI thread: the prompt runs there while this thread waits.
+        QMetaObject::invokeMethod(
+            ui,
+            [state, model, farEnd] {
+                RunPrompt(model, farEnd, *state);
+                state->done.set();
+            },
+            Qt::QueuedConnection);
+        while (!state->done.wait(50)) {
+            if (m_bClosing) return ovra::RESULT_PRIVILEGE_CLOSE;
+        }
+    }
+    if (state->answer != fw::IdOk) return ovra::RESULT_PRIVILEGE_CLOSE;
+    password = state->password;
+    return state->close ? ovra::RESULT_PRIVILEGE_CLOSE : ovra::RESULT_PRIVILEGE_RETRY;
+}
+
+CSecPrivPasswordOvraDlg::CSecPrivPasswordOvraDlg(CQel* model, bool farEnd, QWidget* parent)
+    : fw::Dialog(9204, parent), m_pModel(model), m_bFarEnd(farEnd) {
+    setWindowTitle(QStringLiteral("Node Access Rights Password"));
+    auto* box = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("To continue the management session you must give the appropriate "
+                                           "password for the managed node."),
+                            this);
+    text->setWordWrap(true);
+    addControl(9208, text);
+    box->addWidget(text);
+    box->addWidget(tesk::AddPasswordEdit(*this, 9202));
+    auto* check = new QCheckBox(QStringLiteral("Do not show this again and close connection"), this);
+    check->hide();
+    addControl(9209, check);
+    box->addWidget(check);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    addButton(9207, "OK", true);
+    onCommand(9207, [this] { onOK(); });
+    row->addWidget(control<QPushButton>(9207));
+    row->addWidget(addButton(fw::IdCancel, "Cancel"));
+    box->addLayout(row);
+}
+
+bool CSecPrivPasswordOvraDlg::onInitDialog() {
+    fw::Dialog::onInitDialog();
+    enableItem(9209, false);
+    if (m_bFarEnd) setItemText(9208, tesk::PrgsStr(9210));
+    return true;
+}
+
+void CSecPrivPasswordOvraDlg::onOK() {
+    m_bClose = buttonState(9209) == 1;
+    if (!m_bClose) {
+        const std::string typed = itemText(9202);
+        if (typed.empty()) {
+            fw::interaction().message(tesk::PrgsStr(9203), fw::kIconError);
+            setItemText(9202, "");
+            return;
+        }
+        m_strPassword = typed;
+        // Kept in the model for later commands; the link sends it itself.
+        if (auto* item = dynamic_cast<CCfgString*>(NodeItem(m_pModel, kPasswordItem)))
+            item->SetValueFromString(typed);
+    }
+    endDialog(fw::IdOk);
+}
+
+CSecPrivSettingsDlg::CSecPrivSettingsDlg(CQel* model, COvraCore* link, bool connected, QWidget* parent)
+    : fw::Dialog(9202, parent), m_pModel(model), m_pLink(link), m_bConnected(connected) {
+    setWindowTitle(QStringLiteral("Node Security Settings"));
+    auto* form = new QFormLayout(this);
+    auto* timeout = new QLineEdit(this);
+    addControl(9204, timeout);
+    form->addRow(QStringLiteral("Timeout (60...6000sec):"), timeout);
+    auto* use = new QCheckBox(QStringLiteral("Use security"), this);
+    addControl(9203, use);
+    form->addRow(use);
+    auto* change = new QPushButton(QStringLiteral("Change password..."), this);
+    addControl(9205, change);
+    change->setEnabled(false);
+    form->addRow(change);
+    connect(change, &QPushButton::clicked, this, [this] {
+        CSecPrivChngPasswordDlg dlg(m_pModel, m_pLink, m_bConnected, this);
+        if (dlg.doModal() == fw::IdOk) fw::interaction().message(tesk::PrgsStr(9205), fw::kIconInformation);
+    });
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(addButton(fw::IdOk, "OK", true));
+    row->addWidget(addButton(fw::IdCancel, "Cancel"));
+    form->addRow(row);
+    m_actor.m_pModel = model;
+    m_actor.m_pLink = link;
+}
+
+bool CSecPrivSettingsDlg::onInitDialog() {
+    m_pProtection = dynamic_cast<CCfgList*>(NodeItem(m_pModel, kProtectionItem));
+    m_pTimeout = NodeItem(m_pModel, kTimeoutItem);
+    if (!m_pProtection || !m_pTimeout) {
+        // Nothing open: there are no settings to show.
+        enableItem(9203, false);
+        enableItem(9204, false);
+        enableItem(fw::IdOk, false);
+        return true;
+    }
+    m_pProtection->ResetStatusBits();
+    m_pTimeout->ResetStatusBits();
+    if (m_bConnected) {
+        m_actor.AddCfgObject(m_pProtection, 0);
+        m_actor.AddCfgObject(m_pTimeout, 0);
+        tesk::RunSecurityItems(m_actor, false, this);
+    }
+    checkButton(9203, m_pProtection->GetFenkAttr() == 2 ? 0 : 1);
+    std::string value;
+    setItemText(9204, m_pTimeout->GetValueAsString(value));
+    enableItem(9205, m_bConnected);
+    return true;
+}
+
+void CSecPrivSettingsDlg::onOK() {
+    if (!m_pProtection || !m_pTimeout) {
+        endDialog(fw::IdOk);
+        return;
+    }
+    unsigned timeout = 0;
+    {
+        fw::DataExchange dx(*this, true);
+        dx.number(9204, timeout, 60u, 6000u);
+        if (dx.failed()) return;
+    }
+    const bool use = buttonState(9203) == 1;
+    const int before = m_pProtection->GetFenkAttr();
+    const bool wasModified = m_pProtection->IsModified();
+    m_pProtection->SetFenkAttr(use ? 1 : 2);
+    if (m_pProtection->IsModified() && !wasModified && use) {
+        if (fw::interaction().message(tesk::PrgsStr(9211), fw::kYesNo | fw::kIconQuestion) != fw::IdYes) {
+            // Declined: protection stays as it was, so no later send switches it on.
+            if (before != -1) m_pProtection->SetFenkAttr(before);
+            m_pProtection->ResetModified();
+            return;
+        }
+    }
+    endDialog(fw::IdOk);
+    std::string current;
+    m_pTimeout->GetValueAsString(current);
+    if (current != std::to_string(timeout)) {
+        m_pTimeout->SetValueFromString(std::to_string(timeout));
+        m_pTimeout->SetAsModified();
+    }
+    if (m_bConnected) tesk::RunSecurityItems(m_actor, true, this);
+    if (CTeskApp* app = AfxGetTeskApp())
+        if (CapwFrameWnd* frame = app->GetMainFrame()) frame->InvalidateReportView();
+}
+
+namespace tesk {
+
+void installNodeSecurity() {
+    auto& seams = shellSeams();
+    seams.cores[static_cast<std::size_t>(CoreKind::Privilege)] = [](CTeskApp& app) -> std::unique_ptr<ShellCore> {
+        return std::make_unique<CSecPrivilegeCore>(app.GetModel(), app.GetCommCore(), app.GetMainFrame() != nullptr);
+    };
+    seams.attachPrivilege = [](CTeskApp& app, ShellCore& core) -> base::Result {
+        auto* privilege = dynamic_cast<CSecPrivilegeCore*>(&core);
+        if (!privilege || !app.GetCommCore()) return QEL_E_FAIL;
+        return app.GetCommCore()->AttachPrivilegeInterface(privilege);
+    };
+    seams.frameExtensions.push_back([](CapwFrameWnd& frame) {
+        frame.onCommand(32187, [&frame] {
+            CTeskApp* app = AfxGetTeskApp();
+            if (!app) return;
+            CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
+            dlg.doModal();
+        });
+        frame.onCommand(32186, [&frame] {
+            CTeskApp* app = AfxGetTeskApp();
+            if (!app) return;
+            CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
+            dlg.doModal();
+        });
+        frame.onCommand(32185, [&frame] {
+            CTeskApp* app = AfxGetTeskApp();
+            if (!app) return;
+            tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
+        });
+    });
+}
+
+}  // namespace tesk

@@ -1,0 +1,100 @@
+// Node access rights: the link's privilege callbacks, the password prompt and the security dialogs.
+#pragma once
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ovra/OvraCore.h"
+#include "shell/app/CoreSeams.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "ui/Dialog.h"
+
+class CQel;
+class CCfgString;
+class CCfgList;
+class CCfgObject;
+
+class CSecPrivilegeCore : public tesk::ShellCore, public COvraPrivilegeInterface {
+public:
+    CSecPrivilegeCore(CQel* model, COvraCore* link, bool promptEnabled);
+    ~CSecPrivilegeCore() override;
+
+    base::Result IsNodeProtectionOn(int* on) override;
+    base::Result GetPassword(CString& password) override;
+    base::Result GetPasswordRecord(BYTE** record, const CString& password) override;
+    // Shows the prompt on the UI thread; the calling (link) thread waits for the answer.
+    base::Result AskPassword(CString& password, int attempt) override;
+    bool IsPromptEnabled() override { return m_bPromptEnabled && m_nSuspended == 0; }
+    void SetPromptMode(int farEndPrompt) override { m_nFarEndPrompt = farEndPrompt; }
+
+    // The connection ended: cached items and the refusal state are forgotten.
+    void OnNothingOpen() override;
+    // The equipment window is open (prompts are then never refused for the attempt count).
+    void SetNodeWindow(bool open) { m_bNodeWindow = open; }
+    bool ArePromptsRefused() const { return m_bPromptsRefused; }
+    // While the user's own password goes to the node, a refusal must not ask for another one.
+    void SuspendPrompts(bool on) { m_nSuspended += on ? 1 : -1; }
+
+    CCfgString* PasswordItem();
+    CCfgList* ProtectionItem();
+
+    static constexpr int kPromptLimit = 3;
+
+private:
+    CQel* m_pModel;
+    COvraCore* m_pLink;
+    std::array<BYTE, 128> m_record{};
+    bool m_bPromptEnabled;
+    std::atomic<bool> m_bNodeWindow{false};
+    std::atomic<bool> m_bPromptsRefused{false};
+    std::atomic<int> m_nFarEndPrompt{0};
+    std::atomic<bool> m_bClosing{false};
+    std::atomic<int> m_nSuspended{0};
+    std::mutex m_promptMutex;  // one prompt at a time
+    QPointer<QObject> m_pUi;   // lives on the UI thread; prompts are shown through it
+};
+
+// The prompt the link's request for rights shows: the password goes into the model's item.
+class CSecPrivPasswordOvraDlg : public fw::Dialog {
+public:
+    CSecPrivPasswordOvraDlg(CQel* model, bool farEnd, QWidget* parent = nullptr);
+    std::string GetTypedPassword() const { return m_strPassword; }
+    bool IsCloseRequested() const { return m_bClose; }
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override;
+
+private:
+    CQel* m_pModel;
+    bool m_bFarEnd;
+    std::string m_strPassword;
+    bool m_bClose = false;
+};
+
+// Node Security Settings: protection on or off and the rights timeout.
+class CSecPrivSettingsDlg : public fw::Dialog {
+public:
+    CSecPrivSettingsDlg(CQel* model, COvraCore* link, bool connected, QWidget* parent = nullptr);
+
+protected:
+    bool onInitDialog() override;
+    void onOK() override;
+
+private:
+    CQel* m_pModel;
+    COvraCore* m_pLink;
+    bool m_bConnected;
+    CCfgList* m_pProtection = nullptr;
+    CCfgObject* m_pTimeout = nullptr;
+    CPrgsCfgActor m_actor;
+};
+
+namespace tesk {
+// Makes the application's privilege core a CSecPrivilegeCore attached to the link, and hooks the
+// security commands into the main frame.
+void installNodeSecurity();
+}  // namespace tesk

@@ -1,0 +1,628 @@
+#include "shell/equipment/EquipmentView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <map>
+#include <vector>
+
+#include "NodeModel/Qel.h"
+#include "farend/QelFem.h"
+#include "ovra/OvraCore.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/equipment/EquipmentDialog.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/progress/Prgs.h"
+#include "shell/app/RegisteredMessages.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+#include "ui/Timers.h"
+
+// ---------------------------------------------------------------------------------------------
+// The program's environment
+
+namespace {
+EqvEnvironment g_defaultEnv;
+EqvEnvironment* g_env = nullptr;
+}  // namespace
+
+EqvEnvironment& eqvEnvironment() {
+    return g_env ? *g_env : g_defaultEnv;
+}
+void setEqvEnvironment(EqvEnvironment* env) {
+    g_env = env;
+}
+
+CQel* EqvEnvironment::Model() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? app->GetModel() : nullptr;
+}
+CQelNe* EqvEnvironment::Ne() {
+    CQel* m = Model();
+    return m ? m->GetNodePtr() : nullptr;
+}
+COvraCore* EqvEnvironment::Link() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? app->GetCommCore() : nullptr;
+}
+int EqvEnvironment::ConnectionState() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? app->GetConnectionState() : 0;
+}
+CRegistryInfo* EqvEnvironment::Settings() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? app->GetRegistryInfo() : nullptr;
+}
+CapwFrameWnd* EqvEnvironment::MainFrame() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? app->GetMainFrame() : nullptr;
+}
+void EqvEnvironment::PostLinkState(long lParam) {
+    if (CapwFrameWnd* f = MainFrame()) fw::post(f->GetPort(), tesk::msgStatusBarConUpdate, 0, lParam);
+}
+bool EqvEnvironment::IsAnyNodeWindowOpen() {
+    CapwFrameWnd* f = MainFrame();
+    return f && f->IsAnyNodeWindowOpen();
+}
+void EqvEnvironment::CloseNodeWindows() {
+    if (CapwFrameWnd* f = MainFrame())
+        for (int k = 2; k <= 16; ++k)
+            if (CapwDocument* d = f->GetDocumentSlot(k)) d->OnCloseDocument();
+}
+bool EqvEnvironment::SaveNodeFileAs() {
+    CapwFrameWnd* f = MainFrame();
+    CApwNodeFiles* files = f ? CApwNodeFiles::Of(*f) : nullptr;
+    return files && files->SaveNodeFileAs();
+}
+long EqvEnvironment::RunRefresh(CQelProgressActor& actor, unsigned captionId) {
+    CPrgs runner(static_cast<int>(captionId), true, MainFrame());
+    runner.SetActor(&actor);
+    return runner.Refresh();
+}
+bool EqvEnvironment::FarEndNeedsRefresh() {
+    CQelNe* ne = Ne();
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    return fem && Link() && fem->NeedRefreshment(Link());
+}
+long EqvEnvironment::RefreshFarEnd() {
+    CQelNe* ne = Ne();
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (fem && Link()) fem->RefreshFEMmodel(Link());
+    return 0;
+}
+bool EqvEnvironment::ConfirmDisconnect() {
+    if (CRegistryInfo* s = Settings(); s && !s->m_bVerifyOnClose) return true;
+    return fw::interaction().message(tesk::EqvString(160), fw::kYesNo | fw::kIconExclamation) == fw::IdYes;
+}
+bool EqvEnvironment::AlarmsState() {
+    CRegistryInfo* s = Settings();
+    return s ? s->m_bShowHopAndStatus : true;
+}
+bool EqvEnvironment::LedFlash() {
+    CRegistryInfo* s = Settings();
+    return s ? s->m_bConnectionNotification : false;
+}
+int EqvEnvironment::EqViewPeriod() {
+    CRegistryInfo* s = Settings();
+    return s ? s->m_nEqViewRefresh : 30;
+}
+bool EqvEnvironment::FemFullSupport() {
+    CRegistryInfo* s = Settings();
+    return s ? s->m_bFemFullSupport : false;
+}
+
+std::string tesk::EqvString(unsigned id) {
+    static const std::map<unsigned, std::string> t = {
+        {137, "Vantor Manager could not communicate with the network element. Check the cable and any connection "
+              "device."},
+        {160, "Do you want to disconnect from the network element?"},
+        {183, "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
+              "your system and try again."},
+        {1553, "Refreshing the network element equipment structure data..."},
+        {1554, "Scanning the network element equipment structure..."},
+        {1557, "Creating the new equipment structure..."},
+        {1558, "There is no change in the network element equipment structure. Refreshing the view is not "
+               "required."},
+        {1559, "There are changes in the network element.\nRefreshing the Manager view requires closing all "
+               "windows.\nDo you want to continue?"},
+        {1560, "Do you want to save the node file before closing?"},
+    };
+    auto it = t.find(id);
+    return it == t.end() ? std::string() : it->second;
+}
+
+namespace {
+
+// A progress actor around one piece of node work, so that it runs on the progress worker.
+class EqvWorkActor : public CQelProgressActor {
+public:
+    explicit EqvWorkActor(std::function<long(CQelProgressInfo&)> work) : m_work(std::move(work)) {}
+    long ActRefresh(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActRefresh(progress);
+        return m_work(progress);
+    }
+    bool IsSendNeeded() override { return false; }
+
+private:
+    std::function<long(CQelProgressInfo&)> m_work;
+};
+
+CEqvView* equipmentViewOfMainFrame(CEqvView* self) {
+    CapwFrameWnd* f = eqvEnvironment().MainFrame();
+    auto* v = f ? dynamic_cast<CEqvView*>(f->GetViewSlot(1)) : nullptr;
+    return v ? v : self;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Document and frame
+
+namespace {
+// The model's changes, asked of the network element: the main frame asks on every idle turn, and
+// the model root's own query would wait for the model lock while the poller reads.
+bool modelChanged() {
+    bool dirty = false;
+    if (CQelNe* ne = eqvEnvironment().Ne()) ne->IsDirty(dirty);
+    return dirty;
+}
+}  // namespace
+
+bool CEqvDoc::HasPendingChanges() {
+    return modelChanged();
+}
+
+bool CEqvDoc::SaveModified() {
+    EqvEnvironment& env = eqvEnvironment();
+    const bool modified = modelChanged();
+    CRegistryInfo* s = env.Settings();
+    if (!s) return true;
+    if (!s->m_bVerifyOnClose && !modified) return true;
+    if (env.ConnectionState() == 2) return env.ConfirmDisconnect();
+    if (modified) {
+        switch (fw::interaction().message(tesk::EqvString(1560), fw::kYesNoCancel | fw::kIconExclamation)) {
+            case fw::IdYes:
+                return env.SaveNodeFileAs();
+            case fw::IdNo:
+                return true;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+void CEqvDoc::OnCloseDocument() {
+    if (auto* view = dynamic_cast<CEqvView*>(GetFirstView())) view->StopAutoRefresh();
+    if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->CloseEquipmentWindowHook();
+    CapwDocument::OnCloseDocument();
+}
+
+CEqvFrameWnd::CEqvFrameWnd(QWidget* parent) : CapwChildFrame(parent) {
+    // A fixed picture: no maximise box, no sizing border.
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    onUpdate(57607, [](fw::CommandUi& ui) { ui.enable(false); });
+    onUpdate(57609, [](fw::CommandUi& ui) { ui.enable(false); });
+}
+
+void CEqvFrameWnd::SetView(QWidget* view) {
+    setWidget(view);
+    adjustSize();
+}
+
+void CEqvFrameWnd::FitToView() {
+    // The frame never grows past the whole picture.
+    adjustSize();
+    setMaximumSize(sizeHint());
+}
+
+// ---------------------------------------------------------------------------------------------
+// View
+
+std::function<void(int, int)>& CEqvView::OpenUnitSheet() {
+    static std::function<void(int, int)> f;
+    return f;
+}
+std::function<bool(int, int)>& CEqvView::CanOpenUnitSheet() {
+    static std::function<bool(int, int)> f;
+    return f;
+}
+
+CEqvView::CEqvView(QWidget* parent) : QWidget(parent) {
+    EqvEnvironment& env = eqvEnvironment();
+    m_pNe = env.Ne();
+    if (CRegistryInfo* s = env.Settings()) m_nRefreshPeriod = s->m_nEqViewRefresh * 1000;
+    m_pPort = new fw::MessagePort(this);
+    m_pPort->on(tesk::msgEqwRefreshment, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        UpdateView(false);
+        return 1;
+    });
+    m_pTimers = new fw::TimerPort(this, [this](unsigned) { OnTimer(); });
+    AddCommands();
+}
+
+CEqvView::~CEqvView() {
+    m_bDestroying = true;
+    StopAutoRefresh();
+}
+
+void CEqvView::AddCommands() {
+    auto state = [] { return eqvEnvironment().ConnectionState(); };
+    onCommand(32091, [this] { OnRefresh(); });
+    onUpdate(32091, [=](fw::CommandUi& ui) { ui.enable(state() == 2); });
+    auto can = [](int unit, int mode) {
+        auto& f = CanOpenUnitSheet();
+        return f && f(unit, mode);
+    };
+    onCommand(32204, [this] {
+        if (OpenUnitSheet()) OpenUnitSheet()(m_nSelectedUnit, 0);
+        RefreshDialog();
+    });
+    onCommand(32203, [this] {
+        if (OpenUnitSheet()) OpenUnitSheet()(m_nSelectedUnit, 1);
+        RefreshDialog();
+    });
+    onUpdate(32203, [=, this](fw::CommandUi& ui) { ui.enable(m_bSelectedInModel && can(m_nSelectedUnit, 1)); });
+    onUpdate(32204, [=, this](fw::CommandUi& ui) {
+        int port = 0;
+        if (CQelNe* ne = eqvEnvironment().Ne()) ne->GetNodeCommunicationPort(port);
+        const bool nearOrPort = m_nSelectedUnit <= 125 || port == 1;
+        ui.enable(m_bSelectedInModel && ((nearOrPort && can(m_nSelectedUnit, 0)) ||
+                                         (!nearOrPort && eqvEnvironment().FemFullSupport())));
+    });
+    onCommand(32211, [this] { OnInstallUnit(false); });
+    onCommand(32213, [this] { OnInstallUnit(true); });
+    onUpdate(32211, [=, this](fw::CommandUi& ui) {
+        ui.enable(state() == 2 && m_nSelectedUnit > 0 && !m_bSelectedInstalled);
+    });
+    onUpdate(32213, [=, this](fw::CommandUi& ui) {
+        ui.enable(state() == 2 && m_nSelectedUnit > 0 && m_bSelectedInstalled);
+    });
+}
+
+fw::CommandRoute CEqvView::Route() {
+    fw::CommandRoute r;
+    r.add(this);
+    if (CapwFrameWnd* f = eqvEnvironment().MainFrame()) {
+        // Kept in a variable: a range-for over the chain of a temporary route would dangle.
+        const fw::CommandRoute frameRoute = f->Route();
+        for (fw::CommandTarget* t : frameRoute.chain())
+            if (t != this) r.add(t);
+    }
+    return r;
+}
+
+void CEqvView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!m_bInitialised) OnInitialUpdate();
+}
+
+void CEqvView::OnInitialUpdate() {
+    if (m_bInitialised) return;
+    m_bInitialised = true;
+    CreateEquipmentDialog();
+    // Connected: the first status read runs on the poller at once, never on this thread.
+    if (eqvEnvironment().ConnectionState() == 2) StartAutoRefresh(true);
+}
+
+void CEqvView::CreateEquipmentDialog() {
+    EqvEnvironment& env = eqvEnvironment();
+    m_pNe = env.Ne();
+    std::string type;
+    if (m_pNe) m_pNe->GetNodeType(type);
+    delete m_pDlg;
+    m_pDlg = nullptr;
+    if (type == "Vantor TRESK")
+        m_pDlg = new CEqvTresk(this, this);
+    else
+        m_pDlg = new CEqv2IU(this, this);
+    m_pDlg->RefreshFromModel();
+    m_pDlg->move(0, 0);
+    m_pDlg->raise();
+    m_pDlg->show();
+    setFixedSize(m_pDlg->size());
+    FitFrame();
+}
+
+void CEqvView::FitFrame() {
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* frame = dynamic_cast<CEqvFrameWnd*>(p)) {
+            frame->FitToView();
+            return;
+        }
+    }
+}
+
+void CEqvView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+}
+
+void CEqvView::UpdateView(bool readStatus) {
+    if (eqvEnvironment().ConnectionState() == 2 && readStatus && m_pPoller) m_pPoller->RequestRead();
+    if (m_pDlg) m_pDlg->RefreshFromModel();
+}
+
+void CEqvView::RefreshDialog() {
+    if (m_pDlg) m_pDlg->RefreshFromModel();
+}
+
+bool CEqvView::SetRefreshPeriod(int seconds) {
+    if (eqvEnvironment().ConnectionState() != 2 || seconds == m_nRefreshPeriod) return false;
+    m_nRefreshPeriod = seconds;
+    if (m_pPoller) m_pPoller->SetPeriod(seconds);
+    if (m_pDlg && m_pDlg->hasControl(1580)) m_pDlg->setItemText(1580, std::to_string(seconds));
+    return true;
+}
+
+void CEqvView::StartAutoRefresh(bool dueNow) {
+    EqvEnvironment& env = eqvEnvironment();
+    if (env.ConnectionState() == 2) {
+        if (!m_pPoller)
+            m_pPoller.reset(new CEqvStatusPoller(static_cast<CEqvStatusPoller::Host*>(this), env.EqViewPeriod(), false));
+        m_pPoller->SetEnabled(env.AlarmsState());
+        if (dueNow) {
+            m_pPoller->MakeDue();
+            m_pPoller->RequestRead();
+        }
+    }
+    if (m_pTimers->setTimer(1010, 500) == 0) {
+        m_bTimerRunning = false;
+        fw::interaction().message("Can't create a timer");
+    } else {
+        m_bTimerRunning = true;
+    }
+}
+
+void CEqvView::StopAutoRefresh() {
+    if (m_bTimerRunning) {
+        m_pTimers->killTimer(1010);
+        m_bTimerRunning = false;
+    }
+    if (!m_pPoller) return;
+    fw::WaitCursor wait;
+    m_pPoller->SetEnabled(false);
+    m_pPoller->Stop();
+    // A read in progress ends while the window keeps painting; the join below is then quick.
+    if (!m_bDestroying)
+        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 120000);
+    m_pPoller.reset();
+}
+
+bool CEqvView::ApplyRefreshSettings() {
+    EqvEnvironment& env = eqvEnvironment();
+    if (env.ConnectionState() != 2) return false;
+    if (m_pPoller) {
+        m_pPoller->SetPeriod(env.EqViewPeriod());
+        m_pPoller->SetEnabled(env.AlarmsState());
+    } else {
+        StartAutoRefresh(false);
+    }
+    return true;
+}
+
+bool CEqvView::SuspendAutoRefresh() {
+    if (eqvEnvironment().ConnectionState() != 2) return false;
+    if (m_pPoller) {
+        m_pPoller->SetEnabled(false);
+        // A read in progress ends before the caller's own node work starts; the window keeps
+        // painting meanwhile.
+        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 120000);
+    }
+    return true;
+}
+
+bool CEqvView::RefreshStatus() {
+    EqvEnvironment& env = eqvEnvironment();
+    CQelProgressInfo sink;
+    COvraCore* link = env.Link();
+    CQelNe* ne = env.Ne();
+    if (link && ne) {
+        bool changed = false;
+        const long r = ne->ScanStatus(changed, link, sink, nullptr);
+        env.PostLinkState(r == 0 ? 1 : 2);
+        env.ReadFaultStatus();
+    }
+    if (m_pPoller) m_pPoller->SetLastRefreshNow();
+    return true;
+}
+
+void CEqvView::PostRefreshment() {
+    m_pPort->post(tesk::msgEqwRefreshment, 0, 0);
+}
+
+CQel* CEqvView::Model() {
+    return eqvEnvironment().Model();
+}
+
+bool CEqvView::KeepAliveOn() {
+    return eqvEnvironment().LedFlash();
+}
+
+bool CEqvView::SendKeepAlive() {
+    COvraCore* link = eqvEnvironment().Link();
+    if (!link) return true;
+    std::vector<BYTE> reply(4096);
+    int length = 4096;
+    const BYTE command[2] = {'0', 0};
+    COvraFenkCSError error;
+    return link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error) >= 0;
+}
+
+void CEqvView::ReopenLink() {
+    if (COvraCore* link = eqvEnvironment().Link()) link->ReopenConnection(-1, -1);
+}
+
+void CEqvView::OnTimer() {
+    if (!m_pPoller) return;
+    m_strCountdown = m_pPoller->GetStatusText();
+    if (!m_bDestroying && m_pDlg) m_pDlg->setItemText(1620, m_strCountdown);
+}
+
+void CEqvView::SetSelectedUnit(int unit, bool installed, bool inModel) {
+    m_nSelectedUnit = unit;
+    m_bSelectedInstalled = installed;
+    m_bSelectedInModel = inModel;
+}
+
+int CEqvView::GetPollingChoice(const std::string& slot) const {
+    auto it = m_pollingChoices.find(slot);
+    return it == m_pollingChoices.end() ? 0 : it->second;
+}
+
+void CEqvView::SetPollingChoice(const std::string& slot, int state) {
+    if (!slot.empty()) m_pollingChoices[slot] = state;
+}
+
+long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress,
+                                        bool force) {
+    if (!link) return tesk::EQV_E_NO_LINK;
+    if (!buffer) return tesk::EQV_E_NO_BUFFER;
+    CQelNe* ne = eqvEnvironment().Ne();
+    if (!ne) return tesk::EQV_E_NO_NE;
+    progress.SetActionString(tesk::EqvString(1554));
+    CQelNe::Records present, absent;
+    int changed = 0;
+    if (ne->ScanEQStructure(link, buffer, present, absent, changed) < 0) return tesk::EQV_E_SCAN;
+    progress.SetPgPosition(1);
+    if (!changed && !force) {
+        progress.SetPgPosition(2);
+        return tesk::RESULT_EQ_UNCHANGED;
+    }
+    progress.SetActionString(tesk::EqvString(1557));
+    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent)) < 0) return tesk::EQV_E_SCAN;
+    progress.SetPgPosition(2);
+    return 0;
+}
+
+long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
+    CQelProgressActor::ActRefresh(progress);
+    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce) : tesk::EQV_E_NO_NE;
+}
+
+bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
+    result = 0;
+    EqvEnvironment& env = eqvEnvironment();
+    COvraCore* link = env.Link();
+    CQelNe* ne = env.Ne();
+    if (!link || !ne) return false;
+    std::vector<std::uint8_t> buffer;
+    try {
+        buffer.assign(4096, 0);
+    } catch (const std::bad_alloc&) {
+        fw::interaction().message(tesk::EqvString(183), fw::kIconError);
+        return false;
+    }
+    fw::WaitCursor wait;
+    CEqvView* main = equipmentViewOfMainFrame(this);
+    auto commonEnd = [main] { main->ApplyRefreshSettings(); };
+
+    // The first scan is node work too: it runs on the progress worker.
+    int changed = 0;
+    EqvWorkActor scan([&](CQelProgressInfo& progress) {
+        CQelNe::Records present, absent;
+        return ne->ScanEQStructure(link, buffer.data(), present, absent, changed);
+    });
+    result = env.RunRefresh(scan, 1554);
+    if (result < 0) {
+        fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+        commonEnd();
+        return false;
+    }
+    if (!changed) {
+        main->SuspendAutoRefresh();
+        if (ne->IsFarEndActive() && env.FarEndNeedsRefresh()) RefreshFarEndModel(noAsk);
+        if (m_pPoller) m_pPoller->RequestRead();
+        UpdateView(false);
+        commonEnd();
+        return false;
+    }
+    if (env.IsAnyNodeWindowOpen() && !noAsk) {
+        if (fw::interaction().message(tesk::EqvString(1559), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) !=
+            fw::IdYes) {
+            commonEnd();
+            return false;
+        }
+    }
+    env.CloseNodeWindows();
+    CEqvRefreshActor actor(this, false, link, buffer.data());
+    result = env.RunRefresh(actor, 1553);
+    if (result < 0) {
+        fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+        UpdateView(false);
+        commonEnd();
+        return false;
+    }
+    if (result == tesk::RESULT_EQ_UNCHANGED) {
+        fw::interaction().message(tesk::EqvString(1558));
+        commonEnd();
+        return false;
+    }
+    RefreshFarEndModel(true);
+    UpdateView(true);
+    commonEnd();
+    return true;
+}
+
+bool CEqvView::RefreshFarEndModel(bool force) {
+    EqvEnvironment& env = eqvEnvironment();
+    CQelNe* ne = env.Ne();
+    if (!ne || !ne->IsFarEndActive()) return false;
+    if (!force && !env.FarEndNeedsRefresh()) return false;
+    if (env.IsAnyNodeWindowOpen() && !force) {
+        if (fw::interaction().message(tesk::EqvString(1559), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) !=
+            fw::IdYes)
+            return false;
+    }
+    env.CloseNodeWindows();
+    EqvWorkActor work([&env](CQelProgressInfo&) { return env.RefreshFarEnd(); });
+    env.RunRefresh(work, 1553);
+    env.RecreateCores();
+    return true;
+}
+
+void CEqvView::OnRefresh() {
+    CEqvView* main = equipmentViewOfMainFrame(this);
+    main->SuspendAutoRefresh();
+    EqvEnvironment& env = eqvEnvironment();
+    if (COvraCore* link = env.Link()) {
+        EqvWorkActor reopen([this, link](CQelProgressInfo&) {
+            link->ReOpenAndCheckConnection();
+            if (m_pPoller) m_pPoller->KeepAlive(true);
+            return 0L;
+        });
+        env.RunRefresh(reopen, 1553);
+    }
+    long result = 0;
+    RefreshEquipment(false, result);
+    main->ApplyRefreshSettings();
+}
+
+void CEqvView::OnInstallUnit(bool uninstall) {
+    CEqvView* main = equipmentViewOfMainFrame(this);
+    main->SuspendAutoRefresh();
+    EqvEnvironment& env = eqvEnvironment();
+    COvraCore* link = env.Link();
+    CQelNe* ne = env.Ne();
+    if (link && ne) {
+        const int unit = m_nSelectedUnit;
+        EqvWorkActor install([=](CQelProgressInfo& progress) {
+            std::vector<BYTE> buffer(4096);
+            ne->InstallUnit(link, buffer.data(), progress, unit, uninstall ? 1 : 0);
+            return 0L;
+        });
+        env.RunRefresh(install, 1553);
+    }
+    OnRefresh();
+    main->ApplyRefreshSettings();
+}
+
+void tesk::installEquipmentWindow() {
+    WindowClasses& kind = shellSeams().windows[1];
+    kind.document = [] { return std::make_unique<CEqvDoc>(); };
+    kind.frame = [] { return new CEqvFrameWnd; };
+    kind.view = [](CapwDocument&) { return new CEqvView; };
+}

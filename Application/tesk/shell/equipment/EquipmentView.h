@@ -1,0 +1,139 @@
+// The equipment window (window kind 1): document, child frame and the view that shows the node as a
+// picture, keeps it current with the status poller, and opens unit sheets from its context menus.
+#pragma once
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "NodeModel/NodeActors.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/equipment/StatusPoller.h"
+#include "ui/Commands.h"
+
+class CEqvDlg;
+class COvraCore;
+namespace fw {
+class MessagePort;
+class TimerPort;
+}  // namespace fw
+
+class CEqvDoc : public CapwDocument {
+public:
+    bool HasPendingChanges() override;
+    bool SaveModified() override;
+    void OnCloseDocument() override;
+};
+
+class CEqvFrameWnd : public CapwChildFrame {
+public:
+    explicit CEqvFrameWnd(QWidget* parent = nullptr);
+    void SetView(QWidget* view) override;
+    // Sized to hold the whole equipment dialog, and no larger.
+    void FitToView();
+};
+
+class CEqvView : public QWidget, public fw::CommandTarget, public EqvViewHost, private CEqvStatusPoller::Host {
+public:
+    explicit CEqvView(QWidget* parent = nullptr);
+    ~CEqvView() override;
+
+    // The first showing: the picture, and when connected the first status read and the poller.
+    void OnInitialUpdate();
+
+    virtual void UpdateView(bool readStatus);
+    bool SetRefreshPeriod(int seconds) override;
+
+    void StartAutoRefresh(bool dueNow) override;
+    void StopAutoRefresh();
+    bool ApplyRefreshSettings() override;
+    // Switches the periodic read off and waits for a read in progress to end.
+    bool SuspendAutoRefresh() override;
+    // The status read; runs on the poller thread under the model lock.
+    bool RefreshStatus() override;
+    bool RefreshEquipment(bool noAsk, long& result);
+    bool RefreshFarEndModel(bool force);
+    void RefreshDialog() override;
+    long RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress, bool force);
+    void SetSelectedUnit(int unit, bool installed, bool inModel) override;
+    int GetPollingChoice(const std::string& slot) const override;
+    void SetPollingChoice(const std::string& slot, int state) override;
+
+    void CreateEquipmentDialog();
+    void OnTimer();
+    void OnRefresh();
+    void OnInstallUnit(bool uninstall);
+
+    // The commands of the picture's menus go through this route (view first, then the main frame).
+    fw::CommandRoute Route() override;
+
+    CEqvDlg* Dialog() const { return m_pDlg; }
+    CEqvStatusPoller* Poller() const { return m_pPoller.get(); }
+    int SelectedUnit() const { return m_nSelectedUnit; }
+    bool SelectedInstalled() const { return m_bSelectedInstalled; }
+    bool SelectedInModel() const { return m_bSelectedInModel; }
+    int RefreshPeriod() const { return m_nRefreshPeriod; }
+    bool TimerRunning() const { return m_bTimerRunning; }
+    const std::string& CountdownText() const { return m_strCountdown; }
+    fw::MessagePort* Port() const { return m_pPort; }
+    // Opens a unit's sheets (mode 0 settings, 1 identifications); filled by the settings subsystem.
+    static std::function<void(int unit, int mode)>& OpenUnitSheet();
+    static std::function<bool(int unit, int mode)>& CanOpenUnitSheet();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // CEqvStatusPoller::Host
+    void PostRefreshment() override;
+    CQel* Model() override;
+    bool KeepAliveOn() override;
+    bool SendKeepAlive() override;
+    void ReopenLink() override;
+
+    void AddCommands();
+    void FitFrame();
+
+    CQelNe* m_pNe = nullptr;
+    int m_nSelectedUnit = 0;
+    bool m_bSelectedInstalled = false;
+    bool m_bSelectedInModel = false;
+    int m_nRefreshPeriod = 20000;
+    std::unique_ptr<CEqvStatusPoller> m_pPoller;
+    CEqvDlg* m_pDlg = nullptr;
+    std::map<std::string, int> m_pollingChoices;
+    bool m_bDestroying = false;
+    bool m_bTimerRunning = false;
+    bool m_bInitialised = false;
+    std::string m_strCountdown;
+    fw::MessagePort* m_pPort;
+    fw::TimerPort* m_pTimers;
+};
+
+// Rebuilds the equipment structure for the view on the progress worker.
+class CEqvRefreshActor : public CQelProgressActor {
+public:
+    CEqvRefreshActor(CEqvView* view, bool force, COvraCore* link, std::uint8_t* buffer)
+        : m_pView(view), m_pLink(link), m_pBuffer(buffer), m_bForce(force) {}
+    long ActRefresh(CQelProgressInfo& progress) override;
+    bool IsSendNeeded() override { return false; }
+    bool IsRefreshNeeded() override { return true; }
+
+private:
+    CEqvView* m_pView;
+    COvraCore* m_pLink;
+    std::uint8_t* m_pBuffer;
+    bool m_bForce;
+};
+
+namespace tesk {
+// Makes window kind 1 the equipment window.
+void installEquipmentWindow();
+constexpr long EQV_E_NO_NE = static_cast<long>(static_cast<std::int32_t>(0x87010401u));
+constexpr long EQV_E_NO_LINK = static_cast<long>(static_cast<std::int32_t>(0x87010402u));
+constexpr long EQV_E_NO_BUFFER = static_cast<long>(static_cast<std::int32_t>(0x87010403u));
+constexpr long EQV_E_SCAN = static_cast<long>(static_cast<std::int32_t>(0x87010405u));
+constexpr long RESULT_EQ_UNCHANGED = 0x07010401;
+}  // namespace tesk

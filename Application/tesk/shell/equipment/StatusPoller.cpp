@@ -1,0 +1,121 @@
+#include "shell/equipment/StatusPoller.h"
+
+#include <algorithm>
+
+#include "NodeModel/Qel.h"
+#include "base/Clock.h"
+
+CEqvStatusPoller::CEqvStatusPoller(Host* host, int periodSeconds, bool dueNow, bool startThread) : m_host(host) {
+    SetPeriod(periodSeconds);
+    if (!dueNow) SetLastRefreshNow();
+    if (startThread) m_thread = std::thread([this] { Run(); });
+    m_enabled.store(dueNow);
+}
+
+CEqvStatusPoller::~CEqvStatusPoller() {
+    Stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CEqvStatusPoller::Stop() {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_stop.store(1);
+    }
+    m_wake.notify_all();
+}
+
+void CEqvStatusPoller::SetPeriod(int seconds) {
+    if (seconds >= 0) seconds = std::clamp(seconds, kMinPeriod, kMaxPeriod);
+    m_period.store(seconds);
+}
+
+void CEqvStatusPoller::SetLastRefreshNow() {
+    m_lastRefreshMs.store(base::nowMs());
+}
+
+int CEqvStatusPoller::GetRemainingSeconds() const {
+    const int period = m_period.load();
+    if (period <= 0) return 0;
+    const std::int64_t last = m_lastRefreshMs.load();
+    if (last == kDue) return 0;
+    const std::int64_t elapsed = (base::nowMs() - last) / 1000;
+    return elapsed <= period ? static_cast<int>(period - elapsed) : 0;
+}
+
+std::string CEqvStatusPoller::GetStatusText() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_status;
+}
+
+void CEqvStatusPoller::SetStatusText(std::string text) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_status = std::move(text);
+}
+
+void CEqvStatusPoller::KeepAlive(bool force) {
+    const int cycles = m_cycles.fetch_add(1) + 1;
+    if (!force && cycles <= kKeepAliveCycles) return;
+    m_cycles.store(0);
+    if (!m_host || !m_host->KeepAliveOn()) return;
+    if (!m_host->SendKeepAlive()) m_host->ReopenLink();
+}
+
+bool CEqvStatusPoller::Cycle() {
+    KeepAlive(false);
+    const bool requested = m_readRequested.load();
+    if (!requested) {
+        if (!m_enabled.load()) {
+            SetStatusText("refresh disabled");
+            return false;
+        }
+        const int remaining = GetRemainingSeconds();
+        if (m_period.load() < 0 || remaining != 0) {
+            SetStatusText(std::to_string(remaining) + " seconds");
+            return false;
+        }
+    }
+    m_readRequested.store(false);
+    m_busy.store(true);
+    CQel* model = m_host ? m_host->Model() : nullptr;
+    CSingleLock* lock = nullptr;
+    if (model) model->LockNE(lock);
+    SetStatusText("refreshing now...");
+    m_cycles.store(kKeepAliveCycles + 1);
+    KeepAlive(false);
+    if (m_host && m_host->RefreshStatus()) m_host->PostRefreshment();
+    SetLastRefreshNow();
+    if (model) model->UnLockNE(lock);
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_busy.store(false);
+    }
+    m_wake.notify_all();
+    return true;
+}
+
+int CEqvStatusPoller::Run() {
+    if (!m_host) return 0;
+    while (m_stop.load() == 0) {
+        if (Cycle()) continue;
+        std::unique_lock<std::mutex> lk(m_mutex);
+        base::clock().waitFor(lk, m_wake, base::Millis(100), [this] { return m_stop.load() != 0; });
+    }
+    return 0;
+}
+
+bool CEqvStatusPoller::WaitIdle(const std::function<void()>& pump, long limitMs) {
+    // Real time bounds this wait: a fake clock in tests must not make it endless.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            if (!m_busy.load()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            // A real short wait: the pump below keeps the window alive meanwhile.
+            m_wake.wait_for(lk, std::chrono::milliseconds(10), [this] { return !m_busy.load(); });
+            if (!m_busy.load()) return true;
+        }
+        if (pump) pump();
+    }
+}

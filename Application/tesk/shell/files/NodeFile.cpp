@@ -1,0 +1,250 @@
+#include "shell/files/NodeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "NodeModel/Qel.h"
+#include "ui/Interaction.h"
+
+namespace {
+// The place name of the default group and site names of a new header.
+constexpr const char* kDefaultPlace = "Tamsby";
+
+std::string orNA(const std::string& s) {
+    return s.empty() ? std::string("N/A") : s;
+}
+}  // namespace
+
+CFioFileHeader::CFioFileHeader(const std::string& fileKind, const std::string& formatVersion) {
+    m_image.fill(0);
+    Set(kFormatVersion, formatVersion);
+    Set(kFileKind, fileKind);
+    Set(kHeaderSize, std::to_string(tesk::kNodeFileHeaderSize));
+    Set(kCreator, tesk::kNodeFileCreator);
+    Set(kGroupName, std::string(kDefaultPlace) + " area group");
+    Set(kSiteName, std::string(kDefaultPlace) + " site");
+    Set(kNodeName, "Pelta node");
+    Set(kFamilyType, "Birrel");
+    Set(kReserved, "P/O/L");
+    Set(kNodeType, "P/O/L");
+    Set(kBusAddress, "0");
+    Set(kLmpAddress, "0");
+    Set(kProgramName, "VantorManager.exe");
+    Set(kVariableType, "0");
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    if (localtime_r(&t, &tm)) {
+        char date[48];
+        std::snprintf(date, sizeof date, "%02d%02d%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+        Set(kCreationDate, date);
+    }
+}
+
+std::string CFioFileHeader::Get(Field f) const {
+    const char* p = reinterpret_cast<const char*>(m_image.data() + f.offset);
+    return std::string(p, strnlen(p, f.width));
+}
+
+void CFioFileHeader::Set(Field f, const std::string& text) {
+    CopyToFixedField(reinterpret_cast<char*>(m_image.data() + f.offset), text, f.width - 1);
+}
+
+bool CFioFileHeader::CopyFrom(const std::uint8_t* image) {
+    if (!image) return false;
+    std::memcpy(m_image.data(), image, m_image.size());
+    return true;
+}
+
+bool CFioFileHeader::IsOwnFile() const {
+    const char* p = reinterpret_cast<const char*>(m_image.data() + kCreator.offset);
+    return std::strncmp(p, tesk::kNodeFileCreator, kCreator.width) == 0;
+}
+
+bool CFioFileHeader::Describe(std::string& text) {
+    auto line = [&](const char* label, const std::string& value) {
+        text += label;
+        text += orNA(value);
+        text += "\r\n";
+    };
+    line("Family type:\t", Get(kFamilyType));
+    line("Node type:\t", Get(kNodeType));
+    line("Node name:\t", Get(kNodeName));
+    line("Site name:\t", Get(kSiteName));
+    line("Group name:\t", Get(kGroupName));
+    line("Fenk LMP address:\t", Get(kLmpAddress));
+    line("Fenk bus address:\t", Get(kBusAddress));
+    line("Variable:\t\t", Get(kVariable));
+    std::string date = Get(kCreationDate);
+    if (date.size() == 8) date = date.substr(0, 2) + "." + date.substr(2, 2) + "." + date.substr(4);
+    line("Creation date:\t", date);
+    line("User comment:\t", Get(kUserComment));
+    return true;
+}
+
+bool CFioFileHeader::FillFromModel(CQel* model) {
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (!ne) return false;
+    struct Step {
+        long (CQelNe::*get)(std::string&);
+        Field field;
+    };
+    const Step steps[] = {
+        {&CQelNe::GetNodeGroupName, kGroupName},       {&CQelNe::GetNodeSiteName, kSiteName},
+        {&CQelNe::GetNodeName, kNodeName},             {&CQelNe::GetFamilyType, kFamilyType},
+        {&CQelNe::GetNodeType, kNodeType},             {&CQelNe::GetNodeFenkBusAddress, kBusAddress},
+        {&CQelNe::GetNodeFenkLMPAddress, kLmpAddress}, {&CQelNe::GetNodeVariableType, kVariableType},
+        {&CQelNe::GetNodeVariable, kVariable},
+    };
+    for (const Step& s : steps) {
+        std::string v;
+        if ((ne->*s.get)(v) < 0) return false;
+        Set(s.field, v);
+    }
+    std::string version;
+    ne->GetVersion(version);
+    Set(kNodeVersion, version);
+    return true;
+}
+
+void CFioFileHeader::SetCurrentFormatVersion() {
+    Set(kFormatVersion, tesk::kNodeFileFormat);
+}
+
+CFioFile::CFioFile(CQel* model) : m_header(tesk::kNodeFileKind, tesk::kNodeFileFormat), m_pModel(model) {}
+
+bool CFioFile::ReadHeader(CQelFile& file) {
+    return file.Seek(0) && m_header.Read(file);
+}
+
+bool CFioFile::Verify(CQelFile& file) {
+    CFioFileHeader probe(tesk::kNodeFileKind, tesk::kNodeFileFormat);
+    return file.Seek(0) && probe.Read(file) && probe.IsOwnFile();
+}
+
+bool CFioFile::OpenWithDialog(CBaseFioFileDialogParam& params, std::string& path) {
+    params.SetOpenMode(1);
+    CFioFileDialog dlg(params, *this);
+    if (dlg.RunModal() != 1) return false;
+    path = dlg.GetPathName();
+    return ReadFile(path, true);
+}
+
+bool CFioFile::Open(const std::string& path) {
+    // The recent-file list may name a file that was replaced meanwhile: check it like the dialog does.
+    return ReadFile(path, true);
+}
+
+bool CFioFile::ReadFile(const std::string& path, bool checkCreator) {
+    fw::WaitCursor wait;
+    m_lastOpen = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    struct stat st {};
+    if (!f || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (f) std::fclose(f);
+        ShowFileMessage(6500, path);
+        return false;
+    }
+    long r = QEL_E_FAIL;
+    bool headerOk = false;
+    {
+        CQelStdFile file(f);
+        headerOk = file.Seek(0) && m_header.Read(file) && (!checkCreator || m_header.IsOwnFile());
+        if (headerOk) r = ReadBody(file, path);
+    }
+    std::fclose(f);
+    m_lastOpen = r;
+    if (headerOk && r >= 0) return true;
+    if (headerOk && r == QEL_E_UNKNOWN_NODE_TYPE)
+        ShowFileMessage2(6502, path, m_header.GetNodeType());
+    else if (!(headerOk && r == RESULT_NODEFILE_DECLINED))
+        ShowFileMessage(6500, path);
+    return false;
+}
+
+bool CFioFile::Save(const std::string& path) {
+    fw::WaitCursor wait;
+    // Written beside the target and renamed over it only when complete, so a failed save
+    // leaves the old file as it was.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        ShowFileMessage(6501, path);
+        return false;
+    }
+    struct stat old {};
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    std::FILE* f = ::fdopen(fd, "w+b");
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        ShowFileMessage(6501, path);
+        return false;
+    }
+    bool ok = true;
+    if (m_pModel) ok = m_header.FillFromModel(m_pModel);
+    if (ok) {
+        m_header.SetCurrentFormatVersion();
+        CQelStdFile file(f);
+        ok = m_header.Write(file) && WriteBody(file, path);
+    }
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (::fsync(fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        ShowFileMessage(6501, path);
+    }
+    return ok;
+}
+
+long CFioFileNode::ReadBody(CQelFile& file, const std::string& path) {
+    if (!m_pModel) return QEL_E_FAIL;
+    const std::string nodeType = m_header.GetNodeType();
+    if (const long r = CQel::NodeTypeCheck(nodeType); r < 0) return r;
+    const std::string version = m_header.GetFileFormatVersion();
+    const bool converted = version != tesk::kNodeFileFormat;
+    if (converted) {
+        std::string q = FioString(6504);
+        if (auto p = q.find("%s"); p != std::string::npos) q.replace(p, 2, path);
+        if (fw::interaction().message(q, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
+            return RESULT_NODEFILE_DECLINED;
+    }
+    // The open model is replaced only when the whole body was read.
+    const long r = m_pModel->LoadNetworkElement(nodeType, file, version);
+    if (r < 0) return r;
+    if (CQelNe* ne = m_pModel->GetNodePtr()) {
+        std::string own;
+        ne->GetVersion(own);
+        if (own.empty()) ne->SelectVersion(m_header.GetNodeVersion());
+    }
+    return converted ? RESULT_NODEFILE_CONVERTED : r;
+}
+
+bool CFioFileNode::WriteBody(CQelFile& file, const std::string&) {
+    CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
+    return ne && ne->SaveIntoFile(file) >= 0;
+}
+
+std::string CFioFileDialog::InitControls(CBaseFioFileHeader* header) {
+    auto* own = dynamic_cast<CFioFileHeader*>(header);
+    return own && !IsOpenMode() ? own->GetUserComment() : std::string();
+}
+
+bool CFioFileDialog::ShowHeader(CBaseFioFileHeader& header) {
+    auto* own = dynamic_cast<CFioFileHeader*>(&header);
+    if (!own || own->GetFileKind() != tesk::kNodeFileKind) {
+        ClearHeader();
+        return false;
+    }
+    return CBaseFioFileDialog::ShowHeader(header);
+}
+
+void CFioFileDialog::StoreControls(const std::string& panelText) {
+    if (auto* own = dynamic_cast<CFioFileHeader*>(m_file.GetHeader())) own->SetUserComment(panelText);
+}

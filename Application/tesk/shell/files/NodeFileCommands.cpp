@@ -1,0 +1,180 @@
+#include "shell/files/NodeFileCommands.h"
+
+#include <cstdio>
+
+#include "NodeModel/NodeActors.h"
+#include "NodeModel/Qel.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/connect/Connection.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFile.h"
+#include "shell/progress/Prgs.h"
+#include "shell/app/RegisteredMessages.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+#include "ui/RecentFiles.h"
+
+namespace {
+constexpr const char* kObjectName = "nodeFileCommands";
+
+CEqvView* equipmentView(CapwFrameWnd& frame) {
+    return dynamic_cast<CEqvView*>(frame.GetViewSlot(1));
+}
+}  // namespace
+
+CApwNodeFiles::CApwNodeFiles(CapwFrameWnd& frame, CTeskApp& app) : QObject(&frame), m_frame(frame), m_app(app) {
+    setObjectName(kObjectName);
+}
+
+CApwNodeFiles* CApwNodeFiles::Of(CapwFrameWnd& frame) {
+    return frame.findChild<CApwNodeFiles*>(kObjectName, Qt::FindDirectChildrenOnly);
+}
+
+void CApwNodeFiles::AddRecent(const std::string& path) {
+    if (fw::RecentFileList* list = m_app.GetRecentFileList()) list->add(path);
+}
+
+void CApwNodeFiles::Opened(const std::string& path) {
+    m_app.SetConnectionState(1, path);
+    AddRecent(path);
+    m_frame.OpenEquipmentView();
+    m_frame.OnUpdateFrameTitle();
+}
+
+int CApwNodeFiles::OpenNodeFile(QWidget* parent) {
+    if (m_app.GetConnectionState() != 0) return m_app.GetConnectionState();
+    CFioFileNode file(m_app.GetModel());
+    CBaseFioFileDialogParam params(parent ? parent : &m_frame);
+    params.SetOpenMode(1);
+    std::string path;
+    if (file.OpenWithDialog(params, path)) Opened(path);
+    return m_app.GetConnectionState();
+}
+
+bool CApwNodeFiles::OpenRecentFile(const std::string& path) {
+    if (!m_app.GetModel() || path.empty()) return false;
+    const int state = m_app.GetConnectionState();
+    if (state != 0) {
+        const std::string ask =
+            "To open a file you should close the active management session.  Do you want to close it now?";
+        if (fw::interaction().message(ask, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
+            return false;
+        if (state == 2) {
+            if (CApwConnection* c = CApwConnection::Of(m_frame)) c->Disconnect();
+        } else {
+            CloseNodeFile();
+        }
+        if (m_app.GetConnectionState() != 0) return false;
+    }
+    CFioFileNode file(m_app.GetModel());
+    if (!file.Open(path)) return false;
+    Opened(path);
+    return true;
+}
+
+void CApwNodeFiles::ShowNewNodeFile() {
+    m_app.SetConnectionState(1, {});
+    m_frame.OpenEquipmentView();
+    m_frame.OnUpdateFrameTitle();
+}
+
+bool CApwNodeFiles::SaveNodeFile() {
+    const std::string path = m_app.GetNodeFilePath();
+    if (path.empty()) return SaveNodeFileAs();
+    CFioFileNode file(m_app.GetModel());
+    // A file of this program keeps its creation date, comment and the fields the model does not fill.
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        CFioFileHeader old(tesk::kNodeFileKind, tesk::kNodeFileFormat);
+        bool own = false;
+        {
+            CQelStdFile in(f);
+            own = old.Read(in) && old.IsOwnFile();
+        }
+        std::fclose(f);
+        if (own) file.CopyHeaderFrom(old);
+    }
+    if (!file.Save(path)) return false;
+    if (CQel* m = m_app.GetModel()) m->ActionOnModel(aom_clear_modified);
+    return true;
+}
+
+bool CApwNodeFiles::SaveNodeFileAs() {
+    CQel* model = m_app.GetModel();
+    CEqvView* view = equipmentView(m_frame);
+    if (m_app.GetConnectionState() == 2) {
+        if (view) view->SuspendAutoRefresh();
+        CQelReadAllFromNodeProgressActor actor(model, m_app.GetCommCore());
+        CPrgs runner(150, false, &m_frame);
+        runner.SetActor(&actor);
+        const long r = runner.Refresh();
+        if (view) view->ApplyRefreshSettings();
+        const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+        if (r < 0) {
+            if (cancelled && actor.GetCountOfFailedItems() == 0) return false;
+            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+            if (cancelled) return false;
+        }
+    }
+    CFioFileNode file(model);
+    CBaseFioFileDialogParam params(&m_frame);
+    params.SetOpenMode(0);
+    if (m_app.GetConnectionState() == 1) params.SetFileName(m_app.GetNodeFilePath());
+    CFioFileDialog dlg(params, file);
+    if (dlg.RunModal() != 1) return false;
+    if (!file.Save(dlg.GetPathName())) return false;
+    if (model) model->ActionOnModel(aom_clear_modified);
+    if (m_app.GetConnectionState() == 1) {
+        m_app.SetConnectionState(1, dlg.GetPathName());
+        AddRecent(dlg.GetPathName());
+        m_frame.OnUpdateFrameTitle();
+    }
+    return true;
+}
+
+void CApwNodeFiles::CloseNodeFile() {
+    CQel* model = m_app.GetModel();
+    CRegistryInfo* settings = m_app.GetRegistryInfo();
+    if ((settings && settings->m_bVerifyOnClose) || (model && model->CheckModifiedCfgItems())) {
+        switch (fw::interaction().message(tesk::EqvString(1560), fw::kYesNoCancel | fw::kIconExclamation)) {
+            case fw::IdYes:
+                if (!SaveNodeFileAs()) return;
+                break;
+            case fw::IdNo:
+                break;
+            default:
+                return;
+        }
+    }
+    eqvEnvironment().CloseNodeWindows();
+    if (CEqvView* view = equipmentView(m_frame)) {
+        view->StopAutoRefresh();
+        if (CapwDocument* doc = m_frame.GetDocumentSlot(1)) doc->OnCloseDocument();
+    } else if (CApwConnection* c = CApwConnection::Of(m_frame)) {
+        c->CloseConnection();
+    } else {
+        m_app.SetConnectionState(0);
+    }
+    m_frame.OnUpdateFrameTitle();
+}
+
+void tesk::installNodeFileCommands() {
+    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
+        CTeskApp* app = AfxGetTeskApp();
+        if (!app) return;
+        auto* files = new CApwNodeFiles(frame, *app);
+        frame.onCommand(32218, [files] { files->OpenNodeFile(); });
+        frame.onCommand(32153, [files] { files->SaveNodeFile(); });
+        frame.onCommand(32154, [files] { files->SaveNodeFileAs(); });
+        frame.onCommand(32155, [files] { files->CloseNodeFile(); });
+        frame.GetPort()->on(tesk::msgOpenMRUFile, [files](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
+            const auto* path = reinterpret_cast<const std::string*>(l);
+            if (path) files->OpenRecentFile(*path);
+            return 0;
+        });
+    });
+}

@@ -1,0 +1,112 @@
+// The program's main window: menus, toolbars, status bar, the MDI area and one slot per window kind.
+#pragma once
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/frame/ApwStatusbar.h"
+#include "ui/Commands.h"
+
+class CTeskApp;
+class CRegistryInfo;
+class CapwDocument;
+class QMdiArea;
+class QToolBar;
+class QTimer;
+namespace fw {
+class MessagePort;
+}
+
+class CapwFrameWnd : public QMainWindow, public fw::CommandTarget {
+public:
+    explicit CapwFrameWnd(CTeskApp& app);
+    ~CapwFrameWnd() override;
+
+    // Builds the window from menu resource 128, or 273 with the communication-log entries; false on failure.
+    bool LoadFrame(unsigned menuResource);
+    unsigned GetMenuResource() const { return m_nMenuResource; }
+    static std::vector<fw::MenuItem> MenuItems(unsigned menuResource);
+
+    CapwDocument* OpenWindow(int kind, unsigned titleId, CapwDocument* current);
+    bool ActivateIfOpen(CapwDocument* doc);
+    void OnWindowClosed(int kind);
+    void OpenEquipmentView();
+    // Opens the window of a kind the way its menu command does (slot, title, first view).
+    void OpenKind(int kind, unsigned titleId);
+
+    bool IsAnyNodeWindowOpen() const;
+    bool IsCrossConnectionWindowOpen() const;
+    bool HasAnyPendingChanges() const;
+    void InvalidateReportView();
+    void UpdateEquipmentView();
+    // 1 go on and open the window, 2 stay closed.
+    int RefreshCcoAttributes(int textId);
+    static std::string GetNodeFileTitle(const std::string& path);
+
+    void OnUpdateFrameTitle();
+    void UpdateConnectionStatusText();
+
+    // Verification prompts: true when their setting is off, else the user's Yes.
+    bool ConfirmSendToNode() const;
+    bool ConfirmReadFromNode() const;
+    bool ConfirmDisconnect() const;
+    bool ConfirmExit() const;
+    // ConfirmSendToNode of the main window; true when there is none.
+    static bool ConfirmSendIfMainWnd();
+
+    bool ConnectAtStart();
+
+    CapwDocument*& DocumentSlot(int kind) { return m_docs.at(static_cast<std::size_t>(kind)); }
+    QWidget*& ViewSlot(int kind) { return m_views.at(static_cast<std::size_t>(kind)); }
+    CapwDocument* GetDocumentSlot(int kind) const;
+    QWidget* GetViewSlot(int kind) const;
+
+    CApwStatusbar& GetStatusBar() { return *m_pStatusBar; }
+    QMdiArea* GetMdiArea() const { return m_pMdi; }
+    fw::MessagePort* GetPort() const { return m_pPort; }
+    QToolBar* GetToolBar() const { return m_pToolBar; }
+    QToolBar* GetLargeToolBar() const { return m_pLargeToolBar; }
+
+    // Active view, its document, its frame, this frame, the application.
+    fw::CommandRoute Route() const;
+    bool Execute(int id) { return Route().execute(id); }
+    fw::CommandUi Query(int id) const { return Route().query(id); }
+    void UpdateToolbars();
+
+    // The main window's close questions (connected, unsaved changes, exit verification); false keeps it open.
+    bool CanClose();
+    // A further check after those questions; false keeps the window open.
+    std::function<bool()> m_closeCheck;
+
+    bool m_bTooltipsOn = true;
+    bool m_bToolbarShown = true;
+    bool m_bLargeIcons = false;
+    int m_nReportLevel = 0;
+    void* m_pFaultSettingsAuxPage = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void AddCommands();
+    void AddUpdates();
+    void OnToggleToolbar();
+    void OnLargeIcons();
+    void OnTooltips();
+    QToolBar* MakeToolBar(const char* name, int iconSize);
+    bool Handled(int id) const;
+    bool Confirm(bool CRegistryInfo::*setting, unsigned question) const;
+
+    CTeskApp& m_app;
+    CApwStatusbar* m_pStatusBar;  // owned by the window once created
+    QToolBar* m_pToolBar = nullptr;
+    QToolBar* m_pLargeToolBar = nullptr;
+    QMdiArea* m_pMdi = nullptr;
+    fw::MessagePort* m_pPort = nullptr;
+    QTimer* m_pIdle = nullptr;
+    unsigned m_nMenuResource = 0;
+    std::array<CapwDocument*, 19> m_docs{};
+    std::array<QWidget*, 19> m_views{};
+};

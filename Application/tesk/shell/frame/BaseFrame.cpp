@@ -1,0 +1,298 @@
+#include "shell/frame/BaseFrame.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelItems.h"
+#include "NodeModel/QelNe.h"
+#include "ovra/OvraCore.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/app/TeskApp.h"
+
+namespace {
+
+constexpr int kIconExclamationId = 32515;
+
+// The control timeout item of the network element's own unit, when the model has one.
+CCfgObject* controlTimeoutItem(CTeskApp* app) {
+    CQelNe* ne = app ? app->GetNodePtr() : nullptr;
+    return ne ? ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+}
+
+bool cancelled(long r) {
+    return r == RESULT_CANCELLED;
+}
+
+// Writes the node's "To normal state" command on the runner's worker.
+class ToNormalStateActor : public CQelProgressActor {
+public:
+    ToNormalStateActor(CQelNe* ne, COvraCore* link) : m_ne(ne), m_link(link) {}
+    bool IsRefreshNeeded() override { return false; }
+    long ActSend(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActSend(progress);
+        std::vector<BYTE> work(4096, 0);
+        return m_ne ? m_ne->SetToNormalState(m_link, work.data(), progress) : QEL_E_FAIL;
+    }
+
+private:
+    CQelNe* m_ne;
+    COvraCore* m_link;
+};
+
+}  // namespace
+
+CBaseWndDlgBar::CBaseWndDlgBar() {
+    onCommand(327, [this] {
+        if (m_pParentFrame) m_pParentFrame->CloseFrame();
+    });
+    // Help for these windows is whatever the active view offers.
+    onCommand(61456, [this] { ForwardHelp(); });
+    onCommand(32208, [] {
+        if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->Execute(32208);
+    });
+}
+
+bool CBaseWndDlgBar::Create(CBaseFrame* parent, unsigned templateId) {
+    if (!parent) return false;
+    setObjectName(QString::number(templateId));
+    m_pParentFrame = parent;
+    return InitDialogBar();
+}
+
+void CBaseWndDlgBar::SetControlTimeout(int) {}
+
+bool CBaseWndDlgBar::InitDialogBar() {
+    return true;
+}
+
+bool CBaseWndDlgBar::ForwardHelp() {
+    auto* view = m_pParentFrame ? dynamic_cast<CBaseView*>(m_pParentFrame->GetView()) : nullptr;
+    // Without a view, or when it has no help, the frame answers and does nothing else.
+    if (view) view->OnCommandHelp();
+    return true;
+}
+
+void CBaseWndDlgBar::RefreshControlTimeout() {
+    CTeskApp* app = AfxGetTeskApp();
+    std::unique_ptr<CCfgObject> item(QelMakeItem(kControlTimeoutDefinition, nullptr));
+    if (!app || !item) return;
+    // Read on the progress worker: node work stays off the UI thread. A failure is not reported.
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    actor.AddCfgObject(item.get(), 0);
+    CPrgs prgs(true, app->GetMainFrame());
+    prgs.SetActor(&actor);
+    prgs.Refresh();
+    std::string text;
+    item->GetValueAsString(text);
+    SetControlTimeout(std::atoi(text.c_str()));
+}
+
+QWidget* CBaseWndDlgBar::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+bool CBaseWndDlgBar::ReferenceSize(QSize& size) const {
+    QWidget* ref = Control(kIdcBarSizeReference);
+    if (!ref) return false;
+    size = ref->size();
+    return true;
+}
+
+void CBaseWndDlgBar::OnControlCommand(int id) {
+    if (runCommand(id)) return;
+    if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->Execute(id);
+}
+
+CBaseFrame::CBaseFrame(QWidget* parent) : CapwChildFrame(parent) {
+    m_pBody = new QWidget;
+    m_pColumn = new QVBoxLayout(m_pBody);
+    m_pColumn->setContentsMargins(0, 0, 0, 0);
+    m_pColumn->setSpacing(0);
+    m_pRow = new QHBoxLayout;
+    m_pRow->setContentsMargins(0, 0, 0, 0);
+    m_pRow->setSpacing(0);
+    m_pColumn->addLayout(m_pRow, 1);
+    setWidget(m_pBody);
+    installEventFilter(this);
+}
+
+CBaseFrame::~CBaseFrame() = default;
+
+int CBaseFrame::CxDlgFrame() {
+    return QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+}
+int CBaseFrame::CyDlgFrame() {
+    return QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+}
+int CBaseFrame::CyCaption() {
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+int CBaseFrame::CyBorder() {
+    return 1;
+}
+
+void CBaseFrame::SetView(QWidget* view) {
+    m_pView = view;
+    m_pRow->insertWidget(0, view, 1);
+}
+
+bool CBaseFrame::CreateDlgBar(unsigned templateId) {
+    if (m_pDlgBar) return true;
+    m_pDlgBar = MakeDlgBar();
+    m_pRow->addWidget(m_pDlgBar, 0);
+    const bool ok = m_pDlgBar->Create(this, templateId);
+    TakeBarSize();
+    // Never narrower than the bar itself.
+    if (m_nBarWidth > 0) setMinimumWidth(m_nBarWidth + 12);
+    return ok;
+}
+
+void CBaseFrame::MakeFixedSize() {
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setFixedSize(size());
+}
+
+void CBaseFrame::TakeBarSize() {
+    QSize s;
+    if (m_pDlgBar && m_pDlgBar->ReferenceSize(s)) {
+        m_nBarWidth = s.width();
+        m_nBarHeight = s.height();
+    }
+}
+
+void CBaseFrame::ResizeToView(int cx, int /*cy*/) {
+    int statusHeight = 0;
+    if (m_pDlgBar) {
+        TakeBarSize();
+        if (QStatusBar* sb = GetStatusBar()) statusHeight = sb->height();
+    }
+    const int barW = m_pDlgBar ? m_nBarWidth : 0, barH = m_pDlgBar ? m_nBarHeight : 0;
+    m_nFrameWidth = barW + 2 * CxDlgFrame() + cx;
+    m_nFrameHeight = CyCaption() + 2 * (CyDlgFrame() + CyBorder()) + barH + statusHeight;
+    resize(m_nFrameWidth, m_nFrameHeight);
+}
+
+void CBaseFrame::ComputeFrameSize(QWidget* page) {
+    const int pageW = page ? page->width() : 0, pageH = page ? page->height() : 0;
+    int statusHeight = 0;
+    if (m_pDlgBar) {
+        TakeBarSize();
+        if (QStatusBar* sb = GetStatusBar()) statusHeight = sb->height();
+    }
+    m_nFrameWidth = m_nBarWidth + 2 * CxDlgFrame() + pageW;
+    m_nFrameHeight =
+        CyCaption() + 2 * (CyDlgFrame() + CyBorder()) + statusHeight + std::max(pageH, m_nBarHeight);
+}
+
+void CBaseFrame::FitToPage(QWidget* page) {
+    ComputeFrameSize(page);
+    resize(m_nFrameWidth, m_nFrameHeight);
+    if (page && m_pDlgBar && page->height() < m_nBarHeight) page->resize(page->width(), m_nBarHeight);
+}
+
+bool CBaseFrame::OnMenuChar(unsigned ch) {
+    if (!m_pDlgBar) return false;
+    m_pDlgBar->m_nMenuChar = ch;
+    const auto controls = m_pDlgBar->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (controls.isEmpty()) return false;
+    for (QAbstractButton* c : controls) {
+        const QString text = c->text().toLower();
+        const auto amp = text.indexOf('&');
+        if (amp < 0 || amp + 1 >= text.size() || text.at(amp + 1).unicode() != ch) continue;
+        if (!c->isEnabled() || text.isEmpty()) continue;
+        bool ok = false;
+        const int id = c->objectName().toInt(&ok);
+        if (!ok) continue;
+        // Posted, like a click: the bar or its frame handles it after the key press is done.
+        CBaseWndDlgBar* bar = m_pDlgBar;
+        QTimer::singleShot(0, bar, [bar, id] { bar->OnControlCommand(id); });
+    }
+    return true;
+}
+
+bool CBaseFrame::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == this && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->modifiers() & Qt::AltModifier) && k->text().size() == 1 &&
+            OnMenuChar(k->text().at(0).unicode()))
+            return true;
+    }
+    return CapwChildFrame::eventFilter(watched, e);
+}
+
+CBaseView::CBaseView(QWidget* parent) : QWidget(parent) {
+    onCommand(32121, [this] { OnToNormalState(); });
+    // Only the test windows offer To Normal State; they enable it in their own update handlers.
+    onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(false); });
+}
+
+CBaseFrame* CBaseView::GetParentFrame() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* f = dynamic_cast<CBaseFrame*>(w)) return f;
+    return nullptr;
+}
+
+void CBaseView::FitFrameToView() {
+    if (CBaseFrame* f = GetParentFrame()) f->ResizeToView(frameGeometry().width(), frameGeometry().height());
+}
+
+bool CBaseView::IsControlTimeoutModified() {
+    CCfgObject* item = controlTimeoutItem(AfxGetTeskApp());
+    return item && item->IsModified();
+}
+
+void CBaseView::SendControlTimeout() {
+    CTeskApp* app = AfxGetTeskApp();
+    CCfgObject* item = controlTimeoutItem(app);
+    if (!item) return;
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    actor.AddCfgObject(item, static_cast<int>(app->GetNodePtr()->GetFeNumber()));
+    CPrgs prgs(true, app->GetMainFrame());
+    prgs.SetActor(&actor);
+    if (actor.IsSendNeeded() && app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) {
+        actor.RestoreAll();
+        return;
+    }
+    const long r = prgs.Send();
+    const bool closing = app->GetCommCore() && app->GetCommCore()->GetCloseConnectionFlag();
+    if (!closing && (r < 0 || (cancelled(r) && actor.GetCountOfFailedItems() > 0))) {
+        CPrgsResultDlg dlg(&actor, app->GetMainFrame());
+        dlg.Show(kIconExclamationId, r);
+    }
+}
+
+void CBaseView::OnToNormalState() {
+    CTeskApp* app = AfxGetTeskApp();
+    if (!app) return;
+    if (app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) return;
+    ToNormalStateActor actor(app->GetNodePtr(), app->GetCommCore());
+    CPrgs prgs(8023, true, app->GetMainFrame());
+    prgs.SetActor(&actor);
+    const long r = prgs.Send();
+    if ((r < 0 && !cancelled(r)) || (cancelled(r) && actor.GetCountOfFailedItems() > 0)) {
+        CPrgsResultDlg dlg(&actor, app->GetMainFrame());
+        dlg.Show(kIconExclamationId, r);
+    }
+    // The window reads its state again.
+    if (!runCommand(32091) && app->GetMainFrame()) app->GetMainFrame()->Execute(32091);
+}
+
+void CBaseView::OnInitialUpdate() {
+    if (CBaseFrame* f = GetParentFrame()) f->FitToPage(GetActivePageWnd());
+}

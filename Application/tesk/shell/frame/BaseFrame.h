@@ -1,0 +1,104 @@
+// Common frame, view and side bar of the fixed-size node windows (alarms, performance, tests, software).
+#pragma once
+#include <QWidget>
+
+#include "shell/frame/ApwDocument.h"
+#include "ui/Commands.h"
+
+class QStatusBar;
+class QHBoxLayout;
+class QVBoxLayout;
+class CBaseFrame;
+
+// Control id of the invisible control that gives a side bar its size.
+constexpr int kIdcBarSizeReference = 36066;
+// The node's control timeout item and its definition.
+constexpr unsigned kControlTimeoutItem = 1027;
+constexpr unsigned kControlTimeoutDefinition = 10028;
+
+// The side bar on the right edge of a node window.
+class CBaseWndDlgBar : public QWidget, public fw::CommandTarget {
+public:
+    CBaseWndDlgBar();
+    // Creates the bar in the frame, then InitDialogBar; false when either fails.
+    virtual bool Create(CBaseFrame* parent, unsigned templateId);
+    virtual void SetControlTimeout(int seconds);
+    virtual bool InitDialogBar();
+    // Reads the node's control timeout once and shows it; a failed read shows what the item holds.
+    void RefreshControlTimeout();
+
+    // A child control by its numeric id (its object name).
+    QWidget* Control(int id) const;
+    // The size of control 36066, when the bar has one.
+    bool ReferenceSize(QSize& size) const;
+    // A control's command: the bar's handler, else the frame's route.
+    void OnControlCommand(int id);
+    // Help from the bar's button: whatever the frame's view offers.
+    bool ForwardHelp();
+
+    CBaseFrame* m_pParentFrame = nullptr;
+    unsigned m_nMenuChar = 0;
+};
+
+class CBaseFrame : public CapwChildFrame {
+public:
+    explicit CBaseFrame(QWidget* parent = nullptr);
+    ~CBaseFrame() override;
+
+    virtual QStatusBar* GetStatusBar() { return nullptr; }
+    virtual void ResizeToView(int cx, int cy);
+    virtual bool CreateDlgBar(unsigned templateId);
+    virtual void CloseFrame() { close(); }
+
+    void MakeFixedSize();
+    void FitToPage(QWidget* page);
+    void ComputeFrameSize(QWidget* page);
+    // Alt with a letter the menu does not know: clicks the bar's button whose mnemonic is that letter.
+    bool OnMenuChar(unsigned ch);
+
+    void SetView(QWidget* view) override;
+    fw::CommandTarget* FirstCommandTarget() override { return m_pDlgBar; }
+    CBaseWndDlgBar* GetDlgBar() const { return m_pDlgBar; }
+    QWidget* GetView() const { return m_pView; }
+
+    // Window-frame measures the sizes are built from.
+    static int CxDlgFrame();
+    static int CyDlgFrame();
+    static int CyCaption();
+    static int CyBorder();
+
+    CBaseWndDlgBar* m_pDlgBar = nullptr;
+    int m_nFrameWidth = 0;
+    int m_nFrameHeight = 0;
+    int m_nBarWidth = 0;
+    int m_nBarHeight = 0;
+
+protected:
+    // The bar a frame kind uses; the alarm, measurement and test frames make their own.
+    virtual CBaseWndDlgBar* MakeDlgBar() { return new CBaseWndDlgBar; }
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void TakeBarSize();
+    QWidget* m_pBody = nullptr;
+    QHBoxLayout* m_pRow = nullptr;
+    QVBoxLayout* m_pColumn = nullptr;
+    QWidget* m_pView = nullptr;
+};
+
+class CBaseView : public QWidget, public fw::CommandTarget {
+public:
+    explicit CBaseView(QWidget* parent = nullptr);
+
+    virtual QWidget* GetActivePageWnd() { return nullptr; }
+    virtual void FitFrameToView();
+    // The control timeout of the network element's own unit, as the model holds it.
+    virtual bool IsControlTimeoutModified();
+    virtual void SendControlTimeout();
+    virtual void OnToNormalState();
+    virtual void OnInitialUpdate();
+    // Help asked from the side bar; false when the view has none (the frame then offers nothing).
+    virtual bool OnCommandHelp() { return false; }
+
+    CBaseFrame* GetParentFrame() const;
+};

@@ -1,0 +1,113 @@
+#include "shell/progress/Prgs.h"
+
+#include <chrono>
+
+#include "shell/app/RegisteredMessages.h"
+
+namespace {
+// The idle worker looks at its command word this often.
+constexpr auto kPollPeriod = std::chrono::milliseconds(100);
+}  // namespace
+
+CPrgs::CPrgs(bool noCancel, QWidget* parent) : m_dlg(noCancel, parent) {
+    Start();
+}
+
+CPrgs::CPrgs(int captionId, bool noCancel, QWidget* parent)
+    : m_dlg(noCancel, parent), m_bCaptionGiven(true), m_nCaptionId(captionId) {
+    Start();
+}
+
+void CPrgs::Start() {
+    m_worker = std::thread([this] { WorkerLoop(); });
+}
+
+CPrgs::~CPrgs() {
+    StopWorker();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void CPrgs::StopWorker() {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bStop = true;
+    }
+    m_dlg.SetContinueFlag(false);
+    m_cv.notify_all();
+}
+
+int CPrgs::SetActor(CQelProgressActor* actor) {
+    m_pActor = actor;
+    m_dlg.AttachActor(actor);
+    return 0;
+}
+
+long CPrgs::Send() {
+    return Run(2);
+}
+
+long CPrgs::Refresh() {
+    return Run(1);
+}
+
+long CPrgs::Run(int command) {
+    CQelProgressActor* actor = m_pActor;
+    // Nothing would ever close the window without an actor.
+    if (!actor) return 0;
+    if (!(command == 2 ? actor->IsSendNeeded() : actor->IsRefreshNeeded())) return 0;
+    if (m_bCaptionGiven && m_nCaptionId != -1)
+        m_dlg.SetCaptionId(m_nCaptionId);
+    else
+        m_dlg.SetCaptionId(command == 2 ? 9003 : 9004);
+    m_lResult = 0;
+    // Set here, not by the worker: a Cancel pressed before the worker looks must not be lost.
+    m_dlg.SetContinueFlag(true);
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bBusy = true;
+        m_nCommand = command;
+    }
+    m_cv.notify_all();
+    m_dlg.doModal();
+    // The window only ends once the worker is done; should it end otherwise (the program closing), stop
+    // the actor and wait for it, so the result and the actor are never used by two threads.
+    if (m_bBusy) {
+        m_dlg.SetContinueFlag(false);
+        m_dlg.AbortWarning();
+        std::unique_lock<std::mutex> lk(m_mutex);
+        m_cv.wait(lk, [this] { return !m_bBusy; });
+    }
+    long result = m_lResult;
+    if (m_dlg.IsCancelled()) result = RESULT_CANCELLED;
+    return result;
+}
+
+unsigned CPrgs::WorkerLoop() {
+    for (;;) {
+        int command = 0;
+        {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            // Polls every 100 ms; a new command or the stop also wakes it at once.
+            m_cv.wait_for(lk, kPollPeriod, [this] { return m_bStop || m_nCommand != 0; });
+            if (m_bStop) return 0;
+            command = m_nCommand;
+            if (command != 0 && !m_pActor) {
+                m_nCommand = 0;
+                m_bBusy = false;
+                m_cv.notify_all();
+                continue;
+            }
+        }
+        if (command != 1 && command != 2) continue;
+        CQelProgressActor* actor = m_pActor;
+        m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
+        // The result is stored before the close message, so the caller sees it once the window ends.
+        m_dlg.Target()->post(tesk::msgPrgsDlgClose, 0, 0);
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_nCommand = 0;
+            m_bBusy = false;
+        }
+        m_cv.notify_all();
+    }
+}

@@ -1,0 +1,56 @@
+// Runs a progress actor on a worker thread while the modal progress window keeps the program alive.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "CfgItems/QelResults.h"
+#include "shell/progress/PrgsDlg.h"
+
+class QWidget;
+
+// The user stopped a progress run (or it finished with failures).
+constexpr long RESULT_CANCELLED = QEL_RESULT(0x81019001u);
+
+class CPrgs {
+public:
+    explicit CPrgs(bool noCancel = false, QWidget* parent = nullptr);
+    CPrgs(int captionId, bool noCancel, QWidget* parent = nullptr);
+    virtual ~CPrgs();
+    CPrgs(const CPrgs&) = delete;
+    CPrgs& operator=(const CPrgs&) = delete;
+
+    // Attaches the actor (borrowed) to the runner and its window's sink; 0.
+    int SetActor(CQelProgressActor* actor);
+    CQelProgressActor* GetActor() const { return m_pActor; }
+
+    // Run the actor's ActSend / ActRefresh on the worker under the modal window. The actor's result,
+    // 0 when there is nothing to do (or no actor), RESULT_CANCELLED after Cancel.
+    long Send();
+    long Refresh();
+
+    CPrgsDlg& GetDialog() { return m_dlg; }
+    // The worker's thread (for checks that node work stays off the UI thread).
+    std::thread::id GetWorkerId() const { return m_worker.get_id(); }
+
+protected:
+    virtual unsigned WorkerLoop();
+    virtual void StopWorker();
+
+private:
+    long Run(int command);
+    void Start();
+
+    std::thread m_worker;
+    std::atomic<long> m_lResult{0};
+    std::atomic<int> m_nCommand{0};  // 0 idle, 1 refresh, 2 send
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bBusy{false};  // a command is being run by the worker
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    CPrgsDlg m_dlg;
+    std::atomic<CQelProgressActor*> m_pActor{nullptr};
+    bool m_bCaptionGiven = false;
+    int m_nCaptionId = -1;
+};

@@ -1,0 +1,211 @@
+#include "shell/progress/PrgsCfgActor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "base/Clock.h"
+#include "base/Format.h"
+#include "shell/progress/PrgsStrings.h"
+
+namespace {
+constexpr int kBufferSize = 4096;
+unsigned param(int v) {
+    return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v);
+}
+}  // namespace
+
+CPrgsCfgActor::CPrgsCfgActor() = default;
+CPrgsCfgActor::~CPrgsCfgActor() = default;
+
+CCfgObject* CPrgsCfgActor::LookUp(int unit, unsigned itemId, int sb, int fault) const {
+    CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
+    if (!ne || unit < 0) return nullptr;
+    CQelFe* fe = ne->FindFe(static_cast<unsigned>(unit));
+    if (!fe) return nullptr;
+    CQelVg* owner = fe;
+    if (sb != -1) {
+        CQelSb* s = fe->FindSb(static_cast<unsigned>(sb));
+        if (!s) return nullptr;
+        owner = s;
+        if (fault != -1) {
+            CQelFault* f = s->FindFault(static_cast<unsigned>(fault));
+            if (!f) return nullptr;
+            owner = f;
+        }
+    } else if (fault != -1) {
+        return nullptr;  // a fault number needs its sub-block
+    }
+    return owner->FindCfgItem(itemId);
+}
+
+long CPrgsCfgActor::AddCfgObject(int unit, unsigned itemId, int sb, int fault, CCfgObject** out) {
+    if (out) *out = nullptr;
+    CCfgObject* item = LookUp(unit, itemId, sb, fault);
+    if (!item) return QEL_E_FAIL;
+    const long r = AddCfgObject(item, unit, sb, fault);
+    if (r >= 0 && out) *out = item;
+    return r;
+}
+
+long CPrgsCfgActor::AddCfgObject(CCfgObject* item, int unit, int sb, int fault) {
+    if (!item) return QEL_E_FAIL;
+    for (const auto& e : m_entries)
+        if (e.m_pItem == item) return 0;
+    CPrgsCfgObject entry;
+    entry.m_pItem = item;
+    entry.m_nUnit = unit;
+    entry.m_nSb = sb;
+    entry.m_nFault = fault;
+    m_entries.push_back(std::move(entry));
+    return 0;
+}
+
+long CPrgsCfgActor::SetResetAfterWrite(int unit, unsigned itemId, int sb, int fault, CPrgsResetRecord* record) {
+    std::unique_ptr<CPrgsResetRecord> owned(record);
+    CCfgObject* item = LookUp(unit, itemId, sb, fault);
+    if (!item) return QEL_E_FAIL;
+    if (!owned) return 0;
+    for (auto& e : m_entries) {
+        if (e.m_pItem == item && e.m_nUnit == unit && e.m_nSb == sb && e.m_nFault == fault) {
+            e.m_pReset = std::move(owned);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void CPrgsCfgActor::SaveAll() {
+    for (auto& e : m_entries) e.m_pItem->Save();
+}
+
+void CPrgsCfgActor::RestoreAll() {
+    for (auto& e : m_entries) e.m_pItem->Restore();
+}
+
+void CPrgsCfgActor::ClearFlags() {
+    for (auto& e : m_entries) e.m_pItem->ResetStatusBits();
+}
+
+bool CPrgsCfgActor::IsRefreshNeeded() {
+    for (auto& e : m_entries)
+        if (!e.m_pItem->IsReadAlready()) return true;
+    return false;
+}
+
+bool CPrgsCfgActor::IsSendNeeded() {
+    for (auto& e : m_entries)
+        if (e.m_pItem->IsModified()) return true;
+    return false;
+}
+
+long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
+    CQelProgressActor::ActRefresh(progress);
+    m_bFailed = false;
+    m_lPassResult = 0;
+    progress.SetActionString(tesk::PrgsStr(9002), static_cast<int>(m_entries.size()));
+    int passed = 0;
+    for (auto& e : m_entries) {
+        if (!progress.GetContinueFlag()) break;
+        progress.SetPgPosition(passed++);
+        if (e.m_pItem->IsReadAlready()) continue;
+        const long r = e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, param(e.m_nUnit),
+                                               param(e.m_nSb), param(e.m_nFault));
+        if (r < 0) {
+            m_lPassResult = r;
+            m_bFailed = true;
+            AddToFailureListAsReadError(e.m_pItem, r, param(e.m_nUnit), param(e.m_nSb), param(e.m_nFault));
+            continue;
+        }
+        AfterRead(e);
+        base::sleepMs(2);
+    }
+    return m_bFailed ? QEL_E_FAIL : 0;
+}
+
+long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
+    m_bFailed = false;
+    m_lPassResult = 0;
+    progress.SetActionString(tesk::PrgsStr(9001), static_cast<int>(m_entries.size()));
+    // With option 2 the last item goes first and a refused value stays as the user gave it.
+    const bool keepEdits = progress.CheckOption(2);
+    std::vector<CPrgsCfgObject*> order;
+    for (auto& e : m_entries) order.push_back(&e);
+    if (keepEdits) std::reverse(order.begin(), order.end());
+    for (CPrgsCfgObject* e : order) {
+        if (!progress.GetContinueFlag()) break;
+        progress.SetPgPosition(progress.GetPgPosition() + 1);
+        if (!e->m_pItem->IsModified()) continue;
+        const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, param(e->m_nUnit),
+                                                 param(e->m_nSb), param(e->m_nFault));
+        if (r < 0) {
+            m_lPassResult = r;
+            m_bFailed = true;
+            AddToFailureListAsSendError(e->m_pItem, r, param(e->m_nUnit), param(e->m_nSb), param(e->m_nFault));
+            if (!keepEdits) {
+                e->m_pItem->Restore();
+                e->m_pItem->ResetModified();
+            }
+            continue;
+        }
+        if (e->m_pReset) {
+            const long rr = WriteResetAfterWrite(*e, progress);
+            if (rr < 0) {
+                m_bFailed = true;
+                m_lPassResult = rr;
+                continue;
+            }
+        }
+        base::sleepMs(2);
+    }
+    return m_bFailed ? QEL_E_FAIL : 0;
+}
+
+long CPrgsCfgActor::WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo& progress) {
+    const CPrgsResetRecord& rec = *entry.m_pReset;
+    const int max = progress.GetPgMax();
+    const int pos = progress.GetPgPosition();
+    progress.SetActionString(tesk::PrgsStr(123), max + 1);
+    CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
+    auto reset = std::make_unique<CCfgVoid>(rec.m_nResetItemId, ne);
+    const long r = reset->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, param(entry.m_nUnit));
+    if (r < 0) {
+        SafeAddToFailureListAsSendError(reset.get(), r, param(entry.m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
+        return r;
+    }
+    progress.SetPgPosition(pos + 1);
+    progress.SetPgPosition(progress.GetPgPosition() + 1);
+    const std::string fmt = tesk::PrgsStr(rec.m_nCountdownTextId);
+    progress.SetActionString(base::formatTemplate(fmt.c_str(), rec.m_nWaitSeconds), max + rec.m_nWaitSeconds);
+    // Once the reset is out, the wait runs to its end: the unit is restarting either way.
+    const std::int64_t start = base::nowMs() / 1000;
+    for (;;) {
+        const std::int64_t remaining = rec.m_nWaitSeconds * 1000LL - (base::nowMs() / 1000 - start) * 1000;
+        if (remaining <= 0) break;
+        base::sleepMs(200);
+        progress.SetActionString(base::formatTemplate(fmt.c_str(), static_cast<int>(remaining / 1000)));
+        progress.SetPgPosition(pos + (rec.m_nWaitSeconds - static_cast<int>(remaining / 1000)));
+    }
+    return 0;
+}
+
+long CPrgsParsedCfgActor::ActRefresh(CQelProgressInfo& progress) {
+    return CPrgsCfgActor::ActRefresh(progress);
+}
+
+void CPrgsParsedCfgActor::AfterRead(CPrgsCfgObject& entry) {
+    if (entry.m_pItem->GetName() != "BER counter") return;
+    const std::string answer(Buffer());
+    const auto at = answer.find("count");
+    if (at == std::string::npos) return;
+    std::string digits;
+    for (std::size_t i = at; i < answer.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(answer[i]))) digits += answer[i];
+    entry.m_pItem->SetValueFromString(digits);
+}

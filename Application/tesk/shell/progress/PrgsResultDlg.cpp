@@ -1,0 +1,131 @@
+#include "shell/progress/PrgsResultDlg.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "CfgItems/QelResults.h"
+#include "shell/progress/PrgsStrings.h"
+#include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+QTreeWidget* tesk::MakeReportList(QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSortingEnabled(false);
+    list->setColumnCount(0);
+    return list;
+}
+
+CPrgsResultDlg::CPrgsResultDlg(CQelProgressActor* actor, QWidget* parent)
+    : fw::Dialog(9003, parent), m_pActor(actor) {
+    setWindowTitle(QStringLiteral("Vantor Manager"));
+    auto* box = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    auto* heading = new QLabel(this);
+    heading->setWordWrap(true);
+    addControl(9002, icon);
+    addControl(9004, heading);
+    top->addWidget(icon);
+    top->addWidget(heading, 1);
+    box->addLayout(top);
+    auto* label = new QLabel(this);
+    addControl(9010, label);
+    box->addWidget(label);
+    m_pList = tesk::MakeReportList(this);
+    addControl(9001, m_pList);
+    box->addWidget(m_pList);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(addButton(fw::IdOk, "OK", true));
+    box->addLayout(row);
+    resize(600, 320);
+}
+
+CPrgsResultDlg::CPrgsResultDlg(CQelProgressInfo* sink, QWidget* parent)
+    : CPrgsResultDlg(sink ? sink->GetActor() : nullptr, parent) {}
+
+int CPrgsResultDlg::Show(int icon, long code) {
+    if (!m_pActor) return -1;
+    if (code == 0) code = m_pActor->GetLastError();
+    if (code == QEL_E_OUTOFMEMORY) {
+        fw::interaction().message(tesk::PrgsStr(9015), fw::kIconError);
+        return -1;
+    }
+    m_nIconId = icon;
+    const int action = m_pActor->GetLastAction();
+    if (action == 0) return -1;
+    if (m_pActor->GetCountOfFailedItems() > 0) return doModal();
+    int id = m_nMessageId;
+    if (id == -1) id = action == 1 ? 9005 : 9006;
+    unsigned flags = fw::kIconError;
+    if (icon == 32515 || icon == 32514)
+        flags = fw::kIconExclamation;
+    else if (icon == 32516)
+        flags = fw::kIconInformation;
+    fw::interaction().message(tesk::PrgsStr(static_cast<std::uint32_t>(id)), fw::kOk | flags);
+    return 0;
+}
+
+bool CPrgsResultDlg::onInitDialog() {
+    fw::Dialog::onInitDialog();
+    const bool sent = m_pActor && m_pActor->GetLastAction() == 2;
+    setItemText(9004, tesk::PrgsStr(sent ? 9018 : 9017));
+    setItemText(9010, tesk::PrgsStr(sent ? 9022 : 9021));
+    if (m_nColumns == 0) {
+        m_pList->setColumnCount(3);
+        m_pList->setHeaderLabels(
+            {fw::toQ(tesk::PrgsStr(9011)), fw::toQ(tesk::PrgsStr(9012)), QStringLiteral("Reason")});
+        m_pList->header()->resizeSection(0, 150);
+        m_pList->header()->resizeSection(1, 250);
+        m_pList->header()->resizeSection(2, 150);
+        m_nColumns = 3;
+    }
+    if (m_nRows == 0 && FillList() == 0)
+        m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{fw::toQ(tesk::PrgsStr(9014))}));
+    auto* icon = control<QLabel>(9002);
+    QStyle::StandardPixmap px = QStyle::SP_MessageBoxCritical;
+    switch (m_nIconId) {
+        case 0:
+            icon->clear();
+            return true;
+        case 32514:
+            px = QStyle::SP_MessageBoxQuestion;
+            break;
+        case 32515:
+            px = QStyle::SP_MessageBoxWarning;
+            break;
+        case 32516:
+        case 32512:
+            px = QStyle::SP_MessageBoxInformation;
+            break;
+        default:
+            break;
+    }
+    icon->setPixmap(style()->standardIcon(px).pixmap(32, 32));
+    return true;
+}
+
+int CPrgsResultDlg::FillList() {
+    m_pList->clear();
+    m_nRows = 0;
+    if (!m_pActor || m_pActor->GetLastAction() == 0) return 0;
+    CQel* model = AfxGetTeskApp() ? AfxGetTeskApp()->GetModel() : nullptr;
+    for (const auto& failure : m_pActor->GetFailureList()) {
+        std::string name, target, reason;
+        failure->GetCommandName(name);
+        failure->GetTargetName(target, model);
+        failure->GetFenkError(reason);
+        m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{fw::toQ(name), fw::toQ(target), fw::toQ(reason)}));
+        ++m_nRows;
+    }
+    return m_nRows;
+}

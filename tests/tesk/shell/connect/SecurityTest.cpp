@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "shell/connect/SecPrivilege.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+// A protected node, connected at start; its password is "pelta77".
+class Security : public tesktest::ConnectFlow {
+protected:
+    Security() : ConnectFlow("pelta_protected") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        ASSERT_TRUE(start({"kestrix", "-sobriquet", link.nodeName()}));
+        ASSERT_EQ(app->GetConnectionState(), 2);
+        core = dynamic_cast<CSecPrivilegeCore*>(app->GetSecurityCore());
+        ASSERT_NE(core, nullptr);
+        link.node().clearReceived();
+    }
+    CCfgObject* item(unsigned id) { return CQelNe::SeekCfgObject(app->GetModel(), 0, id, CFG_NO_PARAM, CFG_NO_PARAM); }
+    bool connected() { return app->GetConnectionState() == 2; }
+    std::vector<std::string> received() { return link.node().received(); }
+
+    CSecPrivilegeCore* core = nullptr;
+};
+
+TEST_F(Security, CoreAnswersTheLinkFromTheModel) {
+    auto* protection = dynamic_cast<CCfgList*>(item(1261));
+    ASSERT_NE(protection, nullptr);
+    int on = -1;
+    for (auto [attribute, expected] : {std::pair{1, 1}, std::pair{2, 0}}) {
+        protection->SetFenkAttr(attribute);
+        EXPECT_EQ(core->IsNodeProtectionOn(&on), 0);
+        EXPECT_EQ(on, expected) << attribute;
+    }
+    item(1260)->SetValueFromString("abc1234");
+    std::string pw;
+    EXPECT_EQ(core->GetPassword(pw), 0);
+    EXPECT_EQ(pw, "abc1234");
+    BYTE* record = nullptr;
+    EXPECT_EQ(core->GetPasswordRecord(&record, "x9"), 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record), "m:10,1,x9");
+    EXPECT_EQ(core->GetPasswordRecord(&record, std::string("a\rm:11,2", 8)), QEL_E_FAIL);
+    EXPECT_EQ(record, nullptr);
+
+    connection().Disconnect();  // no network element: nothing to answer from
+    EXPECT_EQ(core->IsNodeProtectionOn(&on), QEL_E_FAIL);
+    EXPECT_EQ(core->GetPassword(pw), QEL_E_FAIL);
+}
+
+TEST_F(Security, PromptsPastTheLimitAreRefusedUntilTheNodeWindowOpens) {
+    std::string pw;
+    int prompts = 0;
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> cancel([&](CSecPrivPasswordOvraDlg& d) {
+        ++prompts;
+        d.endDialog(fw::IdCancel);
+    });
+    EXPECT_EQ(core->AskPassword(pw, 1), ovra::RESULT_PRIVILEGE_CLOSE);  // asked on the UI thread itself
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(core->AskPassword(pw, 4), QEL_E_FAIL);
+    EXPECT_TRUE(core->ArePromptsRefused());
+    EXPECT_EQ(core->AskPassword(pw, 1), QEL_E_FAIL);
+    EXPECT_EQ(prompts, 1);
+    core->SetNodeWindow(true);
+    EXPECT_EQ(core->AskPassword(pw, 5), ovra::RESULT_PRIVILEGE_CLOSE);
+    EXPECT_FALSE(core->ArePromptsRefused());
+    EXPECT_EQ(prompts, 2);
+}
+
+TEST_F(Security, PromptRefusesAnEmptyPasswordAndNamesTheFarEnd) {
+    ui.answerMessage(fw::IdOk);
+    CSecPrivPasswordOvraDlg dlg(app->GetModel(), true);
+    dlg.showModeless();
+    EXPECT_NE(dlg.itemText(9208).find("far-end of this radio hop"), std::string::npos);
+    dlg.control<QPushButton>(9207)->click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "An empty password is not a valid password. Give a password which is not empty.");
+    EXPECT_FALSE(dlg.isFinished());
+    dlg.setItemText(9202, "pelta77");
+    dlg.control<QPushButton>(9207)->click();
+    EXPECT_TRUE(dlg.isFinished());
+    std::string pw;
+    core->GetPassword(pw);
+    EXPECT_EQ(pw, "pelta77");
+    EXPECT_TRUE(received().empty());  // the prompt sends nothing itself
+}
+
+TEST_F(Security, ActivatingRightsSendsThePasswordAndKeepsAskingWhileRefused) {
+    CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+    dlg.showModeless();
+    ui.answerMessage(fw::IdOk);
+    dlg.setItemText(9202, "wrong12");
+    dlg.control<QPushButton>(9207)->click();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The node has not accepted this password.");
+    EXPECT_FALSE(dlg.isFinished());
+    std::string pw;
+    core->GetPassword(pw);
+    EXPECT_EQ(pw, "");  // the refused password is not kept
+    dlg.setItemText(9202, "pelta77");
+    dlg.control<QPushButton>(9207)->click();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_TRUE(link.node().hasRights());
+    EXPECT_EQ(log.all().find("pelta77"), std::string::npos);
+    EXPECT_EQ(log.all().find("wrong12"), std::string::npos);
+}
+
+struct ChangeCase {
+    const char* name;
+    const char* oldPw;
+    const char* newPw;
+    const char* confirm;
+    const char* message;  // empty: the change goes through
+};
+
+class ChangePassword : public Security, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangePassword, ChecksThenOpensRightsAndChanges) {
+    const ChangeCase c = GetParam();
+    CSecPrivChngPasswordDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+    dlg.showModeless();
+    if (c.message[0]) ui.answerMessage(fw::IdOk);
+    dlg.setItemText(9206, c.oldPw);
+    dlg.setItemText(9203, c.newPw);
+    dlg.setItemText(9204, c.confirm);
+    dlg.control<QPushButton>(9205)->click();
+    if (c.message[0]) {
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.message);
+        EXPECT_FALSE(dlg.isFinished());
+        EXPECT_EQ(dlg.itemText(9203), "");  // every field cleared
+        EXPECT_EQ(link.node().password(), "pelta77");
+    } else {
+        EXPECT_TRUE(ui.messages().empty());
+        EXPECT_TRUE(dlg.isFinished());
+        EXPECT_EQ(dlg.result(), fw::IdOk);
+        EXPECT_EQ(link.node().password(), c.newPw);
+    }
+    if (c.newPw[0]) {
+        EXPECT_EQ(log.all().find(c.newPw), std::string::npos) << log.all();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangePassword,
+    ::testing::Values(ChangeCase{"Changed", "pelta77", "north99", "north99", ""},
+                      ChangeCase{"Empty", "pelta77", "", "", "An empty password is not a valid password. Give a "
+                                                             "password which is not empty."},
+                      ChangeCase{"TooShort", "pelta77", "north9", "north9",
+                                 "The new password has to be seven character long."},
+                      ChangeCase{"NotConfirmed", "pelta77", "north99", "north98",
+                                 "Confirmation of the new password is not correct."},
+                      ChangeCase{"SameAsOld", "pelta77", "pelta77", "pelta77",
+                                 "Previously used password can not be used again."},
+                      ChangeCase{"OldRefused", "wrong12", "north99", "north99",
+                                 "The old password has been refused by the node. Without giving the correct "
+                                 "password you can not change it."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
+    CSecPrivChngPasswordDlg dlg(app->GetModel(), app->GetCommCore(), false);
+    dlg.showModeless();
+    dlg.setItemText(9206, "pelta77");
+    dlg.setItemText(9203, "north99");
+    dlg.setItemText(9204, "north99");
+    dlg.control<QPushButton>(9205)->click();
+    EXPECT_EQ(dlg.result(), fw::IdOk);
+    EXPECT_TRUE(received().empty());
+    EXPECT_TRUE(item(1260)->IsModified());
+    EXPECT_TRUE(item(1263)->IsModified());
+}
+
+TEST_F(Security, CancellingRightsWritesNearAndFarAndForgetsThePassword) {
+    item(1260)->SetValueFromString("pelta77");
+    link.node().setRights(true);
+    tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), connected(), nullptr);
+    const auto r = received();
+    EXPECT_EQ(std::count(r.begin(), r.end(), "m:10,3"), 1);
+    EXPECT_FALSE(link.node().hasRights());
+    std::string pw;
+    core->GetPassword(pw);
+    EXPECT_EQ(pw, "");
+}
+
+struct SettingsCase {
+    const char* name;
+    int useSecurity;  // the box as the user leaves it
+    const char* timeout;
+    int answer;  // to "activate security?", 0 when not asked
+    bool closes;
+    int protectionAfter;  // the item's attribute after OK
+    bool protectionModified;
+};
+
+class SecuritySettings : public Security, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SecuritySettings, OkChecksAndSendsOnlyWhatChanged) {
+    const SettingsCase c = GetParam();
+    link.node().setValue("m:10,4,2,0", "2");  // protection off on the node
+    link.node().setRights(true);
+    CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+    dlg.showModeless();
+    EXPECT_EQ(dlg.buttonState(9203), 0);
+    EXPECT_EQ(dlg.itemText(9204), "600");
+    EXPECT_TRUE(dlg.isItemEnabled(9205));
+    if (c.answer) ui.answerMessage(c.answer);
+    if (std::string(c.timeout) == "59") ui.answerMessage(fw::IdOk);  // the range message
+    dlg.checkButton(9203, c.useSecurity);
+    dlg.setItemText(9204, c.timeout);
+    link.node().clearReceived();
+    dlg.control<QPushButton>(fw::IdOk)->click();
+    EXPECT_EQ(dlg.isFinished(), c.closes);
+    auto* protection = dynamic_cast<CCfgList*>(item(1261));
+    ASSERT_NE(protection, nullptr);
+    EXPECT_EQ(protection->GetFenkAttr(), c.protectionAfter);
+    EXPECT_EQ(protection->IsModified(), c.protectionModified);
+    if (!c.closes) {
+        EXPECT_TRUE(received().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecuritySettings,
+    ::testing::Values(SettingsCase{"SwitchOnYes", 1, "600", fw::IdYes, true, 1, false},
+                      // Declining leaves protection off and unmarked, so no later send switches it on.
+                      SettingsCase{"SwitchOnNo", 1, "600", fw::IdNo, false, 2, false},
+                      SettingsCase{"TimeoutOnly", 0, "900", 0, true, 2, false},
+                      SettingsCase{"TimeoutTooShort", 0, "59", 0, false, 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST_F(Security, RefusedPasswordWritesKeepThePasswordsOutOfFailuresAndLog) {
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    link.node().setRights(true);
+    link.node().injectFault("m:10,4,3", sim::Fault::RefuseFunctional);
+    link.node().injectFault("m:10,1", sim::Fault::RefuseFunctional);
+    for (auto [id, secret] : {std::pair{1263u, "north99"}, std::pair{1260u, "pelta77"}}) {
+        CCfgObject* i = item(id);
+        i->SetValueFromString(secret);
+        i->SetAsModified();
+        actor.AddCfgObject(i, 0);
+    }
+    CQelProgressInfo sink;
+    EXPECT_EQ(actor.ActSend(sink), QEL_E_FAIL);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 2);
+    for (const auto& failure : actor.GetFailureList()) {
+        std::string command, error;
+        failure->GetCommand(command);
+        failure->GetFenkError(error);
+        for (const char* secret : {"north99", "pelta77"}) {
+            EXPECT_EQ(command.find(secret), std::string::npos) << command;
+            EXPECT_EQ(error.find(secret), std::string::npos) << error;
+        }
+    }
+    for (const char* secret : {"north99", "pelta77"}) EXPECT_EQ(log.all().find(secret), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,598 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "qel/families/FamilyWorld.h"
+#include "shell/equipment/EquipmentDialog.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/equipment/EquipmentPictures.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/equipment/UnitPicture.h"
+#include "support/qt/ScriptedInteraction.h"
+
+namespace {
+
+// The program as the equipment window sees it, with a model read from the simulated node.
+class TestEnv : public EqvEnvironment {
+public:
+    CQel* Model() override { return model; }
+    COvraCore* Link() override { return link; }
+    int ConnectionState() override { return state; }
+    CRegistryInfo* Settings() override { return &settings; }
+    CapwFrameWnd* MainFrame() override { return nullptr; }
+    void PostLinkState(long l) override {
+        std::lock_guard<std::mutex> g(m);
+        linkStates.push_back(l);
+        readThreads.push_back(std::this_thread::get_id());
+        posted.notify_all();
+    }
+    // Waits (real time, bounded) until the poller reported a read.
+    bool WaitForRead() {
+        std::unique_lock<std::mutex> lk(m);
+        return posted.wait_for(lk, std::chrono::seconds(20), [this] { return !linkStates.empty(); });
+    }
+    std::vector<long> LinkStates() {
+        std::lock_guard<std::mutex> g(m);
+        return linkStates;
+    }
+    bool IsAnyNodeWindowOpen() override { return windowsOpen; }
+    void CloseNodeWindows() override { ++closes; }
+    // Node work runs on a worker thread, as under the progress window.
+    long RunRefresh(CQelProgressActor& actor, unsigned caption) override {
+        captions.push_back(caption);
+        long r = 0;
+        std::thread worker([&] {
+            CQelProgressInfo sink;
+            sink.AttachActor(&actor);
+            r = actor.ActRefresh(sink);
+            sink.AttachActor(nullptr);
+        });
+        worker.join();
+        return r;
+    }
+    // Holds the poller inside its read (model lock taken) until released.
+    void ReadFaultStatus() override {
+        std::unique_lock<std::mutex> lk(m);
+        inFault = true;
+        posted.notify_all();
+        // Bounded, so that a window that waits for the model lock fails the test instead of hanging it.
+        posted.wait_for(lk, std::chrono::seconds(10), [this] { return !holdFault; });
+        inFault = false;
+    }
+    void ReleaseFault() {
+        std::lock_guard<std::mutex> g(m);
+        holdFault = false;
+        posted.notify_all();
+    }
+    bool holdFault = false;
+    bool inFault = false;
+    bool FarEndNeedsRefresh() override { return farNeeds; }
+    long RefreshFarEnd() override {
+        ++farRefreshes;
+        return 0;
+    }
+    void RecreateCores() override { ++recreated; }
+
+    CQel* model = nullptr;
+    COvraCore* link = nullptr;
+    int state = 2;
+    CRegistryInfo settings;
+    std::mutex m;
+    std::condition_variable posted;
+    std::vector<long> linkStates;
+    std::vector<std::thread::id> readThreads;
+    std::vector<unsigned> captions;
+    bool windowsOpen = false;
+    bool farNeeds = false;
+    int closes = 0, farRefreshes = 0, recreated = 0;
+};
+
+class EquipmentViewTest : public ::testing::Test {
+protected:
+    void Connect(const std::string& profile, bool tresk = false) {
+        world = std::make_unique<familytest::World>(profile);
+        if (tresk)
+            familytest::TreskLayout(world->link.node());
+        else
+            familytest::PeltaLayout(world->link.node(), profile == "pelta_protected");
+        CQelProgressInfo sink;
+        ASSERT_GE(world->Connect(sink), 0);
+        env.model = world->root.get();
+        env.link = &world->link.core();
+    }
+    // A view whose poller stays quiet unless a test asks it to read.
+    std::unique_ptr<CEqvView> MakeView() {
+        env.settings.m_bShowHopAndStatus = false;
+        auto v = std::make_unique<CEqvView>();
+        v->OnInitialUpdate();
+        if (v->Poller()) {
+            EXPECT_TRUE(env.WaitForRead());
+            v->Poller()->WaitIdle({}, 10000);
+            v->Poller()->SetEnabled(false);
+        }
+        return v;
+    }
+    void SetUp() override { setEqvEnvironment(&env); }
+    void TearDown() override {
+        view.reset();
+        setEqvEnvironment(nullptr);
+    }
+
+    TestEnv env;
+    std::unique_ptr<familytest::World> world;
+    std::unique_ptr<CEqvView> view;
+    fw::test::ScriptedInteraction ask;
+};
+
+TEST_F(EquipmentViewTest, DialogKindFollowsTheNodeType) {
+    Connect("tresk_single", true);
+    view = MakeView();
+    EXPECT_EQ(view->Dialog()->TemplateId(), 1572);
+    view.reset();
+    world.reset();
+    env.model = nullptr;
+    env.link = nullptr;
+    env.state = 1;
+    view = MakeView();  // no network element: an empty node type gives the two-indoor-unit dialog
+    EXPECT_EQ(view->Dialog()->TemplateId(), 1565);
+}
+
+TEST_F(EquipmentViewTest, OfflineHasNoPollerNoTimerAndNoNodeCommands) {
+    Connect("pelta_single");
+    env.state = 1;
+    view = MakeView();
+    EXPECT_EQ(view->Dialog()->TemplateId(), 1565);
+    EXPECT_EQ(view->Poller(), nullptr);
+    EXPECT_FALSE(view->TimerRunning());
+    view->SetSelectedUnit(3, true, true);
+    for (int id : {32091, 32211, 32213}) EXPECT_FALSE(view->Route().query(id).enabled()) << id;
+    for (int id : {1579, 1580, 1620, 1619}) EXPECT_FALSE(view->Dialog()->control(id)->isVisibleTo(view->Dialog())) << id;
+}
+
+TEST_F(EquipmentViewTest, ConnectedViewReadsAtOnceOnThePollerAndShowsTheCountdown) {
+    Connect("pelta_single");
+    view = MakeView();
+    ASSERT_NE(view->Poller(), nullptr);
+    EXPECT_TRUE(view->TimerRunning());
+    // The first read ran on the poller and reported the link fine.
+    ASSERT_FALSE(env.LinkStates().empty());
+    EXPECT_EQ(env.LinkStates().front(), 1);
+    view->OnTimer();
+    EXPECT_EQ(view->Dialog()->itemText(1620), view->CountdownText());
+    EXPECT_FALSE(view->CountdownText().empty());
+
+    // A redraw with a status read asks the poller: the read never runs on this thread.
+    const std::size_t before = env.LinkStates().size();
+    view->UpdateView(true);
+    {
+        std::unique_lock<std::mutex> lk(env.m);
+        ASSERT_TRUE(env.posted.wait_for(lk, std::chrono::seconds(20), [&] { return env.linkStates.size() > before; }));
+        for (const auto& id : env.readThreads) EXPECT_NE(id, std::this_thread::get_id());
+    }
+}
+
+TEST_F(EquipmentViewTest, WindowStaysLiveWhileThePollerReadsAndSuspendWaitsForTheRead) {
+    Connect("pelta_single");
+    view = MakeView();
+    {
+        std::lock_guard<std::mutex> g(env.m);
+        env.holdFault = true;
+    }
+    view->UpdateView(true);
+    {
+        std::unique_lock<std::mutex> lk(env.m);
+        ASSERT_TRUE(env.posted.wait_for(lk, std::chrono::seconds(20), [&] { return env.inFault; }));
+    }
+    EXPECT_TRUE(view->Poller()->IsBusy());
+    // The picture redraws from the model without waiting for the poller's lock.
+    const auto start = std::chrono::steady_clock::now();
+    view->UpdateView(false);
+    CEqvDoc doc;  // the main frame asks it on every idle turn
+    EXPECT_FALSE(doc.HasPendingChanges());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    view->OnTimer();
+    EXPECT_EQ(view->CountdownText(), "refreshing now...");
+    // Suspending waits for the read, with the window's events still served meanwhile.
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        env.ReleaseFault();
+    });
+    EXPECT_TRUE(view->SuspendAutoRefresh());
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(view->Poller()->IsBusy());
+}
+
+TEST_F(EquipmentViewTest, AFailingStatusReadReportsTheLinkLost) {
+    Connect("pelta_single");
+    view = MakeView();
+    {
+        std::lock_guard<std::mutex> g(env.m);
+        env.linkStates.clear();
+    }
+    world->link.node().injectFault("*", sim::Fault::RefuseFunctional);
+    CSingleLock* lock = nullptr;
+    world->root->LockNE(lock);
+    view->RefreshStatus();
+    world->root->UnLockNE(lock);
+    ASSERT_EQ(env.linkStates.size(), 1u);
+    EXPECT_EQ(env.linkStates[0], 2);
+    // The next good read reports the link fine again.
+    world->link.node().clearFaults();
+    world->root->LockNE(lock);
+    view->RefreshStatus();
+    world->root->UnLockNE(lock);
+    EXPECT_EQ(env.LinkStates().back(), 1);
+}
+
+// Right clicks: what each part of the picture selects and which menu it shows.
+TEST_F(EquipmentViewTest, RightClickOnTheFarPartOfHopTwoSelectsItsHop) {
+    Connect("pelta_single");
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    CHopCtrl* hop2 = dlg->Hop(1);
+    ASSERT_NE(hop2, nullptr);
+    ASSERT_EQ(hop2->GetSlotName(), "OU2A");
+    ask.answerPopup(0);
+    hop2->ContextMenuAt(hop2->ControlRect(1602).center(), QPoint(10, 10));
+    EXPECT_EQ(view->SelectedUnit(), 1026);
+    EXPECT_EQ(hop2->LastMenu(), 6092);
+    std::vector<int> ids;
+    for (auto& [id, on] : ask.lastPopup()) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int>{32203, 32204, 32091}));
+
+    // The near part of the same hop selects the radio itself, with the unit menu.
+    ask.answerPopup(0);
+    hop2->ContextMenuAt(hop2->ControlRect(1601).center(), QPoint(10, 10));
+    CQelFe* radio = world->ne()->FindFeFromSlotName("OU2A");
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(view->SelectedUnit(), static_cast<int>(radio->GetFeNumber()));
+    EXPECT_TRUE(view->SelectedInstalled());
+    EXPECT_TRUE(view->SelectedInModel());
+    EXPECT_EQ(hop2->LastMenu(), 6091);
+}
+
+TEST_F(EquipmentViewTest, RightClickOnTheBackgroundSelectsTheNetworkElement) {
+    Connect("pelta_single");
+    view = MakeView();
+    ask.answerPopup(0);
+    view->Dialog()->ContextMenuAt(QPoint(5, 5));
+    EXPECT_EQ(view->SelectedUnit(), 0);
+    EXPECT_TRUE(view->SelectedInstalled());
+    EXPECT_TRUE(view->SelectedInModel());
+    // Install and Uninstall stay off for the network element; Refresh is on while connected.
+    std::map<int, bool> offered(ask.lastPopup().begin(), ask.lastPopup().end());
+    EXPECT_FALSE(offered.at(32211));
+    EXPECT_FALSE(offered.at(32213));
+    EXPECT_TRUE(offered.at(32091));
+}
+
+TEST_F(EquipmentViewTest, ChosenPopupCommandRunsOnTheView) {
+    Connect("pelta_single");
+    view = MakeView();
+    int opened = -1, mode = -1;
+    CEqvView::OpenUnitSheet() = [&](int unit, int m) {
+        opened = unit;
+        mode = m;
+    };
+    CEqvView::CanOpenUnitSheet() = [](int, int) { return true; };
+    CEqvCtrl* iu = view->Dialog()->IndoorA();
+    ask.answerPopup(32204);
+    iu->ContextMenuAt(iu->ControlRect(1576).center() + QPoint(80, 0), QPoint(1, 1));
+    CQelFe* unit = world->ne()->FindFeFromSlotName("IUA");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(opened, static_cast<int>(unit->GetFeNumber()));
+    EXPECT_EQ(mode, 0);
+    CEqvView::OpenUnitSheet() = nullptr;
+    CEqvView::CanOpenUnitSheet() = nullptr;
+}
+
+TEST_F(EquipmentViewTest, HoverTextsNameTheUnitAndEmptySlotsGiveNone) {
+    Connect("pelta_single");
+    view = MakeView();
+    auto* iu = view->Dialog()->IndoorA();
+    std::string name;
+    world->ne()->FindFeFromSlotName("IUA")->GetFeName(name);
+    iu->HoverAt(iu->ControlRect(1576).center() + QPoint(80, 0));
+    EXPECT_EQ(iu->HoverText(), "IUA : " + name);
+    EXPECT_EQ(iu->HoveredControl(), 1576);
+    // Slot 1 of IUA holds nothing.
+    iu->HoverAt(iu->ControlRect(1573).center());
+    EXPECT_EQ(iu->HoverText(), "");
+    EXPECT_EQ(iu->HoveredControl(), 0);
+    // Slot 3 holds the TV plug-in.
+    iu->HoverAt(iu->ControlRect(1575).center());
+    EXPECT_EQ(iu->HoverText().rfind("SLOT3A : ", 0), 0u);
+    EXPECT_EQ(iu->PictureOf(1575), tesk::UnitBitmap("TV", 0, false));
+}
+
+TEST_F(EquipmentViewTest, OfflineFarPartSelectsNothing) {
+    Connect("pelta_single");
+    env.state = 1;
+    view = MakeView();
+    CHopCtrl* hop = view->Dialog()->Hop(0);
+    bool far = true;
+    std::string status = "x";
+    EXPECT_EQ(hop->HitTest(hop->ControlRect(1602).center(), far, status), "");
+    EXPECT_FALSE(far);
+    EXPECT_TRUE(status.empty());
+}
+
+// The refresh time: clamped and shown clamped, stored and given to the view.
+TEST_F(EquipmentViewTest, RefreshTimeIsClampedToItsRange) {
+    Connect("pelta_single");
+    view = MakeView();
+    auto* edit = view->Dialog()->control<QLineEdit>(1580);
+    ASSERT_NE(edit, nullptr);
+    const std::pair<const char*, int> cases[] = {{"5", 10}, {"4000", 3600}, {"", 10}, {"9", 10}, {"10", 10},
+                                                 {"600", 600}, {"3600", 3600}};
+    for (auto [typed, kept] : cases) {
+        edit->setText(QString::fromLatin1(typed));
+        view->Dialog()->ApplyRefreshTime();
+        EXPECT_EQ(edit->text().toInt(), kept) << typed;
+        EXPECT_EQ(env.settings.m_nEqViewRefresh, kept) << typed;
+        EXPECT_EQ(view->RefreshPeriod(), kept) << typed;
+        EXPECT_EQ(view->Poller()->GetPeriod(), kept) << typed;
+    }
+    EXPECT_FALSE(view->SetRefreshPeriod(3600));  // unchanged
+    EXPECT_TRUE(view->SetRefreshPeriod(20));
+}
+
+TEST_F(EquipmentViewTest, HopLayoutFollowsTheOperatingMode) {
+    Connect("pelta_protected");
+    familytest::SetOperation(*world->ne(), 1042, 9);
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    EXPECT_EQ(dlg->ProtectedHop(), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(dlg->Hop(i), nullptr) << i;
+    CHopCtrl* row1 = dlg->Hop(0);
+
+    familytest::SetOperation(*world->ne(), 1042, 2);  // protected
+    dlg->RefreshFromModel();
+    ASSERT_NE(dlg->ProtectedHop(), nullptr);
+    EXPECT_EQ(dlg->ProtectedHop()->GetSlotName(), "OU1A");
+    EXPECT_EQ(dlg->Hop(1), nullptr);
+    EXPECT_EQ(dlg->Hop(2), nullptr);
+    ASSERT_NE(dlg->Hop(0), nullptr);
+    ASSERT_NE(dlg->Hop(3), nullptr);
+    EXPECT_NE(dlg->Hop(0), row1);  // a fresh picture
+    CHopCtrl* freshRow1 = dlg->Hop(0);
+
+    familytest::SetOperation(*world->ne(), 1042, 9);
+    dlg->RefreshFromModel();
+    EXPECT_EQ(dlg->ProtectedHop(), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(dlg->Hop(i), nullptr) << i;
+    EXPECT_EQ(dlg->Hop(0), freshRow1);  // existing rows are kept
+
+    // Once the new rows have taken their slots, a refresh that changes nothing repaints only the LED.
+    dlg->RefreshFromModel();
+    dlg->RefreshFromModel();
+    EXPECT_TRUE(dlg->LastRepaintLedOnly());
+}
+
+TEST_F(EquipmentViewTest, TreskHopsSingleAndProtected) {
+    Connect("tresk_single", true);
+    familytest::SetOperation(*world->ne(), 1042, 9);
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    ASSERT_NE(dlg->Hop(0), nullptr);
+    ASSERT_NE(dlg->Hop(1), nullptr);
+    EXPECT_EQ(dlg->ProtectedHop(), nullptr);
+    EXPECT_GT(dlg->Hop(0)->y(), dlg->Hop(1)->y());  // the first hop takes the lower placeholder
+    EXPECT_EQ(dlg->Hop(0)->GetSlotName(), "OU1");
+    familytest::SetOperation(*world->ne(), 1042, 2);
+    dlg->RefreshFromModel();
+    EXPECT_NE(dlg->ProtectedHop(), nullptr);
+    EXPECT_EQ(dlg->Hop(0), nullptr);
+    EXPECT_EQ(dlg->Hop(1), nullptr);
+    EXPECT_EQ(dlg->ProtectedHop()->PartnerSlot(), "OU2");
+}
+
+// RefreshEquipment: each branch, with its questions and node work off this thread.
+TEST_F(EquipmentViewTest, RefreshWithAnUnchangedStructureOnlyRedraws) {
+    Connect("pelta_single");
+    view = MakeView();
+    long result = -1;
+    EXPECT_FALSE(view->RefreshEquipment(false, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(env.captions, (std::vector<unsigned>{1554}));
+    EXPECT_EQ(env.closes, 0);
+    EXPECT_TRUE(ask.messages().empty());
+}
+
+TEST_F(EquipmentViewTest, RefreshWithAChangedStructureAsksThenRebuilds) {
+    Connect("pelta_single");
+    view = MakeView();
+    auto units = world->link.node().units();
+    units.erase(std::remove_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; }),
+                units.end());
+    world->link.node().setUnits(units);
+    env.windowsOpen = true;
+
+    ask.answerMessage(fw::IdNo);
+    long result = 0;
+    EXPECT_FALSE(view->RefreshEquipment(false, result));
+    ASSERT_EQ(ask.messages().size(), 1u);
+    EXPECT_EQ(ask.messages()[0].flags, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2);
+    EXPECT_NE(world->ne()->FindFeFromSlotName("OU2A"), nullptr);  // declined: nothing rebuilt
+    EXPECT_EQ(env.closes, 0);
+
+    ask.answerMessage(fw::IdYes);
+    EXPECT_TRUE(view->RefreshEquipment(false, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(env.closes, 1);
+    EXPECT_EQ(world->ne()->FindFeFromSlotName("OU2A"), nullptr);
+    EXPECT_EQ(env.captions.back(), 1553u);
+    // The hop picture that lost its radio shows nothing now.
+    EXPECT_TRUE(view->Dialog()->Hop(1)->GetSlotName().empty());
+
+    // noAsk never asks and closes the windows.
+    world->link.node().setUnits(units);
+    familytest::PeltaLayout(world->link.node(), false);
+    EXPECT_TRUE(view->RefreshEquipment(true, result));
+    EXPECT_EQ(ask.messages().size(), 2u);
+    EXPECT_EQ(env.closes, 2);
+}
+
+TEST_F(EquipmentViewTest, RefreshRebuildsTheFarEndWhenItChanged) {
+    Connect("pelta_single");
+    view = MakeView();
+    long result = 0;
+    env.farNeeds = true;
+    const bool active = world->ne()->IsFarEndActive();
+    EXPECT_FALSE(view->RefreshEquipment(true, result));
+    EXPECT_EQ(env.farRefreshes, active ? 1 : 0);
+    EXPECT_EQ(env.recreated, active ? 1 : 0);
+    env.farNeeds = false;
+    EXPECT_FALSE(view->RefreshFarEndModel(false));
+    EXPECT_EQ(view->RefreshFarEndModel(true), active);
+}
+
+TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
+    Connect("pelta_single");
+    view = MakeView();
+    world->link.node().injectFault("k:6,2,1,1", sim::Fault::RefuseFunctional);
+    ask.answerMessage(fw::IdOk);
+    long result = 0;
+    EXPECT_FALSE(view->RefreshEquipment(false, result));
+    EXPECT_LT(result, 0);
+    ASSERT_EQ(ask.messages().size(), 1u);
+    EXPECT_EQ(ask.messages()[0].text,
+              "Vantor Manager could not communicate with the network element. Check the cable and any connection "
+              "device.");
+    EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
+}
+
+TEST_F(EquipmentViewTest, RescanResultCodes) {
+    Connect("pelta_single");
+    view = MakeView();
+    CQelProgressInfo sink;
+    std::vector<std::uint8_t> buffer(4096);
+    EXPECT_EQ(view->RescanEquipmentStructure(nullptr, buffer.data(), sink, false), tesk::EQV_E_NO_LINK);
+    EXPECT_EQ(view->RescanEquipmentStructure(env.link, nullptr, sink, false), tesk::EQV_E_NO_BUFFER);
+    EXPECT_EQ(view->RescanEquipmentStructure(env.link, buffer.data(), sink, false), tesk::RESULT_EQ_UNCHANGED);
+    EXPECT_EQ(view->RescanEquipmentStructure(env.link, buffer.data(), sink, true), 0);
+}
+
+TEST_F(EquipmentViewTest, SuspendAndApplyFollowTheSettings) {
+    Connect("pelta_single");
+    view = MakeView();
+    env.settings.m_bShowHopAndStatus = true;
+    env.settings.m_nEqViewRefresh = 120;
+    EXPECT_TRUE(view->ApplyRefreshSettings());
+    EXPECT_TRUE(view->Poller()->IsEnabled());
+    EXPECT_EQ(view->Poller()->GetPeriod(), 120);
+    EXPECT_TRUE(view->SuspendAutoRefresh());
+    EXPECT_FALSE(view->Poller()->IsEnabled());
+    EXPECT_FALSE(view->Poller()->IsBusy());
+    view->StopAutoRefresh();
+    EXPECT_EQ(view->Poller(), nullptr);
+    EXPECT_TRUE(view->ApplyRefreshSettings());  // starts it again
+    EXPECT_NE(view->Poller(), nullptr);
+    env.state = 1;
+    EXPECT_FALSE(view->SuspendAutoRefresh());
+    EXPECT_FALSE(view->ApplyRefreshSettings());
+}
+
+TEST_F(EquipmentViewTest, UncheckingShowStatusSwitchesTheReadOff) {
+    Connect("pelta_single");
+    env.settings.m_bShowHopAndStatus = true;
+    view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    ASSERT_TRUE(env.WaitForRead());
+    view->Poller()->WaitIdle({}, 10000);
+    auto* box = view->Dialog()->control<QCheckBox>(1579);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_FALSE(env.settings.m_bShowHopAndStatus);
+    EXPECT_FALSE(view->Poller()->IsEnabled());
+    EXPECT_EQ(view->Dialog()->LedPicture(), 0);
+}
+
+TEST_F(EquipmentViewTest, UnitsThatDoNotAnswerAreGreyed) {
+    Connect("pelta_single");
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    CQelFe* tv = world->ne()->FindFeFromSlotName("SLOT3A");
+    CQelFe* radio = world->ne()->FindFeFromSlotName("OU1A");
+    ASSERT_NE(tv, nullptr);
+    ASSERT_NE(radio, nullptr);
+    dlg->IndoorA()->grab();
+    dlg->Hop(0)->grab();
+    EXPECT_FALSE(dlg->IndoorA()->IsGreyed(1575));
+    EXPECT_FALSE(dlg->Hop(0)->IsGreyed(1601));
+    for (CQelFe* u : {tv, radio}) world->root->setFeDead(static_cast<int>(u->GetFeNumber()), 0);
+    dlg->RefreshFromModel();
+    dlg->IndoorA()->grab();
+    dlg->Hop(0)->grab();
+    EXPECT_TRUE(dlg->IndoorA()->IsGreyed(1575));
+    EXPECT_TRUE(dlg->Hop(0)->IsGreyed(1601));
+    EXPECT_FALSE(dlg->IndoorA()->IsGreyed(1574));  // an empty slot is not greyed
+}
+
+// Closing the equipment window: what is asked, by connection state and changes.
+TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
+    Connect("pelta_single");
+    struct Case {
+        int state;
+        bool modified, verify;
+        std::vector<int> answers;
+        bool expected;
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {2, false, true, {fw::IdYes}, true, 1},  {2, false, true, {fw::IdNo}, false, 1},
+        {2, false, false, {}, true, 0},          {1, false, true, {}, true, 0},
+        {1, true, true, {fw::IdNo}, true, 1},    {1, true, true, {fw::IdCancel}, false, 1},
+        {1, true, false, {fw::IdYes}, false, 1},  // Save As declined by the test environment
+    };
+    for (const Case& c : cases) {
+        env.state = c.state;
+        env.settings.m_bVerifyOnClose = c.verify;
+        world->ne()->SetDirty(c.modified);
+        ask.clear();
+        for (int a : c.answers) ask.answerMessage(a);
+        CEqvDoc doc;
+        EXPECT_EQ(doc.SaveModified(), c.expected) << c.state << c.modified << c.verify;
+        EXPECT_EQ(ask.messages().size(), c.questions) << c.state << c.modified << c.verify;
+    }
+}
+
+TEST(EquipmentHops, HopIdsOfRadioSlots) {
+    const std::tuple<const char*, unsigned, int> cases[] = {
+        {"OU1A", 0, 1}, {"OU2A", 0, 2}, {"OU4A", 0, 4}, {"OU1B", 0, 5}, {"OU3B", 0, 7},
+        {"OU1B", 2, 1}, {"OU1", 0, 1},  {"OU2", 1, 2},  {"IUA", 0, 0},  {"", 0, 0},
+    };
+    for (auto [slot, mode, hop] : cases) EXPECT_EQ(tesk::HopIdOfSlot(slot, mode), hop) << slot << " " << mode;
+}
+
+}  // namespace
+
+// A real pointer move over a unit: the event must not reach the window behind, which clears the hover.
+TEST_F(EquipmentViewTest, PointerMoveOverAUnitKeepsItsHoverText) {
+    Connect("pelta_single");
+    view = MakeView();
+    CEqvDlg* dlg = view->Dialog();
+    CEqvCtrl* iu = dlg->IndoorA();
+    const QPointF at = iu->ControlRect(1575).center();
+    QMouseEvent move(QEvent::MouseMove, at, iu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(iu, &move);
+    EXPECT_EQ(iu->HoveredControl(), 1575);
+    EXPECT_EQ(iu->HoverText().rfind("SLOT3A : ", 0), 0u) << iu->HoverText();
+    EXPECT_EQ(dlg->itemText(1607), iu->HoverText());
+    // Leaving the unit for the window's own background clears it.
+    const QPointF away(5, 5);
+    QMouseEvent out(QEvent::MouseMove, away, dlg->mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(dlg, &out);
+    EXPECT_EQ(dlg->itemText(1607), "");
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/BaseFrame.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+// A window kind that opens a plain document, so the frame's own steps before opening can be seen.
+class PlainDoc : public CapwDocument {};
+
+tesk::WindowClasses plainWindow() {
+    tesk::WindowClasses c;
+    c.document = [] { return std::make_unique<PlainDoc>(); };
+    c.view = [](CapwDocument&) { return new QWidget; };
+    return c;
+}
+
+class FrameConnected : public tesktest::ConnectFlow {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::shellSeams().windows[15] = plainWindow();
+        tesk::shellSeams().windows[16] = plainWindow();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+};
+
+TEST_F(FrameConnected, ConnectedLoopbacksReadTheAttributesFirst) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    const std::size_t before = log.texts.size();
+    ASSERT_TRUE(frame().Execute(32122));
+    EXPECT_NE(frame().GetDocumentSlot(15), nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+    // The node was asked, off the UI thread.
+    EXPECT_GT(log.texts.size(), before);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u) << log.all();
+
+    // Open already: no second read.
+    const std::size_t after = log.texts.size();
+    frame().Execute(32122);
+    EXPECT_EQ(log.texts.size(), after);
+}
+
+TEST_F(FrameConnected, FailedReadListsTheFailureAndKeepsTheWindowClosed) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().injectFault("*", sim::Fault::DropLink);
+    int icon = 0, rows = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& dlg) {
+        icon = dlg.GetIconId();
+        rows = dlg.GetRowCount();
+        dlg.endDialog(fw::IdOk);
+    });
+    frame().Execute(32122);
+    EXPECT_EQ(frame().GetDocumentSlot(15), nullptr);
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_EQ(icon, 32513);  // an error, not a cancel
+    EXPECT_GT(rows, 0);
+}
+
+TEST_F(FrameConnected, OfflineFileOpensWithoutTouchingTheNode) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    // The model stays as read; the program now manages it as a file.
+    app->SetConnectionState(1, "/tmp/site.nod");
+    link.node().injectFault("*", sim::Fault::DropLink);
+    const std::size_t before = log.texts.size();
+    ASSERT_TRUE(frame().Execute(32148));
+    EXPECT_NE(frame().GetDocumentSlot(16), nullptr);
+    EXPECT_EQ(log.texts.size(), before);
+}
+
+TEST_F(FrameConnected, TitleAndStatusNameTheConnectedNode) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    std::string name, address;
+    app->GetNodePtr()->GetNodeName(name);
+    app->GetNodePtr()->GetNodeFenkBusAddress(address);
+    EXPECT_EQ(frame().windowTitle().toStdString(), name + ", Fenk Address: " + address + " - Vantor Manager");
+    int port = -1;
+    ASSERT_GE(app->GetNodePtr()->GetNodeCommunicationPort(port), 0);
+    const std::string shown = frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+    EXPECT_EQ(shown.rfind("Connected to \"" + name + "\"", 0), 0u) << shown;
+    EXPECT_NE(shown, "Connected to \"" + name + "\"");
+
+    connection().Disconnect();
+    EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager");
+}
+
+// The control timeout of the connected node's own unit.
+CCfgObject* controlTimeout(CTeskApp& app) {
+    CQelNe* ne = app.GetNodePtr();
+    return ne ? ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+}
+
+std::string valueOf(CCfgObject& item) {
+    std::string v;
+    item.GetValueAsString(v);
+    return v;
+}
+
+TEST_F(FrameConnected, ControlTimeoutIsSentWhenModifiedAndRestoredWhenDeclined) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCfgObject* item = controlTimeout(*app);
+    ASSERT_NE(item, nullptr);
+    CBaseView view;
+    EXPECT_FALSE(view.IsControlTimeoutModified());
+
+    const std::string before = valueOf(*item);
+    item->Save();
+    ASSERT_GE(item->SetValueFromString("900"), 0);
+    item->SetAsModified();
+    EXPECT_TRUE(view.IsControlTimeoutModified());
+
+    // Declined: nothing goes to the node and the old value is back.
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    ui.answerMessage(fw::IdNo);
+    const std::size_t sent = log.texts.size();
+    view.SendControlTimeout();
+    EXPECT_EQ(log.texts.size(), sent);
+    EXPECT_EQ(valueOf(*item), before);
+
+    ASSERT_GE(item->SetValueFromString("900"), 0);
+    item->SetAsModified();
+    ui.answerMessage(fw::IdYes);
+    view.SendControlTimeout();
+    EXPECT_NE(log.all().find("k:6,1,2,1,1,900"), std::string::npos) << log.all();
+    EXPECT_FALSE(view.IsControlTimeoutModified());
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(FrameConnected, ToNormalStateWritesTheCommandAndRefreshesTheWindow) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CBaseView view;
+    int refreshed = 0;
+    view.onCommand(32091, [&] { ++refreshed; });
+    view.OnToNormalState();
+    EXPECT_EQ(link.node().value("sim:normal").value_or(""), "1");
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u) << log.all();
+
+    // Declined: no command and no refresh.
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    ui.answerMessage(fw::IdNo);
+    view.OnToNormalState();
+    EXPECT_EQ(link.node().value("sim:normal").value_or(""), "1");
+    EXPECT_EQ(refreshed, 1);
+
+    // Refused by the node: the failure is listed and the window still reads its state again.
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    link.node().injectFault("m:5,1", sim::Fault::RefuseFunctional);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        listed = d.GetRowCount();
+        d.endDialog(fw::IdOk);
+    });
+    view.OnToNormalState();
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_GT(listed, 0);
+    EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(FrameConnected, BarShowsTheNodesControlTimeout) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    class Bar : public CBaseWndDlgBar {
+    public:
+        void SetControlTimeout(int seconds) override { shown.push_back(seconds); }
+        std::vector<int> shown;
+    } bar;
+    bar.RefreshControlTimeout();
+    EXPECT_EQ(bar.shown, std::vector<int>{600});
+    EXPECT_NE(log.all().find("k:6,1,2,1,0"), std::string::npos);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(FrameConnected, NodeTypeEnablesTheCrossConnectionCommands) {
+    ASSERT_TRUE(start());
+    frame().onCommand(32221, [] {});  // the AUX and PPP sheet is not part of the shell
+    EXPECT_FALSE(frame().Query(32148).enabled());
+    EXPECT_FALSE(frame().Query(32221).enabled());
+    ASSERT_TRUE(connection().Connect());
+    std::string type;
+    app->GetNodePtr()->GetNodeType(type);
+    ASSERT_EQ(type, "Vantor 19");
+    EXPECT_TRUE(frame().Query(32148).enabled());
+    EXPECT_TRUE(frame().Query(32221).enabled());
+}
+
+}  // namespace

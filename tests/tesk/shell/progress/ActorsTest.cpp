@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/QelResults.h"
+#include "ovra/ScopedConfigDir.h"
+#include "qel/families/FamilyWorld.h"
+#include "shell/connect/ConnectBaudScan.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/WaitActors.h"
+
+namespace {
+
+// A sink that keeps every action text it was given.
+class RecordingSink : public CQelProgressInfo {
+public:
+    void SetActionString(const std::string& t, int max) override {
+        CQelProgressInfo::SetActionString(t, max);
+        texts.push_back(t);
+    }
+    void SetActionString(const std::string& t) override {
+        CQelProgressInfo::SetActionString(t);
+        texts.push_back(t);
+    }
+    std::vector<std::string> texts;
+};
+
+std::size_t countOf(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<std::size_t>(std::count(v.begin(), v.end(), s));
+}
+
+// Items of the node unit of a connected "pelta_single" model.
+class CfgActorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        familytest::KnownVersions(world.link.node());
+        CQelProgressInfo sink;
+        ASSERT_EQ(world.Connect(sink), 0);
+        actor.m_pModel = world.root.get();
+        actor.m_pLink = &world.link.core();
+        for (unsigned id : {1262u, 1261u, 1001u}) {
+            CCfgObject* item = nullptr;
+            ASSERT_EQ(actor.AddCfgObject(0, id, -1, -1, &item), 0) << id;
+            items.push_back(item);
+        }
+        world.link.node().clearReceived();
+    }
+    std::vector<std::string> received() { return world.link.node().received(); }
+
+    familytest::World world{"pelta_single"};
+    CPrgsCfgActor actor;
+    std::vector<CCfgObject*> items;
+};
+
+TEST_F(CfgActorTest, AddingLooksItemsUpOnceEach) {
+    CCfgObject* out = reinterpret_cast<CCfgObject*>(1);
+    EXPECT_EQ(actor.AddCfgObject(0, 999999, -1, -1, &out), QEL_E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(actor.AddCfgObject(4711, 1262, -1, -1, nullptr), QEL_E_FAIL);    // no such unit
+    EXPECT_EQ(actor.AddCfgObject(0, 1262, -1, 3, nullptr), QEL_E_FAIL);  // a fault needs its sub-block
+    EXPECT_EQ(actor.AddCfgObject(0, 1262, -1, -1, nullptr), 0);
+    EXPECT_EQ(actor.AddCfgObject(items[0], 0), 0);
+    EXPECT_EQ(actor.Entries().size(), 3u);
+
+    CPrgsCfgActor empty;
+    EXPECT_FALSE(empty.IsRefreshNeeded());
+    EXPECT_FALSE(empty.IsSendNeeded());
+}
+
+TEST_F(CfgActorTest, RefreshReadsUnreadItemsAndListsFailures) {
+    actor.ClearFlags();
+    world.link.node().injectFault("m:10,4,1,0", sim::Fault::RefuseIllegal);
+    RecordingSink sink;
+    EXPECT_EQ(actor.ActRefresh(sink), QEL_E_FAIL);
+    EXPECT_EQ(sink.texts.front(), "Refreshing attributes from the node...");
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string name;
+    actor.GetFailureList().front()->GetCommandName(name);
+    EXPECT_EQ(name, "Privilege timeout");
+    EXPECT_TRUE(items[1]->IsReadAlready());
+    EXPECT_TRUE(items[2]->IsReadAlready());
+    EXPECT_TRUE(actor.IsRefreshNeeded());  // the refused one is still unread
+
+    world.link.node().clearFaults();
+    world.link.node().clearReceived();
+    EXPECT_EQ(actor.ActRefresh(sink), 0);
+    EXPECT_EQ(received(), std::vector<std::string>{"m:10,4,1,0"});  // only what was not read yet
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 0);
+    EXPECT_FALSE(actor.IsRefreshNeeded());
+}
+
+TEST_F(CfgActorTest, CancelStopsBeforeTheNextItem) {
+    actor.ClearFlags();
+    CQelProgressInfo sink;
+    sink.SetContinueFlag(false);
+    EXPECT_EQ(actor.ActRefresh(sink), 0);
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(CfgActorTest, SendWritesOnlyModifiedItemsAndAdvancesForEach) {
+    for (auto* i : items) i->SetStatusBits(1);
+    items[2]->SetValueFromString("Pelta South");
+    items[2]->SetAsModified();
+    EXPECT_TRUE(actor.IsSendNeeded());
+    CQelProgressInfo sink;
+    EXPECT_EQ(actor.ActSend(sink), 0);
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_EQ(received()[0].rfind("k:4,2,1,", 0), 0u) << received()[0];
+    EXPECT_EQ(sink.GetPgPosition(), 3);
+    EXPECT_FALSE(items[2]->IsModified());
+}
+
+struct RefusedWrite {
+    const char* name;
+    std::uint16_t option;
+    bool keptAsEdited;
+};
+
+class CfgActorRefused : public CfgActorTest, public ::testing::WithParamInterface<RefusedWrite> {};
+
+TEST_P(CfgActorRefused, RefusedWriteIsListedAndPutBackUnlessOptionTwo) {
+    const RefusedWrite c = GetParam();
+    for (auto* i : items) {
+        i->SetStatusBits(1);
+        i->Save();
+    }
+    std::string before;
+    items[0]->GetValueAsString(before);
+    items[0]->SetValueFromString("900");
+    items[0]->SetAsModified();
+    items[2]->SetValueFromString("Pelta South");
+    items[2]->SetAsModified();
+    world.link.node().injectFault("m:10,4,1,1", sim::Fault::RefuseFunctional);
+    CQelProgressInfo sink;
+    sink.SetOption(c.option);
+    EXPECT_EQ(actor.ActSend(sink), QEL_E_FAIL);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string now;
+    items[0]->GetValueAsString(now);
+    EXPECT_EQ(now, c.keptAsEdited ? "900" : before);
+    EXPECT_EQ(items[0]->IsModified(), c.keptAsEdited);
+    // Option 2 writes the last item first.
+    const auto r = received();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].rfind(c.keptAsEdited ? "k:4,2,1," : "m:10,4,1,1", 0), 0u) << r[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CfgActorRefused,
+                         ::testing::Values(RefusedWrite{"Default", 1, false}, RefusedWrite{"KeepEdits", 3, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancelled) {
+    for (auto* i : items) i->SetStatusBits(1);
+    items[0]->SetValueFromString("900");
+    items[0]->SetAsModified();
+    world.link.node().setValue("m:6,5,0,100", "0");  // lets the node take the reset command
+    auto* record = new CPrgsResetRecord{20508, 45, 61475, 0};
+    EXPECT_EQ(actor.SetResetAfterWrite(0, 1262, -1, -1, record), 0);
+    RecordingSink sink;
+    sink.SetContinueFlag(false);  // the wait runs to its end even so
+    // Cancelled before the first item: nothing is written.
+    EXPECT_EQ(actor.ActSend(sink), 0);
+    EXPECT_TRUE(received().empty());
+    sink.SetContinueFlag(true);
+    const auto start = world.clock.clock().elapsedMs();
+    EXPECT_EQ(actor.ActSend(sink), 0);
+    const auto r = received();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], "m:10,4,1,1,900");
+    EXPECT_EQ(r[1], "m:6,5,1,100,5,2");
+    EXPECT_GE(world.clock.clock().elapsedMs() - start, 45000);
+    EXPECT_GE(countOf(sink.texts, "Waiting after a warm reset (45 seconds remaining)..."), 1u);
+    EXPECT_EQ(sink.texts.back(), "Waiting after a warm reset (1 seconds remaining)...");
+
+    // A refused reset is listed under its own name, and no wait follows.
+    world.link.node().injectFault("m:6,5,1,100", sim::Fault::RefuseIllegal);
+    items[0]->SetAsModified();
+    const auto before = world.clock.clock().elapsedMs();
+    EXPECT_EQ(actor.ActSend(sink), QEL_E_FAIL);
+    EXPECT_LT(world.clock.clock().elapsedMs() - before, 1000);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string name;
+    actor.GetFailureList().front()->GetCommandName(name);
+    EXPECT_EQ(name, "Warm reset command");
+}
+
+TEST_F(CfgActorTest, ParsedActorTakesTheDigitsOfABerCounter) {
+    CPrgsParsedCfgActor parsed;
+    parsed.m_pModel = world.root.get();
+    parsed.m_pLink = &world.link.core();
+    items[2]->SetNameString("BER counter");
+    items[2]->ResetStatusBits();
+    parsed.AddCfgObject(items[2], 0);
+    world.link.node().setValue("k:4,2,0", "count: 1 234");
+    EXPECT_TRUE(parsed.IsRefreshNeeded());
+    CQelProgressInfo sink;
+    EXPECT_EQ(parsed.ActRefresh(sink), 0);
+    std::string value;
+    EXPECT_EQ(items[2]->GetValueAsString(value), "1234");
+}
+
+TEST_F(CfgActorTest, ResetWriteThatFailsShowsNoCountdown) {
+    world.link.node().injectFault("m:10,4,1,1", sim::Fault::RefuseFunctional);
+    items[0]->SetStatusBits(2);
+    CUnitResetActor reset(0, items[0], 45000);
+    reset.m_pLink = &world.link.core();
+    reset.m_pModel = world.root.get();
+    EXPECT_TRUE(reset.IsRefreshNeeded());
+    RecordingSink sink;
+    const auto start = world.clock.clock().elapsedMs();
+    EXPECT_LT(reset.ActRefresh(sink), 0);
+    EXPECT_EQ(reset.GetCountOfFailedItems(), 1);
+    EXPECT_EQ(sink.texts, std::vector<std::string>{"Sending hardware reset..."});
+    EXPECT_LT(world.clock.clock().elapsedMs() - start, 1000);
+}
+
+TEST_F(CfgActorTest, ResetWaitsItsTimeAndReturnsTheWrite) {
+    items[0]->SetValueFromString("900");
+    items[0]->SetStatusBits(2);
+    CUnitResetActor reset(0, items[0], 45000);
+    reset.m_pLink = &world.link.core();
+    reset.m_pModel = world.root.get();
+    reset.m_bNoReRead = true;
+    RecordingSink sink;
+    const auto start = world.clock.clock().elapsedMs();
+    EXPECT_GE(reset.ActRefresh(sink), 0);
+    EXPECT_GE(world.clock.clock().elapsedMs() - start, 45000);
+    ASSERT_GE(sink.texts.size(), 2u);
+    EXPECT_EQ(sink.texts[1], "Waiting after a hardware reset (45 seconds remaining)...");
+    EXPECT_EQ(countOf(sink.texts, "Waiting after a hardware reset (0 seconds remaining)..."), 0u);
+    EXPECT_EQ(sink.texts.back(), "Waiting after a hardware reset (1 seconds remaining)...");
+    CUnitResetActor none(0, nullptr, 1000);
+    EXPECT_FALSE(none.IsRefreshNeeded());
+}
+
+class WaitActorTest : public ::testing::Test {
+protected:
+    testsupport::ScopedFakeClock clock;
+};
+
+TEST_F(WaitActorTest, CountsDownInWholeSecondsAndOnlyRefreshCanBeCut) {
+    CPrgsWaitActor wait(45000);
+    EXPECT_TRUE(wait.IsSendNeeded());
+    {
+        RecordingSink sink;
+        EXPECT_EQ(wait.ActRefresh(sink), 0);
+        EXPECT_EQ(sink.texts.front(), "Waiting (45 seconds remaining)...");
+        EXPECT_EQ(sink.GetPgMax(), 45);
+        EXPECT_GE(clock.clock().elapsedMs(), 45000);
+    }
+    const auto before = clock.clock().elapsedMs();
+    RecordingSink cancelled;
+    cancelled.SetContinueFlag(false);
+    EXPECT_EQ(wait.ActRefresh(cancelled), 0);
+    EXPECT_EQ(clock.clock().elapsedMs(), before);
+    EXPECT_EQ(wait.ActSend(cancelled), 0);  // a send wait runs to its end whatever
+    EXPECT_GE(clock.clock().elapsedMs() - before, 45000);
+
+    CPrgsWaitActor zero(0);
+    EXPECT_FALSE(zero.IsSendNeeded());
+    EXPECT_FALSE(zero.IsRefreshNeeded());
+}
+
+// The speed scan over the in-process node spoken to as a serial line.
+class BaudScanTest : public ::testing::Test {
+protected:
+    BaudScanTest() : ports("h14-scan") { ports.write("ports", "1 sim:" + link.nodeName() + "\n"); }
+    long scan(const std::string& speeds, CQelProgressInfo& sink) {
+        return actor(speeds).m_scan.Scan(sink, &link.core(), 1, 4095, speeds);
+    }
+    CConnectBaudScanProgressActor actor(const std::string& speeds) {
+        return CConnectBaudScanProgressActor(&link.core(), 1, 4095, speeds);
+    }
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link;
+    ovratest::ScopedConfigDir ports;
+};
+
+TEST_F(BaudScanTest, TimeoutGrowsForSlowSpeeds) {
+    CConnectBaudScan s;
+    const std::pair<int, int> table[] = {{110, 1200}, {299, 1200}, {300, 900}, {599, 900}, {600, 750},
+                                         {1199, 750}, {1200, 550}, {2399, 550}, {2400, 350}, {115200, 350}};
+    for (auto [speed, ms] : table) EXPECT_EQ(s.GetTimeout(speed), ms) << speed;
+    s.m_nMinTimeout = 800;
+    EXPECT_EQ(s.GetTimeout(9600), 800);
+}
+
+TEST_F(BaudScanTest, FindsTheNodesSpeedOnTheThirdTry) {
+    link.node().injectFault("*", sim::Fault::OnlyAtSpeed, -1, 19200);
+    CConnectBaudScanProgressActor a(&link.core(), 1, 4095, "9600,115200,19200,57600");
+    RecordingSink sink;
+    EXPECT_GE(a.ActRefresh(sink), 0);
+    EXPECT_EQ(a.m_scan.m_nFoundSpeed, 19200);
+    EXPECT_EQ(link.core().GetWaypoint(), "WP=COM,PORT=1,SPEED=19200,TIME=350,RETRY=0,WP=NEFENK,ADDR=4095,TIME=350,RETRY=1");
+    EXPECT_EQ(sink.GetPgPosition(), 2);
+    EXPECT_EQ(sink.GetPgMax(), 4);
+    EXPECT_EQ(sink.texts, (std::vector<std::string>{"Initializing speed scanning...",
+                                                    "Scanning connection at speed 9600 baud...",
+                                                    "Scanning connection at speed 115200 baud...",
+                                                    "Scanning connection at speed 19200 baud..."}));
+}
+
+TEST_F(BaudScanTest, EndsWithoutASpeedOnCancelSilenceOrBadInput) {
+    struct Case {
+        const char* speeds;
+        bool cancel;
+        long expected;  // 1: any negative link result
+        std::size_t probes;  // a silent speed is asked twice (once and its repeat)
+    };
+    link.node().injectFault("*", sim::Fault::OnlyAtSpeed, -1, 38400);
+    for (const Case c : {Case{"9600,19200", true, RESULT_CANCELLED, 0}, Case{"9600,19200", false, 1, 4},
+                         Case{"9600,fast", false, QEL_E_FAIL, 2}, Case{",,", false, 0, 0}}) {
+        link.node().clearReceived();
+        CConnectBaudScanProgressActor a(&link.core(), 1, 4095, c.speeds);
+        CQelProgressInfo sink;
+        if (c.cancel) sink.SetContinueFlag(false);
+        const long r = a.ActRefresh(sink);
+        if (c.expected == 1)
+            EXPECT_LT(r, 0) << c.speeds;
+        else
+            EXPECT_EQ(r, c.expected) << c.speeds;
+        EXPECT_EQ(a.m_scan.m_nFoundSpeed, -1) << c.speeds;
+        EXPECT_EQ(link.node().received().size(), c.probes) << c.speeds;
+    }
+    EXPECT_FALSE(CConnectBaudScanProgressActor(&link.core(), 1, 4095, "").IsRefreshNeeded());
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "CfgItems/QelResults.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// An actor whose work the test decides; records the thread it ran on.
+class ScriptActor : public CQelProgressActor {
+public:
+    std::function<long(CQelProgressInfo&)> work = [](CQelProgressInfo&) { return 0L; };
+    bool sendNeeded = true, refreshNeeded = true;
+    int sends = 0, refreshes = 0;
+    std::thread::id thread;
+
+    long ActSend(CQelProgressInfo& p) override {
+        CQelProgressActor::ActSend(p);
+        ++sends;
+        thread = std::this_thread::get_id();
+        return work(p);
+    }
+    long ActRefresh(CQelProgressInfo& p) override {
+        CQelProgressActor::ActRefresh(p);
+        ++refreshes;
+        thread = std::this_thread::get_id();
+        return work(p);
+    }
+    bool IsSendNeeded() override { return sendNeeded; }
+    bool IsRefreshNeeded() override { return refreshNeeded; }
+};
+
+// Waits for the continue flag to drop, at most a few seconds (a failing test must not hang).
+long WaitForCancel(CQelProgressInfo& p) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (p.GetContinueFlag() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    return p.GetContinueFlag() ? -1 : 0;
+}
+
+class PrgsTest : public ::testing::Test {
+protected:
+    void SetUp() override { CPrgsDlg::SetEndHoldMs(0); }
+    void TearDown() override { CPrgsDlg::SetEndHoldMs(500); }
+    fw::test::ScriptedInteraction ui;
+    fw::test::ModalGuard guard{15000};
+};
+
+TEST_F(PrgsTest, RunsTheActorOnTheWorkerAndReturnsItsResult) {
+    ScriptActor actor;
+    actor.work = [](CQelProgressInfo& p) {
+        p.SetActionString("step 3", 70000);
+        p.SetPgPosition(12);
+        return -7L;
+    };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    EXPECT_EQ(prgs.Refresh(), -7);
+    EXPECT_EQ(prgs.GetDialog().windowTitle().toStdString(), "Refreshing...");
+    EXPECT_EQ(actor.refreshes, 1);
+    EXPECT_NE(actor.thread, std::this_thread::get_id());
+    EXPECT_EQ(actor.thread, prgs.GetWorkerId());
+    // The window mirrors the sink; the 16-bit bar range wraps, and a finished run shows the bar full.
+    EXPECT_EQ(prgs.GetDialog().TextControl()->toPlainText().toStdString(), "step 3");
+    EXPECT_EQ(prgs.GetDialog().Bar()->maximum(), 70000 - 65536);
+    EXPECT_EQ(prgs.GetDialog().GetPgPosition(), 70000);
+
+    EXPECT_EQ(prgs.Send(), -7);
+    EXPECT_EQ(actor.sends, 1);
+    EXPECT_EQ(prgs.GetDialog().windowTitle().toStdString(), "Sending...");
+}
+
+TEST_F(PrgsTest, CaptionFromTheRunnerUnlessItIsMinusOne) {
+    struct Case {
+        int id;
+        const char* caption;
+    };
+    for (const Case c : {Case{138, "Connecting to the network element..."}, Case{-1, "Refreshing..."},
+                         Case{99999, "Reading..."}}) {
+        ScriptActor actor;
+        CPrgs prgs(c.id, false);
+        prgs.SetActor(&actor);
+        EXPECT_EQ(prgs.Refresh(), 0);
+        EXPECT_EQ(prgs.GetDialog().windowTitle().toStdString(), c.caption) << c.id;
+    }
+}
+
+TEST_F(PrgsTest, NothingToDoShowsNoWindow) {
+    ScriptActor actor;
+    actor.sendNeeded = actor.refreshNeeded = false;
+    tesktest::ModalWatch<CPrgsDlg> watch([](CPrgsDlg&) {});
+    CPrgs prgs;
+    EXPECT_EQ(prgs.Send(), 0);  // no actor: nothing would ever close the window
+    prgs.SetActor(&actor);
+    EXPECT_EQ(prgs.Send(), 0);
+    EXPECT_EQ(prgs.Refresh(), 0);
+    EXPECT_EQ(actor.sends + actor.refreshes, 0);
+    EXPECT_EQ(watch.count(), 0);
+}
+
+TEST_F(PrgsTest, CancelWinsOverTheActorsResultAndDoesNotCarryOver) {
+    ScriptActor actor;
+    actor.work = [](CQelProgressInfo& p) { return WaitForCancel(p); };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    {
+        bool escapeIgnored = false;
+        tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+            // Enter and Esc never end a run.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&d, &esc);
+            escapeIgnored = d.isVisible();
+            ASSERT_TRUE(d.CancelButton()->isEnabled());
+            d.CancelButton()->click();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(prgs.Refresh(), RESULT_CANCELLED);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // the actor saw the cancel
+        EXPECT_TRUE(escapeIgnored);
+        EXPECT_LT(prgs.GetDialog().GetPgPosition(), 1);  // a cancelled run is not shown as complete
+    }
+    // The next run starts afresh.
+    actor.work = [](CQelProgressInfo& p) { return p.GetContinueFlag() ? 5L : -1L; };
+    EXPECT_EQ(prgs.Send(), 5);
+}
+
+TEST_F(PrgsTest, NoCancelRunnerDisablesTheButton) {
+    ScriptActor actor;
+    bool enabled = true;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) { enabled = d.CancelButton()->isEnabled(); });
+    CPrgs prgs(true);
+    prgs.SetActor(&actor);
+    actor.work = [&](CQelProgressInfo&) {
+        // Stay long enough for the window to be seen.
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (watch.count() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        return 0L;
+    };
+    EXPECT_EQ(prgs.Refresh(), 0);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_FALSE(enabled);
+}
+
+struct WarningCase {
+    const char* name;
+    long code;
+    int button;  // answer of the unknown-software question, 0 when none is asked
+    long answer;
+};
+
+class PrgsWarning : public PrgsTest, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(PrgsWarning, TheWindowAnswersWhileTheWorkerWaits) {
+    const WarningCase c = GetParam();
+    ScriptActor actor;
+    long answer = -99;
+    actor.work = [&](CQelProgressInfo& p) {
+        answer = p.SendWarning(c.code);
+        return 0L;
+    };
+    int rows = -1;
+    tesktest::ModalWatch<CIncompatUnitRepDlg> watch([&](CIncompatUnitRepDlg& d) {
+        rows = d.List()->topLevelItemCount();
+        d.endDialog(c.button);
+    });
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    EXPECT_EQ(prgs.Refresh(), 0);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(watch.count(), c.button ? 1 : 0);
+    if (c.button) {
+        EXPECT_EQ(rows, 1);  // no node: the single row "Empty"
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PrgsWarning,
+                         ::testing::Values(WarningCase{"Continue", QEL_W_UNIT_VERSIONS_INCOMPATIBLE, fw::IdOk, 1},
+                                           WarningCase{"Cancel", QEL_W_UNIT_VERSIONS_INCOMPATIBLE, fw::IdCancel, 2},
+                                           WarningCase{"OtherCode", QEL_E_FAIL, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrgsTest, AWorkerWaitingOnAWarningWakesWhenTheWindowCloses) {
+    CPrgsDlg dlg;
+    dlg.showModeless();
+    // The window never gets to answer: its event loop does not run before it closes.
+    auto worker = std::async(std::launch::async, [&] { return dlg.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
+    std::this_thread::sleep_for(20ms);
+    dlg.endDialog(fw::IdOk);
+    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(worker.get(), 0);
+}
+
+TEST_F(PrgsTest, IdleRunnerEndsItsWorkerPromptly) {
+    const auto start = std::chrono::steady_clock::now();
+    { CPrgs prgs; }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_F(PrgsTest, IncompatibleReportShowsUnitAndVersionOnly) {
+    CIncompatUnitRepDlg dlg;
+    EXPECT_EQ(dlg.FillFromReport("IUA:ORVU 19\tOVU190009 Z9\tOVU190003 C2\nOU1A:ZentriVantor\tZVR39\t\n"), 2);
+    ASSERT_EQ(dlg.List()->topLevelItemCount(), 2);
+    EXPECT_EQ(dlg.List()->topLevelItem(0)->text(0).toStdString(), "IUA:ORVU 19");
+    EXPECT_EQ(dlg.List()->topLevelItem(0)->text(1).toStdString(), "OVU190009 Z9");
+    EXPECT_EQ(dlg.List()->columnCount() <= 2, true);
+}
+
+// Result dialog: an actor that ran (or not) with the failures a test gives it.
+struct ResultCase {
+    const char* name;
+    int action;  // 0 never ran, 1 refresh, 2 send
+    int messageId;
+    int icon;
+    long code;
+    const char* text;  // start of the message box text; empty: none
+    unsigned iconFlag;
+    int returned;
+};
+
+class PrgsResult : public PrgsTest, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(PrgsResult, WithoutFailuresOneSentenceOrNothing) {
+    const ResultCase c = GetParam();
+    CQelProgressActor actor;
+    CQelProgressInfo sink;
+    if (c.action == 1) actor.ActRefresh(sink);
+    if (c.action == 2) actor.ActSend(sink);
+    if (c.text[0]) ui.answerMessage(fw::IdOk);
+    CPrgsResultDlg dlg(&actor);
+    dlg.m_nMessageId = c.messageId;
+    EXPECT_EQ(dlg.Show(c.icon, c.code), c.returned);
+    if (!c.text[0]) {
+        EXPECT_TRUE(ui.messages().empty());
+        return;
+    }
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind(c.text, 0), 0u) << ui.messages()[0].text;
+    EXPECT_EQ(ui.messages()[0].flags & fw::kIconMask, c.iconFlag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrgsResult,
+    ::testing::Values(
+        ResultCase{"NeverRan", 0, -1, 32513, QEL_E_FAIL, "", 0, -1},
+        ResultCase{"ReadFailed", 1, -1, 32513, QEL_E_FAIL,
+                   "Vantor Manager could not read the hardware configuration", fw::kIconError, 0},
+        ResultCase{"SendFailed", 2, -1, 32515, QEL_E_FAIL, "Vantor Manager could not write modifications",
+                   fw::kIconExclamation, 0},
+        ResultCase{"CallersMessage", 2, 137, 32516, QEL_E_FAIL,
+                   "Vantor Manager could not communicate with the network element.", fw::kIconInformation, 0},
+        ResultCase{"OutOfMemory", 1, -1, 32513, QEL_E_OUTOFMEMORY, "Vantor Manager has run out of memory.",
+                   fw::kIconError, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrgsTest, ResultDialogListsEveryFailureInSendingWords) {
+    CQelProgressActor actor;
+    CQelProgressInfo sink;
+    actor.ActSend(sink);
+    for (const char* name : {"Node name", "Privilege timeout", "Node protection"})
+        actor.AddToFailureList(name, "k:1", QEL_E_FAIL, 0, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+    std::vector<std::string> names;
+    std::string heading, label;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            names.push_back(d.List()->topLevelItem(i)->text(0).toStdString());
+        heading = d.itemText(9004);
+        label = d.itemText(9010);
+        d.endDialog(fw::IdOk);
+    });
+    CPrgsResultDlg dlg(&actor);
+    EXPECT_EQ(dlg.Show(32513), fw::IdOk);
+    EXPECT_EQ(names, (std::vector<std::string>{"Node name", "Privilege timeout", "Node protection"}));
+    EXPECT_EQ(heading, "Vantor Manager encountered a problem sending modifications to the network element.");
+    EXPECT_EQ(label, "The following attributes could not be sent:");
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+}  // namespace
