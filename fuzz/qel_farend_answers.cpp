@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<CQelFarNode*> nodes;
         fem->GetFarNodes(nodes);
         for (CQelFarNode* node : nodes) {
-            node->ReadEQStructureFromNode(&w.link(), w.buffer(), progress);
+            node->ScanStatusOnlyNE(changed, &w.link(), progress, w.buffer());
             std::string version;
             node->ReadVersionFromNode(&w.link(), w.buffer(), progress, version);
         }
