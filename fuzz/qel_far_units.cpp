@@ -23,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fem) __builtin_trap();
     std::vector<CQelFarNode*> nodes;
     fem->GetFarNodes(nodes);
+    if (nodes.empty()) {
+        // The read leaves far ends to the user's first far-end view; build them from the node once.
+        CQelProgressInfo progress(prgs_info_refresh);
+        int protection = 0;
+        w.ne().QueryProtectionEQ(protection);
+        fem->BuildUpFarNodes(protection, &w.link(), w.buffer(), progress);
+        fem->GetFarNodes(nodes);
+    }
     std::vector<CQelFe*> units;
     for (CQelFarNode* node : nodes) collect(node, units);
     if (units.empty()) return 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.run(data + 1, size - 1, [&](CQelProgressInfo& progress) {
         int protection = 0;
         w.ne().QueryProtectionEQ(protection);
-        fem->BuildFarNodes(protection, &w.link(), w.buffer(), progress);
+        fem->BuildUpFarNodes(protection, &w.link(), w.buffer(), progress);
         bool changed = false;
         fem->ScanStatus(changed, &w.link(), progress, w.buffer());
         for (int hop = 1; hop <= CQelFem::kHops; ++hop) {

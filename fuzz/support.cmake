@@ -1,8 +1,8 @@
 # Shared by the targets that drive the model: a node model whose answers come from the fuzz input.
-add_library(fuzz_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/FuzzNode.cpp)
-vm_warnings(fuzz_support)
-target_include_directories(fuzz_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(fuzz_support PUBLIC qel nodesim_lib)
+add_library(vm_fuzz_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/FuzzNode.cpp)
+vm_warnings(vm_fuzz_support)
+target_include_directories(vm_fuzz_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vm_fuzz_support PUBLIC qel nodesim_lib)
 
 # vm_fuzz(name SOURCE file LIBS libs...): one libFuzzer program.
 function(vm_fuzz name)
