@@ -6,3 +6,8 @@ foreach(t qel_model_file qel_model_eqs)
   target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${t} PRIVATE qel)
 endforeach()
+# The node families' own file bodies, the compatibility database and the auxiliary cross-connections.
+vm_fuzz(qel_family_file SOURCE qel_family_file.cpp LIBS qel)
+vm_fuzz(qel_version_db SOURCE qel_version_db.cpp LIBS qel)
+vm_fuzz(qel_aux_cc SOURCE qel_aux_cc.cpp LIBS vm_fuzz_support)
+vm_fuzz(qel_far_units SOURCE qel_far_units.cpp LIBS vm_fuzz_support)

@@ -4,3 +4,5 @@ vm_warnings(fuzz_qel_tables)
 target_compile_options(fuzz_qel_tables PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(fuzz_qel_tables PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_libraries(fuzz_qel_tables PRIVATE qel_cfg)
+# The same tables read over a link, the answers coming from the input.
+vm_fuzz(qel_table_reads SOURCE qel_table_reads.cpp LIBS vm_fuzz_support)
