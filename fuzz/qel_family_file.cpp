@@ -7,7 +7,7 @@
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
-#include "NodeModel/families/Families.h"
+#include "families/Families.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "NodeModel/families/FamilyNe.h"
+#include "families/FamilyNe.h"
 #include "support/FuzzNode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
-#include "NodeModel/families/Families.h"
-#include "shell/NodeFile.h"
+#include "families/Families.h"
+#include "shell/files/NodeFile.h"
 #include "ui/Interaction.h"
 
 namespace {

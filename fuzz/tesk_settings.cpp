@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "base/SettingsStore.h"
-#include "shell/RegistryInfo.h"
+#include "shell/app/RegistryInfo.h"
 #include "ui/QtSettingsStore.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "NodeModel/NodeActors.h"
-#include "NodeModel/families/Families.h"
+#include "families/Families.h"
 #include "nodesim/src/InProcess.h"
 #include "ovra/Frame.h"
 #include "ovra/OvraResults.h"
