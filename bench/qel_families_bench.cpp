@@ -1,11 +1,15 @@
-// Connect and read-all of each simulated profile in-process: commands, node bytes each way and
-// time, beside the pure line time the same bytes take on a serial link at 9600 and 115200 baud
-// (10 bits a byte). The difference between the two is the program's own share.
+// Connect and read-all of each shipped simulated profile in-process, from one run: commands, node
+// bytes each way, the program's own CPU time and that time's share of the pure line time the same
+// bytes take on a serial link at 9600 and 115200 baud (10 bits a byte).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
@@ -60,8 +64,16 @@ void knownVersions(sim::SimNode& node) {
 
 std::atomic<int> g_serial{0};
 
-void connectAndReadAll(benchmark::State& state, const char* profile) {
+// CPU seconds of the whole process (the link's and the simulated node's threads too).
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void connectAndReadAll(benchmark::State& state, const std::string& profile) {
     ByteCounter total;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto node = sim::SimNode::fromProfile(profile);
@@ -80,6 +92,7 @@ void connectAndReadAll(benchmark::State& state, const char* profile) {
         CQel root;
         QelInstallNodeFamilies(root);
         state.ResumeTiming();
+        const double cpuStart = processCpuSeconds();
 
         long r = open ? 0 : -1;
         if (r >= 0) {
@@ -99,7 +112,9 @@ void connectAndReadAll(benchmark::State& state, const char* profile) {
             sink.AttachActor(nullptr);
         }
 
+        const double cpuRun = processCpuSeconds() - cpuStart;
         state.PauseTiming();
+        cpu += cpuRun;
         link->setLogSink(nullptr);
         root.DeleteNetworkElement();
         link.reset();
@@ -111,25 +126,33 @@ void connectAndReadAll(benchmark::State& state, const char* profile) {
             return;
         }
     }
+    // Counts and bytes are those of one run (every run sends the same); the CPU time is a run's mean.
     const double bytes = static_cast<double>(total.out + total.in);
+    const double line9600 = bytes * 10 / 9600;
+    const double line115200 = bytes * 10 / 115200;
+    const double cpuPerRun = state.iterations() > 0 ? cpu / static_cast<double>(state.iterations()) : 0;
     state.counters["commands"] = static_cast<double>(total.commands);
     state.counters["bytes_out"] = static_cast<double>(total.out);
     state.counters["bytes_in"] = static_cast<double>(total.in);
-    state.counters["line_s_9600"] = bytes * 10 / 9600;
-    state.counters["line_s_115200"] = bytes * 10 / 115200;
+    state.counters["cpu_s"] = cpuPerRun;
+    state.counters["line_s_9600"] = line9600;
+    state.counters["line_s_115200"] = line115200;
+    state.counters["cpu_share_9600"] = line9600 > 0 ? cpuPerRun / line9600 : 0;
+    state.counters["cpu_share_115200"] = line115200 > 0 ? cpuPerRun / line115200 : 0;
 }
 
-void BM_PeltaSingle(benchmark::State& state) {
-    connectAndReadAll(state, "pelta_single");
-}
-void BM_PeltaProtected(benchmark::State& state) {
-    connectAndReadAll(state, "pelta_protected");
-}
-void BM_TreskSingle(benchmark::State& state) {
-    connectAndReadAll(state, "tresk_single");
-}
-BENCHMARK(BM_PeltaSingle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeltaProtected)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TreskSingle)->Unit(benchmark::kMillisecond);
+// One benchmark per shipped profile, so a new profile is measured without a change here.
+const bool g_registered = [] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(sim::SimNode::profileDir(), ec))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names)
+        benchmark::RegisterBenchmark(("BM_ConnectReadAll/" + name).c_str(),
+                                     [name](benchmark::State& s) { connectAndReadAll(s, name); })
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ovra/OvraCore.h"
 
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr int kMaxPasswordPrompts = 3;
 constexpr std::uint8_t kNoChannel = 0xFF;
 constexpr int kUseNoChannel = -2;
 constexpr std::size_t kPasswordRecordSize = 128;
+// A read phase keeps at most this many answer bytes; later answers are simply not kept.
+constexpr std::size_t kPhaseCacheBytes = 4u << 20;
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -144,6 +147,65 @@ struct COvraCore::Impl {
 
     ovra::NodeChooser chooser;
 
+    // The read phase: its thread, depth and the answers its reads got, keyed by kind, unit,
+    // channel and command bytes (the send options don't change what a read answers). Reads by
+    // other threads neither use nor fill it.
+    std::mutex phaseMutex;
+    std::thread::id phaseOwner;
+    int phaseDepth = 0;
+    std::map<std::string, ovra::Answer> phaseAnswers;
+    std::size_t phaseBytes = 0;
+
+    bool beginPhase() {
+        std::lock_guard<std::mutex> g(phaseMutex);
+        if (phaseDepth > 0 && phaseOwner != std::this_thread::get_id()) return false;
+        phaseOwner = std::this_thread::get_id();
+        ++phaseDepth;
+        return true;
+    }
+
+    void endPhase() {
+        std::lock_guard<std::mutex> g(phaseMutex);
+        if (phaseDepth == 0 || phaseOwner != std::this_thread::get_id()) return;
+        if (--phaseDepth == 0) {
+            phaseOwner = {};
+            phaseAnswers.clear();
+            phaseBytes = 0;
+        }
+    }
+
+    void forgetAnswers() {
+        std::lock_guard<std::mutex> g(phaseMutex);
+        phaseAnswers.clear();
+        phaseBytes = 0;
+    }
+
+    // The cache key of a read by this thread inside its phase; empty when the read is not cached.
+    std::string phaseKey(ovra::RequestKind reqKind, int unit, std::uint8_t ch, const BYTE* command, int length) {
+        std::lock_guard<std::mutex> g(phaseMutex);
+        if (phaseDepth == 0 || phaseOwner != std::this_thread::get_id()) return {};
+        std::string key = std::to_string(static_cast<int>(reqKind)) + ',' + std::to_string(unit) + ',' +
+                          std::to_string(ch) + ':';
+        key.append(reinterpret_cast<const char*>(command), static_cast<std::size_t>(length));
+        return key;
+    }
+
+    bool cachedAnswer(const std::string& key, ovra::Answer* a) {
+        std::lock_guard<std::mutex> g(phaseMutex);
+        const auto it = phaseAnswers.find(key);
+        if (it == phaseAnswers.end()) return false;
+        *a = it->second;
+        return true;
+    }
+
+    // Keeps what the node will answer again: not busy, not a refusal for missing rights.
+    void keepAnswer(const std::string& key, const ovra::Answer& a) {
+        if (a.status != ovra::AnswerStatus::Answer || (!a.payload.empty() && a.payload[0] == '!')) return;
+        std::lock_guard<std::mutex> g(phaseMutex);
+        if (phaseDepth == 0 || phaseBytes + a.payload.size() + key.size() > kPhaseCacheBytes) return;
+        if (phaseAnswers.emplace(key, a).second) phaseBytes += a.payload.size() + key.size();
+    }
+
     // Log delivery: the sink synchronously, the window one text at a time.
     std::mutex logMutex;
     std::condition_variable logCv;
@@ -195,6 +257,7 @@ struct COvraCore::Impl {
     // Opens address under the link lock (held by the caller).
     base::Result openLocked(const std::string& address) {
         closeLocked();
+        forgetAnswers();
         Opened o = openAddress(address);
         if (o.result < 0) return o.result;
         transport = std::move(o.transport);
@@ -228,6 +291,7 @@ struct COvraCore::Impl {
 
     void closeLocked() {
         forgetActive();
+        forgetAnswers();
         if (transport) transport->close();
         transport.reset();
         kind = LinkKind::None;
@@ -238,6 +302,7 @@ struct COvraCore::Impl {
 
     void markLost() {
         forgetActive();
+        forgetAnswers();
         if (transport) transport->close();
         transport.reset();
         lost = true;
@@ -340,8 +405,10 @@ struct COvraCore::Impl {
         return s.substr(0, hopEnd + 1) + "0,";
     }
 
+    // read: the command changes nothing on the node (see ReadMenuCommand); any other command
+    // empties the read phase's answers.
     base::Result send(ovra::RequestKind reqKind, int unit, const BYTE* command, int length, BYTE* answer,
-                      int* answerLength, int options, int chan, COvraFenkCSError* error) {
+                      int* answerLength, int options, int chan, COvraFenkCSError* error, bool read = false) {
         if (!answerLength || !answer || *answerLength < 1 || !command || length < 0 ||
             static_cast<std::size_t>(length) > ovra::kMaxPayload) {
             if (answerLength && answer && *answerLength >= 1) answer[0] = 0;
@@ -362,6 +429,9 @@ struct COvraCore::Impl {
 
         std::lock_guard<std::mutex> lk(link);
         ovra::Answer a;
+        const std::string key = read ? phaseKey(reqKind, unit, ch, command, length) : std::string();
+        if (!key.empty() && cachedAnswer(key, &a)) return finish(a, answer, answerLength, capacity, error);
+        if (!read) forgetAnswers();
         base::Result r = roundTrip(reqKind, unit, command, length, options, ch, &a, error);
         if (r < 0) return r;
 
@@ -370,6 +440,7 @@ struct COvraCore::Impl {
             r = askForRights(reqKind, unit, command, length, options, ch, &a, error);
             if (r < 0) return r;
         }
+        if (!key.empty()) keepAnswer(key, a);
         return finish(a, answer, answerLength, capacity, error);
     }
 
@@ -621,6 +692,26 @@ base::Result COvraCore::SendMenuCommand(int unit, const BYTE* command, int lengt
                         kUseNoChannel, error);
 }
 
+base::Result COvraCore::ReadMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
+                                        int* answerLength, int options, COvraFenkCSError* error) {
+    return m_impl->send(ovra::RequestKind::Menu, unit, command, length, answer, answerLength, options,
+                        kUseNoChannel, error, true);
+}
+
+bool COvraCore::BeginReadPhase() {
+    return m_impl->beginPhase();
+}
+
+void COvraCore::EndReadPhase() {
+    m_impl->endPhase();
+}
+
+ovra::ReadPhase::ReadPhase(COvraCore* link) : m_link(link && link->BeginReadPhase() ? link : nullptr) {}
+
+ovra::ReadPhase::~ReadPhase() {
+    if (m_link) m_link->EndReadPhase();
+}
+
 base::Result COvraCore::NPHSendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
                                            int* answerLength, int kFlag, int, int, int, int channel,
                                            COvraFenkCSError* error) {
@@ -632,6 +723,12 @@ base::Result COvraCore::SendDatalinkCmd(int address, const BYTE* command, int le
                                         int* answerLength, COvraFenkCSError* error) {
     return m_impl->send(ovra::RequestKind::Datalink, address, command, length, answer, answerLength, 0,
                         kUseNoChannel, error);
+}
+
+base::Result COvraCore::ReadDatalinkCmd(int address, const BYTE* command, int length, BYTE* answer,
+                                        int* answerLength, COvraFenkCSError* error) {
+    return m_impl->send(ovra::RequestKind::Datalink, address, command, length, answer, answerLength, 0,
+                        kUseNoChannel, error, true);
 }
 
 base::Result COvraCore::NPHSendDatalinkCmd(int unit, const BYTE* command, int length, BYTE* answer,

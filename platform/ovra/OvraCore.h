@@ -17,6 +17,8 @@
 using BYTE = std::uint8_t;
 using CString = std::string;
 
+class COvraCore;
+
 namespace ovra {
 class Transport;
 class LogSink;
@@ -77,6 +79,18 @@ public:
 };
 
 namespace ovra {
+
+// Opens a read phase of link (may be null) for its life, on the calling thread.
+class ReadPhase {
+public:
+    explicit ReadPhase(COvraCore* link);
+    ~ReadPhase();
+    ReadPhase(const ReadPhase&) = delete;
+    ReadPhase& operator=(const ReadPhase&) = delete;
+
+private:
+    COvraCore* m_link;
+};
 
 // Receives every command and answer of a link, in order, on the sending thread. Secrets
 // (passwords, communities, keys) are already masked. Called under the log's lock: it must not
@@ -144,11 +158,26 @@ public:
     base::Result SendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer, int* answerLength,
                                  int options, int reserved1, int baudRate, int address, int reserved2,
                                  COvraFenkCSError* error, CString text);
+    // A read: as SendMenuCommand, for a command that changes nothing on the node. Inside a read
+    // phase opened by this thread, a read answered before in the phase is answered again from
+    // the phase's cache without node I/O (same result, bytes and error record).
+    base::Result ReadMenuCommand(int unit, const BYTE* command, int length, BYTE* answer, int* answerLength,
+                                 int options, COvraFenkCSError* error);
+    // Read phases (a connect, a read-all) share answers between the items that ask the same
+    // command. A phase belongs to the thread that opened it and nests; the cache lives until
+    // the outermost end. Any command other than a read, from any thread, may change the node
+    // and empties the cache; so do closing and opening the link. Begin returns false when
+    // another thread's phase is open (nothing is cached for this thread then).
+    bool BeginReadPhase();
+    void EndReadPhase();
     // As SendMenuCommand; channel selects the software channel (-1: the link's channel).
     // An unsupported channel answers kMajorBusBusy/kMinorChannelNotSupported in the error.
     base::Result NPHSendMenuCommand(int unit, const BYTE* command, int length, BYTE* answer,
                                     int* answerLength, int kFlag, int reserved1, int reserved2, int reserved3,
                                     int channel, COvraFenkCSError* error);
+    // A data-link read: as SendDatalinkCmd, answered from the read phase as ReadMenuCommand.
+    base::Result ReadDatalinkCmd(int address, const BYTE* command, int length, BYTE* answer, int* answerLength,
+                                 COvraFenkCSError* error);
     // A binary data-link command; answer rules as SendMenuCommand.
     base::Result SendDatalinkCmd(int address, const BYTE* command, int length, BYTE* answer,
                                  int* answerLength, COvraFenkCSError* error);

@@ -56,6 +56,7 @@ public:
     void SetUp() override {
         tesk::resetShellSeams();
         CPrgsDlg::SetEndHoldMs(0);
+        CPrgsDlg::SetShowDelayMs(0);
         tesk::installQelModel();
         tesk::installConnectRoad();
         CApwConnection::SetNodeChooser([this](std::string& a) {
@@ -71,6 +72,7 @@ public:
         CApwConnection::SetNodeChooser({});
         CQelFe::SetUnitFactory(nullptr);
         CPrgsDlg::SetEndHoldMs(500);
+        CPrgsDlg::SetShowDelayMs(100);
     }
     bool start(std::vector<std::string> args = {"kestrix"}) {
         app = std::make_unique<CTeskApp>();

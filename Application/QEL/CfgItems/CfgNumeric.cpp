@@ -299,7 +299,7 @@ long CCfgFloatLike::ReadOnceFromNode(COvraCore* link, char* buffer, int size, un
         long r = ExpandCommand(tmpl, buffer, size, unit, p1, p2, nullptr, true, length);
         if (r < 0) return r;
         int answerLength = 0;
-        r = SendCommand(link, buffer, size, unit, length, 0, -1, -1, &m_error, std::string(), answerLength);
+        r = SendReadCommand(link, buffer, size, unit, length, &m_error, answerLength);
         if (CFG_FENKCOMMAND_FAILED(r)) return r;
         m_error.ClearError();
         if (SetValueFromKCommand(

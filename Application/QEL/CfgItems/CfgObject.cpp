@@ -333,6 +333,16 @@ long CCfgObject::SendCommand(COvraCore* link, char* buffer, int size, unsigned i
     return r;
 }
 
+long CCfgObject::SendReadCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
+                                 COvraFenkCSError* error, int& answerLength) {
+    answerLength = size;
+    const std::vector<BYTE> command(buffer, buffer + length);
+    long r = link->ReadMenuCommand(static_cast<int>(unit), command.data(), length, reinterpret_cast<BYTE*>(buffer),
+                                   &answerLength, 0, error);
+    if (answerLength < 0 || answerLength >= size) answerLength = answerLength < 0 ? 0 : size - 1;
+    return r;
+}
+
 long CCfgObject::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                   unsigned int p2) {
     std::string tmpl;
@@ -344,7 +354,7 @@ long CCfgObject::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsig
         long r = ExpandCommand(tmpl, buffer, size, unit, p1, p2, nullptr, false, length);
         if (r < 0) return r;
         int answerLength = 0;
-        r = SendCommand(link, buffer, size, unit, length, 0, -1, -1, &m_error, std::string(), answerLength);
+        r = SendReadCommand(link, buffer, size, unit, length, &m_error, answerLength);
         if (CFG_FENKCOMMAND_FAILED(r)) {
             if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && answerLength != 0 && IsExceptionHandlingEnabled()))
                 return r;

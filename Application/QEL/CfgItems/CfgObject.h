@@ -183,10 +183,13 @@ protected:
                        unsigned int p2, const CfgArg* value, bool strictWrap, int& length);
     // Wraps a finished command for a far-end item and copies it into buffer.
     long PlaceCommand(const std::string& command, char* buffer, int size, unsigned int& unit, int& length);
-    // The common read with the item's own read template, taking the answer through take().
+    // Sends the command placed in buffer; the answer lands in buffer.
     long SendCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length, int options,
                      int baudRate, int address, COvraFenkCSError* error, const std::string& text,
                      int& answerLength);
+    // The read of the command placed in buffer: a read phase may answer it from its cache.
+    long SendReadCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
+                         COvraFenkCSError* error, int& answerLength);
 
     // The write skeleton: expands the write template with value as its last argument (none
     // when null), sends it with the write's link options and maps the result; success sets

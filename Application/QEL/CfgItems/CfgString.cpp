@@ -297,13 +297,12 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
         long r;
         if (!IsFarEndCommand()) {
             const BYTE cmd[3] = {0x71, static_cast<BYTE>(unit & 0xFF), static_cast<BYTE>(p1 & 0xFF)};
-            r = link->SendDatalinkCmd(0, cmd, 3, reinterpret_cast<BYTE*>(buffer), &answerLength, &m_error);
+            r = link->ReadDatalinkCmd(0, cmd, 3, reinterpret_cast<BYTE*>(buffer), &answerLength, &m_error);
         } else {
             const std::string cmd = CfgFormatTemplate("k:20,2,%d,71,%x,%x", {m_nHopId, unit, p1});
-            r = link->SendMenuCommand(static_cast<int>(CQelFemUtil::GetFeFEM()),
+            r = link->ReadMenuCommand(static_cast<int>(CQelFemUtil::GetFeFEM()),
                                       reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
-                                      reinterpret_cast<BYTE*>(buffer), &answerLength, 1, -1, -1, -1, -1,
-                                      &m_error, std::string());
+                                      reinterpret_cast<BYTE*>(buffer), &answerLength, 1, &m_error);
         }
         if (answerLength < 0) answerLength = 0;
         if (answerLength >= size) answerLength = size - 1;
@@ -358,10 +357,9 @@ long CCfgReleaseName::GetBankID(COvraCore* link, unsigned int unit, int& bankId)
     if (r < 0) return r;
     const unsigned int to = IsFarEndCommand() ? CQelFemUtil::GetFeFEM() : unit;
     int answerLength = kWorkSize;
-    r = link->SendMenuCommand(static_cast<int>(to), reinterpret_cast<const BYTE*>(cmd.data()),
+    r = link->ReadMenuCommand(static_cast<int>(to), reinterpret_cast<const BYTE*>(cmd.data()),
                               static_cast<int>(strnlen(cmd.data(), kWorkSize)),
-                              reinterpret_cast<BYTE*>(answer.data()), &answerLength, 1, -1, -1, -1, -1,
-                              &m_error, std::string());
+                              reinterpret_cast<BYTE*>(answer.data()), &answerLength, 1, &m_error);
     if (CFG_FENKCOMMAND_FAILED(r)) return r;
     if (answerLength < 5 || answerLength > kWorkSize) return 0;
     const int records = (answerLength - 5) / kBankRecordSize;
@@ -385,9 +383,9 @@ long CCfgReleaseName::GetReleaseName(COvraCore* link, unsigned int unit, int ban
     const std::string text = CfgFormatTemplate(std::string_view(cmd.data()), {bankId});
     const unsigned int to = IsFarEndCommand() ? CQelFemUtil::GetFeFEM() : unit;
     int answerLength = kWorkSize;
-    r = link->SendMenuCommand(static_cast<int>(to), reinterpret_cast<const BYTE*>(text.data()),
+    r = link->ReadMenuCommand(static_cast<int>(to), reinterpret_cast<const BYTE*>(text.data()),
                               static_cast<int>(text.size()), reinterpret_cast<BYTE*>(answer.data()),
-                              &answerLength, 1, -1, -1, -1, -1, &m_error, std::string());
+                              &answerLength, 1, &m_error);
     if (CFG_FENKCOMMAND_FAILED(r)) return r;
     if (answerLength > 4 && answerLength < kWorkSize) {
         name = textOf(answer.data() + 4, answerLength - 4);

@@ -5,6 +5,7 @@
 
 #include "CfgItems/QelFemUtil.h"
 #include "NodeModel/QelItems.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 std::atomic<CQel*> g_instance{nullptr};
@@ -126,6 +127,8 @@ long CQel::OnManageConnect(COvraCore* link, CQelProgressInfo& progress, bool rea
 long CQel::OnManageConnect(COvraCore* link, std::string& nodeVariable, int variableType, int& port,
                            CQelProgressInfo& progress, bool readAll) {
     DeleteNetworkElement();
+    // Items that ask the same command share one answer.
+    ovra::ReadPhase phase(link);
     std::vector<BYTE> work;
     try {
         work.assign(4096, 0);

@@ -10,6 +10,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "base/Clock.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ long CQelNe::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelProgress
     if (!link || !buffer) return fail(QEL_E_FAIL);
     int answerLength = kBuf;
     const long r =
-        link->SendMenuCommand(0, reinterpret_cast<const BYTE*>(kCmd), static_cast<int>(sizeof kCmd - 1),
-                              buffer, &answerLength, 1, -1, -1, -1, -1, nullptr, std::string());
+        link->ReadMenuCommand(0, reinterpret_cast<const BYTE*>(kCmd), static_cast<int>(sizeof kCmd - 1),
+                              buffer, &answerLength, 1, nullptr);
     if (r < 0) return fail(r);
     if (r == 0x03012402) return fail(QEL_E_EQS_ILLEGAL_COMMAND);
     if (r == 0x03012403) return fail(QEL_E_EQS_MISSING_RIGHTS);
@@ -389,6 +390,8 @@ long CQelNe::ReadAllFromNodeAfterConnect(COvraCore* link, CQelProgressInfo& prog
         return QEL_E_OUTOFMEMORY;
     }
     BYTE* buffer = work.data();
+    // Items that ask the same command share one answer.
+    ovra::ReadPhase phase(link);
     progress.SetActionString("Reading release info...", 1);
     long r = m_releaseInfo.ReadFromNode(link, buffer, progress);
     progress.SetPgPosition(1);

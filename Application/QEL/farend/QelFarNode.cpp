@@ -241,8 +241,7 @@ long CQelFarNode::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelPro
                                     CFG_NO_PARAM);
     };
     int answerLength = kBufferSize;
-    r = link->SendMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, -1, -1, -1,
-                              -1, nullptr, "");
+    r = link->ReadMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, nullptr);
     if (r < 0 || IsNodeRefusal(r)) {
         record(r);
         return QEL_E_NODE_ANSWER;

@@ -293,8 +293,7 @@ long CQelFarHurnVamoNode::SendFrame(const char* name, const char* command, unsig
     };
     if (!link) return QEL_E_FAIL;
     int answerLength = kBufferSize;
-    r = link->SendMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, -1, -1, -1,
-                              -1, nullptr, "");
+    r = link->ReadMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, nullptr);
     if (r < 0 || IsRefusal(r)) {
         record(r);
         return QEL_E_NODE_ANSWER;

@@ -19,9 +19,9 @@ long SendReadCommand(COvraCore* link, CCfgObject& item, unsigned unit, BYTE* rep
     // A far-end item goes to the far-end manager unit.
     const unsigned address = item.IsFarEndCommand() ? 126u : unit;
     replyLength = kBufferSize;
-    long r = link->SendMenuCommand(static_cast<int>(address), reinterpret_cast<const BYTE*>(command.data()),
-                                   static_cast<int>(std::strlen(command.data())), reply, &replyLength, 1, -1,
-                                   -1, -1, -1, nullptr, "");
+    long r = link->ReadMenuCommand(static_cast<int>(address), reinterpret_cast<const BYTE*>(command.data()),
+                                   static_cast<int>(std::strlen(command.data())), reply, &replyLength, 1,
+                                   nullptr);
     if (replyLength < 0 || replyLength > kBufferSize) replyLength = 0;
     // A refusal ('?', '!', '#', busy) is a failure like a lost link.
     CCfgObject::CFG_FENKCOMMAND_FAILED(r);

@@ -119,7 +119,7 @@ long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int,
     const std::string tmpl = commandTemplate(kGetRow, false);
     for (const std::int32_t index : indexes) {
         std::vector<std::uint8_t> answer;
-        long r = sendText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
+        long r = readText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
         if (commandFailed(r)) return r;
         // A row answer is the row itself, terminator included: nothing else is a row.
         if (answer.size() != fmFenkTrapDestEntry::kSize) return QEL_E_INVALID_DATA;

@@ -128,7 +128,7 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     const std::string tmpl = commandTemplate(kGetServer, false);
     for (const std::int32_t index : indexes) {
         std::vector<std::uint8_t> answer;
-        long r = sendText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
+        long r = readText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
         if (commandFailed(r)) return r;
         // The fields and the terminator must be there; more than a row is no row either.
         if (answer.size() < kRowFields + 1 || answer.size() > FenkNtpServerEntry::kSize)

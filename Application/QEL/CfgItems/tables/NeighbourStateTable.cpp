@@ -29,7 +29,7 @@ long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsig
     for (int page = 0; page < kPageCap; ++page) {
         const std::size_t before = m_rows.size();
         std::vector<std::uint8_t> answer;
-        long r = sendText(link, 0, tmpl + std::to_string(page), 1, &m_error, &answer);
+        long r = readText(link, 0, tmpl + std::to_string(page), 1, &m_error, &answer);
         if (commandFailed(r)) return r;
         const auto data = tableDataLength(answer.size());
         if (!data || !RrawDataToAreaTable(answer.data(), *data)) return QEL_E_INVALID_DATA;

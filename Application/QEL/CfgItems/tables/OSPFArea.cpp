@@ -259,7 +259,7 @@ std::vector<OSPFRangeItem*> CCfgOSPFArea::RangesOf(const std::uint8_t* data, std
 
 long CCfgOSPFArea::readAreaList(COvraCore* link, std::vector<OSPFAreaItem*>& areas) {
     std::vector<std::uint8_t> answer;
-    long r = sendText(link, 0, commandTemplate(kReadAreas, false), 1, &m_error, &answer);
+    long r = readText(link, 0, commandTemplate(kReadAreas, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     if (!data) return QEL_E_INVALID_DATA;
@@ -271,7 +271,7 @@ long CCfgOSPFArea::readAreaList(COvraCore* link, std::vector<OSPFAreaItem*>& are
 long CCfgOSPFArea::readRanges(COvraCore* link, int areaIndex, std::vector<OSPFRangeItem*>& ranges) {
     std::vector<std::uint8_t> answer;
     const std::string cmd = CfgFormatTemplate(commandTemplate(kReadRanges, false), {areaIndex});
-    long r = sendText(link, 0, cmd, 1, &m_error, &answer);
+    long r = readText(link, 0, cmd, 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     if (!data) return QEL_E_INVALID_DATA;

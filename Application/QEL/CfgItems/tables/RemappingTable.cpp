@@ -59,7 +59,7 @@ void CfgRemappingTable::Restore() {
 long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                          unsigned int) {
     std::vector<std::uint8_t> answer;
-    long r = sendText(link, unit, commandTemplate(kDefinition, false), 1, &m_error, &answer);
+    long r = readText(link, unit, commandTemplate(kDefinition, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     const auto map = data ? decodeMapping(answer.data(), *data) : std::nullopt;

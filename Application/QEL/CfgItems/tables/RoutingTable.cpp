@@ -94,7 +94,7 @@ void CCfgRoutingTable::Restore() {
 long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                         unsigned int) {
     std::vector<std::uint8_t> answer;
-    long r = sendText(link, 0, commandTemplate(kReadStatic, false), 1, &m_error, &answer);
+    long r = readText(link, 0, commandTemplate(kReadStatic, false), 1, &m_error, &answer);
     // An error answer is no table: the rows stay as they were.
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
@@ -177,7 +177,7 @@ long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsi
     const std::string tmpl = commandTemplate(20548, false);
     for (int page = 0; page < kPageCap; ++page) {
         std::vector<std::uint8_t> answer;
-        long r = sendText(link, 0, CfgFormatTemplate(tmpl, {page}), 1, &m_error, &answer);
+        long r = readText(link, 0, CfgFormatTemplate(tmpl, {page}), 1, &m_error, &answer);
         if (commandFailed(r)) return r;
         const auto data = tableDataLength(answer.size());
         if (!data) return QEL_E_INVALID_DATA;

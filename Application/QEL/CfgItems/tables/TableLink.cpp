@@ -12,24 +12,41 @@ std::string commandTemplate(unsigned int definitionId, bool write) {
     return GetDefStringField(def, write ? 2 : 3);
 }
 
-long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint8_t>& command, int options,
-                 COvraFenkCSError* error, std::vector<std::uint8_t>* answer) {
+namespace {
+
+long exchange(COvraCore* link, unsigned int unit, const std::vector<std::uint8_t>& command, int options,
+              COvraFenkCSError* error, std::vector<std::uint8_t>* answer, bool read) {
     if (answer) answer->clear();
     if (!link || command.empty()) return QEL_E_FAIL;
     std::vector<std::uint8_t> buffer(kAnswerSize, 0);
     int length = kAnswerSize;
     const long r =
-        link->SendMenuCommand(static_cast<int>(unit), command.data(), static_cast<int>(command.size()),
-                              buffer.data(), &length, options, -1, -1, -1, -1, error, CString());
+        read ? link->ReadMenuCommand(static_cast<int>(unit), command.data(), static_cast<int>(command.size()),
+                                     buffer.data(), &length, options, error)
+             : link->SendMenuCommand(static_cast<int>(unit), command.data(), static_cast<int>(command.size()),
+                                     buffer.data(), &length, options, -1, -1, -1, -1, error, CString());
     if (answer && r >= 0 && length > 0 && length <= kAnswerSize)
         answer->assign(buffer.begin(), buffer.begin() + length);
     return r;
+}
+
+}  // namespace
+
+long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint8_t>& command, int options,
+                 COvraFenkCSError* error, std::vector<std::uint8_t>* answer) {
+    return exchange(link, unit, command, options, error, answer, false);
 }
 
 long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options,
               COvraFenkCSError* error, std::vector<std::uint8_t>* answer) {
     return sendCommand(link, unit, std::vector<std::uint8_t>(command.begin(), command.end()), options, error,
                        answer);
+}
+
+long readText(COvraCore* link, unsigned int unit, const std::string& command, int options,
+              COvraFenkCSError* error, std::vector<std::uint8_t>* answer) {
+    return exchange(link, unit, std::vector<std::uint8_t>(command.begin(), command.end()), options, error, answer,
+                    true);
 }
 
 bool commandFailed(long& result) {
@@ -40,7 +57,7 @@ long readIndexList(COvraCore* link, unsigned int definitionId, COvraFenkCSError&
                    std::vector<std::int32_t>& indexes) {
     indexes.clear();
     std::vector<std::uint8_t> answer;
-    long r = sendText(link, 0, commandTemplate(definitionId, false), 1, &error, &answer);
+    long r = readText(link, 0, commandTemplate(definitionId, false), 1, &error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     if (!data) return QEL_E_INVALID_DATA;

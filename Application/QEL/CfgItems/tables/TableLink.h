@@ -22,6 +22,9 @@ long sendCommand(COvraCore* link, unsigned int unit, const std::vector<std::uint
                  COvraFenkCSError* error, std::vector<std::uint8_t>* answer = nullptr);
 long sendText(COvraCore* link, unsigned int unit, const std::string& command, int options,
               COvraFenkCSError* error, std::vector<std::uint8_t>* answer = nullptr);
+// A read (a table, a page, a row): as sendText; a read phase may answer it from its cache.
+long readText(COvraCore* link, unsigned int unit, const std::string& command, int options,
+              COvraFenkCSError* error, std::vector<std::uint8_t>* answer);
 
 // Link result mapped to an item result; true when it is a failure.
 bool commandFailed(long& result);

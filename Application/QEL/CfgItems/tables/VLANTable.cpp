@@ -97,7 +97,7 @@ void CfgVLANTable::Restore() {
 long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                     unsigned int) {
     std::vector<std::uint8_t> answer;
-    long r = sendText(link, unit, commandTemplate(kReadTable, false), 1, &m_error, &answer);
+    long r = readText(link, unit, commandTemplate(kReadTable, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     const auto rows = data ? decodeVlans(answer.data(), *data) : std::nullopt;

@@ -88,7 +88,7 @@ void CfgVirtualLinkTable::Restore() {
 long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                            unsigned int) {
     std::vector<std::uint8_t> answer;
-    long r = sendText(link, 0, commandTemplate(kReadTable, false), 1, &m_error, &answer);
+    long r = readText(link, 0, commandTemplate(kReadTable, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     const auto rows = data ? decodeVirtualLinks(answer.data(), *data) : std::nullopt;

@@ -258,9 +258,8 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     const std::string cmd = base::format("k:6,6,12,%u,1", sb->GetSbNumber());
     std::vector<std::uint8_t> answer(kAnswerSize, 0);
     int length = kAnswerSize;
-    long r = link->SendMenuCommand(static_cast<int>(unit), reinterpret_cast<const BYTE*>(cmd.data()),
-                                   static_cast<int>(cmd.size()), answer.data(), &length, 1, -1, -1, -1, -1,
-                                   nullptr, CString());
+    long r = link->ReadMenuCommand(static_cast<int>(unit), reinterpret_cast<const BYTE*>(cmd.data()),
+                                   static_cast<int>(cmd.size()), answer.data(), &length, 1, nullptr);
     auto fail = [&](long code) {
         if (progress && progress->GetActor())
             progress->GetActor()->AddToFailureList(name, cmd, code, unit, static_cast<unsigned>(-1),

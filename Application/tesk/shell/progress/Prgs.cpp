@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/Clock.h"
 #include "shell/app/RegisteredMessages.h"
 
 namespace {
@@ -68,7 +69,11 @@ long CPrgs::Run(int command) {
         m_nCommand = command;
     }
     m_cv.notify_all();
-    m_dlg.doModal();
+    // A run over before the user could see its window shows none.
+    if (EndedWithin(CPrgsDlg::ShowDelayMs()))
+        m_dlg.EndUnseen();
+    else
+        m_dlg.doModal();
     // The window only ends once the worker is done; should it end otherwise (the program closing), stop
     // the actor and wait for it, so the result and the actor are never used by two threads.
     if (m_bBusy) {
@@ -80,6 +85,12 @@ long CPrgs::Run(int command) {
     long result = m_lResult;
     if (m_dlg.IsCancelled()) result = RESULT_CANCELLED;
     return result;
+}
+
+bool CPrgs::EndedWithin(int ms) {
+    if (ms <= 0) return false;
+    std::unique_lock<std::mutex> lk(m_mutex);
+    return base::clock().waitFor(lk, m_cv, base::Millis(ms), [this] { return !m_bBusy; });
 }
 
 unsigned CPrgs::WorkerLoop() {

@@ -41,6 +41,8 @@ protected:
 private:
     long Run(int command);
     void Start();
+    // True when the worker finished the run within ms (the caller's window not yet shown).
+    bool EndedWithin(int ms);
 
     std::thread m_worker;
     std::atomic<long> m_lResult{0};

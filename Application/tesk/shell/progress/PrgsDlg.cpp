@@ -1,5 +1,6 @@
 #include "shell/progress/PrgsDlg.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,12 +24,21 @@
 
 namespace {
 std::atomic<int> g_endHoldMs{500};
+std::atomic<int> g_showDelayMs{100};
 constexpr unsigned kMirrorTimer = 1005;
 constexpr char kTemplateCaption[] = "Reading...";
 }  // namespace
 
 void CPrgsDlg::SetEndHoldMs(int ms) {
     g_endHoldMs = ms < 0 ? 0 : ms;
+}
+
+void CPrgsDlg::SetShowDelayMs(int ms) {
+    g_showDelayMs = ms < 0 ? 0 : ms;
+}
+
+int CPrgsDlg::ShowDelayMs() {
+    return g_showDelayMs;
 }
 
 CPrgsDlg::CPrgsDlg(bool noCancel, QWidget* parent) : fw::Dialog(9001, parent), m_bNoCancel(noCancel) {
@@ -113,6 +123,8 @@ void CPrgsDlg::Mirror() {
 }
 
 bool CPrgsDlg::onInitDialog() {
+    m_shownAt = base::clock().now();
+    m_nLastHoldMs = 0;
     m_bRunning = true;
     // A cancel belongs to one run only, whatever happens below.
     m_bCancelled = false;
@@ -150,7 +162,12 @@ void CPrgsDlg::EndProgress() {
     if (!m_bRunning) return;  // a late message of a run that has ended
     if (!m_bCancelled) CQelProgressInfo::SetPgPosition(GetPgMax());
     Mirror();
-    const int hold = g_endHoldMs;
+    // Only a window that would vanish before it can be read stays up, for the rest of its least
+    // time on screen; one shown long enough, or cancelled, closes at once.
+    const auto shownMs = std::chrono::duration_cast<base::Millis>(base::clock().now() - m_shownAt).count();
+    const long long rest = m_bCancelled ? 0 : g_endHoldMs - shownMs;
+    const int hold = rest > 0 ? static_cast<int>(rest) : 0;
+    m_nLastHoldMs = hold;
     if (hold <= 0) {
         endDialog(fw::IdOk);
         return;
@@ -160,6 +177,16 @@ void CPrgsDlg::EndProgress() {
     QTimer::singleShot(hold, this, [self] {
         if (self && self->m_bRunning && !self->isFinished()) self->endDialog(fw::IdOk);
     });
+}
+
+void CPrgsDlg::EndUnseen() {
+    // The worker's close message is waiting; it finds no run and is dropped here, not in a later run.
+    QCoreApplication::sendPostedEvents(&messages());
+    m_nLastHoldMs = 0;
+    // No window, no Cancel button: an earlier run's cancel does not count here.
+    m_bCancelled = false;
+    CQelProgressInfo::SetPgPosition(GetPgMax());
+    Mirror();
 }
 
 std::intptr_t CPrgsDlg::OnProgressWarning(std::intptr_t code) {

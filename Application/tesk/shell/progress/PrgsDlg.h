@@ -7,6 +7,7 @@
 #include <string>
 
 #include "NodeModel/ProgressInfo.h"
+#include "base/Clock.h"
 #include "ui/Dialog.h"
 
 class QLabel;
@@ -37,8 +38,16 @@ public:
     // Where the runner's worker posts the close message.
     const std::shared_ptr<base::MessageTarget>& Target() const { return m_target; }
 
-    // How long a finished run keeps its full bar on screen (tests shorten it).
+    // The least time a shown window stays on screen, so its finished bar is seen (tests shorten it).
     static void SetEndHoldMs(int ms);
+    // A run that ends within this time (base::clock()) shows no window at all; tests that act on
+    // the window set 0.
+    static void SetShowDelayMs(int ms);
+    static int ShowDelayMs();
+    // A run that ended before its window was shown: the sink ends as a shown run's would.
+    void EndUnseen();
+    // How long the last finished run held its window open after its work (ms).
+    int LastHoldMs() const { return m_nLastHoldMs; }
 
     QProgressBar* Bar() const { return m_pBar; }
     QPushButton* CancelButton() const { return m_pCancel; }
@@ -72,6 +81,8 @@ private:
     std::atomic<bool> m_bMirrorQueued{false};
     unsigned m_nTimerId = 0;
     int m_nFrame = 0;
+    base::TimePoint m_shownAt{};
+    int m_nLastHoldMs = 0;
 };
 
 // Asks whether to go on with a node some of whose unit software is unknown.

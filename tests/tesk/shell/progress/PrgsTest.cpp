@@ -55,8 +55,14 @@ long WaitForCancel(CQelProgressInfo& p) {
 
 class PrgsTest : public ::testing::Test {
 protected:
-    void SetUp() override { CPrgsDlg::SetEndHoldMs(0); }
-    void TearDown() override { CPrgsDlg::SetEndHoldMs(500); }
+    void SetUp() override {
+        CPrgsDlg::SetEndHoldMs(0);
+        CPrgsDlg::SetShowDelayMs(0);
+    }
+    void TearDown() override {
+        CPrgsDlg::SetEndHoldMs(500);
+        CPrgsDlg::SetShowDelayMs(100);
+    }
     fw::test::ScriptedInteraction ui;
     fw::test::ModalGuard guard{15000};
 };
