@@ -564,6 +564,11 @@ TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
         CEqvDoc doc;
         EXPECT_EQ(doc.SaveModified(), c.expected) << c.state << c.modified << c.verify;
         EXPECT_EQ(ask.messages().size(), c.questions) << c.state << c.modified << c.verify;
+        // Connected, the question is the main frame's disconnect verification.
+        if (c.state == 2 && c.questions == 1) {
+            EXPECT_EQ(ask.messages()[0].text, "Do you want to disconnect from the network element?");
+            EXPECT_EQ(ask.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
+        }
     }
 }
 

@@ -466,23 +466,25 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
     m_pStatusBar->SetConnectionText(text);
 }
 
-bool CapwFrameWnd::Confirm(bool CRegistryInfo::*setting, unsigned question) const {
-    const CRegistryInfo* settings = m_app.GetRegistryInfo();
+bool CapwFrameWnd::Confirm(const CRegistryInfo* settings, bool CRegistryInfo::*setting, unsigned question) {
     if (!settings || !(settings->*setting)) return true;
     return fw::interaction().message(tesk::LoadStr(question), fw::kYesNo | fw::kIconQuestion) == fw::IdYes;
 }
 
 bool CapwFrameWnd::ConfirmSendToNode() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnSend, 158);
+    return Confirm(m_app.GetRegistryInfo(), &CRegistryInfo::m_bVerifyOnSend, 158);
 }
 bool CapwFrameWnd::ConfirmReadFromNode() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnRead, 159);
+    return Confirm(m_app.GetRegistryInfo(), &CRegistryInfo::m_bVerifyOnRead, 159);
 }
 bool CapwFrameWnd::ConfirmDisconnect() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnClose, 160);
+    return ConfirmDisconnectFor(m_app.GetRegistryInfo());
+}
+bool CapwFrameWnd::ConfirmDisconnectFor(const CRegistryInfo* settings) {
+    return Confirm(settings, &CRegistryInfo::m_bVerifyOnClose, 160);
 }
 bool CapwFrameWnd::ConfirmExit() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnExit, 161);
+    return Confirm(m_app.GetRegistryInfo(), &CRegistryInfo::m_bVerifyOnExit, 161);
 }
 bool CapwFrameWnd::ConfirmSendIfMainWnd() {
     CTeskApp* app = AfxGetTeskApp();
