@@ -3,9 +3,9 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
@@ -75,7 +75,9 @@ CEqvDlg::CEqvDlg(int templateId, QSize size, CEqvView* parent) : QWidget(parent)
     addControl(1616, refreshLabel);
     m_pRefreshEdit = new QLineEdit(this);
     m_pRefreshEdit->setAlignment(Qt::AlignRight);
-    m_pRefreshEdit->setValidator(new QIntValidator(0, 99999, m_pRefreshEdit));
+    // Digits only; an empty box is acceptable too, so Enter applies it (as 10).
+    m_pRefreshEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_pRefreshEdit));
     m_pRefreshEdit->setGeometry(106, y + 24, 50, 20);
     addControl(1580, m_pRefreshEdit);
     QObject::connect(m_pRefreshEdit, &QLineEdit::returnPressed, this, [this] { ApplyRefreshTime(); });
