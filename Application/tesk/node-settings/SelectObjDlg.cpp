@@ -502,6 +502,10 @@ void CSelectObjDlg::onCancel() {
 void tesk::installNodeSettings() {
     CEqvView::OpenUnitSheet() = [](int unit, int mode) { ::OpenUnitSheet(unit, mode); };
     CEqvView::CanOpenUnitSheet() = [](int unit, int mode) { return ::CanOpenUnitSheet(unit, mode); };
+    CEqvView::RefreshUnitNames() = [] {
+        CSelectObjDlg names(nullptr, 1);
+        names.RefreshNames();
+    };
     shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
         const auto open = [](int mode) {
             CSelectObjDlg dlg(nullptr, 0);

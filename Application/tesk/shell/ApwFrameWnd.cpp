@@ -545,7 +545,9 @@ bool CapwFrameWnd::CanClose() {
         CQel* model = m_app.GetModel();
         const bool dirty = model && m_app.GetNodePtr() && model->CheckModel();
         if (dirty || HasAnyPendingChanges()) {
-            if (fw::interaction().message(tesk::LoadStr(61493), fw::kYesNo) != fw::IdYes) return false;
+            // Losing the changes is never the default answer.
+            if (fw::interaction().message(tesk::LoadStr(61493), fw::kYesNo | fw::kDefButton2) != fw::IdYes)
+                return false;
         } else if (!ConfirmExit()) {
             return false;
         }

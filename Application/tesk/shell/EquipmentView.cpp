@@ -229,6 +229,10 @@ std::function<bool(int, int)>& CEqvView::CanOpenUnitSheet() {
     static std::function<bool(int, int)> f;
     return f;
 }
+std::function<void()>& CEqvView::RefreshUnitNames() {
+    static std::function<void()> f;
+    return f;
+}
 
 CEqvView::CEqvView(QWidget* parent) : QWidget(parent) {
     EqvEnvironment& env = eqvEnvironment();
@@ -302,6 +306,8 @@ void CEqvView::showEvent(QShowEvent* e) {
 void CEqvView::OnInitialUpdate() {
     if (m_bInitialised) return;
     m_bInitialised = true;
+    // The picture and its hover texts show the names the node holds now.
+    if (eqvEnvironment().ConnectionState() == 2 && RefreshUnitNames()) RefreshUnitNames()();
     CreateEquipmentDialog();
     // Connected: the first status read runs on the poller at once, never on this thread.
     if (eqvEnvironment().ConnectionState() == 2) StartAutoRefresh(true);

@@ -68,6 +68,7 @@ protected:
         tesk::nodeSettingsSeams() = {};
         CEqvView::OpenUnitSheet() = {};
         CEqvView::CanOpenUnitSheet() = {};
+        CEqvView::RefreshUnitNames() = {};
         ConnectFlow::TearDown();
     }
     virtual void prepareNode(sim::SimNode&) {}
@@ -591,6 +592,30 @@ TEST_F(IdentificationFlow, SelectObjectStartsOnTheNodeKeepsTheTreeAndOpensItsHel
     EXPECT_NE(help->browser()->toPlainText().indexOf(QStringLiteral("200A8")), -1);
     help->close();
     other.reject();
+}
+
+}  // namespace
+
+namespace {
+
+// Opening the equipment view while connected reads every unit's name item from the node.
+TEST_F(IdentificationFlow, EquipmentViewReadsTheUnitNamesWhenItOpens) {
+    std::vector<CCfgObject*> names;
+    for (int unit : {0, kOrvu}) {
+        std::string type;
+        if (unit) app->GetNodePtr()->GetFeType(static_cast<unsigned>(unit), type);
+        CCfgObject* name = item(unit, static_cast<unsigned>(GetUnitNameItemId(unit, type)));
+        ASSERT_NE(name, nullptr) << unit;
+        name->ResetRead();
+        names.push_back(name);
+    }
+    link.node().clearReceived();
+    auto view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    for (CCfgObject* name : names) EXPECT_TRUE(name->GetStatusBits() & CFG_STATUS_READ);
+    const auto sent = link.node().received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "k:4,2,0"), sent.end());
+    view.reset();
 }
 
 }  // namespace
