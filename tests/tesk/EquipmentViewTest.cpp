@@ -320,6 +320,18 @@ TEST_F(EquipmentViewTest, HoverTextsNameTheUnitAndEmptySlotsGiveNone) {
 }
 
 // Connected without far-end management: the far part of a hop is nothing, and has no menu.
+// The identity fields are shown, not edited: they look read-only.
+TEST_F(EquipmentViewTest, IdentityFieldsLookReadOnly) {
+    Connect("pelta_single");
+    view = MakeView();
+    for (int id : {1572, 1573, 1574, 1575}) {
+        auto* e = view->Dialog()->control<QLineEdit>(id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_TRUE(e->isReadOnly()) << id;
+        EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window)) << id;
+    }
+}
+
 TEST_F(EquipmentViewTest, FarPartHasNoMenuWhileFarEndManagementIsOff) {
     world = std::make_unique<familytest::World>("pelta_single");
     familytest::PeltaLayout(world->link.node(), false);

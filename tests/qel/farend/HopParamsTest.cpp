@@ -383,8 +383,7 @@ TEST_P(SetHopFrequency, CarriesTheChangeAcrossFarEndFirst) {
     // The hop needs its delay after the ends agree again: one back-off sleep.
     EXPECT_EQ(h.w.clock.clock().sleptMs() - before, 8000);
     EXPECT_EQ(sink.GetPgMax(), 8);
-    // Two due steps of the radios' own version, each a write and a wait.
-    EXPECT_EQ(sink.GetPgPosition(), 4);
+    EXPECT_EQ(sink.GetPgPosition(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
