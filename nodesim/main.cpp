@@ -18,8 +18,27 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: nodesim [--profile NAME] [--port N] [--no-pty]\n");
+    std::fprintf(stderr, "usage: nodesim [--profile NAME] [--port N] [--no-pty] (nodesim --help tells more)\n");
     return 2;
+}
+
+int help() {
+    std::printf(
+        "usage: nodesim [--profile NAME] [--port N] [--no-pty]\n"
+        "\n"
+        "Serves a simulated node on TCP 127.0.0.1 and on a pseudo-terminal until stopped (Ctrl+C).\n"
+        "It prints the address it listens on (\"tcp 127.0.0.1:PORT\") and the terminal (\"pty PATH\").\n"
+        "\n"
+        "  --profile NAME  the node to play: NAME.json of the profile folder (default pelta_single)\n"
+        "  --port N        the TCP port (default 0: any free port)\n"
+        "  --no-pty        no pseudo-terminal\n"
+        "  --help          this text\n"
+        "\n"
+        "Profile folder: %s (VM_NODESIM_PROFILES overrides it).\n"
+        "Connect the program with host:port, or list the node in the nodes file, or the terminal in\n"
+        "the ports file (see README.md).\n",
+        sim::SimNode::profileDir().c_str());
+    return 0;
 }
 
 }  // namespace
@@ -38,6 +57,8 @@ int main(int argc, char** argv) {
             if (*end != '\0' || port < 0 || port > 65535) return usage();
         } else if (a == "--no-pty") {
             pty = false;
+        } else if (a == "--help" || a == "-h") {
+            return help();
         } else {
             return usage();
         }

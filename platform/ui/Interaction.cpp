@@ -176,14 +176,23 @@ std::string qtFileFilter(const std::string& filter) {
     return out;
 }
 
+namespace {
+// A box without an owner opens over the window the user works in, centred on it.
+QWidget* ownerOf(QWidget* parent) {
+    return parent ? parent : QApplication::activeWindow();
+}
+}  // namespace
+
 int QtInteraction::messageBox(const MessageRequest& r) {
-    MessageBoxDialog box(r);
+    MessageRequest owned = r;
+    owned.parent = ownerOf(r.parent);
+    MessageBoxDialog box(owned);
     const int result = box.exec();
     return result == QDialog::Rejected ? IdCancel : result;
 }
 
 std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
-    QFileDialog dlg(r.parent, toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
+    QFileDialog dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
                     toQ(r.initialPath), toQ(qtFileFilter(r.filter)));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -63,10 +63,11 @@ TEST(Link, NodeTypeAndEquipmentStructureFrame) {
     const int l = base::be16(b + 2);
     ASSERT_EQ(l, 4 * 25);  // four units, 25-byte records at release 3.10
     ASSERT_EQ(eq.length, 4 + l + 1);
-    // Third record: position 1,2 -> FE 3, installed and present, "ZentriVantor" blank-padded.
+    // Third record: position 1,6 (the first outdoor unit) -> FE 3, installed and present,
+    // "ZentriVantor" blank-padded.
     const std::uint8_t* rec = b + 4 + 2 * 25;
     EXPECT_EQ(rec[0], 1);
-    EXPECT_EQ(rec[1], 2);
+    EXPECT_EQ(rec[1], 6);
     EXPECT_EQ(rec[2], 0);
     EXPECT_EQ(rec[8], 3);
     EXPECT_EQ(rec[9], 3);

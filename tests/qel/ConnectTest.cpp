@@ -54,11 +54,11 @@ TEST_F(ConnectTest, BuildsTheModelStepByStep) {
         ASSERT_NE(ne(), nullptr);
         EXPECT_EQ(ne()->GetEQStructureDim(), 3) << release;
         EXPECT_EQ(ne()->GetAbsentRecords().size(), 1u);
-        EXPECT_EQ(ne()->GetAbsentRecords()[0].GetPosKey(), "121");
-        EXPECT_EQ(ne()->GetPresentRecords()[2].GetPosKey(), "12");
+        EXPECT_EQ(ne()->GetAbsentRecords()[0].GetPosKey(), "17");
+        EXPECT_EQ(ne()->GetPresentRecords()[2].GetPosKey(), "16");
         EXPECT_EQ(ne()->GetPresentRecords()[0].m_version, "OVU190001 C1");
-        ASSERT_NE(ne()->FindFe("12"), nullptr);
-        EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u);
+        ASSERT_NE(ne()->FindFe("16"), nullptr);
+        EXPECT_EQ(ne()->FindFe("16")->GetFeNumber(), 3u);
         std::string s;
         ne()->GetNodeName(s);
         EXPECT_EQ(s, "Pelta North");
@@ -467,7 +467,7 @@ TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
     ASSERT_EQ(ne()->ScanEQStructure(&link.core(), buffer, present, absent, changed), 0);
     EXPECT_EQ(changed, 1);
     ASSERT_EQ(ne()->SetupNewEQStructure(&link.core(), buffer, present, absent), 0);
-    EXPECT_NE(ne()->FindFe("121"), nullptr);
+    EXPECT_NE(ne()->FindFe("17"), nullptr);
     EXPECT_EQ(listener.n, 1);
     // A rebuild that fails puts the old tree back with its values and says so.
     ne()->FindFe(3u)->GetNameCfgObject()->SetValueFromString("kept");
@@ -485,7 +485,7 @@ TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
     std::memset(gap.m_position, 0, sizeof gap.m_position);
     gap.m_position[0] = 1;
     gap.m_position[2] = 1;
-    bad.push_back(gap);  // 1,0,1: taken for a child of radio "12", with a gap
+    bad.push_back(gap);  // 1,0,1: taken for a child of radio "16", with a gap
     EXPECT_EQ(ne()->SetupNewEQStructure(&link.core(), buffer, bad, absent), QEL_E_POS_GAP);
     EXPECT_EQ(ne()->FindFe(3u), radio);
     radio->GetNameCfgObject()->GetValueAsString(v);
@@ -617,7 +617,7 @@ TEST_F(SendFileTest, FailedSendMapsTheModelBack) {
     int stage = 0;
     EXPECT_EQ(Send(stage), QEL_E_CFG_MISSING_RIGHTS);
     EXPECT_EQ(failures, 1);
-    EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u);
+    EXPECT_EQ(ne()->FindFe("16")->GetFeNumber(), 3u);
     EXPECT_EQ(ne()->GetEQStructureDim(), 3);
     EXPECT_EQ(records, nullptr);
 }
@@ -673,7 +673,7 @@ TEST_F(SendFileTest, FailedPasswordOrConfirmationWriteFailsTheSend) {
         EXPECT_EQ(failedCommands, std::vector<std::string>{c.command}) << c.what;
         EXPECT_EQ(records, nullptr) << c.what;
         // The model is mapped back to the file's unit numbers.
-        EXPECT_EQ(ne()->FindFe("12")->GetFeNumber(), 3u) << c.what;
+        EXPECT_EQ(ne()->FindFe("16")->GetFeNumber(), 3u) << c.what;
     }
 }
 

@@ -94,6 +94,29 @@ TEST(QtInteraction, MessageBoxButtonsAndHelp) {
 
 namespace {
 
+TEST(QtInteraction, MessageBoxWithoutOwnerOpensCentredOnTheActiveWindow) {
+    fw::test::ModalGuard guard;
+    QWidget owner;
+    owner.setGeometry(300, 200, 600, 400);
+    owner.show();
+    owner.activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != &owner) GTEST_SKIP() << "the platform gives no active window";
+    fw::QtInteraction qt;
+    QWidget* parent = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        centre = box->frameGeometry().center();
+        box->close();
+    });
+    qt.messageBox({"Done."});
+    EXPECT_EQ(parent, &owner);
+    EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 40);
+}
+
 TEST(Interaction, SystemIconIdsMapToIconFlags) {
     static_assert(fw::iconFlagOfSystemIcon(32515) == fw::kIconExclamation);
     EXPECT_EQ(fw::iconFlagOfSystemIcon(32513), fw::kIconError);

@@ -322,6 +322,8 @@ CSelectObjDlg::CSelectObjDlg(QWidget* parent, int selectionMode)
     m_pTree->onSelChanged([this](QTreeWidgetItem*, QTreeWidgetItem* after) {
         if (QWidget* ok = control<QWidget>(fw::IdOk)) ok->setEnabled(after != nullptr);
     });
+    // A double click chooses the object only: it neither expands nor collapses the row.
+    m_pTree->setExpandsOnDoubleClick(false);
     m_pTree->connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this] { OnDoubleClick(); });
     if (QPushButton* help = control<QPushButton>(kHelpButton))
         help->connect(help, &QPushButton::clicked, this, [this] { onHelp(); });
@@ -430,7 +432,9 @@ bool CSelectObjDlg::onInitDialog() {
         setItemText(kPrompt, tesk::NsString(tesk::IDS_NS_SELECT_TARGET));
     }
     if (!m_strPrompt.empty()) setItemText(kPrompt, m_strPrompt);
-    if (QWidget* ok = control<QWidget>(fw::IdOk)) ok->setEnabled(false);
+    // The row shown selected at the start is the one Modify acts on.
+    if (!m_bRootNotSelectable) m_pTree->setCurrentItem(m_pRoot);
+    if (QWidget* ok = control<QWidget>(fw::IdOk)) ok->setEnabled(m_pTree->selectedItem() != nullptr);
     FitTreeWidth();
     return true;
 }
@@ -498,6 +502,10 @@ void CSelectObjDlg::onCancel() {
 void tesk::installNodeSettings() {
     CEqvView::OpenUnitSheet() = [](int unit, int mode) { ::OpenUnitSheet(unit, mode); };
     CEqvView::CanOpenUnitSheet() = [](int unit, int mode) { return ::CanOpenUnitSheet(unit, mode); };
+    CEqvView::RefreshUnitNames() = [] {
+        CSelectObjDlg names(nullptr, 1);
+        names.RefreshNames();
+    };
     shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
         const auto open = [](int mode) {
             CSelectObjDlg dlg(nullptr, 0);

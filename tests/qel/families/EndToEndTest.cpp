@@ -165,8 +165,8 @@ TEST(EndToEndUnits, FamiliesMakeTheirOwnUnits) {
     std::vector<CQelFe*> radios;
     ASSERT_EQ(w.pelta()->GetRadios(radios), 0);
     ASSERT_EQ(radios.size(), 2u);
-    EXPECT_EQ(radios[0]->GetPosKey(), "12");
-    EXPECT_EQ(radios[1]->GetPosKey(), "22");
+    EXPECT_EQ(radios[0]->GetPosKey(), "16");
+    EXPECT_EQ(radios[1]->GetPosKey(), "26");
 }
 
 }  // namespace

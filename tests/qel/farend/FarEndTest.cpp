@@ -112,12 +112,39 @@ TEST_P(ShippedProfiles, ConnectWithTheirFarEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ShippedProfiles,
-                         ::testing::Values(ProfileCase{"pelta_single", "1:Vantor 19 1=IUA:ORVU 19\n"},
-                                           ProfileCase{"pelta_protected", "1:Vantor 19 1=IUA:ORVU 19\n"},
+                         ::testing::Values(ProfileCase{"pelta_single", "1:Vantor 19 1=IUA:ORVU 19 3=OU1A:ZentriVantor\n"},
+                                           ProfileCase{"pelta_protected",
+                                                       "1:Vantor 19 1=IUA:ORVU 19 3=OU1A:ZentriVantor\n"},
                                            ProfileCase{"tresk_single", "1:Vantor TRESK 1=IU:TRESK\n"}),
                          [](const ::testing::TestParamInfo<ProfileCase>& info) {
                              return std::string(info.param.profile);
                          });
+
+// Every shipped profile runs unit software the compatibility table knows: a connect asks nothing.
+class ShippedProfileVersions : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedProfileVersions, ConnectAsksNoUnknownSoftwareQuestion) {
+    World w(GetParam());
+    familytest::AnsweringSink sink(1);
+    ASSERT_GE(w.Connect(sink), 0);
+    EXPECT_TRUE(sink.codes.empty()) << GetParam();
+    std::string report;
+    EXPECT_EQ(w.ne()->CompatiblityCheckOfUnitVersions(report), 0) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ShippedProfileVersions,
+                         ::testing::Values("demo", "pelta_single", "pelta_protected", "tresk_single", "pelta_units",
+                                           "far_hops", "far_types", "tresk_hops"));
+
+// The shipped Pelta profiles keep their radios in outdoor-unit slots: the first one carries hop 1.
+TEST(FarEnd, ShippedPeltaProfilesHaveAFarNodeOnHopOne) {
+    for (const char* profile : {"pelta_single", "pelta_protected"}) {
+        World w(profile);
+        CQelProgressInfo sink;
+        ASSERT_GE(w.Connect(sink), 0) << profile;
+        EXPECT_NE(Fem(w).GetFarNode(1), nullptr) << profile;
+    }
+}
 
 TEST(FarEnd, AVamoManagedFarEndIsNotAskedForItsNodeType) {
     World w("far_types");

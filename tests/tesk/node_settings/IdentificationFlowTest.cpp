@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "shell/files/NodeFileCommands.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/Help.h"
 #include "shell/app/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -65,6 +68,7 @@ protected:
         tesk::nodeSettingsSeams() = {};
         CEqvView::OpenUnitSheet() = {};
         CEqvView::CanOpenUnitSheet() = {};
+        CEqvView::RefreshUnitNames() = {};
         ConnectFlow::TearDown();
     }
     virtual void prepareNode(sim::SimNode&) {}
@@ -258,6 +262,7 @@ TEST_F(IdentificationFlow, SubBlockNameRefusedByTheBinderStaysOutOfTheItem) {
     EXPECT_FALSE(dlg.isFinished());
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_EQ(ui.messages()[0].text, "The name can not be empty.");
+    EXPECT_EQ(ui.messages()[0].flags & fw::kIconMask, fw::kIconError);
     dlg.reject();
     std::string after;
     name->GetValueAsString(after);
@@ -554,6 +559,63 @@ TEST_F(IdentificationFlow, NodeSheetListsTheNodesSubBlocksAndRenamesOneThroughTh
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& t) {
         return t.rfind("k:4,4,", 0) == 0 && t.find(",1,Uplink") != std::string::npos;
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// The selection dialog as the user meets it: the row shown selected works, a double click only
+// chooses, Help opens the help window at the dialog's topic.
+TEST_F(IdentificationFlow, SelectObjectStartsOnTheNodeKeepsTheTreeAndOpensItsHelp) {
+    CSelectObjDlg dlg(nullptr, 1);
+    dlg.showModeless();
+    QTreeWidgetItem* root = dlg.Tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(dlg.Tree()->selectedItem(), root);
+    EXPECT_TRUE(dlg.control<QPushButton>(fw::IdOk)->isEnabled());
+
+    // The tree leaves its rows as they are on a double click; the dialog takes the row.
+    EXPECT_FALSE(dlg.Tree()->expandsOnDoubleClick());
+    ASSERT_TRUE(root->isExpanded());
+    emit dlg.Tree()->itemDoubleClicked(root, 0);
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.m_nSelectedUnit, 0);
+
+    ASSERT_NE(fw::HelpSystem::installed(), nullptr);
+    CSelectObjDlg other(nullptr, 0);
+    other.showModeless();
+    other.control<QPushButton>(CSelectObjDlg::kHelpButton)->click();
+    fw::HelpWindow* help = fw::HelpSystem::installed()->window();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_NE(help->browser()->toPlainText().indexOf(QStringLiteral("200A8")), -1);
+    help->close();
+    other.reject();
+}
+
+}  // namespace
+
+namespace {
+
+// Opening the equipment view while connected reads every unit's name item from the node.
+TEST_F(IdentificationFlow, EquipmentViewReadsTheUnitNamesWhenItOpens) {
+    std::vector<CCfgObject*> names;
+    for (int unit : {0, kOrvu}) {
+        std::string type;
+        if (unit) app->GetNodePtr()->GetFeType(static_cast<unsigned>(unit), type);
+        CCfgObject* name = item(unit, static_cast<unsigned>(GetUnitNameItemId(unit, type)));
+        ASSERT_NE(name, nullptr) << unit;
+        name->ResetRead();
+        names.push_back(name);
+    }
+    link.node().clearReceived();
+    auto view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    for (CCfgObject* name : names) EXPECT_TRUE(name->GetStatusBits() & CFG_STATUS_READ);
+    const auto sent = link.node().received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "k:4,2,0"), sent.end());
+    view.reset();
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ const std::array<UserValue, 32>& userValues() {
     return table;
 }
 
-// The speeds the options sheet offers; anything else falls back to scanning.
+// The speeds a serial link runs at (those the speed scan tries); anything else falls back to scanning.
 bool isOfferedSpeed(int speed) {
-    static constexpr int kSpeeds[] = {0, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    static constexpr int kSpeeds[] = {0, 110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     return std::find(std::begin(kSpeeds), std::end(kSpeeds), speed) != std::end(kSpeeds);
 }
 

@@ -12,6 +12,7 @@
 #include "shell/app/ShellSeams.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/SplashWnd.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/RecentFiles.h"
@@ -94,6 +95,9 @@ bool CTeskApp::InitInstance(const std::vector<std::string>& args, base::Settings
     fw::setApplicationTitle(tesk::LoadStr(57344));
     m_pRecentFiles = std::make_unique<fw::RecentFileList>(*m_pStore, tesk::kRecentFileListKey, 4);
     m_pRecentFiles->load();
+    // Help buttons and help commands open the program's help pages (a "help" folder beside the program).
+    m_pHelp = std::make_unique<fw::HelpSystem>(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+    m_pHelp->install();
 
     for (const auto& t : kEarlyTemplates) AddTemplate(t.kind, t.resource);
 

@@ -19,6 +19,7 @@
 class COvraCore;
 class CapwFrameWnd;
 namespace fw {
+class HelpSystem;
 class RecentFileList;
 }
 
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<tesk::ShellCore> m_pSecurityCore;
     std::unique_ptr<CRegistryInfo> m_pRegistryInfo;
     std::unique_ptr<fw::RecentFileList> m_pRecentFiles;
+    std::unique_ptr<fw::HelpSystem> m_pHelp;  // the Help buttons' window
     base::SettingsStore* m_pStore = nullptr;
     int m_nConnectionState = 0;
     int m_nLinkState = 0;

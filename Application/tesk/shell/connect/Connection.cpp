@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/NodeActors.h"
@@ -50,11 +51,26 @@ QStringList KnownNodes() {
     return names;
 }
 
+// The serial ports of the ports file, "n device" each.
+std::vector<std::string> ConfiguredPorts() {
+    std::vector<std::string> ports;
+    std::ifstream in(ovra::configDir() + "/ports");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string number, device;
+        if (!(words >> number >> device) || number[0] == '#') continue;
+        ports.push_back(number + " " + device);
+    }
+    return ports;
+}
+
 bool AskNode(QWidget* parent, std::string& address) {
     if (chooser()) return chooser()(address);
     bool ok = false;
-    const QString name = QInputDialog::getItem(parent, QStringLiteral("Connect"), QStringLiteral("Node:"),
-                                               KnownNodes(), 0, true, &ok);
+    const QString name =
+        QInputDialog::getItem(parent, QStringLiteral("Connect"), fw::toQ(CApwConnection::ConnectPromptText()),
+                              KnownNodes(), 0, true, &ok);
     if (!ok || name.trimmed().isEmpty()) return false;
     address = fw::fromQ(name.trimmed());
     return true;
@@ -86,6 +102,22 @@ private:
 
 void CApwConnection::SetNodeChooser(NodeChooser c) {
     chooser() = std::move(c);
+}
+
+std::string CApwConnection::ConnectPromptText() {
+    std::string text =
+        "Node: a name from the list (the built-in node \"demo\" and the nodes file), or host:port of a node "
+        "on the network.\nNodes file: " +
+        ovra::configDir() + "/nodes";
+    const std::vector<std::string> ports = ConfiguredPorts();
+    text += "\nA node on a serial port is reached with Connect Locally (the port and speed of the options); ";
+    if (ports.empty()) {
+        text += "no ports are listed in " + ovra::configDir() + "/ports.";
+    } else {
+        text += "the ports file lists:";
+        for (const std::string& p : ports) text += "\n    " + p;
+    }
+    return text;
 }
 
 CApwConnection::CApwConnection(CapwFrameWnd& frame, CTeskApp& app) : QObject(&frame), m_frame(frame), m_app(app) {

@@ -29,6 +29,8 @@ public:
     // Lets the user pick a node for Connect (UI thread); false when cancelled.
     using NodeChooser = std::function<bool(std::string& address)>;
     static void SetNodeChooser(NodeChooser chooser);
+    // The Connect dialog's text: what may be typed, and the configured serial ports.
+    static std::string ConnectPromptText();
 
 private:
     long OpenLink(bool serial, std::string& address, int& value1, int& value2, COvraFenkCSError* error);

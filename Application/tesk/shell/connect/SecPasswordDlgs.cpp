@@ -104,7 +104,8 @@ void CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* p
         items.push_back(std::move(item));
     };
     add(-1);
-    for (int hop = 0; hop <= 3; ++hop)
+    // Far nodes are kept by hop number, 1 to 4.
+    for (int hop = 1; hop <= 4; ++hop)
         if (ne->GetFEM().FindFEMFe(hop, 0)) add(hop);
     if (connected) RunSecurityItems(actor, true, parent);
     // The program forgets the password whatever the node answered.

@@ -3,11 +3,12 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QSpinBox>
 
 #include "NodeModel/Qel.h"
@@ -56,6 +57,10 @@ CEqvDlg::CEqvDlg(int templateId, QSize size, QWidget* parent, EqvViewHost* view)
         l->setGeometry(16 + (i % 2) * 220, 22 + (i / 2) * 26, 90, 20);
         auto* e = new QLineEdit(this);
         e->setReadOnly(true);
+        // Shown, not edited here: the field takes the window's colour, as read-only fields do.
+        QPalette look = e->palette();
+        look.setColor(QPalette::Base, look.color(QPalette::Window));
+        e->setPalette(look);
         // The right column ends before the hop area starts at x 432.
         e->setGeometry(106 + (i % 2) * 220, 22 + (i / 2) * 26, i % 2 ? 100 : 110, 20);
         const int ids[] = {1572, 1573, 1574, 1575};
@@ -75,7 +80,9 @@ CEqvDlg::CEqvDlg(int templateId, QSize size, QWidget* parent, EqvViewHost* view)
     addControl(1616, refreshLabel);
     m_pRefreshEdit = new QLineEdit(this);
     m_pRefreshEdit->setAlignment(Qt::AlignRight);
-    m_pRefreshEdit->setValidator(new QIntValidator(0, 99999, m_pRefreshEdit));
+    // Digits only; an empty box is acceptable too, so Enter applies it (as 10).
+    m_pRefreshEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_pRefreshEdit));
     m_pRefreshEdit->setGeometry(106, y + 24, 50, 20);
     addControl(1580, m_pRefreshEdit);
     QObject::connect(m_pRefreshEdit, &QLineEdit::returnPressed, this, [this] { ApplyRefreshTime(); });

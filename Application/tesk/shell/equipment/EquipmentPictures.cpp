@@ -279,6 +279,8 @@ void CEqvCtrl::ContextMenuAt(QPoint client, QPoint global) {
     bool farEnd = false;
     std::string status;
     const std::string slot = HitTest(client, farEnd, status);
+    // The far part of a hop that is nothing (offline, no far-end management) has no menu.
+    if (slot.empty() && ControlRect(1602).contains(client)) return;
     CQelFe* unit = UnitInSlot(slot);
     int number = -1;
     std::string structureType;
@@ -821,7 +823,7 @@ std::string CHopCtrl::HitTest(QPoint client, bool& farEnd, std::string& status) 
     m_bSelInstalled = m_row.installed;
     m_bSelInModel = m_row.inModel;
     if (!ControlRect(1602).contains(client)) return m_strSlot;
-    if (m_bOffline || !m_pNe) {
+    if (m_bOffline || !m_pNe || !m_pNe->IsFarEndActive()) {
         status.clear();
         return {};
     }
@@ -1002,7 +1004,7 @@ std::string CHopProtCtrl::HitTest(QPoint client, bool& farEnd, std::string& stat
     };
     if (ControlRect(ownPart).contains(client)) return near(m_own, m_strSlot);
     if (ControlRect(1602).contains(client)) {
-        if (m_bOffline || !m_pNe) {
+        if (m_bOffline || !m_pNe || !m_pNe->IsFarEndActive()) {
             status.clear();
             return {};
         }

@@ -95,8 +95,7 @@ long EqvEnvironment::RefreshFarEnd() {
     return 0;
 }
 bool EqvEnvironment::ConfirmDisconnect() {
-    if (CRegistryInfo* s = Settings(); s && !s->m_bVerifyOnClose) return true;
-    return fw::interaction().message(tesk::EqvString(160), fw::kYesNo | fw::kIconExclamation) == fw::IdYes;
+    return CapwFrameWnd::ConfirmDisconnectFor(Settings());
 }
 bool EqvEnvironment::AlarmsState() {
     CRegistryInfo* s = Settings();
@@ -119,7 +118,6 @@ std::string tesk::EqvString(unsigned id) {
     static const std::map<unsigned, std::string> t = {
         {137, "Vantor Manager could not communicate with the network element. Check the cable and any connection "
               "device."},
-        {160, "Do you want to disconnect from the network element?"},
         {183, "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
               "your system and try again."},
         {1553, "Refreshing the network element equipment structure data..."},
@@ -231,6 +229,10 @@ std::function<bool(int, int)>& CEqvView::CanOpenUnitSheet() {
     static std::function<bool(int, int)> f;
     return f;
 }
+std::function<void()>& CEqvView::RefreshUnitNames() {
+    static std::function<void()> f;
+    return f;
+}
 
 CEqvView::CEqvView(QWidget* parent) : QWidget(parent) {
     EqvEnvironment& env = eqvEnvironment();
@@ -304,6 +306,8 @@ void CEqvView::showEvent(QShowEvent* e) {
 void CEqvView::OnInitialUpdate() {
     if (m_bInitialised) return;
     m_bInitialised = true;
+    // The picture and its hover texts show the names the node holds now.
+    if (eqvEnvironment().ConnectionState() == 2 && RefreshUnitNames()) RefreshUnitNames()();
     CreateEquipmentDialog();
     // Connected: the first status read runs on the poller at once, never on this thread.
     if (eqvEnvironment().ConnectionState() == 2) StartAutoRefresh(true);

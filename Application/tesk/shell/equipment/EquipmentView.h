@@ -80,6 +80,8 @@ public:
     // Opens a unit's sheets (mode 0 settings, 1 identifications); filled by the settings subsystem.
     static std::function<void(int unit, int mode)>& OpenUnitSheet();
     static std::function<bool(int unit, int mode)>& CanOpenUnitSheet();
+    // Reads the units' names from the node when the view opens connected; filled by the settings subsystem.
+    static std::function<void()>& RefreshUnitNames();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -71,7 +71,7 @@ bool CEqvStatusPoller::Cycle() {
         }
         const int remaining = GetRemainingSeconds();
         if (m_period.load() < 0 || remaining != 0) {
-            SetStatusText(std::to_string(remaining) + " seconds");
+            SetStatusText(std::to_string(remaining) + (remaining == 1 ? " second" : " seconds"));
             return false;
         }
     }

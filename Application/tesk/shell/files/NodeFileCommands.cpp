@@ -11,6 +11,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFile.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
@@ -108,17 +109,24 @@ bool CApwNodeFiles::SaveNodeFileAs() {
     CEqvView* view = equipmentView(m_frame);
     if (m_app.GetConnectionState() == 2) {
         if (view) view->SuspendAutoRefresh();
-        CQelReadAllFromNodeProgressActor actor(model, m_app.GetCommCore());
-        CPrgs runner(150, false, &m_frame);
-        runner.SetActor(&actor);
-        const long r = runner.Refresh();
-        if (view) view->ApplyRefreshSettings();
-        const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
-        if (r < 0) {
-            if (cancelled && actor.GetCountOfFailedItems() == 0) return false;
-            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
-            if (cancelled) return false;
+        // Declining the read saves the model as it stands.
+        if (m_frame.ConfirmReadFromNode()) {
+            CQelReadAllFromNodeProgressActor actor(model, m_app.GetCommCore());
+            CPrgs runner(150, false, &m_frame);
+            runner.SetActor(&actor);
+            const long r = runner.Refresh();
+            const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+            if (r < 0 && !(cancelled && actor.GetCountOfFailedItems() == 0)) {
+                CPrgsResultDlg result(&actor, &m_frame);
+                result.m_nMessageId = 137;
+                result.Show(32513, r);
+            }
+            if (r < 0 && cancelled) {
+                if (view) view->ApplyRefreshSettings();
+                return false;
+            }
         }
+        if (view) view->ApplyRefreshSettings();
     }
     CFioFileNode file(model);
     CBaseFioFileDialogParam params(&m_frame);

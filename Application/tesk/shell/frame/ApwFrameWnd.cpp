@@ -1,10 +1,13 @@
 #include "shell/frame/ApwFrameWnd.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -67,6 +70,54 @@ const std::map<int, std::string>& toolTexts() {
     };
     return t;
 }
+// What each toolbar button does (its tooltip and status-bar text) and its freedesktop icon name.
+struct ToolLook {
+    const char* icon;
+    const char* description;
+};
+const std::map<int, ToolLook>& toolLooks() {
+    static const std::map<int, ToolLook> t = {
+        {32217, {"document-new", "Create a new node file"}},
+        {32218, {"document-open", "Open a node file"}},
+        {32153, {"document-save", "Save the node file"}},
+        {57607, {"document-print", "Print the active window"}},
+        {57635, {"edit-cut", "Cut the selection to the clipboard"}},
+        {57634, {"edit-copy", "Copy the selection to the clipboard"}},
+        {57637, {"edit-paste", "Paste the clipboard"}},
+        {32199, {"network-wired", "Connect to the node on the serial port"}},
+        {32090, {"network-offline", "Disconnect from the node"}},
+        {32091, {"view-refresh", "Read the node's equipment again"}},
+        {32092, {"mail-send", "Send the changes of the active window to the node"}},
+        {32148, {"network-workgroup", "View the cross-connections"}},
+        {32075, {"dialog-warning", "View the current alarms"}},
+        {32128, {"x-office-spreadsheet", "View the performance statistics"}},
+    };
+    return t;
+}
+
+// Our own small icon for a button the desktop theme has none for: a tile with the button's initials.
+QIcon fallbackIcon(const std::string& text, int id) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor kColours[] = {QColor(52, 101, 164), QColor(78, 154, 6), QColor(117, 80, 123),
+                                      QColor(196, 160, 0), QColor(204, 0, 0), QColor(85, 87, 83)};
+    p.setBrush(kColours[static_cast<unsigned>(id) % std::size(kColours)]);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    QString initials;
+    for (const QString& word : fw::toQ(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (initials.size() < 2) initials += word.at(0).toUpper();
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(initials.size() > 1 ? 13 : 17);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, initials);
+    return QIcon(pm);
+}
+
 // The four entries of the recent-file list in the File menu.
 constexpr int kRecentFile = fw::kFirstRecentFileCommand;
 constexpr int kRecentFileEntries = 4;
@@ -144,6 +195,15 @@ QToolBar* CapwFrameWnd::MakeToolBar(const char* name, int iconSize) {
     bar->setObjectName(QString::fromLatin1(name));
     bar->setIconSize(QSize(iconSize, iconSize));
     fw::buildToolBar(bar, kToolButtons, toolTexts(), [this] { return Route(); });
+    for (QAction* a : bar->actions()) {
+        const int id = a->data().toInt();
+        auto look = toolLooks().find(id);
+        if (a->isSeparator() || look == toolLooks().end()) continue;
+        a->setIcon(QIcon::fromTheme(QString::fromLatin1(look->second.icon),
+                                    fallbackIcon(fw::fromQ(a->text()), id)));
+        a->setStatusTip(QString::fromLatin1(look->second.description));
+        a->setToolTip(m_bTooltipsOn ? QString::fromLatin1(look->second.description) : QString());
+    }
     addToolBar(Qt::TopToolBarArea, bar);
     return bar;
 }
@@ -155,6 +215,11 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
     m_pMdi->setObjectName("mdi");
     setCentralWidget(m_pMdi);
     fw::buildMenuBar(menuBar(), MenuItems(menuResource), [this] { return Route(); });
+    // A menu command of a toolbar button describes itself in the status bar too.
+    for (QMenu* m : menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (auto look = toolLooks().find(a->data().toInt()); look != toolLooks().end())
+                a->setStatusTip(QString::fromLatin1(look->second.description));
     // Only the entries the list holds are shown; an empty list shows the disabled placeholder.
     if (QMenu* file = menuBar()->actions().value(0) ? menuBar()->actions().value(0)->menu() : nullptr)
         QObject::connect(file, &QMenu::aboutToShow, this, [this, file] {
@@ -466,23 +531,25 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
     m_pStatusBar->SetConnectionText(text);
 }
 
-bool CapwFrameWnd::Confirm(bool CRegistryInfo::*setting, unsigned question) const {
-    const CRegistryInfo* settings = m_app.GetRegistryInfo();
+bool CapwFrameWnd::Confirm(const CRegistryInfo* settings, bool CRegistryInfo::*setting, unsigned question) {
     if (!settings || !(settings->*setting)) return true;
     return fw::interaction().message(tesk::LoadStr(question), fw::kYesNo | fw::kIconQuestion) == fw::IdYes;
 }
 
 bool CapwFrameWnd::ConfirmSendToNode() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnSend, 158);
+    return Confirm(m_app.GetRegistryInfo(), &CRegistryInfo::m_bVerifyOnSend, 158);
 }
 bool CapwFrameWnd::ConfirmReadFromNode() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnRead, 159);
+    return Confirm(m_app.GetRegistryInfo(), &CRegistryInfo::m_bVerifyOnRead, 159);
 }
 bool CapwFrameWnd::ConfirmDisconnect() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnClose, 160);
+    return ConfirmDisconnectFor(m_app.GetRegistryInfo());
+}
+bool CapwFrameWnd::ConfirmDisconnectFor(const CRegistryInfo* settings) {
+    return Confirm(settings, &CRegistryInfo::m_bVerifyOnClose, 160);
 }
 bool CapwFrameWnd::ConfirmExit() const {
-    return Confirm(&CRegistryInfo::m_bVerifyOnExit, 161);
+    return Confirm(m_app.GetRegistryInfo(), &CRegistryInfo::m_bVerifyOnExit, 161);
 }
 bool CapwFrameWnd::ConfirmSendIfMainWnd() {
     CTeskApp* app = AfxGetTeskApp();
@@ -531,7 +598,7 @@ void CapwFrameWnd::OnTooltips() {
     for (QToolBar* bar : {m_pToolBar, m_pLargeToolBar}) {
         if (!bar) continue;
         bar->setAttribute(Qt::WA_AlwaysShowToolTips, m_bTooltipsOn);
-        for (QAction* a : bar->actions()) a->setToolTip(m_bTooltipsOn ? a->text() : QString());
+        for (QAction* a : bar->actions()) a->setToolTip(m_bTooltipsOn ? a->statusTip() : QString());
     }
 }
 
@@ -543,7 +610,9 @@ bool CapwFrameWnd::CanClose() {
         CQel* model = m_app.GetModel();
         const bool dirty = model && m_app.GetNodePtr() && model->CheckModel();
         if (dirty || HasAnyPendingChanges()) {
-            if (fw::interaction().message(tesk::LoadStr(61493), fw::kYesNo) != fw::IdYes) return false;
+            // Losing the changes is never the default answer.
+            if (fw::interaction().message(tesk::LoadStr(61493), fw::kYesNo | fw::kDefButton2) != fw::IdYes)
+                return false;
         } else if (!ConfirmExit()) {
             return false;
         }

@@ -53,6 +53,8 @@ public:
     bool ConfirmReadFromNode() const;
     bool ConfirmDisconnect() const;
     bool ConfirmExit() const;
+    // The disconnect verification for a settings record; the equipment window asks the same.
+    static bool ConfirmDisconnectFor(const CRegistryInfo* settings);
     // ConfirmSendToNode of the main window; true when there is none.
     static bool ConfirmSendIfMainWnd();
 
@@ -97,7 +99,7 @@ private:
     void OnTooltips();
     QToolBar* MakeToolBar(const char* name, int iconSize);
     bool Handled(int id) const;
-    bool Confirm(bool CRegistryInfo::*setting, unsigned question) const;
+    static bool Confirm(const CRegistryInfo* settings, bool CRegistryInfo::*setting, unsigned question);
 
     CTeskApp& m_app;
     CApwStatusbar* m_pStatusBar;  // owned by the window once created

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"Serial port", 256, &CRegistryInfo::m_nSerialPort, 255},
                       ClampCase{"Serial port speed", 12345, &CRegistryInfo::m_nSerialSpeed, 0},
                       ClampCase{"Serial port speed", 115200, &CRegistryInfo::m_nSerialSpeed, 115200},
+                      ClampCase{"Serial port speed", 300, &CRegistryInfo::m_nSerialSpeed, 300},
+                      ClampCase{"Serial port speed", 110, &CRegistryInfo::m_nSerialSpeed, 110},
                       ClampCase{"Channel number", 4, &CRegistryInfo::m_nChannelNumber, 4},
                       ClampCase{"Channel number", 12, &CRegistryInfo::m_nChannelNumber, 9},
                       ClampCase{"SWDL packet size", 0, &CRegistryInfo::m_nSwdlPacketSize, 32},

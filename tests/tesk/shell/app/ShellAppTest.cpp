@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <atomic>
@@ -483,6 +484,33 @@ TEST_F(ShellApp, ViewOptionsToggleTheToolbars) {
     EXPECT_FALSE(frame().m_bTooltipsOn);
 }
 
+TEST_F(ShellApp, ToolbarButtonsHaveIconsAndSayWhatTheyDo) {
+    ASSERT_TRUE(start());
+    int buttons = 0;
+    for (QAction* a : frame().GetToolBar()->actions()) {
+        if (a->isSeparator()) continue;
+        ++buttons;
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_FALSE(a->statusTip().isEmpty()) << a->text().toStdString();
+        EXPECT_EQ(a->toolTip(), a->statusTip());
+    }
+    EXPECT_EQ(buttons, 14);
+    // The pointer on a button shows its description in the status bar.
+    QAction* open = frame().GetToolBar()->actions().at(1);
+    open->showStatusText(&frame());
+    EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Open a node file"));
+    // Large icons are larger.
+    const int small = frame().GetToolBar()->iconSize().width();
+    frame().Execute(32179);
+    ASSERT_NE(frame().GetLargeToolBar(), nullptr);
+    EXPECT_GT(frame().GetLargeToolBar()->iconSize().width(), small);
+    EXPECT_FALSE(frame().GetLargeToolBar()->actions().at(1)->icon().isNull());
+    // Tooltips off: no description in the tooltip, the status text stays.
+    frame().Execute(32178);
+    EXPECT_NE(open->toolTip(), open->statusTip());
+    EXPECT_FALSE(open->statusTip().isEmpty());
+}
+
 TEST_F(ShellApp, RecentFileIsPostedToTheMainFrame) {
     ASSERT_TRUE(start());
     std::string got;
@@ -709,7 +737,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Do you want to disconnect from the network element and exit Vantor Manager?",
                                fw::kYesNo | fw::kIconExclamation},
                       ExitCase{"NodeFileWithChanges", 1, true,
-                               "Do you want to exit Vantor Manager and loose all the changes?", fw::kYesNo},
+                               "Do you want to exit Vantor Manager and loose all the changes?",
+                               fw::kYesNo | fw::kDefButton2},
                       ExitCase{"NodeFileUnchanged", 1, false, "Do you want to exit Vantor Manager?",
                                fw::kYesNo | fw::kIconQuestion},
                       ExitCase{"NothingOpen", 0, false, "Do you want to exit Vantor Manager?",

@@ -243,3 +243,22 @@ TEST_F(LocalConnect, SpeedScanFindsTheNodesSpeedOverAPty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Connect dialog tells what may be typed and lists the configured serial ports.
+TEST(ConnectPrompt, SaysWhatCanBeTypedAndListsThePorts) {
+    std::string text;
+    {
+        ovratest::ScopedConfigDir config("connect-prompt");
+        config.write("ports", "# serial ports\n1 /dev/ttyUSB0\n2 sim:demo\n");
+        text = CApwConnection::ConnectPromptText();
+    }
+    EXPECT_NE(text.find("host:port"), std::string::npos) << text;
+    EXPECT_NE(text.find("demo"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 /dev/ttyUSB0"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 sim:demo"), std::string::npos) << text;
+    EXPECT_EQ(text.find("serial ports\n"), std::string::npos) << text;  // comments are not ports
+}
+
+}  // namespace

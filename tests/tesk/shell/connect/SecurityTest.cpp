@@ -272,3 +272,35 @@ TEST_F(Security, RefusedPasswordWritesKeepThePasswordsOutOfFailuresAndLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node with a far node behind each of its four hops.
+class SecurityFarHops : public tesktest::ConnectFlow {
+protected:
+    SecurityFarHops() : ConnectFlow("far_hops") {}
+};
+
+TEST_F(SecurityFarHops, CancellingRightsReachesTheFarEndOfEveryHop) {
+    ASSERT_TRUE(start({"kestrix", "-sobriquet", link.nodeName()}));
+    ASSERT_EQ(app->GetConnectionState(), 2);
+    link.node().clearReceived();
+    tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), true, nullptr);
+    int near = 0;
+    std::vector<std::string> far;
+    for (const std::string& t : link.node().received()) {
+        if (t == "m:10,3")
+            ++near;
+        else if (t.find("m:10,3") != std::string::npos)
+            far.push_back(t);
+    }
+    EXPECT_EQ(near, 1);
+    ASSERT_EQ(far.size(), 4u) << ::testing::PrintToString(link.node().received());
+    for (int hop = 1; hop <= 4; ++hop) {
+        const std::string wrapped = "k:20,1," + std::to_string(hop) + ",";
+        EXPECT_TRUE(std::any_of(far.begin(), far.end(), [&](const std::string& t) { return t.rfind(wrapped, 0) == 0; }))
+            << hop << " " << ::testing::PrintToString(far);
+    }
+}
+
+}  // namespace

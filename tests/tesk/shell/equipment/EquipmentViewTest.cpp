@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -97,12 +98,15 @@ public:
 
 class EquipmentViewTest : public ::testing::Test {
 protected:
-    void Connect(const std::string& profile, bool tresk = false) {
+    // indoor: the indoor units' version (empty: the layout's own).
+    void Connect(const std::string& profile, bool tresk = false, const std::string& indoor = {}) {
         world = std::make_unique<familytest::World>(profile);
         if (tresk)
             familytest::TreskLayout(world->link.node());
-        else
+        else if (indoor.empty())
             familytest::PeltaLayout(world->link.node(), profile == "pelta_protected");
+        else
+            familytest::PeltaLayout(world->link.node(), profile == "pelta_protected", indoor);
         CQelProgressInfo sink;
         ASSERT_GE(world->Connect(sink), 0);
         env.model = world->root.get();
@@ -235,7 +239,8 @@ TEST_F(EquipmentViewTest, AFailingStatusReadReportsTheLinkLost) {
 
 // Right clicks: what each part of the picture selects and which menu it shows.
 TEST_F(EquipmentViewTest, RightClickOnTheFarPartOfHopTwoSelectsItsHop) {
-    Connect("pelta_single");
+    Connect("pelta_single", false, "OVU190003 C5");  // a release that manages far ends
+    ASSERT_TRUE(world->ne()->IsFarEndActive());
     view = MakeView();
     CEqvDlg* dlg = view->Dialog();
     CHopCtrl* hop2 = dlg->Hop(1);
@@ -314,6 +319,39 @@ TEST_F(EquipmentViewTest, HoverTextsNameTheUnitAndEmptySlotsGiveNone) {
     EXPECT_EQ(iu->PictureOf(1575), tesk::UnitBitmap("TV", 0, false));
 }
 
+// Connected without far-end management: the far part of a hop is nothing, and has no menu.
+// The identity fields are shown, not edited: they look read-only.
+TEST_F(EquipmentViewTest, IdentityFieldsLookReadOnly) {
+    Connect("pelta_single");
+    view = MakeView();
+    for (int id : {1572, 1573, 1574, 1575}) {
+        auto* e = view->Dialog()->control<QLineEdit>(id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_TRUE(e->isReadOnly()) << id;
+        EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window)) << id;
+    }
+}
+
+TEST_F(EquipmentViewTest, FarPartHasNoMenuWhileFarEndManagementIsOff) {
+    world = std::make_unique<familytest::World>("pelta_single");
+    familytest::PeltaLayout(world->link.node(), false);
+    CQelProgressInfo sink;
+    ASSERT_GE(world->Connect(sink, false), 0);
+    ASSERT_FALSE(world->ne()->IsFarEndActive());
+    env.model = world->root.get();
+    env.link = &world->link.core();
+    view = MakeView();
+    CHopCtrl* hop = view->Dialog()->Hop(0);
+    ASSERT_NE(hop, nullptr);
+    bool far = true;
+    std::string status = "x";
+    EXPECT_EQ(hop->HitTest(hop->ControlRect(1602).center(), far, status), "");
+    EXPECT_FALSE(far);
+    // No popup is queued: one shown would fail the test.
+    hop->ContextMenuAt(hop->ControlRect(1602).center(), QPoint(10, 10));
+    EXPECT_TRUE(ask.lastPopup().empty());
+}
+
 TEST_F(EquipmentViewTest, OfflineFarPartSelectsNothing) {
     Connect("pelta_single");
     env.state = 1;
@@ -335,8 +373,10 @@ TEST_F(EquipmentViewTest, RefreshTimeIsClampedToItsRange) {
     const std::pair<const char*, int> cases[] = {{"5", 10}, {"4000", 3600}, {"", 10}, {"9", 10}, {"10", 10},
                                                  {"600", 600}, {"3600", 3600}};
     for (auto [typed, kept] : cases) {
+        // Typed and confirmed with Enter, as the user does; an empty box counts as 0.
         edit->setText(QString::fromLatin1(typed));
-        view->Dialog()->ApplyRefreshTime();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
         EXPECT_EQ(edit->text().toInt(), kept) << typed;
         EXPECT_EQ(env.settings.m_nEqViewRefresh, kept) << typed;
         EXPECT_EQ(view->RefreshPeriod(), kept) << typed;
@@ -564,6 +604,11 @@ TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
         CEqvDoc doc;
         EXPECT_EQ(doc.SaveModified(), c.expected) << c.state << c.modified << c.verify;
         EXPECT_EQ(ask.messages().size(), c.questions) << c.state << c.modified << c.verify;
+        // Connected, the question is the main frame's disconnect verification.
+        if (c.state == 2 && c.questions == 1) {
+            EXPECT_EQ(ask.messages()[0].text, "Do you want to disconnect from the network element?");
+            EXPECT_EQ(ask.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
+        }
     }
 }
 

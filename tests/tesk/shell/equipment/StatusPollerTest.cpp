@@ -71,7 +71,7 @@ TEST_F(StatusPollerTest, CountsDownThenReadsUnderTheModelLock) {
     p.SetEnabled(true);
     for (int left = 10; left >= 1; --left) {
         EXPECT_FALSE(p.Cycle());
-        EXPECT_EQ(p.GetStatusText(), std::to_string(left) + " seconds");
+        EXPECT_EQ(p.GetStatusText(), std::to_string(left) + (left == 1 ? " second" : " seconds"));
         advance(1);
     }
     EXPECT_TRUE(p.Cycle());

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <filesystem>
+#include <unistd.h>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/BaseFrame.h"
+#include "shell/files/NodeFileCommands.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -195,6 +198,62 @@ TEST_F(FrameConnected, NodeTypeEnablesTheCrossConnectionCommands) {
     ASSERT_EQ(type, "Vantor 19");
     EXPECT_TRUE(frame().Query(32148).enabled());
     EXPECT_TRUE(frame().Query(32221).enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Save As while connected: the read before the save, as the settings ask for it.
+class FrameSaveAs : public FrameConnected {
+protected:
+    void SetUp() override {
+        FrameConnected::SetUp();
+        tesk::installNodeFileCommands();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        path = (std::filesystem::temp_directory_path() /
+                ("saveas_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nod"))
+                   .string();
+        std::filesystem::remove(path);
+    }
+    void TearDown() override {
+        std::filesystem::remove(path);
+        FrameConnected::TearDown();
+    }
+    std::string path;
+};
+
+TEST_F(FrameSaveAs, DecliningTheReadSavesWithoutReading) {
+    app->GetRegistryInfo()->m_bVerifyOnRead = true;
+    ui.answerMessage(fw::IdNo);
+    ui.answerFile(path);
+    const std::size_t before = log.texts.size();
+    ASSERT_TRUE(frame().Execute(32154));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Do you want to read information from the network element?");
+    EXPECT_EQ(ui.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
+    EXPECT_EQ(log.texts.size(), before);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(FrameSaveAs, AFailedReadListsTheMissedItemsAndStillSaves) {
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    link.node().injectFault("*", sim::Fault::DropLink);
+    int icon = 0, rows = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& dlg) {
+        icon = dlg.GetIconId();
+        rows = dlg.GetRowCount();
+        dlg.endDialog(fw::IdOk);
+    });
+    ui.answerFile(path);
+    ASSERT_TRUE(frame().Execute(32154));
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_EQ(icon, 32513);
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace
