@@ -567,6 +567,20 @@ TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
     }
 }
 
+// A declined disconnect keeps the session: a password prompt refused in it may ask again.
+TEST_F(EquipmentViewTest, DecliningTheDisconnectResetsTheRefusedPrompt) {
+    Connect("pelta_single");
+    env.state = 2;
+    env.settings.m_bVerifyOnClose = true;
+    for (int answer : {fw::IdNo, fw::IdYes}) {
+        env.link->m_lStatus = 1;  // as after a refused prompt
+        ask.answerMessage(answer);
+        CEqvDoc doc;
+        EXPECT_EQ(doc.SaveModified(), answer == fw::IdYes);
+        EXPECT_EQ(env.link->m_lStatus.load(), answer == fw::IdYes ? 1 : 0) << answer;
+    }
+}
+
 TEST(EquipmentHops, HopIdsOfRadioSlots) {
     const std::tuple<const char*, unsigned, int> cases[] = {
         {"OU1A", 0, 1}, {"OU2A", 0, 2}, {"OU4A", 0, 4}, {"OU1B", 0, 5}, {"OU3B", 0, 7},

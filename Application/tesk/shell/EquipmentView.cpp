@@ -182,7 +182,12 @@ bool CEqvDoc::SaveModified() {
     CRegistryInfo* s = env.Settings();
     if (!s) return true;
     if (!s->m_bVerifyOnClose && !modified) return true;
-    if (env.ConnectionState() == 2) return env.ConfirmDisconnect();
+    if (env.ConnectionState() == 2) {
+        if (env.ConfirmDisconnect()) return true;
+        // The session goes on: a password prompt refused in it may ask again.
+        if (COvraCore* link = env.Link()) link->ResetPrivilegeFaultHandler();
+        return false;
+    }
     if (modified) {
         switch (fw::interaction().message(tesk::EqvString(1560), fw::kYesNoCancel | fw::kIconExclamation)) {
             case fw::IdYes:
