@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "qel/families/FamilyWorld.h"
+#include "shell/ApwFrameWnd.h"
+#include "shell/ApwStatusbar.h"
 #include "shell/Connection.h"
 #include "shell/PrgsDlg.h"
 #include "shell/QelModelCore.h"
@@ -84,6 +86,12 @@ public:
         EXPECT_EQ(app->GetLinkState(), 0);
         EXPECT_EQ(app->GetNodePtr(), nullptr);  // nothing half-built stays current
         EXPECT_EQ(app->GetCommCore()->GetAction(), 0);
+        // The status bar shows no connection: no LED, no connection text.
+        if (app->GetMainFrame()) {
+            EXPECT_EQ(app->GetMainFrame()->GetStatusBar().GetConnectionIcon(), 4);
+            const std::string text = app->GetMainFrame()->GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+            EXPECT_EQ(text.find("Connected"), std::string::npos) << text;
+        }
     }
 
 public:

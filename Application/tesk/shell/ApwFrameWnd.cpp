@@ -180,6 +180,8 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
     UpdateToolbars();
 
     m_pPort->on(tesk::msgStatusBarConUpdate, [this](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
+        // A read's report that arrives after the disconnect says nothing any more.
+        if (m_app.GetConnectionState() != 2) return 0;
         if (l == 1) {
             m_pStatusBar->SetConnectionIcon(0);
             UpdateConnectionStatusText();

@@ -16,6 +16,7 @@
 #include "ovra/Waypoint.h"
 #include "shell/ApwDocTemplate.h"
 #include "shell/ApwFrameWnd.h"
+#include "shell/ApwStatusbar.h"
 #include "shell/ConnectBaudScan.h"
 #include "shell/Prgs.h"
 #include "shell/PrgsResultDlg.h"
@@ -262,7 +263,13 @@ void CApwConnection::CloseConnection() {
         m_app.SetLinkState(0);
     }
     if (CQel* model = m_app.GetModel()) model->DeleteNetworkElement();
+    const bool wasOpen = m_app.GetConnectionState() != 0;
     m_app.SetConnectionState(0);
+    if (!wasOpen) {
+        // A connect that failed never set a state to go back from: the status bar still shows its link.
+        m_frame.GetStatusBar().SetConnectionIcon(4);
+        m_frame.UpdateConnectionStatusText();
+    }
 }
 
 namespace tesk {
