@@ -80,6 +80,8 @@ public:
         return 0;
     }
     void RecreateCores() override { ++recreated; }
+    bool StatusKnown() override { return statusKnown; }
+    bool statusKnown = true;
 
     CQel* model = nullptr;
     COvraCore* link = nullptr;
@@ -516,6 +518,40 @@ TEST_F(EquipmentViewTest, UncheckingShowStatusSwitchesTheReadOff) {
     EXPECT_FALSE(env.settings.m_bShowHopAndStatus);
     EXPECT_FALSE(view->Poller()->IsEnabled());
     EXPECT_EQ(view->Dialog()->LedPicture(), 0);
+}
+
+// A status that could not be read shows as unknown: grey LEDs, no levels, no hop state.
+TEST_F(EquipmentViewTest, UnreadableStatusShowsAsUnknown) {
+    Connect("pelta_single");
+    env.settings.m_bShowHopAndStatus = true;
+    view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    ASSERT_TRUE(env.WaitForRead());
+    view->Poller()->WaitIdle({}, 10000);
+    view->Poller()->SetEnabled(false);
+    CEqvDlg* dlg = view->Dialog();
+    dlg->RefreshFromModel();
+    ASSERT_NE(dlg->Hop(0), nullptr);
+    const EqvRadioRow& row = dlg->Hop(0)->Row();
+    EXPECT_NE(tesk::DescribePicture(dlg->IndoorA()->PictureOf(1576)).led, 0);
+    EXPECT_EQ(row.hopStatus, tesk::kPicHopUp);
+    EXPECT_FALSE(row.rxLevel.empty());
+    EXPECT_NE(tesk::DescribePicture(row.nearBitmap).led, 0);
+
+    env.statusKnown = false;
+    dlg->RefreshFromModel();
+    EXPECT_EQ(tesk::DescribePicture(dlg->IndoorA()->PictureOf(1576)).led, 0);
+    EXPECT_EQ(tesk::DescribePicture(dlg->IndoorA()->PictureOf(1575)).led, 0);  // plug-in slot
+    EXPECT_EQ(tesk::DescribePicture(row.nearBitmap).led, 0);
+    EXPECT_EQ(row.hopStatus, tesk::kPicFarUnknown);
+    EXPECT_FALSE(row.hopUp);
+    EXPECT_TRUE(row.rxLevel.empty());
+    EXPECT_TRUE(row.farRxLevel.empty());
+    EXPECT_EQ(tesk::DescribePicture(row.farRadio).led, 0);
+
+    env.statusKnown = true;
+    dlg->RefreshFromModel();
+    EXPECT_EQ(row.hopStatus, tesk::kPicHopUp);
 }
 
 TEST_F(EquipmentViewTest, UnitsThatDoNotAnswerAreGreyed) {

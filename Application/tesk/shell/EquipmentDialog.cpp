@@ -116,6 +116,7 @@ int CEqvDlg::LedPicture() const {
     EqvEnvironment& env = eqvEnvironment();
     CQelNe* ne = env.Ne();
     if (env.ConnectionState() != 2 || !ne || !env.AlarmsState()) return 0;
+    if (!env.StatusKnown()) return tesk::kPicLedGrey;
     CQelFe* unit = ne->FindFe(0u);
     switch (unit ? unit->GetLedColour() : 0) {
         case 1:

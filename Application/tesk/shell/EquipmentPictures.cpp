@@ -159,7 +159,8 @@ std::string CEqvCtrl::GetSlotUnit(const std::string& slot, int& colour) {
     if (!unit) return {};
     std::string type;
     unit->GetFeType(type);
-    if (eqvEnvironment().AlarmsState()) colour = unit->GetLedColour();
+    // A status that could not be read shows the LED grey (colour 0), not the last one read.
+    if (eqvEnvironment().AlarmsState()) colour = eqvEnvironment().StatusKnown() ? unit->GetLedColour() : 0;
     return type;
 }
 
@@ -437,7 +438,7 @@ void CIuCtrl::ReadModel() {
         body = sideA ? tesk::kPicIuAGreyed : tesk::kPicIuBGreyed;
     SetPicture(1576, body);
     m_bMaster = false;
-    if (operatingMode(m_pNe) != 0) {
+    if (operatingMode(m_pNe) != 0 && eqvEnvironment().StatusKnown()) {
         BYTE active = 0, own = 0;
         if (auto* pelta = dynamic_cast<CQelPeltaNe*>(m_pNe)) pelta->QScActiveIU(active);
         if (CQelFe* unit = UnitInSlot(m_strSlot)) unit->GetFeSlotByte(own);
@@ -731,8 +732,14 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     statusShown = colour != -1;
     radio->GetFeSlotname(row.slotDisplay);
     row.fe = static_cast<int>(radio->GetFeNumber());
-    ctrl.GetRadioState(radio, row.rxLevel, row.hopUp, row.ber);
-    row.hopStatus = row.hopUp ? (row.ber == 1 ? tesk::kPicHopUpBer : tesk::kPicHopUp) : tesk::kPicHopDown;
+    const bool known = eqvEnvironment().StatusKnown();
+    if (known) {
+        ctrl.GetRadioState(radio, row.rxLevel, row.hopUp, row.ber);
+        row.hopStatus = row.hopUp ? (row.ber == 1 ? tesk::kPicHopUpBer : tesk::kPicHopUp) : tesk::kPicHopDown;
+    } else {
+        // Neither up nor down: the hop's state is not known.
+        row.hopStatus = tesk::kPicFarUnknown;
+    }
     ctrl.QuerySlotState(radio, row.inModel, row.installed);
     radio->GetFeName(row.unitName);
     if (offline) return;
@@ -747,7 +754,7 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
         row.farRadio = tesk::UnitBitmap(farType(far.radio), farState(far.radio), true);
         far.radio->GetFeName(row.farRadioName);
     }
-    row.farRxLevel = "N/A";
+    if (known) row.farRxLevel = "N/A";
     if (far.indoor && row.farIndoor == tesk::kPicUnknown) row.farIndoor = tesk::kPicFarUnknown;
 }
 
@@ -947,8 +954,9 @@ void CHopProtCtrl::ReadModel() {
     // Transmitter and receiver by the last scan; a lone radio does both.
     CQelFe* own = UnitInSlot(m_strSlot);
     CQelFe* partner = UnitInSlot(PartnerSlot());
+    const bool known = eqvEnvironment().StatusKnown();
     auto roles = [&](EqvRadioRow& row, CQelFe* unit) {
-        if (!unit) return;
+        if (!unit || !known) return;
         BYTE slot = 0;
         unit->GetFeSlotByte(slot);
         bool both = false;

@@ -94,6 +94,10 @@ long EqvEnvironment::RefreshFarEnd() {
     if (fem && Link()) fem->RefreshFEMmodel(Link());
     return 0;
 }
+bool EqvEnvironment::StatusKnown() {
+    CTeskApp* app = AfxGetTeskApp();
+    return !app || app->GetLinkState() != 2;
+}
 bool EqvEnvironment::ConfirmDisconnect() {
     if (CRegistryInfo* s = Settings(); s && !s->m_bVerifyOnClose) return true;
     return fw::interaction().message(tesk::EqvString(160), fw::kYesNo | fw::kIconExclamation) == fw::IdYes;
