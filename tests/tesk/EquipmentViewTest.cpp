@@ -554,6 +554,46 @@ TEST_F(EquipmentViewTest, UnreadableStatusShowsAsUnknown) {
     EXPECT_EQ(row.hopStatus, tesk::kPicHopUp);
 }
 
+// The far end's RX level shows while its scan is on and the hop is up; Polling switches it.
+TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {
+    world = std::make_unique<familytest::World>("far_hops");
+    {
+        CQelProgressInfo sink;
+        ASSERT_GE(world->Connect(sink), 0);
+    }
+    env.model = world->root.get();
+    env.link = &world->link.core();
+    ASSERT_TRUE(world->ne()->IsFarEndActive());
+    env.settings.m_bShowHopAndStatus = true;
+    view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    ASSERT_TRUE(env.WaitForRead());
+    view->Poller()->WaitIdle({}, 10000);
+    view->Poller()->SetEnabled(false);
+    CEqvDlg* dlg = view->Dialog();
+    CHopCtrl* hop = dlg->Hop(0);
+    ASSERT_NE(hop, nullptr);
+    auto scan = [&] {
+        CSingleLock* lock = nullptr;
+        world->root->LockNE(lock);
+        view->RefreshStatus();
+        world->root->UnLockNE(lock);
+        dlg->RefreshFromModel();
+    };
+    EXPECT_TRUE(hop->PollingBox()->isChecked());  // polled until switched off
+    for (bool on : {true, false, true}) {
+        if (hop->PollingBox()->isChecked() != on) hop->PollingBox()->click();
+        scan();
+        ASSERT_TRUE(hop->Row().hopUp);
+        EXPECT_EQ(hop->PollingBox()->isChecked(), on);
+        const std::string level = hop->Row().farRxLevel;
+        if (on)
+            EXPECT_TRUE(level.size() > 4 && level.compare(level.size() - 4, 4, " dBm") == 0) << level;
+        else
+            EXPECT_EQ(level, "N/A");
+    }
+}
+
 TEST_F(EquipmentViewTest, UnitsThatDoNotAnswerAreGreyed) {
     Connect("pelta_single");
     view = MakeView();

@@ -478,8 +478,9 @@ void CEqvView::SetSelectedUnit(int unit, bool installed, bool inModel) {
 }
 
 int CEqvView::GetPollingChoice(const std::string& slot) const {
+    // The far ends are polled until the user switches a hop's polling off.
     auto it = m_pollingChoices.find(slot);
-    return it == m_pollingChoices.end() ? 0 : it->second;
+    return it == m_pollingChoices.end() ? 1 : it->second;
 }
 
 void CEqvView::SetPollingChoice(const std::string& slot, int state) {
