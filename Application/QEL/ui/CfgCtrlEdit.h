@@ -103,6 +103,8 @@ private:
     std::string BoxText() const;
     void ShowItem(CCfgString* item);
     std::string m_value;
+    // The text the box was last filled with.
+    std::string m_shown;
 };
 
 // Text whose mask characters are refused as well.
