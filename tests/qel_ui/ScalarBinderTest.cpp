@@ -1,3 +1,5 @@
+#include <QToolTip>
+
 #include "BinderFixture.h"
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgIP.h"
@@ -228,6 +230,8 @@ TEST_F(Binders, TypingACommaBeepsAndLeavesTheText) {
     type(edit, ',');
     EXPECT_EQ(edit->text().toStdString(), "abc");
     EXPECT_EQ(answers.beeps(), 1);
+    // Said at the box too: a beep alone may go unheard.
+    EXPECT_NE(QToolTip::text().toStdString().find("comma"), std::string::npos);
     typeText(edit, "; x");
     EXPECT_EQ(edit->text().toStdString(), "abc; x");
 }

@@ -594,6 +594,19 @@ TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {
     }
 }
 
+TEST_F(EquipmentViewTest, LongNodeNameShowsItsStart) {
+    Connect("pelta_single");
+    view = MakeView();
+    const std::string name = "Pelta North relay station on the hill above the river";
+    world->ne()->SeekCfgObject(world->root.get(), 0, 1001, CFG_NO_PARAM, CFG_NO_PARAM)->SetValueFromString(name);
+    view->Dialog()->RefreshFromModel();
+    auto* box = view->Dialog()->control<QLineEdit>(1572);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), name);
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_EQ(box->toolTip().toStdString(), name);
+}
+
 TEST_F(EquipmentViewTest, UnitsThatDoNotAnswerAreGreyed) {
     Connect("pelta_single");
     view = MakeView();

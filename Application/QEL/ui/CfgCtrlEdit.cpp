@@ -1,5 +1,6 @@
 #include "ui/CfgCtrlEdit.h"
 
+#include <QToolTip>
 #include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -291,6 +292,14 @@ bool CCfgCtrlEdit::SaveCtrlData() {
     *it = m_value;
     it->SetAsModified();
     return true;
+}
+
+bool CCfgCtrlEdit::OnChar(char c) {
+    if (c == '\b' || !IsRefused(c)) return true;
+    if (QWidget* box = GetWindow(); box && c == ',')
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
+                           QStringLiteral("A comma can not be used here: the node takes it as a separator."), box);
+    return false;
 }
 
 bool CCfgCtrlMaskedEdit::IsRefused(char c) const {

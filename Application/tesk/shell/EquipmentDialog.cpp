@@ -18,6 +18,7 @@
 #include "shell/UnitPicture.h"
 #include "ui/Commands.h"
 #include "ui/Interaction.h"
+#include "ui/Text.h"
 
 namespace {
 // Outdoor-unit position keys of the equipment structure.
@@ -138,6 +139,11 @@ void CEqvDlg::RefreshFromModel() {
         v.clear();
         if (m_pNe) (m_pNe->*get)(v);
         setItemText(id, v);
+        // A long text shows its start; the whole of it is in the tooltip.
+        if (auto* box = control<QLineEdit>(id)) {
+            box->setCursorPosition(0);
+            box->setToolTip(fw::toQ(v));
+        }
     };
     put(1572, &CQelNe::GetNodeName);
     put(1575, &CQelNe::GetNodeFenkBusAddress);
