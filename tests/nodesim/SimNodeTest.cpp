@@ -188,6 +188,22 @@ TEST(FamilyItems, IdentificationInTheNodesFormsAndSubBlockNamesKept) {
     EXPECT_EQ(nameRead(2, 3), "Interface");  // and so does another unit
 }
 
+TEST(FamilyItems, UnitInstallAndUninstallChangeTheStructure) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    auto installed = [&](int fe) {
+        for (const sim::Unit& u : n->units())
+            if (u.feNumber == fe) return u.installed;
+        return false;
+    };
+    EXPECT_EQ(ask(*n, "m:6,2,2,3,2"), "\r");
+    EXPECT_FALSE(installed(2));
+    EXPECT_EQ(ask(*n, "m:6,2,2,2,2"), "\r");
+    EXPECT_TRUE(installed(2));
+    EXPECT_EQ(ask(*n, "m:6,2,2,2,99"), "#");  // no such unit
+    EXPECT_EQ(ask(*n, "m:6,2,2,2,x"), "?");
+}
+
 TEST(SimPrivilege, PasswordGrantsRightsForProtectedWrites) {
     auto n = sim::SimNode::fromProfile("pelta_protected");
     ASSERT_TRUE(n);

@@ -594,6 +594,36 @@ TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {
     }
 }
 
+// Install and uninstall say so when there was nothing to do.
+TEST_F(EquipmentViewTest, InstallCommandsThatDoNothingSaySo) {
+    Connect("pelta_single");
+    view = MakeView();
+    CQelFe* tv = world->ne()->FindFeFromSlotName("SLOT3A");
+    ASSERT_NE(tv, nullptr);
+    const int fe = static_cast<int>(tv->GetFeNumber());
+    struct Case {
+        bool uninstall;
+        const char* told;
+    } cases[] = {
+        {false, "Nothing was installed: the unit is installed already, or it is not in the node."},
+        {true, ""},  // installed: uninstalling does something
+        {true, "Nothing was uninstalled: the unit is not installed."},
+    };
+    for (const Case& c : cases) {
+        ask.clear();
+        if (*c.told) ask.answerMessage(fw::IdOk);
+        view->SetSelectedUnit(fe, !c.uninstall, true);
+        view->OnInstallUnit(c.uninstall);
+        if (*c.told) {
+            ASSERT_EQ(ask.messages().size(), 1u) << c.told;
+            EXPECT_EQ(ask.messages()[0].text, c.told);
+        } else {
+            EXPECT_TRUE(ask.messages().empty()) << ask.messages()[0].text;
+        }
+    }
+    EXPECT_FALSE(world->link.node().units()[1].installed);  // the node took the uninstall
+}
+
 TEST_F(EquipmentViewTest, LongNodeNameShowsItsStart) {
     Connect("pelta_single");
     view = MakeView();

@@ -134,6 +134,8 @@ std::string tesk::EqvString(unsigned id) {
         {1559, "There are changes in the network element.\nRefreshing the Manager view requires closing all "
                "windows.\nDo you want to continue?"},
         {1560, "Do you want to save the node file before closing?"},
+        {1561, "Nothing was installed: the unit is installed already, or it is not in the node."},
+        {1562, "Nothing was uninstalled: the unit is not installed."},
     };
     auto it = t.find(id);
     return it == t.end() ? std::string() : it->second;
@@ -619,12 +621,20 @@ void CEqvView::OnInstallUnit(bool uninstall) {
     CQelNe* ne = env.Ne();
     if (link && ne) {
         const int unit = m_nSelectedUnit;
-        EqvWorkActor install([=](CQelProgressInfo& progress) {
+        int need = 0;
+        long result = 0;
+        EqvWorkActor install([=, &need, &result](CQelProgressInfo& progress) {
+            ne->QueryNeedUnitInstall(need, unit, uninstall ? 1 : 0);
             std::vector<BYTE> buffer(4096);
-            ne->InstallUnit(link, buffer.data(), progress, unit, uninstall ? 1 : 0);
+            result = ne->InstallUnit(link, buffer.data(), progress, unit, uninstall ? 1 : 0);
             return 0L;
         });
-        env.RunRefresh(install, 1553);
+        const long run = env.RunRefresh(install, 1553);
+        // The user hears of a command that did nothing or failed, not only of the redraw.
+        if (run >= 0 && !need)
+            fw::interaction().message(tesk::EqvString(uninstall ? 1562 : 1561), fw::kIconInformation);
+        else if (run >= 0 && result < 0)
+            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
     }
     OnRefresh();
     main->ApplyRefreshSettings();
