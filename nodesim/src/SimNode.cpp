@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "nodesim/src/State.h"
+#include "nodesim/src/handlers/family_handlers.h"
 
 namespace sim {
 
@@ -201,7 +202,14 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     remember(st, "datalink:" + std::to_string(command.size()));
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
     (void)address;
-    // Data-link commands are acknowledged; families that need more add a handler.
+    if (command.size() == 3 && command[0] == 0x71) {
+        // The sub-block name read (unit, sub-block): the name the menu commands keep for it.
+        const Command name{"k:4,4," + std::to_string(command[2]) + ",0", command[1], speed};
+        if (auto r = handlers::familyItems(*this, st, name)) return *r;  // a factory name, now kept
+        if (auto* m = st.mapOf(name.text, name.unit)) return answerText((*m)[name.text]);
+        return refuse('?');
+    }
+    // Other data-link commands are acknowledged; families that need more add a handler.
     return done();
 }
 

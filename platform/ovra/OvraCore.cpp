@@ -274,6 +274,11 @@ struct COvraCore::Impl {
         state = 1;
         closeFlag = false;
         owner.m_lStatus = 0;
+        {
+            // A new session: a prompt refused on the last one does not carry over.
+            std::lock_guard<std::mutex> g(privilegeMutex);
+            privilegeRefused = false;
+        }
         setInfo(waypoint, speed);
         return base::kOk;
     }

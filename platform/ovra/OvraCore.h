@@ -208,7 +208,8 @@ public:
     void setLogSink(ovra::LogSink* sink);
 
     base::Result AttachPrivilegeInterface(COvraPrivilegeInterface* privilege);
-    // Forgets a refused prompt, so the next "missing rights" answer may ask again.
+    // Forgets a refused prompt, so the next "missing rights" answer may ask again (a new
+    // connection forgets it too). Until then a refused command does not ask again.
     base::Result ResetPrivilegeFaultHandler();
 
     void setNodeChooser(ovra::NodeChooser chooser);

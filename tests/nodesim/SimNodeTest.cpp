@@ -167,6 +167,43 @@ TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
     EXPECT_EQ(ask(*n, "k:4,20,4", 9), "?");
 }
 
+// Identification items answer in the node's own forms, and a renamed sub-block keeps its name
+// for the data-link name read.
+TEST(FamilyItems, IdentificationInTheNodesFormsAndSubBlockNamesKept) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(ask(*n, "k:4,21,1,0", 1), "2026-01-01");
+    EXPECT_EQ(ask(*n, "k:4,21,2,0", 1), "12:00:00");
+    EXPECT_EQ(ask(*n, "k:4,200,2", 1), "0 17 34 51 68 85");
+    auto nameRead = [&](int unit, int sb) {
+        const sim::Reply r = n->processDatalink(sim::Bytes{0x71, static_cast<std::uint8_t>(unit),
+                                                           static_cast<std::uint8_t>(sb)}, 0);
+        return std::string(r.data.begin(), r.data.end());
+    };
+    EXPECT_EQ(nameRead(1, 3), "Interface");
+    EXPECT_EQ(ask(*n, "k:4,4,3,1,Line A", 1), "\r");
+    EXPECT_EQ(nameRead(1, 3), "Line A");
+    EXPECT_EQ(ask(*n, "k:4,4,3,0", 1), "Line A");
+    EXPECT_EQ(nameRead(1, 4), "Interface");  // another sub-block keeps its own
+    EXPECT_EQ(nameRead(2, 3), "Interface");  // and so does another unit
+}
+
+TEST(FamilyItems, UnitInstallAndUninstallChangeTheStructure) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    auto installed = [&](int fe) {
+        for (const sim::Unit& u : n->units())
+            if (u.feNumber == fe) return u.installed;
+        return false;
+    };
+    EXPECT_EQ(ask(*n, "m:6,2,2,3,2"), "\r");
+    EXPECT_FALSE(installed(2));
+    EXPECT_EQ(ask(*n, "m:6,2,2,2,2"), "\r");
+    EXPECT_TRUE(installed(2));
+    EXPECT_EQ(ask(*n, "m:6,2,2,2,99"), "#");  // no such unit
+    EXPECT_EQ(ask(*n, "m:6,2,2,2,x"), "?");
+}
+
 TEST(SimPrivilege, PasswordGrantsRightsForProtectedWrites) {
     auto n = sim::SimNode::fromProfile("pelta_protected");
     ASSERT_TRUE(n);

@@ -137,6 +137,21 @@ TEST(Privilege, CloseAtThePromptSetsTheStatusWordUntilReset) {
     EXPECT_EQ(p.attempts, (std::vector<int>{1, 1}));
 }
 
+TEST(Privilege, ANewConnectionAsksAgainAfterARefusedPrompt) {
+    SimLink link("pelta_protected");
+    ScriptedPrivilege p;
+    p.closeAfterTyped = true;
+    link.core().AttachPrivilegeInterface(&p);
+    EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
+    EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
+    EXPECT_EQ(p.asked, 1);
+    CString address = link.nodeName();
+    ASSERT_GE(link.core().ConnectToNode(address, nullptr), 0);
+    EXPECT_FALSE(link.core().GetCloseConnectionFlag());
+    EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
+    EXPECT_EQ(p.asked, 2);
+}
+
 TEST(Privilege, OtherThreadsMayResetWhileAPromptIsOpen) {
     SimLink link("pelta_protected");
     ScriptedPrivilege p;

@@ -35,6 +35,7 @@ enum : unsigned {
     kSbDef = 91020,      // sub-block 3
     kFaultDef = 91021,   // fault 77
     kIntOther = 91022,   // another GUID
+    kHex = 91023,        // hardware address, read only, length 10
 };
 
 inline void AddStrings() {
@@ -53,6 +54,7 @@ inline void AddStrings() {
             {kSbDef, "|3|Block|Block three|0"},
             {kFaultDef, "|77|Fault|Fault info|Major|0"},
             {kIntOther, "|2022|Other|k:9,%d|k:9,0|0|1|-10|10|"},
+            {kHex, "|2023|Ethernet MAC address||k:9,0|0||0|10"},
         });
         return true;
     }();

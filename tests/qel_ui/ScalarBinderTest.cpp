@@ -1,3 +1,5 @@
+#include <QToolTip>
+
 #include "BinderFixture.h"
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgIP.h"
@@ -228,8 +230,25 @@ TEST_F(Binders, TypingACommaBeepsAndLeavesTheText) {
     type(edit, ',');
     EXPECT_EQ(edit->text().toStdString(), "abc");
     EXPECT_EQ(answers.beeps(), 1);
+    // Said at the box too: a beep alone may go unheard.
+    EXPECT_NE(QToolTip::text().toStdString().find("comma"), std::string::npos);
     typeText(edit, "; x");
     EXPECT_EQ(edit->text().toStdString(), "abc; x");
+}
+
+// The node keeps six decimals; the box shows the hex text whole, and an untouched box changes nothing.
+TEST_F(Binders, HardwareAddressShowsItsHexTextWhole) {
+    CCfgHexString item(kHex, nullptr);
+    item.SetValueFromString("0 17 34 51 68 85");
+    auto* edit = host.add<QLineEdit>(10);
+    edit->setReadOnly(true);
+    CCfgCtrlEdit binder;
+    ASSERT_TRUE(host.load(binder, 10, &item));
+    EXPECT_EQ(edit->text().toStdString(), "00:11:22:33:44:55");
+    EXPECT_TRUE(host.save(binder, 10));
+    EXPECT_FALSE(binder.SaveCtrlData());
+    EXPECT_FALSE(item.IsModified());
+    EXPECT_EQ(item.GetValue(), "0 17 34 51 68 85");
 }
 
 TEST_F(Binders, MultiLineTextKeepsCrLfLineBreaks) {

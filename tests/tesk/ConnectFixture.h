@@ -16,6 +16,8 @@
 #include "shell/app/QelModelCore.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ApwStatusbar.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 
@@ -86,6 +88,12 @@ public:
         EXPECT_EQ(app->GetLinkState(), 0);
         EXPECT_EQ(app->GetNodePtr(), nullptr);  // nothing half-built stays current
         EXPECT_EQ(app->GetCommCore()->GetAction(), 0);
+        // The status bar shows no connection: no LED, no connection text.
+        if (app->GetMainFrame()) {
+            EXPECT_EQ(app->GetMainFrame()->GetStatusBar().GetConnectionIcon(), 4);
+            const std::string text = app->GetMainFrame()->GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+            EXPECT_EQ(text.find("Connected"), std::string::npos) << text;
+        }
     }
 
 public:

@@ -1,5 +1,7 @@
 #include "ui/CfgCtrlEdit.h"
 
+#include <QToolTip>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <cctype>
@@ -241,9 +243,12 @@ std::string CCfgCtrlEdit::BoxText() const {
 }
 
 void CCfgCtrlEdit::ShowItem(CCfgString* item) {
-    std::string t = item->GetValue();
+    // The item's own display form (a hardware address shows as hex pairs); a text the node gave
+    // longer than the limit is shown whole, never cut.
+    std::string t = item->AsString();
     if (LineEdit()) {
-        if (item->GetMaxLen() > 0) LineEdit()->setMaxLength(item->GetMaxLen());
+        if (item->GetMaxLen() > 0)
+            LineEdit()->setMaxLength(std::max(item->GetMaxLen(), static_cast<int>(t.size())));
     } else {
         replaceAll(t, "\r\n", "\n");
     }
@@ -257,10 +262,16 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
         dx, id, it != nullptr,
         [&](bool first) {
             ShowItem(it);
-            if (first) m_value = BoxText();
+            m_shown = BoxText();
+            if (first) m_value = m_shown;
         },
         [&](const std::string&) {
             const std::string text = BoxText();
+            // The text as shown is the item's own: nothing to judge.
+            if (text == m_shown) {
+                m_value = text;
+                return 0u;
+            }
             // The whole text is judged, so a pasted character gets no further than a typed one.
             bool refused =
                 !CfgIsSendableText(text) || (LineEdit() && text.find_first_of("\r\n") != std::string::npos);
@@ -277,10 +288,18 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
 
 bool CCfgCtrlEdit::SaveCtrlData() {
     CCfgString* it = Item();
-    if (!it || it->GetValue() == m_value) return false;
+    if (!it || it->AsString() == m_value || m_value == m_shown) return false;
     *it = m_value;
     it->SetAsModified();
     return true;
+}
+
+bool CCfgCtrlEdit::OnChar(char c) {
+    if (c == '\b' || !IsRefused(c)) return true;
+    if (QWidget* box = GetWindow(); box && c == ',')
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
+                           QStringLiteral("A comma can not be used here: the node takes it as a separator."), box);
+    return false;
 }
 
 bool CCfgCtrlMaskedEdit::IsRefused(char c) const {

@@ -93,7 +93,8 @@ public:
     const std::string& GetPending() const { return m_value; }
 
 protected:
-    bool OnChar(char c) override { return c == '\b' || !IsRefused(c); }
+    // A refused comma is also told at the box: the beep alone may go unheard.
+    bool OnChar(char c) override;
     bool TakesMultiLine() const override { return true; }
     virtual bool IsRefused(char c) const { return c == ','; }
 
@@ -103,6 +104,8 @@ private:
     std::string BoxText() const;
     void ShowItem(CCfgString* item);
     std::string m_value;
+    // The text the box was last filled with.
+    std::string m_shown;
 };
 
 // Text whose mask characters are refused as well.

@@ -2,11 +2,11 @@
 
 #include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <cstdlib>
 
 #include "node-settings/NodeSettingsEnv.h"
 #include "ui/Text.h"
@@ -66,17 +66,20 @@ QPlainTextEdit* CIdBindingPage::AddNotes(QFormLayout* form, int id, const char* 
 // ---- installation
 
 namespace {
-// The numbers of a node text at the given places; a part the text does not reach counts as 0.
-int NumberAt(const std::string& text, std::size_t pos, std::size_t len) {
-    if (pos >= text.size()) return 0;
-    return std::atoi(text.substr(pos, len).c_str());
+std::string Trimmed(const std::string& text) {
+    return fw::fromQ(fw::toQ(text).trimmed());
 }
-int LastTwo(const std::string& text) {
-    return text.size() < 2 ? std::atoi(text.c_str()) : std::atoi(text.substr(text.size() - 2).c_str());
+// The node keeps "YYYY-MM-DD" and "HH:MM:SS"; any other text is not read as a moment.
+QDate NodeDate(const std::string& text) {
+    return QDate::fromString(fw::toQ(text), QStringLiteral("yyyy-MM-dd"));
 }
-// The pickers' range. The node's "no date" default, 1990-01-01, must fit in it.
-const QDateTime kPickerMin(QDate(1990, 1, 1), QTime(0, 0, 0));
-const QDateTime kPickerMax(QDate(2038, 1, 17), QTime(0, 0, 0));
+QTime NodeTime(const std::string& text) {
+    return QTime::fromString(fw::toQ(text), QStringLiteral("HH:mm:ss"));
+}
+// The date picker's range. The node's "no date" default, 1990-01-01, must fit in it. The time
+// picker takes any time of day: a date range on a time-only picker would pin it to one instant.
+const QDate kPickerMin(1990, 1, 1);
+const QDate kPickerMax(2038, 1, 17);
 }  // namespace
 
 CInstallationPage::CInstallationPage(int dialogId, const Ids& ids, CPrgs* sheetRunner,
@@ -85,16 +88,20 @@ CInstallationPage::CInstallationPage(int dialogId, const Ids& ids, CPrgs* sheetR
     m_pDate = new QDateTimeEdit(this);
     m_pDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_pDate->setCalendarPopup(true);
+    m_pDate->setDateRange(kPickerMin, kPickerMax);
+    m_pDate->setDate(kPickerMin);
     m_pTime = new QDateTimeEdit(this);
     m_pTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    for (QDateTimeEdit* p : {m_pDate, m_pTime}) {
-        p->setDateTimeRange(kPickerMin, kPickerMax);
-        p->setDateTime(kPickerMin);
-    }
+    m_pTime->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
+    m_pTime->setTime(QTime(0, 0, 0));
     addControl(ids.datePicker, m_pDate);
     addControl(ids.timePicker, m_pTime);
     m_pForm->addRow(QStringLiteral("&Date:"), m_pDate);
     m_pForm->addRow(QStringLiteral("&Time:"), m_pTime);
+    m_pUnread = new QLabel(this);
+    m_pUnread->setWordWrap(true);
+    m_pUnread->hide();
+    m_pForm->addRow(m_pUnread);
     AddEdit(m_pForm, ids.person, "&Installer's name:", false);
     AddEdit(nullptr, ids.dateText, "", false)->hide();
     AddEdit(nullptr, ids.timeText, "", false)->hide();
@@ -112,32 +119,34 @@ void CInstallationPage::OnTimeChanged() {
 
 bool CInstallationPage::onSetActive() {
     CIdBindingPage::onSetActive();
-    const std::string date = itemText(m_ids.dateText);
-    const std::string time = itemText(m_ids.timeText);
-    int year = 1990, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    if (!date.empty()) {
-        year = NumberAt(date, 0, 4);
-        month = NumberAt(date, 5, 2);
-        day = LastTwo(date);
-    }
-    if (!time.empty()) {
-        hour = NumberAt(time, 0, 2);
-        minute = NumberAt(time, 3, 2);
-        second = LastTwo(time);
-    }
-    if (year <= 1970) {
+    const std::string dateText = Trimmed(itemText(m_ids.dateText));
+    const std::string timeText = Trimmed(itemText(m_ids.timeText));
+    QDate date = dateText.empty() ? kPickerMin : NodeDate(dateText);
+    QTime time = timeText.empty() ? QTime(0, 0, 0) : NodeTime(timeText);
+    if (date.isValid() && date.year() <= 1970) {
         // The node has no real installation date: offer 1990, stored and sent at OK like an edit.
         setItemText(m_ids.dateText, "1990-01-01");
         setItemText(m_ids.timeText, "00:00:00");
-        year = 1990, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+        date = kPickerMin;
+        time = QTime(0, 0, 0);
     }
-    // A text that is no calendar moment leaves the pickers as they are; the text is checked at OK.
-    const QDateTime when(QDate(year, month, day), QTime(hour, minute, second));
-    if (when.isValid()) {
+    // A text the node gave in no form we read is said so and kept as it is: the pickers stay where
+    // they are, and only a pick replaces it.
+    std::string unread;
+    if (!date.isValid())
+        unread += "The node's installation date \"" + dateText + "\" is not a date of the form YYYY-MM-DD. ";
+    if (!time.isValid())
+        unread += "The node's installation time \"" + timeText + "\" is not a time of the form HH:MM:SS. ";
+    if (!unread.empty()) unread += "It is kept unless you pick a new one.";
+    m_pUnread->setText(fw::toQ(unread));
+    m_pUnread->setVisible(!unread.empty());
+    {
         const QSignalBlocker d(m_pDate), t(m_pTime);
-        m_pDate->setDateTime(when);
-        m_pTime->setDateTime(when);
+        if (date.isValid()) m_pDate->setDate(date);
+        if (time.isValid()) m_pTime->setTime(time);
     }
+    m_strShownDate = itemText(m_ids.dateText);
+    m_strShownTime = itemText(m_ids.timeText);
     return true;
 }
 
@@ -147,7 +156,9 @@ bool CInstallationPage::CheckDateTime() {
 }
 
 bool CInstallationPage::onApply() {
-    if (ChecksTexts() && !CheckDateTime()) {
+    // Texts as the node gave them are not judged: only what the user picked is sent.
+    const bool picked = itemText(m_ids.dateText) != m_strShownDate || itemText(m_ids.timeText) != m_strShownTime;
+    if (ChecksTexts() && picked && !CheckDateTime()) {
         Reactivate();
         return false;
     }

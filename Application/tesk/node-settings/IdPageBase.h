@@ -10,6 +10,7 @@
 
 class QDateTimeEdit;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -56,6 +57,8 @@ public:
 
     QDateTimeEdit* DatePicker() const { return m_pDate; }
     QDateTimeEdit* TimePicker() const { return m_pTime; }
+    // Says which of the node's texts could not be read (hidden when both could).
+    QLabel* UnreadNote() const { return m_pUnread; }
     // The user picked a date (or a time): the hidden text follows.
     void OnDateChanged();
     void OnTimeChanged();
@@ -73,4 +76,7 @@ protected:
 private:
     QDateTimeEdit* m_pDate;
     QDateTimeEdit* m_pTime;
+    QLabel* m_pUnread;
+    // The texts as the page showed them at its activation.
+    std::string m_strShownDate, m_strShownTime;
 };

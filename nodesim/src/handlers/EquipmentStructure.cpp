@@ -52,4 +52,22 @@ std::optional<Reply> equipmentStructure(SimNode&, SimNode::State& st, const Comm
     return reply;
 }
 
+// "m:6,2,2,2,<fe>" installs a present unit, "m:6,2,2,3,<fe>" uninstalls an installed one; the
+// equipment structure then tells the new state.
+std::optional<Reply> unitInstall(SimNode&, SimNode::State& st, const Command& c) {
+    const bool install = c.text.rfind("m:6,2,2,2,", 0) == 0;
+    if (!install && c.text.rfind("m:6,2,2,3,", 0) != 0) return std::nullopt;
+    char* end = nullptr;
+    const long fe = std::strtol(c.text.c_str() + 10, &end, 10);
+    if (c.unit != 0 || !end || *end != '\0' || end == c.text.c_str() + 10) return refuse('?');
+    if (st.protectionOn() && !st.rights) return refuse('!');
+    for (Unit& u : st.units) {
+        if (u.feNumber != fe) continue;
+        if (install && !u.present) return refuse('#');
+        u.installed = install;
+        return done();
+    }
+    return refuse('#');
+}
+
 }  // namespace sim::handlers

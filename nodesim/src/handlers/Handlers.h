@@ -8,6 +8,7 @@ std::optional<Reply> farEnd(SimNode& node, SimNode::State& st, const Command& c)
 std::optional<Reply> nodeType(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> unitVersion(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> equipmentStructure(SimNode& node, SimNode::State& st, const Command& c);
+std::optional<Reply> unitInstall(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> reset(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> privilege(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> normalState(SimNode& node, SimNode::State& st, const Command& c);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/ChangeNameDlg.h"
 #include "node-settings/FarIdPages.h"
+#include "node-settings/IdPageBase.h"
 #include "node-settings/OrvuIdPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/SimNode.h"
@@ -190,6 +192,53 @@ TEST_F(IdentificationFlow, PickingADateChangesOnlyTheDateText) {
     });
     EXPECT_EQ(node("k:4,21,1,0", kOrvu), "2020-02-29");
     EXPECT_EQ(node("k:4,21,2,0", kOrvu), "12:34:56");
+}
+
+TEST_F(IdentificationFlow, TimePickerShowsTheNodesTimeAndATouchSendsOnlyTheTime) {
+    link.node().setValue("k:4,21,1,0", "2015-06-30", kOrvu);
+    link.node().setValue("k:4,21,2,0", "12:34:56", kOrvu);
+    link.node().clearReceived();
+    openSheet(kOrvu, [](CCfgPropertySheet& s) {
+        s.setActivePage(2);
+        auto* time = s.page(2)->control<QDateTimeEdit>(306);
+        EXPECT_EQ(time->time(), QTime(12, 34, 56));
+        EXPECT_EQ(s.page(2)->control<QDateTimeEdit>(305)->date(), QDate(2015, 6, 30));
+        time->setTime(QTime(23, 5, 0));
+        EXPECT_EQ(time->time(), QTime(23, 5, 0));
+        EXPECT_EQ(s.page(2)->itemText(116), "23:05:00");
+        EXPECT_EQ(s.page(2)->itemText(115), "2015-06-30");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(node("k:4,21,2,0", kOrvu), "23:05:00");
+    EXPECT_EQ(node("k:4,21,1,0", kOrvu), "2015-06-30");
+    const auto sent = link.node().received();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& t) { return t.rfind("k:4,21,1,1,", 0) == 0; }),
+              0);
+}
+
+// A date the node gives in another form is shown as such and survives an OK that changed
+// something else.
+TEST_F(IdentificationFlow, UnreadableNodeDateIsToldAndKeptWhenOnlyTheNameChanged) {
+    link.node().setValue("k:4,21,1,0", "01.01.2026");
+    link.node().setValue("k:4,21,2,0", "12:00:00");
+    link.node().clearReceived();
+    openSheet(0, [](CCfgPropertySheet& s) {
+        edit(s, 0, 106)->setText("Pelta East");
+        s.setActivePage(2);
+        auto* page = dynamic_cast<CInstallationPage*>(s.page(2));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->UnreadNote()->isHidden());
+        EXPECT_NE(fw::fromQ(page->UnreadNote()->text()).find("\"01.01.2026\""), std::string::npos);
+        EXPECT_EQ(page->TimePicker()->time(), QTime(12, 0, 0));
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(node("k:4,2,0"), "Pelta East");
+    EXPECT_EQ(node("k:4,21,1,0"), "01.01.2026");
+    EXPECT_EQ(node("k:4,21,2,0"), "12:00:00");
+    for (const std::string& t : link.node().received())
+        EXPECT_FALSE(t.rfind("k:4,21,1,1,", 0) == 0 || t.rfind("k:4,21,2,1,", 0) == 0) << t;
 }
 
 // Text that would break the node command is refused, whether typed or put in at once (a paste).

@@ -24,6 +24,7 @@
 #include "shell/connect/SecPrivilege.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
+#include "shell/frame/ApwStatusbar.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -294,7 +295,13 @@ void CApwConnection::CloseConnection() {
         m_app.SetLinkState(0);
     }
     if (CQel* model = m_app.GetModel()) model->DeleteNetworkElement();
+    const bool wasOpen = m_app.GetConnectionState() != 0;
     m_app.SetConnectionState(0);
+    if (!wasOpen) {
+        // A connect that failed never set a state to go back from: the status bar still shows its link.
+        m_frame.GetStatusBar().SetConnectionIcon(4);
+        m_frame.UpdateConnectionStatusText();
+    }
 }
 
 namespace tesk {

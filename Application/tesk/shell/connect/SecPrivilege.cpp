@@ -48,7 +48,9 @@ struct PromptState {
     std::string password;
 };
 
-void RunPrompt(CQel* model, bool farEnd, PromptState& state) {
+void RunPrompt(CQel* model, bool farEnd, bool refusedBefore, PromptState& state) {
+    // A later attempt follows a password the node refused: say so before asking again.
+    if (refusedBefore) fw::interaction().message(tesk::PrgsStr(9207), fw::kIconError);
     CSecPrivPasswordOvraDlg dlg(model, farEnd, nullptr);
     state.answer = dlg.doModal();
     if (state.answer == fw::IdOk) {
@@ -136,17 +138,18 @@ base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
     std::lock_guard<std::mutex> one(m_promptMutex);
     auto state = std::make_shared<PromptState>();
     const bool farEnd = m_nFarEndPrompt != 0;
+    const bool refusedBefore = attempt > 1;
     CQel* model = m_pModel;
     if (OnUiThread()) {
-        RunPrompt(model, farEnd, *state);
+        RunPrompt(model, farEnd, refusedBefore, *state);
     } else {
         QObject* ui = m_pUi.data();
         if (!ui) return QEL_E_FAIL;
         // Widgets live on the UI thread: the prompt runs there while this thread waits.
         QMetaObject::invokeMethod(
             ui,
-            [state, model, farEnd] {
-                RunPrompt(model, farEnd, *state);
+            [state, model, farEnd, refusedBefore] {
+                RunPrompt(model, farEnd, refusedBefore, *state);
                 state->done.set();
             },
             Qt::QueuedConnection);

@@ -18,6 +18,7 @@
 #include "shell/equipment/UnitPicture.h"
 #include "ui/Commands.h"
 #include "ui/Interaction.h"
+#include "ui/Text.h"
 
 namespace {
 // Outdoor-unit position keys of the equipment structure.
@@ -123,6 +124,7 @@ int CEqvDlg::LedPicture() const {
     EqvEnvironment& env = eqvEnvironment();
     CQelNe* ne = env.Ne();
     if (env.ConnectionState() != 2 || !ne || !env.AlarmsState()) return 0;
+    if (!env.StatusKnown()) return tesk::kPicLedGrey;
     CQelFe* unit = ne->FindFe(0u);
     switch (unit ? unit->GetLedColour() : 0) {
         case 1:
@@ -144,6 +146,11 @@ void CEqvDlg::RefreshFromModel() {
         v.clear();
         if (m_pNe) (m_pNe->*get)(v);
         setItemText(id, v);
+        // A long text shows its start; the whole of it is in the tooltip.
+        if (auto* box = control<QLineEdit>(id)) {
+            box->setCursorPosition(0);
+            box->setToolTip(fw::toQ(v));
+        }
     };
     put(1572, &CQelNe::GetNodeName);
     put(1575, &CQelNe::GetNodeFenkBusAddress);

@@ -42,6 +42,9 @@ public:
     virtual long RefreshFarEnd();
     // After the model was rebuilt: performance and fault cores anew.
     virtual void RecreateCores() {}
+    // False while the node's status could not be read (the link is lost): what the last read
+    // left in the model is not shown as the node's state.
+    virtual bool StatusKnown();
     // The disconnect question before the equipment window closes; false keeps it open.
     virtual bool ConfirmDisconnect();
     // Save As of the open node file; false when it was not saved.

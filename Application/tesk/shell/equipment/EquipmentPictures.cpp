@@ -14,6 +14,7 @@
 #include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
+#include "farend/QelFarRadio.h"
 #include "farend/QelFem.h"
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/equipment/UnitPicture.h"
@@ -157,7 +158,8 @@ std::string CEqvCtrl::GetSlotUnit(const std::string& slot, int& colour) {
     if (!unit) return {};
     std::string type;
     unit->GetFeType(type);
-    if (eqvEnvironment().AlarmsState()) colour = unit->GetLedColour();
+    // A status that could not be read shows the LED grey (colour 0), not the last one read.
+    if (eqvEnvironment().AlarmsState()) colour = eqvEnvironment().StatusKnown() ? unit->GetLedColour() : 0;
     return type;
 }
 
@@ -211,6 +213,11 @@ void CEqvCtrl::GetRadioState(CQelFe* radio, std::string& rxLevel, bool& hopUp, u
 
 int CEqvCtrl::Bitmap(const std::string& type, int colour, bool farEnd) const {
     return tesk::UnitBitmap(type, m_bOffline ? 0 : colour, farEnd, m_strSlot);
+}
+
+bool CEqvCtrl::PollingChosen() const {
+    CEqvView* view = m_pDlg ? m_pDlg->View() : nullptr;
+    return !view || view->GetPollingChoice(m_strSlot) != 0;
 }
 
 bool CEqvCtrl::IsAlive(CQelFe* unit) const {
@@ -437,7 +444,7 @@ void CIuCtrl::ReadModel() {
         body = sideA ? tesk::kPicIuAGreyed : tesk::kPicIuBGreyed;
     SetPicture(1576, body);
     m_bMaster = false;
-    if (operatingMode(m_pNe) != 0) {
+    if (operatingMode(m_pNe) != 0 && eqvEnvironment().StatusKnown()) {
         BYTE active = 0, own = 0;
         if (auto* pelta = dynamic_cast<CQelPeltaNe*>(m_pNe)) pelta->QScActiveIU(active);
         if (CQelFe* unit = UnitInSlot(m_strSlot)) unit->GetFeSlotByte(own);
@@ -731,8 +738,14 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     statusShown = colour != -1;
     radio->GetFeSlotname(row.slotDisplay);
     row.fe = static_cast<int>(radio->GetFeNumber());
-    ctrl.GetRadioState(radio, row.rxLevel, row.hopUp, row.ber);
-    row.hopStatus = row.hopUp ? (row.ber == 1 ? tesk::kPicHopUpBer : tesk::kPicHopUp) : tesk::kPicHopDown;
+    const bool known = eqvEnvironment().StatusKnown();
+    if (known) {
+        ctrl.GetRadioState(radio, row.rxLevel, row.hopUp, row.ber);
+        row.hopStatus = row.hopUp ? (row.ber == 1 ? tesk::kPicHopUpBer : tesk::kPicHopUp) : tesk::kPicHopDown;
+    } else {
+        // Neither up nor down: the hop's state is not known.
+        row.hopStatus = tesk::kPicFarUnknown;
+    }
     ctrl.QuerySlotState(radio, row.inModel, row.installed);
     radio->GetFeName(row.unitName);
     if (offline) return;
@@ -747,7 +760,12 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
         row.farRadio = tesk::UnitBitmap(farType(far.radio), farState(far.radio), true);
         far.radio->GetFeName(row.farRadioName);
     }
-    row.farRxLevel = "N/A";
+    if (known) row.farRxLevel = "N/A";
+    // The far radio's level is read by the far end's status scan: only while it runs and the hop is up.
+    if (auto* farRadio = dynamic_cast<CQelFarRadio*>(far.radio); farRadio && known && far.scanning && row.hopUp) {
+        std::string level;
+        if (farRadio->QScRxLevel(level) >= 0 && !level.empty()) row.farRxLevel = level;
+    }
     if (far.indoor && row.farIndoor == tesk::kPicUnknown) row.farIndoor = tesk::kPicFarUnknown;
 }
 
@@ -783,9 +801,10 @@ void CHopCtrl::RefreshFromModel() {
     m_pNe = eqvEnvironment().Ne();
     if (!KeepSlot(m_strSlot) && m_pDlg) m_strSlot = m_pDlg->TakeNextOuSlot();
     m_bPollingAllowed = eqvEnvironment().AlarmsState();
-    // The far end's status is scanned while the hop status is shown and a far node exists.
+    // The far end's status is scanned while the hop status is shown, a far node exists and the
+    // hop's Polling box is on.
     const bool farNode = farEndOf(m_pNe, tesk::HopIdOfRadio(m_pNe, m_strSlot)).node != nullptr;
-    if (!m_bOffline) tesk::SetFarStatusScan(m_pNe, m_strSlot, m_bPollingAllowed && farNode);
+    if (!m_bOffline) tesk::SetFarStatusScan(m_pNe, m_strSlot, m_bPollingAllowed && farNode && PollingChosen());
     ReadModel();
     CheckAlive();
     update();
@@ -795,7 +814,7 @@ void CHopCtrl::ReadModel() {
     readRadioRow(*this, m_pNe, m_bOffline, m_row, m_strSlot, m_bStatusShown);
     const bool far = m_row.farRadio != tesk::kPicDark;
     m_pPolling->setVisible(!m_bOffline && m_bPollingAllowed && far);
-    if (m_pDlg && m_pDlg->View()) m_pPolling->setChecked(m_pDlg->View()->GetPollingChoice(m_strSlot) != 0);
+    m_pPolling->setChecked(PollingChosen());
     setVisible(m_row.nearBitmap != tesk::kPicDark);
 }
 
@@ -930,7 +949,8 @@ void CHopProtCtrl::RefreshFromModel() {
     m_pNe = eqvEnvironment().Ne();
     const std::string radio = UnitInSlot(m_strSlot) ? m_strSlot : PartnerSlot();
     const bool farNode = farEndOf(m_pNe, tesk::HopIdOfRadio(m_pNe, radio)).node != nullptr;
-    if (!m_bOffline) tesk::SetFarStatusScan(m_pNe, radio, eqvEnvironment().AlarmsState() && farNode);
+    if (!m_bOffline)
+        tesk::SetFarStatusScan(m_pNe, radio, eqvEnvironment().AlarmsState() && farNode && PollingChosen());
     ReadModel();
     CheckAlive();
     update();
@@ -947,8 +967,9 @@ void CHopProtCtrl::ReadModel() {
     // Transmitter and receiver by the last scan; a lone radio does both.
     CQelFe* own = UnitInSlot(m_strSlot);
     CQelFe* partner = UnitInSlot(PartnerSlot());
+    const bool known = eqvEnvironment().StatusKnown();
     auto roles = [&](EqvRadioRow& row, CQelFe* unit) {
-        if (!unit) return;
+        if (!unit || !known) return;
         BYTE slot = 0;
         unit->GetFeSlotByte(slot);
         bool both = false;
@@ -972,7 +993,7 @@ void CHopProtCtrl::ReadModel() {
     if (!m_bOffline && m_own.farIndoor == tesk::kPicDark) m_own.farIndoor = tesk::kPicFarUnknown;
     const bool far = m_own.farRadio != tesk::kPicDark || m_partner.farRadio != tesk::kPicDark;
     m_pPolling->setVisible(!m_bOffline && eqvEnvironment().AlarmsState() && far);
-    if (m_pDlg && m_pDlg->View()) m_pPolling->setChecked(m_pDlg->View()->GetPollingChoice(m_strSlot) != 0);
+    m_pPolling->setChecked(PollingChosen());
     setVisible(!(m_own.nearBitmap == tesk::kPicDark && m_partner.nearBitmap == tesk::kPicDark));
 }
 

@@ -54,6 +54,8 @@ public:
     // The picture of a type, with the LED state as the connection allows.
     int Bitmap(const std::string& type, int colour, bool farEnd = false) const;
     bool IsAlive(CQelFe* unit) const;
+    // The Polling choice the view remembers for this picture's hop (on until switched off).
+    bool PollingChosen() const;
     CQelFe* UnitInSlot(const std::string& slot) const;
 
     // A slot of a unit picture: the unit there (or in the structure only) and its state.

@@ -94,6 +94,10 @@ long EqvEnvironment::RefreshFarEnd() {
     if (fem && Link()) fem->RefreshFEMmodel(Link());
     return 0;
 }
+bool EqvEnvironment::StatusKnown() {
+    CTeskApp* app = AfxGetTeskApp();
+    return !app || app->GetLinkState() != 2;
+}
 bool EqvEnvironment::ConfirmDisconnect() {
     return CapwFrameWnd::ConfirmDisconnectFor(Settings());
 }
@@ -128,6 +132,8 @@ std::string tesk::EqvString(unsigned id) {
         {1559, "There are changes in the network element.\nRefreshing the Manager view requires closing all "
                "windows.\nDo you want to continue?"},
         {1560, "Do you want to save the node file before closing?"},
+        {1561, "Nothing was installed: the unit is installed already, or it is not in the node."},
+        {1562, "Nothing was uninstalled: the unit is not installed."},
     };
     auto it = t.find(id);
     return it == t.end() ? std::string() : it->second;
@@ -180,7 +186,12 @@ bool CEqvDoc::SaveModified() {
     CRegistryInfo* s = env.Settings();
     if (!s) return true;
     if (!s->m_bVerifyOnClose && !modified) return true;
-    if (env.ConnectionState() == 2) return env.ConfirmDisconnect();
+    if (env.ConnectionState() == 2) {
+        if (env.ConfirmDisconnect()) return true;
+        // The session goes on: a password prompt refused in it may ask again.
+        if (COvraCore* link = env.Link()) link->ResetPrivilegeFaultHandler();
+        return false;
+    }
     if (modified) {
         switch (fw::interaction().message(tesk::EqvString(1560), fw::kYesNoCancel | fw::kIconExclamation)) {
             case fw::IdYes:
@@ -473,8 +484,9 @@ void CEqvView::SetSelectedUnit(int unit, bool installed, bool inModel) {
 }
 
 int CEqvView::GetPollingChoice(const std::string& slot) const {
+    // The far ends are polled until the user switches a hop's polling off.
     auto it = m_pollingChoices.find(slot);
-    return it == m_pollingChoices.end() ? 0 : it->second;
+    return it == m_pollingChoices.end() ? 1 : it->second;
 }
 
 void CEqvView::SetPollingChoice(const std::string& slot, int state) {
@@ -613,12 +625,20 @@ void CEqvView::OnInstallUnit(bool uninstall) {
     CQelNe* ne = env.Ne();
     if (link && ne) {
         const int unit = m_nSelectedUnit;
-        EqvWorkActor install([=](CQelProgressInfo& progress) {
+        int need = 0;
+        long result = 0;
+        EqvWorkActor install([=, &need, &result](CQelProgressInfo& progress) {
+            ne->QueryNeedUnitInstall(need, unit, uninstall ? 1 : 0);
             std::vector<BYTE> buffer(4096);
-            ne->InstallUnit(link, buffer.data(), progress, unit, uninstall ? 1 : 0);
+            result = ne->InstallUnit(link, buffer.data(), progress, unit, uninstall ? 1 : 0);
             return 0L;
         });
-        env.RunRefresh(install, 1553);
+        const long run = env.RunRefresh(install, 1553);
+        // The user hears of a command that did nothing or failed, not only of the redraw.
+        if (run >= 0 && !need)
+            fw::interaction().message(tesk::EqvString(uninstall ? 1562 : 1561), fw::kIconInformation);
+        else if (run >= 0 && result < 0)
+            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
     }
     OnRefresh();
     main->ApplyRefreshSettings();

@@ -115,6 +115,8 @@ PictureSpec DescribePicture(int id) {
             return {PictureKind::Led, "", 2, false, false, ""};
         case kPicLedRed:
             return {PictureKind::Led, "", 3, false, false, ""};
+        case kPicLedGrey:
+            return {PictureKind::Led, "", 0, false, false, ""};
         case 1623:
         case 1624:
         case 1625:

@@ -26,6 +26,7 @@ enum PictureId : int {
     kPicLedGreen = 1639,
     kPicLedYellow = 1637,
     kPicLedRed = 1638,
+    kPicLedGrey = 1640,        // the node's status is not known
 };
 
 // The picture of a unit. state: LED colour 1 green, 2 yellow, 3 red (anything else: no LED; callers

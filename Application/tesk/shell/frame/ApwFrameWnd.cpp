@@ -245,13 +245,10 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
     UpdateToolbars();
 
     m_pPort->on(tesk::msgStatusBarConUpdate, [this](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
-        if (l == 1) {
-            m_pStatusBar->SetConnectionIcon(0);
-            UpdateConnectionStatusText();
-        } else if (l == 2) {
-            m_pStatusBar->SetConnectionIcon(1);
-            m_pStatusBar->SetConnectionText(tesk::LoadStr(266));
-        }
+        // A read's report that arrives after the disconnect says nothing any more.
+        if (m_app.GetConnectionState() != 2) return 0;
+        // The application keeps the state: every window that shows node status asks it.
+        if (l == 1 || l == 2) m_app.SetLinkState(static_cast<int>(l));
         return 0;
     });
     for (auto& extend : tesk::shellSeams().frameExtensions)

@@ -4,6 +4,8 @@
 
 #include "base/Clock.h"
 #include "shell/app/RegisteredMessages.h"
+#include "ovra/OvraCore.h"
+#include "shell/app/TeskApp.h"
 
 namespace {
 // The idle worker looks at its command word this often.
@@ -61,6 +63,9 @@ long CPrgs::Run(int command) {
     else
         m_dlg.SetCaptionId(command == 2 ? 9003 : 9004);
     m_lResult = 0;
+    // A new piece of work: a password prompt the user refused during an earlier one may ask again.
+    if (CTeskApp* app = AfxGetTeskApp())
+        if (COvraCore* link = app->GetCommCore()) link->ResetPrivilegeFaultHandler();
     // Set here, not by the worker: a Cancel pressed before the worker looks must not be lost.
     m_dlg.SetContinueFlag(true);
     {

@@ -14,8 +14,20 @@
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
+namespace {
+// Rows are what a report list selects: showing a row keeps its first column in view, so a click
+// on a wide cell never scrolls the row's number away.
+class ReportList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        QTreeWidget::scrollTo(index.isValid() ? index.siblingAtColumn(0) : index, hint);
+    }
+};
+}  // namespace
+
 QTreeWidget* tesk::MakeReportList(QWidget* parent) {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new ReportList(parent);
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);

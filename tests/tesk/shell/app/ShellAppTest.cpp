@@ -23,6 +23,7 @@
 #include "shell/app/ShellSeams.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/app/TeskApp.h"
+#include "shell/equipment/EquipmentEnv.h"
 #include "tesk/TestNames.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
@@ -251,6 +252,21 @@ TEST_F(ShellApp, LinkStateSetsIconAndLostText) {
     app->SetLinkState(0);
     EXPECT_EQ(bar.GetConnectionIcon(), 1);  // closed changes nothing else
     EXPECT_EQ(app->GetLinkState(), 0);
+
+    // The poller's reports keep the application's link state, which the node-status windows ask;
+    // they say nothing once disconnected.
+    app->SetConnectionState(2);
+    frame().GetPort()->send(tesk::msgStatusBarConUpdate, 0, 2);
+    EXPECT_EQ(app->GetLinkState(), 2);
+    EXPECT_FALSE(eqvEnvironment().StatusKnown());
+    EXPECT_EQ(bar.GetConnectionIcon(), 1);
+    frame().GetPort()->send(tesk::msgStatusBarConUpdate, 0, 1);
+    EXPECT_EQ(app->GetLinkState(), 1);
+    EXPECT_TRUE(eqvEnvironment().StatusKnown());
+    EXPECT_EQ(bar.GetConnectionIcon(), 0);
+    app->SetConnectionState(0);
+    frame().GetPort()->send(tesk::msgStatusBarConUpdate, 0, 2);
+    EXPECT_EQ(app->GetLinkState(), 1);
 }
 
 TEST_F(ShellApp, FaultCoreInUseOutlivesItsDeletion) {

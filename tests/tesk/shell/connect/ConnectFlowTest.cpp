@@ -208,6 +208,47 @@ TEST_F(ProtectedNode, RefusedWriteAsksForThePasswordOnTheUiThread) {
     EXPECT_NE(log.all().find("m:10,1,****"), std::string::npos);
 }
 
+TEST_F(ProtectedNode, EveryRefusedWriteAsksAgainAndAWrongPasswordSaysSo) {
+    ASSERT_TRUE(start({"kestrix", "-sobriquet", link.nodeName()}));
+    ASSERT_EQ(app->GetConnectionState(), 2);
+    auto sendTimeout = [&](const char* value) {
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        CCfgObject* timeout = nullptr;
+        EXPECT_EQ(actor.AddCfgObject(0, 1262, -1, -1, &timeout), 0);
+        timeout->SetValueFromString(value);
+        timeout->SetAsModified();
+        CPrgs prgs;
+        prgs.SetActor(&actor);
+        return prgs.Send();
+    };
+    // Each prompt: cancel, then a wrong password, then the right one.
+    const std::vector<std::string> typed = {"", "wrong77", link.node().password()};
+    std::vector<std::size_t> messagesAtPrompt;
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> prompt([&](CSecPrivPasswordOvraDlg& d) {
+        messagesAtPrompt.push_back(ui.messages().size());
+        const std::size_t i = messagesAtPrompt.size() - 1;
+        if (i >= typed.size() || typed[i].empty()) {
+            d.endDialog(fw::IdCancel);
+            return;
+        }
+        d.setItemText(9202, typed[i]);
+        d.control<QPushButton>(9207)->click();
+    });
+    ui.answerMessage(fw::IdOk);
+    EXPECT_LT(sendTimeout("700"), 0);
+    EXPECT_EQ(prompt.count(), 1);
+    EXPECT_EQ(link.node().value("m:10,4,1,0"), "600");
+    // The next write asks again; the refused password is told before the next prompt.
+    EXPECT_EQ(sendTimeout("800"), 0) << log.all();
+    EXPECT_EQ(prompt.count(), 3);
+    EXPECT_EQ(link.node().value("m:10,4,1,0"), "800");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The node has not accepted this password.");
+    EXPECT_EQ(messagesAtPrompt, (std::vector<std::size_t>{0, 0, 1}));
+}
+
 // The serial path is real: a pseudo-terminal and real time-outs.
 class LocalConnect : public ConnectFlow {
 protected:

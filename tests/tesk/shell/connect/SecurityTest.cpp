@@ -73,7 +73,10 @@ TEST_F(Security, PromptsPastTheLimitAreRefusedUntilTheNodeWindowOpens) {
     EXPECT_EQ(core->AskPassword(pw, 1), QEL_E_FAIL);
     EXPECT_EQ(prompts, 1);
     core->SetNodeWindow(true);
+    ui.answerMessage(fw::IdOk);  // a later attempt first says the last password was refused
     EXPECT_EQ(core->AskPassword(pw, 5), ovra::RESULT_PRIVILEGE_CLOSE);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The node has not accepted this password.");
     EXPECT_FALSE(core->ArePromptsRefused());
     EXPECT_EQ(prompts, 2);
 }

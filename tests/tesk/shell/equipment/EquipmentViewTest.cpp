@@ -81,6 +81,8 @@ public:
         return 0;
     }
     void RecreateCores() override { ++recreated; }
+    bool StatusKnown() override { return statusKnown; }
+    bool statusKnown = true;
 
     CQel* model = nullptr;
     COvraCore* link = nullptr;
@@ -558,6 +560,123 @@ TEST_F(EquipmentViewTest, UncheckingShowStatusSwitchesTheReadOff) {
     EXPECT_EQ(view->Dialog()->LedPicture(), 0);
 }
 
+// A status that could not be read shows as unknown: grey LEDs, no levels, no hop state.
+TEST_F(EquipmentViewTest, UnreadableStatusShowsAsUnknown) {
+    Connect("pelta_single");
+    env.settings.m_bShowHopAndStatus = true;
+    view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    ASSERT_TRUE(env.WaitForRead());
+    view->Poller()->WaitIdle({}, 10000);
+    view->Poller()->SetEnabled(false);
+    CEqvDlg* dlg = view->Dialog();
+    dlg->RefreshFromModel();
+    ASSERT_NE(dlg->Hop(0), nullptr);
+    const EqvRadioRow& row = dlg->Hop(0)->Row();
+    EXPECT_NE(tesk::DescribePicture(dlg->IndoorA()->PictureOf(1576)).led, 0);
+    EXPECT_EQ(row.hopStatus, tesk::kPicHopUp);
+    EXPECT_FALSE(row.rxLevel.empty());
+    EXPECT_NE(tesk::DescribePicture(row.nearBitmap).led, 0);
+
+    env.statusKnown = false;
+    dlg->RefreshFromModel();
+    EXPECT_EQ(tesk::DescribePicture(dlg->IndoorA()->PictureOf(1576)).led, 0);
+    EXPECT_EQ(tesk::DescribePicture(dlg->IndoorA()->PictureOf(1575)).led, 0);  // plug-in slot
+    EXPECT_EQ(tesk::DescribePicture(row.nearBitmap).led, 0);
+    EXPECT_EQ(row.hopStatus, tesk::kPicFarUnknown);
+    EXPECT_FALSE(row.hopUp);
+    EXPECT_TRUE(row.rxLevel.empty());
+    EXPECT_TRUE(row.farRxLevel.empty());
+    EXPECT_EQ(tesk::DescribePicture(row.farRadio).led, 0);
+
+    env.statusKnown = true;
+    dlg->RefreshFromModel();
+    EXPECT_EQ(row.hopStatus, tesk::kPicHopUp);
+}
+
+// The far end's RX level shows while its scan is on and the hop is up; Polling switches it.
+TEST_F(EquipmentViewTest, FarLevelFollowsThePollingBox) {
+    world = std::make_unique<familytest::World>("far_hops");
+    {
+        CQelProgressInfo sink;
+        ASSERT_GE(world->Connect(sink), 0);
+    }
+    env.model = world->root.get();
+    env.link = &world->link.core();
+    ASSERT_TRUE(world->ne()->IsFarEndActive());
+    env.settings.m_bShowHopAndStatus = true;
+    view = std::make_unique<CEqvView>();
+    view->OnInitialUpdate();
+    ASSERT_TRUE(env.WaitForRead());
+    view->Poller()->WaitIdle({}, 10000);
+    view->Poller()->SetEnabled(false);
+    CEqvDlg* dlg = view->Dialog();
+    CHopCtrl* hop = dlg->Hop(0);
+    ASSERT_NE(hop, nullptr);
+    auto scan = [&] {
+        CSingleLock* lock = nullptr;
+        world->root->LockNE(lock);
+        view->RefreshStatus();
+        world->root->UnLockNE(lock);
+        dlg->RefreshFromModel();
+    };
+    EXPECT_TRUE(hop->PollingBox()->isChecked());  // polled until switched off
+    for (bool on : {true, false, true}) {
+        if (hop->PollingBox()->isChecked() != on) hop->PollingBox()->click();
+        scan();
+        ASSERT_TRUE(hop->Row().hopUp);
+        EXPECT_EQ(hop->PollingBox()->isChecked(), on);
+        const std::string level = hop->Row().farRxLevel;
+        if (on)
+            EXPECT_TRUE(level.size() > 4 && level.compare(level.size() - 4, 4, " dBm") == 0) << level;
+        else
+            EXPECT_EQ(level, "N/A");
+    }
+}
+
+// Install and uninstall say so when there was nothing to do.
+TEST_F(EquipmentViewTest, InstallCommandsThatDoNothingSaySo) {
+    Connect("pelta_single");
+    view = MakeView();
+    CQelFe* tv = world->ne()->FindFeFromSlotName("SLOT3A");
+    ASSERT_NE(tv, nullptr);
+    const int fe = static_cast<int>(tv->GetFeNumber());
+    struct Case {
+        bool uninstall;
+        const char* told;
+    } cases[] = {
+        {false, "Nothing was installed: the unit is installed already, or it is not in the node."},
+        {true, ""},  // installed: uninstalling does something
+        {true, "Nothing was uninstalled: the unit is not installed."},
+    };
+    for (const Case& c : cases) {
+        ask.clear();
+        if (*c.told) ask.answerMessage(fw::IdOk);
+        view->SetSelectedUnit(fe, !c.uninstall, true);
+        view->OnInstallUnit(c.uninstall);
+        if (*c.told) {
+            ASSERT_EQ(ask.messages().size(), 1u) << c.told;
+            EXPECT_EQ(ask.messages()[0].text, c.told);
+        } else {
+            EXPECT_TRUE(ask.messages().empty()) << ask.messages()[0].text;
+        }
+    }
+    EXPECT_FALSE(world->link.node().units()[1].installed);  // the node took the uninstall
+}
+
+TEST_F(EquipmentViewTest, LongNodeNameShowsItsStart) {
+    Connect("pelta_single");
+    view = MakeView();
+    const std::string name = "Pelta North relay station on the hill above the river";
+    world->ne()->SeekCfgObject(world->root.get(), 0, 1001, CFG_NO_PARAM, CFG_NO_PARAM)->SetValueFromString(name);
+    view->Dialog()->RefreshFromModel();
+    auto* box = view->Dialog()->control<QLineEdit>(1572);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), name);
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_EQ(box->toolTip().toStdString(), name);
+}
+
 TEST_F(EquipmentViewTest, UnitsThatDoNotAnswerAreGreyed) {
     Connect("pelta_single");
     view = MakeView();
@@ -609,6 +728,20 @@ TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
             EXPECT_EQ(ask.messages()[0].text, "Do you want to disconnect from the network element?");
             EXPECT_EQ(ask.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
         }
+    }
+}
+
+// A declined disconnect keeps the session: a password prompt refused in it may ask again.
+TEST_F(EquipmentViewTest, DecliningTheDisconnectResetsTheRefusedPrompt) {
+    Connect("pelta_single");
+    env.state = 2;
+    env.settings.m_bVerifyOnClose = true;
+    for (int answer : {fw::IdNo, fw::IdYes}) {
+        env.link->m_lStatus = 1;  // as after a refused prompt
+        ask.answerMessage(answer);
+        CEqvDoc doc;
+        EXPECT_EQ(doc.SaveModified(), answer == fw::IdYes);
+        EXPECT_EQ(env.link->m_lStatus.load(), answer == fw::IdYes ? 1 : 0) << answer;
     }
 }
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <memory>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -16,6 +23,7 @@
 #include "shell/frame/ApwStatusbar.h"
 #include "shell/frame/MemDC.h"
 #include "shell/app/TeskApp.h"
+#include "shell/progress/PrgsResultDlg.h"
 
 namespace {
 
@@ -216,3 +224,31 @@ TEST(MemDC, OnAPrinterDrawsStraightOnItAndLeavesItUsable) {
 }
 
 }  // namespace
+
+// Clicking a cell of a wide column selects the row without scrolling the first column away.
+TEST(ReportList, ClickingARowKeepsTheFirstColumnInView) {
+    std::unique_ptr<QTreeWidget> list(tesk::MakeReportList(nullptr));
+    list->setColumnCount(3);
+    list->setColumnWidth(0, 75);
+    list->setColumnWidth(1, 150);
+    list->setColumnWidth(2, 300);
+    for (int i = 0; i < 3; ++i)
+        new QTreeWidgetItem(list.get(), QStringList{QString::number(i + 1), QStringLiteral("Type"), QStringLiteral("Name")});
+    list->resize(260, 150);
+    list->show();
+    QCoreApplication::processEvents();
+    const QModelIndex cell = list->model()->index(1, 2);
+    const QPoint at(list->visualRect(cell).left() + 10, list->visualRect(cell).center().y());
+    ASSERT_TRUE(list->viewport()->rect().contains(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &e);
+    }
+    // The view scrolls to a clicked cell only after the double-click time has passed.
+    QEventLoop wait;
+    QTimer::singleShot(QApplication::doubleClickInterval() + 300, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+}
