@@ -216,7 +216,7 @@ int CEqvCtrl::Bitmap(const std::string& type, int colour, bool farEnd) const {
 }
 
 bool CEqvCtrl::PollingChosen() const {
-    CEqvView* view = m_pDlg ? m_pDlg->View() : nullptr;
+    EqvViewHost* view = m_pDlg ? m_pDlg->View() : nullptr;
     return !view || view->GetPollingChoice(m_strSlot) != 0;
 }
 
