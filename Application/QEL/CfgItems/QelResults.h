@@ -70,6 +70,9 @@ constexpr long QEL_E_FENK_TUNNELING = QEL_RESULT(0x82101003u);
 constexpr long QEL_E_UNIT_VERSIONS_READ = QEL_RESULT(0x82101004u);
 constexpr long QEL_W_UNIT_VERSIONS_INCOMPATIBLE = QEL_RESULT(0x82101005u);
 constexpr long QEL_E_SLOT_UNIT_MISSING = QEL_RESULT(0x82101401u);
+// A walk over many items ended early: the link went down, or the node stopped answering.
+constexpr long QEL_E_CONNECTION_LOST = QEL_RESULT(0x82101801u);
+constexpr long QEL_E_NODE_SILENT = QEL_RESULT(0x82101802u);
 // Control binder
 constexpr long QEL_E_CFG_NO_UNIT = QEL_RESULT(0x82320401u);
 constexpr long QEL_E_CFG_NO_SB = QEL_RESULT(0x82320402u);
