@@ -31,7 +31,8 @@ public:
         std::unique_lock<std::mutex> lk(m_mutex);
         if (m_in.empty() && !m_lost) {
             // Nothing more can come: wait out the time-out on the process clock.
-            base::clock().waitUntil(lk, m_cv, deadline, [this, goOn] { return m_closed || (goOn && !*goOn); });
+            base::clock().waitUntil(lk, m_cv, deadline,
+                                    [this, goOn] { return m_closed || (goOn && !*goOn); });
         }
         if (!m_in.empty()) {
             in.insert(in.end(), m_in.begin(), m_in.end());

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "qel/families/FamilyWorld.h"
@@ -172,8 +172,9 @@ TEST_P(RefusedFileTest, IsRefusedAndTheOpenModelIsUntouched) {
 
 const char* kNotValid = "File can not be opened or it is not a valid node file.\nPlease check that path and file "
                         "name are correct.";
-#define DAMAGED(reason) \
-    "File can not be opened or it is not a valid node file.\nPlease check that path and file name are correct.\n" reason
+#define DAMAGED(reason)                                                                                 \
+    "File can not be opened or it is not a valid node file.\nPlease check that path and file name are " \
+    "correct.\n" reason
 
 // Where the equipment structure starts: after the header and the release info.
 std::size_t eqstAt(const std::vector<std::uint8_t>& b) {

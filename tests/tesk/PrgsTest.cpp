@@ -15,9 +15,9 @@
 #include "shell/Prgs.h"
 #include "shell/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
-#include "support/sim/SimLink.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "support/sim/SimLink.h"
 #include "tesk/ModalWatch.h"
 
 namespace {

@@ -126,7 +126,8 @@ long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
 
     CQelFePosition* rec = GetEQStructurePtr();
     unsigned left = static_cast<unsigned>(m_present.size());
-    if (rec && (r = Genitals(rec, left, nullptr, nullptr)) < 0) return r == QEL_E_UNKNOWN_UNIT_TYPE ? QEL_E_FILE_OTHER_FAMILY : r;
+    if (rec && (r = Genitals(rec, left, nullptr, nullptr)) < 0)
+        return r == QEL_E_UNKNOWN_UNIT_TYPE ? QEL_E_FILE_OTHER_FAMILY : r;
     if ((r = CreateCfgItems()) < 0) return r;
     if ((r = CreateSbs()) < 0) return r;
 
