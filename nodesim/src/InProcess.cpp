@@ -27,11 +27,12 @@ public:
         return base::kOk;
     }
 
-    base::Result read(ovra::Bytes& in, base::TimePoint deadline) override {
+    base::Result read(ovra::Bytes& in, base::TimePoint deadline, const std::atomic<bool>* goOn) override {
         std::unique_lock<std::mutex> lk(m_mutex);
         if (m_in.empty() && !m_lost) {
             // Nothing more can come: wait out the time-out on the process clock.
-            base::clock().waitUntil(lk, m_cv, deadline, [this] { return m_closed; });
+            base::clock().waitUntil(lk, m_cv, deadline,
+                                    [this, goOn] { return m_closed || (goOn && !*goOn); });
         }
         if (!m_in.empty()) {
             in.insert(in.end(), m_in.begin(), m_in.end());

@@ -181,7 +181,7 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     }
     for (const auto& f : j.value("faults", nlohmann::json::array())) {
         st.faults.push_back(FaultRule{f.value("pattern", std::string("*")), faultByName(f.at("fault")),
-                                      f.value("times", -1), f.value("speed", 0)});
+                                      f.value("times", -1), f.value("speed", 0), f.value("after", 0)});
     }
     for (const auto& far : j.value("far", nlohmann::json::array())) {
         const int hop = far.at("hop").get<int>();
@@ -219,6 +219,10 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed) {
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
     for (FaultRule& rule : st.faults) {
         if (rule.times == 0 || !patternMatches(rule.pattern, text)) continue;
+        if (rule.after > 0) {
+            --rule.after;
+            continue;
+        }
         if (rule.fault == Fault::OnlyAtSpeed) {
             if (speed == rule.speed) break;
             if (rule.times > 0) --rule.times;
@@ -273,10 +277,10 @@ void SimNode::setValue(const std::string& readKey, const std::string& v, int uni
     }
 }
 
-void SimNode::injectFault(const std::string& pattern, Fault fault, int times, int speed) {
+void SimNode::injectFault(const std::string& pattern, Fault fault, int times, int speed, int after) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     // Newest first, so a test's rule wins over the profile's.
-    m_state->faults.insert(m_state->faults.begin(), FaultRule{pattern, fault, times, speed});
+    m_state->faults.insert(m_state->faults.begin(), FaultRule{pattern, fault, times, speed, after});
 }
 
 void SimNode::clearFaults() {

@@ -29,12 +29,14 @@ enum class Fault {
 };
 
 // A rule matches a command whose text starts with pattern ("*" or "" matches all). times:
-// how many commands it still applies to (-1: for ever).
+// how many commands it still applies to (-1: for ever). after: matching commands answered
+// normally before the rule starts (a node that drops the link or falls silent mid-way).
 struct FaultRule {
     std::string pattern;
     Fault fault = Fault::None;
     int times = -1;
     int speed = 0;
+    int after = 0;
 };
 
 // One unit of the equipment structure.
@@ -84,7 +86,7 @@ public:
     std::optional<std::string> value(const std::string& readKey, int unit = 0) const;
     void setValue(const std::string& readKey, const std::string& v, int unit = 0);
 
-    void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0);
+    void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0, int after = 0);
     void clearFaults();
 
     // Software channels the node takes (0..max; the profile's "maxChannel", default 9).

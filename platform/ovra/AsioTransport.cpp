@@ -60,9 +60,10 @@ public:
         return result.get() ? base::kOk : kLinkLost;
     }
 
-    base::Result read(Bytes& in, base::TimePoint deadline) override {
+    base::Result read(Bytes& in, base::TimePoint deadline, const std::atomic<bool>* goOn) override {
         std::unique_lock<std::mutex> lk(m_mutex);
-        base::clock().waitUntil(lk, m_cv, deadline, [this] { return !m_in.empty() || m_lost; });
+        base::clock().waitUntil(lk, m_cv, deadline,
+                                [this, goOn] { return !m_in.empty() || m_lost || (goOn && !*goOn); });
         if (!m_in.empty()) {
             in.insert(in.end(), m_in.begin(), m_in.end());
             m_in.clear();

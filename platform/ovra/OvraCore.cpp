@@ -1,5 +1,6 @@
 #include "ovra/OvraCore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -24,6 +25,11 @@ constexpr int kUseNoChannel = -2;
 constexpr std::size_t kPasswordRecordSize = 128;
 // A read phase keeps at most this many answer bytes; later answers are simply not kept.
 constexpr std::size_t kPhaseCacheBytes = 4u << 20;
+
+// A cancellable wait looks at its flag this often, whatever the clock.
+constexpr base::Millis kCancelSlice{50};
+
+thread_local const std::atomic<bool>* t_goOn = nullptr;
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -140,6 +146,8 @@ struct COvraCore::Impl {
     std::atomic<int> state{0};
     std::atomic<int> fileLog{0};
     std::atomic<bool> closeFlag{false};
+    std::atomic<bool> lostFlag{false};
+    std::atomic<int> silentCommands{0};
 
     std::mutex privilegeMutex;
     COvraPrivilegeInterface* privilege = nullptr;
@@ -271,6 +279,8 @@ struct COvraCore::Impl {
         speed = o.kind == LinkKind::Serial ? o.speed : -1;
         waypoint = address;
         lost = false;
+        lostFlag = false;
+        silentCommands = 0;
         state = 1;
         closeFlag = false;
         owner.m_lStatus = 0;
@@ -301,6 +311,7 @@ struct COvraCore::Impl {
         transport.reset();
         kind = LinkKind::None;
         lost = false;
+        lostFlag = false;
         state = 0;
         setInfo(waypoint, -1);
     }
@@ -311,6 +322,7 @@ struct COvraCore::Impl {
         if (transport) transport->close();
         transport.reset();
         lost = true;
+        lostFlag = true;
         state = 0;
         setInfo(waypoint, -1);
     }
@@ -330,6 +342,7 @@ struct COvraCore::Impl {
         req.channel = chan;
         req.payload.assign(command, command + length);
         const ovra::Bytes frame = ovra::encodeRequest(req, transport->checksummed());
+        const std::atomic<bool>* goOn = t_goOn;
         bool partialOrBad = false;
         for (int attempt = 0; attempt <= retries; ++attempt) {
             if (attempt > 0) log("  (repeat " + std::to_string(attempt) + ")\r\n");
@@ -344,13 +357,22 @@ struct COvraCore::Impl {
             partialOrBad = false;
             for (;;) {
                 ovra::Bytes in;
-                const base::Result r = transport->read(in, deadline);
+                // A cancellable wait goes in short slices: the system clock's wait sees the flag
+                // only when it wakes.
+                const base::TimePoint until =
+                    goOn ? std::min(deadline, base::clock().now() + kCancelSlice) : deadline;
+                const base::Result r = transport->read(in, until, goOn);
                 if (r == ovra::kLinkLost) {
                     markLost();
                     *why = "the link is lost";
                     return ovra::kLinkLost;
                 }
                 if (r < 0) {
+                    if (goOn && !goOn->load()) {
+                        *why = "cancelled";
+                        return ovra::kCancelled;
+                    }
+                    if (goOn && base::clock().now() < deadline) continue;
                     partialOrBad = decoder.buffered() > 0;
                     break;
                 }
@@ -454,6 +476,10 @@ struct COvraCore::Impl {
         log(ovra::logCommand(unit, command, static_cast<std::size_t>(length)));
         std::string why;
         const base::Result r = exchangeLocked(reqKind, unit, command, length, options, ch, a, &why);
+        if (r == ovra::kTimeout)
+            ++silentCommands;
+        else if (r >= 0)
+            silentCommands = 0;
         if (r < 0) {
             log("< (" + why + ")\r\n");
             setError(error,
@@ -740,6 +766,22 @@ base::Result COvraCore::NPHSendDatalinkCmd(int unit, const BYTE* command, int le
                                            int* answerLength, COvraFenkCSError* error) {
     return m_impl->send(ovra::RequestKind::Datalink, unit, command, length, answer, answerLength, 0, -1,
                         error);
+}
+
+bool COvraCore::IsLinkLost() const {
+    return m_impl->lostFlag;
+}
+
+int COvraCore::GetConsecutiveTimeouts() const {
+    return m_impl->silentCommands;
+}
+
+ovra::CancelScope::CancelScope(const std::atomic<bool>* goOn) : m_outer(t_goOn) {
+    t_goOn = goOn;
+}
+
+ovra::CancelScope::~CancelScope() {
+    t_goOn = m_outer;
 }
 
 CString COvraCore::GetWaypoint() const {

@@ -105,6 +105,20 @@ public:
 // (and may fill the two connection values); false means the user cancelled.
 using NodeChooser = std::function<bool(std::string& address, int& value1, int& value2)>;
 
+// While one lives on a thread, a command sent from that thread stops waiting for its answer
+// within 50 ms once *goOn reads false (kCancelled). The progress runner puts one around each run,
+// so Cancel ends a wait on a silent node at once. Scopes nest; the innermost one counts.
+class CancelScope {
+public:
+    explicit CancelScope(const std::atomic<bool>* goOn);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_outer;
+};
+
 }  // namespace ovra
 
 // One link. Every call may come from any thread: callers queue on the link's lock and only
@@ -183,6 +197,13 @@ public:
                                  int* answerLength, COvraFenkCSError* error);
     base::Result NPHSendDatalinkCmd(int unit, const BYTE* command, int length, BYTE* answer,
                                     int* answerLength, COvraFenkCSError* error);
+
+    // True once the open link went down (the peer closed it or a write failed); cleared by the
+    // next open or close.
+    bool IsLinkLost() const;
+    // Commands in a row that got no answer at all in their time (repeats included); any answer
+    // and every open start it again at 0.
+    int GetConsecutiveTimeouts() const;
 
     // The address text of the open (or last) link.
     CString GetWaypoint() const;

@@ -23,6 +23,7 @@ constexpr base::Result kBadAddress = fromBits(0x83011809u);  // unreadable addre
 constexpr base::Result kUnknownNode = fromBits(0x8301180Au);
 constexpr base::Result kConnectFailed = fromBits(0x8301180Bu);
 constexpr base::Result kUnknownError = fromBits(0x83012405u);
+constexpr base::Result kCancelled = fromBits(0x8301180Cu);  // the user ended the wait for the answer
 
 // Connect results the program tells apart.
 constexpr base::Result RESULT_CONNECT_OK_ALT = fromBits(0x83011001u);

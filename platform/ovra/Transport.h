@@ -1,5 +1,6 @@
 // Byte transports under a link, and the registry of in-process nodes.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +21,9 @@ public:
     // Writes all bytes; kLinkLost when the stream is gone.
     virtual base::Result write(const Bytes& bytes) = 0;
     // Appends what has arrived to in; waits until something arrives or deadline (on
-    // base::clock()). kOk, kTimeout, or kLinkLost when the stream is gone.
-    virtual base::Result read(Bytes& in, base::TimePoint deadline) = 0;
+    // base::clock()). kOk, kTimeout, or kLinkLost when the stream is gone. goOn (may be null):
+    // the wait also ends (kTimeout) once it reads false.
+    virtual base::Result read(Bytes& in, base::TimePoint deadline, const std::atomic<bool>* goOn) = 0;
     // Drops bytes that arrived late for an earlier request.
     virtual void discardInput() = 0;
     // Serial lines carry a checksum on each frame.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "ScopedConfigDir.h"
 #include "base/BigEndian.h"
@@ -210,6 +214,61 @@ TEST(Link, LinkLossAndReopen) {
     EXPECT_EQ(link.core().ReOpenAndCheckConnection(), base::kOk);
     EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
     EXPECT_EQ(link.core().GetWaypoint(), link.nodeName());
+}
+
+TEST(Link, TellsALostLinkAndCountsCommandsWithoutAnswer) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    // Two commands answer, then the node falls silent with the link up.
+    link.node().injectFault("*", sim::Fault::Silence, -1, 0, 2);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, base::kOk);
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").result, base::kOk);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kTimeout);
+        EXPECT_EQ(link.core().GetConsecutiveTimeouts(), n);  // one per command, repeats included
+    }
+    EXPECT_FALSE(link.core().IsLinkLost());
+    // Any answer starts the count again.
+    link.node().clearFaults();
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, base::kOk);
+    EXPECT_EQ(link.core().GetConsecutiveTimeouts(), 0);
+    // A node that drops the link after one more command.
+    link.node().injectFault("*", sim::Fault::DropLink, -1, 0, 1);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, base::kOk);
+    EXPECT_FALSE(link.core().IsLinkLost());
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kLinkLost);
+    EXPECT_TRUE(link.core().IsLinkLost());
+    link.node().clearFaults();
+    EXPECT_EQ(link.core().ReOpenAndCheckConnection(), base::kOk);
+    EXPECT_FALSE(link.core().IsLinkLost());
+}
+
+TEST(Link, CancelEndsAWaitForAnAnswer) {
+    // Time stands still: only the cancel can end the wait.
+    testsupport::ScopedFakeClock clock(false);
+    SimLink link;
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+    link.node().clearReceived();
+    std::atomic<bool> goOn{true};
+    auto waiting = std::async(std::launch::async, [&] {
+        ovra::CancelScope scope(&goOn);
+        return sendTo(link.core(), "k:6,1,1,1,2,0");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(link.node().received().size(), 1u);
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    goOn = false;
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    const Sent s = waiting.get();
+    EXPECT_EQ(s.result, ovra::kCancelled);
+    EXPECT_EQ(clock.clock().elapsedMs(), 0);
+    EXPECT_EQ(link.node().received().size(), 1u);  // no repeat after a cancel
+    // A cancelled wait is not a silent node, and the link still serves the next command.
+    EXPECT_EQ(link.core().GetConsecutiveTimeouts(), 0);
+    link.node().clearFaults();
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
 }
 
 TEST(Link, ReopenFailsWhileTheNodeIsSilent) {

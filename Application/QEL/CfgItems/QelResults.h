@@ -56,6 +56,11 @@ constexpr long QEL_E_QUERY_NO_ITEM = QEL_RESULT(0x820F0404u);
 constexpr long QEL_E_FILE_WRITE = QEL_RESULT(0x82100401u);
 constexpr long QEL_E_FILE_FORMAT = QEL_RESULT(0x82100402u);
 constexpr long QEL_E_INVALID_DATA = QEL_RESULT(0x82100403u);
+// A node file that reads well but can't be a node's: refused before it replaces the model.
+constexpr long QEL_E_FILE_OTHER_FAMILY = QEL_RESULT(0x82100404u);
+constexpr long QEL_E_FILE_NO_UNITS = QEL_RESULT(0x82100405u);
+constexpr long QEL_E_FILE_UNIT_NUMBER = QEL_RESULT(0x82100406u);
+constexpr long QEL_E_FILE_TEXT = QEL_RESULT(0x82100407u);
 constexpr long QEL_E_EQS_ILLEGAL_COMMAND = QEL_RESULT(0x82100801u);
 constexpr long QEL_E_EQS_MISSING_RIGHTS = QEL_RESULT(0x82100802u);
 constexpr long QEL_E_EQS_FUNCTIONAL_ERROR = QEL_RESULT(0x82100803u);
@@ -70,6 +75,9 @@ constexpr long QEL_E_FENK_TUNNELING = QEL_RESULT(0x82101003u);
 constexpr long QEL_E_UNIT_VERSIONS_READ = QEL_RESULT(0x82101004u);
 constexpr long QEL_W_UNIT_VERSIONS_INCOMPATIBLE = QEL_RESULT(0x82101005u);
 constexpr long QEL_E_SLOT_UNIT_MISSING = QEL_RESULT(0x82101401u);
+// A walk over many items ended early: the link went down, or the node stopped answering.
+constexpr long QEL_E_CONNECTION_LOST = QEL_RESULT(0x82101801u);
+constexpr long QEL_E_NODE_SILENT = QEL_RESULT(0x82101802u);
 // Control binder
 constexpr long QEL_E_CFG_NO_UNIT = QEL_RESULT(0x82320401u);
 constexpr long QEL_E_CFG_NO_SB = QEL_RESULT(0x82320402u);

@@ -1,6 +1,8 @@
 #include "NodeModel/ProgressInfo.h"
 
+#include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
+#include "ovra/OvraCore.h"
 
 int CPrgsActFailureObject::GetType() const {
     if (m_sb < 0 && m_fault < 0) return 0;
@@ -16,7 +18,8 @@ CPrgsActFailureStringObject::CPrgsActFailureStringObject(const std::string& name
       m_command(QelMaskSecrets(command)),
       m_farEnd(farEnd) {}
 
-long CQelProgressActor::ActSend(CQelProgressInfo&) {
+long CQelProgressActor::ActSend(CQelProgressInfo& progress) {
+    progress.SetItemCount(0);
     std::lock_guard<std::mutex> g(m_mutex);
     m_lastError = 0;
     m_failures.clear();
@@ -24,7 +27,8 @@ long CQelProgressActor::ActSend(CQelProgressInfo&) {
     return 0;
 }
 
-long CQelProgressActor::ActRefresh(CQelProgressInfo&) {
+long CQelProgressActor::ActRefresh(CQelProgressInfo& progress) {
+    progress.SetItemCount(0);
     std::lock_guard<std::mutex> g(m_mutex);
     m_lastError = 0;
     m_failures.clear();
@@ -89,6 +93,32 @@ void CQelProgressInfo::SetActionString(const std::string& text) {
 std::string CQelProgressInfo::GetPgString() const {
     std::lock_guard<std::mutex> g(m_textMutex);
     return m_text;
+}
+
+void CQelProgressInfo::SetItemCount(int total) {
+    m_itemsTotal = total < 0 ? 0 : total;
+    m_itemsDone = 0;
+    m_linkFault = 0;
+}
+
+long CQelProgressInfo::LinkFault(COvraCore* link) {
+    if (const long known = m_linkFault) return known;
+    if (!link) return 0;
+    long code = 0;
+    if (link->IsLinkLost())
+        code = QEL_E_CONNECTION_LOST;
+    else if (link->GetConsecutiveTimeouts() >= kSilentLimit)
+        code = QEL_E_NODE_SILENT;
+    if (!code) return 0;
+    m_linkFault = code;
+    const int total = m_itemsTotal;
+    std::string count = std::to_string(m_itemsDone.load());
+    if (total > 0) count += " of " + std::to_string(total);
+    const std::string text = code == QEL_E_CONNECTION_LOST
+                                 ? "connection lost after " + count + " items"
+                                 : "the node does not answer: stopped after " + count + " items";
+    if (m_actor) m_actor->AddToFailureList(text, std::string(), code, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    return code;
 }
 
 void CQelProgressInfo::SetContinueFlag(bool goOn) {

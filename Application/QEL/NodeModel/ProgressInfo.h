@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "CfgItems/QelResults.h"
 #include "base/Event.h"
 #include "base/MessageTarget.h"
 
 class CCfgObject;
+class COvraCore;
 class CQel;
 class CQelVg;
 class CQelProgressInfo;
@@ -83,6 +85,11 @@ private:
     std::string m_command;
     bool m_farEnd;
 };
+
+// The walk ended because of the link, not because of one item.
+inline bool QelIsLinkStop(long r) {
+    return r == QEL_E_CONNECTION_LOST || r == QEL_E_NODE_SILENT;
+}
 
 // A command text fit for a failure list or a log: secrets (passwords, communities, keys) masked.
 std::string QelMaskSecrets(const std::string& command);
@@ -178,6 +185,16 @@ public:
     void SetStopFlag(bool stop) { SetContinueFlag(!stop); }
     bool GetStopFlag() const { return !m_continue.load(); }
 
+    // A walk over many items ends at the first lost link, or once kSilentLimit commands in a row
+    // got no answer, with one failure that says so instead of one per remaining item.
+    static constexpr int kSilentLimit = 3;
+    // Starts a walk over total items (0: not known).
+    void SetItemCount(int total);
+    void ItemDone() { ++m_itemsDone; }
+    // After a failed item: 0 to go on, or QEL_E_CONNECTION_LOST / QEL_E_NODE_SILENT to end the
+    // walk (the actor gets one failure for it per walk).
+    long LinkFault(COvraCore* link);
+
     int GetPgMax() const { return m_max.load(); }
     int GetPgPosition() const { return m_position.load(); }
     std::atomic<int>* GetPgPositionPtr() { return &m_position; }
@@ -205,6 +222,9 @@ private:
     std::atomic<int> m_max{0};
     std::atomic<int> m_position{0};
     std::atomic<bool> m_continue{true};
+    std::atomic<int> m_itemsTotal{0};
+    std::atomic<int> m_itemsDone{0};
+    std::atomic<long> m_linkFault{0};
     mutable std::mutex m_textMutex;
     std::string m_text;
     CQelProgressActor* m_actor = nullptr;

@@ -587,7 +587,7 @@ long CQelFe::SendCfgItemsToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo&
 long CQelFe::ReadFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int skipControl) {
     long r = ReadCfgItemsFromNode(link, buffer, progress, skipControl);
     if (!progress.GetContinueFlag()) return QEL_E_STOPPED;
-    if (r < 0) return QEL_E_UNIT_COMMAND;
+    if (r < 0) return QelIsLinkStop(r) ? r : QEL_E_UNIT_COMMAND;
     for (CQelSb* s : m_sbs) {
         r = s->ReadFromNode(link, buffer, progress, skipControl);
         if (!progress.GetContinueFlag()) return QEL_E_STOPPED;

@@ -105,6 +105,8 @@ public:
     virtual long GetNodeProductVersion(std::string& out) { return IdentityItem(m_idxProductVersion, out); }
 
     virtual long CreateFromFile(CQelFile& file, const std::string& version);
+    // False for a unit type that only the other node family has (a file body under the wrong header).
+    virtual bool IsOwnUnitType(int) const { return true; }
     virtual long CreateFromNode(COvraCore* link, const std::string& nodeVariable, int variableType, int& port,
                                 CQelProgressInfo& progress, bool readAll);
     virtual long CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool readAll);

@@ -1,6 +1,8 @@
 // The node-file body: tagged chunks after the program's text header.
+#include <algorithm>
 #include <cstring>
 
+#include "CfgItems/CfgString.h"
 #include "NodeModel/NeFileLookup.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelFile.h"
@@ -36,6 +38,33 @@ long applyStorage(CQelNe& ne, const NeFileStorage& storage) {
             r < 0)
             return r;
     return 0;
+}
+
+// What no node can hold: no units, two units with one number, a unit of the other family.
+long checkRecords(const CQelNe& ne, std::vector<CQelFePosition>& records) {
+    if (records.empty()) return QEL_E_FILE_NO_UNITS;
+    bool seen[256] = {};
+    for (auto& rec : records) {
+        if (seen[rec.m_feNumber]) return QEL_E_FILE_UNIT_NUMBER;
+        seen[rec.m_feNumber] = true;
+        if (!ne.IsOwnUnitType(rec.GetFeType())) return QEL_E_FILE_OTHER_FAMILY;
+    }
+    return 0;
+}
+
+// A text item's value from a file: no control bytes (line breaks aside), and for a text the
+// user sets, no longer than the item takes. Some of the model's own default names are longer than
+// their item's limit: those lengths stay good.
+bool acceptableText(CCfgObject& item, const char* value) {
+    const auto* text = dynamic_cast<const CCfgString*>(&item);
+    if (!text) return true;
+    const std::size_t n = std::strlen(value);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) return false;
+    }
+    if (text->GetWriteTemplate().empty() || text->GetMaxLen() <= 0) return true;
+    return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), text->GetValue().size());
 }
 
 }  // namespace
@@ -90,13 +119,15 @@ long CQelNe::CreateFromFile(CQelFile& file, const std::string& version) {
     }
     for (auto& rec : records)
         if ((r = rec.ReadFromFile(file, withVersion)) < 0) return r;
+    if ((r = checkRecords(*this, records)) < 0) return r;
     m_present = std::move(records);
     m_absent.clear();
     if (!withVersion && !m_present.empty()) PatchVersionStrings();
 
     CQelFePosition* rec = GetEQStructurePtr();
     unsigned left = static_cast<unsigned>(m_present.size());
-    if (rec && (r = Genitals(rec, left, nullptr, nullptr)) < 0) return r;
+    if (rec && (r = Genitals(rec, left, nullptr, nullptr)) < 0)
+        return r == QEL_E_UNKNOWN_UNIT_TYPE ? QEL_E_FILE_OTHER_FAMILY : r;
     if ((r = CreateCfgItems()) < 0) return r;
     if ((r = CreateSbs()) < 0) return r;
 
@@ -181,6 +212,7 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
                 item = lookup.SbItem(key.data(), n[0], n[1]);
             else
                 item = lookup.FaultItem(key.data(), n[0], n[1], n[2]);
+            if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
             // Secrets are saved empty: an empty one leaves the node's value alone.
             if (item && !(value[0] == 0 && item->IsSecretValue())) item->SetValueFromString(value.data());
         }

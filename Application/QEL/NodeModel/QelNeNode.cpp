@@ -399,6 +399,7 @@ long CQelNe::ReadAllFromNodeAfterConnect(COvraCore* link, CQelProgressInfo& prog
     int count = 0;
     CountFes(count);
     progress.SetActionString("Reading unit configurations...", count);
+    progress.SetItemCount(qelwalk::CountItems(*this, false, 0, flags));
     r = CQelFe::ReadFromNode(link, buffer, progress, flags);
     if (r < 0) return r;
     if (m_storage) {
@@ -432,6 +433,7 @@ long CQelNe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progres
     int count = 0;
     CountFes(count);
     progress.SetActionString("Sending attributes to the node...", count);
+    progress.SetItemCount(qelwalk::CountItems(*this, true, modifiedOnly, skipControl));
     long r = CQelFe::SendToNode(link, buffer, progress, modifiedOnly, skipControl, 0);
     if (r < 0) return r;
     if (m_storage) {

@@ -17,10 +17,12 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
         if (skipControl && item->IsFenkControl()) continue;
         const long r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), 4096, fe, p1, p2);
         if (r < 0 && !item->ReturnsAlwaysError()) {
+            if (const long stop = progress.LinkFault(link)) return stop;
             if (CQelProgressActor* actor = progress.GetActor())
                 actor->AddToFailureListAsReadError(item, r, fe, p1, p2);
             if (progress.CheckOption(1)) return r;
         }
+        progress.ItemDone();
         if (!progress.GetContinueFlag()) return QEL_E_STOPPED;
     }
     return 0;
@@ -33,13 +35,36 @@ long SendItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
         if (modifiedOnly && !item->IsModified()) continue;
         const long r = item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), 4096, fe, p1, p2);
         if (r < 0) {
+            // The item stays marked: it goes with the next send.
+            if (const long stop = progress.LinkFault(link)) return stop;
             if (CQelProgressActor* actor = progress.GetActor())
                 actor->AddToFailureListAsSendError(item, r, fe, p1, p2);
             if (progress.CheckOption(1)) return r;
         }
+        progress.ItemDone();
         if (!progress.GetContinueFlag()) return QEL_E_STOPPED;
     }
     return 0;
+}
+
+int CountItems(CQelFe& unit, bool send, int modifiedOnly, int skipControl) {
+    auto count = [&](CQelVg::CfgList& items) {
+        int n = 0;
+        for (CCfgObject* item : items) {
+            if (skipControl && item->IsFenkControl()) continue;
+            if (send ? (modifiedOnly && !item->IsModified()) : (item->GetStatusBits() & CFG_STATUS_READ) != 0)
+                continue;
+            ++n;
+        }
+        return n;
+    };
+    int n = count(unit.GetCfgListPtr());
+    for (CQelSb* s : unit.GetSbList()) {
+        n += count(s->GetCfgListPtr());
+        for (CQelFault* f : s->GetFaultListPtr()) n += count(f->GetCfgListPtr());
+    }
+    for (CQelFe* c : unit.GetChildren()) n += CountItems(*c, send, modifiedOnly, skipControl);
+    return n;
 }
 
 long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, const unsigned* numbers,
@@ -221,7 +246,7 @@ long CQelSb::ReadFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progr
     CQelFe* fe = ParentFe();
     const unsigned unit = fe ? fe->GetFeNumber() : 0;
     long r = qelwalk::ReadItems(m_items, link, buffer, progress, skipControl, unit, m_sbNumber, CFG_NO_PARAM);
-    if (r == QEL_E_STOPPED) return r;
+    if (r == QEL_E_STOPPED || QelIsLinkStop(r)) return r;
     if (r < 0) return QEL_E_SB_ITEMS;
     for (CQelFault* f : m_faults) {
         r = f->ReadFromNode(link, buffer, progress, skipControl);

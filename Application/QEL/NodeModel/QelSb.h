@@ -117,6 +117,8 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
                int skipControl, unsigned fe, unsigned p1, unsigned p2);
 long SendItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
                int modifiedOnly, int skipControl, unsigned fe, unsigned p1, unsigned p2);
+// The items a read (send) of unit and everything below it would handle.
+int CountItems(CQelFe& unit, bool send, int modifiedOnly, int skipControl);
 // One item chunk: tag, key, the numbers, item id and value text.
 long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, const unsigned* numbers,
                     int count, CCfgObject* item);

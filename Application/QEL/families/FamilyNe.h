@@ -128,6 +128,8 @@ protected:
                             bool stopAtFirstFailure, long result);
     // The type number of the family's indoor unit (1 or 11) and its tunnelling check's type.
     virtual int IndoorType() const = 0;
+    // Indoor units tell the families apart: ORVU 19 (1) or TRESK (11).
+    bool IsOwnUnitType(int type) const override { return (type != 1 && type != 11) || type == IndoorType(); }
     virtual bool ValidProtectionCode(int code) const = 0;
     // The sub-block class of the family's node sub-blocks.
     virtual CQelSb* MakeNeSb(unsigned definitionId) = 0;

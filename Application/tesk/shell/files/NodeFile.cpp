@@ -12,6 +12,21 @@
 #include "ui/Interaction.h"
 
 namespace {
+// Why a body that reads well still can't be a node's; null for other failures.
+const char* damageReason(long r) {
+    switch (r) {
+        case QEL_E_FILE_OTHER_FAMILY:
+            return "The units in the file do not belong to the node type of its header.";
+        case QEL_E_FILE_NO_UNITS:
+            return "The file holds no units.";
+        case QEL_E_FILE_UNIT_NUMBER:
+            return "Several units in the file have the same unit number.";
+        case QEL_E_FILE_TEXT:
+            return "A text in the file holds control characters or is longer than its item allows.";
+        default:
+            return nullptr;
+    }
+}
 // The place name of the default group and site names of a new header.
 constexpr const char* kDefaultPlace = "Tamsby";
 
@@ -159,10 +174,15 @@ bool CFioFile::ReadFile(const std::string& path, bool checkCreator) {
     std::fclose(f);
     m_lastOpen = r;
     if (headerOk && r >= 0) return true;
-    if (headerOk && r == QEL_E_UNKNOWN_NODE_TYPE)
+    if (headerOk && r == QEL_E_UNKNOWN_NODE_TYPE) {
         ShowFileMessage2(6502, path, m_header.GetNodeType());
-    else if (!(headerOk && r == RESULT_NODEFILE_DECLINED))
+    } else if (const char* why = headerOk ? damageReason(r) : nullptr) {
+        std::string text = FioString(6500);
+        if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, path);
+        fw::interaction().message(text + "\n" + why, fw::kOk | fw::kIconExclamation);
+    } else if (!(headerOk && r == RESULT_NODEFILE_DECLINED)) {
         ShowFileMessage(6500, path);
+    }
     return false;
 }
 

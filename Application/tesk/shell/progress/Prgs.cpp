@@ -116,7 +116,11 @@ unsigned CPrgs::WorkerLoop() {
         }
         if (command != 1 && command != 2) continue;
         CQelProgressActor* actor = m_pActor;
-        m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
+        {
+            // Cancel also ends a wait for a node's answer, not only the walk between items.
+            ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
+            m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
+        }
         // The result is stored before the close message, so the caller sees it once the window ends.
         m_dlg.Target()->post(tesk::msgPrgsDlgClose, 0, 0);
         {

@@ -109,19 +109,26 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
     m_bFailed = false;
     m_lPassResult = 0;
     progress.SetActionString(tesk::PrgsStr(9002), static_cast<int>(m_entries.size()));
+    progress.SetItemCount(static_cast<int>(m_entries.size()));
     int passed = 0;
     for (auto& e : m_entries) {
         if (!progress.GetContinueFlag()) break;
         progress.SetPgPosition(passed++);
-        if (e.m_pItem->IsReadAlready()) continue;
+        if (e.m_pItem->IsReadAlready()) {
+            progress.ItemDone();
+            continue;
+        }
         const long r = e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, param(e.m_nUnit),
                                                param(e.m_nSb), param(e.m_nFault));
         if (r < 0) {
+            if (const long stop = progress.LinkFault(m_pLink)) return stop;
             m_lPassResult = r;
             m_bFailed = true;
             AddToFailureListAsReadError(e.m_pItem, r, param(e.m_nUnit), param(e.m_nSb), param(e.m_nFault));
+            progress.ItemDone();
             continue;
         }
+        progress.ItemDone();
         AfterRead(e);
         base::sleepMs(2);
     }
@@ -138,12 +145,20 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
     std::vector<CPrgsCfgObject*> order;
     for (auto& e : m_entries) order.push_back(&e);
     if (keepEdits) std::reverse(order.begin(), order.end());
+    progress.SetItemCount(static_cast<int>(order.size()));
     for (CPrgsCfgObject* e : order) {
         if (!progress.GetContinueFlag()) break;
         progress.SetPgPosition(progress.GetPgPosition() + 1);
-        if (!e->m_pItem->IsModified()) continue;
+        if (!e->m_pItem->IsModified()) {
+            progress.ItemDone();
+            continue;
+        }
         const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, param(e->m_nUnit),
                                                  param(e->m_nSb), param(e->m_nFault));
+        // The item stays as the user gave it, marked for the next send.
+        if (r < 0)
+            if (const long stop = progress.LinkFault(m_pLink)) return stop;
+        progress.ItemDone();
         if (r < 0) {
             m_lPassResult = r;
             m_bFailed = true;

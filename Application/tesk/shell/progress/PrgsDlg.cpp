@@ -133,6 +133,7 @@ bool CPrgsDlg::onInitDialog() {
     Mirror();
     m_nTimerId = timers().setTimer(kMirrorTimer, 1);
     if (m_nTimerId == 0) fw::interaction().message(tesk::PrgsStr(9000));
+    m_pCancel->setText(QStringLiteral("Cancel"));
     m_pCancel->setEnabled(!m_bNoCancel);
     setWindowTitle(QString::fromLatin1(kTemplateCaption));
     if (m_nCaptionId != -1) {
@@ -151,6 +152,9 @@ void CPrgsDlg::onTimer(unsigned) {
 void CPrgsDlg::OnCancelButton() {
     SetContinueFlag(false);
     m_bCancelled = true;
+    // The run may take a moment to end: show at once that the click was taken.
+    m_pCancel->setText(QStringLiteral("Cancelling..."));
+    m_pCancel->setEnabled(false);
 }
 
 std::intptr_t CPrgsDlg::OnCloseMessage() {

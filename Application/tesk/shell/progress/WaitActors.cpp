@@ -29,7 +29,8 @@ long RunCountdown(CQelProgressInfo& progress, int waitMs, int formatId, bool min
         if (remaining <= 0) break;
         progress.SetActionString(CountdownText(fmt, remaining, minutes));
         progress.SetPgPosition(total - static_cast<int>(remaining / 1000));
-        base::sleepMs(200);
+        // A wait that Cancel may end looks at the flag often enough to end at once.
+        base::sleepMs(cancellable ? 100 : 200);
     }
     return 0;
 }

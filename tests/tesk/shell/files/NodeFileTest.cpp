@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "qel/families/FamilyWorld.h"
@@ -171,6 +172,39 @@ TEST_P(RefusedFileTest, IsRefusedAndTheOpenModelIsUntouched) {
 
 const char* kNotValid = "File can not be opened or it is not a valid node file.\nPlease check that path and file "
                         "name are correct.";
+#define DAMAGED(reason)                                                                                 \
+    "File can not be opened or it is not a valid node file.\nPlease check that path and file name are " \
+    "correct.\n" reason
+
+// Where the equipment structure starts: after the header and the release info.
+std::size_t eqstAt(const std::vector<std::uint8_t>& b) {
+    std::uint32_t reli = 0;
+    std::memcpy(&reli, b.data() + 1250, 4);
+    return 1250 + reli;
+}
+
+// The node's name chunk (the network element's key is empty) rewritten with value.
+void setNodeName(std::vector<std::uint8_t>& b, const std::string& value) {
+    const std::string old = std::string("Pelta North") + '\0';
+    const auto at = std::search(b.begin() + 1250, b.end(), old.begin(), old.end());
+    ASSERT_NE(at, b.end());
+    const std::size_t chunk = static_cast<std::size_t>(at - b.begin()) - 21;
+    ASSERT_EQ(std::memcmp(b.data() + chunk + 4, "CIFE", 4), 0);
+    std::vector<std::uint8_t> head(b.begin() + static_cast<std::ptrdiff_t>(chunk) + 8,
+                                   b.begin() + static_cast<std::ptrdiff_t>(chunk) + 17);  // k, key, id
+    const auto v = static_cast<std::uint32_t>(value.size() + 1);
+    const std::uint32_t length = 1 + v + 20;
+    std::vector<std::uint8_t> now(8);
+    std::memcpy(now.data(), &length, 4);
+    std::memcpy(now.data() + 4, "CIFE", 4);
+    now.insert(now.end(), head.begin(), head.end());
+    now.resize(now.size() + 4);
+    std::memcpy(now.data() + now.size() - 4, &v, 4);
+    now.insert(now.end(), value.begin(), value.end());
+    now.push_back(0);
+    b.erase(b.begin() + static_cast<std::ptrdiff_t>(chunk), at + static_cast<std::ptrdiff_t>(old.size()));
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(chunk), now.begin(), now.end());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     NodeFile, RefusedFileTest,
@@ -191,7 +225,35 @@ INSTANTIATE_TEST_SUITE_P(
                     std::memcpy(b.data() + 438, "Vantor 99", 9);
                 },
                 "File can not be opened because it is not a supported node manager node file. (The file Node "
-                "Type = Vantor 99)."}),
+                "Type = Vantor 99)."},
+        BadFile{"HeaderOfTheOtherFamily",
+                [](auto& b) {
+                    std::memset(b.data() + 438, 0, 81);
+                    std::memcpy(b.data() + 438, "Vantor TRESK", 12);
+                },
+                DAMAGED("The units in the file do not belong to the node type of its header.")},
+        BadFile{"NoUnits",
+                [](auto& b) {
+                    const std::size_t eq = eqstAt(b);
+                    b.resize(eq + 12);
+                    const std::uint32_t length = 12, count = 0;
+                    std::memcpy(b.data() + eq, &length, 4);
+                    std::memcpy(b.data() + eq + 8, &count, 4);
+                },
+                DAMAGED("The file holds no units.")},
+        BadFile{"TwoUnitsWithOneNumber",
+                [](auto& b) {
+                    const std::size_t first = eqstAt(b) + 12;
+                    std::uint32_t n = 0;
+                    std::memcpy(&n, b.data() + first + 25, 4);
+                    const std::size_t second = first + 25 + 4 + n;
+                    b[second + 1] = b[first + 1];  // the unit number
+                },
+                DAMAGED("Several units in the file have the same unit number.")},
+        BadFile{"BinaryText", [](auto& b) { setNodeName(b, std::string("Pelta\x01\x02North")); },
+                DAMAGED("A text in the file holds control characters or is longer than its item allows.")},
+        BadFile{"OverlongText", [](auto& b) { setNodeName(b, std::string(300, 'N')); },
+                DAMAGED("A text in the file holds control characters or is longer than its item allows.")}),
     [](const ::testing::TestParamInfo<BadFile>& i) { return std::string(i.param.name); });
 
 TEST_F(NodeFileTest, OlderFormatAsksAndOpensConvertedOnYes) {

@@ -14,8 +14,10 @@
 #include "CfgItems/QelResults.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "support/sim/SimLink.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
@@ -143,6 +145,64 @@ TEST_F(PrgsTest, CancelWinsOverTheActorsResultAndDoesNotCarryOver) {
     // The next run starts afresh.
     actor.work = [](CQelProgressInfo& p) { return p.GetContinueFlag() ? 5L : -1L; };
     EXPECT_EQ(prgs.Send(), 5);
+}
+
+TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
+    // Time stands still: the wait for the answer can only end by the cancel.
+    testsupport::ScopedFakeClock clock(false);
+    testsupport::SimLink link;
+    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
+    ScriptActor actor;
+    base::Result linkResult = 0;
+    actor.work = [&](CQelProgressInfo&) {
+        link.send("m:4,1", &linkResult);
+        return -1L;
+    };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    QString shownText;
+    bool enabledAfterClick = true;
+    {
+        tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+            EXPECT_EQ(d.CancelButton()->text(), QStringLiteral("Cancel"));
+            // Cancel while the worker waits for the node's answer.
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(20ms);
+            d.CancelButton()->click();
+            shownText = d.CancelButton()->text();
+            enabledAfterClick = d.CancelButton()->isEnabled();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(prgs.Refresh(), RESULT_CANCELLED);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    }
+    EXPECT_EQ(linkResult, ovra::kCancelled);
+    EXPECT_EQ(clock.clock().elapsedMs(), 0);
+    EXPECT_EQ(link.node().received().size(), 1u);
+    EXPECT_EQ(shownText, QStringLiteral("Cancelling..."));
+    EXPECT_FALSE(enabledAfterClick);
+    // The next run shows the button as it was.
+    link.node().clearFaults();
+    QString nextText;
+    bool nextEnabled = false;
+    tesktest::ModalWatch<CPrgsDlg> again([&](CPrgsDlg& d) {
+        nextText = d.CancelButton()->text();
+        nextEnabled = d.CancelButton()->isEnabled();
+    });
+    actor.work = [&](CQelProgressInfo&) {
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (again.count() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        link.send("m:4,1", &linkResult);
+        return 0L;
+    };
+    EXPECT_EQ(prgs.Refresh(), 0);
+    EXPECT_EQ(linkResult, base::kOk);
+    EXPECT_EQ(nextText, QStringLiteral("Cancel"));
+    EXPECT_TRUE(nextEnabled);
 }
 
 TEST_F(PrgsTest, NoCancelRunnerDisablesTheButton) {
