@@ -315,6 +315,8 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
         std::string text;
         if (!IsFarEndCommand()) {
             text = textOf(buffer, answerLength);
+            // The answer's terminator is no part of the name: an empty name comes as a lone CR.
+            if (!text.empty() && text.back() == '\r') text.pop_back();
         } else {
             const auto* a = reinterpret_cast<const unsigned char*>(buffer);
             const int n = answerLength > 4 ? (a[2] << 8) | a[3] : -1;
