@@ -384,3 +384,26 @@ TEST_F(CfgNodeTest, EmptyTextAnswerReadsEmptyAndWritesBack) {
         }
     }
 }
+
+// A secret a node file could not carry is unknown: it is never written, until a read or a
+// new value makes it known.
+TEST_F(CfgNodeTest, UnknownSecretIsNotWritten) {
+    CCfgString community(20428, nullptr);  // read-write community
+    community.SetValueUnknown(true);
+    community.SetAsModified();
+    EXPECT_EQ(write(community), 0);
+    EXPECT_TRUE(link.node().received().empty());
+    std::vector<std::string> kept;
+    community.ListKeptSecrets(kept);
+    EXPECT_EQ(kept, std::vector<std::string>{"Read-Write Access Community String"});
+    community.Save();
+    community = std::string("chosen");
+    EXPECT_FALSE(community.IsValueUnknown());
+    EXPECT_EQ(write(community), 0);
+    EXPECT_EQ(lastReceived(), "k:6,2,200,2,2,2,1,chosen");
+    // Abandoning the edit makes it unknown again.
+    community.Restore();
+    EXPECT_TRUE(community.IsValueUnknown());
+    EXPECT_EQ(read(community), 0);
+    EXPECT_FALSE(community.IsValueUnknown());
+}

@@ -75,12 +75,14 @@ std::string& CCfgString::GetValueAsString(std::string& out) {
 
 int CCfgString::SetValueFromString(const std::string& text) {
     m_strValue = text;
+    m_bValueUnknown = false;
     return 1;
 }
 
 const std::string& CCfgString::operator=(const std::string& text) {
-    if (text != m_strValue) SetAsModified();
+    if (text != m_strValue || m_bValueUnknown) SetAsModified();
     m_strValue = text;
+    m_bValueUnknown = false;
     return m_strValue;
 }
 
