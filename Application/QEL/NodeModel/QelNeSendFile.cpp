@@ -243,7 +243,10 @@ long CQelNe::SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::strin
                                        const std::string& newPassword, int newProtection,
                                        CQelProgressInfo& progress) {
     CCfgObject* protectionItem = FindCfgItem(1261);
-    const bool same = newProtection == (protectionItem ? static_cast<int>(QelItemNumber(protectionItem)) : 2);
+    const int current = protectionItem ? static_cast<int>(QelItemNumber(protectionItem)) : 2;
+    // Anything but on or off keeps the node's protection.
+    if (newProtection != 1 && newProtection != 2) newProtection = current;
+    const bool same = newProtection == current;
     CCfgObject* change = FindCfgItem(1263);
     if (newPassword != password && !newPassword.empty() && change) {
         long r = 0;
