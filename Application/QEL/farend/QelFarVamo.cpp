@@ -432,7 +432,7 @@ long CQelFarHurnVamoNode::BirthFarHop(CQelFarHop*& hop, hop_info_item* item) {
         hop = item->isProtected ? static_cast<CQelFarHop*>(new CQelFarProtHopOrnis(m_hop, item))
                                 : new CQelFarSingleHopOrnis(m_hop, item);
     else if (type == 4)
-        hop = item->isProtected ? static_cast<CQelFarHop*>(new CQelFarProtHop(m_hop, item))
+        hop = item->isProtected ? static_cast<CQelFarHop*>(new CQelFarProtHopLumo(m_hop, item))
                                 : new CQelFarSingleHopLumo(m_hop, item);
     else
         return QEL_E_FAIL;
