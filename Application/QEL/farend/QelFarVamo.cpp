@@ -381,8 +381,8 @@ long CQelFarHurnVamoNode::CustomBuild(hop_info& info, COvraCore* link, BYTE* buf
     std::unique_ptr<CCfgInt> managed;
     try {
         managed = std::make_unique<CCfgInt>(20387u, this);
-        r = managed->ReadFromNode(link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
-                                  static_cast<unsigned>(m_hop));
+        r = CQelFemUtil::ReadNumber(*managed, link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
+                                    static_cast<unsigned>(m_hop));
         if (r < 0) throw CQelFemException{r};
         GetManagedVAMORadioEQIndexes(item.farRadioRecord, static_cast<int>(managed->GetValue()), code);
         if ((r = BuildIUModel(info, link, buffer, progress)) < 0) throw CQelFemException{r};

@@ -314,6 +314,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"ManagedTarvexBusy", "k:20,4,2", sim::Fault::Busy}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
+// An answer that is no number says nothing of the hop: it is a failure and the hop is down.
+TEST(FarEnd, GarbledManagedTarvexAnswerFailsTheHop) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    ASSERT_NE(Fem(w).GetFarNode(2), nullptr);
+    w.link.node().setValue("k:20,4,2", "up");
+    bool up = true;
+    EXPECT_EQ(Fem(w).QueryHopUp(up, &w.link.core(), 2, nullptr), QEL_E_NODE_ANSWER);
+    EXPECT_FALSE(up);
+    CQelProgressActor actor;
+    CQelProgressInfo far;
+    far.AttachActor(&actor);
+    EXPECT_EQ(Fem(w).BuildFarNodes(9, &w.link.core(), nullptr, far), 0);
+    EXPECT_EQ(Fem(w).GetFarNode(2), nullptr);
+    EXPECT_NE(Fem(w).GetFarNode(1), nullptr);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+    far.AttachActor(nullptr);
+}
+
 TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
     World w("far_hops");
     CQelProgressInfo sink;
