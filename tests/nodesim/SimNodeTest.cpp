@@ -250,3 +250,23 @@ TEST(FarEnd, BadPrefixesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node answers the protection state in one shape, the link's binary frame, whether it is asked
+// directly or as the far node of a hop.
+TEST(SimFrames, ProtectionStateHasOneShapeNearAndFar) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    ASSERT_NE(n->farNode(1), nullptr);
+    n->setValue("k:7,200,1", "2,0,1");
+    n->farNode(1)->setValue("k:7,200,1", "2,0,1");
+    auto ask = [](sim::SimNode& node, const std::string& cmd, int unit) {
+        return node.process(sim::Bytes(cmd.begin(), cmd.end()), unit).data;
+    };
+    const sim::Bytes framed = {0x02, '1', 0, 3, 2, 0, 1, 0x03};
+    EXPECT_EQ(ask(*n, "k:7,200,1", 0), framed);
+    EXPECT_EQ(ask(*n, "k:20,1,1,0,k:7,200,1", 126), framed);
+}
+
+}  // namespace

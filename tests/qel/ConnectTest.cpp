@@ -570,6 +570,23 @@ TEST_F(SendFileTest, ProtectedNodeNeedsAPassword) {
     EXPECT_EQ(link.node().received(), (std::vector<std::string>{"m:10,4,2,0"}));
 }
 
+TEST_F(SendFileTest, ProtectionStaysAsTheNodeHasItUnlessAsked) {
+    LoadFileModel();
+    link.node().setValue("m:10,4,2,0", "1");
+    int stage = 0;
+    // The caller set no protection.
+    CQelSendFileToNodeProgressActor actor(&root(), &link.core(), stage, records, count, failing);
+    actor.SetPassword(link.node().password());
+    CQelProgressInfo s;
+    s.AttachActor(&actor);
+    EXPECT_EQ(actor.ActSend(s), 0);
+    EXPECT_EQ(link.node().value("m:10,4,2,0"), "1");
+    // Asked for off, it goes off.
+    stage = 0;
+    EXPECT_EQ(Send(stage, link.node().password(), 2), 0);
+    EXPECT_EQ(link.node().value("m:10,4,2,0"), "2");
+}
+
 TEST_F(SendFileTest, DifferentStructureStopsAndRestoresProtection) {
     LoadFileModel();
     auto units = link.node().units();

@@ -1,6 +1,7 @@
 // Items reading and writing themselves on the simulated node.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "CfgItems/CfgFloatLike.h"
@@ -345,4 +346,64 @@ TEST_F(CfgNodeTest, WorkBufferTooSmallForTheCommandFails) {
     std::vector<char> small(40, 'z');
     EXPECT_EQ(site.WriteIntoNode(&link.core(), small.data(), 40, 0, CFG_NO_PARAM, CFG_NO_PARAM), QEL_E_FAIL);
     EXPECT_TRUE(link.node().received().empty());
+}
+
+// A node answers an empty text with its bare terminator; the item holds an empty text, and
+// writing it back sends the node's empty marker.
+TEST_F(CfgNodeTest, EmptyTextAnswerReadsEmptyAndWritesBack) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<CCfgString> item;
+        const char* readKey;
+        unsigned unit, p1;
+        const char* written;  // empty: the kind sends nothing for an empty value
+    };
+    Case cases[] = {
+        {"text", std::make_unique<CCfgString>(10006, nullptr), "k:4,6,0", 0, CFG_NO_PARAM, "k:4,6,1,\\n"},
+        {"multi-line", std::make_unique<CCfgMultiLineString>(kMulti, nullptr), "k:4,22,0", 0, CFG_NO_PARAM,
+         nullptr},
+        {"authentication", std::make_unique<CCfgAuthenticationData>(20531, nullptr), "m:6,2,200,6,2,2,3,2,0", 0,
+         2, ""},
+        {"sub-block name", std::make_unique<CCfgProtocolString>(10049, nullptr), "k:4,4,9,0", 0, 9,
+         "k:4,4,9,1,\\n"},
+    };
+    for (auto& c : cases) {
+        link.node().setValue(c.readKey, "", static_cast<int>(c.unit));
+        c.item->SetString("old");
+        EXPECT_GE(read(*c.item, c.unit, c.p1), 0) << c.what;
+        EXPECT_EQ(c.item->GetValue(), "") << c.what;
+        std::string shown;
+        EXPECT_EQ(c.item->GetValueAsString(shown), "") << c.what;
+        link.node().clearReceived();
+        c.item->SetAsModified();
+        EXPECT_GE(write(*c.item, c.unit, c.p1), 0) << c.what;
+        if (c.written && *c.written) {
+            EXPECT_EQ(lastReceived(), c.written) << c.what;
+        } else if (c.written) {
+            EXPECT_TRUE(link.node().received().empty()) << c.what;
+        }
+    }
+}
+
+// A secret a node file could not carry is unknown: it is never written, until a read or a
+// new value makes it known.
+TEST_F(CfgNodeTest, UnknownSecretIsNotWritten) {
+    CCfgString community(20428, nullptr);  // read-write community
+    community.SetValueUnknown(true);
+    community.SetAsModified();
+    EXPECT_EQ(write(community), 0);
+    EXPECT_TRUE(link.node().received().empty());
+    std::vector<std::string> kept;
+    community.ListKeptSecrets(kept);
+    EXPECT_EQ(kept, std::vector<std::string>{"Read-Write Access Community String"});
+    community.Save();
+    community = std::string("chosen");
+    EXPECT_FALSE(community.IsValueUnknown());
+    EXPECT_EQ(write(community), 0);
+    EXPECT_EQ(lastReceived(), "k:6,2,200,2,2,2,1,chosen");
+    // Abandoning the edit makes it unknown again.
+    community.Restore();
+    EXPECT_TRUE(community.IsValueUnknown());
+    EXPECT_EQ(read(community), 0);
+    EXPECT_FALSE(community.IsValueUnknown());
 }

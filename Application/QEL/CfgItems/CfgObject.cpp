@@ -190,11 +190,18 @@ std::string& CCfgObject::PrintValue(std::string& out) {
 
 void CCfgObject::Save() {
     m_dwSavedStatus = m_dwStatus;
+    m_bSavedValueUnknown = m_bValueUnknown;
     m_bSaved = true;
 }
 
 void CCfgObject::Restore() {
-    if (m_bSaved) m_dwStatus = m_dwSavedStatus;
+    if (!m_bSaved) return;
+    m_dwStatus = m_dwSavedStatus;
+    m_bValueUnknown = m_bSavedValueUnknown;
+}
+
+void CCfgObject::ListKeptSecrets(std::vector<std::string>& out) const {
+    if (m_bValueUnknown) out.push_back(m_strName);
 }
 
 bool CCfgObject::IsExceptionHandlingEnabled() {
@@ -363,6 +370,7 @@ long CCfgObject::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsig
         }
         SetValueFromString(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength))));
         m_dwStatus = CFG_STATUS_READ;
+        if (r >= 0) m_bValueUnknown = false;
         return r;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
@@ -411,6 +419,7 @@ long CCfgObject::ReadFromNode(COvraCore* link, char* buffer, int size, unsigned 
 
 long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                unsigned int p2) {
+    if (m_bValueUnknown) return 0;
     long r = WriteOnceIntoNode(link, buffer, size, unit, p1, p2);
     if (r >= 0 && SetsReconnect() && link) r = link->ReopenConnection(-1, -1);
     if (ReturnsAlwaysError() && r != QEL_E_CFG_MISSING_RIGHTS) r = 0;

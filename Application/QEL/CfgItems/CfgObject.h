@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CfgItems/CfgParent.h"
 #include "CfgItems/CfgTemplate.h"
@@ -165,6 +166,12 @@ public:
     // The value is a password, community string or key: it never goes into a failure text,
     // a log or a node file in clear.
     bool IsSecretValue() const;
+    // A secret a node file could not carry: the value is not known, so it is never written
+    // (the node keeps its own). A read or a new value makes it known again.
+    bool IsValueUnknown() const { return m_bValueUnknown; }
+    void SetValueUnknown(bool unknown) { m_bValueUnknown = unknown; }
+    // What a write leaves as the node has it for want of a secret, one line each.
+    virtual void ListKeptSecrets(std::vector<std::string>& out) const;
 
 protected:
     // Runs once per class level from each constructor, so the most derived parser wins.
@@ -215,6 +222,8 @@ protected:
     CCfgParent* m_pParent = nullptr;
     int m_nHopId = -1;
     unsigned int m_nDefinitionId = 0;
+    bool m_bValueUnknown = false;
+    bool m_bSavedValueUnknown = false;
 };
 
 // A value sent inside a node command: no NUL, and CR and LF only as CR LF line breaks

@@ -75,12 +75,14 @@ std::string& CCfgString::GetValueAsString(std::string& out) {
 
 int CCfgString::SetValueFromString(const std::string& text) {
     m_strValue = text;
+    m_bValueUnknown = false;
     return 1;
 }
 
 const std::string& CCfgString::operator=(const std::string& text) {
-    if (text != m_strValue) SetAsModified();
+    if (text != m_strValue || m_bValueUnknown) SetAsModified();
     m_strValue = text;
+    m_bValueUnknown = false;
     return m_strValue;
 }
 
@@ -314,6 +316,8 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
         std::string text;
         if (!IsFarEndCommand()) {
             text = textOf(buffer, answerLength);
+            // The answer's terminator is no part of the name: an empty name comes as a lone CR.
+            if (!text.empty() && text.back() == '\r') text.pop_back();
         } else {
             const auto* a = reinterpret_cast<const unsigned char*>(buffer);
             const int n = answerLength > 4 ? (a[2] << 8) | a[3] : -1;

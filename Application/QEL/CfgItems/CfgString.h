@@ -25,7 +25,10 @@ public:
     virtual const std::string& AsString();
     virtual const char* AsCharPtr();
 
-    void SetString(const std::string& text) { m_strValue = text; }
+    void SetString(const std::string& text) {
+        m_strValue = text;
+        m_bValueUnknown = false;
+    }
     const std::string& operator=(const std::string& text);
     const std::string& GetValue() const { return m_strValue; }
     int GetMinLen() const { return m_nMinLen; }

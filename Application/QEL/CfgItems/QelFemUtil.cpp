@@ -2,7 +2,19 @@
 
 #include <cstring>
 
+#include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
+
+long CQelFemUtil::ReadNumber(CCfgObject& item, COvraCore* link, char* buffer, int size, unsigned int unit,
+                             unsigned int p1) {
+    const long r = item.ReadFromNode(link, buffer, size, unit, p1);
+    if (r < 0 || item.ReturnsAlwaysError() || !buffer || size <= 0) return r;
+    if (!item.SetValueFromString(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(size))))) {
+        item.ResetRead();
+        return QEL_E_NODE_ANSWER;
+    }
+    return r;
+}
 
 std::string CQelFemUtil::FormatPrefix(int hop, unsigned int unit) {
     return "k:20,1," + std::to_string(hop) + "," + std::to_string(unit) + ",";

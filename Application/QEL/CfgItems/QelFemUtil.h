@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+class CCfgObject;
+class COvraCore;
+
 class CQelFemUtil {
 public:
     // Unit address of the near node's far-end manager unit.
@@ -26,4 +29,9 @@ public:
     }
 
     static std::string FormatPrefix(int hop, unsigned int unit);
+
+    // Reads a number item (ReadFromNode, p1 as given). An answer that holds no number is a
+    // failed read (QEL_E_NODE_ANSWER), never the item's old or default value.
+    static long ReadNumber(CCfgObject& item, COvraCore* link, char* buffer, int size, unsigned int unit,
+                           unsigned int p1);
 };

@@ -10,6 +10,9 @@ class CQelFe;
 class CQelFePosition;
 class CQelNe;
 
+// A file send's node protection that keeps what the node has (1 on and 2 off change it).
+constexpr int kQelKeepNodeProtection = 0;
+
 class CQelConnectProgressActor : public CQelProgressActor {
 public:
     CQelConnectProgressActor(CQel* root, COvraCore* link, const std::string& nodeVariable, int variableType,
@@ -87,7 +90,7 @@ private:
     std::string m_report;
     std::string m_password;
     std::string m_fmPassword;
-    int m_fmProtection = 2;
+    int m_fmProtection = kQelKeepNodeProtection;
     int m_fmLmp = 2;
     int m_fmFenk = 2;
 };

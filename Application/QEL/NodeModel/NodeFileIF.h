@@ -40,6 +40,9 @@ public:
     virtual long WriteStorageDataIntoNode(COvraCore* link, CQelProgressInfo& progress) = 0;
     // Drops what was read for the old tree (PI and fast/slow-line heaps).
     virtual void DestroyHeaps() = 0;
+    // Drops the cross-connections whose units or buses the tree no longer has; an operating
+    // mode of 0xFFFFFFFF checks only the units.
+    virtual void ValidateHeaps(unsigned operatingMode) { (void)operatingMode; }
 };
 
 // What the model needs of a family's auxiliary fault context.

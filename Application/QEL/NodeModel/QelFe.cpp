@@ -11,6 +11,7 @@
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
+#include "NodeModel/aux/FeCBContext.h"
 
 namespace {
 std::mutex g_factoryMutex;
@@ -26,9 +27,25 @@ void CQelFe::SetUnitFactory(UnitFactory f) {
 }
 
 CQelFe::~CQelFe() {
+    m_cbContext.reset();
     DeleteSbs(nullptr);
     DeleteChildren();
     DeleteCfgItems(nullptr);
+}
+
+void CQelFe::CBContextDeleter::operator()(CQelFeCBContext* context) const {
+    delete context;
+}
+
+CQelFeCBContext* CQelFe::GetCBContext() {
+    if (!m_cbContext) {
+        try {
+            m_cbContext.reset(new CQelFeCBContext(this));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return m_cbContext.get();
 }
 
 CQelNe* CQelFe::GetNe() {

@@ -2,6 +2,7 @@
 // read, send and save walks.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "NodeModel/QelVg.h"
 
 class CQelSb;
+class CQelFeCBContext;
 
 class CQelFe : public CQelVg, public CQelFeVersionInfo {
 public:
@@ -128,6 +130,9 @@ public:
     void CountFes(int& count) const;
     long RemoveSb(unsigned sb);
     static long MakeInstallDateAndTime(std::string& date, std::string& time);
+    // The unit's configuration-backup context, made on first use and deleted with the unit;
+    // null when it cannot be made.
+    CQelFeCBContext* GetCBContext();
     bool IsCfgBackUpSupported() { return GetCfgBackUpSupportFlag(); }
     bool IsCfgBackUpServerSupported() { return GetCfgBackUpServerSupportFlag(); }
 
@@ -163,4 +168,11 @@ protected:
     SbList m_sbs;
     int m_ownIndex = 0;
     int m_parentIndex = 0;
+
+private:
+    // Deletes out of line, so that units need not see the context's class.
+    struct CBContextDeleter {
+        void operator()(CQelFeCBContext* context) const;
+    };
+    std::unique_ptr<CQelFeCBContext, CBContextDeleter> m_cbContext;
 };

@@ -242,12 +242,14 @@ long CQelNe::CreateFileFromWizard(CQelFePosition* records, CQelFePosition* store
     if (r < 0) return r;
     int protection = 9;
     if (mode == 1) {
-        // The kept model is pruned against the stored records of the last run.
-        std::vector<CQelFePosition> old(stored, stored + std::min<unsigned>(storedCount, kMaxRecords));
-        old.resize(kMaxRecords);
-        RemoveOldItems(old.data(), nullptr, kMaxRecords);
-        CQelFePosition* rec = records;
-        if ((r = CwzGenitals(rec, static_cast<int>(count), nullptr)) < 0) return r;
+        // The tree keeps the units that the new records still name, as they are; the records
+        // that name no kept unit are built.
+        std::vector<CQelFePosition> fresh(records, records + std::min<unsigned>(count, kMaxRecords));
+        fresh.resize(kMaxRecords);
+        RemoveOldItems(fresh.data(), stored, kMaxRecords);
+        CQelFePosition* rec = fresh.data();
+        if ((r = CwzGenitals(rec, kMaxRecords, nullptr)) < 0) return r;
+        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) aux->ValidateHeaps(0xFFFFFFFFu);
         return ReSenseProtectionEQ(protection, false, nullptr, nullptr, false, -1);
     }
     CQelFePosition* rec = GetEQStructurePtr();

@@ -231,6 +231,8 @@ public:
     void ClearPortProperties();
     void ClearPortProperties(bool fenkPort);
     void RemoveProtectionParmsFromCfgDwl();
+    // Lists the secrets a file send left as the node has them.
+    void ReportKeptSecrets(std::string& report);
     long MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress);
     long SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp, int fenk,
                                      CQelProgressInfo& progress);

@@ -213,8 +213,11 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
             else
                 item = lookup.FaultItem(key.data(), n[0], n[1], n[2]);
             if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
-            // Secrets are saved empty: an empty one leaves the node's value alone.
-            if (item && !(value[0] == 0 && item->IsSecretValue())) item->SetValueFromString(value.data());
+            // Secrets are saved empty: such a secret is unknown, and the node keeps its own.
+            if (item && value[0] == 0 && item->IsSecretValue())
+                item->SetValueUnknown(true);
+            else if (item)
+                item->SetValueFromString(value.data());
         }
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;

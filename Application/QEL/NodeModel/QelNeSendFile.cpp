@@ -5,6 +5,7 @@
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 
 namespace {
 
@@ -185,6 +186,33 @@ void CQelNe::RemoveProtectionParmsFromCfgDwl() {
         if (CCfgObject* i = FindCfgItem(id)) i->ResetStatusBits();
 }
 
+void CQelNe::ReportKeptSecrets(std::string& report) {
+    std::vector<std::string> lines;
+    auto listItems = [&](const std::string& where, const CfgList& items) {
+        std::vector<std::string> kept;
+        for (const CCfgObject* item : items) item->ListKeptSecrets(kept);
+        for (const auto& k : kept) lines.push_back(where + "\t" + k + "\r\n");
+    };
+    auto walk = [&](auto& self, CQelFe* unit) -> void {
+        std::string slot;
+        if (unit == this)
+            slot = "NE";
+        else
+            unit->GetFeSlotname(slot);
+        listItems(slot, unit->GetCfgListPtr());
+        for (CQelSb* sb : unit->GetSbList()) {
+            listItems(slot, sb->GetCfgListPtr());
+            for (CQelFault* f : sb->GetFaultListPtr()) listItems(slot, f->GetCfgListPtr());
+        }
+        for (CQelFe* child : unit->GetChildren()) self(self, child);
+    };
+    walk(walk, this);
+    if (lines.empty()) return;
+    report += std::string("\r\nSECRETS LEFT AS THEY ARE ON THE NODE\r\n") + kRule +
+              "The file carries no secrets; these were not sent:\r\n\r\n";
+    for (const auto& l : lines) report += l;
+}
+
 long CQelNe::MapModelFromEQStructure(const std::string& text, CQelProgressInfo& progress) {
     progress.SetActionString(text, static_cast<int>(m_present.size()));
     int pos = 0;
@@ -215,7 +243,10 @@ long CQelNe::SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::strin
                                        const std::string& newPassword, int newProtection,
                                        CQelProgressInfo& progress) {
     CCfgObject* protectionItem = FindCfgItem(1261);
-    const bool same = newProtection == (protectionItem ? static_cast<int>(QelItemNumber(protectionItem)) : 2);
+    const int current = protectionItem ? static_cast<int>(QelItemNumber(protectionItem)) : 2;
+    // Anything but on or off keeps the node's protection.
+    if (newProtection != 1 && newProtection != 2) newProtection = current;
+    const bool same = newProtection == current;
     CCfgObject* change = FindCfgItem(1263);
     if (newPassword != password && !newPassword.empty() && change) {
         long r = 0;
@@ -367,6 +398,7 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     const long protectionResult =
         SetFileModeNodeProtection(link, buffer, password, newPassword, newProtection, progress);
     mapBack("Mapping back the node model...");
+    ReportKeptSecrets(report);
     // A failed confirmation or protection write is a failed send, not a quiet success.
     if (confirmation < 0) return confirmation;
     if (protectionResult < 0) return protectionResult;

@@ -387,11 +387,13 @@ bool CQelFamilyNe::CHECK_CCO_ENDPOINT_MAIN(const QelCcoCapacity* list, int count
 }
 
 long CQelFamilyNe::DecodeProtectionState(const BYTE* reply, int received, int state[3]) {
+    // The node link's binary frame: a first byte, the status '1', a big-endian data length and
+    // the data from byte 4, as every binary "k:" answer comes, near or far.
     if (received == 1) return QEL_E_NODE_ANSWER;
-    if (received < 3 || received > qelunits::kBufferSize || reply[0] != '1') return QEL_E_INVALID_DATA;
-    const int n = (reply[1] << 8) | reply[2];
-    if (n > received - 1 || n != 3 || received < 3 + n) return QEL_E_INVALID_DATA;
-    const auto* d = reinterpret_cast<const std::int8_t*>(reply + 3);
+    if (received < 4 || received > qelunits::kBufferSize || reply[1] != '1') return QEL_E_INVALID_DATA;
+    const int n = (reply[2] << 8) | reply[3];
+    if (n != 3 || received < 4 + n) return QEL_E_INVALID_DATA;
+    const auto* d = reinterpret_cast<const std::int8_t*>(reply + 4);
     auto word = [](int v) { return (v == 0 || v == 1 || v == 2 || v == 9) ? v : 9; };
     state[0] = (d[0] == 1 || d[0] == 2 || d[0] == 9) ? d[0] : 9;
     state[1] = word(d[1]);

@@ -243,6 +243,11 @@ long CQelPeltaNe::ReSenseProtectionEQ(int& code, bool fromNode, COvraCore* link,
         QueryProtectionEQ(code);
         if (!found) return QEL_E_FAIL;
         AdjustToNewProtectionEQ(code);
+        if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) {
+            unsigned mode = 0;
+            QueryOperatingMode(mode);
+            aux->ValidateHeaps(mode);
+        }
         return SetDefaultCCOAttributes(code, master, masterPlugIn, slave, slavePlugIn);
     }
     const int indoorUnits = (FindFe("1") ? 1 : 0) + (FindFe("2") ? 1 : 0);

@@ -208,14 +208,24 @@ long CQelFarSingleHop::ScanStatus(bool& changed, COvraCore* link, CQelProgressIn
 
 CQelFarProtHop::CQelFarProtHop(int hop, const hop_info_item* item) : CQelFarHop(hop) {
     if (!item) return;
-    // Side B becomes the A side of the second single hop.
-    hop_info_item second = *item;
-    second.nearRadio[0] = item->nearRadio[1];
-    second.farRadio[0] = item->farRadio[1];
-    second.farRadioRecord[0] = item->farRadioRecord[1];
+    // Each half is a hop of one radio pair: nothing of the other pair stays in it.
     hop_info_item first = *item;
+    first.isProtected = false;
+    first.nearRadio[1] = nullptr;
+    first.farRadioRecord[1] = -1;
     first.farRadio[1] = nullptr;
-    second.farRadio[1] = nullptr;
+    // Side B becomes the A side of the second single hop; it shares the far indoor units only.
+    hop_info_item second;
+    second.present = false;
+    second.isProtected = false;
+    second.nearRadio[0] = item->nearRadio[1];
+    second.farRadioRecord[0] = item->farRadioRecord[1];
+    second.farRadio[0] = item->farRadio[1];
+    for (int i = 0; i < 2; ++i) {
+        second.farIURecord[i] = item->farIURecord[i];
+        second.farIU[i] = item->farIU[i];
+    }
+    second.farProtection = QelProtNone;
     m_single[0] = new CQelFarSingleHop(hop, &first);
     m_count = 1;
     m_single[1] = new CQelFarSingleHop(hop, &second);
@@ -264,12 +274,19 @@ long CQelFarProtHop::GetFarRadio(CQelPtrDoublet<CQelFarFe>& radios) {
 
 long CQelFarProtHop::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
     changed = false;
-    long r = 0;
+    long result = 0;
+    // Both halves are scanned; B's failure wins, then A's.
     for (CQelFarSingleHop* s : m_single) {
         if (!s) continue;
         bool c = false;
-        r = s->ScanStatus(c, link, progress, buffer);
+        const long r = s->ScanStatus(c, link, progress, buffer);
+        if (r < 0) result = r;
         changed = changed || c;
     }
-    return r;
+    return result;
+}
+
+int CQelFarProtHop::SetPrimaryHop(hop_refs index) {
+    if (index >= 0 && index < m_count) m_primary = index;
+    return m_primary;
 }

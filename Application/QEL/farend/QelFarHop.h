@@ -154,7 +154,18 @@ public:
         return side == 0 || side == 1 ? m_single[side] : nullptr;
     }
 
+    enum hop_refs { HopA = 0, HopB = 1 };
+    // Takes an index of an existing single hop; answers the primary index kept.
+    int SetPrimaryHop(hop_refs index);
+
 protected:
     int m_count = 0;
     CQelFarSingleHop* m_single[2] = {nullptr, nullptr};
+    int m_primary = HopA;
+};
+
+// A protected hop of the second radio family.
+class CQelFarProtHopLumo : public CQelFarProtHop {
+public:
+    CQelFarProtHopLumo(int hop, const hop_info_item* item) : CQelFarProtHop(hop, item) {}
 };

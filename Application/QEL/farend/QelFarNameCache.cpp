@@ -7,12 +7,20 @@
 namespace {
 constexpr std::size_t kWorkBufferSize = 4095;
 
-// Runs the entry's read; an item marked ReturnsAlwaysError counts as read well.
-long ReadEntry(CCfgObject* item, COvraCore* link, std::vector<char>& buffer, unsigned fe, unsigned p1) {
+// Runs the entry's read; an item marked ReturnsAlwaysError counts as read well. A refused read
+// ("#" and the like) is no name: the item keeps its text and stays unread, so it is asked again.
+long ReadEntry(CCfgString* item, COvraCore* link, std::vector<char>& buffer, unsigned fe, unsigned p1) {
     if (!item) return QEL_E_FAIL;
+    const std::string before = item->GetValue();
+    const std::uint32_t status = item->GetStatusBits();
     const long r =
         item->ReadOnceFromNode(link, buffer.data(), static_cast<int>(buffer.size()), fe, p1, CFG_NO_PARAM);
-    return item->ReturnsAlwaysError() ? 0 : r;
+    if (item->ReturnsAlwaysError()) return 0;
+    if (r < 0) {
+        item->SetString(before);
+        item->SetStatusBits(status & ~CFG_STATUS_READ);
+    }
+    return r;
 }
 
 bool EnsureBuffer(std::vector<char>& buffer) {

@@ -112,8 +112,8 @@ long CQelFarNode::SelfBuild(hop_info& info, COvraCore* link, BYTE* buffer, CQelP
     std::unique_ptr<CCfgInt> managed;
     try {
         managed = std::make_unique<CCfgInt>(kDefManagedTarvex, this);
-        r = managed->ReadFromNode(link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
-                                  static_cast<unsigned>(m_hop));
+        r = CQelFemUtil::ReadNumber(*managed, link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
+                                    static_cast<unsigned>(m_hop));
         if (r < 0) throw CQelFemException{r};
         if (GetManagedRadioEQIndexes(item.farRadioRecord, static_cast<int>(managed->GetValue()), code) < 0)
             throw CQelFemException{QEL_E_NODE_ANSWER};

@@ -177,7 +177,8 @@ long CQelFarStdNode::BirthFarHop(CQelFarHop*& hop, hop_info_item* item) {
     if (type != 2 && type != 3 && type != 4) return QEL_E_FAIL;
     try {
         if (item->isProtected)
-            hop = type == 4 ? new CQelFarProtHop(m_hop, item) : new CQelFarProtHopOrnis(m_hop, item);
+            hop = type == 4 ? static_cast<CQelFarHop*>(new CQelFarProtHopLumo(m_hop, item))
+                            : new CQelFarProtHopOrnis(m_hop, item);
         else
             hop = type == 4 ? static_cast<CQelFarHop*>(new CQelFarSingleHopLumo(m_hop, item))
                             : new CQelFarSingleHopOrnis(m_hop, item);

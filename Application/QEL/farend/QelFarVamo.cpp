@@ -279,42 +279,37 @@ long CQelFarHurnVamoNode::GetQueryFEConfigurationOptions(int kind, unsigned& opt
     }
 }
 
-long CQelFarHurnVamoNode::SendFrame(const char* name, const char* command, unsigned unit, COvraCore* link,
-                                    BYTE* buffer, CQelProgressInfo& progress, int& dataLength) {
-    dataLength = 0;
-    CQelProgressActor* actor = progress.GetActor();
+long CQelFarHurnVamoNode::SendFrame(const char* command, unsigned unit, COvraCore* link, BYTE* buffer,
+                                    int& answerLength, int& dataLength) {
+    answerLength = 0;
+    dataLength = -1;
     int length = static_cast<int>(std::strlen(command));
     std::memcpy(buffer, command, static_cast<std::size_t>(length) + 1);
     long r = CQelFemUtil::Command2FEMCommand(m_hop, unit, buffer, length, kBufferSize);
     if (r < 0) return r;
-    auto record = [&](long code) {
-        if (actor)
-            actor->AddToFailureList(name, command, code, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM, CFG_NO_PARAM);
-    };
     if (!link) return QEL_E_FAIL;
-    int answerLength = kBufferSize;
+    answerLength = kBufferSize;
     r = link->ReadMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, nullptr);
-    if (r < 0 || IsRefusal(r)) {
-        record(r);
-        return QEL_E_NODE_ANSWER;
-    }
+    if (answerLength < 0 || answerLength > kBufferSize) answerLength = 0;
     // The data follow the 4-byte header and must all have come.
-    if (answerLength < 4 || answerLength > kBufferSize || buffer[1] != '1' ||
-        ((buffer[2] << 8) | buffer[3]) > answerLength - 4) {
-        record(QEL_E_INVALID_DATA);
-        return QEL_E_INVALID_DATA;
-    }
-    dataLength = (buffer[2] << 8) | buffer[3];
+    if (r >= 0 && answerLength >= 4 && buffer[1] == '1' && ((buffer[2] << 8) | buffer[3]) <= answerLength - 4)
+        dataLength = (buffer[2] << 8) | buffer[3];
     return r;
 }
 
 long CQelFarHurnVamoNode::ReadVamoEQStructure(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     m_dirty = false;
     DestroyEqStructure();
-    int dataLength = 0;
+    int answerLength = 0, dataLength = -1;
     const char* const name = "Far-end equipment structure";
-    const long r = SendFrame(name, "k:6,2,1,1", CQelFemUtil::GetFeFEM(), link, buffer, progress, dataLength);
-    if (r < 0) return QEL_E_NODE_ANSWER;
+    const long r = SendFrame("k:6,2,1,1", CQelFemUtil::GetFeFEM(), link, buffer, answerLength, dataLength);
+    if (r < 0 || IsRefusal(r) || dataLength < 0) {
+        // A failed or refused command is listed with the link's result, a malformed answer as such.
+        if (CQelProgressActor* actor = progress.GetActor())
+            actor->AddToFailureList(name, "k:6,2,1,1", r < 0 || IsRefusal(r) ? r : QEL_E_NODE_ANSWER,
+                                    CQelFemUtil::GetFeFEM(), CFG_NO_PARAM, CFG_NO_PARAM);
+        return QEL_E_NODE_ANSWER;
+    }
     Records present, absent;
     const long parsed = ParseEQStructureAnswer(buffer, 4 + dataLength, true, present, absent);
     if (parsed < 0) {
@@ -380,8 +375,8 @@ long CQelFarHurnVamoNode::CustomBuild(hop_info& info, COvraCore* link, BYTE* buf
     std::unique_ptr<CCfgInt> managed;
     try {
         managed = std::make_unique<CCfgInt>(20387u, this);
-        r = managed->ReadFromNode(link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
-                                  static_cast<unsigned>(m_hop));
+        r = CQelFemUtil::ReadNumber(*managed, link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
+                                    static_cast<unsigned>(m_hop));
         if (r < 0) throw CQelFemException{r};
         GetManagedVAMORadioEQIndexes(item.farRadioRecord, static_cast<int>(managed->GetValue()), code);
         if ((r = BuildIUModel(info, link, buffer, progress)) < 0) throw CQelFemException{r};
@@ -431,7 +426,7 @@ long CQelFarHurnVamoNode::BirthFarHop(CQelFarHop*& hop, hop_info_item* item) {
         hop = item->isProtected ? static_cast<CQelFarHop*>(new CQelFarProtHopOrnis(m_hop, item))
                                 : new CQelFarSingleHopOrnis(m_hop, item);
     else if (type == 4)
-        hop = item->isProtected ? static_cast<CQelFarHop*>(new CQelFarProtHop(m_hop, item))
+        hop = item->isProtected ? static_cast<CQelFarHop*>(new CQelFarProtHopLumo(m_hop, item))
                                 : new CQelFarSingleHopLumo(m_hop, item);
     else
         return QEL_E_FAIL;
@@ -443,17 +438,19 @@ long CQelFarHurnVamoNode::ScanStatusOnlyNE(bool&, COvraCore* link, CQelProgressI
     unsigned fe = 0;
     unsigned char slot = 0;
     GetIndoorUnitFESlot(fe, slot);
-    int dataLength = 0;
+    int answerLength = 0, dataLength = -1;
     const char* const name = "Protection unit status command";
-    const long r = SendFrame(name, "k:7,200,6", fe, link, buffer, progress, dataLength);
-    if (r == QEL_E_NODE_ANSWER) return QEL_E_INVALID_DATA;
-    if (r < 0) return r;
-    if (dataLength != 3) {
+    const long r = SendFrame("k:7,200,6", fe, link, buffer, answerLength, dataLength);
+    auto fail = [&](long listed, long result) {
         if (CQelProgressActor* actor = progress.GetActor())
-            actor->AddToFailureList(name, "k:7,200,6", QEL_E_INVALID_DATA, CQelFemUtil::GetFeFEM(),
-                                    CFG_NO_PARAM, CFG_NO_PARAM);
-        return QEL_E_INVALID_DATA;
-    }
+            actor->AddToFailureList(name, "k:7,200,6", listed, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM,
+                                    CFG_NO_PARAM);
+        return result;
+    };
+    if (r < 0) return fail(r, QEL_E_INVALID_DATA);
+    // A one-byte answer (a refusal among them) is no status frame at all.
+    if (answerLength == 1) return fail(QEL_E_INVALID_DATA, QEL_E_NODE_ANSWER);
+    if (dataLength != 3) return fail(QEL_E_INVALID_DATA, QEL_E_INVALID_DATA);
     for (int i = 0; i < 3; ++i) m_protStatus[i] = static_cast<signed char>(buffer[4 + i]);
     return r;
 }

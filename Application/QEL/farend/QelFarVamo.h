@@ -96,8 +96,8 @@ public:
 
 private:
     long QScOU(int state, bool& both, unsigned char& first, unsigned char& second);
-    // Sends a command to far unit `unit` of the module and checks the binary answer frame; the
-    // frame's data length, or a failure recorded under `name`.
-    long SendFrame(const char* name, const char* command, unsigned unit, COvraCore* link, BYTE* buffer,
-                   CQelProgressInfo& progress, int& dataLength);
+    // Sends a command to far unit `unit` of the module: the link result, the answer's length and,
+    // when the answer is a whole binary frame, its data length (else -1).
+    long SendFrame(const char* command, unsigned unit, COvraCore* link, BYTE* buffer, int& answerLength,
+                   int& dataLength);
 };

@@ -265,8 +265,9 @@ long CQelFem::QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* p
         if (progress) progress->SetActionString("Checking hop status...<failed>");
         return QEL_E_OUTOFMEMORY;
     }
-    const long r = item->ReadFromNode(link, buffer.data(), kBufferSize, CQelFemUtil::GetFeFEM(),
-                                      static_cast<unsigned>(hop));
+    // A garbled answer is a failed read: the hop is down, not up with a value of 0.
+    const long r = CQelFemUtil::ReadNumber(*item, link, buffer.data(), kBufferSize, CQelFemUtil::GetFeFEM(),
+                                           static_cast<unsigned>(hop));
     if (r < 0 && !item->ReturnsAlwaysError()) return r;
     const long v = item->GetValue();
     up = v >= 0 && v <= 3;

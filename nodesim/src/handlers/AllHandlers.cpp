@@ -15,7 +15,6 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:20,1,", handlers::farEnd},
         {"k:20,", handlers::farManager},
         {"m:4,1", handlers::femType},
-        {"k:7,200,1", handlers::farProtectionStatus},
         {"", handlers::plugInDefaults},
         {"", handlers::radioCommands},
         {"m:4,1", handlers::nodeType},

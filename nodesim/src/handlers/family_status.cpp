@@ -35,13 +35,14 @@ std::string stored(SimNode::State& st, const std::string& key, int unit, const c
 std::optional<Reply> familyStatus(SimNode&, SimNode::State& st, const Command& c) {
     if (c.text == "k:7,200,1") {
         // Active indoor unit, transmitter and receiver state, e.g. "1,1,1".
+        // One shape, asked directly or through a hop: the binary frame.
         const std::string v = stored(st, c.text, c.unit, "1,1,1");
         if (auto b = raw(v)) return answerBytes(*b);
         const auto n = numbers(v);
-        Bytes b = {'1', 0, 3};
+        Bytes b;
         for (int i = 0; i < 3; ++i)
             b.push_back(static_cast<std::uint8_t>(i < static_cast<int>(n.size()) ? n[i] : 9));
-        return answerBytes(b);
+        return answerFrame(b);
     }
     if (c.text.rfind("k:7,200,1,", 0) != 0) return std::nullopt;
     if (c.unit != 0) {

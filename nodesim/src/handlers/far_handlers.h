@@ -9,9 +9,6 @@ namespace sim::handlers {
 std::optional<Reply> farManager(SimNode& node, SimNode::State& st, const Command& c);
 // "m:4,1" at unit 126: what manages the far end ("fem.type", default "FEM").
 std::optional<Reply> femType(SimNode& node, SimNode::State& st, const Command& c);
-// A far node's protection unit status "k:7,200,1": a binary frame of active indoor unit,
-// transmitter and receiver state (value "k:7,200,1", default "1,1,1").
-std::optional<Reply> farProtectionStatus(SimNode& node, SimNode::State& st, const Command& c);
 
 // A hop is down while the near node's value "hop.<n>.down" is "1".
 bool hopDown(const SimNode::State& st, int hop);

@@ -72,22 +72,5 @@ std::optional<Reply> femType(SimNode&, SimNode::State& st, const Command& c) {
     return answerText(it != st.values.end() ? it->second : "FEM");
 }
 
-std::optional<Reply> farProtectionStatus(SimNode&, SimNode::State& st, const Command& c) {
-    if (c.text != "k:7,200,1" || c.unit != 0 || !st.values.count("far.node")) return std::nullopt;
-    auto it = st.values.find("k:7,200,1");
-    const std::string v = it != st.values.end() ? it->second : "1,1,1";
-    // "raw:" and hexadecimal bytes: the answer exactly as given, for malformed answers.
-    if (v.rfind("raw:", 0) == 0) {
-        Bytes raw;
-        for (std::size_t i = 4; i + 1 < v.size(); i += 2)
-            raw.push_back(static_cast<std::uint8_t>(std::strtol(v.substr(i, 2).c_str(), nullptr, 16)));
-        return answerBytes(raw);
-    }
-    std::stringstream ss(v);
-    Bytes records;
-    std::string f;
-    while (std::getline(ss, f, ',')) records.push_back(static_cast<std::uint8_t>(std::atoi(f.c_str())));
-    return answerFrame(records);
-}
 
 }  // namespace sim::handlers

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AuxWorld.h"
 #include "NodeModel/aux/FeCBContext.h"
 #include "support/core/ScopedFakeClock.h"
@@ -103,8 +105,14 @@ TEST_F(FeCBContextTest, RestoreWaitsThenReReadsAndCancelEndsTheWait) {
     CQelFeCBContext c(owner);
     progress.SetContinueFlag(false);
     const std::int64_t again = base::nowMs();
+    sim.node().clearReceived();
     EXPECT_EQ(c.CfgBackUpRestore(link(), &progress), QEL_E_CANCELLED);
     EXPECT_LT(base::nowMs() - again, 45000);
+    // The wait ended early, the re-read of the node's names still ran.
+    const auto got = sim.node().received();
+    const auto restore = std::find(got.begin(), got.end(), "m:5,200,25,3");
+    ASSERT_NE(restore, got.end());
+    EXPECT_NE(std::find(restore, got.end(), "k:4,2,0"), got.end()) << ::testing::PrintToString(got);
     EXPECT_EQ(value("sim:cb:log"), "restore 1\nrestore 1\n");
     EXPECT_EQ(value("sim:cb:restoring:1"), "1");
 }
@@ -157,6 +165,20 @@ TEST_F(FeCBContextTest, HoldersAndRefusedOwners) {
     world.ne->mode = 2;
     ASSERT_EQ(iuB.HasBackupDevice(answer), 0);
     EXPECT_TRUE(answer);  // protected 2 IU: the other indoor unit
+}
+
+TEST_F(FeCBContextTest, EachUnitOwnsItsContext) {
+    CQelFeCBContext* own = owner->GetCBContext();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(owner->GetCBContext(), own);  // made once
+    EXPECT_EQ(own->GetFeNumber(), owner->GetFeNumber());
+    CQelFe* other = world.ne->FindFe(3u);
+    ASSERT_NE(other->GetCBContext(), nullptr);
+    EXPECT_NE(other->GetCBContext(), own);
+    EXPECT_EQ(other->GetCBContext()->GetFeNumber(), 3u);
+    // The unit takes its context with it (the sanitizer build sees a leak or a double free).
+    own->GetStoreCfgActor(link());
+    world.ne->DeleteChildren();
 }
 
 TEST_F(FeCBContextTest, ActorsRunTheContext) {

@@ -5,6 +5,8 @@
 
 #include "CfgItems/CfgString.h"
 #include "NodeModel/QelFile.h"
+#include "families/ModelExtras.h"
+#include "families/FamilyExtras.h"
 #include "qel/families/FamilyWorld.h"
 #include "units/PeltaFe.h"
 #include "units/TRESKFe.h"
@@ -167,6 +169,72 @@ TEST(EndToEndUnits, FamiliesMakeTheirOwnUnits) {
     ASSERT_EQ(radios.size(), 2u);
     EXPECT_EQ(radios[0]->GetPosKey(), "16");
     EXPECT_EQ(radios[1]->GetPosKey(), "26");
+}
+
+}  // namespace
+
+namespace {
+
+// Connect, read all, save; the node's secrets and a text change behind the program's back;
+// the file goes back to the node. Secrets the file cannot carry stay as the node has them.
+TEST(EndToEndFile, FileToNodeKeepsTheNodesSecrets) {
+    QelInstallModelExtras();  // the trap destinations
+    struct Uninstall {
+        ~Uninstall() { QelSetFamilyExtras(QelFamilyExtras{}); }
+    } uninstall;
+    familytest::World w("pelta_single");
+    familytest::KnownVersions(w.link.node(), "OVU190004 B2");
+    sim::SimNode& node = w.link.node();
+    node.setValue("sim:traps", "1;trapsecret;2;10.0.0.5;162;nms;1\n2;other;2;10.0.0.6;162;nms2;1");
+    CQelProgressInfo sink(prgs_info_refresh);
+    sink.SetOption(0);
+    ASSERT_EQ(w.Connect(sink), 0);
+    CQelReadAllFromNodeProgressActor readAll(w.root.get(), &w.link.core());
+    CQelProgressInfo readSink(prgs_info_refresh);
+    readSink.SetOption(0);
+    readSink.AttachActor(&readAll);
+    ASSERT_EQ(readAll.ActRefresh(readSink), 0);
+    readSink.AttachActor(nullptr);
+    CQelMemFile file;
+    ASSERT_EQ(w.ne()->SaveIntoFile(file), 0);
+
+    // Behind the program's back.
+    const std::string site = node.value("k:4,6,0").value_or("");
+    node.setValue("k:6,2,200,2,2,2,0", "rw-changed");
+    node.setValue("k:6,2,200,2,2,1,0", "ro-changed");
+    node.setValue("k:4,6,0", "moved site");
+    node.setValue("sim:traps", "1;newsecret;2;10.0.0.5;162;nms;1");
+
+    file.Seek(0);
+    ASSERT_EQ(w.root->LoadNetworkElement("Vantor 19", file, "01.20.000"), 0);
+    w.root->MarkCfgDwldItems();
+    int stage = 0, count = 0;
+    CQelFePosition* records = nullptr;
+    CQelFe* failing = nullptr;
+    CQelSendFileToNodeProgressActor send(w.root.get(), &w.link.core(), stage, records, count, failing);
+    CQelProgressInfo sendSink(prgs_info_send);
+    sendSink.SetOption(0);
+    sendSink.AttachActor(&send);
+    node.clearReceived();
+    EXPECT_EQ(send.ActSend(sendSink), 0);
+    sendSink.AttachActor(nullptr);
+    std::vector<std::string> failed;
+    for (const auto& f : send.GetFailureList()) {
+        std::string c;
+        f->GetCommand(c);
+        failed.push_back(c);
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    EXPECT_EQ(node.value("k:6,2,200,2,2,2,0"), "rw-changed");
+    EXPECT_EQ(node.value("k:6,2,200,2,2,1,0"), "ro-changed");
+    EXPECT_EQ(node.value("k:4,6,0"), site);
+    // The trap row the node has keeps its community; the one it lacks is not added without one.
+    EXPECT_EQ(node.value("sim:traps"), "1;newsecret;2;10.0.0.5;162;nms;1");
+    std::string report;
+    send.GetComparisonResultString(report);
+    EXPECT_NE(report.find("Read-Write Access Community String"), std::string::npos) << report;
+    EXPECT_NE(report.find("Read-Only Access Community String"), std::string::npos) << report;
+    EXPECT_NE(report.find("10.0.0.6"), std::string::npos) << report;
 }
 
 }  // namespace

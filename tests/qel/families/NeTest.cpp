@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "NodeModel/QelItems.h"
 #include "families/NeSb.h"
 #include "qel/families/FamilyWorld.h"
+#include "NodeModel/aux/AuxCCContext.h"
+#include "families/ModelExtras.h"
+#include "families/FamilyExtras.h"
 #include "units/UnitCommon.h"
 
 namespace {
@@ -725,6 +729,94 @@ TEST(NetworkElement, CrossConnectionRefreshSaysWhatItDoes) {
     ASSERT_FALSE(sink.texts.empty());
     for (const std::string& text : sink.texts) EXPECT_EQ(text, "Refreshing Cross-connection attributes...");
     EXPECT_FALSE(w.ne()->NeedFreshCCOAttributes());
+}
+
+}  // namespace
+
+namespace {
+
+CQelFePosition WizardRecord(int type, const char* key, int own, int parent, const char* version) {
+    CQelFePosition r;
+    for (std::size_t i = 0; key[i] && i < 8; ++i) r.m_position[i] = static_cast<std::uint8_t>(key[i] - '0');
+    r.m_status = 3;
+    r.SetTypeName(type == 1 ? "ORVU 19" : type == 7 ? "TV" : type == 9 ? "AUX" : "ZentriVantor");
+    r.m_version = version;
+    r.SetIndexes(own, parent);
+    return r;
+}
+
+std::vector<std::string> Keys(CQelFe& unit) {
+    std::vector<std::string> out;
+    std::function<void(CQelFe&)> walk = [&](CQelFe& u) {
+        for (CQelFe* c : u.GetChildren()) {
+            out.push_back(c->GetPosKey() + ":" + std::to_string(c->GetFeNumber()));
+            walk(*c);
+        }
+    };
+    walk(unit);
+    return out;
+}
+
+// Adjusting the model of the new-file wizard keeps the units the new choice still names, drops
+// the others and builds only what is new.
+TEST(NetworkElement, WizardAdjustsTheExistingModel) {
+    World w("pelta_single");
+    const CQelFePosition first[] = {WizardRecord(1, "1", 0, -1, "OVU190003 C0"),
+                                    WizardRecord(7, "13", 1, 0, "SRK700001 A1"),
+                                    WizardRecord(3, "16", 2, 0, "ZVR300102 B0")};
+    ASSERT_GE(w.root->CreateFileFromWizard(QelNodePelta, first, 3, 0), 0);
+    ASSERT_NE(w.pelta(), nullptr);
+    CQelFe* indoor = w.ne()->FindFe("1");
+    ASSERT_NE(indoor, nullptr);
+    indoor->GetNameCfgObject()->SetValueFromString("kept A");
+    const CQelFePosition second[] = {WizardRecord(1, "1", 0, -1, "OVU190003 C0"),
+                                     WizardRecord(7, "13", 1, 0, "SRK700001 A1"),
+                                     WizardRecord(3, "17", 2, 0, "ZVR300102 B0")};
+    ASSERT_GE(w.root->CreateFileFromWizard(QelNodePelta, second, 3, 1), 0);
+    EXPECT_EQ(Keys(*w.ne()), (std::vector<std::string>{"1:1", "13:2", "17:3"}));
+    ASSERT_EQ(w.ne()->FindFe("1"), indoor);
+    std::string name;
+    indoor->GetNameCfgObject()->GetValueAsString(name);
+    EXPECT_EQ(name, "kept A");
+    EXPECT_EQ(w.ne()->GetEQStructureDim(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Auxiliary cross-connections of a unit that the model no longer has go when the model changes
+// offline: after the wizard adjusts the model and after a protection re-sense.
+TEST(NetworkElement, AuxCrossConnectionsFollowTheUnits) {
+    QelInstallModelExtras();  // the auxiliary contexts
+    struct Uninstall {
+        ~Uninstall() { QelSetFamilyExtras(QelFamilyExtras{}); }
+    } uninstall;
+    World w("pelta_single");
+    const CQelFePosition withAux[] = {WizardRecord(1, "1", 0, -1, "OVU190003 C0"),
+                                      WizardRecord(9, "11", 1, 0, "AUX900001 R1A")};
+    auto picks = [&] {
+        auto* aux = dynamic_cast<CQelAuxCCContext*>(w.pelta()->GetAuxCrossConnectionContext());
+        std::vector<CQelAuxPiCcItem> items;
+        if (aux) aux->GetPICrossConnections(3, items);
+        return items.size();
+    };
+    for (const bool wizard : {true, false}) {
+        ASSERT_GE(w.root->CreateFileFromWizard(QelNodePelta, withAux, 2, 0), 0);
+        auto* aux = dynamic_cast<CQelAuxCCContext*>(w.pelta()->GetAuxCrossConnectionContext());
+        ASSERT_NE(aux, nullptr);
+        ASSERT_EQ(aux->AddPICrossConnection(0x11, 1, 3), 0);
+        ASSERT_EQ(picks(), 1u);
+        if (wizard) {
+            ASSERT_GE(w.root->CreateFileFromWizard(QelNodePelta, withAux, 1, 1), 0);
+        } else {
+            CQelFe* indoor = w.ne()->FindFe("1");
+            indoor->DeleteChildren();
+            int code = 0;
+            w.pelta()->ReSenseProtectionEQ(code, false, nullptr, nullptr, false, -1);
+        }
+        EXPECT_EQ(picks(), 0u) << (wizard ? "wizard" : "re-sense");
+    }
 }
 
 }  // namespace

@@ -152,12 +152,14 @@ struct ProtectionCase {
 };
 
 const ProtectionCase kProtectionCases[] = {
-    {"IndoorUnitBActive", {'1', 0, 3, 2, 0, 5}, 0, 2, 0, 9},
-    {"UnknownValuesBecomeNine", {'1', 0, 3, 7, 3, 0xFF}, 0, 9, 9, 9},
-    {"LengthFour", {'1', 0, 4, 2, 0, 1, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"LengthBeyondReply", {'1', 0x10, 0, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"DataShort", {'1', 0, 3, 2, 0}, QEL_E_INVALID_DATA, 1, 1, 1},
-    {"StatusNotOne", {'0', 0, 3, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"IndoorUnitBActive", {0x02, '1', 0, 3, 2, 0, 5, 0x03}, 0, 2, 0, 9},
+    {"UnknownValuesBecomeNine", {0x02, '1', 0, 3, 7, 3, 0xFF, 0x03}, 0, 9, 9, 9},
+    {"LengthFour", {0x02, '1', 0, 4, 2, 0, 1, 1, 0x03}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"LengthBeyondReply", {0x02, '1', 0x10, 0, 2, 0, 1, 0x03}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"DataShort", {0x02, '1', 0, 3, 2, 0}, QEL_E_INVALID_DATA, 1, 1, 1},
+    {"StatusNotOne", {0x02, '0', 0, 3, 2, 0, 1, 0x03}, QEL_E_INVALID_DATA, 1, 1, 1},
+    // The unframed shape is no answer of a node.
+    {"Unframed", {'1', 0, 3, 2, 0, 1}, QEL_E_INVALID_DATA, 1, 1, 1},
     {"OneByte", {'1'}, QEL_E_NODE_ANSWER, 1, 1, 1},
 };
 

@@ -204,6 +204,33 @@ TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     EXPECT_TRUE(w.link.node().received().empty());
 }
 
+// A refused name read is no name: the caller's text stays and the next query asks again.
+TEST(FarEnd, RefusedNameReadIsNotCached) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    CQelFarNode* far = Fem(w).GetFarNode(1);
+    ASSERT_NE(far, nullptr);
+    struct Query {
+        const char* command;
+        std::function<long(std::string&)> ask;
+    };
+    const Query queries[] = {
+        {"k:20,1,1,9,k:4,2,0", [&](std::string& n) { return far->QueryFeName(n, 9, &w.link.core()); }},
+        {"k:20,2,1,71,1,2d", [&](std::string& n) { return far->QuerySbName(n, 1, 45, &w.link.core()); }},
+    };
+    for (const auto& q : queries) {
+        w.link.node().injectFault(q.command, sim::Fault::RefuseFunctional, 1);
+        std::string name = "mine";
+        EXPECT_EQ(q.ask(name), QEL_E_CFG_FUNCTIONAL_ERROR) << q.command;
+        EXPECT_EQ(name, "mine") << q.command;
+        w.link.node().clearReceived();
+        q.ask(name);
+        EXPECT_TRUE(Sent(w.link.node(), q.command)) << q.command;
+        EXPECT_NE(name, "#") << q.command;
+    }
+}
+
 struct ChannelCase {
     const char* name;
     unsigned fe;  // FEM FE number, or a near unit's
@@ -313,6 +340,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"StructureRefused", "k:20,1,2,0,k:6,2,1,1", sim::Fault::RefuseIllegal},
                       FailCase{"ManagedTarvexBusy", "k:20,4,2", sim::Fault::Busy}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+// An answer that is no number says nothing of the hop: it is a failure and the hop is down.
+TEST(FarEnd, GarbledManagedTarvexAnswerFailsTheHop) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    ASSERT_NE(Fem(w).GetFarNode(2), nullptr);
+    w.link.node().setValue("k:20,4,2", "up");
+    bool up = true;
+    EXPECT_EQ(Fem(w).QueryHopUp(up, &w.link.core(), 2, nullptr), QEL_E_NODE_ANSWER);
+    EXPECT_FALSE(up);
+    CQelProgressActor actor;
+    CQelProgressInfo far;
+    far.AttachActor(&actor);
+    EXPECT_EQ(Fem(w).BuildFarNodes(9, &w.link.core(), nullptr, far), 0);
+    EXPECT_EQ(Fem(w).GetFarNode(2), nullptr);
+    EXPECT_NE(Fem(w).GetFarNode(1), nullptr);
+    EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+    far.AttachActor(nullptr);
+}
 
 TEST(FarEnd, AHopThatGoesDownAndComesBackAsksForARebuild) {
     World w("far_hops");

@@ -142,8 +142,25 @@ TEST(VamoNode, AnEquipmentStructureClaimingBytesItLacksIsRefused) {
     CQelProgressActor actor;
     sink.AttachActor(&actor);
     EXPECT_EQ(v.Build(sink), QEL_E_NODE_ANSWER);
-    EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_NODE_ANSWER);
     EXPECT_EQ(v.node.GetEQStructureDim(), 0);
+}
+
+// A status answer of one byte (a refusal) is listed as bad data and answered as a bad node answer.
+TEST(VamoNode, AOneByteStatusAnswerIsNoFrame) {
+    VamoWorld v;
+    CQelProgressInfo sink;
+    ASSERT_EQ(v.Build(sink), 0);
+    CQelProgressActor actor;
+    sink.AttachActor(&actor);
+    v.w.link.node().injectFault("k:20,1,4,1,k:7,200,6", sim::Fault::RefuseFunctional, 1);
+    std::vector<BYTE> buffer(4096);
+    bool changed = false;
+    EXPECT_EQ(v.node.ScanStatusOnlyNE(changed, &v.w.link.core(), sink, buffer.data()), QEL_E_NODE_ANSWER);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    EXPECT_EQ(actor.GetFailureList().front()->GetErrorCode(), QEL_E_INVALID_DATA);
+    sink.AttachActor(nullptr);
 }
 
 struct StatusCase {

@@ -123,12 +123,15 @@ TEST_F(TrapTableTest, TextFormKeepsNoCommunityAndLoadsAsAddedRows) {
     EXPECT_EQ(t.SetValueFromString(text), 1);
     EXPECT_EQ(t.addedRows().size(), 3u);
     EXPECT_EQ(t.getAll().size(), 5u);
-    // Rows equal to the node's but for the community they leave out are not sent again.
+    // Rows equal to the node's but for the community they leave out are not sent again; a row
+    // the node lacks is never added without its community, and the write says so.
     sentSince();
     EXPECT_EQ(write(t), 0);
-    const auto adds = sentSince("k:6,2,200,2,1,1,1,1");
-    ASSERT_EQ(adds.size(), 1u);
-    EXPECT_EQ(table("sim:traps"), std::string(kTraps) + "9;;1;10.0.0.9;162;me;0\n");
+    EXPECT_TRUE(sentSince("k:6,2,200,2,1,1,1,1").empty());
+    EXPECT_EQ(table("sim:traps"), std::string(kTraps));
+    std::vector<std::string> kept;
+    t.ListKeptSecrets(kept);
+    EXPECT_EQ(kept, std::vector<std::string>{"Trap destination 9 (10.0.0.9): not added, no community"});
 }
 
 TEST_F(TrapTableTest, NodeFileRoundTripToAnotherNode) {
@@ -144,8 +147,21 @@ TEST_F(TrapTableTest, NodeFileRoundTripToAnotherNode) {
     ASSERT_TRUE(fromFile.del(2));
     fromFile.SetValueFromString(text);
     EXPECT_EQ(fromFile.WriteIntoNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
-    EXPECT_EQ(other.node().value("sim:traps").value_or(""),
-              "1;;1;10.0.0.5;162;noc;0\n2;;2;10.0.0.6;1162;ops team;1\n");
+    // The file knows no communities: its rows are left out, none goes in with an empty one.
+    EXPECT_EQ(other.node().value("sim:traps").value_or(""), "");
+    std::vector<std::string> kept;
+    fromFile.ListKeptSecrets(kept);
+    EXPECT_EQ(kept.size(), 2u);
+    // A file row whose index the node holds leaves the node's row as it is.
+    other.node().setValue("sim:traps", "2;kept;7;1.1.1.1;1;x;0\n");
+    CCfgFaultTraps unread(kTrapDef, nullptr);
+    unread.SetValueFromString(text);
+    EXPECT_EQ(unread.WriteIntoNode(&other.core(), m_buffer, sizeof m_buffer, 0), 0);
+    EXPECT_EQ(other.node().value("sim:traps").value_or(""), "2;kept;7;1.1.1.1;1;x;0\n");
+    kept.clear();
+    unread.ListKeptSecrets(kept);
+    EXPECT_EQ(kept, (std::vector<std::string>{"Trap destination 1 (10.0.0.5): not added, no community",
+                                              "Trap destination 2 (10.0.0.6): the node's row left as it is"}));
 }
 
 TEST_F(TrapTableTest, SaveRestore) {
@@ -230,7 +246,13 @@ TEST_F(NtpTableTest, CommandTextsAndDestroy) {
     EXPECT_EQ(sentSince("m:6,2,200,5,3,"), (std::vector<std::string>{"m:6,2,200,5,3,3,3,0x0a000003,0,6",
                                                                      "m:6,2,200,5,3,2,5,0x0a000005,1,4"}));
     EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n5;1;10.0.0.5;4\n");
-    // The deleted server is gone from the item too.
+    // The deleted server stays among the node rows, shown as destroyed, until the next read.
+    const auto rows = t.getAll();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const FenkNtpServerEntry& r) { return r.index() == 3 && r.status() == 6; }),
+              1);
+    ASSERT_EQ(read(t), 0);
     EXPECT_EQ(t.getAll().size(), 2u);
     // A pending row that is not a deletion is simply dropped.
     t.add("6", "0", "10.0.0.6", "4", 150);

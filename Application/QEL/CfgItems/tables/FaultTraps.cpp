@@ -1,5 +1,7 @@
 #include "CfgItems/tables/FaultTraps.h"
 
+#include <algorithm>
+
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
 #include "CfgItems/tables/TableText.h"
@@ -155,8 +157,18 @@ void CCfgFaultTraps::removeDuplicated() {
     m_rows.added = out;
 }
 
-long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
-                                       unsigned int) {
+void CCfgFaultTraps::ListKeptSecrets(std::vector<std::string>& out) const {
+    out.insert(out.end(), m_kept.begin(), m_kept.end());
+}
+
+long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
+                                       unsigned int p1, unsigned int p2) {
+    m_kept.clear();
+    const bool withoutCommunity = std::any_of(m_rows.added.begin(), m_rows.added.end(),
+                                              [](const fmFenkTrapDestEntry& r) { return r.community().empty(); });
+    // Rows from a node file carry no community: only the node's own rows tell which of them
+    // are there already; without them every such row is kept back.
+    if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ)) ReadOnceFromNode(link, buffer, size, unit, p1, p2);
     removeDuplicated();
     WriteOutcome outcome;
     const std::string removeTmpl = commandTemplate(kRemoveRow, true);
@@ -180,9 +192,14 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int
     for (const auto& row : m_rows.added) {
         fmFenkTrapDestEntry sent = row;
         if (sent.community().empty()) {
-            const auto* onNode =
-                m_rows.find([&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
-            if (onNode) sent.setCommunity(onNode->community());
+            // Never added with an empty community; a node row of that index stays as it is.
+            const bool indexOnNode = std::any_of(m_rows.node.begin(), m_rows.node.end(),
+                                                 [&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
+            m_kept.push_back("Trap destination " + std::to_string(row.index()) + " (" +
+                             DWORDToIPText(row.address()) + "): " +
+                             (indexOnNode ? "the node's row left as it is" : "not added, no community"));
+            stillAdded.push_back(row);
+            continue;
         }
         std::vector<std::uint8_t> cmd(addText.begin(), addText.end());
         cmd.insert(cmd.end(), sent.bytes.begin(), sent.bytes.end());

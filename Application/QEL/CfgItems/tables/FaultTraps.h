@@ -35,6 +35,8 @@ public:
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                            unsigned int p2) override;
     long GetExpandedFenkWriteCmd(char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
+    // Rows of the last write that had no community and were not sent.
+    void ListKeptSecrets(std::vector<std::string>& out) const override;
 
 protected:
     void ParsePrivatePart(const std::string&, unsigned int) override {}
@@ -52,4 +54,5 @@ private:
     cfgtables::PendingRows<fmFenkTrapDestEntry> m_rows;
     // Row index as the node holds it -> index to address it by.
     std::map<std::int32_t, std::int32_t> m_indexMap;
+    std::vector<std::string> m_kept;
 };

@@ -153,8 +153,8 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         if (commandFailed(r)) {
             outcome.note(r);
             still.push_back(row);
-        } else if (row.status() != FenkNtpServerEntry::kStatusDelete) {
-            // A server deleted on the node is gone: it is not listed as a node row.
+        } else {
+            // A deleted server stays listed, with its status, until the next read.
             m_node.push_back(row);
         }
     }

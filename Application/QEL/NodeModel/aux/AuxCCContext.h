@@ -128,7 +128,7 @@ public:
     void OptimizeFSCrossConnectionHeap();
     void ValidatePIHeap();
     void ValidateFSHeap(unsigned operatingMode);
-    void ValidateHeaps(unsigned operatingMode) {
+    void ValidateHeaps(unsigned operatingMode) override {
         ValidatePIHeap();
         ValidateFSHeap(operatingMode);
     }

@@ -197,12 +197,17 @@ long CQelFeCBContext::CfgBackUpRestoreUpdateNode(COvraCore* link, CQelProgressIn
         progress->SetActionString(base::format("Waiting after restore (%d seconds remaining)...", total),
                                   total);
     const std::int64_t start = base::nowMs();
+    bool cancelled = false;
     for (;;) {
         const std::int64_t elapsed = (base::nowMs() - start) / 1000;
         const std::int64_t remaining = total * 1000LL - 1000 * elapsed;
         if (remaining <= 0) break;
-        // The unit is restarting: waiting on is the user's choice, the worker is not held hostage.
-        if (progress && !progress->GetContinueFlag()) return QEL_E_CANCELLED;
+        // The unit is restarting: waiting on is the user's choice, the worker is not held
+        // hostage. The re-read below runs all the same, or the model shows the old values.
+        if (progress && !progress->GetContinueFlag()) {
+            cancelled = true;
+            break;
+        }
         base::sleepMs(200);
         if (progress) {
             const int seconds = static_cast<int>(remaining / 1000);
@@ -214,11 +219,16 @@ long CQelFeCBContext::CfgBackUpRestoreUpdateNode(COvraCore* link, CQelProgressIn
     if (!CreateDynVariables()) return QEL_E_OUTOFMEMORY;
     CQelNe* ne = Ne();
     if (!ne) return QEL_E_FAIL;
+    // A cancelled sink would stop the re-read at once: it gets a sink of its own that still
+    // records failures in the running actor.
     CQelProgressInfo own;
-    const long r = ne->ReadMandatoryCfgItemsFromNode(link, m_buffer.data(), progress ? *progress : own);
+    if (progress) own.AttachActor(progress->GetActor());
+    const long r =
+        ne->ReadMandatoryCfgItemsFromNode(link, m_buffer.data(), progress && !cancelled ? *progress : own);
+    own.AttachActor(nullptr);
     if (r < 0) return QEL_E_UNIT_COMMAND;
     if (progress) progress->SetPgPosition(1);
-    return r;
+    return cancelled ? QEL_E_CANCELLED : r;
 }
 
 long CQelFeCBContext::Run(COvraCore* link, CQelProgressInfo* progress, bool restore) {

@@ -27,6 +27,10 @@ std::string FioString(unsigned id) {
         {6504, "The file %s was created with an older version of the manager. If it is saved using this version of "
                "the node manager it may not open correctly with older versions of the manager. Do you want to "
                "open this file?"},
+        {6505, "The file %s was created with a newer version of the manager (file format %s). This version of the "
+               "node manager may not read all of it. Do you want to open this file?"},
+        {6506, "The file %s has a file format version that is not known (%s). It may not open correctly. Do you "
+               "want to open this file?"},
     };
     auto it = table.find(id);
     return it == table.end() ? std::string() : it->second;

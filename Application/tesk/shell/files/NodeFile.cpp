@@ -1,5 +1,6 @@
 #include "shell/files/NodeFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -223,6 +224,18 @@ bool CFioFile::Save(const std::string& path) {
     return ok;
 }
 
+int CompareFormatVersions(const std::string& version, const std::string& current) {
+    // "NN.NN.NNN": digits in fixed places, so equal-length texts compare as numbers do.
+    auto wellFormed = [](const std::string& v) {
+        if (v.size() != 9 || v[2] != '.' || v[5] != '.') return false;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (i != 2 && i != 5 && !std::isdigit(static_cast<unsigned char>(v[i]))) return false;
+        return true;
+    };
+    if (!wellFormed(version) || !wellFormed(current) || version == current) return 0;
+    return version < current ? -1 : 1;
+}
+
 long CFioFileNode::ReadBody(CQelFile& file, const std::string& path) {
     if (!m_pModel) return QEL_E_FAIL;
     const std::string nodeType = m_header.GetNodeType();
@@ -230,8 +243,13 @@ long CFioFileNode::ReadBody(CQelFile& file, const std::string& path) {
     const std::string version = m_header.GetFileFormatVersion();
     const bool converted = version != tesk::kNodeFileFormat;
     if (converted) {
-        std::string q = FioString(6504);
-        if (auto p = q.find("%s"); p != std::string::npos) q.replace(p, 2, path);
+        // Older, newer or not a version at all: the question says which.
+        const int order = CompareFormatVersions(version, tesk::kNodeFileFormat);
+        std::string q = FioString(order < 0 ? 6504 : order > 0 ? 6505 : 6506);
+        if (auto p = q.find("%s"); p != std::string::npos) {
+            q.replace(p, 2, path);
+            if (auto v = q.find("%s", p + path.size()); v != std::string::npos) q.replace(v, 2, version);
+        }
         if (fw::interaction().message(q, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
             return RESULT_NODEFILE_DECLINED;
     }

@@ -92,6 +92,10 @@ protected:
     long m_lastOpen = 0;
 };
 
+// -1 when version is an older node-file format than current, 1 when newer, 0 when they are
+// equal or either is not a format version.
+int CompareFormatVersions(const std::string& version, const std::string& current);
+
 class CFioFileNode : public CFioFile {
 public:
     explicit CFioFileNode(CQel* model) : CFioFile(model) {}

@@ -281,6 +281,32 @@ TEST_F(NodeFileTest, OlderFormatAsksAndOpensConvertedOnYes) {
     EXPECT_NE(other.GetNodePtr(), nullptr);
 }
 
+TEST_F(NodeFileTest, NewerOrUnknownFormatSaysWhichItIs) {
+    World world("pelta_single");
+    const fs::path path = dir / "other.nod";
+    SaveNode(world, path);
+    const auto saved = readAll(path);
+    struct Case {
+        const char* version;
+        const char* said;
+    };
+    for (const Case c : {Case{"01.10.000", "created with an older version"},
+                         Case{"01.30.000", "created with a newer version of the manager (file format 01.30.000)"},
+                         Case{"zz.1x.000", "file format version that is not known (zz.1x.000)"}}) {
+        auto bytes = saved;
+        std::memcpy(bytes.data() + 6, c.version, 9);
+        writeAll(path, bytes);
+        CQel other;
+        QelInstallNodeFamilies(other);
+        CFioFileNode reader(&other);
+        ask.clear();
+        ask.answerMessage(fw::IdNo);
+        EXPECT_FALSE(reader.Open(path.string())) << c.version;
+        ASSERT_EQ(ask.messages().size(), 1u) << c.version;
+        EXPECT_NE(ask.messages()[0].text.find(c.said), std::string::npos) << ask.messages()[0].text;
+    }
+}
+
 // A body writer that fails half way, as a full disk would.
 class FailingNodeFile : public CFioFileNode {
 public:
