@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debug + ASan/UBSan tree and runs every test through ctest.
+# Builds and runs every test twice: Debug + ASan/UBSan (preset "test"), then the shipped
+# optimisation with assertions kept (preset "release"). Arguments go to both ctest runs;
+# VM_TEST_PRESETS="release" runs only the presets it names.
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
 vm_install_packages
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$(vm_jobs)"
 export QT_QPA_PLATFORM=offscreen
-ctest --preset test -j "$(vm_jobs)" "$@"
+failed=()
+for preset in ${VM_TEST_PRESETS:-test release}; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$(vm_jobs)"
+    ctest --preset "$preset" -j "$(vm_jobs)" "$@" || failed+=("$preset")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Tests failed in: ${failed[*]}" >&2
+    exit 1
+fi

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <atomic>
 #include <mutex>
 
 namespace fw {
@@ -29,9 +30,15 @@ public:
         std::lock_guard<std::mutex> g(m_mutex);
         if (!m_receiver) return false;
         // postEvent is thread-safe; holding the lock keeps the receiver alive meanwhile.
-        QCoreApplication::postEvent(m_receiver, new MessageEvent(id, wParam, lParam));
+        auto* event = new MessageEvent(id, wParam, lParam);
+        m_posted.fetch_add(1, std::memory_order_release);
+        QCoreApplication::postEvent(m_receiver, event);
         return true;
     }
+    // Qt's queue hands an event to the UI thread under locks of its own, which ThreadSanitizer
+    // cannot see; the receiver calls this before it touches an event, saying the same in a form
+    // it can.
+    void Received() const { (void)m_posted.load(std::memory_order_acquire); }
     void detach() {
         std::lock_guard<std::mutex> g(m_mutex);
         m_receiver = nullptr;
@@ -40,6 +47,7 @@ public:
 private:
     std::mutex m_mutex;
     QObject* m_receiver;
+    std::atomic<unsigned> m_posted{0};
 };
 
 MessagePort::MessagePort(QObject* owner)
@@ -70,6 +78,7 @@ std::shared_ptr<base::MessageTarget> MessagePort::target() const {
 }
 
 bool MessagePort::event(QEvent* e) {
+    m_mailbox->Received();
     if (e->type() == kMessageEvent) {
         auto* m = static_cast<MessageEvent*>(e);
         send(m->id, m->w, m->l);

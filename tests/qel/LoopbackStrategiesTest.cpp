@@ -725,7 +725,8 @@ TEST(LoopbackStrategyOnTheFamilies, BusLoopbacksFromTheModel) {
         w.ne()->AdoptStrategyOperatingMode(adopted);
         std::unique_ptr<CStrategyOperatingMode> s(adopted);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(typeid(*s), *c.type) << c.profile;
+        const CStrategyOperatingMode& strategy = *s;
+        EXPECT_EQ(typeid(strategy), *c.type) << c.profile;
         Page page;
         page.unit = indoor;
         s->SetPage(&page);
@@ -754,7 +755,8 @@ TEST(LoopbackStrategyOnTheFamilies, PeltaModeTwoShowsRolesAndDirectionsFromTheSc
     ne.AdoptStrategyOperatingMode(adopted);
     std::unique_ptr<CStrategyOperatingMode> s(adopted);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(typeid(*s), typeid(CStrategySingleAndProt2IU2OUORVU19));
+    const CStrategyOperatingMode& strategy = *s;
+    EXPECT_EQ(typeid(strategy), typeid(CStrategySingleAndProt2IU2OUORVU19));
     Page a, b;
     a.unit = ne.FindFe("1");
     b.unit = ne.FindFe("2");

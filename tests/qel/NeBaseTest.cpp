@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <thread>
+#include <memory>
+#include <atomic>
 
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
@@ -197,6 +200,58 @@ TEST(FormatDbmTest, ChecksTheAnswerLength) {
     const BYTE b[] = {0x02, 0xD8, 0x00, 0x03};
     EXPECT_EQ(FormatDbmFromByte(b, 4), "-40 dBm");
     EXPECT_EQ(FormatDbmFromByte(b, 2), "");
+}
+
+// The UI holds the element while the connect worker replaces it: the held one stays whole until
+// let go, and readers on another thread always meet a whole element (tools/tsan.sh checks the
+// sharing itself).
+TEST(ModelRootTest, AHeldElementOutlivesItsReplacement) {
+    qeltest::ScopedTestFamily family;
+    CQel& root = family.root();
+    ASSERT_EQ(root.CreateNewNetworkElement("Vantor 19"), 0);
+    std::shared_ptr<CQelNe> held = root.GetNode();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held.get(), root.GetNodePtr());
+    held->SetDirty(true);
+    const std::weak_ptr<CQelNe> watch = held;
+    ASSERT_EQ(root.CreateNewNetworkElement("Vantor 19"), 0);
+    EXPECT_NE(root.GetNodePtr(), held.get());
+    bool dirty = false;
+    held->IsDirty(dirty);
+    EXPECT_TRUE(dirty);
+    held.reset();
+    EXPECT_TRUE(watch.expired());
+    root.DeleteNetworkElement();
+    EXPECT_EQ(root.GetNode(), nullptr);
+    EXPECT_EQ(root.GetNodePtr(), nullptr);
+}
+
+TEST(ModelRootTest, ReadersOnAnotherThreadMeetReplacements) {
+    qeltest::ScopedTestFamily family;
+    CQel& root = family.root();
+    ASSERT_EQ(root.CreateNewNetworkElement("Vantor 19"), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::thread ui([&] {
+        while (!stop) {
+            if (const std::shared_ptr<CQelNe> ne = root.GetNode()) {
+                bool dirty = false;
+                ne->IsDirty(dirty);
+                std::string variable;
+                ne->GetNodeVariable(variable);
+                ++seen;
+            }
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (root.CreateNewNetworkElement("Vantor 19") != 0) ++failures;
+        if (i % 50 == 0) root.DeleteNetworkElement();
+    }
+    while (seen == 0) std::this_thread::yield();
+    stop = true;
+    ui.join();
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -301,6 +301,90 @@ TEST_F(TableLists, OspfAreasWithTheirRanges) {
     EXPECT_EQ(control.GetItemCount(), 4);
 }
 
+// The list knows its rows by area and range ids, so a re-read (new row objects, maybe at the
+// freed rows' addresses) keeps the user's choice, and a row that went away is never removed in
+// its place.
+TEST_F(TableLists, OspfSelectionSurvivesAReadByIdentityNotAddress) {
+    const std::string kNode = "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\nA;4;0.0.0.2;0\n";
+    struct Case {
+        const char* name;
+        std::string nodeAfter;
+        int selected;          // list row
+        int removedRange;      // range index the Remove() queues; -1 none
+        std::size_t rowsLeft;  // list rows after Remove()
+    };
+    const Case cases[] = {
+        {"unchanged node, range 2", kNode, 2, 2, 3},
+        {"unchanged node, area 4", kNode, 3, -1, 3},
+        // Range 2 went away on the node and range 3 came: the row at the same place is another.
+        {"range replaced", "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;3;11.0.0.0;255.0.0.0;0\nA;4;0.0.0.2;0\n",
+         2, -1, 4},
+        // Area 0.0.0.2 went away; another area stands in its place.
+        {"area replaced", "A;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\nA;5;0.0.0.9;0\n",
+         3, -1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed("sim:ospf", kNode);
+        CCfgOSPFArea item(kOspfDef, nullptr);
+        ASSERT_EQ(read(item), 0);
+        CfgCtrlOSPFArea control;
+        ASSERT_TRUE(host.load(control, kList, &item));
+        ASSERT_TRUE(host.load(control, kList));
+        control.SelectRows({c.selected});
+        OSPFItem* before = control.Get();
+        ASSERT_NE(before, nullptr);
+        const std::string name = before->GetName(), id = before->GetId(), address = before->GetAddress();
+
+        seed("sim:ospf", c.nodeAfter);
+        ASSERT_EQ(read(item), 0);
+        OSPFItem* after = control.Get();
+        const bool same = c.nodeAfter == kNode;
+        ASSERT_EQ(after != nullptr, same);
+        if (after) {
+            EXPECT_EQ(after->GetName(), name);
+            EXPECT_EQ(after->GetId(), id);
+            EXPECT_EQ(after->GetAddress(), address);
+        }
+        control.Remove();
+        if (c.removedRange >= 0) {
+            ASSERT_EQ(item.pendingRemovals().size(), 1u);
+            EXPECT_EQ(item.pendingRemovals()[0]->GetRangeIndex(), c.removedRange);
+        } else if (same) {
+            ASSERT_EQ(item.pendingRemovals().size(), 1u);
+            EXPECT_EQ(item.pendingRemovals()[0]->GetItemType(), ospf_area_item);
+        } else {
+            EXPECT_TRUE(item.pendingRemovals().empty());
+        }
+        EXPECT_TRUE(control.Update());
+        EXPECT_EQ(static_cast<std::size_t>(control.GetItemCount()), c.rowsLeft);
+    }
+}
+
+// Two ranges alike in every id: the second selected is the second removed.
+TEST_F(TableLists, OspfEqualRangesAreToldApartByOrder) {
+    seed("sim:ospf", "A;3;0.0.0.1;1\n");
+    CCfgOSPFArea item(kOspfDef, nullptr);
+    ASSERT_EQ(read(item), 0);
+    CfgCtrlOSPFArea control;
+    show(control, item);
+    for (std::uint8_t advertise : {0, 1}) {
+        auto* r = new OSPFRangeItem;
+        r->m_areaId = 1;
+        r->m_address = 0x0A000000;
+        r->m_mask = 0xFF000000;
+        r->m_advertise = advertise;
+        ASSERT_TRUE(control.AddRange(r));
+    }
+    ASSERT_EQ(control.GetItemCount(), 3);
+    control.SelectRows({2});
+    ASSERT_NE(control.Get(), nullptr);
+    EXPECT_EQ(control.Get()->GetAdvertise(), "yes");
+    control.Remove();
+    ASSERT_EQ(item.GetAll()[0]->m_ranges.size(), 1u);
+    EXPECT_EQ(item.GetAll()[0]->m_ranges[0]->GetAdvertise(), "no");
+}
+
 // An area whose name can't be had: the fill meets an exception half way.
 struct BrokenArea : OSPFAreaItem {
     std::string GetName() override { throw std::runtime_error("no name"); }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <algorithm>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     ModalWatch& operator=(const ModalWatch&) = delete;
 
     // How many showings were acted on.
+    // Read by tests on other threads too.
     int count() const { return m_count; }
 
 private:
@@ -46,7 +48,7 @@ private:
     std::function<void(T&)> m_act;
     QTimer m_timer;
     std::vector<QPointer<QWidget>> m_acted;
-    int m_count = 0;
+    std::atomic<int> m_count{0};
 };
 
 }  // namespace tesktest

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "CfgItems/QelFemUtil.h"
 #include "NodeModel/QelItems.h"
@@ -66,21 +67,24 @@ CQelQueryLock::~CQelQueryLock() {
 }
 
 void CQel::InstallNetworkElement(CQelNe* ne) {
-    CQelNe* old = nullptr;
+    std::shared_ptr<CQelNe> next;
+    try {
+        next.reset(ne);
+    } catch (const std::bad_alloc&) {
+        // reset deleted ne: the model is left without an element, never with a half one.
+        next = nullptr;
+    }
+    std::shared_ptr<CQelNe> old;
     {
         CQelQueryLock g(this);
-        old = m_ne;
-        m_ne = ne;
+        std::lock_guard<std::mutex> n(m_neMutex);
+        old = std::exchange(m_ne, std::move(next));
     }
-    delete old;
+    // Freed here outside the locks, or later by a reader that still holds it.
 }
 
 void CQel::DeleteNetworkElement() {
-    if (m_ne) {
-        CQelQueryLock g(this);
-        delete m_ne;
-        m_ne = nullptr;
-    }
+    InstallNetworkElement(nullptr);
     flushDeathRow();
 }
 
@@ -513,7 +517,7 @@ bool CQel::ActionOnModel(int action) {
 long CQel::CreateNeEnum(CQelNeQuery*& query) {
     query = nullptr;
     try {
-        query = new CQelNeQuery(m_ne);
+        query = new CQelNeQuery(m_ne.get());
     } catch (const std::bad_alloc&) {
         return QEL_E_FAIL;
     }
@@ -553,7 +557,7 @@ long CQel::QueryActiveOUSlotByteFut(BYTE& slot) {
 template <class F>
 long CQel::WithCco(F f) {
     CQelQueryLock g(this);
-    auto* cco = dynamic_cast<CQelCcoQueryIF*>(m_ne);
+    auto* cco = dynamic_cast<CQelCcoQueryIF*>(m_ne.get());
     return cco ? f(*cco) : QEL_E_FAIL;
 }
 

@@ -53,7 +53,17 @@ public:
     CQel& operator=(const CQel&) = delete;
 
     static CQel* GetInstance();
-    CQelNe* GetNodePtr() const { return m_ne; }
+    // The current network element. The raw pointer is for the thread that replaces elements and for
+    // holders of the model lock; a thread that may meet a replacement (the UI while the connect
+    // worker runs) takes GetNode, which keeps the element alive while it is held.
+    CQelNe* GetNodePtr() const {
+        std::lock_guard<std::mutex> g(m_neMutex);
+        return m_ne.get();
+    }
+    std::shared_ptr<CQelNe> GetNode() const {
+        std::lock_guard<std::mutex> g(m_neMutex);
+        return m_ne;
+    }
     void SetRegistryInfo(CQelSettingsIF* settings) { m_settings = settings; }
     CQelSettingsIF* GetRegistryInfo() const { return m_settings; }
     void SetSwdlPacketEffectiveSize(int size) { m_swdlPacketSize = size; }
@@ -150,13 +160,16 @@ public:
 
 private:
     friend class CQelQueryLock;
-    // Puts ne in place of the current network element under the lock and deletes the old one.
+    // Puts ne (may be null) in place of the current network element under the lock; the old one
+    // goes when its last holder lets it go.
     void InstallNetworkElement(CQelNe* ne);
     // Runs f on the current element's cross-connection answers under the lock.
     template <class F>
     long WithCco(F f);
 
-    CQelNe* m_ne = nullptr;
+    // Written under the model lock and m_neMutex, read under either.
+    std::shared_ptr<CQelNe> m_ne;
+    mutable std::mutex m_neMutex;
     CQelNodeFileIF* m_storage = nullptr;
     std::vector<CQelFePosition> m_wizardRecords;
     base::Semaphore m_lock{1, 1};

@@ -345,21 +345,36 @@ std::vector<CCfgCtrlList::Column> CfgCtrlOSPFArea::Columns(int w) const {
             {"Address", sixth - 1, true}, {"Mask", sixth - 1, true}, {"Advertise", sixth - 1, false}};
 }
 
-bool CfgCtrlOSPFArea::Fill() {
+std::vector<std::pair<OSPFItem*, CfgCtrlOSPFArea::RowKey>> CfgCtrlOSPFArea::KeyedRows() const {
+    std::vector<std::pair<OSPFItem*, RowKey>> out;
     CCfgOSPFArea* item = Item();
-    if (!item) return false;
-    auto row = [this](OSPFItem* r) {
-        AppendRow({r->GetName(), r->GetId(), r->GetType(), r->GetAddress(), r->GetMask(), r->GetAdvertise()},
-                  reinterpret_cast<std::uintptr_t>(r));
+    if (!item) return out;
+    auto add = [&out](OSPFItem* row, RowKey key) {
+        for (const auto& earlier : out)
+            if (earlier.second == key) ++key.ordinal;
+        out.emplace_back(row, key);
     };
+    for (OSPFAreaItem* area : item->GetAll()) {
+        add(area, RowKey{false, area->m_areaId, 0, 0, 0, 0});
+        for (OSPFRangeItem* r : area->m_ranges)
+            add(r, RowKey{true, area->m_areaId, r->m_rangeIndex, r->m_address, r->m_mask, 0});
+    }
+    return out;
+}
+
+bool CfgCtrlOSPFArea::Fill() {
+    if (!Item()) return false;
+    m_rowKeys.clear();
     try {
-        for (OSPFAreaItem* area : item->GetAll()) {
-            row(area);
-            for (OSPFRangeItem* range : area->m_ranges) row(range);
+        for (const auto& [r, key] : KeyedRows()) {
+            AppendRow({r->GetName(), r->GetId(), r->GetType(), r->GetAddress(), r->GetMask(), r->GetAdvertise()},
+                      m_rowKeys.size());
+            m_rowKeys.push_back(key);
         }
     } catch (const std::exception&) {
         // Half a table would pass for the whole one.
         DeleteAllItems();
+        m_rowKeys.clear();
         return false;
     }
     return true;
@@ -413,16 +428,14 @@ bool CfgCtrlOSPFArea::AddRange(OSPFRangeItem* range) {
 }
 
 OSPFItem* CfgCtrlOSPFArea::Get() const {
-    CCfgOSPFArea* item = Item();
     const int row = FirstSelected();
-    if (!item || row < 0) return nullptr;
-    auto* wanted = reinterpret_cast<OSPFItem*>(static_cast<std::uintptr_t>(GetItemData(row)));
-    // The item may have been read again since the list was filled: hand out only its own rows.
-    for (OSPFAreaItem* a : item->GetAll()) {
-        if (a == wanted) return a;
-        for (OSPFRangeItem* r : a->m_ranges)
-            if (r == wanted) return r;
-    }
+    if (!Item() || row < 0) return nullptr;
+    const std::uint64_t data = GetItemData(row);
+    if (data >= m_rowKeys.size()) return nullptr;
+    // The item may have been read again since the list was filled: hand out the row that is
+    // still the selected one, or none.
+    for (const auto& [r, key] : KeyedRows())
+        if (key == m_rowKeys[data]) return r;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // never a real row.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CfgItems/tables/FaultTraps.h"
@@ -147,9 +148,26 @@ protected:
     bool AutoSizes() const override { return true; }
 
 private:
+    // What a row is, independent of where the item keeps it: a re-read makes new row objects
+    // (possibly at the addresses of freed ones) but the same area and range ids. Equal rows are
+    // told apart by their order.
+    struct RowKey {
+        bool range = false;
+        std::uint32_t areaId = 0;
+        std::uint16_t rangeIndex = 0;
+        std::uint32_t address = 0;
+        std::uint32_t mask = 0;
+        int ordinal = 0;
+        bool operator==(const RowKey&) const = default;
+    };
+    // The item's rows in list order with their keys.
+    std::vector<std::pair<OSPFItem*, RowKey>> KeyedRows() const;
+
     CCfgOSPFArea* Item() const { return dynamic_cast<CCfgOSPFArea*>(m_pCfgObject); }
     // True when the range is a row the table (or its pending removals) already holds.
     bool IsTableRange(const OSPFRangeItem* range) const;
+
+    std::vector<RowKey> m_rowKeys;  // a list row's data is its index here
 };
 
 class CfgCtrlRemappingTable : public CCfgCtrlList {

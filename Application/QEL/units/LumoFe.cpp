@@ -350,10 +350,12 @@ long CQelLumoFe::QScRadioState(int& state) {
     return 0;
 }
 long CQelLumoFe::QScRxLevel(std::string& text) {
+    std::lock_guard<std::mutex> g(m_statusMutex);
     text = m_rxLevel;
     return 0;
 }
 long CQelLumoFe::QScBERStatus(unsigned& status) {
+    std::lock_guard<std::mutex> g(m_statusMutex);
     status = m_berStatus;
     return 0;
 }
@@ -363,7 +365,8 @@ long CQelLumoFe::QScHopUp(bool& up) {
 }
 long CQelLumoFe::QScTxPowerStatus(bool& on) {
     // The radio transmits in its operating and forced-transmit states.
-    on = m_radioState == 0 || m_radioState == 2;
+    const unsigned state = m_radioState;
+    on = state == 0 || state == 2;
     return 0;
 }
 
@@ -375,10 +378,10 @@ long CQelLumoFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& pr
     const bool usable = state == 0 || state == 1;
     bool up = false;
     long r = ScanHopUp(link, up, buffer, &progress);
-    if (up != m_hopUp) changed = true;
-    m_hopUp = up;
+    if (up != m_hopUp.exchange(up)) changed = true;
     // Without a level there is no BER worth showing either.
     auto level = [&](const std::string& text) {
+        std::lock_guard<std::mutex> g(m_statusMutex);
         if (m_rxLevel != text) changed = true;
         m_rxLevel = text;
         m_berStatus = 2;
@@ -397,23 +400,30 @@ long CQelLumoFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& pr
         qelunits::RecordRead(&progress, rx.get(), r, m_feNumber);
         return r;
     }
-    m_rxLevel = FormatDbmFromByte(buffer, length);
-    if (m_rxLevel.empty()) m_rxLevel = kNA;
+    std::string text = FormatDbmFromByte(buffer, length);
+    if (text.empty()) text = kNA;
+    unsigned berStatus = 2;
+    bool berFailed = false;
     if (InList(this, 74)) {
         auto ber = Make<CCfgUInt>(20539u, static_cast<CCfgParent*>(nullptr));
-        if (!ber) return QEL_E_OUTOFMEMORY;
+        if (!ber) {
+            std::lock_guard<std::mutex> g(m_statusMutex);
+            m_rxLevel = std::move(text);
+            return QEL_E_OUTOFMEMORY;
+        }
         r = ber->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), kBufferSize, m_feNumber,
                                   CFG_NO_PARAM, CFG_NO_PARAM);
         if (Failed(r, *ber)) {
-            m_berStatus = 2;
+            berFailed = true;
             qelunits::RecordRead(&progress, ber.get(), r, m_feNumber);
-            return r;
+        } else {
+            berStatus = static_cast<unsigned>(ber->GetValue());
         }
-        m_berStatus = static_cast<unsigned>(ber->GetValue());
-    } else {
-        m_berStatus = 2;
     }
-    if (m_rxLevel != kNA) changed = true;
+    if (!berFailed && text != kNA) changed = true;
+    std::lock_guard<std::mutex> g(m_statusMutex);
+    m_rxLevel = std::move(text);
+    m_berStatus = berStatus;
     return r;
 }
 

@@ -2,8 +2,10 @@
 // of the radio's channel table, with radio modes, commissioning, the channel database and the
 // noise measurement.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "NodeModel/QelFe.h"
@@ -152,11 +154,15 @@ private:
     std::unique_ptr<CCfgInt> m_hopStatus;
     std::unique_ptr<BYTE[]> m_work;
     // Receiving only until the model learns otherwise: the radio's own item starts there too.
-    unsigned m_radioState = 1;
+    // Node work sets it on a worker while the equipment picture reads it.
+    std::atomic<unsigned> m_radioState{1};
     int m_noiseMeasurementTime_ms = 0;
     std::int64_t m_noiseMeasurementStart = 0;  // s
     int m_noiseStep = -1;
-    bool m_hopUp = false;
+    // The status scan writes these on the poller thread while the equipment picture reads them:
+    // the texts only under m_statusMutex, which is never held while the node is asked.
+    std::atomic<bool> m_hopUp{false};
+    mutable std::mutex m_statusMutex;
     std::string m_rxLevel;
     unsigned m_berStatus = 2;
 };

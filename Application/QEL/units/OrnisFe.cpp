@@ -412,6 +412,12 @@ long CQelOrnisFe::MakeIncompatibilityCheckToNodeUnit(COvraCore* link, BYTE* buff
 
 long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) {
     char* b = reinterpret_cast<char*>(buffer);
+    using Guard = std::lock_guard<std::mutex>;
+    auto noLevel = [&] {
+        Guard g(m_statusMutex);
+        SetLevel(m_rxLevel, kNA, changed);
+        m_berStatus = 2;
+    };
     long r = 0;
     if (auto* model = dynamic_cast<CCfgList*>(FindCfgItem(1104))) {
         // Read into a temporary item: the model's item may hold the user's unsent edit.
@@ -419,14 +425,19 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
         if (!power) return QEL_E_OUTOFMEMORY;
         r = power->ReadOnceFromNode(link, b, kBufferSize, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
         if (Failed(r, *power)) {
-            if (m_txPowerOn) changed = true;
-            m_txPowerOn = false;
-            m_scannedTxPower = -1;
+            {
+                Guard g(m_statusMutex);
+                if (m_txPowerOn) changed = true;
+                m_txPowerOn = false;
+                m_scannedTxPower = -1;
+            }
             qelunits::RecordRead(&progress, power.get(), r, m_feNumber);
             return r;
         }
         if (r >= 0) {
             const int attr = power->GetFenkAttr();
+            // The model's item too: QScTxPowerStatus reads it under the same lock.
+            Guard g(m_statusMutex);
             m_scannedTxPower = attr;
             if ((attr != 0) != m_txPowerOn) changed = true;
             if (!model->IsModified() && attr >= 0) {
@@ -440,62 +451,65 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
     r = lock->ReadOnceFromNode(link, b, kBufferSize, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
     if (r < 0 && lock->ReturnsAlwaysError()) r = 0;
     if (r < 0) {
-        SetLevel(m_rxLevel, kNA, changed);
-        m_berStatus = 2;
+        noLevel();
         qelunits::RecordRead(&progress, lock.get(), r, m_feNumber);
         return r;
     }
     const std::string& lockText = lock->GetValue();
-    if (lockText.size() < 2 || lockText[1] != 'n') {
-        SetLevel(m_rxLevel, kNA, changed);
-        m_berStatus = 2;
-        if (m_rxLock) changed = true;
-        m_rxLock = false;
-        return r;
+    const bool locked = lockText.size() >= 2 && lockText[1] == 'n';
+    if (!locked) noLevel();
+    {
+        Guard g(m_statusMutex);
+        if (m_rxLock != locked) changed = true;
+        m_rxLock = locked;
     }
-    if (!m_rxLock) changed = true;
-    m_rxLock = true;
+    if (!locked) return r;
     auto level = Temporary<CCfgVoid>(20292);
     if (!level) return QEL_E_OUTOFMEMORY;
     int length = 0;
     r = qelunits::SendReadCommand(link, *level, m_feNumber, buffer, length);
     if (r >= 0 && qelunits::FrameDataLength(buffer, length, 4) < 0) r = QEL_E_INVALID_DATA;
     if (r < 0) {
-        SetLevel(m_rxLevel, kNA, changed);
-        m_berStatus = 2;
+        noLevel();
         qelunits::RecordRead(&progress, level.get(), r, m_feNumber);
         return r;
     }
     // A new level alone is no change worth a repaint.
-    m_rxLevel = FormatDbmFromBytes(buffer, length, 4);
-    if (m_rxLevel.empty()) m_rxLevel = kNA;
-    if (!InList(this, 61)) {
-        m_berStatus = 2;
-        return r;
+    std::string text = FormatDbmFromBytes(buffer, length, 4);
+    if (text.empty()) text = kNA;
+    const bool withBer = InList(this, 61);
+    {
+        Guard g(m_statusMutex);
+        m_rxLevel = std::move(text);
+        if (!withBer) m_berStatus = 2;
     }
+    if (!withBer) return r;
     auto ber = Temporary<CCfgUInt>(20515);
     if (!ber) return QEL_E_OUTOFMEMORY;
     r = ber->ReadFromNode(link, b, kBufferSize, m_feNumber);
-    if (r < 0) {
-        m_berStatus = 2;
-        qelunits::RecordRead(&progress, ber.get(), r, m_feNumber);
-        return r;
+    const unsigned berStatus = r < 0 ? 2u : static_cast<unsigned>(ber->GetValue());
+    {
+        Guard g(m_statusMutex);
+        m_berStatus = berStatus;
     }
-    m_berStatus = static_cast<unsigned>(ber->GetValue());
+    if (r < 0) qelunits::RecordRead(&progress, ber.get(), r, m_feNumber);
     return r;
 }
 
 long CQelOrnisFe::QScRxLevel(std::string& text) {
+    std::lock_guard<std::mutex> g(m_statusMutex);
     text = m_rxLevel;
     return 0;
 }
 
 long CQelOrnisFe::QScBERStatus(unsigned& status) {
+    std::lock_guard<std::mutex> g(m_statusMutex);
     status = m_berStatus;
     return 0;
 }
 
 long CQelOrnisFe::QScTxPowerStatus(bool& on) {
+    std::lock_guard<std::mutex> g(m_statusMutex);
     on = m_txPowerOn;
     if (m_scannedTxPower >= 0) {
         on = m_scannedTxPower != 0;
@@ -511,6 +525,7 @@ long CQelOrnisFe::QScTxPowerStatus(bool& on) {
 long CQelOrnisFe::QScHopUp(bool& up) {
     bool on = false;
     QScTxPowerStatus(on);
+    std::lock_guard<std::mutex> g(m_statusMutex);
     up = m_rxLock && on;
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "NodeModel/QelFe.h"
@@ -65,6 +66,9 @@ private:
 
     std::unique_ptr<std::uint32_t[]> m_txFrequencyRanges;  // 6 lower, then 6 upper limits
     std::unique_ptr<std::int16_t[]> m_txPowerRanges;
+    // The status scan writes these on the poller thread while the equipment picture reads them
+    // on the UI thread: both only under m_statusMutex, which is never held while the node is asked.
+    mutable std::mutex m_statusMutex;
     bool m_rxLock = false;
     std::string m_rxLevel = "N/A";
     unsigned m_berStatus = 2;

@@ -1,6 +1,8 @@
 // The second radio family: items by version, radio state and mode changes, commissioning,
 // the status scan and the send that silences the radio first.
 #include <gtest/gtest.h>
+#include <thread>
+#include <atomic>
 
 #include <string>
 #include <vector>
@@ -233,6 +235,41 @@ TEST_F(LumoNode, SendListensFirstAndSendsNoTransmitterMode) {
     EXPECT_EQ(Writes(), (std::vector<std::string>{"k:5,200,3,1,1"}));
     EXPECT_EQ(hopEnd->GetFenkAttr(), 1);
     EXPECT_EQ(Sent(node(), "k:6,200,1,1,").size(), 1u);
+}
+
+// The poller scans on its thread while the equipment picture reads the status on the UI thread:
+// every read sees a whole value (tools/tsan.sh checks the sharing itself).
+TEST_F(LumoNode, StatusIsReadWhileTheScanRuns) {
+    NodeMode("0");
+    node().setValue("k:11,200,11", "0", static_cast<int>(kRadioFe));
+    node().setValue("k:7,1,200", "-52", static_cast<int>(kRadioFe));
+    std::atomic<bool> done{false};
+    std::thread poller([&] {
+        CQelProgressInfo sink;
+        for (int i = 0; i < 40; ++i) {
+            bool changed = false;
+            radio->ScanStatus(changed, &w.link.core(), sink, buffer.data());
+        }
+        done = true;
+    });
+    int odd = 0;
+    do {
+        std::string level;
+        radio->QScRxLevel(level);
+        unsigned ber = 9;
+        radio->QScBERStatus(ber);
+        bool on = false, up = false;
+        radio->QScTxPowerStatus(on);
+        radio->QScHopUp(up);
+        int state = -1;
+        radio->QScRadioState(state);
+        if ((!level.empty() && level != "N/A" && level != "-52 dBm") || ber > 2 || state < 0 || state > 3) ++odd;
+    } while (!done);
+    poller.join();
+    EXPECT_EQ(odd, 0);
+    std::string level;
+    radio->QScRxLevel(level);
+    EXPECT_EQ(level, "-52 dBm");
 }
 
 }  // namespace

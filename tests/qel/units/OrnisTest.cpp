@@ -1,6 +1,8 @@
 // The first radio family: items by version, the sub-band table, the hardware ranges read at
 // connect, the hardware check before a file is sent, and the status scan.
 #include <gtest/gtest.h>
+#include <thread>
+#include <atomic>
 
 #include <string>
 #include <vector>
@@ -315,6 +317,38 @@ TEST_F(OrnisNode, ScanKeepsAPendingTxPowerEdit) {
     // The status shows what the node does, not the edit.
     radio->QScTxPowerStatus(on);
     EXPECT_TRUE(on);
+}
+
+// The poller scans on its thread while the equipment picture reads the status on the UI thread:
+// every read sees a whole value (tools/tsan.sh checks the sharing itself).
+TEST_F(OrnisNode, StatusIsReadWhileTheScanRuns) {
+    node().setValue("m:8,200,200,1,2", "On", static_cast<int>(kRadioFe));
+    node().setValue("k:7,1,200", "-45", static_cast<int>(kRadioFe));
+    std::atomic<bool> done{false};
+    std::thread poller([&] {
+        CQelProgressInfo sink;
+        for (int i = 0; i < 40; ++i) {
+            bool changed = false;
+            radio->ScanStatus(changed, &w.link.core(), sink, buffer.data());
+        }
+        done = true;
+    });
+    int odd = 0;
+    do {
+        std::string level;
+        radio->QScRxLevel(level);
+        unsigned ber = 9;
+        radio->QScBERStatus(ber);
+        bool on = false, up = false;
+        radio->QScTxPowerStatus(on);
+        radio->QScHopUp(up);
+        if ((level != "N/A" && level != "-45 dBm") || ber > 2) ++odd;
+    } while (!done);
+    poller.join();
+    EXPECT_EQ(odd, 0);
+    std::string level;
+    radio->QScRxLevel(level);
+    EXPECT_EQ(level, "-45 dBm");
 }
 
 }  // namespace

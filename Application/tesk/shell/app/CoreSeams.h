@@ -28,6 +28,8 @@ class ModelCore : public ShellCore {
 public:
     virtual CQel* GetQel() = 0;
     virtual CQelNe* GetNodePtr() = 0;
+    // The element kept alive while held; by default one that lives as long as the core.
+    virtual std::shared_ptr<CQelNe> GetNode() { return std::shared_ptr<CQelNe>(std::shared_ptr<CQelNe>(), GetNodePtr()); }
 };
 
 enum class CoreKind {

@@ -11,6 +11,7 @@ public:
     explicit QelModelCore(const CRegistryInfo& settings);
     CQel* GetQel() override { return &m_qel; }
     CQelNe* GetNodePtr() override { return m_qel.GetNodePtr(); }
+    std::shared_ptr<CQelNe> GetNode() override { return m_qel.GetNode(); }
 
 private:
     QelSettingsAdapter m_settings;

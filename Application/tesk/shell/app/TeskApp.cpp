@@ -294,6 +294,10 @@ CQelNe* CTeskApp::GetNodePtr() const {
     return m_pModel ? m_pModel->GetNodePtr() : nullptr;
 }
 
+std::shared_ptr<CQelNe> CTeskApp::GetNode() const {
+    return m_pModel ? m_pModel->GetNode() : nullptr;
+}
+
 void CTeskApp::SetConnectionState(int state, const std::string& path) {
     if (state == 1 && m_nConnectionState == 1) {
         m_strNodeFilePath = path;

@@ -61,6 +61,8 @@ public:
     void DeleteSecurityCore();
 
     CQelNe* GetNodePtr() const;
+    // For the UI thread, which may meet a worker replacing the element: held, it stays alive.
+    std::shared_ptr<CQelNe> GetNode() const;
     void SetConnectionState(int state, const std::string& path = {});
     void SetLinkState(int state);
 

@@ -63,7 +63,7 @@ void RunPrompt(CQel* model, bool farEnd, bool refusedBefore, PromptState& state)
 }  // namespace
 
 CSecPrivilegeCore::CSecPrivilegeCore(CQel* model, COvraCore* link, bool promptEnabled)
-    : m_pModel(model), m_pLink(link), m_bPromptEnabled(promptEnabled) {
+    : m_pModel(model), m_bPromptEnabled(promptEnabled) {
     // Made on the UI thread: prompts asked from the link's threads are run through this object.
     m_pUi = new QObject;
     if (QCoreApplication::instance()) m_pUi->moveToThread(QCoreApplication::instance()->thread());

@@ -45,7 +45,6 @@ public:
 
 private:
     CQel* m_pModel;
-    [[maybe_unused]] COvraCore* m_pLink;
     std::array<BYTE, 128> m_record{};
     bool m_bPromptEnabled;
     std::atomic<bool> m_bNodeWindow{false};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CQel;
@@ -23,6 +24,8 @@ public:
     virtual ~EqvEnvironment() = default;
     virtual CQel* Model();
     CQelNe* Ne();
+    // The element kept alive while held, for UI-thread reads that may meet a replacement.
+    std::shared_ptr<CQelNe> HeldNe();
     virtual COvraCore* Link();
     // 0 nothing open, 1 a node file, 2 connected.
     virtual int ConnectionState();

@@ -45,6 +45,10 @@ CQelNe* EqvEnvironment::Ne() {
     CQel* m = Model();
     return m ? m->GetNodePtr() : nullptr;
 }
+std::shared_ptr<CQelNe> EqvEnvironment::HeldNe() {
+    CQel* m = Model();
+    return m ? m->GetNode() : nullptr;
+}
 COvraCore* EqvEnvironment::Link() {
     CTeskApp* app = AfxGetTeskApp();
     return app ? app->GetCommCore() : nullptr;
@@ -171,7 +175,7 @@ namespace {
 // the model root's own query would wait for the model lock while the poller reads.
 bool modelChanged() {
     bool dirty = false;
-    if (CQelNe* ne = eqvEnvironment().Ne()) ne->IsDirty(dirty);
+    if (const std::shared_ptr<CQelNe> ne = eqvEnvironment().HeldNe()) ne->IsDirty(dirty);
     return dirty;
 }
 }  // namespace
@@ -282,7 +286,7 @@ void CEqvView::AddCommands() {
     onUpdate(32203, [=, this](fw::CommandUi& ui) { ui.enable(m_bSelectedInModel && can(m_nSelectedUnit, 1)); });
     onUpdate(32204, [=, this](fw::CommandUi& ui) {
         int port = 0;
-        if (CQelNe* ne = eqvEnvironment().Ne()) ne->GetNodeCommunicationPort(port);
+        if (const std::shared_ptr<CQelNe> ne = eqvEnvironment().HeldNe()) ne->GetNodeCommunicationPort(port);
         const bool nearOrPort = m_nSelectedUnit <= 125 || port == 1;
         ui.enable(m_bSelectedInModel && ((nearOrPort && can(m_nSelectedUnit, 0)) ||
                                          (!nearOrPort && eqvEnvironment().FemFullSupport())));
@@ -441,7 +445,7 @@ bool CEqvView::RefreshStatus() {
         env.PostLinkState(r == 0 ? 1 : 2);
         env.ReadFaultStatus();
     }
-    if (m_pPoller) m_pPoller->SetLastRefreshNow();
+    // The poller notes the time itself: m_pPoller belongs to the UI thread, which may be resetting it.
     return true;
 }
 

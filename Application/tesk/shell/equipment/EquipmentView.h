@@ -50,7 +50,7 @@ public:
     bool ApplyRefreshSettings() override;
     // Switches the periodic read off and waits for a read in progress to end.
     bool SuspendAutoRefresh() override;
-    // The status read; runs on the poller thread under the model lock.
+    // The status read; runs on the poller thread under the model lock (the poller notes its time).
     bool RefreshStatus() override;
     bool RefreshEquipment(bool noAsk, long& result);
     bool RefreshFarEndModel(bool force);

@@ -341,12 +341,13 @@ void CapwFrameWnd::AddUpdates() {
     onUpdate(32208, [=](fw::CommandUi& ui) { gate(ui, state() != 1); });
     for (int id : {32187, 32226, 32225}) onUpdate(id, [=](fw::CommandUi& ui) { gate(ui, true); });
     // Cross-connections exist on nodes built around an indoor unit; the AUX and PPP sheet on "Vantor 19".
+    // Toolbar updates run while a connect worker may replace the element: they hold it.
     onUpdate(32148, [=, this](fw::CommandUi& ui) {
-        CQelNe* ne = m_app.GetNodePtr();
+        const std::shared_ptr<CQelNe> ne = m_app.GetNode();
         gate(ui, (state() == 1 || state() == 2) && ne && ne->IsORVUBasedNode() && kindReady(16));
     });
     onUpdate(32221, [=, this](fw::CommandUi& ui) {
-        CQelNe* ne = m_app.GetNodePtr();
+        const std::shared_ptr<CQelNe> ne = m_app.GetNode();
         std::string type;
         gate(ui, ne && ne->GetNodeType(type) >= 0 && type == "Vantor 19");
     });
@@ -485,7 +486,7 @@ void CapwFrameWnd::OnUpdateFrameTitle() {
         title = GetNodeFileTitle(m_app.GetNodeFilePath()) + " - " + base;
     } else if (m_app.GetConnectionState() == 2) {
         std::string name = "<name>", address = "<address>";
-        if (CQelNe* ne = m_app.GetNodePtr()) {
+        if (const std::shared_ptr<CQelNe> ne = m_app.GetNode()) {
             ne->GetNodeName(name);
             ne->GetNodeFenkBusAddress(address);
         }
@@ -509,7 +510,7 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
         default:
             break;
     }
-    CQelNe* ne = m_app.GetNodePtr();
+    const std::shared_ptr<CQelNe> ne = m_app.GetNode();
     if (!ne) return;
     std::string name;
     ne->GetNodeName(name);

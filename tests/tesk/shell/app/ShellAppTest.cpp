@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <atomic>
+#include <deque>
 #include <thread>
 
 #include "NodeModel/QelNe.h"
@@ -34,9 +35,9 @@ namespace {
 
 using base::Scope;
 
-// A core that records what the application does with it.
+// A core that records what the application does with it; cores are used from several threads.
 struct CoreLog {
-    int made = 0, inits = 0, closes = 0, nothingOpen = 0;
+    std::atomic<int> made{0}, inits{0}, closes{0}, nothingOpen{0};
     base::Result initResult = 0;
 };
 
@@ -107,10 +108,14 @@ protected:
         app = std::make_unique<CTeskApp>();
         return app->InitInstance(args, &store);
     }
-    void withCore(tesk::CoreKind kind, CoreLog& log) {
+    // The log lives in the fixture: the application closes its cores in TearDown, after the
+    // test body's locals are gone.
+    CoreLog& withCore(tesk::CoreKind kind) {
+        CoreLog& log = logs.emplace_back();
         tesk::shellSeams().cores[static_cast<std::size_t>(kind)] = [&log](CTeskApp&) {
             return std::make_unique<LoggedCore>(log);
         };
+        return log;
     }
     void withModel() {
         tesk::shellSeams().cores[static_cast<std::size_t>(tesk::CoreKind::Model)] = [](CTeskApp&) {
@@ -120,6 +125,7 @@ protected:
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
 
     base::MemorySettingsStore store;
+    std::deque<CoreLog> logs;  // before app: outlives it
     std::unique_ptr<CTeskApp> app;
 };
 
@@ -187,10 +193,9 @@ TEST_F(ShellApp, FileOnTheCommandLineOpensNothing) {
 }
 
 TEST_F(ShellApp, ConnectionStateDrivesIconsTitleAndConnectedCores) {
-    CoreLog fault, pm, privilege;
-    withCore(tesk::CoreKind::Fault, fault);
-    withCore(tesk::CoreKind::Performance, pm);
-    withCore(tesk::CoreKind::Privilege, privilege);
+    CoreLog& fault = withCore(tesk::CoreKind::Fault);
+    CoreLog& pm = withCore(tesk::CoreKind::Performance);
+    CoreLog& privilege = withCore(tesk::CoreKind::Privilege);
     ASSERT_TRUE(start());
     auto& bar = frame().GetStatusBar();
     EXPECT_EQ(bar.GetConnectionIcon(), 4);
@@ -270,8 +275,7 @@ TEST_F(ShellApp, LinkStateSetsIconAndLostText) {
 }
 
 TEST_F(ShellApp, FaultCoreInUseOutlivesItsDeletion) {
-    CoreLog fault;
-    withCore(tesk::CoreKind::Fault, fault);
+    CoreLog& fault = withCore(tesk::CoreKind::Fault);
     ASSERT_TRUE(start());
     app->SetConnectionState(2);
     tesk::FaultCoreLease lease = app->GetFaultCore();
@@ -284,8 +288,7 @@ TEST_F(ShellApp, FaultCoreInUseOutlivesItsDeletion) {
 }
 
 TEST_F(ShellApp, FaultCoreLeasesFromManyThreadsWhileCoresComeAndGo) {
-    CoreLog fault;
-    withCore(tesk::CoreKind::Fault, fault);
+    CoreLog& fault = withCore(tesk::CoreKind::Fault);
     ASSERT_TRUE(start());
     std::atomic<bool> stop{false};
     std::atomic<int> uses{0};
@@ -310,8 +313,7 @@ TEST_F(ShellApp, FaultCoreLeasesFromManyThreadsWhileCoresComeAndGo) {
 }
 
 TEST_F(ShellApp, CrossConnectionCoreRegistersOnlyWithAModel) {
-    CoreLog cco;
-    withCore(tesk::CoreKind::CrossConnection, cco);
+    CoreLog& cco = withCore(tesk::CoreKind::CrossConnection);
     ASSERT_TRUE(start());
     EXPECT_NE(app->GetCcoCore(), nullptr);
     EXPECT_EQ(cco.inits, 0);

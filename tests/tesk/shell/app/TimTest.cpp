@@ -160,11 +160,12 @@ TEST(TimThreads, DispatchesOnTheFakeClockAndStopsCleanly) {
 
 TEST(TimThreads, RegisteringFromInsideACallbackDoesNotDeadlock) {
     testsupport::ScopedFakeClock fake;
-    CTim t;
-    ASSERT_EQ(t.Start(), 0);
+    // The service is declared last: it ends (and stops calling) before anything it calls dies.
     Recorder r;
     Recorder late;
     unsigned first = 0;
+    CTim t;
+    ASSERT_EQ(t.Start(), 0);
     r.onCall = [&](unsigned id) {
         if (id != first) return;
         t.Unregister(id);
@@ -178,11 +179,11 @@ TEST(TimThreads, RegisteringFromInsideACallbackDoesNotDeadlock) {
 
 TEST(TimThreads, DeletingTheServiceDuringACallEndsItOnceTheCallReturns) {
     testsupport::ScopedFakeClock fake;
-    auto t = std::make_unique<CTim>();
-    ASSERT_EQ(t->Start(), 0);
     Recorder r;
     std::promise<void> inside, release;
     std::shared_future<void> released = release.get_future().share();
+    auto t = std::make_unique<CTim>();
+    ASSERT_EQ(t->Start(), 0);
     r.onCall = [&](unsigned id) {
         // Nothing is due afterwards, so only the request to end can wake the dispatcher again.
         t->Unregister(id);
@@ -212,12 +213,12 @@ TEST(TimThreads, DeletingTheServiceDuringACallEndsItOnceTheCallReturns) {
 
 TEST(TimThreads, UnregisterFromAnotherThreadWaitsForARunningCall) {
     testsupport::ScopedFakeClock fake;
-    CTim t;
-    ASSERT_EQ(t.Start(), 0);
     Recorder r;
     std::mutex m;
     std::condition_variable cv;
     bool inside = false, release = false;
+    CTim t;
+    ASSERT_EQ(t.Start(), 0);
     r.onCall = [&](unsigned) {
         std::unique_lock<std::mutex> lk(m);
         inside = true;
