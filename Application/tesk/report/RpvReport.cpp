@@ -25,12 +25,16 @@ void CRpvReport::ReleaseContainer() {
     m_headings.clear();
 }
 
-long CRpvReport::Build(CPrgsCfgActor* actor) {
+long CRpvReport::Begin() {
     if (m_pModel && m_pEnum) m_pModel->DestroyNeEnum(m_pEnum);
     m_pEnum = nullptr;
     ReleaseContainer();
     if (!m_pCore) return QEL_E_FAIL;
-    if (const long r = m_pCore->AddContainer(m_nContainer, m_pContainer); r < 0) return r;
+    return m_pCore->AddContainer(m_nContainer, m_pContainer);
+}
+
+long CRpvReport::Build(CPrgsCfgActor* actor) {
+    if (const long r = Begin(); r < 0) return r;
     if (!m_pModel) return 0;
     if (const long r = m_pModel->CreateNeEnum(m_pEnum); r < 0 || !m_pEnum) {
         m_pEnum = nullptr;

@@ -26,6 +26,8 @@ public:
     // A new container filled by the model's enumerator; every item goes to actor (may be null) so it
     // can be read from the node. Secrets are left out of the report.
     long Build(CPrgsCfgActor* actor);
+    // A fresh, empty container (Build starts with it; tests fill it by hand).
+    long Begin();
 
     int AddHeading(long handle) override;
     int AddItem(long handle, unsigned fe, unsigned sb, unsigned fault) override;
