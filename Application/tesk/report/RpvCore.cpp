@@ -21,6 +21,8 @@ long CRPVCoreItem::GetGuid(std::string& out) {
 
 long CRPVCoreItem::GetValue(std::string& out) {
     const long r = CQelNeQuery::QueryVIValue(out, m_handle);
+    // A line end kept from the node's answer is not part of the value.
+    while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
     if (out.empty()) out = "-";
     return r;
 }

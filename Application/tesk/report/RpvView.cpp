@@ -123,7 +123,6 @@ CRpvView::CRpvView(CTeskApp& app, int level, QWidget* parent)
     m_pList->setItemDelegate(new RpvRowDelegate(this));
     m_pList->m_onReturn = [this] { ToggleHeading(); };
     QObject::connect(m_pList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ToggleHeading(); });
-    resize(600, 400);
 
     m_pReport = std::make_unique<CRpvReport>(dynamic_cast<CRPVCore*>(app.GetReportCore()), app.GetModel(), level);
     if (app.GetConnectionState() == 2) {
@@ -347,6 +346,11 @@ void tesk::installReportWindow() {
     };
     WindowClasses& kind = shellSeams().windows[5];
     kind.document = [] { return std::make_unique<CRpvDoc>(); };
+    kind.frame = [] {
+        auto* frame = new CapwChildFrame;
+        frame->resize(640, 420);
+        return frame;
+    };
     kind.view = [](CapwDocument&) -> QWidget* {
         CTeskApp* app = AfxGetTeskApp();
         if (!app) return nullptr;

@@ -121,6 +121,8 @@ TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
 
     CRpvView* two = Open(false, true);
     ASSERT_NE(two, nullptr);
+    // A name that the node answered with a bare line end is shown as having no value.
+    EXPECT_EQ(two->Report().Export("csv").find("\"Interface/SB name\",\r"), std::string::npos);
     EXPECT_EQ(two->GetLevel(), 2);
     EXPECT_EQ(Titles(*two), Walk(2));
 }
@@ -156,6 +158,8 @@ TEST_F(ReportWindow, HeadingsFoldAndTheExportHoldsEveryItem) {
     for (const auto& t : Titles(*view)) rows += t[0] == 'I';
     EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), rows + 1);
     EXPECT_EQ(ui.files().back().title, "Report view export");
+    // An item without a value shows "-", never an empty field.
+    EXPECT_EQ(csv.find(",\r\n"), std::string::npos) << csv.substr(0, 600);
 }
 
 TEST_F(ReportWindow, PrintsToPdfWithHeaderHeadingsAndItems) {

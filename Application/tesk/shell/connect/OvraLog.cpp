@@ -157,7 +157,6 @@ COvraLogView::COvraLogView(COvraCore* link, QWidget* parent)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_pForm);
-    resize(640, 480);
     m_pForm->Attach();
 
     auto selection = [this] {
@@ -212,6 +211,12 @@ QWidget* COvraLogView::Target() const {
 void tesk::installOvraLogWindow() {
     WindowClasses& kind = shellSeams().windows[17];
     kind.document = [] { return std::make_unique<COvraLogDoc>(); };
+    // The size of the form in its Courier font.
+    kind.frame = [] {
+        auto* frame = new CapwChildFrame;
+        frame->resize(640, 520);
+        return frame;
+    };
     kind.view = [](CapwDocument&) -> QWidget* {
         CTeskApp* app = AfxGetTeskApp();
         return new COvraLogView(app ? app->GetCommCore() : nullptr);
