@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "node-settings/SelectObjDlg.h"
+#include "report/RpvCore.h"
 #include "nodesim/src/InProcess.h"
 #include "shell/connect/Connection.h"
+#include "shell/connect/OvraLog.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/app/QelModelCore.h"
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
     tesk::installEquipmentWindow();
     tesk::installNodeFileCommands();
     tesk::installNodeSettings();
+    tesk::installReportWindow();
+    tesk::installOvraLogWindow();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

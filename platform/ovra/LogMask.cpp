@@ -125,6 +125,12 @@ bool isSecretRead(const std::string& command) {
     return false;
 }
 
+std::string maskCommandText(const std::string& command, const char* mask) {
+    std::size_t offset = 0;
+    if (!secretWriteOffset(command, &offset)) return command;
+    return command.substr(0, offset) + mask;
+}
+
 std::string logCommand(int unit, const std::uint8_t* command, std::size_t length) {
     std::string out = "> [" + std::to_string(unit) + "] ";
     const std::string text(reinterpret_cast<const char*>(command), length);

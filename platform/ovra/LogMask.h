@@ -12,6 +12,9 @@ std::string logCommand(int unit, const std::uint8_t* command, std::size_t length
 std::string logAnswer(const std::uint8_t* command, std::size_t commandLength, const std::uint8_t* answer,
                       std::size_t length);
 
+// A command text (no unit prefix) with its secret value, if any, replaced by mask.
+std::string maskCommandText(const std::string& command, const char* mask = "****");
+
 // True when a command text carries a secret value (the part after the returned offset).
 bool secretWriteOffset(const std::string& command, std::size_t* offset);
 bool isSecretRead(const std::string& command);

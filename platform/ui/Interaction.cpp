@@ -199,6 +199,8 @@ std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
     // Qt's own dialog everywhere: it behaves the same offscreen and on every desktop.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!r.defaultExt.empty()) dlg.setDefaultSuffix(toQ(r.defaultExt));
+    if (!r.okText.empty()) dlg.setLabelText(QFileDialog::Accept, toQ(r.okText));
+    if (!r.cancelText.empty()) dlg.setLabelText(QFileDialog::Reject, toQ(r.cancelText));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return fromQ(dlg.selectedFiles().front());
 }

@@ -75,6 +75,8 @@ struct FileRequest {
     std::string defaultExt;   // without the point; appended when the name has none
     std::string initialPath;  // folder or file
     QWidget* parent = nullptr;
+    std::string okText;       // empty: the dialog's own
+    std::string cancelText;
 };
 
 class Interaction {

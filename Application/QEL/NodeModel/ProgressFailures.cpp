@@ -4,19 +4,11 @@
 #include "CfgItems/QelResults.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
+#include "ovra/LogMask.h"
 
 std::string QelMaskSecrets(const std::string& command) {
-    // Commands that carry a password, community or key: everything after the fixed part.
-    static const char* const kPrefixes[] = {"m:10,1,", "m:10,4,3,", "k:6,2,200,3,4,1,", "k:6,2,200,2,2,2,1,",
-                                            "k:6,2,200,2,2,1,1,"};
-    for (const char* p : kPrefixes) {
-        const auto at = command.find(p);
-        if (at != std::string::npos) return command.substr(0, at + std::strlen(p)) + "********";
-    }
-    const auto auth = command.find("m:6,2,200,6,2,");
-    if (auth != std::string::npos && command.find(",3,2,1,", auth) != std::string::npos)
-        return command.substr(0, command.find(",3,2,1,", auth) + 7) + "********";
-    return command;
+    // The link's own masking: the same commands are masked in failure lists as in the log.
+    return ovra::maskCommandText(command, "********");
 }
 
 std::string QelItemCommandText(CCfgObject* item, bool write, int fe, int p1, int p2) {

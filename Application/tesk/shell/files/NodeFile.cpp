@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "NodeModel/Qel.h"
+#include "base/AtomicFile.h"
 #include "ui/Interaction.h"
 
 namespace {
@@ -191,18 +192,8 @@ bool CFioFile::Save(const std::string& path) {
     fw::WaitCursor wait;
     // Written beside the target and renamed over it only when complete, so a failed save
     // leaves the old file as it was.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        ShowFileMessage(6501, path);
-        return false;
-    }
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    std::FILE* f = ::fdopen(fd, "w+b");
-    if (!f) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+    base::AtomicFile out;
+    if (!out.open(path)) {
         ShowFileMessage(6501, path);
         return false;
     }
@@ -210,15 +201,12 @@ bool CFioFile::Save(const std::string& path) {
     if (m_pModel) ok = m_header.FillFromModel(m_pModel);
     if (ok) {
         m_header.SetCurrentFormatVersion();
-        CQelStdFile file(f);
+        CQelStdFile file(out.get());
         ok = m_header.Write(file) && WriteBody(file, path);
     }
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && out.commit();
     if (!ok) {
-        ::unlink(temp.c_str());
+        out.abandon();
         ShowFileMessage(6501, path);
     }
     return ok;

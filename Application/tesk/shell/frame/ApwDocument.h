@@ -49,7 +49,7 @@ public:
 
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
-    void SetTitle(const std::string& title);
+    virtual void SetTitle(const std::string& title);
     const std::string& GetTitle() const { return m_strTitle; }
 
     QWidget* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }

@@ -1,0 +1,72 @@
+#include "shell/app/NodeTimeHandler.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+#include <ctime>
+
+#include "ui/Text.h"
+
+namespace {
+
+std::uint32_t secondsOf(std::uint32_t high, std::uint32_t low) {
+    const std::uint64_t ms = (std::uint64_t{high} << 32) | low;
+    return static_cast<std::uint32_t>(ms / 1000);
+}
+
+// The locale's time with seconds and without a zone name.
+QString timeText(const QTime& t) {
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    return QLocale().toString(t, f.trimmed());
+}
+
+}  // namespace
+
+std::string& CNodeTimeHandler::Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high) {
+    out.clear();
+    const bool date = kind == 0 || (kind >= 2 && kind <= 6) || kind == 11;
+    const bool time = kind >= 1 && (kind <= 6 || kind == 11);
+    if (!date && !time) return out;
+    // Local time of the moment itself (UTC = local + bias), so zones on both sides of Greenwich and
+    // daylight saving at that date come out right; moments before 1970 in local time are shown as such.
+    const std::time_t seconds = static_cast<std::time_t>(((std::uint64_t{high} << 32) | low) / 1000);
+    ::tzset();
+    std::tm tm{};
+    if (!::localtime_r(&seconds, &tm)) return out;
+    const QDate d(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    const QTime t(tm.tm_hour, tm.tm_min, tm.tm_sec);
+    const std::string dateText = fw::fromQ(QLocale().toString(d, QLocale::ShortFormat));
+    if (kind == 0) {
+        out = dateText;
+    } else if (kind == 1) {
+        out = fw::fromQ(timeText(t));
+    } else {
+        out = fw::fromQ(timeText(t)) + " " + dateText;
+    }
+    return out;
+}
+
+void CNodeTimeHandler::GetFormat(int kind, std::string& format) {
+    if (kind == 0)
+        format = "%d-%m-%Y";
+    else if (kind == 1)
+        format = "%H:%M:%S";
+    else if ((kind >= 2 && kind <= 6) || kind == 11)
+        format = "%H:%M:%S %d-%m-%Y";
+}
+
+int CNodeTimeHandler::MsToSeconds(std::uint32_t reference, std::uint32_t high, std::uint32_t low,
+                                  std::uint32_t* seconds) {
+    // The low word has not wrapped since the reference: the high word belongs to the earlier span.
+    const bool earlier = low >= reference && high > 0;
+    if (seconds) *seconds = secondsOf(earlier ? high - 1 : high, low);
+    return 0;
+}
+
+int CNodeTimeHandler::MsToSecondsWithTolerance(std::uint32_t reference, std::uint32_t high, std::uint32_t low,
+                                               std::uint32_t* seconds) {
+    const bool earlier = low < reference && reference - low > kToleranceMs && high > 0;
+    if (seconds) *seconds = secondsOf(earlier ? high - 1 : high, low);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Node times (milliseconds since 1970 as two 32-bit words) as seconds and as local date and time texts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class CNodeTimeHandler {
+public:
+    CNodeTimeHandler() = default;
+    virtual ~CNodeTimeHandler() = default;
+
+    // Kind 0 date, 1 time, 2-6 and 11 "time date"; any other kind gives an empty text.
+    std::string& Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high);
+    // The strftime form of a kind; other kinds leave format as it was.
+    void GetFormat(int kind, std::string& format);
+
+    // Seconds of a node time whose high word may belong to the span before reference's.
+    int MsToSeconds(std::uint32_t reference, std::uint32_t high, std::uint32_t low, std::uint32_t* seconds);
+    // The same, taking the earlier span only when reference is ahead of low by more than 40 minutes.
+    int MsToSecondsWithTolerance(std::uint32_t reference, std::uint32_t high, std::uint32_t low,
+                                 std::uint32_t* seconds);
+
+    static constexpr std::uint32_t kToleranceMs = 2400000;
+};

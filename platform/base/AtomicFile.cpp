@@ -1,0 +1,57 @@
+#include "base/AtomicFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace base {
+
+AtomicFile::~AtomicFile() {
+    abandon();
+}
+
+bool AtomicFile::open(const std::string& path) {
+    abandon();
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    struct stat old {};
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    m_file = ::fdopen(fd, "w+b");
+    if (!m_file) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    m_path = path;
+    m_temp = temp;
+    return true;
+}
+
+bool AtomicFile::write(const void* data, std::size_t n) {
+    return m_file && (n == 0 || std::fwrite(data, 1, n, m_file) == n);
+}
+
+bool AtomicFile::commit() {
+    if (!m_file) return false;
+    bool ok = std::fflush(m_file) == 0;
+    ok = (::fsync(::fileno(m_file)) == 0) && ok;
+    ok = (std::fclose(m_file) == 0) && ok;
+    m_file = nullptr;
+    if (ok) ok = std::rename(m_temp.c_str(), m_path.c_str()) == 0;
+    if (!ok) ::unlink(m_temp.c_str());
+    m_temp.clear();
+    return ok;
+}
+
+void AtomicFile::abandon() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+}  // namespace base

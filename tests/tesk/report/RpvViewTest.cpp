@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QListWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "NodeModel/NeQuery.h"
+#include "NodeModel/Qel.h"
+#include "report/RpvView.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ReportLevelDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Titles the model's enumerator reports, in order: "H:" headings, "I:" items.
+int CollectTitles(int kind, int, long object, unsigned, unsigned, unsigned, long user) {
+    auto* out = reinterpret_cast<std::vector<std::string>*>(static_cast<std::intptr_t>(user));
+    std::string title;
+    if (kind == 0) {
+        CQelNeQuery::QueryVGTitle(title, object);
+        out->push_back("H:" + title);
+    } else {
+        CCfgObject* item = nullptr;
+        CQelNeQuery::QueryVICfgObjectPtr(item, object);
+        if (item->IsSecretValue()) return 1;
+        CQelNeQuery::QueryVITitle(title, object);
+        out->push_back("I:" + title);
+    }
+    return 1;
+}
+
+class ReportWindow : public tesktest::ConnectFlow {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installReportWindow();
+        dir = fs::temp_directory_path() / ("rpv-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        ConnectFlow::TearDown();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // Opens the report through its menu command, ticking the level dialog's boxes.
+    CRpvView* Open(bool mainUnit, bool interfaces) {
+        tesktest::ModalWatch<CReportLevelDlg> level([&](CReportLevelDlg& dlg) {
+            dlg.checkButton(CReportLevelDlg::IdMainUnit, mainUnit ? 1 : 0);
+            dlg.checkButton(CReportLevelDlg::IdInterfaces, interfaces ? 1 : 0);
+            dlg.accept();  // OK: the boxes are stored
+        });
+        if (!frame().Execute(32115)) return nullptr;
+        auto* view = dynamic_cast<CRpvView*>(frame().GetViewSlot(5));
+        if (view) view->OnInitialUpdate();
+        return view;
+    }
+    std::vector<std::string> Walk(int level) {
+        CQelNeQuery* q = nullptr;
+        app->GetModel()->CreateNeEnum(q);
+        std::vector<std::string> out;
+        int count = 0;
+        q->QueryValues(count, CollectTitles, static_cast<long>(reinterpret_cast<std::intptr_t>(&out)), level);
+        app->GetModel()->DestroyNeEnum(q);
+        return out;
+    }
+    static std::vector<std::string> Titles(CRpvView& view) {
+        std::vector<std::string> out;
+        CRPVCoreContainer* c = view.Report().GetContainer();
+        CRPVCoreIBase* e = nullptr;
+        RpvPosition pos = 0;
+        for (long r = c->GetFirst(e, pos); r >= 0; r = c->GetNext(e, pos)) {
+            int heading = 0;
+            std::string title;
+            e->IsHeading(heading);
+            e->GetTitle(title);
+            out.push_back((heading ? "H:" : "I:") + title);
+        }
+        return out;
+    }
+    fs::path dir;
+};
+
+TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    const std::size_t before = log.texts.size();
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetLevel(), 1);
+    EXPECT_EQ(Titles(*view), Walk(1));
+    // Reading the report's items asked the node, never from this thread.
+    EXPECT_GT(log.texts.size(), before);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+    // Only headings are rows at first, all collapsed.
+    EXPECT_EQ(view->List()->count(), static_cast<int>(view->Report().Headings().size()));
+    const int unitHeadings = view->List()->count();
+    frame().GetDocumentSlot(5)->OnCloseDocument();
+
+    CRpvView* fine = Open(true, true);  // both boxes: units, sub-blocks and their items
+    ASSERT_NE(fine, nullptr);
+    EXPECT_EQ(fine->GetLevel(), 3);
+    EXPECT_EQ(Titles(*fine), Walk(3));
+    EXPECT_GT(static_cast<int>(fine->Report().Headings().size()), unitHeadings);
+    frame().GetDocumentSlot(5)->OnCloseDocument();
+
+    CRpvView* two = Open(false, true);
+    ASSERT_NE(two, nullptr);
+    // A name that the node answered with a bare line end is shown as having no value.
+    EXPECT_EQ(two->Report().Export("csv").find("\"Interface/SB name\",\r"), std::string::npos);
+    EXPECT_EQ(two->GetLevel(), 2);
+    EXPECT_EQ(Titles(*two), Walk(2));
+}
+
+TEST_F(ReportWindow, HeadingsFoldAndTheExportHoldsEveryItem) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    QListWidget* list = view->List();
+    const int headings = list->count();
+    ASSERT_GT(headings, 0);
+    const auto items = view->Report().ItemsOf(view->Report().Headings()[0]);
+    ASSERT_FALSE(items.empty());
+    list->setCurrentRow(0);
+    view->ToggleHeading();
+    EXPECT_EQ(list->count(), headings + static_cast<int>(items.size()));
+    list->setCurrentRow(1);
+    view->ToggleHeading();  // an item row: nothing
+    EXPECT_EQ(list->count(), headings + static_cast<int>(items.size()));
+    list->setCurrentRow(0);
+    view->ToggleHeading();
+    EXPECT_EQ(list->count(), headings);
+
+    // Everything collapsed: the export still lists every item.
+    const fs::path path = dir / "report.csv";
+    ui.answerFile(path.string());
+    EXPECT_TRUE(frame().Query(32095).enabled() || view->List()->count() > 0);
+    view->OnExportCommand();
+    const std::string csv = slurp(path);
+    ASSERT_EQ(csv.rfind("Location,Name,Value\r\n", 0), 0u);
+    std::size_t rows = 0;
+    for (const auto& t : Titles(*view)) rows += t[0] == 'I';
+    EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), rows + 1);
+    EXPECT_EQ(ui.files().back().title, "Report view export");
+    // An item without a value shows "-", never an empty field.
+    EXPECT_EQ(csv.find(",\r\n"), std::string::npos) << csv.substr(0, 600);
+}
+
+TEST_F(ReportWindow, PrintsToPdfWithHeaderHeadingsAndItems) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    const fs::path pdf = dir / "report.pdf";
+    const int pages = fw::printToPdf(*view, pdf.string());
+    ASSERT_GE(pages, 1);
+    EXPECT_EQ(pages, static_cast<int>(view->Pages().size()));
+    const fs::path txt = dir / "report.txt";
+    const std::string cmd = "pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "pdftotext is not installed";
+    const std::string text = slurp(txt);
+    EXPECT_NE(text.find("Report View - current node con"), std::string::npos) << text.substr(0, 400);
+    std::string heading, item;
+    CRPVCoreContainer* c = view->Report().GetContainer();
+    c->GetAt(1)->GetTitle(heading);
+    c->GetAt(2)->GetTitle(item);
+    EXPECT_NE(text.find(heading), std::string::npos) << heading;
+    EXPECT_NE(text.find(item), std::string::npos) << item;
+    EXPECT_NE(text.find("Page (1)"), std::string::npos);
+}
+
+}  // namespace
