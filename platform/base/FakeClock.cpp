@@ -31,7 +31,20 @@ void FakeClock::sleepFor(Millis d) {
     }
     std::unique_lock<std::mutex> lk(m_mutex);
     const Millis until = m_now + d;
-    m_timeMoved.wait(lk, [&] { return m_now >= until; });
+    m_timeMoved.wait(lk, [&] { return m_now >= until || m_auto; });
+    if (m_now < until) {
+        const Millis rest = until - m_now;
+        lk.unlock();
+        advance(rest);
+    }
+}
+
+void FakeClock::setAutoAdvance(bool on) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_auto = on;
+    }
+    m_timeMoved.notify_all();
 }
 
 bool FakeClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,

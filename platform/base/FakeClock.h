@@ -1,5 +1,6 @@
 // A clock for tests: time moves only when advanced, or instantly to a wait's deadline.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -19,6 +20,8 @@ public:
                    const std::function<bool()>& pred) override;
 
     void advance(Millis d);
+    // Switches auto-advance; a wait or sleep in progress follows the new rule.
+    void setAutoAdvance(bool on);
     std::int64_t elapsedMs();
     // Total time that sleeps asked for; lets tests check back-off rules.
     std::int64_t sleptMs();
@@ -29,7 +32,7 @@ private:
     std::set<std::condition_variable*> m_waiters;
     Millis m_now{0};
     Millis m_slept{0};
-    bool m_auto;
+    std::atomic<bool> m_auto;
 };
 
 }  // namespace base

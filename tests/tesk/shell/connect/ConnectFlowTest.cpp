@@ -85,9 +85,14 @@ TEST_F(ConnectFlow, BuiltInDemoNodeAtStartAsRunShStartsIt) {
 
 TEST_F(ConnectFlow, CancelDuringTheReadShowsNothingAndLeavesNothingOpen) {
     ASSERT_TRUE(start());
-    CPrgsDlg::SetEndHoldMs(300);  // long enough for the cancel to land in the read's window
-    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
-        if (dynamic_cast<CQelConnectProgressActor*>(d.GetActor())) d.CancelButton()->click();
+    // The node stops answering during the read and time stands still until Cancel, so the read is
+    // still waiting when Cancel lands, however fast the build; only the Cancel can end that wait.
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+    clock->clock().setAutoAdvance(false);
+    tesktest::ModalWatch<CPrgsDlg> cancel([this](CPrgsDlg& d) {
+        if (!dynamic_cast<CQelConnectProgressActor*>(d.GetActor())) return;
+        d.CancelButton()->click();
+        clock->clock().setAutoAdvance(true);
     });
     EXPECT_TRUE(connection().Connect());
     EXPECT_GE(cancel.count(), 1);
