@@ -103,6 +103,7 @@ public:
     CcoLink* AcquireLink() override;
     const CCCFenkModel& FenkModel() const { return m_fenk; }
     const CCCHWModel& HWModel() const { return m_hw; }
+    CCCHWModel& HWModel() { return m_hw; }
     unsigned GetOperatingMode() const { return m_operatingMode; }
 
 private:
