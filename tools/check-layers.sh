@@ -20,6 +20,7 @@ rank() {
         Application/Sirelo/ui/* | Application/Medrin/ui/*) RANK=18 ;;
         Application/Sirelo/* | Application/Medrin/*) RANK=16 ;;
         Application/Swm/* | Application/Scr/*) RANK=17 ;;
+        Application/tesk/cross-connections/core/*) RANK=20 ;;
         Application/tesk/*) RANK=30 ;;
         *) RANK="" ;;
     esac
@@ -55,7 +56,7 @@ resolve() {
 }
 
 is_core() {
-    [ "$1" -le 1 ] || { [ "$1" -ge 10 ] && [ "$1" -le 14 ]; } || [ "$1" -eq 16 ] || [ "$1" -eq 17 ]
+    [ "$1" -le 1 ] || { [ "$1" -ge 10 ] && [ "$1" -le 14 ]; } || [ "$1" -eq 16 ] || [ "$1" -eq 17 ] || [ "$1" -eq 20 ]
 }
 
 fail=0

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cross-connections/CcoInstall.h"
 #include "node-settings/SelectObjDlg.h"
 #include "report/RpvCore.h"
 #include "nodesim/src/InProcess.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     tesk::installEquipmentWindow();
     tesk::installNodeFileCommands();
     tesk::installNodeSettings();
+    tesk::installCrossConnections();
     tesk::installReportWindow();
     tesk::installOvraLogWindow();
     // The built-in simulated node "demo", so the program runs without hardware.

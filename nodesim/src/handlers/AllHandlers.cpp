@@ -1,4 +1,5 @@
 #include "nodesim/src/handlers/Handlers.h"
+#include "nodesim/src/handlers/cco_handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/far2_handlers.h"
 #include "nodesim/src/handlers/far_handlers.h"
@@ -25,6 +26,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:10,", handlers::privilege},
         {"m:11,2", handlers::reset},
         {"m:5,1", handlers::normalState},
+        {"k:14,6,", handlers::ccoCommands},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},
         {"k:7,200,1", handlers::familyStatus},

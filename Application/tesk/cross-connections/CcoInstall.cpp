@@ -1,0 +1,55 @@
+#include "cross-connections/CcoInstall.h"
+
+#include "NodeModel/Qel.h"
+#include "cross-connections/core/CcoCore.h"
+#include "shell/app/RegisteredMessages.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+
+namespace tesk {
+namespace {
+
+class CcoShellCore : public ShellCore, public CcoEnvironment {
+public:
+    explicit CcoShellCore(CTeskApp& app) : m_app(app), m_core(*this, msgRefreshCcoUiSender) {}
+    ~CcoShellCore() override { Close(); }
+
+    base::Result Init() override {
+        CQel* model = m_app.GetModel();
+        if (!model) return base::kOk;
+        CCcoNodeFileIF* block = nullptr;
+        m_core.GetNodeFileIF(block);
+        model->SetCCOInterfaceObject(block);
+        m_registered = model;
+        return base::kOk;
+    }
+    void Close() override {
+        // The model must not keep a block that goes with this core.
+        if (m_registered && m_registered == m_app.GetModel()) m_registered->SetCCOInterfaceObject(nullptr);
+        m_registered = nullptr;
+    }
+
+    CQel* Model() override { return m_app.GetModel(); }
+    COvraCore* Link() override { return m_app.GetCommCore(); }
+    int ConnectionState() override { return m_app.GetConnectionState(); }
+    CCCOCore& Core() { return m_core; }
+
+private:
+    CTeskApp& m_app;
+    CCCOCore m_core;
+    CQel* m_registered = nullptr;
+};
+
+}  // namespace
+
+void installCrossConnections() {
+    shellSeams().cores[static_cast<std::size_t>(CoreKind::CrossConnection)] =
+        [](CTeskApp& app) -> std::unique_ptr<ShellCore> { return std::make_unique<CcoShellCore>(app); };
+}
+
+CCCOCore* CcoCoreOf(const CTeskApp& app) {
+    auto* core = dynamic_cast<CcoShellCore*>(app.GetCcoCore());
+    return core ? &core->Core() : nullptr;
+}
+
+}  // namespace tesk

@@ -1,0 +1,70 @@
+#include "cross-connections/core/CcoNodeFileIF.h"
+
+#include "cross-connections/core/CcoCore.h"
+
+long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+    if (m_state == kNotCurrent) return 0;
+    if (m_state == kNoData) return CCO_E_NOTHING_TO_SEND;
+    if (m_core.GetSessionMode() == 0) return m_core.SendToNode(goOn, position);
+    if (m_data.banks.empty()) {
+        position = 1000;
+        return 0;
+    }
+    // A send-all that failed here must not be reported as a success.
+    const long r = m_core.BeginSession(1, goOn, position);
+    m_core.EndSession(1);
+    return r;
+}
+
+long CCcoNodeFileIF::ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+    if (m_state != kNotCurrent || m_core.GetSessionMode() == 0) return 0;
+    const long r = m_core.BeginSession(2, goOn, position);
+    m_core.EndSession(2);
+    return r;
+}
+
+long CCcoNodeFileIF::ClearStorageData() {
+    m_data = CcoStorage{};
+    m_dirty = false;
+    m_state = kNotCurrent;
+    return 0;
+}
+
+long CCcoNodeFileIF::SetStorageData(const void* data, unsigned size) {
+    if (size == 0) {
+        m_data = CcoStorage{};
+        m_state = kNoData;
+        return 0;
+    }
+    // The node file is outside input: a block whose sizes or counts don't hold is refused.
+    CcoStorage s;
+    if (const long r = DecodeCcoStorage(static_cast<const std::uint8_t*>(data), size, s); r < 0) return r;
+    m_data = std::move(s);
+    m_state = kCurrent;
+    return 0;
+}
+
+long CCcoNodeFileIF::GetStorageData(const void*& data, unsigned& size) {
+    m_handedOut.clear();
+    data = nullptr;
+    size = 0;
+    if (m_state == kNotCurrent && m_core.GetSessionMode() == 0) m_core.SaveToStorage();
+    m_handedOut = EncodeCcoStorage(m_data);
+    data = m_handedOut.data();
+    size = static_cast<unsigned>(m_handedOut.size());
+    m_dirty = false;
+    return 0;
+}
+
+long CCcoNodeFileIF::GetEntry(int index, CcoStorageBank& entry) const {
+    if (index < 0 || index >= GetBankCount()) return CCO_E_GET_ENTRY;
+    entry = m_data.banks[static_cast<std::size_t>(index)];
+    return 0;
+}
+
+void CCcoNodeFileIF::SetBanks(std::vector<CcoStorageBank> banks, BYTE active) {
+    if (banks.size() > static_cast<std::size_t>(kCcoMaxBanks)) banks.resize(kCcoMaxBanks);
+    m_data.banks = std::move(banks);
+    m_data.active = active;
+    m_dirty = true;
+}

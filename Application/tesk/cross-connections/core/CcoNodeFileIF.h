@@ -1,0 +1,50 @@
+// The cross-connections' part of a node file, and of the node model's read-all and send-all.
+#pragma once
+#include <vector>
+
+#include "NodeModel/NodeFileIF.h"
+#include "cross-connections/core/CcoStorageBlock.h"
+
+class CCCOCore;
+
+class CCcoNodeFileIF : public CQelNodeFileIF {
+public:
+    // State: 0 the file had no data, 1 not current, 2 current.
+    enum { kNoData = 0, kNotCurrent = 1, kCurrent = 2 };
+
+    explicit CCcoNodeFileIF(CCCOCore& core) : m_core(core) {}
+
+    long WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) override;
+    long ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) override;
+    long GetProgressInfoForNodeWrite(unsigned& count) override {
+        count = 1000;
+        return 0;
+    }
+    long GetProgressInfoForNodeRead(unsigned& count) override {
+        count = 1000;
+        return 0;
+    }
+    long ClearStorageData() override;
+    long SetStorageData(const void* data, unsigned size) override;
+    long GetStorageData(const void*& data, unsigned& size) override;
+    long IsDirty(bool& dirty) override {
+        dirty = m_dirty;
+        return 0;
+    }
+
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+    int GetBankCount() const { return static_cast<int>(m_data.banks.size()); }
+    // 255 unless the block is current.
+    BYTE GetActiveBankId() const { return m_state == kCurrent ? m_data.active : 255; }
+    long GetEntry(int index, CcoStorageBank& entry) const;
+    // Replaces the block's banks (at most four) and active id.
+    void SetBanks(std::vector<CcoStorageBank> banks, BYTE active);
+
+private:
+    CCCOCore& m_core;
+    CcoStorage m_data;
+    int m_state = kNotCurrent;
+    bool m_dirty = false;
+    std::vector<std::uint8_t> m_handedOut;
+};

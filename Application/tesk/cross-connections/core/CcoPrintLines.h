@@ -1,0 +1,39 @@
+// The lines in which the cross-connection window prints and exports all banks.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCCOCore;
+
+// One printed row: up to ten cells, each a text at a horizontal place.
+class CFrmPFLine {
+public:
+    struct Cell {
+        std::string text;
+        int place = 0;
+    };
+    static constexpr std::size_t kMaxCells = 10;
+    bool AddCell(const std::string& text, int place);
+    const std::vector<Cell>& Cells() const { return m_cells; }
+
+private:
+    std::vector<Cell> m_cells;
+};
+
+class CCcoPF {
+public:
+    virtual ~CCcoPF() = default;
+    // hasModel: connection lines are built only when the application has a node model.
+    long Build(CCCOCore& core, bool hasModel = true);
+    int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    long GetLine(int index, CFrmPFLine& line) const;
+    void DeleteLines() { m_lines.clear(); }
+
+    // The text of one end point, as the lines show it.
+    static std::string EndPointText(const CCCOCore& core, int port, int channel);
+
+private:
+    CFrmPFLine& NewLine();
+    std::vector<std::unique_ptr<CFrmPFLine>> m_lines;
+};

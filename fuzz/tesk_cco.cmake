@@ -1,0 +1,3 @@
+# The cross-connection model's outside input: node answers and the node file's block.
+vm_fuzz(tesk_cco_block SOURCE tesk_cco_block.cpp LIBS tesk_cco)
+vm_fuzz(tesk_cco_reply SOURCE tesk_cco_reply.cpp LIBS tesk_cco)

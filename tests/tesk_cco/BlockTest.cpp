@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "cross-connections/core/BankManagement.h"
+#include "cross-connections/core/CcoCore.h"
+#include "cross-connections/core/CcoPrintLines.h"
+#include "qel/families/FamilyWorld.h"
+
+namespace {
+
+struct Env : CcoEnvironment {
+    CQel* model = nullptr;
+    COvraCore* link = nullptr;
+    int state = 1;
+    CQel* Model() override { return model; }
+    COvraCore* Link() override { return link; }
+    int ConnectionState() override { return state; }
+};
+
+CCCConnection conn(BYTE sk, BYTE sv, BYTE ek, BYTE ev, const std::string& name = "") {
+    CCCConnection c;
+    c.startKind = sk;
+    c.startValue = sv;
+    c.endKind = ek;
+    c.endValue = ev;
+    c.name = name;
+    return c;
+}
+
+TEST(CcoBlock, EmptyAndFullBlocksHaveTheirBytes) {
+    CcoStorage empty;
+    empty.active = 2;
+    EXPECT_EQ(EncodeCcoStorage(empty), (std::vector<std::uint8_t>{0x05, 0x00, 0x01, 0x00, 0x02}));
+    CcoStorage full;
+    for (BYTE id = 0; id < 4; ++id) {
+        CcoStorageBank b;
+        b.id = id;
+        b.name = id == 1 ? std::string(32, 'N') : "bank";
+        for (int k = 0; k < 32; ++k)
+            b.connections.push_back(conn(16, static_cast<BYTE>(16 + k), 17, 1, k == 0 ? std::string(31, 'c') : "x"));
+        full.banks.push_back(b);
+    }
+    const auto bytes = EncodeCcoStorage(full);
+    ASSERT_EQ(bytes.size(), 4749u);
+    EXPECT_EQ(bytes[0], 0x8D);
+    EXPECT_EQ(bytes[1], 0x12);
+    EXPECT_EQ(bytes[3], 4);
+    // A 31-character connection name is followed by a zero byte inside its entry.
+    EXPECT_EQ(bytes[5 + 34 + 4 + 31], 0);
+    CcoStorage back;
+    ASSERT_EQ(DecodeCcoStorage(bytes.data(), bytes.size(), back), 0);
+    ASSERT_EQ(back.banks.size(), 4u);
+    EXPECT_EQ(back.banks[1].name, std::string(32, 'N'));  // no terminator, count intact
+    EXPECT_EQ(back.banks[1].connections.size(), 32u);
+    EXPECT_EQ(back.banks[0].connections[0].name, std::string(31, 'c'));
+}
+
+TEST(CcoBlock, MalformedChunksAreRefused) {
+    CcoStorage s;
+    s.banks.push_back({0, "a", {conn(16, 17, 17, 1)}});
+    const auto good = EncodeCcoStorage(s);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+    } cases[] = {
+        {"shorter than its header", [](auto& b) { b.resize(4); }},
+        {"cut", [](auto& b) { b.resize(b.size() - 1); }},
+        {"longer", [](auto& b) { b.push_back(0); }},
+        {"five banks", [](auto& b) { b[3] = 5; }},
+        {"size field", [](auto& b) { b[0] ^= 1; }},
+        {"33 connections", [](auto& b) { b[5 + 33] = 33; }},
+        {"bank id 4", [](auto& b) { b[5] = 4; }},
+        {"empty connection counted", [](auto& b) { b[5 + 33] = 2; }},
+    };
+    for (const auto& c : cases) {
+        auto b = good;
+        c.spoil(b);
+        CcoStorage out;
+        out.active = 9;
+        EXPECT_EQ(DecodeCcoStorage(b.data(), b.size(), out), CCO_E_BAD_BLOCK) << c.what;
+        EXPECT_EQ(out.active, 9) << c.what;
+    }
+    Env env;
+    CCCOCore core(env, 1);
+    auto b = good;
+    b[3] = 7;
+    EXPECT_EQ(core.NodeFileIF().SetStorageData(b.data(), static_cast<unsigned>(b.size())), CCO_E_BAD_BLOCK);
+    EXPECT_EQ(core.NodeFileIF().GetState(), CCcoNodeFileIF::kNotCurrent);
+}
+
+TEST(CcoBlock, StateTransitions) {
+    Env env;
+    CCCOCore core(env, 1);
+    CCcoNodeFileIF& block = core.NodeFileIF();
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kNotCurrent);
+    EXPECT_EQ(block.WriteStorageDataIntoNode(nullptr, goOn, position), 0);  // nothing sent in state 1
+    EXPECT_EQ(block.SetStorageData(nullptr, 0), 0);
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kNoData);
+    EXPECT_EQ(block.WriteStorageDataIntoNode(nullptr, goOn, position), CCO_E_NOTHING_TO_SEND);
+    EXPECT_EQ(core.LoadFromStorage(), CCO_E_NO_FILE_DATA);
+    const std::vector<std::uint8_t> empty{0x05, 0x00, 0x01, 0x00, 0x00};
+    ASSERT_EQ(block.SetStorageData(empty.data(), 5), 0);
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kCurrent);
+    bool dirty = true;
+    block.IsDirty(dirty);
+    EXPECT_FALSE(dirty);
+    // An empty block sends nothing and succeeds; loading it gives bank 0 "Default", active.
+    EXPECT_EQ(block.WriteStorageDataIntoNode(nullptr, goOn, position), 0);
+    EXPECT_EQ(position, 1000);
+    ASSERT_EQ(core.LoadFromStorage(), 0);
+    std::string name;
+    core.GetBankName(0, name);
+    EXPECT_EQ(name, "Default");
+    BYTE active = 9;
+    core.GetActiveBankId(active);
+    EXPECT_EQ(active, 0);
+    // A change in the core makes the block out of date; storing makes it current and dirty.
+    core.AddBank(2, "two");
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kNotCurrent);
+    EXPECT_EQ(core.SaveToStorage(), 0);
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kCurrent);
+    EXPECT_FALSE(core.IsModified());
+    block.IsDirty(dirty);
+    EXPECT_TRUE(dirty);
+    const void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(block.GetStorageData(data, size), 0);
+    EXPECT_EQ(size, 5u + 2 * 1186);
+    block.IsDirty(dirty);
+    EXPECT_FALSE(dirty);
+    block.ClearStorageData();
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kNotCurrent);
+    EXPECT_EQ(block.GetBankCount(), 0);
+}
+
+// The node's banks read into the block after a connect, saved, opened offline and sent to a node.
+TEST(CcoBlock, ReadAllSaveOpenAndSendAll) {
+    familytest::World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    sim::SimNode& node = w.link.node();
+    node.setValue("sim:cco:active", "1");
+    node.setValue("sim:cco:banks", "0;0;Day\n1;3;Night\n");
+    node.setValue("sim:cco:conn:1", "1;16;17;17;1;first\n2;16;18;20;5;second\n");
+    Env env;
+    env.model = w.root.get();
+    env.link = &w.link.core();
+    env.state = 2;
+    CCCOCore core(env, 1);
+    w.root->SetCCOInterfaceObject(&core.NodeFileIF());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, true), 0);
+    // Saving a node file while connected reads the whole node first.
+    CQelReadAllFromNodeProgressActor readAll(w.root.get(), &w.link.core());
+    sink.AttachActor(&readAll);
+    ASSERT_EQ(readAll.ActRefresh(sink), 0);
+    sink.AttachActor(nullptr);
+    ASSERT_EQ(core.NodeFileIF().GetState(), CCcoNodeFileIF::kCurrent);
+    const void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(core.NodeFileIF().GetStorageData(data, size), 0);
+    const std::vector<std::uint8_t> file(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+    ASSERT_EQ(file.size(), 5u + 2 * 1186);
+    EXPECT_EQ(file[4], 1);  // active bank
+    w.root->SetCCOInterfaceObject(nullptr);
+
+    // Offline: another core opens the file's block and shows the same banks.
+    Env offline;
+    CCCOCore other(offline, 1);
+    ASSERT_EQ(other.NodeFileIF().SetStorageData(file.data(), static_cast<unsigned>(file.size())), 0);
+    ASSERT_EQ(other.LoadFromStorage(), 0);
+    std::vector<CCCConnection> night;
+    other.GetBankConnections(1, night);
+    ASSERT_EQ(night.size(), 2u);
+    EXPECT_EQ(night[1].name, "second");
+
+    // The node forgets its banks; sending the file's block brings them back.
+    node.setValue("sim:cco:banks", "0;0;Default\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:1", "");
+    other.EndSession(1);
+    other.NodeFileIF().SetStorageData(file.data(), static_cast<unsigned>(file.size()));
+    offline.model = w.root.get();
+    offline.link = &w.link.core();
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    ASSERT_EQ(other.NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position), 0);
+    EXPECT_EQ(node.value("sim:cco:active"), "1");
+    EXPECT_NE(node.value("sim:cco:banks")->find("1;0;Night"), std::string::npos) << *node.value("sim:cco:banks");
+    EXPECT_NE(node.value("sim:cco:conn:1")->find(";16;18;20;5;second"), std::string::npos);
+
+    // A send that fails through the block is a failure of the send-all, not a success.
+    node.injectFault("k:14,6,1,8", sim::Fault::RefuseFunctional);
+    EXPECT_EQ(other.NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position),
+              QEL_E_CFG_FUNCTIONAL_ERROR);
+}
+
+TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {
+    Env env;
+    CCCOCore core(env, 1);
+    core.AddBank(0, "Default");
+    core.ActivateBank(0);
+    CCcoPF pf;
+    ASSERT_EQ(pf.Build(core), 0);
+    ASSERT_EQ(pf.GetLineCount(), 13);
+    CFrmPFLine line;
+    ASSERT_EQ(pf.GetLine(1, line), 0);
+    EXPECT_EQ(line.Cells()[0].text, "Cross-connections");
+    pf.GetLine(6, line);
+    EXPECT_EQ(line.Cells()[0].text, "Bank label :Default");
+    pf.GetLine(7, line);
+    EXPECT_EQ(line.Cells()[0].text, "Bank status :Active");
+    pf.GetLine(8, line);
+    EXPECT_EQ(line.Cells()[0].text, "Bank number :1");
+    pf.GetLine(11, line);
+    ASSERT_EQ(line.Cells().size(), 3u);
+    EXPECT_EQ(line.Cells()[2].place, 8000);
+    pf.GetLine(12, line);
+    EXPECT_EQ(line.Cells()[0].text, std::string(74, '-'));
+    EXPECT_EQ(pf.GetLine(13, line), CCO_E_LINE_INDEX);
+
+    core.HWModel().SetPortType(0, 8);
+    core.HWModel().SetPortType(1, 16);
+    core.UpdatePortNames();
+    EXPECT_EQ(CCcoPF::EndPointText(core, 0, 11), "2M Interface: 16x2M CP:12");
+    EXPECT_EQ(CCcoPF::EndPointText(core, 1, 4), "IUA TV1: CP:5");
+    core.HWModel().SetPortType(0, 7);
+    core.UpdatePortNames();
+    EXPECT_EQ(CCcoPF::EndPointText(core, 0, 6), "2M Interface: 4x2M P2 CP:3");
+}
+
+TEST(CcoPrint, TheCurrentBankIsKept) {
+    Env env;
+    CCCOCore core(env, 1);
+    core.HWModel().SetPortType(1, 16);
+    core.HWModel().TakeCapacityPair(1, 16, 0x11);
+    core.HWModel().TakeCapacityPair(1, 16, 0x12);
+    core.AddBank(0, "a");
+    core.AddBank(1, "b");
+    core.SetCurrentBank(1);
+    CCCUIConnection c;
+    c.SetStartPoint(1, 1);
+    c.SetEndPoint(1, 2);
+    c.name = "c";
+    core.AddConnections(&c, 1);
+    core.SetCurrentBank(0);
+    CCcoPF pf;
+    pf.Build(core);
+    EXPECT_EQ(pf.GetLineCount(), 3 + 10 + 10 + 1);
+    BYTE current = 9;
+    core.GetCurrentBankId(current);
+    EXPECT_EQ(current, 0);
+    int state = 0;
+    core.GetChannelState(1, 1, state);
+    EXPECT_EQ(state, 0);
+}
+
+TEST(CcoBanks, FreeIdsButtonsAndDelete) {
+    Env env;
+    CCCOCore core(env, 1);
+    for (BYTE id : {0, 1, 3}) core.AddBank(id, "b" + std::to_string(id));
+    BYTE free = 9;
+    FindFreeBankId(core, free);
+    EXPECT_EQ(free, 2);
+    core.AddBank(2, "b2");
+    free = 9;
+    FindFreeBankId(core, free);
+    EXPECT_EQ(free, 9);
+
+    struct Row {
+        int rows;
+        bool add, remove, copy, activate;
+    } rows[] = {{1, true, false, true, false}, {2, true, true, true, true}, {3, true, true, true, true},
+                {4, false, true, false, true}};
+    for (const auto& r : rows) {
+        const BankButtons b = BankButtonsFor(r.rows);
+        EXPECT_EQ(b.add, r.add) << r.rows;
+        EXPECT_EQ(b.remove, r.remove) << r.rows;
+        EXPECT_EQ(b.copy, r.copy) << r.rows;
+        EXPECT_EQ(b.activate, r.activate) << r.rows;
+        EXPECT_TRUE(b.rename);
+    }
+
+    // The active bank is refused; the other selected banks still go, after one question.
+    core.ActivateBank(1);
+    core.SetCurrentBank(3);
+    int refused = 0, asked = 0;
+    BankDeleteAnswers yes{[&] { ++refused; }, [&] { return ++asked, true; }};
+    EXPECT_TRUE(DeleteBanks(core, {1, 3, 0}, yes));
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(asked, 1);
+    std::vector<BYTE> ids;
+    core.GetBankIds(ids);
+    EXPECT_EQ(ids, (std::vector<BYTE>{1, 2}));
+    BYTE current = 9;
+    core.GetCurrentBankId(current);
+    EXPECT_EQ(current, 1);  // the bank on show went: the active one is shown
+    BankDeleteAnswers no{[] {}, [] { return false; }};
+    EXPECT_FALSE(DeleteBanks(core, {2}, no));
+    core.GetBankIds(ids);
+    EXPECT_EQ(ids.size(), 2u);
+}
+
+}  // namespace
