@@ -11,6 +11,9 @@ namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Every post releases, every receiver acquires (see acquirePostedMessages).
+std::atomic<unsigned> g_posted{0};
+
 class MessageEvent : public QEvent {
 public:
     MessageEvent(MessageId id, std::uintptr_t w, std::intptr_t l)
@@ -31,14 +34,10 @@ public:
         if (!m_receiver) return false;
         // postEvent is thread-safe; holding the lock keeps the receiver alive meanwhile.
         auto* event = new MessageEvent(id, wParam, lParam);
-        m_posted.fetch_add(1, std::memory_order_release);
+        g_posted.fetch_add(1, std::memory_order_release);
         QCoreApplication::postEvent(m_receiver, event);
         return true;
     }
-    // Qt's queue hands an event to the UI thread under locks of its own, which ThreadSanitizer
-    // cannot see; the receiver calls this before it touches an event, saying the same in a form
-    // it can.
-    void Received() const { (void)m_posted.load(std::memory_order_acquire); }
     void detach() {
         std::lock_guard<std::mutex> g(m_mutex);
         m_receiver = nullptr;
@@ -47,8 +46,11 @@ public:
 private:
     std::mutex m_mutex;
     QObject* m_receiver;
-    std::atomic<unsigned> m_posted{0};
 };
+
+void acquirePostedMessages() {
+    (void)g_posted.load(std::memory_order_acquire);
+}
 
 MessagePort::MessagePort(QObject* owner)
     : QObject(owner), m_mailbox(std::make_shared<MessageMailbox>(this)) {}
@@ -78,7 +80,7 @@ std::shared_ptr<base::MessageTarget> MessagePort::target() const {
 }
 
 bool MessagePort::event(QEvent* e) {
-    m_mailbox->Received();
+    acquirePostedMessages();
     if (e->type() == kMessageEvent) {
         auto* m = static_cast<MessageEvent*>(e);
         send(m->id, m->w, m->l);

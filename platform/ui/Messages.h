@@ -50,4 +50,9 @@ private:
 // Posts to a port; false when it is gone.
 bool post(MessagePort* port, MessageId id, std::uintptr_t wParam, std::intptr_t lParam);
 
+// Qt's queue hands a posted event to the UI thread under locks of its own, which ThreadSanitizer
+// cannot see; code that looks at events before their receiver does (an application-wide event
+// filter) calls this first, saying the same in a form it can.
+void acquirePostedMessages();
+
 }  // namespace fw

@@ -9,6 +9,7 @@
 
 #include "shell/app/ShellStrings.h"
 #include "shell/app/TeskApp.h"
+#include "ui/Messages.h"
 #include "ui/Text.h"
 
 namespace {
@@ -98,6 +99,7 @@ bool CSplashWnd::PreTranslateAppMessage(QEvent* e) {
 }
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* e) {
+    fw::acquirePostedMessages();
     // Offered only until the splash is gone; afterwards input reaches the windows as usual.
     if (CTeskApp* app = AfxGetTeskApp(); app && app->IsSplashFinished())
         return QWidget::eventFilter(watched, e);
