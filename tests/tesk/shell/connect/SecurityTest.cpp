@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/connect/SecPasswordDlgs.h"
 #include "shell/connect/SecPrivilege.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -241,6 +243,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"TimeoutOnly", 0, "900", 0, true, 2, false},
                       SettingsCase{"TimeoutTooShort", 0, "59", 0, false, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The settings dialog reads its items while it initialises, before it is on screen: the progress
+// window opens centred on the main window, not in the screen's corner.
+TEST_F(Security, SettingsProgressWindowOpensCentredOnTheMainWindow) {
+    CapwFrameWnd* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(100, 80, 500, 400);  // inside the offscreen screen (800x600)
+    frame->show();
+    QApplication::processEvents();
+    CPrgsDlg::SetShowDelayMs(0);  // shown however quick the read
+    QPoint centre;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) { centre = d.frameGeometry().center(); });
+    CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected(), frame);
+    dlg.showModeless();
+    CPrgsDlg::SetShowDelayMs(100);
+    ASSERT_GE(watch.count(), 1);
+    EXPECT_LE((centre - frame->frameGeometry().center()).manhattanLength(), 8);
+    dlg.endDialog(fw::IdCancel);
+}
 
 }  // namespace
 
