@@ -1,5 +1,7 @@
 #include "ui/FileChooser.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +60,11 @@ void FileChooser::accept() {
                                               : QString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         setDirectory(QDir::cleanPath(folder));
-        if (name) name->clear();
+        if (name) {
+            name->clear();
+            // The name's completion list would stay open, empty, over the file type box.
+            if (QCompleter* c = name->completer(); c && c->popup()) c->popup()->hide();
+        }
         return;
     }
     if (files.isEmpty()) return;

@@ -244,6 +244,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"TimeoutTooShort", 0, "59", 0, false, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where each progress window was while on screen, taken as it goes (the fake clock gives it no
+// time on screen to be polled in).
+class ProgressPlaces : public QObject {
+public:
+    ProgressPlaces() { qApp->installEventFilter(this); }
+    ~ProgressPlaces() override { qApp->removeEventFilter(this); }
+    std::vector<QPoint> centres;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Hide)
+            if (auto* d = dynamic_cast<CPrgsDlg*>(o)) centres.push_back(d->frameGeometry().center());
+        return false;
+    }
+};
+
 // The settings dialog reads its items while it initialises, before it is on screen: the progress
 // window opens centred on the main window, not in the screen's corner.
 TEST_F(Security, SettingsProgressWindowOpensCentredOnTheMainWindow) {
@@ -252,14 +268,11 @@ TEST_F(Security, SettingsProgressWindowOpensCentredOnTheMainWindow) {
     frame->setGeometry(100, 80, 500, 400);  // inside the offscreen screen (800x600)
     frame->show();
     QApplication::processEvents();
-    CPrgsDlg::SetShowDelayMs(0);  // shown however quick the read
-    QPoint centre;
-    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) { centre = d.frameGeometry().center(); });
+    ProgressPlaces places;
     CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected(), frame);
     dlg.showModeless();
-    CPrgsDlg::SetShowDelayMs(100);
-    ASSERT_GE(watch.count(), 1);
-    EXPECT_LE((centre - frame->frameGeometry().center()).manhattanLength(), 8);
+    ASSERT_EQ(places.centres.size(), 1u);
+    EXPECT_LE((places.centres[0] - frame->frameGeometry().center()).manhattanLength(), 8);
     dlg.endDialog(fw::IdCancel);
 }
 
