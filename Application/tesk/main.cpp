@@ -13,6 +13,7 @@
 #include "shell/app/QelModelCore.h"
 #include "shell/app/TeskApp.h"
 #include "ui/QtSettingsStore.h"
+#include "ui/ReadOnlyLook.h"
 
 // The one application object; it lives as long as the process.
 CTeskApp theApp;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Dravo Quandel Networks");
     fw::QtSettingsStore store(QApplication::organizationName(), QApplication::applicationName());
     base::setSettings(&store);
+    fw::installReadOnlyLook();
 
     tesk::installQelModel();
     tesk::installConnectRoad();

@@ -14,11 +14,14 @@
 #include <QTextEdit>
 #include <functional>
 
+#include "ui/ReadOnlyLook.h"
 #include "ui/Text.h"
 
 namespace fw {
 
 void ControlHost::addControl(int id, QWidget* w) {
+    // Every program built on controls by id gets the read-only look, tests and tools included.
+    installReadOnlyLook();
     if (w) m_controls[id] = w;
 }
 

@@ -1,7 +1,9 @@
 #include "ui/Dialog.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "ui/Interaction.h"
 #include "ui/Text.h"
@@ -119,9 +121,29 @@ void Dialog::reject() {
     if (m_enterEscape) onCancel();
 }
 
+QWidget* Dialog::ownerWindow() const {
+    // A parent not on screen yet (a dialog still initialising) has no place of its own: its nearest
+    // shown owner stands in, else the window the user works in.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        if (w->isVisible()) return w;
+    }
+    QWidget* active = QApplication::activeWindow();
+    return active != this ? active : nullptr;
+}
+
 void Dialog::showEvent(QShowEvent* e) {
     initOnce();
-    QDialog::showEvent(e);
+    if (e->spontaneous() || testAttribute(Qt::WA_Moved)) {
+        QDialog::showEvent(e);
+        return;
+    }
+    // What QDialog does, centred on the owner that is on screen rather than on the parent; at every
+    // showing, as a reused dialog (a progress window) may have another owner position each time.
+    const Qt::WindowStates state = windowState();
+    adjustPosition(ownerWindow());
+    setAttribute(Qt::WA_Moved, false);
+    if (state != windowState()) setWindowState(state);
 }
 
 void Dialog::keyPressEvent(QKeyEvent* e) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <vector>
 
+#include "ui/FileChooser.h"
 #include "ui/Text.h"
 
 namespace fw {
@@ -192,12 +193,10 @@ int QtInteraction::messageBox(const MessageRequest& r) {
 }
 
 std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
-    QFileDialog dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
-                    toQ(r.initialPath), toQ(qtFileFilter(r.filter)));
+    FileChooser dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title), r.initialPath);
+    if (!r.filter.empty()) dlg.setNameFilters(toQ(qtFileFilter(r.filter)).split(QStringLiteral(";;")));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // Qt's own dialog everywhere: it behaves the same offscreen and on every desktop.
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!r.defaultExt.empty()) dlg.setDefaultSuffix(toQ(r.defaultExt));
     if (!r.okText.empty()) dlg.setLabelText(QFileDialog::Accept, toQ(r.okText));
     if (!r.cancelText.empty()) dlg.setLabelText(QFileDialog::Reject, toQ(r.cancelText));

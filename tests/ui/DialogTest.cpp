@@ -170,3 +170,36 @@ TEST(Dialog, HelpOpensTheDialogsTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog opened from another dialog's initialisation (a progress window over a settings dialog not
+// yet shown) opens centred on the shown window that owns them, at every showing.
+TEST(Dialog, OpensCentredOnItsShownOwner) {
+    QWidget owner;
+    owner.setGeometry(100, 80, 400, 300);  // inside the offscreen screen (800x600)
+    owner.show();
+    QApplication::processEvents();
+    fw::Dialog hiddenParent(1, &owner);  // not shown yet: it has no place of its own
+    hiddenParent.resize(300, 200);
+    struct Case {
+        const char* name;
+        QWidget* parent;
+    };
+    for (const Case c : {Case{"shown parent", &owner}, Case{"parent not shown", &hiddenParent}}) {
+        fw::Dialog dlg(2, c.parent);
+        dlg.resize(200, 100);
+        for (int showing = 0; showing < 2; ++showing) {
+            dlg.showModeless();
+            QApplication::processEvents();
+            EXPECT_EQ(dlg.ownerWindow(), &owner) << c.name;
+            EXPECT_LE((dlg.geometry().center() - owner.geometry().center()).manhattanLength(), 4)
+                << c.name << " showing " << showing;
+            dlg.endDialog(fw::IdOk);
+            owner.move(owner.pos() + QPoint(20, 10));  // the next showing follows the owner
+            QApplication::processEvents();
+        }
+    }
+}
+
+}  // namespace

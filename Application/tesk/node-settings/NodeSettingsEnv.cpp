@@ -1,6 +1,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 
 #include "base/StringTable.h"
+#include "shell/app/ShellStrings.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/app/TeskApp.h"
 
@@ -35,7 +36,6 @@ const base::StringTable& Strings() {
         {145, "%s Identification - %s"},
         {146, "%s Identification - %s, %s"},
         {178, "The name can not be empty."},
-        {193, "Refreshing names from the node..."},
         {259, "Radio hop, %s"},
         {264, "Setting"},
     });
@@ -44,7 +44,8 @@ const base::StringTable& Strings() {
 }  // namespace
 
 std::string NsString(std::uint32_t id) {
-    return Strings().get(id);
+    // Progress captions live in the shell's table, where the progress window finds them.
+    return Strings().contains(id) ? Strings().get(id) : LoadStr(id);
 }
 
 CfgPageEnvironment& cfgPageEnvironment() {

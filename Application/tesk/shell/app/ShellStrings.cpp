@@ -10,6 +10,7 @@ const base::StringTable& shellStrings() {
         {111, "Ovra Logging Window"},
         {128, "Vantor Manager"},
         {138, "Connecting to the network element..."},
+        {150, "Reading attributes from the network element..."},
         {158, "Do you want to send the modifications to the network element?"},
         {159, "Do you want to read information from the network element?"},
         {160, "Do you want to disconnect from the network element?"},
@@ -24,6 +25,7 @@ const base::StringTable& shellStrings() {
         {183,
          "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
          "your system and try again."},
+        {193, "Refreshing names from the node..."},
         {198,
          "Vantor Manager could not read the equipment structure of the network element. \nIf the network "
          "element has just been switched on, wait a moment and try again."},
@@ -33,6 +35,8 @@ const base::StringTable& shellStrings() {
          "continues then one of the outdoor units may not be responding to commands.\nReset the indoor unit "
          "and try again."},
         {266, "Connection to node is lost. Refresh to attempt reconnection."},
+        {1553, "Refreshing the network element equipment structure data..."},
+        {1554, "Scanning the network element equipment structure..."},
         {2800, "Alarm History"},
         {2801, "Current Alarms"},
         {3132, "Script Tool"},

@@ -57,11 +57,7 @@ CEqvDlg::CEqvDlg(int templateId, QSize size, QWidget* parent, EqvViewHost* view)
         auto* l = new QLabel(QString::fromLatin1(labels[i]), this);
         l->setGeometry(16 + (i % 2) * 220, 22 + (i / 2) * 26, 90, 20);
         auto* e = new QLineEdit(this);
-        e->setReadOnly(true);
-        // Shown, not edited here: the field takes the window's colour, as read-only fields do.
-        QPalette look = e->palette();
-        look.setColor(QPalette::Base, look.color(QPalette::Window));
-        e->setPalette(look);
+        e->setReadOnly(true);  // shown, not edited here
         // The right column ends before the hop area starts at x 432.
         e->setGeometry(106 + (i % 2) * 220, 22 + (i / 2) * 26, i % 2 ? 100 : 110, 20);
         const int ids[] = {1572, 1573, 1574, 1575};

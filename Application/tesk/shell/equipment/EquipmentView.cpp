@@ -17,6 +17,7 @@
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
+#include "shell/app/ShellStrings.h"
 #include "shell/app/TeskApp.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -128,8 +129,6 @@ std::string tesk::EqvString(unsigned id) {
               "device."},
         {183, "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
               "your system and try again."},
-        {1553, "Refreshing the network element equipment structure data..."},
-        {1554, "Scanning the network element equipment structure..."},
         {1557, "Creating the new equipment structure..."},
         {1558, "There is no change in the network element equipment structure. Refreshing the view is not "
                "required."},
@@ -139,8 +138,9 @@ std::string tesk::EqvString(unsigned id) {
         {1561, "Nothing was installed: the unit is installed already, or it is not in the node."},
         {1562, "Nothing was uninstalled: the unit is not installed."},
     };
+    // Texts that are also progress captions live in the shell's table, where the progress window finds them.
     auto it = t.find(id);
-    return it == t.end() ? std::string() : it->second;
+    return it == t.end() ? tesk::LoadStr(id) : it->second;
 }
 
 namespace {
@@ -148,14 +148,18 @@ namespace {
 // A progress actor around one piece of node work, so that it runs on the progress worker.
 class EqvWorkActor : public CQelProgressActor {
 public:
-    explicit EqvWorkActor(std::function<long(CQelProgressInfo&)> work) : m_work(std::move(work)) {}
+    // textId: what the progress window says while the work runs.
+    EqvWorkActor(unsigned textId, std::function<long(CQelProgressInfo&)> work)
+        : m_textId(textId), m_work(std::move(work)) {}
     long ActRefresh(CQelProgressInfo& progress) override {
         CQelProgressActor::ActRefresh(progress);
+        progress.SetActionString(tesk::EqvString(m_textId));
         return m_work(progress);
     }
     bool IsSendNeeded() override { return false; }
 
 private:
+    unsigned m_textId;
     std::function<long(CQelProgressInfo&)> m_work;
 };
 
@@ -542,7 +546,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
 
     // The first scan is node work too: it runs on the progress worker.
     int changed = 0;
-    EqvWorkActor scan([&](CQelProgressInfo& progress) {
+    EqvWorkActor scan(1554, [&](CQelProgressInfo& progress) {
         CQelNe::Records present, absent;
         return ne->ScanEQStructure(link, buffer.data(), present, absent, changed);
     });
@@ -598,7 +602,7 @@ bool CEqvView::RefreshFarEndModel(bool force) {
             return false;
     }
     env.CloseNodeWindows();
-    EqvWorkActor work([&env](CQelProgressInfo&) { return env.RefreshFarEnd(); });
+    EqvWorkActor work(1553, [&env](CQelProgressInfo&) { return env.RefreshFarEnd(); });
     env.RunRefresh(work, 1553);
     env.RecreateCores();
     return true;
@@ -609,7 +613,7 @@ void CEqvView::OnRefresh() {
     main->SuspendAutoRefresh();
     EqvEnvironment& env = eqvEnvironment();
     if (COvraCore* link = env.Link()) {
-        EqvWorkActor reopen([this, link](CQelProgressInfo&) {
+        EqvWorkActor reopen(1553, [this, link](CQelProgressInfo&) {
             link->ReOpenAndCheckConnection();
             if (m_pPoller) m_pPoller->KeepAlive(true);
             return 0L;
@@ -631,7 +635,7 @@ void CEqvView::OnInstallUnit(bool uninstall) {
         const int unit = m_nSelectedUnit;
         int need = 0;
         long result = 0;
-        EqvWorkActor install([=, &need, &result](CQelProgressInfo& progress) {
+        EqvWorkActor install(1553, [=, &need, &result](CQelProgressInfo& progress) {
             ne->QueryNeedUnitInstall(need, unit, uninstall ? 1 : 0);
             std::vector<BYTE> buffer(4096);
             result = ne->InstallUnit(link, buffer.data(), progress, unit, uninstall ? 1 : 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Format.h"
+#include "ui/FileChooser.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -157,10 +158,10 @@ int CBaseFioFileDialog::RunModal() {
 namespace {
 
 // The Qt file chooser with the header panel under its own controls; OK runs the kind check.
-class FioQtDialog : public QFileDialog {
+class FioQtDialog : public fw::FileChooser {
 public:
-    FioQtDialog(CBaseFioFileDialog& owner, QWidget* parent) : QFileDialog(parent), m_owner(owner) {
-        setOption(QFileDialog::DontUseNativeDialog, true);
+    FioQtDialog(CBaseFioFileDialog& owner, QWidget* parent, const QString& title, const std::string& initialPath)
+        : fw::FileChooser(parent, title, initialPath), m_owner(owner) {
         setOption(QFileDialog::DontConfirmOverwrite, false);
         m_panel = new QPlainTextEdit(this);
         m_panel->setObjectName("fioHeaderPanel");
@@ -184,16 +185,13 @@ public:
             });
         }
     }
-    void accept() override {
-        const QStringList files = selectedFiles();
-        if (files.isEmpty()) return;
-        const std::string path = fw::fromQ(files.front());
+
+protected:
+    bool acceptFile(const QString& file) override {
         if (!m_owner.IsOpenMode()) m_owner.StoreControls(fw::fromQ(m_panel->toPlainText()));
-        if (!m_owner.OnFileNameOK(path)) {
-            sync();
-            return;
-        }
-        QFileDialog::accept();
+        if (m_owner.OnFileNameOK(fw::fromQ(file))) return true;
+        sync();
+        return false;
     }
 
 private:
@@ -225,17 +223,16 @@ private:
 }  // namespace
 
 int CBaseFioFileDialog::RunQt() {
-    FioQtDialog dlg(*this, m_params.GetParent());
+    FioQtDialog dlg(*this, m_params.GetParent(), fw::toQ(m_params.GetTitle() ? m_params.GetTitle() : ""),
+                    m_params.GetFileName() ? m_params.GetFileName() : "");
     dlg.setAcceptMode(IsOpenMode() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(IsOpenMode() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (m_params.GetTitle()) dlg.setWindowTitle(fw::toQ(m_params.GetTitle()));
     if (m_params.GetOkText()) dlg.setLabelText(QFileDialog::Accept, fw::toQ(m_params.GetOkText()));
     if (m_params.GetCancelText()) dlg.setLabelText(QFileDialog::Reject, fw::toQ(m_params.GetCancelText()));
     std::string ext = m_file.GetDefaultExt();
     if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
     dlg.setDefaultSuffix(fw::toQ(ext));
     if (!m_strFilter.empty()) dlg.setNameFilters(fw::toQ(fw::qtFileFilter(m_strFilter)).split(QStringLiteral(";;")));
-    if (m_params.GetFileName()) dlg.selectFile(fw::toQ(m_params.GetFileName()));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 2;
     m_strPath = fw::fromQ(dlg.selectedFiles().front());
     return 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/connect/SecPasswordDlgs.h"
 #include "shell/connect/SecPrivilege.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -241,6 +243,38 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"TimeoutOnly", 0, "900", 0, true, 2, false},
                       SettingsCase{"TimeoutTooShort", 0, "59", 0, false, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where each progress window was while on screen, taken as it goes (the fake clock gives it no
+// time on screen to be polled in).
+class ProgressPlaces : public QObject {
+public:
+    ProgressPlaces() { qApp->installEventFilter(this); }
+    ~ProgressPlaces() override { qApp->removeEventFilter(this); }
+    std::vector<QPoint> centres;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Hide)
+            if (auto* d = dynamic_cast<CPrgsDlg*>(o)) centres.push_back(d->frameGeometry().center());
+        return false;
+    }
+};
+
+// The settings dialog reads its items while it initialises, before it is on screen: the progress
+// window opens centred on the main window, not in the screen's corner.
+TEST_F(Security, SettingsProgressWindowOpensCentredOnTheMainWindow) {
+    CapwFrameWnd* frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(100, 80, 500, 400);  // inside the offscreen screen (800x600)
+    frame->show();
+    QApplication::processEvents();
+    ProgressPlaces places;
+    CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected(), frame);
+    dlg.showModeless();
+    ASSERT_EQ(places.centres.size(), 1u);
+    EXPECT_LE((places.centres[0] - frame->frameGeometry().center()).manhattanLength(), 8);
+    dlg.endDialog(fw::IdCancel);
+}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/UnitPicture.h"
+#include "shell/progress/PrgsStrings.h"
 #include "support/qt/ScriptedInteraction.h"
 
 namespace {
@@ -54,6 +55,7 @@ public:
             CQelProgressInfo sink;
             sink.AttachActor(&actor);
             r = actor.ActRefresh(sink);
+            texts.push_back(sink.GetPgString());
             sink.AttachActor(nullptr);
         });
         worker.join();
@@ -93,6 +95,7 @@ public:
     std::vector<long> linkStates;
     std::vector<std::thread::id> readThreads;
     std::vector<unsigned> captions;
+    std::vector<std::string> texts;  // what each run's progress window said last
     bool windowsOpen = false;
     bool farNeeds = false;
     int closes = 0, farRefreshes = 0, recreated = 0;
@@ -446,8 +449,20 @@ TEST_F(EquipmentViewTest, RefreshWithAnUnchangedStructureOnlyRedraws) {
     EXPECT_FALSE(view->RefreshEquipment(false, result));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(env.captions, (std::vector<unsigned>{1554}));
+    EXPECT_EQ(env.texts, (std::vector<std::string>{"Scanning the network element equipment structure..."}));
     EXPECT_EQ(env.closes, 0);
     EXPECT_TRUE(ask.messages().empty());
+}
+
+// Every progress window of the Refresh command says what it does, under a caption the window finds.
+TEST_F(EquipmentViewTest, RefreshCommandSaysWhatEachStepDoes) {
+    Connect("pelta_single");
+    view = MakeView();
+    view->OnRefresh();
+    EXPECT_EQ(env.captions, (std::vector<unsigned>{1553, 1554}));
+    EXPECT_EQ(env.texts, (std::vector<std::string>{"Refreshing the network element equipment structure data...",
+                                                   "Scanning the network element equipment structure..."}));
+    for (unsigned caption : env.captions) EXPECT_FALSE(tesk::PrgsStr(caption).empty()) << caption;
 }
 
 TEST_F(EquipmentViewTest, RefreshWithAChangedStructureAsksThenRebuilds) {

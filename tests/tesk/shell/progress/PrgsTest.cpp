@@ -98,8 +98,13 @@ TEST_F(PrgsTest, CaptionFromTheRunnerUnlessItIsMinusOne) {
         int id;
         const char* caption;
     };
-    for (const Case c : {Case{138, "Connecting to the network element..."}, Case{-1, "Refreshing..."},
-                         Case{99999, "Reading..."}}) {
+    // The captions the program's runs are given come from the program's string table.
+    for (const Case c : {Case{138, "Connecting to the network element..."},
+                         Case{150, "Reading attributes from the network element..."},
+                         Case{193, "Refreshing names from the node..."},
+                         Case{1553, "Refreshing the network element equipment structure data..."},
+                         Case{1554, "Scanning the network element equipment structure..."},
+                         Case{-1, "Refreshing..."}, Case{99999, "Reading..."}}) {
         ScriptActor actor;
         CPrgs prgs(c.id, false);
         prgs.SetActor(&actor);
