@@ -112,7 +112,8 @@ void CScrScripter::SkipBlockComment() {
     for (;;) {
         if (m_cur == kEnd) {
             m_token = SCR_T_END;
-            CompileError(8, -1);
+            const std::string none;
+            CompileError(8, -1, &none);
         }
         if (m_cur == '*' && m_look == '/') {
             GetChar();
