@@ -48,12 +48,18 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
                                         static_cast<int>(command.size()), m_answer.data(), &m_answerLength,
                                         kCommand ? 1 : 0, -1, -1, -1, -1, nullptr);
     if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
+    DropDoneMark();
     if (m_status < 0) {
         m_answerLength = 0;
         RunTimeError(16, -1);
         return false;
     }
     return true;
+}
+
+void CScrScriptEngine::DropDoneMark() {
+    // "Done" is the bare CR itself: it carries no answer text.
+    if (m_status == kScrStatusDone && m_answerLength == 1 && m_answer[0] == '\r') m_answerLength = 0;
 }
 
 bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
@@ -82,6 +88,7 @@ bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
     m_status = link->NPHSendDatalinkCmd(static_cast<std::int16_t>(unit), bytes.empty() ? nullptr : bytes.data(),
                                         static_cast<int>(bytes.size()), m_answer.data(), &m_answerLength, nullptr);
     if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
+    DropDoneMark();
     if (m_status < 0) {
         m_answerLength = 0;
         // An empty data-link command only probes the link: its failure is kept as status alone.
@@ -214,11 +221,6 @@ void CScrScriptEngine::ConvertAnswer(int code) {
     for (++i; i < n; ++i) {
         const std::uint8_t c = at(i);
         if (text.size() >= static_cast<std::size_t>(kTokenSize)) break;  // the token holds 4095 characters
-        if (i == n - 1) {
-            // The answer's last byte ends the number unexamined (it is usually the CR).
-            text += static_cast<char>(c);
-            break;
-        }
         if (isDigit(c)) {
             text += static_cast<char>(c);
             digits = true;

@@ -107,6 +107,7 @@ private:
     // Node commands and answers (ScrNodeCommands.cpp).
     bool SendMenuCommand(int textIndex, bool kCommand);
     bool SendDatalinkCommand(int listIndex);
+    void DropDoneMark();
     void CommandReport(bool hex);
     void AnswerToPendingText();
     std::string HexDump() const;
