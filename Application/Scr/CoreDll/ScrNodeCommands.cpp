@@ -1,0 +1,261 @@
+// Node commands from a script, and what a script makes of the node's answer.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "ScrScriptEngine.h"
+#include "ScrStrings.h"
+#include "ovra/OvraCore.h"
+
+namespace {
+
+bool isDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// Bytes above 127 are neither printable nor white space here.
+bool isPrintable(std::uint8_t c) {
+    return c >= 0x20 && c < 0x7F;
+}
+bool isSpace(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
+    ScrLong unit = 0;
+    ScrLong report = 0;
+    m_stack.PopLong(unit);
+    m_stack.PopLong(report);
+    std::string text;
+    if (m_program) m_program->GetCommandText(textIndex, text);
+    const std::string command = (kCommand ? "k:" : "m:") + text;
+    if (report != 0) PostLogLine("//Cmd:  Fe(" + std::to_string(unit) + ")  " + command, 0);
+    COvraCore* link = m_link.load();
+    if (!link) {
+        m_answerLength = 0;
+        RunTimeError(15, -1);
+        return false;
+    }
+    m_answerLength = kAnswerSize;
+    m_status = link->NPHSendMenuCommand(static_cast<std::int16_t>(unit),
+                                        reinterpret_cast<const BYTE*>(command.data()),
+                                        static_cast<int>(command.size()), m_answer.data(), &m_answerLength,
+                                        kCommand ? 1 : 0, -1, -1, -1, -1, nullptr);
+    if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
+    DropDoneMark();
+    if (m_status < 0) {
+        m_answerLength = 0;
+        RunTimeError(16, -1);
+        return false;
+    }
+    return true;
+}
+
+void CScrScriptEngine::DropDoneMark() {
+    // "Done" is the bare CR itself: it carries no answer text.
+    if (m_status == kScrStatusDone && m_answerLength == 1 && m_answer[0] == '\r') m_answerLength = 0;
+}
+
+bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
+    ScrLong unit = 0;
+    ScrLong report = 0;
+    m_stack.PopLong(unit);
+    m_stack.PopLong(report);
+    std::vector<std::uint8_t> bytes;
+    const CScrDataCommands* list = (listIndex >= 0 && m_program) ? m_program->GetByteList(listIndex) : nullptr;
+    if (list) bytes = list->Bytes();
+    if (report != 0) {
+        std::string line = "//Cmd:  Fe(" + std::to_string(unit) + ")  b:";
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i) line += ',';
+            line += std::to_string(bytes[i]);
+        }
+        PostLogLine(line, 0);
+    }
+    COvraCore* link = m_link.load();
+    if (!link) {
+        m_answerLength = 0;
+        RunTimeError(15, -1);
+        return false;
+    }
+    m_answerLength = kAnswerSize;
+    m_status = link->NPHSendDatalinkCmd(static_cast<std::int16_t>(unit), bytes.empty() ? nullptr : bytes.data(),
+                                        static_cast<int>(bytes.size()), m_answer.data(), &m_answerLength, nullptr);
+    if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
+    DropDoneMark();
+    if (m_status < 0) {
+        m_answerLength = 0;
+        // An empty data-link command only probes the link: its failure is kept as status alone.
+        if (!list) return true;
+        RunTimeError(16, -1);
+        return false;
+    }
+    return true;
+}
+
+void CScrScriptEngine::CommandReport(bool hex) {
+    auto answerPart = [&] {
+        if (m_answerLength < 0) {
+            RunTimeError(17, -1);
+            return;
+        }
+        if (hex) {
+            PostLogLine(HexDump(), 0);
+        } else {
+            AnswerToPendingText();
+            OpPostLog();
+        }
+    };
+    const ScrOwnerTexts& words = ScrStatusWords();
+    switch (m_status) {
+        case kScrStatusIllegal:
+        case kScrStatusRights:
+        case kScrStatusFunctional:
+            m_pending = m_status == kScrStatusIllegal ? words.illegal
+                        : m_status == kScrStatusRights ? words.rights
+                                                       : words.functional;
+            PostLogLine(m_pending, 0);
+            if (m_answerLength != 0) answerPart();
+            break;
+        case kScrStatusDone:
+            if (m_answerLength == 0)
+                PostLogLine(words.done, 0);
+            else
+                answerPart();
+            break;
+        case kScrStatusUnknown:
+            PostLogLine(words.unknown, 0);
+            if (hex && m_answerLength != 0) answerPart();
+            break;
+        default:
+            if (m_answerLength != 0) answerPart();
+            break;
+    }
+}
+
+void CScrScriptEngine::AnswerToPendingText() {
+    m_pending.clear();
+    const int n = std::min(m_answerLength, kAnswerSize);
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t c = m_answer[static_cast<std::size_t>(i)];
+        if (c == '\r' || c == '\n') {
+            // LF CR, CR LF, CR and LF each make one line end.
+            if (i + 1 < n) {
+                const std::uint8_t d = m_answer[static_cast<std::size_t>(i + 1)];
+                if ((d == '\r' || d == '\n') && d != c) ++i;
+            }
+            m_pending += "\r\n";
+        } else if (isPrintable(c) || isSpace(c)) {
+            m_pending += static_cast<char>(c);
+        }
+    }
+}
+
+std::string CScrScriptEngine::HexDump() const {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    std::string chars;
+    const int n = std::min(m_answerLength, kAnswerSize);
+    for (int i = 0; i < n; ++i) {
+        if (i % 16 == 0) {
+            char offset[16];
+            std::snprintf(offset, sizeof offset, "%04x", static_cast<unsigned>(i & 0xFFFF));
+            out += offset;
+            out += "  ";
+        }
+        const std::uint8_t c = m_answer[static_cast<std::size_t>(i)];
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        out += ' ';
+        chars += isPrintable(c) ? static_cast<char>(c) : '.';
+        if (i % 16 == 15) {
+            out += ' ';
+            out += chars;
+            chars.clear();
+            if (i + 1 < n) out += "\r\n";
+        }
+    }
+    if (n % 16 != 0) {
+        out.append(static_cast<std::size_t>(16 - n % 16) * 3, ' ');
+        out += ' ';
+        out += chars;
+    }
+    return out;
+}
+
+void CScrScriptEngine::ConvertAnswer(int code) {
+    const int n = std::min(m_answerLength, kAnswerSize);
+    if (code == 13) {
+        std::string s;
+        for (int i = 0; i < n && m_answer[static_cast<std::size_t>(i)] != 0; ++i)
+            s += static_cast<char>(m_answer[static_cast<std::size_t>(i)]);
+        PushString(std::move(s));
+        return;
+    }
+    if (code < 10 || code > 12) return;
+    if (n < 1) {
+        RunTimeError(17, -1);
+        return;
+    }
+    auto at = [&](int i) { return m_answer[static_cast<std::size_t>(i)]; };
+    int i = 0;
+    for (; i < n; ++i) {
+        const std::uint8_t c = at(i);
+        if (isDigit(c) || c == '.') break;
+        if ((c == '+' || c == '-') && i + 1 < n && isDigit(at(i + 1))) break;
+    }
+    if (i >= n) {
+        RunTimeError(18, -1);
+        return;
+    }
+    std::string text(1, static_cast<char>(at(i)));
+    bool point = at(i) == '.';
+    bool digits = isDigit(at(i));
+    bool invalid = false;
+    for (++i; i < n; ++i) {
+        const std::uint8_t c = at(i);
+        if (text.size() >= static_cast<std::size_t>(kTokenSize)) break;  // the token holds 4095 characters
+        if (isDigit(c)) {
+            text += static_cast<char>(c);
+            digits = true;
+        } else if (c == '.' && !point) {
+            text += '.';
+            point = true;
+        } else if (isLetter(c) || c == '.') {
+            text += static_cast<char>(c);
+            invalid = true;
+            break;
+        } else {
+            text += static_cast<char>(c);
+            break;
+        }
+    }
+    if (!digits) invalid = true;
+    double value = 0.0;
+    if (!invalid) {
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || !std::isfinite(value)) invalid = true;
+    }
+    if (invalid) {
+        char message[kTokenSize + 128];
+        std::snprintf(message, sizeof message,
+                      "invalid number has been found : (%s) in the network elements answer buffer", text.c_str());
+        RunTimeError(19, message, -1);
+        return;
+    }
+    if (code == 12) {
+        PushFloat(static_cast<float>(value));
+    } else {
+        const double t = std::trunc(value);
+        const double lo = static_cast<double>(kScrLongMin);
+        const double hi = static_cast<double>(kScrLongMax);
+        PushLong(static_cast<ScrLong>(t < lo ? lo : (t > hi ? hi : t)));
+    }
+}

@@ -1,0 +1,100 @@
+// Node commands from scripts and what the scripts make of the node's answers.
+#include <gtest/gtest.h>
+
+#include "ScrTestHost.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
+
+namespace {
+
+struct AnswerCase {
+    const char* answer;  // what the node holds for "m:90,1"
+    const char* script;
+    std::vector<std::string> lines;
+    int result;
+};
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, AreReportedAndConverted) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    link.node().setValue("m:90,1", GetParam().answer);
+    scrtest::Rig rig;
+    rig.scripter->AttachOvraCore(&link.core());
+    const std::string script = std::string("m:90,1\r\n") + GetParam().script;
+    const ScrNotifyRecord n = rig.run(script);
+    EXPECT_EQ(rig.host->logLines(), GetParam().lines) << GetParam().script;
+    EXPECT_EQ(n.result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, Answers,
+    testing::Values(
+        AnswerCase{"-45 dBm", "< co2long", {"-45"}, 0},
+        AnswerCase{"Level 12.5", "< co2float < co2long", {"12.500000", "12"}, 0},
+        AnswerCase{"+7", "< co2int", {"7"}, 0},
+        AnswerCase{"x 12A", "< co2int",
+                   {"//Script (L:2) run-time error (R0019): invalid number has been found : (12A) in the network "
+                    "elements answer buffer"},
+                   -2},
+        AnswerCase{"12A3\r",
+                   "< co2long",
+                   {"//Script (L:2) run-time error (R0019): invalid number has been found : (12A) in the network "
+                    "elements answer buffer"},
+                   -2},
+        AnswerCase{"OK\r", "< co2long", {"//Script (L:2) run-time error (R0018): no number in the network elements answer"}, -2},
+        AnswerCase{"OK\r", "< co2string", {"OK\r"}, 0},
+        AnswerCase{"OK\r", "< getbuffer", {"OK\r\n"}, 0},
+        AnswerCase{"OK\r", "< k:90,1", {"ILLEGAL COMMAND", "0000  3f                                               ?"}, 0},
+        AnswerCase{"a\nb", "getbuffer < \"x\" getbuffer < getbuffer", {"//x", "a\r\nb"}, 0},
+        AnswerCase{"0123456789abcdefXY\x01",
+                   "<< k:90,1",
+                   {"//Cmd:  Fe(0)  k:90,1", "ILLEGAL COMMAND", "0000  3f                                               ?"},
+                   0}));
+
+TEST(NodeCommands, HexDumpOfAnAnswer) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    link.node().setValue("k:90,1", "OK\r");
+    link.node().setValue("k:90,2", "0123456789abcdefXY\x01");
+    scrtest::Rig rig;
+    rig.scripter->AttachOvraCore(&link.core());
+    rig.run("< k:90,1\r\n< k:90,2");
+    EXPECT_EQ(rig.host->logLines(),
+              (std::vector<std::string>{
+                  "0000  4f 4b 0d" + std::string(41, ' ') + "OK.",
+                  "0000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef\r\n"
+                  "0010  58 59 01" + std::string(41, ' ') + "XY."}));
+}
+
+TEST(NodeCommands, DoneWithoutAnswerLogsDone) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    link.node().setValue("m:90,0", "5");
+    scrtest::Rig rig;
+    rig.scripter->AttachOvraCore(&link.core());
+    // A write answers a bare CR: the node's "done".
+    rig.run("<< m:90,1,7\r\nif (done) ok\r\nexit\r\nok: << m:90,0");
+    EXPECT_EQ(link.node().value("m:90,0"), "7");
+    const auto lines = rig.host->logLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "//Cmd:  Fe(0)  m:90,1,7");
+    EXPECT_EQ(lines[1], "DONE");
+    EXPECT_EQ(lines.back(), "7");
+}
+
+TEST(NodeCommands, CommandsGoToTheSelectedUnit) {
+    testsupport::ScopedFakeClock fake;
+    testsupport::SimLink link;
+    scrtest::Rig rig;
+    rig.scripter->AttachOvraCore(&link.core());
+    link.node().clearReceived();
+    rig.run("fe = 0 m:4,1\r\nerrorcheckingoff k:4,24,3");
+    const auto got = link.node().received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "m:4,1");
+    EXPECT_EQ(got[1], "k:4,24,3");
+}
+
+}  // namespace
