@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: install the Debian packages that are missing.
 VM_PACKAGES="qt6-base-dev qt6-serialport-dev libasio-dev libxml2-dev libxslt1-dev zlib1g-dev
 nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev ninja-build cmake g++ ccache
-poppler-utils tftp-hpa"
+poppler-utils tftp-hpa tftpd-hpa"
 
 vm_install_packages() {
     local missing=()
@@ -26,6 +26,9 @@ vm_install_packages() {
         echo "apt-get install failed" >&2
         exit 1
     }
+    if command -v systemctl >/dev/null 2>&1; then
+        ${SUDO:-} systemctl disable --now tftpd-hpa >/dev/null 2>&1 || true
+    fi
 }
 
 vm_jobs() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NodeModel/QelFile.h"
-#include "shell/files/SoftwareImageFormat.h"
+#include "SoftwareImageFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CQelMemFile file(std::vector<std::uint8_t>(data, data + size));

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/files/FileFramework.h"
-#include "shell/files/SoftwareImageFormat.h"
+#include "SoftwareImageFormat.h"
 
 class CFioFileSoftwareImageHeader : public CBaseFioFileHeader {
 public:

@@ -1,4 +1,4 @@
-#include "shell/files/SoftwareImageFormat.h"
+#include "SoftwareImageFormat.h"
 
 #include <bit>
 #include <cstring>

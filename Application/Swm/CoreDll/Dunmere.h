@@ -1,0 +1,122 @@
+// CDunmere: the software-management core. It keeps the units with software, their banks and the
+// user's selection, and runs every operation as a transaction reporting through the callback.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SwmCallback.h"
+#include "SwmSwUnit.h"
+#include "SwmTransaction.h"
+
+class CQel;
+
+constexpr const char* kSwmTftpSubsystem = "Birrel Software Management CoreDLL";
+
+std::int32_t SwmTftpCallback(void* callback, std::int32_t id, std::uint16_t event, std::intptr_t* data);
+std::int32_t SwmTftpFreshCallback(void* transaction, std::int32_t id, std::uint16_t event, std::intptr_t* data);
+std::int32_t SwmFreshCfgTftpCallback(void* callback, std::int32_t id, std::uint16_t event, std::intptr_t* data);
+std::int32_t SwmTftpDownloadCallback(void* transaction, std::int32_t id, std::uint16_t event, std::intptr_t* data);
+
+class CDunmere {
+public:
+    using UnitMap = std::map<std::string, std::shared_ptr<CSwmSwUnit>>;
+    using Position = UnitMap::const_iterator;
+
+    explicit CDunmere(CSwmCallback* callback);
+    CDunmere();
+    ~CDunmere();
+    CDunmere(const CDunmere&) = delete;
+    CDunmere& operator=(const CDunmere&) = delete;
+
+    void AttachOvraCore(COvraCore* link);
+    void DetachOvraCore();
+    void AttachQEL(CQel* model);
+    void DetachQEL();
+
+    int ReadFEConfiguration();
+    int ReadFarEndFeConfiguration();
+    int AddSwmFe(int unit, const std::string& name, const std::string& slot);
+    int GetNumberOfFEs() const { return static_cast<int>(m_fes.size()); }
+    CSwmFE* GetFEAt(int index) const;
+    short GetFENumber(int index) const;
+    int ClearFEConfiguration();
+    void DestroyFEs();
+
+    int GetNumberOfSWUnits(int feIndex) const;
+    CSwmSwUnit* GetSWUnitFirst(Position& pos, int feIndex) const;
+    CSwmSwUnit* GetSWUnitNext(Position& pos, int feIndex) const;
+    int ClearSWConfiguration();
+    void DestroySWUnits();
+
+    long RegisterReadSWConfiguration(int feIndex, CSwmCallback* callback);
+    int ProcessConfigurationData(const std::string& path);
+    int ProcessConfigurationData(const SSwmSwUnitInformation* records, int count);
+    int ProcessRefreshConfigurationData(const std::string& path, short unit);
+    int ProcessRefreshConfigurationData(const SSwmSwUnitInformation* records, int count, short unit);
+    static char* CreateSWConfigurationFileName(char* buffer, short unit);
+    static void ConvertSWUnitBEToLE(SSwmSwUnitInformation* info) { CSwmSwUnit::ConvertSWUnitBEToLE(info); }
+
+    std::vector<CSwmSelItem*>& GetSelectionList() { return m_selections; }
+    int AddSelection(CSwmSelItem* item);
+    int ClearAllSelections();
+    void ClearSelectionList();
+
+    long RegisterDoSTBA(CSwmCallback* callback = nullptr);
+    long RegisterCancelSTBA(CSwmCallback* callback = nullptr);
+    long RegisterErase(CSwmCallback* callback = nullptr);
+    long RegisterValidation(CSwmCallback* callback = nullptr);
+    long RegisterFEsReset(CSwmCallback* callback = nullptr);
+    // -1 for a label with CR, LF or a comma, or longer than 79 characters: it goes into a node command.
+    long RegisterChngUL(const std::string& label, CSwmCallback* callback = nullptr);
+    long RegisterSWSWCompatibilityRead(int feIndex, CSwmCallback* callback = nullptr);
+    long RegisterHWSWCompatibilityRead(int feIndex, CSwmCallback* callback = nullptr);
+    long RegisterHWHWCompatibilityRead(int feIndex, CSwmCallback* callback = nullptr);
+    long RegisterCopy(CSwmCallback* callback = nullptr);
+    long RegisterDownload(const std::string& imagePath, bool resume, CSwmCallback* callback = nullptr);
+    long RegisterFreshSWConfiguration(CSwmCallback* callback = nullptr);
+    void SetActiveTransactionInfo(const CSwmActiveTransactionInfo* info) { m_manager.SetActiveTransactionInfo(info); }
+    long ActivateTransaction(long tid);
+    // Stops the transaction: waits up to 2000 ms for its worker to end, then kills it.
+    void StopTransaction(long tid);
+
+    long GetSWPacketInfo(CSwmPacketStateInfo& info, short unit);
+    int GetReverseHopId(int hop);
+    // Copies the data of a K answer into out (capacity bytes); QEL_E_FAIL for no K answer or
+    // data that do not fit.
+    static long DecodeKMenuAnswer(const std::uint8_t* answer, int length, std::uint8_t* out, int capacity,
+                                  int& outLength);
+
+    CSwmCallback* GetCallback() const { return m_callback; }
+    CSwmTransMngr& Manager() { return m_manager; }
+    CQel* GetQEL() const { return m_model; }
+    bool UnitsNotResponding() const { return m_notResponding; }
+    long ReadTransferId() const { return m_readId; }
+    // Where the "units did not respond" message goes (the program shows a message box).
+    void SetMessageSink(std::function<void(const std::string&)> sink) { m_message = std::move(sink); }
+
+    // The read state, for the configuration read's callback.
+    void EndRead(long id);
+
+private:
+    CSwmCallback* chooseCallback(CSwmCallback* given);
+    long registerTransaction(std::unique_ptr<CSwmTransaction> t, short unit, CSwmCallback* callback);
+    void addUnit(std::shared_ptr<CSwmSwUnit> unit);
+
+    std::atomic<long> m_readId{-1};
+    short m_currentUnit = -1;
+    int m_currentIndex = -1;
+    CSwmCallback* m_callback = nullptr;
+    UnitMap m_units;
+    std::vector<CSwmFE*> m_fes;
+    std::vector<CSwmSelItem*> m_selections;
+    CSwmTransMngr m_manager;
+    std::int32_t m_tftpHandle = -1;
+    CQel* m_model = nullptr;
+    bool m_notResponding = false;
+    std::function<void(const std::string&)> m_message;
+};

@@ -1,0 +1,491 @@
+#include "SwmTransOps.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "CfgItems/QelResults.h"
+#include "Dunmere.h"
+#include "NodeModel/Qel.h"
+#include "SwmStrings.h"
+#include "base/Clock.h"
+#include "ovra/OvraResults.h"
+#include "tftp/TftpApi.h"
+
+namespace {
+
+// A command for unit: wrapped and sent to 126 when the unit number is above limit.
+short addressed(short unit, std::string& command, int limit) {
+    if (unit > limit) {
+        CSwmTransaction::AddFarEndPrefix(unit, command);
+        return 126;
+    }
+    return unit;
+}
+
+bool acceptedDespite(const COvraFenkCSError& e, bool orReset) {
+    return e.m_lWord[1] == ovra::kMajorBusBusy &&
+           (e.m_lWord[2] == ovra::kMinorAcceptedLinkLost || (orReset && e.m_lWord[2] == ovra::kMinorAcceptedUnitReset));
+}
+
+bool refusedByNode(long r) {
+    return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
+}
+
+}  // namespace
+
+namespace {
+
+// Activation, inactivation and user label share one walk over the selection.
+long runSelectionCommand(CSwmTransaction& t, std::uint32_t commandId, bool skipPending, const std::string* label) {
+    const auto items = t.GetSelectionList();
+    t.ReportStep(-4, static_cast<long>(items.size()), nullptr);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CSwmSwUnit* u = items[i] ? items[i]->GetReference() : nullptr;
+        if (!u) continue;
+        if (skipPending && u->GetActivePendingFlag()) continue;
+        std::string command =
+            label ? swm::format(swm::text(commandId).c_str(), static_cast<long>(u->GetSoftwareID()),
+                                label->empty() ? " " : label->c_str())
+                  : swm::format(swm::text(commandId).c_str(), static_cast<long>(u->GetSoftwareID()));
+        const short target = addressed(u->GetFE(), command, 1000);
+        if (swm::isFailure(t.SendMenuCommand(target, command, -1, nullptr))) {
+            t.ReportError(102, 0);
+            return 0;
+        }
+        t.ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
+    }
+    t.ReportStep(-3, -1, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+long CSwmTransActivation::Execute() {
+    return runSelectionCommand(*this, swm::IDS_CMD_ACTIVATE, true, nullptr);
+}
+
+long CSwmTransInactivation::Execute() {
+    return runSelectionCommand(*this, swm::IDS_CMD_INACTIVATE, false, nullptr);
+}
+
+bool CSwmTransChngUL::IsLabelAllowed(const std::string& label) {
+    return label.size() <= 79 && label.find_first_of("\r\n,", 0) == std::string::npos &&
+           label.find('\0') == std::string::npos;
+}
+
+long CSwmTransChngUL::Execute() {
+    if (!IsLabelAllowed(m_label)) {
+        ReportError(102, 0);
+        return 0;
+    }
+    return runSelectionCommand(*this, swm::IDS_CMD_CHANGE_UL, false, &m_label);
+}
+
+long CSwmTransErase::Execute() {
+    const auto items = GetSelectionList();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CSwmSwUnit* u = items[i] ? items[i]->GetReference() : nullptr;
+        if (!u) continue;
+        std::string command = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), static_cast<long>(u->GetSoftwareID()));
+        const short target = addressed(u->GetFE(), command, 999);
+        if (!SendWithBusyRetry(target, command)) {
+            ReportError(102, 0);
+            ReopenConnection();
+            return 0;
+        }
+        // The node refusing the erase leaves the bank as it was: that is no success.
+        if (swm::isFailure(LastResult())) {
+            ReportError(102, 0);
+            return 0;
+        }
+        ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
+    }
+    ReportStep(-3, -1, nullptr);
+    return 0;
+}
+
+long CSwmTransValidation::Execute() {
+    const auto items = GetSelectionList();
+    ReportStep(-4, static_cast<long>(items.size()), nullptr);
+    if (!m_manager || !Link() || !Model()) {
+        ReportError(109, 0);
+        return 0;
+    }
+    bool anyDone = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CSwmSwUnit* u = items[i] ? items[i]->GetReference() : nullptr;
+        if (!u) continue;
+        std::string command =
+            swm::format(swm::text(swm::IDS_CMD_VALIDATE).c_str(), static_cast<long>(u->GetSoftwareID()));
+        const short target = addressed(u->GetFE(), command, 1000);
+        COvraFenkCSError error;
+        const long r = SendMenuCommand(target, command, -1, &error);
+        if (swm::isFailure(r) && !acceptedDespite(error, false)) {
+            if (anyDone) WaitInterruptible(500);
+            ReportError(r == ovra::kFunctionalError ? 104 : 102, 0);
+            return 0;
+        }
+        anyDone = true;
+        ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
+    }
+    if (!items.empty()) WaitInterruptible(500);
+    ReportStep(-3, -1, nullptr);
+    return 0;
+}
+
+long CSwmTransFEReset::Execute() {
+    std::map<short, CSwmSwUnit*> units;
+    GetDistinctUnits(units);
+    if (units.empty()) {
+        ReportStep(-3, -1, nullptr);
+        return 0;
+    }
+    ReportStep(-4, static_cast<long>(units.size()), nullptr);
+    CQel* model = Model();
+    if (!model) {
+        ReportError(109, 0);
+        return 0;
+    }
+    long k = 0;
+    for (const auto& [unit, u] : units) {
+        if (IsStopped()) break;
+        std::string command = swm::text(swm::IDS_CMD_RESET);
+        const short target = addressed(unit, command, 1000);
+        COvraFenkCSError error;
+        const long r = SendMenuCommand(target, command, -1, &error);
+        bool accepted;
+        if (!model->QueryFeSupportSWDLFenkChannels(static_cast<unsigned>(unit))) {
+            // A resetting unit may well not answer; a refusal is still a refusal.
+            accepted = !refusedByNode(r);
+        } else {
+            accepted = !swm::isFailure(r) || acceptedDespite(error, true);
+        }
+        if (!accepted) {
+            if (k > 0 && !IsStopped()) WaitInterruptible(500);
+            ReportError(102, 0);
+            ReopenConnection();
+            return 0;
+        }
+        ReportStep(++k, -1, nullptr);
+    }
+    if (k > 0) WaitInterruptible(500);
+    ReopenConnection();
+    ReportStep(-3, -1, nullptr);
+    return 0;
+}
+
+long CSwmTransSWSWCompatibility::Execute() {
+    ReportStep(-3, -1, nullptr);
+    return 0;
+}
+long CSwmTransHWSWCompatibility::Execute() {
+    ReportStep(-3, -1, nullptr);
+    return 0;
+}
+long CSwmTransHWHWCompatibility::Execute() {
+    ReportStep(-3, -1, nullptr);
+    return 0;
+}
+
+bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool) {
+    std::string command = "k:11,1,1,2," + std::to_string(dest.GetLValue());
+    const short target = addressed(dest.GetFE(), command, 999);
+    COvraCore* link = t.GetCallback() ? t.GetCallback()->GetOvraCore() : nullptr;
+    for (int i = 0; i < 10 && link; ++i) {
+        std::uint8_t answer[swm::kAnswerCapacity];
+        int length = sizeof answer;
+        const long r = link->SendMenuCommand(target, reinterpret_cast<const BYTE*>(command.data()),
+                                             static_cast<int>(command.size()), answer, &length, 1, -1, -1, -1, -1,
+                                             nullptr, CString());
+        if (r < 0) break;
+        if (length > 20 && answer[11] == 0) break;
+        t.WaitInterruptible(60);
+        t.ReopenConnection();
+    }
+    const long r = t.SendKCommand(target, command, -1, nullptr);
+    if (swm::isFailure(r) || !dest.SetDataFromBuffer(t.Answer(), t.AnswerLength())) return false;
+    return dest.GetStatus() == 0;
+}
+
+long CSwmTransCopy::Execute() {
+    if (!m_manager) return ReportAbort(109);
+    const CSwmActiveTransactionInfo info = m_manager->GetActiveTransactionInfo();
+    CSwmSwUnit* src = info.GetSourceSwmUnit();
+    CSwmSwUnit* dst = info.GetDestSwmUnit();
+    if (!src || !dst) return ReportAbort(101);
+    m_srcUnit = src->GetFE();
+    m_srcId = static_cast<long>(src->GetSoftwareID());
+    const bool sameUnit = src->GetFE() == dst->GetFE();
+
+    std::string erase = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), static_cast<long>(dst->GetSoftwareID()));
+    short eraseTarget = dst->GetFE() > 999 ? 126 : dst->GetFE();
+    if (dst->GetFE() > 1000) AddFarEndPrefix(dst->GetFE(), erase);
+    if (!SendWithBusyRetry(eraseTarget, erase)) {
+        ReopenConnection();
+        return ReportAbort(102);
+    }
+    if (IsStopped()) return 0;
+
+    const bool srcFar = m_srcUnit > 999, dstFar = dst->GetFE() > 999;
+    int hop = 0;
+    long dstUnit = dst->GetFE();
+    bool wrap = false;
+    if (srcFar && !dstFar) {
+        hop = src->GetReverseHopID();
+        wrap = true;
+    } else if (!srcFar && dstFar) {
+        hop = dst->GetHopID();
+        dstUnit = dst->GetFE() % 1000;
+    } else if (srcFar && dstFar) {
+        dstUnit = dst->GetFE() % 1000;
+        wrap = true;
+    }
+    std::string copy = swm::format(swm::text(swm::IDS_CMD_COPY).c_str(), m_srcId, hop, dstUnit);
+    if (wrap) AddFarEndPrefix(m_srcUnit, copy);
+    COvraFenkCSError error;
+    const long r = SendMenuCommand(srcFar ? 126 : m_srcUnit, copy, -1, &error);
+    if (acceptedDespite(error, false)) {
+        WaitInterruptible(150);
+    } else if (swm::isFailure(r)) {
+        ReopenConnection();
+        return ReportAbort(101);
+    }
+
+    std::string query = swm::text(swm::IDS_CMD_PACKET_STATE);
+    const short queryTarget = addressed(m_srcUnit, query, 999);
+    CSwmPacketStateInfo state;
+    const auto poll = [&]() {
+        COvraFenkCSError e;
+        SendKCommand(queryTarget, query, -1, &e);
+        if (DecodeAnswer() != 0 || AnswerLength() < 20) return false;
+        state.SetData(Answer());
+        return true;
+    };
+    if (poll()) {
+        const long count = state.GetPacketSize() ? static_cast<long>(state.GetTotalSize() / state.GetPacketSize()) : 3;
+        if (!sameUnit) {
+            ReportStep(-4, count, nullptr);
+            ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
+        }
+    }
+    // The node's copy has an end; a node that never reports it must not keep the worker for ever.
+    const std::int64_t deadline = base::nowMs() + kPollLimitMs;
+    bool finished = false;
+    while (!finished && !IsStopped()) {
+        if (base::nowMs() >= deadline) {
+            ReopenConnection();
+            return ReportAbort(109);
+        }
+        WaitInterruptible(50);
+        if (IsStopped()) break;
+        if (poll()) {
+            if (!sameUnit)
+                ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
+            finished = state.GetState() == 1 && state.GetProgress() == 0;
+        }
+    }
+    if (IsStopped()) {
+        ReportStep(-1, -1, nullptr);
+        return 0;
+    }
+    if (SwmReReadDestination(*this, *dst, true)) {
+        if (!IsStopped()) ReportStep(-1, -1, nullptr);
+        return 0;
+    }
+    return ReportAbort(109);
+}
+
+long CSwmTransCopy::OnStopped() {
+    std::string abort = swm::text(swm::IDS_CMD_COPY_ABORT);
+    const short target = addressed(m_srcUnit, abort, 999);
+    COvraFenkCSError error;
+    SendMenuCommand(target, abort, -1, &error);
+    return 0;
+}
+
+void CSwmTransDownload::Stop() {
+    m_stop = 1;
+    const long id = m_tftpId;
+    if (id >= 0 && !m_done) TFTPKillTransaction(id);
+}
+
+bool CSwmTransDownload::CheckUnitReady(short unit) {
+    COvraCore* link = Link();
+    bool commandOk = false;
+    if (link) {
+        std::string command = "k:11,1,200,0";
+        const short target = addressed(unit, command, 999);
+        std::uint8_t answer[swm::kAnswerCapacity];
+        int length = sizeof answer;
+        const long r = link->SendMenuCommand(target, reinterpret_cast<const BYTE*>(command.data()),
+                                             static_cast<int>(command.size()), answer, &length, 1, -1, -1, -1, -1,
+                                             nullptr, CString());
+        commandOk = !swm::isFailure(r);
+    }
+    std::ifstream f(m_path, std::ios::binary);
+    char header[32];
+    if (!f || !f.read(header, sizeof header)) return false;
+    return !(header[28] == 'c' && !commandOk);
+}
+
+bool CSwmTransDownload::IsResumeAllowed(short unit) {
+    CQel* model = Model();
+    if (!model || !m_resumeRequested) return false;
+    auto ne = model->GetNode();
+    if (!ne) return false;
+    CQelFe* fe = nullptr;
+    if (unit >= 1 && unit <= 998) fe = ne->GetFe(static_cast<unsigned>(unit));
+    // Far units keep their continuation support in the far-end model; without it, no resume.
+    return fe && fe->GetSWDLContinueSupport();
+}
+
+long CSwmTransDownload::Execute() {
+    if (!m_manager || !Link()) return ReportAbort(109);
+    const CSwmActiveTransactionInfo info = m_manager->GetActiveTransactionInfo();
+    CSwmSwUnit* dst = info.GetDestSwmUnit();
+    if (info.GetSourceSwmUnit() || !dst) return ReportAbort(101);
+    m_destUnit = dst->GetFE();
+    m_destId = static_cast<long>(dst->GetSoftwareID());
+    CQel* model = Model();
+    if (!model) return ReportAbort(109);
+    if (!CheckUnitReady(m_destUnit)) return ReportAbort(101);
+    model->QuerySWDLFenkChannelNumber(Link(), static_cast<unsigned>(m_destUnit), 0, m_channel);
+    bool resume = IsResumeAllowed(m_destUnit);
+    if (dst->GetStatus() != 2) {
+        bool skipErase = false;
+        if (resume) {
+            std::string query = "k:11,1,200,1";
+            const short target = addressed(m_destUnit, query, 999);
+            COvraFenkCSError e;
+            SendKCommand(target, query, -1, &e);
+            if (DecodeAnswer() == 0 && AnswerLength() >= 20) {
+                CSwmPacketStateInfo state;
+                state.SetData(Answer());
+                skipErase = state.GetProgress() != 0;
+            }
+        }
+        if (!skipErase) {
+            resume = false;
+            std::string erase = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), m_destId);
+            const short target = m_destUnit > 999 ? 126 : m_destUnit;
+            if (m_destUnit > 1000) AddFarEndPrefix(m_destUnit, erase);
+            const bool sent = SendWithBusyRetry(target, erase);
+            if (IsStopped()) {
+                ReportStep(-1, -1, nullptr);
+                return 0;
+            }
+            // Loading over a bank that was not erased would mix two images.
+            if (!sent || swm::isFailure(LastResult())) return ReportAbort(101);
+        }
+    }
+    if (!IsStopped()) {
+        const std::int32_t handle = TFTPRegisterSubsystem(kSwmTftpSubsystem);
+        const std::string name = "SWDownload" + std::to_string(m_destId);
+        const long id = TFTPRegisterDownload(handle, name.c_str(), m_path.c_str(), m_destUnit, &SwmTftpDownloadCallback,
+                                             this, resume ? 1 : 0, Link(), model);
+        if (id < 0) {
+            TFTPUnregisterSubsystem(handle);
+            return ReportAbort(109);
+        }
+        m_done = false;
+        m_failed = false;
+        m_tftpId = id;
+        TFTPActivateTransaction(id);
+        if (IsStopped()) TFTPKillTransaction(id);
+        while (!m_done && !IsStopped()) base::sleepMs(50);
+        TFTPUnregisterSubsystem(handle);
+    }
+    if (m_failed && !IsStopped()) return ReportAbort(101);
+    if (IsStopped()) {
+        ReportStep(-1, -1, nullptr);
+        return 0;
+    }
+    if (SwmReReadDestination(*this, *dst, true)) {
+        if (!IsStopped()) ReportStep(-1, -1, nullptr);
+        return 0;
+    }
+    return ReportAbort(109);
+}
+
+std::int32_t SwmTftpDownloadCallback(void* ctx, std::int32_t id, std::uint16_t event, std::intptr_t* data) {
+    auto* t = static_cast<CSwmTransDownload*>(ctx);
+    if (!t || id != t->m_tftpId) return 0;
+    if (event == kTftpEventPackets) {
+        t->m_packets = static_cast<long>(data[0]);
+        t->ReportStep(-4, static_cast<long>(t->GetSelectionList().size()) + t->m_packets - 1, nullptr);
+    } else if (event == kTftpEventProgress) {
+        if (data[0] >= 0) t->ReportStep(static_cast<long>(data[0]), -1, nullptr);
+        else t->m_done = true;
+    } else if (event == kTftpEventFailed) {
+        // A stop kills the transfer: that is no transfer error.
+        if (!t->IsStopped()) {
+            t->ReportError(108, 0);
+            t->m_failed = true;
+        }
+        t->m_done = true;
+    }
+    return 0;
+}
+
+long CSwmTransRefresh::Execute() {
+    std::map<short, CSwmSwUnit*> units;
+    GetDistinctUnits(units);
+    CDunmere* core = Core();
+    if (units.empty() || !Link() || !Model()) {
+        ReportStep(-3, -1, nullptr);
+        return 0;
+    }
+    const std::int32_t handle = TFTPRegisterSubsystem(kSwmTftpSubsystem);
+    for (const auto& [unit, u] : units) {
+        if (IsStopped()) break;
+        m_done = false;
+        m_failed = false;
+        m_tftpId = -1;
+        m_currentUnit = unit;
+        char name[16];
+        CDunmere::CreateSWConfigurationFileName(name, unit);
+        const long id = TFTPRegisterUpload(handle, name, unit, &SwmTftpFreshCallback, this, Link(), Model());
+        if (id < 0) {
+            ReportError(109, 0);
+            TFTPUnregisterSubsystem(handle);
+            return 0;
+        }
+        m_tftpId = id;
+        TFTPActivateTransaction(id);
+        while (!m_done && !IsStopped()) base::sleepMs(50);
+        if (m_failed) {
+            TFTPUnregisterSubsystem(handle);
+            return 0;
+        }
+        m_tftpId = -1;
+        m_currentUnit = -1;
+    }
+    TFTPUnregisterSubsystem(handle);
+    ReportStep(-3, -1, nullptr);
+    if (core) core->ClearAllSelections();
+    return 0;
+}
+
+void CSwmTransRefresh::Stop() {
+    m_stop = 1;
+    const long id = m_tftpId;
+    if (id >= 0 && !m_done) TFTPKillTransaction(id);
+}
+
+std::int32_t SwmTftpFreshCallback(void* ctx, std::int32_t id, std::uint16_t event, std::intptr_t* data) {
+    auto* t = static_cast<CSwmTransRefresh*>(ctx);
+    if (!t || id != t->m_tftpId) return 0;
+    if (event == kTftpEventFailed) {
+        if (!t->IsStopped()) {
+            t->ReportError(108, 0);
+            t->m_failed = true;
+        }
+        t->m_done = true;
+    } else if (event == kTftpEventProgress && data[0] == -1) {
+        CDunmere* core = t->Core();
+        if (data[1] && core)
+            core->ProcessRefreshConfigurationData(reinterpret_cast<const char*>(data[1]), t->m_currentUnit);
+        t->m_done = true;
+    }
+    return 0;
+}

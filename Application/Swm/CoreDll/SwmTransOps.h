@@ -1,0 +1,96 @@
+// The transaction kinds: selection operations, compatibility reads, copy, download and refresh.
+#pragma once
+#include <atomic>
+#include <string>
+
+#include "SwmTransaction.h"
+
+class CSwmTransActivation : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransInactivation : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransChngUL : public CSwmTransaction {
+public:
+    explicit CSwmTransChngUL(std::string label) : m_label(std::move(label)) {}
+    long Execute() override;
+    // A label that can't change the command it goes into: no CR, LF or comma, at most 79 characters.
+    static bool IsLabelAllowed(const std::string& label);
+
+private:
+    std::string m_label;
+};
+class CSwmTransErase : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransValidation : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransFEReset : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransSWSWCompatibility : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransHWSWCompatibility : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+class CSwmTransHWHWCompatibility : public CSwmTransaction {
+public:
+    long Execute() override;
+};
+
+// Re-reads the destination's record after a copy or download: true when it was read and is Valid.
+bool SwmReReadDestination(CSwmTransaction& t, CSwmSwUnit& dest, bool wrapAbove999);
+
+class CSwmTransCopy : public CSwmTransaction {
+public:
+    long Execute() override;
+    long OnStopped() override;
+    // Overall limit of the progress polling (ms of the process clock).
+    static constexpr long kPollLimitMs = 60L * 60 * 1000;
+
+private:
+    short m_srcUnit = -1;
+    long m_srcId = 0;
+};
+
+class CSwmTransDownload : public CSwmTransaction {
+public:
+    CSwmTransDownload(std::string path, bool resume) : m_path(std::move(path)), m_resumeRequested(resume) {}
+    long Execute() override;
+    void Stop() override;
+    bool CheckUnitReady(short unit);
+    bool IsResumeAllowed(short unit);
+
+    std::atomic<long> m_tftpId{-1};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<long> m_packets{0};
+
+private:
+    std::string m_path;
+    short m_destUnit = -1;
+    long m_destId = 0;
+    int m_channel = -1;
+    bool m_resumeRequested = false;
+};
+
+class CSwmTransRefresh : public CSwmTransaction {
+public:
+    long Execute() override;
+    void Stop() override;
+
+    std::atomic<long> m_tftpId{-1};
+    std::atomic<short> m_currentUnit{-1};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_failed{false};
+};

@@ -1,0 +1,283 @@
+#include "SwmTransaction.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "CfgItems/QelResults.h"
+#include "Dunmere.h"
+#include "base/Clock.h"
+#include "ovra/OvraResults.h"
+#include "tftp/TftpApi.h"
+#include <cstring>
+
+namespace swm {
+
+bool isFailure(long r) {
+    return r < 0 || r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
+}
+
+}  // namespace swm
+
+CSwmTransaction::CSwmTransaction() : m_answer(swm::kAnswerCapacity, 0) {}
+
+CSwmTransaction::~CSwmTransaction() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+COvraCore* CSwmTransaction::Link() const {
+    return m_manager ? m_manager->GetOvraCore() : nullptr;
+}
+
+CQel* CSwmTransaction::Model() const {
+    return m_manager ? m_manager->GetQEL() : nullptr;
+}
+
+CDunmere* CSwmTransaction::Core() const {
+    return m_manager ? m_manager->GetCore() : nullptr;
+}
+
+long CSwmTransaction::ReportError(long code, long argument) {
+    if (!m_callback) return -1;
+    std::intptr_t data[3] = {code, argument, 0};
+    return m_callback->CBTransactionReport(m_tid, SWM_REPORT_ERROR, data);
+}
+
+long CSwmTransaction::ReportStep(long step, long itemIndex, CSwmSwUnit* unit) {
+    if (!m_callback) return -1;
+    if (step <= -5) step = -3;
+    std::intptr_t data[3] = {step, itemIndex, reinterpret_cast<std::intptr_t>(unit)};
+    return m_callback->CBTransactionReport(m_tid, SWM_REPORT_STEP, data);
+}
+
+long CSwmTransaction::ReportAbort(long code) {
+    ReportError(code, 0);
+    ReportStep(-1, -1, nullptr);
+    return 0;
+}
+
+long CSwmTransaction::SendMenuCommand(short unit, const std::string& command, int option, COvraFenkCSError* error) {
+    m_answerLength = swm::kAnswerCapacity;
+    if (!m_callback) return m_lastResult = QEL_E_FAIL;
+    m_callback->AttachTransaction(this);
+    m_lastResult = m_callback->RQSendMenuCommand(unit, command, m_answer.data(), m_answerLength, option, error);
+    m_callback->DetachTransaction();
+    return m_lastResult;
+}
+
+long CSwmTransaction::SendKCommand(short unit, const std::string& command, int option, COvraFenkCSError* error) {
+    m_answerLength = swm::kAnswerCapacity;
+    if (!m_callback) return m_lastResult = QEL_E_FAIL;
+    m_callback->AttachTransaction(this);
+    m_lastResult = m_callback->RQSendKCommand(unit, command, m_answer.data(), m_answerLength, option, error);
+    m_callback->DetachTransaction();
+    return m_lastResult;
+}
+
+void CSwmTransaction::AddFarEndPrefix(short unit, std::string& command) {
+    char prefix[40];
+    std::snprintf(prefix, sizeof prefix, "k:20,1,%d,%d,", static_cast<short>(unit / 1000),
+                  static_cast<short>(unit % 1000));
+    command = prefix + command;
+}
+
+long CSwmTransaction::DecodeAnswer() {
+    const int n = m_answerLength;
+    if (n >= 2 && static_cast<signed char>(m_answer[0]) < 9 && m_answer[1] >= '0' && m_answer[1] <= '7') {
+        if (n >= 6) {
+            std::memmove(m_answer.data(), m_answer.data() + 4, static_cast<std::size_t>(n - 5));
+            m_answerLength = n - 5;
+        } else {
+            m_answerLength = 0;
+        }
+        return 0;
+    }
+    if (n >= 1 && (m_answer[0] == 13 || m_answer[0] == '!' || m_answer[0] == '#' || m_answer[0] == '?')) {
+        m_answerLength = 0;
+        return QEL_E_FAIL;
+    }
+    return QEL_E_FAIL;
+}
+
+void CSwmTransaction::ReopenConnection() {
+    if (COvraCore* link = Link()) link->ReOpenAndCheckConnection();
+}
+
+std::vector<CSwmSelItem*> CSwmTransaction::GetSelectionList() const {
+    CDunmere* core = Core();
+    return core ? core->GetSelectionList() : std::vector<CSwmSelItem*>();
+}
+
+void CSwmTransaction::GetDistinctUnits(std::map<short, CSwmSwUnit*>& units) const {
+    for (CSwmSelItem* item : GetSelectionList()) {
+        CSwmSwUnit* u = item ? item->GetReference() : nullptr;
+        if (u && !units.count(u->GetFE())) units[u->GetFE()] = u;
+    }
+}
+
+bool CSwmTransaction::SendWithBusyRetry(short target, const std::string& command) {
+    for (int tries = 0; tries < swm::kBusyTries; ++tries) {
+        COvraFenkCSError error;
+        const long r = SendMenuCommand(target, command, -1, &error);
+        const bool busy = error.m_lWord[1] == ovra::kMajorBusBusy || r == ovra::kNodeBusy;
+        if (!busy) return true;
+        if (!IsStopped()) WaitInterruptible(150);
+        ReopenConnection();
+    }
+    return false;
+}
+
+void CSwmTransaction::WaitInterruptible(int n) const {
+    for (int i = 0; i < n && !IsStopped(); ++i) base::sleepMs(100);
+}
+
+void CSwmTransaction::Start() {
+    m_thread = std::thread([this] { ThreadProc(); });
+}
+
+void CSwmTransaction::Join() {
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+void CSwmTransaction::ThreadProc() {
+    Execute();
+    if (IsStopped()) OnStopped();
+    CSwmTransMngr* manager = m_manager;
+    const bool stopped = IsStopped();
+    const long tid = m_tid;
+    m_ended = true;
+    // Whoever takes the entry out deletes the transaction; a stopped one is the killer's.
+    if (manager && !stopped) manager->Remove(tid);
+}
+
+CSwmTransMngr::CSwmTransMngr() : m_engine(static_cast<unsigned>(std::time(nullptr))) {}
+
+CSwmTransMngr::~CSwmTransMngr() {
+    KillAll();
+    reap(true);
+}
+
+long CSwmTransMngr::Register(std::unique_ptr<CSwmTransaction> t, short unit, CSwmCallback* callback) {
+    reap(false);
+    if (!t) return -1;
+    std::lock_guard<std::mutex> g(m_lock);
+    std::uniform_int_distribution<int> draw(0, 32767);
+    for (int i = 0; i < 100; ++i) {
+        const auto tid = static_cast<std::uint16_t>(m_random ? m_random() : draw(m_engine));
+        if (m_registry.count(tid)) continue;
+        t->m_tid = tid;
+        t->m_unit = unit;
+        t->m_callback = callback;
+        t->m_manager = this;
+        if (callback) callback->AttachOvraCore(m_link);
+        m_registry[tid] = std::move(t);
+        return tid;
+    }
+    return -1;
+}
+
+long CSwmTransMngr::Resume(long tid) {
+    std::lock_guard<std::mutex> g(m_lock);
+    const auto it = m_registry.find(static_cast<std::uint16_t>(tid));
+    if (tid < 0 || it == m_registry.end() || it->second->HasStarted()) return -1;
+    it->second->Start();
+    return tid;
+}
+
+long CSwmTransMngr::Remove(long tid) {
+    std::lock_guard<std::mutex> g(m_lock);
+    const auto it = m_registry.find(static_cast<std::uint16_t>(tid));
+    if (tid < 0 || it == m_registry.end()) return -1;
+    // The worker that calls this is still running: it is joined and deleted later.
+    m_ended.push_back(std::move(it->second));
+    m_registry.erase(it);
+    return 0;
+}
+
+long CSwmTransMngr::Kill(long tid) {
+    std::unique_ptr<CSwmTransaction> t;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto it = m_registry.find(static_cast<std::uint16_t>(tid));
+        if (tid < 0 || it == m_registry.end()) return -1;
+        t = std::move(it->second);
+        m_registry.erase(it);
+    }
+    // Stop and wait outside the lock: a worker ending now must find its entry gone, not block.
+    t->Stop();
+    const bool self = t->HasStarted() && t->m_thread.get_id() == std::this_thread::get_id();
+    if (t->HasStarted() && !self) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillWaitMs);
+        while (!t->HasEnded() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!t->HasStarted() || (t->HasEnded() && !self)) {
+        t->Join();
+        return 0;
+    }
+    // A worker that does not end in time is left to the manager's end, never deleted under it.
+    std::lock_guard<std::mutex> g(m_lock);
+    m_ended.push_back(std::move(t));
+    return 0;
+}
+
+bool CSwmTransMngr::StopAndWait(long tid, long timeoutMs) {
+    CSwmTransaction* t = nullptr;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto it = m_registry.find(static_cast<std::uint16_t>(tid));
+        if (tid < 0 || it == m_registry.end()) return false;
+        t = it->second.get();
+        t->Stop();
+    }
+    // A stopped worker does not remove itself, so t stays valid until Kill.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (t->HasStarted() && !t->HasEnded() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+void CSwmTransMngr::KillAll() {
+    std::vector<long> tids;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const auto& [tid, t] : m_registry) tids.push_back(tid);
+    }
+    for (long tid : tids) Kill(tid);
+}
+
+void CSwmTransMngr::SetContinueOnError(int flag) {
+    std::size_t n;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        n = m_registry.size();
+    }
+    for (std::size_t i = 0; i < n; ++i) TFTPSetContinueOnErrorFlag(flag);
+}
+
+bool CSwmTransMngr::IsRegistered(long tid) {
+    std::lock_guard<std::mutex> g(m_lock);
+    return tid >= 0 && m_registry.count(static_cast<std::uint16_t>(tid)) > 0;
+}
+
+std::size_t CSwmTransMngr::Count() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_registry.size();
+}
+
+void CSwmTransMngr::reap(bool all) {
+    std::list<std::unique_ptr<CSwmTransaction>> done;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (auto it = m_ended.begin(); it != m_ended.end();) {
+            const bool self = (*it)->HasStarted() && (*it)->m_thread.get_id() == std::this_thread::get_id();
+            if (!self && (all || (*it)->HasEnded() || !(*it)->HasStarted())) {
+                done.push_back(std::move(*it));
+                it = m_ended.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& t : done) t->Join();
+}

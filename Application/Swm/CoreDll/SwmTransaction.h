@@ -1,0 +1,149 @@
+// The transaction framework: a transaction runs one software operation on its own worker thread,
+// filed in the manager under a random id, reporting through the callback and stoppable any time.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SwmCallback.h"
+#include "SwmSwUnit.h"
+
+class CDunmere;
+class CSwmTransMngr;
+class CQel;
+
+constexpr std::uint16_t SWM_REPORT_ERROR = 1;
+constexpr std::uint16_t SWM_REPORT_STEP = 6;
+
+namespace swm {
+// A command failed: no answer, or the node answered '?', '!' or '#'.
+bool isFailure(long result);
+constexpr int kAnswerCapacity = 4096;
+constexpr int kBusyTries = 5;
+}  // namespace swm
+
+class CSwmTransaction {
+public:
+    CSwmTransaction();
+    virtual ~CSwmTransaction();
+    CSwmTransaction(const CSwmTransaction&) = delete;
+    CSwmTransaction& operator=(const CSwmTransaction&) = delete;
+
+    virtual long Execute() { return 0; }
+    virtual void Stop() { m_stop = 1; }
+    virtual long OnStopped() { return 0; }
+
+    long ReportError(long code, long argument);
+    long ReportStep(long step, long itemIndex, CSwmSwUnit* unit);
+    long ReportAbort(long code);
+
+    long SendMenuCommand(short unit, const std::string& command, int option, COvraFenkCSError* error);
+    long SendKCommand(short unit, const std::string& command, int option, COvraFenkCSError* error);
+    static void AddFarEndPrefix(short unit, std::string& command);
+    long DecodeAnswer();
+    void ReopenConnection();
+    std::vector<CSwmSelItem*> GetSelectionList() const;
+    void GetDistinctUnits(std::map<short, CSwmSwUnit*>& units) const;
+    // Sends command with the busy-node retry: false when all five tries found the node busy.
+    bool SendWithBusyRetry(short target, const std::string& command);
+    // Sleeps n x 100 ms, ending at once when the stop flag is set.
+    void WaitInterruptible(int n) const;
+
+    bool IsStopped() const { return m_stop != 0; }
+    void Start();
+    bool HasStarted() const { return m_thread.joinable(); }
+    bool HasEnded() const { return m_ended; }
+    void Join();
+
+    long GetTID() const { return m_tid; }
+    short GetUnitNumber() const { return m_unit; }
+    CSwmCallback* GetCallback() const { return m_callback; }
+    const std::uint8_t* Answer() const { return m_answer.data(); }
+    std::uint8_t* Answer() { return m_answer.data(); }
+    int AnswerLength() const { return m_answerLength; }
+    long LastResult() const { return m_lastResult; }
+
+    COvraCore* Link() const;
+    CQel* Model() const;
+    CDunmere* Core() const;
+
+protected:
+    friend class CSwmTransMngr;
+    void ThreadProc();
+
+    std::atomic<int> m_stop{0};
+    long m_tid = -1;
+    short m_unit = -1;
+    CSwmCallback* m_callback = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_ended{false};
+    CSwmTransMngr* m_manager = nullptr;
+    std::vector<std::uint8_t> m_answer;
+    int m_answerLength = 0;
+    long m_lastResult = 0;
+};
+
+class CSwmTransMngr {
+public:
+    CSwmTransMngr();
+    ~CSwmTransMngr();
+    CSwmTransMngr(const CSwmTransMngr&) = delete;
+    CSwmTransMngr& operator=(const CSwmTransMngr&) = delete;
+
+    // Files t (the manager owns it from now on, also on failure); TID 0..32767 or -1.
+    long Register(std::unique_ptr<CSwmTransaction> t, short unit, CSwmCallback* callback);
+    long Resume(long tid);
+    long Kill(long tid);
+    long Remove(long tid);
+    void KillAll();
+    void SetContinueOnError(int flag);
+    // Sets the stop flag and waits up to timeoutMs for the worker's end; false when unknown.
+    bool StopAndWait(long tid, long timeoutMs);
+
+    CDunmere* GetCore() const { return m_core; }
+    void SetCore(CDunmere* core) { m_core = core; }
+    void SetActiveTransactionInfo(const CSwmActiveTransactionInfo* info) {
+        std::lock_guard<std::mutex> g(m_infoMutex);
+        m_info = info ? *info : CSwmActiveTransactionInfo();
+    }
+    CSwmActiveTransactionInfo GetActiveTransactionInfo() const {
+        std::lock_guard<std::mutex> g(m_infoMutex);
+        return m_info;
+    }
+    void AttachOvraCore(COvraCore* link) { m_link = link; }
+    void DetachOvraCore() { m_link = nullptr; }
+    void AttachQEL(CQel* model) { m_model = model; }
+    void DetachQEL() { m_model = nullptr; }
+    COvraCore* GetOvraCore() const { return m_link; }
+    CQel* GetQEL() const { return m_model; }
+    bool IsRegistered(long tid);
+    std::size_t Count();
+
+    // Tests replace the random source (values 0..32767).
+    void SetRandomSource(std::function<int()> source) { m_random = std::move(source); }
+    // How long Kill waits for a worker before it leaves it to the manager's end (ms).
+    static constexpr long kKillWaitMs = 10000;
+
+private:
+    void reap(bool all);
+
+    std::map<std::uint16_t, std::unique_ptr<CSwmTransaction>> m_registry;
+    CDunmere* m_core = nullptr;
+    std::mutex m_lock;
+    std::atomic<COvraCore*> m_link{nullptr};
+    std::atomic<CQel*> m_model{nullptr};
+    mutable std::mutex m_infoMutex;
+    CSwmActiveTransactionInfo m_info;
+    std::function<int()> m_random;
+    std::mt19937 m_engine;
+    // Transactions out of the registry whose workers may still run.
+    std::list<std::unique_ptr<CSwmTransaction>> m_ended;
+};

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "PeerProcess.h"
+#include "support/sim/SimLink.h"
+#include "tftp/Client.h"
+#include "tftp/Server.h"
+#include "tftp/TftpApi.h"
+
+namespace fs = std::filesystem;
+using tftp::Bytes;
+
+namespace {
+
+Bytes pattern(std::size_t n, unsigned seed = 7) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 31 + seed) ^ (i >> 8));
+    return b;
+}
+
+Bytes readAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const fs::path& p, const Bytes& b) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("vm-tftp-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial()));
+        fs::create_directories(path);
+        fs::permissions(path, fs::perms::all);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    static int& serial() {
+        static int n = 0;
+        return n;
+    }
+};
+
+tftp::Endpoint loopback(std::uint16_t port) {
+    tftp::Endpoint e;
+    tftp::resolve("127.0.0.1", port, e);
+    return e;
+}
+
+// Short time-outs, restored after each test.
+struct FastTiming {
+    tftp::Timing old = tftp::timing();
+    explicit FastTiming(int ms = 100, int retries = 3) { tftp::setTiming({ms, retries}); }
+    ~FastTiming() { tftp::setTiming(old); }
+};
+
+// Files in memory; writes land in written[name].
+class MemoryFiles : public tftp::ServerHandler {
+public:
+    std::mutex mutex;
+    std::map<std::string, Bytes> files;
+    std::map<std::string, Bytes> written;
+    std::map<std::string, bool> complete;
+
+    bool openRead(const std::string& name, Bytes& data, std::uint16_t& code, std::string& text) override {
+        std::lock_guard<std::mutex> g(mutex);
+        const auto it = files.find(name);
+        if (it == files.end()) {
+            code = tftp::kErrNotFound;
+            text = "File not found";
+            return false;
+        }
+        data = it->second;
+        return true;
+    }
+    class Sink : public tftp::WriteSink {
+    public:
+        Sink(MemoryFiles& f, std::string n) : files(f), name(std::move(n)) {}
+        std::uint64_t held() const override {
+            std::lock_guard<std::mutex> g(files.mutex);
+            return files.written[name].size();
+        }
+        void restart() override {
+            std::lock_guard<std::mutex> g(files.mutex);
+            files.written[name].clear();
+        }
+        bool write(const std::uint8_t* d, std::size_t n) override {
+            std::lock_guard<std::mutex> g(files.mutex);
+            auto& b = files.written[name];
+            b.insert(b.end(), d, d + n);
+            return true;
+        }
+        void finish(bool ok) override {
+            std::lock_guard<std::mutex> g(files.mutex);
+            files.complete[name] = ok;
+        }
+        MemoryFiles& files;
+        std::string name;
+    };
+    std::unique_ptr<tftp::WriteSink> openWrite(const std::string& name, std::uint16_t&, std::string&) override {
+        return std::make_unique<Sink>(*this, name);
+    }
+};
+
+}  // namespace
+
+TEST(TftpPacket, RequestsAndAnswersRoundTrip) {
+    const auto rq = tftp::decode(
+        tftp::encodeRequest(tftp::Op::Wrq, "1/SWDownload7", {{"blksize", "1428"}, {"tsize", "99"}}).data(),
+        tftp::encodeRequest(tftp::Op::Wrq, "1/SWDownload7", {{"blksize", "1428"}, {"tsize", "99"}}).size());
+    ASSERT_TRUE(rq);
+    EXPECT_EQ(rq->op, tftp::Op::Wrq);
+    EXPECT_EQ(rq->fileName, "1/SWDownload7");
+    EXPECT_EQ(rq->mode, "octet");
+    EXPECT_EQ(rq->option("BLKSIZE"), "1428");
+    EXPECT_EQ(rq->option("tsize"), "99");
+    const Bytes d = tftp::encodeData(65535, reinterpret_cast<const std::uint8_t*>("ab"), 2);
+    const auto data = tftp::decode(d.data(), d.size());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->block, 65535);
+    EXPECT_EQ(data->data, (Bytes{'a', 'b'}));
+}
+
+TEST(TftpPacket, MalformedPacketsAreRefused) {
+    const std::vector<Bytes> bad = {
+        {},
+        {0},
+        {0, 1, 'f', 0},             // request without a mode
+        {0, 1, 'f', 0, 'o', 'c'},   // mode without its terminator
+        {0, 2, 'f', 0, 'o', 0, 'x', 0},  // an option without a value
+        {0, 3, 0},                  // DATA without a block number
+        {0, 4, 0},                  // short ACK
+        {0, 9, 0, 0},               // unknown opcode
+    };
+    for (const auto& b : bad) EXPECT_FALSE(tftp::decode(b.data(), b.size())) << b.size();
+    EXPECT_FALSE(tftp::numberOption("12a", 0, 100));
+    EXPECT_FALSE(tftp::numberOption("101", 0, 100));
+    EXPECT_EQ(tftp::numberOption("100", 0, 100), 100u);
+}
+
+// Our client against tftp-hpa's server, both ways, with the options negotiated.
+TEST(TftpInterop, OurClientWithTftpdHpa) {
+    if (!tftptest::haveTftpHpa()) GTEST_SKIP() << "tftp-hpa is not installed";
+    TempDir dir;
+    tftptest::TftpdHpa server(dir.path.string());
+    ASSERT_TRUE(server.running());
+    struct Case {
+        std::size_t size, blockSize;
+    };
+    // Empty, exactly one and three blocks, a ragged end, and plain RFC 1350 (no options).
+    const Case cases[] = {{0, 1428}, {1428, 1428}, {3 * 1428, 1428}, {100000, 1428}, {4 * 512, 0}, {700, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, block size " << c.blockSize);
+        const Bytes want = pattern(c.size, static_cast<unsigned>(c.size));
+        const std::string name = "up" + std::to_string(c.size) + "-" + std::to_string(c.blockSize);
+        tftp::ClientOptions o;
+        o.blockSize = c.blockSize;
+        std::uint64_t total = 0, last = 0;
+        o.total = [&](std::uint64_t n) { total = n; };
+        o.progress = [&](std::uint64_t k) { last = k; };
+        const auto put = tftp::put(loopback(server.port()), server.remoteName(name), want, o);
+        ASSERT_TRUE(put.ok) << put.error;
+        EXPECT_EQ(put.blockSize, c.blockSize ? c.blockSize : 512u);
+        const std::size_t bs = put.blockSize;
+        EXPECT_EQ(total, c.size / bs + 1);
+        EXPECT_EQ(last, c.size / bs + 1);
+        EXPECT_EQ(readAll(dir.path / name), want);
+
+        Bytes got;
+        total = 0;
+        last = 0;
+        const auto get = tftp::get(loopback(server.port()), server.remoteName(name), got, o);
+        ASSERT_TRUE(get.ok) << get.error;
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(last, c.size / bs + 1);
+        if (c.blockSize) {
+            EXPECT_EQ(total, c.size / bs + 1);  // known from the negotiated tsize
+        }
+    }
+    Bytes none;
+    const auto missing = tftp::get(loopback(server.port()), server.remoteName("no-such-file"), none, {});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.error.empty());
+}
+
+// tftp-hpa's client against our server, both ways.
+TEST(TftpInterop, HpaClientWithOurServer) {
+    if (!tftptest::haveTftpHpa()) GTEST_SKIP() << "tftp-hpa is not installed";
+    TempDir dir;
+    MemoryFiles files;
+    tftp::Server server(files);
+    ASSERT_TRUE(server.isOpen());
+    for (std::size_t size : {std::size_t{0}, std::size_t{512 * 4}, std::size_t{3000}}) {
+        SCOPED_TRACE(size);
+        const Bytes want = pattern(size, 3);
+        const std::string name = "f" + std::to_string(size);
+        {
+            std::lock_guard<std::mutex> g(files.mutex);
+            files.files[name] = want;
+        }
+        const fs::path local = dir.path / ("got-" + name);
+        ASSERT_TRUE(tftptest::hpaClient(server.port(), {"get", name, local.string()}));
+        EXPECT_EQ(readAll(local), want);
+
+        const fs::path src = dir.path / ("src-" + name);
+        writeAll(src, want);
+        ASSERT_TRUE(tftptest::hpaClient(server.port(), {"put", src.string(), "w" + name}));
+        // The server's side of the transfer ends just after the client's.
+        for (int i = 0; i < 100; ++i) {
+            {
+                std::lock_guard<std::mutex> g(files.mutex);
+                if (files.complete.count("w" + name)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard<std::mutex> g(files.mutex);
+        EXPECT_TRUE(files.complete["w" + name]);
+        EXPECT_EQ(files.written["w" + name], want);
+    }
+    // tftp-hpa's client ends well even on a refusal; it must have received nothing.
+    tftptest::hpaClient(server.port(), {"get", "missing", (dir.path / "x").string()});
+    EXPECT_TRUE(!fs::exists(dir.path / "x") || fs::file_size(dir.path / "x") == 0);
+}
+
+TEST(TftpClientServer, ResumeContinuesAfterTheBlocksTheServerHolds) {
+    FastTiming fast;
+    MemoryFiles files;
+    tftp::Server server(files);
+    const Bytes want = pattern(5000);
+    {
+        std::lock_guard<std::mutex> g(files.mutex);
+        files.written["img"] = Bytes(want.begin(), want.begin() + 2 * 1024);
+    }
+    tftp::ClientOptions o;
+    o.blockSize = 1024;
+    o.resume = true;
+    std::vector<std::uint64_t> steps;
+    o.progress = [&](std::uint64_t k) { steps.push_back(k); };
+    const auto r = tftp::put(loopback(server.port()), "img", want, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.firstBlock, 3u);
+    EXPECT_EQ(steps, (std::vector<std::uint64_t>{3, 4, 5}));
+    server.stop();
+    EXPECT_EQ(files.written["img"], want);
+
+    // Without resume the server starts from nothing.
+    tftp::Server again(files);
+    o.resume = false;
+    steps.clear();
+    ASSERT_TRUE(tftp::put(loopback(again.port()), "img", want, o).ok);
+    EXPECT_EQ(steps.front(), 1u);
+    again.stop();
+    EXPECT_EQ(files.written["img"], want);
+}
+
+namespace {
+
+// Records the events of the transfer API.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::pair<int, std::intptr_t>> events;
+    Bytes uploaded;
+    std::atomic<int> afterKill{0};
+    bool killed = false;
+
+    static std::int32_t callback(void* ctx, std::int32_t, std::uint16_t event, std::intptr_t* data) {
+        auto* r = static_cast<Recorder*>(ctx);
+        std::lock_guard<std::mutex> g(r->mutex);
+        if (r->killed) ++r->afterKill;
+        r->events.emplace_back(event, data[0]);
+        if (event == 6 && data[0] == -1 && data[1]) r->uploaded = readAll(reinterpret_cast<const char*>(data[1]));
+        r->cv.notify_all();
+        return 0;
+    }
+    bool ended() const {
+        for (const auto& [e, w] : events)
+            if (e == 1 || (e == 6 && w == -1)) return true;
+        return false;
+    }
+    bool waitEnd(int ms = 10000) {
+        std::unique_lock<std::mutex> lk(mutex);
+        return cv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return ended(); });
+    }
+};
+
+// A node peer for the API: a simulated link whose address maps to a server of ours.
+struct ApiPeer {
+    testsupport::SimLink link;
+    MemoryFiles files;
+    tftp::Server server{files};
+    ApiPeer() {
+        const std::uint16_t port = server.port();
+        tftp::registerPeer(link.core().GetWaypoint(), [port](std::string& host, std::uint16_t& p) {
+            host = "127.0.0.1";
+            p = port;
+            return true;
+        });
+    }
+    ~ApiPeer() { tftp::unregisterPeer(link.core().GetWaypoint()); }
+};
+
+}  // namespace
+
+TEST(TftpApi, UploadAndDownloadReportCountProgressAndEnd) {
+    ApiPeer peer;
+    tftp::setBlockSize(512);
+    const Bytes list = pattern(1200);
+    {
+        std::lock_guard<std::mutex> g(peer.files.mutex);
+        peer.files.files["3/SWUnitConf"] = list;
+    }
+    const std::int32_t h = TFTPRegisterSubsystem("test");
+    Recorder up;
+    const std::int32_t id = TFTPRegisterUpload(h, "SWUnitConf", 3, &Recorder::callback, &up, &peer.link.core(), nullptr);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(up.events.empty());  // idle until activated
+    ASSERT_EQ(TFTPActivateTransaction(id), 0);
+    EXPECT_LT(TFTPActivateTransaction(id), 0);  // once only
+    ASSERT_TRUE(up.waitEnd());
+    {
+        std::lock_guard<std::mutex> g(up.mutex);
+        const std::vector<std::pair<int, std::intptr_t>> want = {{2, 3}, {6, 1}, {6, 2}, {6, 3}, {6, -1}};
+        EXPECT_EQ(up.events, want);
+        EXPECT_EQ(up.uploaded, list);
+    }
+
+    TempDir dir;
+    const Bytes image = pattern(1024, 9);  // two full blocks and the empty closing one
+    writeAll(dir.path / "img.bin", image);
+    Recorder down;
+    const std::int32_t did = TFTPRegisterDownload(h, "SWDownload5", (dir.path / "img.bin").c_str(), 1001,
+                                                  &Recorder::callback, &down, 0, &peer.link.core(), nullptr);
+    ASSERT_GT(did, 0);
+    ASSERT_EQ(TFTPActivateTransaction(did), 0);
+    ASSERT_TRUE(down.waitEnd());
+    {
+        std::lock_guard<std::mutex> g(down.mutex);
+        const std::vector<std::pair<int, std::intptr_t>> want = {{2, 3}, {6, 1}, {6, 2}, {6, 3}, {6, -1}};
+        EXPECT_EQ(down.events, want);
+    }
+    peer.server.stop();
+    EXPECT_EQ(peer.files.written["1001/SWDownload5"], image);
+    TFTPUnregisterSubsystem(h);
+    tftp::setBlockSize(1428);
+}
+
+TEST(TftpApi, RefusedTransferGivesEventOne) {
+    FastTiming fast;
+    ApiPeer peer;
+    const std::int32_t h = TFTPRegisterSubsystem("test");
+    Recorder r;
+    const std::int32_t id = TFTPRegisterUpload(h, "SWUnitConf", 9, &Recorder::callback, &r, &peer.link.core(), nullptr);
+    ASSERT_EQ(TFTPActivateTransaction(id), 0);
+    ASSERT_TRUE(r.waitEnd());
+    std::lock_guard<std::mutex> g(r.mutex);
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].first, 1);
+    // A missing image fails the same way.
+    Recorder d;
+    const std::int32_t did = TFTPRegisterDownload(h, "SWDownload1", "/nonexistent/image.bin", 1, &Recorder::callback,
+                                                  &d, 0, &peer.link.core(), nullptr);
+    ASSERT_EQ(TFTPActivateTransaction(did), 0);
+    ASSERT_TRUE(d.waitEnd());
+    EXPECT_EQ(d.events.front().first, 1);
+    TFTPUnregisterSubsystem(h);
+    EXPECT_LT(TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &peer.link.core(), nullptr), 0);
+}
+
+namespace {
+
+// A peer that takes requests and never answers.
+struct SilentPeer {
+    testsupport::SimLink link;
+    tftp::Channel socket{"127.0.0.1", 0};
+    SilentPeer() {
+        const std::uint16_t port = socket.localPort();
+        tftp::registerPeer(link.core().GetWaypoint(), [port](std::string& host, std::uint16_t& p) {
+            host = "127.0.0.1";
+            p = port;
+            return true;
+        });
+    }
+    ~SilentPeer() { tftp::unregisterPeer(link.core().GetWaypoint()); }
+};
+
+}  // namespace
+
+TEST(TftpApi, TransferThatNeverEndsTimesOut) {
+    FastTiming fast(50, 3);
+    SilentPeer peer;
+    const std::int32_t h = TFTPRegisterSubsystem("test");
+    Recorder r;
+    const std::int32_t id = TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &peer.link.core(), nullptr);
+    ASSERT_EQ(TFTPActivateTransaction(id), 0);
+    ASSERT_TRUE(r.waitEnd(5000));
+    EXPECT_EQ(r.events.back().first, 1);
+    TFTPUnregisterSubsystem(h);
+}
+
+TEST(TftpApi, KilledTransferEndsOnceAndCallsNoMore) {
+    FastTiming slow(60000, 5);  // the peer's silence alone would keep it for minutes
+    SilentPeer peer;
+    const std::int32_t h = TFTPRegisterSubsystem("test");
+    Recorder r;
+    const std::int32_t id = TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &peer.link.core(), nullptr);
+    ASSERT_EQ(TFTPActivateTransaction(id), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(TFTPKillTransaction(id), 0);
+    {
+        std::lock_guard<std::mutex> g(r.mutex);
+        r.killed = true;
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(r.events[0].first, 1);
+    }
+    EXPECT_LT(TFTPKillTransaction(id), 0);  // gone
+    TFTPUnregisterSubsystem(h);             // joins the transfer's thread
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(r.afterKill, 0);
+    // Killing a transfer that never started gives no event.
+    const std::int32_t h2 = TFTPRegisterSubsystem("test");
+    Recorder idle;
+    const std::int32_t id2 =
+        TFTPRegisterUpload(h2, "SWUnitConf", 1, &Recorder::callback, &idle, &peer.link.core(), nullptr);
+    EXPECT_EQ(TFTPKillTransaction(id2), 0);
+    EXPECT_TRUE(idle.events.empty());
+    TFTPUnregisterSubsystem(h2);
+}
