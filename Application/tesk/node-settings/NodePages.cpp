@@ -162,6 +162,7 @@ CNESPage8::CNESPage8(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
         auto* box = new QComboBox(lower);
         auto* seconds = new QLabel(QStringLiteral("seconds"), lower);
         auto* hint = new QLabel(QString::fromUtf8(d.hintText), lower);
+        label->setBuddy(box);
         addControl(d.label, label);
         addControl(d.box, box);
         addControl(d.unit, seconds);

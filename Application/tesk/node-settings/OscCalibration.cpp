@@ -28,7 +28,7 @@
 using tesk::cfgPageEnvironment;
 
 namespace {
-constexpr int kStart = 20450, kSet = 20451, kStore = 20453, kCancel = 20454, kStatus = 20455;
+constexpr unsigned kDefStart = 20450, kDefSet = 20451, kDefStore = 20453, kDefCancel = 20454, kDefStatus = 20455;
 constexpr unsigned kHelp = 61458;
 constexpr int kMaxValue = 255;
 constexpr std::size_t kStatusLength = 7;
@@ -52,13 +52,13 @@ void Report(QWidget* parent, const std::string& what) {
 
 const char* ActionName(unsigned definitionId) {
     switch (definitionId) {
-        case kStart:
+        case kDefStart:
             return "Start TX Oscillator calibration";
-        case kSet:
+        case kDefSet:
             return "Set TX Oscillator calibration value";
-        case kStore:
+        case kDefStore:
             return "Store TX Oscillator calibration value";
-        case kCancel:
+        case kDefCancel:
             return "Cancel TX Oscillator calibration";
         default:
             return "TX Oscillator calibration status";
@@ -72,12 +72,12 @@ long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int valu
     CalibrationActor actor([&]() -> long {
         std::array<char, 4096> buffer{};
         const int size = static_cast<int>(buffer.size());
-        if (definitionId == kSet) {
+        if (definitionId == kDefSet) {
             CCfgInt item(definitionId, nullptr);
             item.SetValueFromString(std::to_string(value));
             return item.WriteOnceIntoNode(link, buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
         }
-        if (definitionId == kStatus) {
+        if (definitionId == kDefStatus) {
             CCfgVoid item(definitionId, nullptr);
             const long x = item.GetExpandedFenkWriteCmd(buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
             if (x < 0) return x;
@@ -144,9 +144,9 @@ int OscillatorCalibrationStartPage::onWizardNext() {
     if (unit == 0 || !m_pCalibrate) return fw::kStay;
     m_pCalibrate->SetUnit(unit);
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(unit, kStart, 0, answer) < 0) {
+    if (tesk::SendCalibrationCommand(unit, kDefStart, 0, answer) < 0) {
         // The unit did not enter calibration: the session does not start.
-        Report(this, ActionName(kStart));
+        Report(this, ActionName(kDefStart));
         return fw::kStay;
     }
     return 0;
@@ -182,7 +182,9 @@ OscillatorCalibrationCalibratePage::OscillatorCalibrationCalibratePage(int) : Pr
     auto* set = new QPushButton(QStringLiteral("&Set"), this);
     auto* original = new QLineEdit(this);
     original->setReadOnly(true);
-    grid->addWidget(new QLabel(QStringLiteral("Set &value (0-255):"), this), 0, 0);
+    auto* valueLabel = new QLabel(QStringLiteral("Set &value (0-255):"), this);
+    valueLabel->setBuddy(value);
+    grid->addWidget(valueLabel, 0, 0);
     grid->addWidget(value, 0, 1);
     grid->addWidget(spin, 0, 2);
     grid->addWidget(set, 0, 3);
@@ -215,9 +217,9 @@ bool OscillatorCalibrationCalibratePage::onSetActive() {
 
 bool OscillatorCalibrationCalibratePage::ReadStatus() {
     std::vector<unsigned char> reply;
-    const long r = tesk::SendCalibrationCommand(m_nUnit, kStatus, 0, reply);
+    const long r = tesk::SendCalibrationCommand(m_nUnit, kDefStatus, 0, reply);
     if (r < 0 || reply.size() < kStatusLength) {
-        Report(this, ActionName(kStatus));
+        Report(this, ActionName(kDefStatus));
         return false;
     }
     m_nCurrent = reply[5];
@@ -228,8 +230,8 @@ bool OscillatorCalibrationCalibratePage::ReadStatus() {
 
 bool OscillatorCalibrationCalibratePage::SendValue(int value) {
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(m_nUnit, kSet, value, answer) >= 0) return true;
-    Report(this, ActionName(kSet));
+    if (tesk::SendCalibrationCommand(m_nUnit, kDefSet, value, answer) >= 0) return true;
+    Report(this, ActionName(kDefSet));
     return false;
 }
 
@@ -265,9 +267,9 @@ bool OscillatorCalibrationCalibratePage::onWizardFinish() {
                                   fw::kYesNo | fw::kIconExclamation, kHelp, this) != fw::IdYes)
         return false;
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(m_nUnit, kStore, 0, answer) < 0) {
+    if (tesk::SendCalibrationCommand(m_nUnit, kDefStore, 0, answer) < 0) {
         // Not stored: the wizard stays, so the user can try again or cancel.
-        Report(this, ActionName(kStore));
+        Report(this, ActionName(kDefStore));
         return false;
     }
     m_bShown = false;
@@ -278,7 +280,7 @@ void OscillatorCalibrationCalibratePage::onCancel() {
     if (!m_bShown) return;
     m_bShown = false;
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(m_nUnit, kCancel, 0, answer) < 0) Report(this, ActionName(kCancel));
+    if (tesk::SendCalibrationCommand(m_nUnit, kDefCancel, 0, answer) < 0) Report(this, ActionName(kDefCancel));
 }
 
 void tesk::RunOscillatorCalibration(QWidget* parent) {

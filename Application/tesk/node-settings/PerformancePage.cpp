@@ -72,7 +72,9 @@ COrvuSettingPage2::COrvuSettingPage2(unsigned unit, const std::string& unitType,
     setTitle("Performance Management");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Supervision block:"), this));
+    auto* blockLabel = new QLabel(QStringLiteral("&Supervision block:"), this);
+    blockLabel->setBuddy(m_pBlocks);
+    top->addWidget(blockLabel);
     top->addWidget(m_pBlocks, 1);
     layout->addLayout(top);
     layout->addWidget(m_pList);

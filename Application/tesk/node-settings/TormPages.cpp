@@ -137,7 +137,7 @@ void CopyToPartnerTorm(unsigned unit, std::initializer_list<std::pair<unsigned, 
         std::string mine, before;
         own->GetValueAsString(mine);
         theirs->GetValueAsString(before);
-        if (mine != before && theirs->SetValueFromString(mine) == 0) theirs->SetAsModified();
+        if (mine != before && theirs->SetValueFromString(mine)) theirs->SetAsModified();
     }
 }
 
