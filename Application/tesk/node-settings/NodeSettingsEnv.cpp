@@ -2,6 +2,8 @@
 
 #include "base/StringTable.h"
 #include "shell/app/ShellStrings.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/app/TeskApp.h"
 
@@ -38,8 +40,37 @@ const base::StringTable& Strings() {
         {178, "The name can not be empty."},
         {259, "Radio hop, %s"},
         {264, "Setting"},
+        {101, "%x hex, %d dec"},
+        {119, "Do you want to send the reset command to the unit."},
+        {130, "Measurement"},
+        {131, "Value"},
+        {137,
+         "Vantor Manager could not communicate with the network element. Check the cable and any connection "
+         "device."},
+        {204, "Sending hardware reset and refreshing..."},
+        {218,
+         "Restoring the unit configuration may cut hop traffic. Do you want to continue restoring the "
+         "settings?"},
+        {219, "This will backup the unit settings to other units in the node. Do you want to continue?"},
+        {220, "Restoring unit configuration..."},
+        {221, "Making backup for unit configuration..."},
+        {222, "Scaning for backed up configurations..."},
+        {61473, "SIO capacity cannot exceed Tarvex capacity."},
+        {61480, "Sending restore factory defaults and refreshing..."},
+        {61481,
+         "Restoring the factory defaults will reset the unit and may break any existing radio hops.\n\nDo "
+         "you want to restore the factory defaults for this unit?"},
+        {61482, "Waiting after restoring factory defaults (%d seconds remaining)..."},
+        {61494, "Factory Defaults"},
+        {61495, "Configuration Backup"},
+        {61496, "None of the units have the factory default settings."},
+        {61497, "None of the units have the configuration backup settings."},
     });
     return table;
+}
+CEqvView* EquipmentView() {
+    CapwFrameWnd* f = Frame();
+    return f ? dynamic_cast<CEqvView*>(f->GetViewSlot(1)) : nullptr;
 }
 }  // namespace
 
@@ -90,6 +121,43 @@ void CfgPageEnvironment::UpdateEquipmentView() {
 
 void CfgPageEnvironment::UpdateFrameTitle() {
     if (CapwFrameWnd* f = Frame()) f->OnUpdateFrameTitle();
+}
+
+bool CfgPageEnvironment::IsAnyNodeWindowOpen() {
+    CapwFrameWnd* f = Frame();
+    return f && f->IsAnyNodeWindowOpen();
+}
+
+void CfgPageEnvironment::CloseNodeWindows() {
+    eqvEnvironment().CloseNodeWindows();
+}
+
+bool CfgPageEnvironment::IsCrossConnectionWindowOpen() {
+    CapwFrameWnd* f = Frame();
+    return f && f->IsCrossConnectionWindowOpen();
+}
+
+void CfgPageEnvironment::SuspendAutoRefresh() {
+    if (CEqvView* v = EquipmentView()) v->SuspendAutoRefresh();
+}
+
+void CfgPageEnvironment::ApplyRefreshSettings() {
+    if (CEqvView* v = EquipmentView()) v->ApplyRefreshSettings();
+}
+
+void CfgPageEnvironment::ResyncCoresAfterRestart() {
+    for (auto& f : nodeSettingsHooks().afterUnitRestart)
+        if (f) f();
+}
+
+void CfgPageEnvironment::ShowControlTimeout(long seconds) {
+    for (auto& f : nodeSettingsHooks().controlTimeoutChanged)
+        if (f) f(seconds);
+}
+
+NodeSettingsHooks& nodeSettingsHooks() {
+    static NodeSettingsHooks hooks;
+    return hooks;
 }
 
 }  // namespace tesk

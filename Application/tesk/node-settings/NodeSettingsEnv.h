@@ -3,7 +3,9 @@
 // object; tests install their own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class CQel;
 class COvraCore;
@@ -24,7 +26,27 @@ public:
     virtual void InvalidateReportView();
     virtual void UpdateEquipmentView();
     virtual void UpdateFrameTitle();
+    // Node windows other than the equipment view (alarms, measurements, tests, cross-connections).
+    virtual bool IsAnyNodeWindowOpen();
+    virtual void CloseNodeWindows();
+    virtual bool IsCrossConnectionWindowOpen();
+    // The equipment view's automatic refresh.
+    virtual void SuspendAutoRefresh();
+    virtual void ApplyRefreshSettings();
+    // A unit restarted: the cores that mirror the node (cross-connections, performance) start over.
+    virtual void ResyncCoresAfterRestart();
+    // The control timeout changed: the maintenance-test windows that are open show it.
+    virtual void ShowControlTimeout(long seconds);
 };
+
+// Where the cores and windows that come with other parts of the program hear of the pages' work:
+// the cross-connection and performance cores start over after a unit restart; the maintenance-test
+// windows show a new control timeout (each changes only when open and showing another value).
+struct NodeSettingsHooks {
+    std::vector<std::function<void()>> afterUnitRestart;
+    std::vector<std::function<void(long seconds)>> controlTimeoutChanged;
+};
+NodeSettingsHooks& nodeSettingsHooks();
 
 CfgPageEnvironment& cfgPageEnvironment();
 // Null restores the program's own.
@@ -52,6 +74,25 @@ enum : std::uint32_t {
     IDS_NS_REFRESHING_NAMES = 193,
     IDS_NS_RADIO_HOP = 259,
     IDS_NS_SETTING = 264,
+    IDS_NS_HEX_DEC = 101,
+    IDS_NS_RESET_ASK = 119,
+    IDS_NS_COL_MEASUREMENT = 130,
+    IDS_NS_COL_VALUE = 131,
+    IDS_NS_NO_COMMUNICATION = 137,
+    IDS_NS_RESETTING = 204,
+    IDS_NS_RESTORE_ASK = 218,
+    IDS_NS_BACKUP_ASK = 219,
+    IDS_NS_RESTORING = 220,
+    IDS_NS_BACKING_UP = 221,
+    IDS_NS_SCANNING_BACKUPS = 222,
+    IDS_NS_SIO_CAPACITY = 61473,
+    IDS_NS_FACTORY_RESTORING = 61480,
+    IDS_NS_FACTORY_ASK = 61481,
+    IDS_NS_FACTORY_WAIT = 61482,
+    IDS_NS_FACTORY_TITLE = 61494,
+    IDS_NS_BACKUP_TITLE = 61495,
+    IDS_NS_FACTORY_NONE = 61496,
+    IDS_NS_BACKUP_NONE = 61497,
 };
 
 // Help context of the page framework's message boxes.

@@ -22,6 +22,7 @@
 #include "node-settings/FarIdPages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OrvuIdPages.h"
+#include "node-settings/UnitSheets.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/Prgs.h"
@@ -500,6 +501,7 @@ void CSelectObjDlg::onCancel() {
 // ---- hooks into the shell
 
 void tesk::installNodeSettings() {
+    installUnitSettingsSheets();
     CEqvView::OpenUnitSheet() = [](int unit, int mode) { ::OpenUnitSheet(unit, mode); };
     CEqvView::CanOpenUnitSheet() = [](int unit, int mode) { return ::CanOpenUnitSheet(unit, mode); };
     CEqvView::RefreshUnitNames() = [] {

@@ -23,6 +23,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:4,20,", handlers::unitVersion},
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:6,2,2,", handlers::unitInstall},
+        {"", handlers::unitServices},
         {"m:10,", handlers::privilege},
         {"m:11,2", handlers::reset},
         {"m:5,1", handlers::normalState},

@@ -10,5 +10,7 @@ std::optional<Reply> familyStatus(SimNode& node, SimNode::State& st, const Comma
 // Reads of family items that hold no value yet answer the node's factory value, which is
 // then kept so later writes and reads see it.
 std::optional<Reply> familyItems(SimNode& node, SimNode::State& st, const Command& c);
+// Installing all units, a unit's factory defaults and its oscillator calibration session.
+std::optional<Reply> unitServices(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

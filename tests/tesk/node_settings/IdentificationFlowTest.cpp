@@ -481,16 +481,23 @@ TEST_F(IdentificationFlow, BusOfARadioSlotFollowsTheSlotAndTheOperatingMode) {
 }
 
 TEST_F(IdentificationFlow, SettingsStayClosedUntilTheirSheetsExist) {
+    // Without the settings sheets' builder only identifications open.
+    const auto builder = tesk::nodeSettingsSeams().unitSettingsSheet;
+    ASSERT_TRUE(builder);
+    tesk::nodeSettingsSeams().unitSettingsSheet = {};
     EXPECT_FALSE(CanOpenUnitSheet(kOrvu, 0));
+    EXPECT_FALSE(CEqvView::CanOpenUnitSheet()(kOrvu, 0));
+    tesk::nodeSettingsSeams().unitSettingsSheet = builder;
+    EXPECT_TRUE(CanOpenUnitSheet(kOrvu, 0));
     EXPECT_TRUE(CanOpenUnitSheet(kOrvu, 1));
     EXPECT_TRUE(CanOpenUnitSheet(0, 1));
     EXPECT_FALSE(CanOpenUnitSheet(-1, 1));
     EXPECT_TRUE(CanOpenUnitSheet(kHopBase, 1));
     EXPECT_TRUE(app->GetMainFrame()->Query(32114).enabled());
-    EXPECT_FALSE(app->GetMainFrame()->Query(32119).enabled());
+    EXPECT_TRUE(app->GetMainFrame()->Query(32119).enabled());
     // The equipment view's popup asks the same and opens the same sheets.
     ASSERT_TRUE(CEqvView::CanOpenUnitSheet());
-    EXPECT_FALSE(CEqvView::CanOpenUnitSheet()(kOrvu, 0));
+    EXPECT_TRUE(CEqvView::CanOpenUnitSheet()(kOrvu, 0));
     EXPECT_TRUE(CEqvView::CanOpenUnitSheet()(kOrvu, 1));
     tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
     CEqvView::OpenUnitSheet()(kOrvu, 1);

@@ -17,12 +17,16 @@ const base::StringTable& table() {
         {162,
          "Vantor Manager could not open the connection to the network element. Check the cable and any "
          "connection settings."},
+        {204, "Sending hardware reset and refreshing..."},
         {212, "Initializing speed scanning..."},
         {213, "Scanning connection at speed %d baud..."},
         {214, "9600,115200,19200,57600,38400,4800,2400,1200,600,300,110"},
         {215, "Autoscan for connection speed..."},
         {216, "WP=COM,PORT=%d,SPEED=%d,TIME=%d,RETRY=0,WP=NEFENK,ADDR=%d,TIME=%d,RETRY=1"},
         {217, "WP=FE,ID=%d,TIME=%d,RETRY=1,WP=OPT,PR=FENKDL"},
+        {220, "Restoring unit configuration..."},
+        {221, "Making backup for unit configuration..."},
+        {222, "Scaning for backed up configurations..."},
         {9000, "There is no way to create the timer."},
         {9001, "Sending attributes to the node..."},
         {9002, "Refreshing attributes from the node..."},
@@ -63,6 +67,8 @@ const base::StringTable& table() {
         {9211, "Using node security requires the use of a password.\nAre you sure that you want to activate "
                "security?"},
         {61475, "Waiting after a warm reset (%d seconds remaining)..."},
+        {61480, "Sending restore factory defaults and refreshing..."},
+        {61482, "Waiting after restoring factory defaults (%d seconds remaining)..."},
     };
     return t;
 }

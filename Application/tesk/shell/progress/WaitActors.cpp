@@ -60,14 +60,17 @@ long CUnitResetActor::ActRefresh(CQelProgressInfo& progress) {
     CQelProgressActor::ActRefresh(progress);
     if (!m_pResetItem) return QEL_E_FAIL;
     progress.SetActionString(tesk::PrgsStr(123), 1);
-    const long r = m_pResetItem->WriteIntoNode(m_pLink, m_buffer.data(), static_cast<int>(m_buffer.size()),
-                                               static_cast<unsigned>(m_nUnit));
+    long r = m_pResetItem->WriteIntoNode(m_pLink, m_buffer.data(), static_cast<int>(m_buffer.size()),
+                                         static_cast<unsigned>(m_nUnit));
+    if (m_bRefusalFails && r < 0 && r != QEL_E_CFG_ILLEGAL_COMMAND && r != QEL_E_CFG_MISSING_RIGHTS &&
+        r != QEL_E_CFG_FUNCTIONAL_ERROR && r != QEL_E_CFG_NODE_BUSY)
+        r = 0;
     if (r < 0) {
         AddToFailureListAsReadError(m_pResetItem, r, static_cast<unsigned>(m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
         return r;
     }
     progress.SetPgPosition(1);
-    tesk::RunCountdown(progress, m_nWaitMs, m_nFormatId, false, false);
+    tesk::RunCountdown(progress, m_nWaitMs, m_nFormatId, false, m_bCancellableWait);
     CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
     if (ne) ne->RecreateConnection(m_pLink);
     if (m_bNoReRead || !ne) return r;

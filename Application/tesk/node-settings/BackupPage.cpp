@@ -1,0 +1,172 @@
+#include "node-settings/BackupPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/aux/FeCBContext.h"
+#include "base/Clock.h"
+#include "node-settings/BinderPage.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr int kExclamationIcon = 32515;
+
+bool Ask(std::uint32_t id, QWidget* parent) {
+    return fw::interaction().message(tesk::NsString(id), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2,
+                                     tesk::kNsHelpContext, parent) == fw::IdYes;
+}
+
+// Runs actor under a progress window; a failure is listed with message 137.
+long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send, QWidget* parent) {
+    long r = 0;
+    {
+        CPrgs runner(captionId, noCancel, parent);
+        runner.SetActor(actor);
+        r = send ? runner.Send() : runner.Refresh();
+    }
+    if (r < 0 && r != RESULT_CANCELLED) {
+        CPrgsResultDlg dlg(actor, parent);
+        dlg.m_nMessageId = static_cast<int>(tesk::IDS_NS_NO_COMMUNICATION);
+        dlg.Show(kExclamationIcon);
+    }
+    return r;
+}
+}  // namespace
+
+CUnitCBSettingPage::CUnitCBSettingPage(unsigned unit, const std::string& unitType, CPrgs* sheetRunner,
+                                       CPrgsCfgActor* sheetActor)
+    : CCfgPropertyPage(323, sheetRunner, sheetActor), m_nUnit(unit), m_strUnitType(unitType) {
+    setTitle("Configuration Backup");
+    auto* layout = new QVBoxLayout(this);
+    auto* settings = new QGroupBox(QStringLiteral("Configuration &settings"), this);
+    auto* settingsLayout = new QVBoxLayout(settings);
+    auto* autoBackup = new QCheckBox(QStringLiteral("&Automatically backup unit settings"), settings);
+    auto* autoRestore = new QCheckBox(QStringLiteral("A&utomatically restore unit settings"), settings);
+    autoRestore->setVisible(false);
+    settingsLayout->addWidget(autoBackup);
+    settingsLayout->addWidget(autoRestore);
+    auto* actions = new QGroupBox(QStringLiteral("Configuration &actions"), this);
+    auto* actionsLayout = new QHBoxLayout(actions);
+    auto* restore = new QPushButton(QStringLiteral("&Restore settings now"), actions);
+    auto* backup = new QPushButton(QStringLiteral("&Backup settings now"), actions);
+    actionsLayout->addWidget(restore);
+    actionsLayout->addWidget(backup);
+    actionsLayout->addStretch();
+    layout->addWidget(settings);
+    layout->addWidget(actions);
+    layout->addStretch();
+    addControl(kAutoBackup, autoBackup);
+    addControl(kAutoRestore, autoRestore);
+    addControl(kRestoreNow, restore);
+    addControl(kBackupNow, backup);
+    restore->connect(restore, &QPushButton::clicked, this, [this] { OnRestoreNow(); });
+    backup->connect(backup, &QPushButton::clicked, this, [this] { OnBackupNow(); });
+    BindItems();
+}
+
+void CUnitCBSettingPage::BindItems() {
+    m_strUnitType = tesk::UnitTypeText(m_nUnit);
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    CQelFe* fe = ne ? ne->FindFe(m_nUnit) : nullptr;
+    m_pContext = fe ? fe->GetCBContext() : nullptr;
+    if (!m_pContext) return;
+    for (CCfgObject* item : m_pContext->GetCfgPageCfgObjects()) RegisterItem(item, m_nUnit);
+    if (CCfgList* storing = m_pContext->GetStoringStatusCfgObject()) m_autoBackup.AttachObject(storing);
+    if (CCfgList* restoring = m_pContext->GetRestoringStatusCfgObject()) m_autoRestore.AttachObject(restoring);
+}
+
+void CUnitCBSettingPage::exchange(fw::DataExchange& dx) {
+    if (m_autoBackup.GetCfgObject() && !m_autoBackup.DoDataExchange(&dx, kAutoBackup, nullptr)) return;
+    if (m_autoRestore.GetCfgObject()) m_autoRestore.DoDataExchange(&dx, kAutoRestore, nullptr);
+}
+
+bool CUnitCBSettingPage::onSetActive() {
+    if (!CCfgPropertyPage::onSetActive()) return false;
+    if (IsRefresh()) {
+        RefreshBackupState();
+        // Automatic restoring is kept on; the hidden box shows it too, so OK stores "On" rather
+        // than the value that was read.
+        if (auto* restoring = m_pContext ? m_pContext->GetRestoringStatusCfgObject() : nullptr) {
+            restoring->SetFenkAttr(1);
+            if (m_autoRestore.GetCfgObject()) checkButton(kAutoRestore, 1);
+        }
+    }
+    return true;
+}
+
+void CUnitCBSettingPage::onOK() {
+    if (m_autoBackup.GetCfgObject()) m_autoBackup.SaveCtrlData();
+    if (m_autoRestore.GetCfgObject()) m_autoRestore.SaveCtrlData();
+    CCfgPropertyPage::onOK();
+}
+
+void CUnitCBSettingPage::RefreshBackupState() {
+    bool device = false;
+    if (!m_pContext || m_pContext->HasBackupDevice(device) < 0 || !device) {
+        enableItem(kBackupNow, false);
+        enableItem(kRestoreNow, false);
+        return;
+    }
+    COvraCore* link = cfgPageEnvironment().Link();
+    if (!link || cfgPageEnvironment().ConnectionState() != 2) return;
+    RunActor(m_pContext->GetReadCfgBupIdsActor(link), static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), true,
+             false, this);
+    bool stored = false;
+    m_pContext->HasStoredConfigData(stored);
+    enableItem(kRestoreNow, stored);
+}
+
+void CUnitCBSettingPage::OnRestoreNow() {
+    if (!Ask(tesk::IDS_NS_RESTORE_ASK, this) || !m_pContext) return;
+    COvraCore* link = cfgPageEnvironment().Link();
+    CQelProgressActor* actor = link ? m_pContext->GetRestoreCfgActor(link) : nullptr;
+    if (!actor) return;
+    // Cancel ends the wait for the restarting unit early; the re-read follows all the same.
+    RunActor(actor, static_cast<int>(tesk::IDS_NS_RESTORING), false, true, this);
+    // The unit's configuration changed: the sheet reads everything again, but this page's own
+    // switches were just read and stay so.
+    CCfgObject* own[] = {m_pContext->GetStoringStatusCfgObject(), m_pContext->GetRestoringStatusCfgObject()};
+    bool wasRead[2] = {};
+    for (int i = 0; i < 2; ++i) wasRead[i] = own[i] && (own[i]->GetStatusBits() & CFG_STATUS_READ);
+    if (GetSheetActor()) GetSheetActor()->ClearFlags();
+    for (int i = 0; i < 2; ++i)
+        if (wasRead[i]) own[i]->SetAsRead();
+    cfgPageEnvironment().UpdateEquipmentView();
+}
+
+void CUnitCBSettingPage::OnBackupNow() {
+    if (!Ask(tesk::IDS_NS_BACKUP_ASK, this) || !m_pContext) return;
+    COvraCore* link = cfgPageEnvironment().Link();
+    CQelProgressActor* actor = link ? m_pContext->GetStoreCfgActor(link) : nullptr;
+    if (!actor) return;
+    RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), true, true, this);
+    // The holder needs a moment before the new backup shows in its list.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    base::sleepMs(kRescanDelayMs);
+    RefreshBackupState();
+    QApplication::restoreOverrideCursor();
+}
+
+bool tesk::HasConfigurationBackup(unsigned unit) {
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    CQelFe* fe = ne && unit != 0 ? ne->FindFe(unit) : nullptr;
+    if (!fe || !fe->IsCfgBackUpSupported()) return false;
+    const std::string type = UnitTypeText(unit);
+    for (const char* t : {"TORM", "TV", "4x2M", "16x2M", "DAV", "AUX"})
+        if (type == t) return false;
+    return true;
+}

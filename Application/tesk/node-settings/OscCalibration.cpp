@@ -1,0 +1,303 @@
+#include "node-settings/OscCalibration.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+#include <cstdlib>
+#include <functional>
+
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgString.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "ovra/OvraCore.h"
+#include "shell/progress/Prgs.h"
+#include "ui/CfgCtrl.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr unsigned kDefStart = 20450, kDefSet = 20451, kDefStore = 20453, kDefCancel = 20454, kDefStatus = 20455;
+constexpr unsigned kHelp = 61458;
+constexpr int kMaxValue = 255;
+constexpr std::size_t kStatusLength = 7;
+
+class CalibrationActor : public CQelProgressActor {
+public:
+    explicit CalibrationActor(std::function<long()> work) : m_work(std::move(work)) {}
+    long ActSend(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActSend(progress);
+        return m_work();
+    }
+
+private:
+    std::function<long()> m_work;
+};
+
+void Report(QWidget* parent, const std::string& what) {
+    fw::interaction().message(what + "\n\n" + tesk::NsString(tesk::IDS_NS_NO_COMMUNICATION),
+                              fw::kOk | fw::kIconExclamation, kHelp, parent);
+}
+
+const char* ActionName(unsigned definitionId) {
+    switch (definitionId) {
+        case kDefStart:
+            return "Start TX Oscillator calibration";
+        case kDefSet:
+            return "Set TX Oscillator calibration value";
+        case kDefStore:
+            return "Store TX Oscillator calibration value";
+        case kDefCancel:
+            return "Cancel TX Oscillator calibration";
+        default:
+            return "TX Oscillator calibration status";
+    }
+}
+}  // namespace
+
+long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int value, std::vector<unsigned char>& answer) {
+    COvraCore* link = cfgPageEnvironment().Link();
+    if (!link) return QEL_E_FAIL;
+    CalibrationActor actor([&]() -> long {
+        std::array<char, 4096> buffer{};
+        const int size = static_cast<int>(buffer.size());
+        if (definitionId == kDefSet) {
+            CCfgInt item(definitionId, nullptr);
+            item.SetValueFromString(std::to_string(value));
+            return item.WriteOnceIntoNode(link, buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
+        }
+        if (definitionId == kDefStatus) {
+            CCfgVoid item(definitionId, nullptr);
+            const long x = item.GetExpandedFenkWriteCmd(buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
+            if (x < 0) return x;
+            const std::string request(buffer.data());
+            std::array<BYTE, 4096> reply{};
+            int length = static_cast<int>(reply.size());
+            const long s = link->SendMenuCommand(static_cast<int>(unit), reinterpret_cast<const BYTE*>(request.data()),
+                                                 static_cast<int>(request.size()), reply.data(), &length, 1, -1, -1,
+                                                 -1, -1, nullptr, CString());
+            long result = s;
+            if (CCfgObject::CFG_FENKCOMMAND_FAILED(result)) return result;
+            answer.assign(reply.begin(), reply.begin() + std::max(length, 0));
+            return 0;
+        }
+        CCfgString item(definitionId, nullptr);
+        return item.ReadOnceFromNode(link, buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
+    });
+    CPrgs runner(true, cfgPageEnvironment().MainWindow());
+    runner.SetActor(&actor);
+    return runner.Send();
+}
+
+// ---- start page
+
+OscillatorCalibrationStartPage::OscillatorCalibrationStartPage(int) : PropertyPage(350), m_pUnits(new QComboBox(this)) {
+    setTitle("Oscillator Calibration Wizard");
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral("This Wizard will guide you through the oscillator calibration process. "
+                                            "Follow the instruction carefully step by step. "),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    layout->addWidget(new QLabel(QStringLiteral("1) Select the indoor unit to calibrate:"), this));
+    layout->addWidget(m_pUnits);
+    auto* step2 = new QLabel(
+        QStringLiteral("2) Connect the frequency counter to the Measurement Point of the selected indoor unit."), this);
+    step2->setWordWrap(true);
+    layout->addWidget(step2);
+    layout->addWidget(new QLabel(QStringLiteral("3) Press Next to start calibration process."), this));
+    layout->addStretch();
+    addControl(kUnits, m_pUnits);
+}
+
+bool OscillatorCalibrationStartPage::onSetActive() {
+    if (sheet()) sheet()->postWizardButtons(fw::kWizNext);
+    m_pUnits->clear();
+    m_nIua = m_nIub = 0;
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    for (const char* slot : {"IUA", "IUB"}) {
+        CQelFe* fe = ne ? ne->FindFeFromSlotName(slot) : nullptr;
+        if (!fe) continue;
+        (slot[2] == 'A' ? m_nIua : m_nIub) = fe->GetFeNumber();
+        m_pUnits->addItem(QString::fromLatin1(slot));
+    }
+    m_pUnits->setCurrentIndex(0);
+    return PropertyPage::onSetActive();
+}
+
+int OscillatorCalibrationStartPage::onWizardNext() {
+    const std::string slot = fw::fromQ(m_pUnits->currentText());
+    const unsigned unit = slot == "IUA" ? m_nIua : slot == "IUB" ? m_nIub : 0;
+    // No indoor unit: nothing to calibrate.
+    if (unit == 0 || !m_pCalibrate) return fw::kStay;
+    m_pCalibrate->SetUnit(unit);
+    std::vector<unsigned char> answer;
+    if (tesk::SendCalibrationCommand(unit, kDefStart, 0, answer) < 0) {
+        // The unit did not enter calibration: the session does not start.
+        Report(this, ActionName(kDefStart));
+        return fw::kStay;
+    }
+    return 0;
+}
+
+// ---- calibrate page
+
+OscillatorCalibrationCalibratePage::OscillatorCalibrationCalibratePage(int) : PropertyPage(351) {
+    setTitle("Oscillator Calibration Wizard");
+    auto* layout = new QVBoxLayout(this);
+    auto* text1 = new QLabel(QStringLiteral("The frequency counter should now show some value. Optimal frequency is "
+                                            "37 721 020 Hz. You can adjust oscillator by pressing Up and Down "
+                                            "arrows. Press Set button to set the new value."),
+                             this);
+    auto* text2 = new QLabel(
+        QStringLiteral("When frequency is close to the optimal value press FINISH to store new calibration value."),
+        this);
+    for (QLabel* l : {text1, text2}) {
+        l->setWordWrap(true);
+        layout->addWidget(l);
+    }
+    auto* grid = new QGridLayout;
+    auto* value = new QLineEdit(this);
+    auto* up = new QToolButton(this);
+    auto* down = new QToolButton(this);
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    auto* spin = new QWidget(this);
+    auto* spinLayout = new QHBoxLayout(spin);
+    spinLayout->setContentsMargins(0, 0, 0, 0);
+    spinLayout->addWidget(up);
+    spinLayout->addWidget(down);
+    auto* set = new QPushButton(QStringLiteral("&Set"), this);
+    auto* original = new QLineEdit(this);
+    original->setReadOnly(true);
+    auto* valueLabel = new QLabel(QStringLiteral("Set &value (0-255):"), this);
+    valueLabel->setBuddy(value);
+    grid->addWidget(valueLabel, 0, 0);
+    grid->addWidget(value, 0, 1);
+    grid->addWidget(spin, 0, 2);
+    grid->addWidget(set, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Original value:"), this), 1, 0);
+    grid->addWidget(original, 1, 1);
+    layout->addLayout(grid);
+    auto* note = new QLabel(QStringLiteral("Frequency is updated in 10 second intervals. The first reading in the "
+                                           "frequency counter after each adjustment may be inaccurate. Check at "
+                                           "least two readings before proceeding."),
+                            this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addStretch();
+    addControl(kValue, value);
+    addControl(kOriginal, original);
+    addControl(kSpin, spin);
+    addControl(kSet, set);
+    set->connect(set, &QPushButton::clicked, this, [this] { OnSetValue(); });
+    up->connect(up, &QToolButton::clicked, this, [this] { OnDeltaposSpin(1); });
+    down->connect(down, &QToolButton::clicked, this, [this] { OnDeltaposSpin(-1); });
+}
+
+bool OscillatorCalibrationCalibratePage::onSetActive() {
+    if (sheet()) sheet()->postWizardButtons(fw::kWizFinish);
+    PropertyPage::onSetActive();
+    m_bShown = true;
+    ReadStatus();
+    return true;
+}
+
+bool OscillatorCalibrationCalibratePage::ReadStatus() {
+    std::vector<unsigned char> reply;
+    const long r = tesk::SendCalibrationCommand(m_nUnit, kDefStatus, 0, reply);
+    if (r < 0 || reply.size() < kStatusLength) {
+        Report(this, ActionName(kDefStatus));
+        return false;
+    }
+    m_nCurrent = reply[5];
+    setItemText(kValue, std::to_string(reply[5]));
+    setItemText(kOriginal, std::to_string(reply[6]));
+    return true;
+}
+
+bool OscillatorCalibrationCalibratePage::SendValue(int value) {
+    std::vector<unsigned char> answer;
+    if (tesk::SendCalibrationCommand(m_nUnit, kDefSet, value, answer) >= 0) return true;
+    Report(this, ActionName(kDefSet));
+    return false;
+}
+
+void OscillatorCalibrationCalibratePage::OnSetValue() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string text = itemText(kValue);
+    const int value = std::atoi(text.c_str());
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    QApplication::restoreOverrideCursor();
+    if (!digits || value > kMaxValue) {
+        // The unit takes 0..255; anything else is not sent.
+        fw::interaction().message(CfgCtrlLoadString(112), fw::kOk | fw::kIconExclamation, kHelp, this);
+    } else {
+        const int steps = value - m_nCurrent;
+        const bool near = steps >= -kQuietSteps && steps <= kQuietSteps;
+        if (near || fw::interaction().message("Changing value more than 10 steps may cut the hop traffic. Do you "
+                                              "want to send this walue anyway?",
+                                              fw::kYesNo | fw::kIconExclamation, kHelp, this) == fw::IdYes)
+            SendValue(value);
+    }
+    if (!ReadStatus()) setItemText(kValue, std::to_string(m_nCurrent));
+}
+
+void OscillatorCalibrationCalibratePage::OnDeltaposSpin(int delta) {
+    const int next = m_nCurrent + delta;
+    if (next < 0 || next > kMaxValue) return;
+    setItemText(kValue, std::to_string(next));
+    OnSetValue();
+}
+
+bool OscillatorCalibrationCalibratePage::onWizardFinish() {
+    if (fw::interaction().message("This will store new value. Old value can not be restored anymore afterwards!",
+                                  fw::kYesNo | fw::kIconExclamation, kHelp, this) != fw::IdYes)
+        return false;
+    std::vector<unsigned char> answer;
+    if (tesk::SendCalibrationCommand(m_nUnit, kDefStore, 0, answer) < 0) {
+        // Not stored: the wizard stays, so the user can try again or cancel.
+        Report(this, ActionName(kDefStore));
+        return false;
+    }
+    m_bShown = false;
+    return true;
+}
+
+void OscillatorCalibrationCalibratePage::onCancel() {
+    if (!m_bShown) return;
+    m_bShown = false;
+    std::vector<unsigned char> answer;
+    if (tesk::SendCalibrationCommand(m_nUnit, kDefCancel, 0, answer) < 0) Report(this, ActionName(kDefCancel));
+}
+
+void tesk::RunOscillatorCalibration(QWidget* parent) {
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() != 2) return;
+    env.SuspendAutoRefresh();
+    {
+        OscillatorCalibrationStartPage start;
+        OscillatorCalibrationCalibratePage calibrate;
+        start.SetCalibratePage(&calibrate);
+        fw::PropertySheet sheet("Oscillator Calibration Wizard", parent);
+        sheet.setWizardMode(true);
+        sheet.addPage(&start);
+        sheet.addPage(&calibrate);
+        sheet.doModal();
+        sheet.removePage(&calibrate);
+        sheet.removePage(&start);
+    }
+    env.ApplyRefreshSettings();
+}

@@ -1,0 +1,69 @@
+// The oscillator calibration wizard: the start page picks an indoor unit and puts it into
+// calibration mode; the calibrate page steps the calibration value, sends each new value at once,
+// and at the end stores it in the unit or cancels the calibration.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ui/PropertySheet.h"
+
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+class OscillatorCalibrationCalibratePage;
+
+class OscillatorCalibrationStartPage : public fw::PropertyPage {
+public:
+    static constexpr int kUnits = 331;
+    explicit OscillatorCalibrationStartPage(int = 0);
+
+    void SetCalibratePage(OscillatorCalibrationCalibratePage* page) { m_pCalibrate = page; }
+    bool onSetActive() override;
+    int onWizardNext() override;
+    QComboBox* Units() const { return m_pUnits; }
+
+private:
+    QComboBox* m_pUnits;
+    unsigned m_nIua = 0;
+    unsigned m_nIub = 0;
+    OscillatorCalibrationCalibratePage* m_pCalibrate = nullptr;
+};
+
+class OscillatorCalibrationCalibratePage : public fw::PropertyPage {
+public:
+    static constexpr int kValue = 439;
+    static constexpr int kOriginal = 440;
+    static constexpr int kSpin = 471;
+    static constexpr int kSet = 324;
+    // Steps beyond this from the unit's value ask first.
+    static constexpr int kQuietSteps = 10;
+
+    explicit OscillatorCalibrationCalibratePage(int = 0);
+
+    void SetUnit(unsigned unit) { m_nUnit = unit; }
+    unsigned Unit() const { return m_nUnit; }
+    int CurrentValue() const { return m_nCurrent; }
+    bool onSetActive() override;
+    bool onWizardFinish() override;
+    void onCancel() override;
+
+    // Reads the unit's status and shows it; false when it could not be read.
+    bool ReadStatus();
+    void OnSetValue();
+    // An arrow click: the next value goes out at once.
+    void OnDeltaposSpin(int delta);
+
+private:
+    bool SendValue(int value);
+    unsigned m_nUnit = 0;
+    int m_nCurrent = 0;
+    bool m_bShown = false;
+};
+
+namespace tesk {
+// Builds and runs the wizard (connected only); the equipment view's automatic refresh rests meanwhile.
+void RunOscillatorCalibration(QWidget* parent);
+// Sends one calibration command text to unit on the progress worker: the node's result, the answer.
+long SendCalibrationCommand(unsigned unit, unsigned definitionId, int value, std::vector<unsigned char>& answer);
+}  // namespace tesk

@@ -1,0 +1,158 @@
+#include "node-settings/RestartPages.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgString.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/BinderPage.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SelectObjDlg.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/WaitActors.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr int kErrorIcon = 32513;
+
+CQelFe* FindUnit(unsigned unit) {
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    return ne ? ne->FindFe(unit) : nullptr;
+}
+
+QLabel* Text(QWidget* parent, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setWordWrap(true);
+    return label;
+}
+}  // namespace
+
+long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
+                          CPrgsCfgActor* sheetActor, QWidget* parent) {
+    auto& env = cfgPageEnvironment();
+    item->SetAsModified();
+    if (env.IsAnyNodeWindowOpen()) env.CloseNodeWindows();
+    env.SuspendAutoRefresh();
+    CUnitResetActor actor(static_cast<int>(unit), item, countdownId, waitMs);
+    actor.m_pModel = env.Model();
+    actor.m_pLink = env.Link();
+    actor.m_bRefusalFails = true;
+    actor.m_bCancellableWait = true;
+    long r = 0;
+    {
+        CPrgs runner(captionId, false, parent);
+        runner.SetActor(&actor);
+        r = runner.Refresh();
+    }
+    if (r < 0 && r != RESULT_CANCELLED) {
+        CPrgsResultDlg dlg(&actor, parent);
+        dlg.m_nMessageId = static_cast<int>(IDS_NS_NO_COMMUNICATION);
+        dlg.Show(kErrorIcon);
+    }
+    // The unit restarted (or may have): everything that mirrors it starts over.
+    env.ResyncCoresAfterRestart();
+    if (sheetActor) sheetActor->ClearFlags();
+    env.UpdateEquipmentView();
+    env.ApplyRefreshSettings();
+    return r;
+}
+
+// ---- factory defaults
+
+CFactoryDefaults::CFactoryDefaults(unsigned unit, const std::string& unitType, CPrgs* sheetRunner,
+                                   CPrgsCfgActor* sheetActor)
+    : CCfgPropertyPage(481, sheetRunner, sheetActor), m_nUnit(unit), m_strUnitType(unitType) {
+    setTitle("Factory Defaults");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(
+        Text(this, "Restoring the factory defaults will reset the unit and cause a traffic interruption."));
+    auto* button = new QPushButton(QStringLiteral("&Restore the factory defaults"), this);
+    addControl(kRestoreButton, button);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+    layout->addWidget(Text(this,
+                           "All unit settings and identifications will be restored to the factory default "
+                           "values.\n\nFor more information refer to the User Manual."));
+    layout->addStretch();
+    button->connect(button, &QPushButton::clicked, this, [this] { OnRestoreFactoryDefaults(); });
+    CreateItems();
+}
+
+CFactoryDefaults::~CFactoryDefaults() = default;
+
+void CFactoryDefaults::CreateItems() {
+    m_strUnitType = tesk::UnitTypeText(m_nUnit);
+    CQelFe* fe = FindUnit(m_nUnit);
+    if (!fe) return;
+    m_pRestore = std::make_unique<CCfgVoid>(20519, fe);
+    m_pAvailability = std::make_unique<CCfgString>(20520, fe);
+    RegisterItem(m_pAvailability.get(), m_nUnit);
+}
+
+bool CFactoryDefaults::onSetActive() {
+    const bool r = CCfgPropertyPage::onSetActive();
+    if (m_pAvailability && (m_pAvailability->GetStatusBits() & CFG_STATUS_READ)) {
+        std::string text;
+        m_pAvailability->GetValueAsString(text);
+        enableItem(kRestoreButton, text.find("FALSE") == std::string::npos);
+    }
+    return r;
+}
+
+void CFactoryDefaults::OnRestoreFactoryDefaults() {
+    if (fw::interaction().message(tesk::NsString(tesk::IDS_NS_FACTORY_ASK),
+                                  fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, tesk::kNsHelpContext,
+                                  this) != fw::IdYes)
+        return;
+    if (!m_pRestore) return;
+    tesk::RunUnitRestart(m_nUnit, m_pRestore.get(), static_cast<int>(tesk::IDS_NS_FACTORY_RESTORING),
+                         static_cast<int>(tesk::IDS_NS_FACTORY_WAIT), tesk::kUnitRestartWaitMs, GetSheetActor(),
+                         this);
+}
+
+bool tesk::HasFactoryDefaults(unsigned unit) {
+    const std::string type = UnitTypeText(unit);
+    if (type == "ZentriVantor" || type == "Cordane") return HasFeature(63, unit);
+    if (type == "PolviVantor") return HasFeature(65, unit);
+    if (type == "ORVU 19") return HasFeature(64, unit);
+    return false;
+}
+
+// ---- hardware reset
+
+COrvuSettingPageReset::COrvuSettingPageReset(unsigned unit, const std::string& unitType, CPrgs* sheetRunner,
+                                             CPrgsCfgActor* sheetActor)
+    : CCfgPropertyPage(310, sheetRunner, sheetActor), m_nUnit(unit), m_strUnitType(unitType) {
+    setTitle("Hardware Reset");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text(this,
+                           "In some cases the hardware needs to be reset before new settings become "
+                           "operational, such as changing the protection equipment setting.\n\nTo reset the "
+                           "equipment use the button below to send the reset command.\n\nFor more "
+                           "information refer to the User Manual."));
+    auto* button = new QPushButton(QStringLiteral("&Send the reset command"), this);
+    addControl(kResetButton, button);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+    layout->addStretch();
+    button->connect(button, &QPushButton::clicked, this, [this] { OnSendReset(); });
+    if (CQelFe* fe = FindUnit(unit)) m_pReset = std::make_unique<CCfgVoid>(20297, fe);
+}
+
+COrvuSettingPageReset::~COrvuSettingPageReset() = default;
+
+void COrvuSettingPageReset::OnSendReset() {
+    if (fw::interaction().message(tesk::NsString(tesk::IDS_NS_RESET_ASK),
+                                  fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, tesk::kNsHelpContext,
+                                  this) != fw::IdYes)
+        return;
+    if (!m_pReset) return;
+    tesk::RunUnitRestart(m_nUnit, m_pReset.get(), static_cast<int>(tesk::IDS_NS_RESETTING), 122,
+                         tesk::kUnitRestartWaitMs, nullptr, this);
+}

@@ -1,0 +1,68 @@
+// Pages that restart a unit: the factory defaults page (the unit goes back to its factory settings)
+// and the hardware reset page. Both send one command item under the progress window, wait for the
+// unit to come back, re-read the node, and bring the views and cores back in step.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "node-settings/CfgPropertyPage.h"
+
+class CCfgVoid;
+class CCfgString;
+class QPushButton;
+
+namespace tesk {
+// Sends item to unit under a progress window with captionId (Cancel disabled), waits waitMs with the
+// countdown text countdownId and re-reads the node; a failure is shown with message 137. Whatever the
+// result the follow-up runs: cores start over, sheetActor's items count as unread (when given), the
+// equipment view redraws and its automatic refresh resumes. The run's result.
+long RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
+                    CPrgsCfgActor* sheetActor, QWidget* parent);
+constexpr int kUnitRestartWaitMs = 45000;
+}  // namespace tesk
+
+class CFactoryDefaults : public CCfgPropertyPage {
+public:
+    static constexpr int kRestoreButton = 300;
+
+    CFactoryDefaults(unsigned unit, const std::string& unitType, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    ~CFactoryDefaults() override;
+
+    bool onSetActive() override;
+    void OnRestoreFactoryDefaults();
+
+    CCfgVoid* RestoreItem() const { return m_pRestore.get(); }
+    CCfgString* AvailabilityItem() const { return m_pAvailability.get(); }
+
+private:
+    void CreateItems();
+
+    unsigned m_nUnit;
+    std::string m_strUnitType;
+    std::unique_ptr<CCfgVoid> m_pRestore;
+    std::unique_ptr<CCfgString> m_pAvailability;
+};
+
+class COrvuSettingPageReset : public CCfgPropertyPage {
+public:
+    static constexpr int kResetButton = 300;
+
+    COrvuSettingPageReset(unsigned unit, const std::string& unitType, CPrgs* sheetRunner,
+                          CPrgsCfgActor* sheetActor);
+    ~COrvuSettingPageReset() override;
+
+    void OnSendReset();
+    CCfgVoid* ResetItem() const { return m_pReset.get(); }
+
+private:
+    unsigned m_nUnit;
+    std::string m_strUnitType;
+    std::unique_ptr<CCfgVoid> m_pReset;
+};
+
+namespace tesk {
+// The "Factory Defaults" sheet: one page per unit that has factory defaults (connected only).
+void OpenFactoryDefaultsSheet();
+// Whether the unit offers factory defaults.
+bool HasFactoryDefaults(unsigned unit);
+}  // namespace tesk

@@ -1,0 +1,235 @@
+#include "node-settings/UnitSheets.h"
+
+#include <functional>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/AisPage.h"
+#include "node-settings/BackupPage.h"
+#include "node-settings/BinderPage.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodePages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OscCalibration.h"
+#include "node-settings/PerformancePage.h"
+#include "node-settings/RestartPages.h"
+#include "node-settings/SelectObjDlg.h"
+#include "node-settings/TormPages.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/equipment/Composition.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+CQelNe* Ne() {
+    CQel* model = cfgPageEnvironment().Model();
+    return model ? model->GetNodePtr() : nullptr;
+}
+
+bool Connected() {
+    return cfgPageEnvironment().ConnectionState() == 2;
+}
+
+// The runner and item list the pages of one sheet share, on the application's model.
+struct SheetRoad {
+    SheetRoad() : runner(true, cfgPageEnvironment().MainWindow()) {
+        actor.m_pModel = cfgPageEnvironment().Model();
+        actor.m_pLink = cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+    }
+    CPrgs runner;
+    CPrgsCfgActor actor;
+};
+
+// The two indoor units of a protected pair (operating mode 2, more than one indoor unit); empty otherwise.
+std::vector<unsigned> ProtectedIndoorUnits(unsigned unit) {
+    CQelNe* ne = Ne();
+    if (!ne || tesk::OperatingMode() != 2 || CNodeComposition(ne).m_nIndoorUnits < 2) return {};
+    std::vector<unsigned> pair;
+    for (const char* slot : {"IUA", "IUB"})
+        if (CQelFe* fe = ne->FindFeFromSlotName(slot)) pair.push_back(fe->GetFeNumber());
+    if (pair.size() < 2) return {unit};
+    return pair;
+}
+
+std::string UnitName(unsigned unit) {
+    std::string name = GetUnitNameText(static_cast<int>(unit));
+    if (name.empty())
+        if (CQelNe* ne = Ne()) ne->GetFeName(unit, name);
+    return name;
+}
+
+std::string UnitLabel(unsigned unit) {
+    CQelNe* ne = Ne();
+    std::string type, slot;
+    if (ne) {
+        ne->GetFeType(unit, type);
+        ne->GetFeSlotname(unit, slot);
+    }
+    return FormatUnitLabel(UnitName(unit), type, slot);
+}
+
+template <class Page, class... Args>
+Page* Add(std::vector<std::unique_ptr<CCfgPropertyPage>>& pages, Args&&... args) {
+    auto page = std::make_unique<Page>(std::forward<Args>(args)...);
+    Page* raw = page.get();
+    pages.push_back(std::move(page));
+    return raw;
+}
+
+void RunSheet(CCfgPropertySheet& sheet, const std::string& title,
+              const std::vector<std::unique_ptr<CCfgPropertyPage>>& pages) {
+    sheet.setApplyButton(false);
+    sheet.setTitle(title);
+    for (const auto& p : pages) sheet.addPage(p.get());
+    sheet.doModal();
+    for (const auto& p : pages) sheet.removePage(p.get());
+}
+
+// Factory defaults and backup: one page per unit that offers the service, walking the units in
+// the model's order; none: the sheet's message.
+template <class Page>
+void OpenNodeWideSheet(std::uint32_t titleId, std::uint32_t noneId, bool (*offers)(unsigned)) {
+    if (!Connected()) return;
+    CQelNe* ne = Ne();
+    if (!ne) return;
+    SheetRoad road;
+    std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
+    std::vector<unsigned> units;
+    std::function<void(unsigned)> walk = [&](unsigned parent) {
+        unsigned count = 0;
+        ne->GetChildFeCount(parent, count);
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned child = 0;
+            if (ne->GetChildFeNumber(parent, i, child) < 0) continue;
+            units.push_back(child);
+            unsigned grand = 0;
+            ne->GetChildFeCount(child, grand);
+            if (grand > 0) walk(child);
+        }
+    };
+    walk(0);
+    for (unsigned unit : units) {
+        if (!ne->FindFe(unit) || !offers(unit)) continue;
+        Page* page = Add<Page>(pages, unit, tesk::UnitTypeText(unit), &road.runner, &road.actor);
+        page->SetPageTitle(UnitLabel(unit));
+    }
+    if (pages.empty()) {
+        fw::interaction().message(tesk::NsString(noneId), fw::kOk | fw::kIconInformation, 0,
+                                  cfgPageEnvironment().MainWindow());
+        return;
+    }
+    CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
+    RunSheet(sheet, tesk::NsString(titleId), pages);
+}
+}  // namespace
+
+namespace tesk {
+
+std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,
+                                                                      CPrgs* r, CPrgsCfgActor* a,
+                                                                      CCfgPropertySheet* sheet) {
+    std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
+    if (unit == 0) {
+        Add<CNESPage2>(pages, 0u, r, a);
+        Add<CNESPage8>(pages, 0u, r, a);
+        Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
+        return pages;
+    }
+    if (type == "ORVU 19") {
+        const std::vector<unsigned> pair = ProtectedIndoorUnits(unit);
+        const bool protectedPair = pair.size() == 2;
+        for (unsigned u : protectedPair ? pair : std::vector<unsigned>{unit}) {
+            auto* page = Add<COrvuSettingPage2>(pages, u, type, r, a);
+            if (protectedPair) page->SetPageTitle("Performance Management (" + UnitName(u) + ")");
+        }
+        if (HasFeature(25, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
+        if (Connected())
+            for (unsigned u : protectedPair ? pair : std::vector<unsigned>{unit}) {
+                auto* page = Add<COrvuSettingPageReset>(pages, u, type, r, a);
+                if (protectedPair) page->SetPageTitle("Hardware Reset (" + UnitName(u) + ")");
+            }
+    } else if (type == "TV") {
+        Add<COrvuSettingPage2>(pages, unit, type, r, a);
+        if (HasFeature(25, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
+    } else if (type == "TRESK") {
+        Add<COrvuSettingPage2>(pages, unit, type, r, a);
+        if (HasFeature(38, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
+        if (Connected()) Add<COrvuSettingPageReset>(pages, unit, type, r, a);
+    } else if (type == "TORM") {
+        auto* ethernet = Add<TormEthernetSettings>(pages, unit, r, a);
+        auto sio = std::make_unique<TormSioSettings>(unit, r, a);
+        auto* sw = Add<TormSwitchSettings>(pages, unit, sio.get(), r, a);
+        pages.push_back(std::move(sio));
+        Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 480);
+        ethernet->SetSheet(sheet);
+        sw->SetSheet(sheet);
+    } else if (type == "ZentriVantor" || type == "Cordane" || type == "PolviVantor") {
+        Add<COrvuSettingPage2>(pages, unit, type, r, a);
+    }
+    return pages;
+}
+
+void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
+    auto& env = cfgPageEnvironment();
+    SheetRoad road;
+    CCfgPropertySheet sheet(env.MainWindow());
+    std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
+    env.SuspendAutoRefresh();
+    pages = BuildUnitSettingsPages(unit, type, &road.runner, &road.actor, &sheet);
+    if (pages.empty()) {
+        fw::interaction().message(NsString(IDS_NS_SETTINGS_NONE), fw::kOk | fw::kIconInformation, 0, env.MainWindow());
+    } else {
+        std::string title;
+        if (unit == 0) {
+            std::string name;
+            if (CQelNe* ne = Ne()) ne->GetNodeName(name);
+            title = "Network Element Settings - " + name;
+        } else {
+            title = type + " Settings - " + UnitLabel(unit);
+        }
+        RunSheet(sheet, title, pages);
+    }
+    pages.clear();
+    env.ApplyRefreshSettings();
+    env.UpdateEquipmentView();
+}
+
+void OpenNetworkSettingsSheet() {
+    if (!Ne()) return;
+    SheetRoad road;
+    std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
+    if (HasFeature(53, 0)) Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
+    if (pages.empty()) return;
+    CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
+    RunSheet(sheet, "Network Settings", pages);
+}
+
+void OpenFactoryDefaultsSheet() {
+    OpenNodeWideSheet<CFactoryDefaults>(IDS_NS_FACTORY_TITLE, IDS_NS_FACTORY_NONE, &HasFactoryDefaults);
+}
+
+void OpenConfigurationBackupSheet() {
+    OpenNodeWideSheet<CUnitCBSettingPage>(IDS_NS_BACKUP_TITLE, IDS_NS_BACKUP_NONE, &HasConfigurationBackup);
+}
+
+void installUnitSettingsSheets() {
+    nodeSettingsSeams().unitSettingsSheet = [](int unit, const std::string& type) {
+        OpenUnitSettingsSheet(static_cast<unsigned>(unit), type);
+    };
+    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
+        // A command the main window handles itself keeps its own handler.
+        const auto add = [&frame](int id, std::function<void()> f) {
+            if (!frame.hasCommand(id)) frame.onCommand(id, std::move(f));
+        };
+        add(32235, [] { OpenFactoryDefaultsSheet(); });
+        add(32236, [] { OpenConfigurationBackupSheet(); });
+        add(32219, [] { OpenNetworkSettingsSheet(); });
+        add(32220, [&frame] { RunOscillatorCalibration(&frame); });
+    });
+}
+
+}  // namespace tesk

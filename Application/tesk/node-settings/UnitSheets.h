@@ -1,0 +1,25 @@
+// The settings sheets of the units, of the node and the node-wide sheets (factory defaults,
+// configuration backup, network settings), and the main-window commands that open them.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCfgPropertyPage;
+class CCfgPropertySheet;
+class CPrgs;
+class CPrgsCfgActor;
+
+namespace tesk {
+// The pages of a unit's settings sheet (unit 0: the node's), in their order, made for runner and
+// actor; the sheet, when given, is handed to the pages that share its value.
+std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,
+                                                                      CPrgs* runner, CPrgsCfgActor* actor,
+                                                                      CCfgPropertySheet* sheet);
+// Opens a unit's (or the node's) settings sheet modally.
+void OpenUnitSettingsSheet(unsigned unit, const std::string& type);
+// The network settings sheet's pages built here (proxy ARP on nodes with feature 53).
+void OpenNetworkSettingsSheet();
+// Fills the launcher's settings seam and adds the node-wide commands to the main window.
+void installUnitSettingsSheets();
+}  // namespace tesk

@@ -1,0 +1,85 @@
+// Node services the unit settings pages use: installing every unit, a unit's factory defaults,
+// and the oscillator calibration session of an indoor unit.
+#include <string>
+
+#include "nodesim/src/handlers/family_handlers.h"
+
+namespace sim::handlers {
+
+namespace {
+constexpr int kFactoryCalibration = 128;
+
+std::string& slot(SimNode::State& st, int unit, const char* name) {
+    return st.unitValues[unit][std::string("sim:osc:") + name];
+}
+
+int number(const std::string& text, int fallback) {
+    return text.empty() ? fallback : std::stoi(text);
+}
+
+std::optional<Reply> calibration(SimNode::State& st, const Command& c) {
+    const std::string head = "k:9,200,3,";
+    if (c.text.rfind(head, 0) != 0) return std::nullopt;
+    if (c.unit == 0) return refuse('?');
+    const std::string tail = c.text.substr(head.size());
+    std::string& active = slot(st, c.unit, "active");
+    std::string& current = slot(st, c.unit, "value");
+    std::string& original = slot(st, c.unit, "original");
+    const int value = number(current, kFactoryCalibration);
+    if (tail == "1") {
+        active = "1";
+        current = std::to_string(value);
+        original = current;
+        return done();
+    }
+    // Everything else belongs to a running session.
+    if (active != "1") return refuse('#');
+    if (tail == "0") {
+        Bytes reply = {'C', 'A', 'L', ':', ' '};
+        reply.push_back(static_cast<std::uint8_t>(value));
+        reply.push_back(static_cast<std::uint8_t>(number(original, value)));
+        return answerBytes(reply);
+    }
+    if (tail.rfind("4,", 0) == 0) {
+        const std::string v = tail.substr(2);
+        if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 3 ||
+            std::stoi(v) > 255)
+            return refuse('?');
+        current = std::to_string(std::stoi(v));
+        return done();
+    }
+    if (tail == "5" || tail == "6") {
+        if (tail == "6") current = original;
+        active.clear();
+        return done();
+    }
+    return refuse('?');
+}
+}  // namespace
+
+std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c) {
+    if (c.text == "m:6,2,2,1") {
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        for (Unit& u : st.units) u.installed = u.present;
+        return done();
+    }
+    if (c.text == "k:25,6" || c.text == "m:5,200,25,5") {
+        const Unit* u = c.unit != 0 ? st.unit(c.unit) : nullptr;
+        if (!u || !u->present) return refuse('?');
+        auto& values = st.unitValues[c.unit];
+        if (c.text == "k:25,6") {
+            auto it = values.find("k:25,6");
+            return answerText(it == values.end() ? "TRUE" : it->second);
+        }
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        // Back to the factory: the unit forgets every value it was given, then restarts.
+        const auto availability = values.find("k:25,6");
+        const std::string keep = availability == values.end() ? std::string() : availability->second;
+        values.clear();
+        if (!keep.empty()) values["k:25,6"] = keep;
+        return Reply{Reply::Kind::AcceptedReset, {}};
+    }
+    return calibration(st, c);
+}
+
+}  // namespace sim::handlers

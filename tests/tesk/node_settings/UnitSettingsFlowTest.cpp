@@ -1,0 +1,513 @@
+// The unit settings pages against the simulated node: what OK writes (only what changed, in the
+// node's commands), what a refusal leaves, the enablement rules, and the node services (factory
+// defaults, hardware reset, install all, oscillator calibration) under the progress window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgFloatLike.h"
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgString.h"
+#include "CfgItems/CfgUInt.h"
+#include "NodeModel/QelNe.h"
+#include "base/Clock.h"
+#include "node-settings/AisPage.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/InstallAll.h"
+#include "node-settings/NodePages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OscCalibration.h"
+#include "node-settings/PerformancePage.h"
+#include "node-settings/RestartPages.h"
+#include "node-settings/SelectObjDlg.h"
+#include "node-settings/TormPages.h"
+#include "node-settings/UnitSheets.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "ui/Text.h"
+
+namespace {
+
+constexpr int kOrvu = 1;
+
+// ---- tables of the pages' rules
+
+TEST(UnitSettingsRules, SharedCapacityDisplay) {
+    const struct {
+        int p, mbit;
+        float eth1, eth2;
+    } cases[] = {{128, 16, 8192, 8192}, {1, 16, 64, 16320}, {255, 32, 32640, 128}, {128, 0, 0, 0}};
+    for (const auto& c : cases) {
+        float a = -1, b = -1;
+        tesk::SharedCapacityKbit(c.p, c.mbit, a, b);
+        EXPECT_FLOAT_EQ(a, c.eth1) << c.p << "/" << c.mbit;
+        EXPECT_FLOAT_EQ(b, c.eth2) << c.p << "/" << c.mbit;
+    }
+}
+
+TEST(UnitSettingsRules, TarvexCapacityOfEachChoice) {
+    const std::pair<int, int> cases[] = {{-1, 4}, {0, 4}, {1, 8}, {2, 16}, {3, 32}};
+    for (const auto& [index, mbit] : cases) EXPECT_EQ(tesk::TarvexCapacityMbit(index), mbit) << index;
+}
+
+TEST(UnitSettingsRules, SupervisionBlockLabel) {
+    EXPECT_EQ(COrvuSettingPage2::BlockLabel("Tarvex", 26), "Tarvex(1a hex, 26 dec)");
+    EXPECT_EQ(COrvuSettingPage2::BlockLabel("2M", 1), "2M(1 hex, 1 dec)");
+}
+
+TEST(UnitSettingsRules, ThresholdDialogByItemClass) {
+    CCfgUInt u(10021, nullptr);
+    CCfgList l(10022, 10154, nullptr, true);
+    CCfgInt i(10019, nullptr);
+    CCfgString s(10002, nullptr);
+    EXPECT_EQ(COrvuSettingPage2::DialogKind(&u), 1);
+    EXPECT_EQ(COrvuSettingPage2::DialogKind(&l), 2);
+    EXPECT_EQ(COrvuSettingPage2::DialogKind(&i), 4);
+    EXPECT_EQ(COrvuSettingPage2::DialogKind(&s), 0);
+}
+
+TEST(UnitSettingsRules, FilteringOffEntryMatchedInAnyCase) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"OFF", "ON"}, 0}, {{"off", "on"}, 0}, {{"Off", "On"}, 0}, {{"On", "Off"}, 1}, {{"Filter", "x"}, 1}};
+    for (const auto& [names, off] : cases) EXPECT_EQ(CNESPage8::OffEntry(names), off) << names[0];
+}
+
+// ---- against the simulated node
+
+class UnitSettingsFlow : public tesktest::ConnectFlow {
+public:
+    explicit UnitSettingsFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeSettings();
+        ASSERT_TRUE(start());
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_EQ(app->GetConnectionState(), 2);
+        tesk::nodeSettingsHooks().afterUnitRestart.push_back([this] { ++restarts; });
+        tesk::nodeSettingsHooks().controlTimeoutChanged.push_back([this](long s) { timeouts.push_back(s); });
+        link.node().clearReceived();
+    }
+    void TearDown() override {
+        tesk::nodeSettingsHooks() = {};
+        tesk::nodeSettingsSeams() = {};
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        CEqvView::RefreshUnitNames() = {};
+        ConnectFlow::TearDown();
+    }
+    // Opens the settings sheet of unit (0: the node) and runs act while it is shown; act ends it.
+    int openSettings(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        OpenUnitSheet(unit, 0);
+        return watch.count();
+    }
+    std::string node(const char* key, int unit = 0) { return link.node().value(key, unit).value_or("<none>"); }
+    std::vector<std::string> sent(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& t : link.node().received())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
+    }
+    template <class Page>
+    static Page* find(CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i)
+            if (auto* p = dynamic_cast<Page*>(s.page(i))) {
+                s.setActivePage(i);
+                return p;
+            }
+        return nullptr;
+    }
+    int restarts = 0;
+    std::vector<long> timeouts;
+};
+
+TEST_F(UnitSettingsFlow, CommandTimeoutsWriteOnlyTheChangedItemAndReachTheTestWindows) {
+    openSettings(0, [](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage2>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->itemText(CNESPage2::kControl), "600");
+        page->setItemText(CNESPage2::kControl, "300");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(node("k:6,1,2,1,0"), "300");
+    EXPECT_EQ(sent("k:6,1,2,1,1,"), std::vector<std::string>{"k:6,1,2,1,1,300"});
+    EXPECT_TRUE(sent("k:6,1,2,2,1,").empty());
+    EXPECT_EQ(timeouts, std::vector<long>{300});
+}
+
+TEST_F(UnitSettingsFlow, OutOfRangeTimeoutKeepsThePageAndSendsNothing) {
+    for (const char* bad : {"59", "6501"}) {
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        openSettings(0, [bad](CCfgPropertySheet& s) {
+            auto* page = find<CNESPage2>(s);
+            ASSERT_NE(page, nullptr);
+            page->setItemText(CNESPage2::kControl, bad);
+            s.pressButton(fw::IdOk);
+            EXPECT_TRUE(s.isVisible());
+            EXPECT_EQ(s.activePage(), page);
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_FALSE(ui.messages().empty()) << bad;
+    }
+    EXPECT_TRUE(sent("k:6,1,2,1,1,").empty());
+    EXPECT_EQ(node("k:6,1,2,1,0"), "600");
+}
+
+TEST_F(UnitSettingsFlow, RefusedTimeoutIsListedAndTheNodeKeepsItsValue) {
+    link.node().injectFault("k:6,1,2,1,1,", sim::Fault::RefuseIllegal);
+    int rows = -1;
+    std::string listed;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        rows = d.GetRowCount();
+        if (d.List() && d.List()->topLevelItemCount() > 0)
+            listed = fw::fromQ(d.List()->topLevelItem(0)->text(0) + " " + d.List()->topLevelItem(0)->text(1));
+        d.endDialog(fw::IdOk);
+    });
+    openSettings(0, [](CCfgPropertySheet& s) {
+        find<CNESPage2>(s)->setItemText(CNESPage2::kControl, "300");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_NE(listed.find("Control timeout"), std::string::npos) << listed;
+    EXPECT_EQ(node("k:6,1,2,1,0"), "600");
+}
+
+TEST_F(UnitSettingsFlow, FaultHandlingWritesAChosenDelayToEveryDifferingUnit) {
+    std::vector<unsigned> units;
+    openSettings(0, [&](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage8>(s);
+        ASSERT_NE(page, nullptr);
+        units = page->TableUnits();
+        ASSERT_TRUE(page->HasTable());
+        // One row per unit, also after leaving the page and coming back.
+        s.setActivePage(0);
+        s.setActivePage(page);
+        EXPECT_EQ(page->Table()->rowCount(), static_cast<int>(units.size()));
+        auto* pre = page->control<QComboBox>(CNESPage8::kPreDelay);
+        ASSERT_EQ(pre->count(), 101);
+        EXPECT_EQ(pre->currentIndex(), -1);
+        EXPECT_EQ(fw::fromQ(pre->itemText(100)), "10.0");
+        pre->setCurrentIndex(25);
+        s.pressButton(fw::IdOk);
+    });
+    ASSERT_FALSE(units.empty());
+    EXPECT_EQ(sent("k:6,200,13,5,3,1,").size(), units.size());
+    for (unsigned u : units) EXPECT_EQ(node("k:6,200,13,5,3,0", static_cast<int>(u)), "2500") << u;
+    // The post delay was not chosen: nothing written.
+    EXPECT_TRUE(sent("k:6,200,13,5,4,1,").empty());
+}
+
+TEST_F(UnitSettingsFlow, FaultHandlingChoosingTheCurrentDelayWritesNothing) {
+    openSettings(0, [&](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage8>(s);
+        ASSERT_NE(page, nullptr);
+        page->control<QComboBox>(CNESPage8::kPreDelay)->setCurrentIndex(10);  // "1.0" = 1000 ms
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_TRUE(sent("k:6,200,13,5,3,1,").empty());
+}
+
+// The AIS items come with the unit's software (feature 25): without it the page binds nothing and
+// the sheet leaves it out.
+TEST_F(UnitSettingsFlow, IndoorUnitWithoutAisSoftwareHasNoAisPage) {
+    ASSERT_FALSE(tesk::HasFeature(25, kOrvu));
+    std::vector<std::string> titles;
+    openSettings(kOrvu, [&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "AIS"), 0);
+}
+
+TEST_F(UnitSettingsFlow, FactoryDefaultsRestoreWaitsOnTheFakeClockAndBringsTheViewsBack) {
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+    ASSERT_NE(page.RestoreItem(), nullptr);
+    ui.answerMessage(fw::IdYes);
+    const auto before = base::nowMs();
+    page.OnRestoreFactoryDefaults();
+    EXPECT_EQ(sent("m:5,200,25,5"), std::vector<std::string>{"m:5,200,25,5"});
+    EXPECT_GE(base::nowMs() - before, 45000);
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST_F(UnitSettingsFlow, FactoryDefaultsNoSendsNothing) {
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+    ui.answerMessage(fw::IdNo);
+    page.OnRestoreFactoryDefaults();
+    EXPECT_TRUE(sent("m:5,200,25,5").empty());
+    EXPECT_EQ(restarts, 0);
+}
+
+// A refusal is the node's answer, not the silence of a restarting unit: no wait, the failure shown,
+// and the follow-up runs all the same.
+TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
+    for (const char* command : {"m:5,200,25,5", "m:11,2"}) {
+        restarts = 0;
+        link.node().clearFaults();
+        link.node().injectFault(command, sim::Fault::RefuseFunctional);
+        int shown = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            ++shown;
+            d.endDialog(fw::IdOk);
+        });
+        CPrgs runner;
+        CPrgsCfgActor actor;
+        const auto before = base::nowMs();
+        ui.answerMessage(fw::IdYes);
+        if (std::string(command) == "m:11,2") {
+            COrvuSettingPageReset page(kOrvu, "ORVU 19", &runner, &actor);
+            page.OnSendReset();
+        } else {
+            CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+            page.OnRestoreFactoryDefaults();
+        }
+        EXPECT_LT(base::nowMs() - before, 45000) << command;
+        EXPECT_EQ(restarts, 1) << command;
+        // The result dialog, or its one-sentence message, was shown.
+        EXPECT_TRUE(shown == 1 || !ui.messages().empty()) << command;
+    }
+}
+
+TEST_F(UnitSettingsFlow, FactoryDefaultsAvailabilityEnablesTheButton) {
+    const std::pair<const char*, bool> cases[] = {{"FALSE", false}, {"NOT FALSE", false}, {"TRUE", true}};
+    for (const auto& [text, enabled] : cases) {
+        link.node().setValue("k:25,6", text, kOrvu);
+        CPrgs runner;
+        CPrgsCfgActor actor;
+        CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+        fw::PropertySheet sheet;
+        sheet.addPage(&page);
+        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
+            EXPECT_EQ(page.isItemEnabled(CFactoryDefaults::kRestoreButton), enabled) << text;
+            s.pressButton(fw::IdCancel);
+        });
+        sheet.doModal();
+        sheet.removePage(&page);
+    }
+}
+
+// (connected, need, force) -> sent; offline nothing happens whatever is asked.
+TEST_F(UnitSettingsFlow, InstallAllTable) {
+    int need = 0;
+    app->GetNodePtr()->QueryNeedInstallAll(need);
+    for (const bool force : {false, true}) {
+        link.node().clearReceived();
+        const bool expected = force || need != 0;
+        bool sentOut = !expected;
+        CPrgs runner;
+        tesk::RunInstallAll(runner, sentOut, force);
+        EXPECT_EQ(sentOut, expected) << force;
+        EXPECT_EQ(sent("m:6,2,2,1").size(), expected ? 1u : 0u) << force;
+    }
+    // Every present unit is installed now: a fresh structure read sees nothing to install.
+    for (const auto& u : link.node().units()) EXPECT_EQ(u.installed, u.present) << u.feNumber;
+}
+
+TEST_F(UnitSettingsFlow, InstallAllOfflineDoesNothing) {
+    connection().Disconnect();
+    ASSERT_NE(app->GetConnectionState(), 2);
+    bool sentOut = true;
+    CPrgs runner;
+    tesk::RunInstallAll(runner, sentOut, true);
+    EXPECT_FALSE(sentOut);
+}
+
+TEST_F(UnitSettingsFlow, RefusedInstallAllIsListedAndNotSent) {
+    link.node().injectFault("m:6,2,2,1", sim::Fault::RefuseIllegal);
+    int rows = -1;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        rows = d.GetRowCount();
+        d.endDialog(fw::IdOk);
+    });
+    bool sentOut = true;
+    CPrgs runner;
+    tesk::RunInstallAll(runner, sentOut, true);
+    EXPECT_FALSE(sentOut);
+    EXPECT_EQ(rows, 1);
+}
+
+TEST_F(UnitSettingsFlow, OscillatorCalibrationSession) {
+    OscillatorCalibrationStartPage start;
+    OscillatorCalibrationCalibratePage calibrate;
+    start.SetCalibratePage(&calibrate);
+    start.onSetActive();
+    ASSERT_GE(start.Units()->count(), 1);
+    EXPECT_EQ(fw::fromQ(start.Units()->itemText(0)), "IUA");
+    ASSERT_EQ(start.onWizardNext(), 0);
+    calibrate.onSetActive();
+    EXPECT_EQ(calibrate.CurrentValue(), 128);
+    EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kOriginal), "128");
+    // 138: exactly ten steps, sent without a question.
+    calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "138");
+    calibrate.OnSetValue();
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(calibrate.CurrentValue(), 138);
+    // 150: twelve steps, asked; No sends nothing and the edit shows the unit's value again.
+    ui.answerMessage(fw::IdNo);
+    calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "150");
+    calibrate.OnSetValue();
+    EXPECT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kValue), "138");
+    // An arrow click sends the next value at once.
+    calibrate.OnDeltaposSpin(1);
+    EXPECT_EQ(calibrate.CurrentValue(), 139);
+    // Out of the unit's range: refused here, nothing sent.
+    ui.answerMessage(fw::IdOk);
+    calibrate.setItemText(OscillatorCalibrationCalibratePage::kValue, "300");
+    calibrate.OnSetValue();
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(calibrate.onWizardFinish());
+    const std::vector<std::string> expected = {"k:9,200,3,1", "k:9,200,3,0",   "k:9,200,3,4,138", "k:9,200,3,0",
+                                               "k:9,200,3,0", "k:9,200,3,4,139", "k:9,200,3,0", "k:9,200,3,0",
+                                               "k:9,200,3,5"};
+    EXPECT_EQ(sent("k:9,200,3,"), expected);
+}
+
+TEST_F(UnitSettingsFlow, OscillatorCalibrationStopsWhenTheStartFails) {
+    link.node().injectFault("k:9,200,3,1", sim::Fault::RefuseFunctional);
+    OscillatorCalibrationStartPage start;
+    OscillatorCalibrationCalibratePage calibrate;
+    start.SetCalibratePage(&calibrate);
+    start.onSetActive();
+    ui.answerMessage(fw::IdOk);
+    EXPECT_EQ(start.onWizardNext(), fw::kStay);
+    EXPECT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(sent("k:9,200,3,"), std::vector<std::string>{"k:9,200,3,1"});
+}
+
+TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {
+    OscillatorCalibrationStartPage start;
+    OscillatorCalibrationCalibratePage calibrate;
+    start.SetCalibratePage(&calibrate);
+    start.onSetActive();
+    ASSERT_EQ(start.onWizardNext(), 0);
+    calibrate.onSetActive();
+    ui.answerMessage(fw::IdNo);
+    EXPECT_FALSE(calibrate.onWizardFinish());
+    calibrate.onCancel();
+    const auto s = sent("k:9,200,3,");
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.back(), "k:9,200,3,6");
+    EXPECT_EQ(std::count(s.begin(), s.end(), "k:9,200,3,5"), 0);
+}
+
+TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
+    std::vector<std::string> titles;
+    EXPECT_TRUE(CanOpenUnitSheet(kOrvu, 0));
+    openSettings(kOrvu, [&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), "Performance Management");
+    EXPECT_EQ(titles.back(), "Hardware Reset");
+}
+
+// ---- the Ethernet plug-in
+
+class TormFlow : public UnitSettingsFlow {
+public:
+    TormFlow() : UnitSettingsFlow("pelta_units") {}
+};
+
+TEST_F(TormFlow, SioCapacityAboveTheTarvexIsRefused) {
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    runner.SetActor(&actor);
+    TormSioSettings page(3, &runner, &actor);
+    CCfgPropertySheet sheet;
+    sheet.addPage(&page);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        auto* tarvex = page.control<QComboBox>(335);
+        auto* capacity = page.control<QComboBox>(331);
+        ASSERT_NE(tarvex, nullptr);
+        ASSERT_NE(capacity, nullptr);
+        ASSERT_GE(capacity->count(), 17);
+        tarvex->setCurrentIndex(1);  // 4X2Mbit/s: 8 Mbit/s
+        ui.answerMessage(fw::IdOk);
+        capacity->setCurrentIndex(5);  // 10 Mbit/s
+        page.OnSio1CapacityChanged();
+        EXPECT_EQ(capacity->currentIndex(), 0);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, "SIO capacity cannot exceed Tarvex capacity.");
+        tarvex->setCurrentIndex(2);  // 8X2Mbit/s: 16 Mbit/s
+        capacity->setCurrentIndex(5);
+        page.OnSio1CapacityChanged();
+        EXPECT_EQ(capacity->currentIndex(), 5);
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    sheet.removePage(&page);
+    EXPECT_EQ(node("k:6,5,4,200,1,0", 3), "10");
+}
+
+TEST_F(TormFlow, TarvexBerOfThePlugInEditsItsSioInterfaces) {
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    runner.SetActor(&actor);
+    CfgOrvuSettingsAis page(3, "TORM", &runner, &actor, 480);
+    EXPECT_EQ(page.FirstInterface(), 4);
+    EXPECT_EQ(page.SecondInterface(), 5);
+    EXPECT_EQ(page.FirstItemsUnit(), 3u);
+    EXPECT_EQ(page.ActionItem(), 1572u);
+    ASSERT_NE(page.BoundItem(357), nullptr);
+    ASSERT_NE(page.BoundItem(358), nullptr);
+    ASSERT_NE(page.BoundItem(123), nullptr);
+    ASSERT_NE(page.BoundItem(360), nullptr);
+    CCfgPropertySheet sheet;
+    sheet.addPage(&page);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        EXPECT_EQ(page.itemText(228), "SIO 1");
+        EXPECT_EQ(page.itemText(229), "SIO 2");
+        auto* threshold = page.control<QComboBox>(358);
+        ASSERT_NE(threshold, nullptr);
+        threshold->setCurrentIndex(threshold->findText(QStringLiteral("1E-6 errors/sec")));
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    sheet.removePage(&page);
+    EXPECT_EQ(sent("k:6,7,4,811,4,1,"), std::vector<std::string>{"k:6,7,4,811,4,1,6"});
+    EXPECT_TRUE(sent("k:6,7,5,811,4,1,").empty());
+    EXPECT_TRUE(sent("k:6,200,7,").empty() || sent("k:6,200,7,4,811,1,1,").empty());
+    EXPECT_EQ(node("k:6,7,4,811,4,0", 3), "6");
+}
+
+TEST_F(TormFlow, PlugInSheetHasItsPagesInOrder) {
+    std::vector<std::string> titles;
+    openSettings(3, [&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(titles, (std::vector<std::string>{"Ethernet", "Operation Mode", "SIO", "Tarvex BER"}));
+}
+
+}  // namespace
