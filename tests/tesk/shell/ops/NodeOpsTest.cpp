@@ -43,6 +43,9 @@ private:
 };
 
 class NodeOps : public tesktest::ConnectFlow {
+public:
+    explicit NodeOps(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
 protected:
     void SetUp() override {
         ConnectFlow::SetUp();
@@ -73,6 +76,7 @@ protected:
             if (c.rfind(prefix, 0) == 0) ++n;
         return n;
     }
+    void OfflineRoad(int speed);
     std::vector<int> asked;
 };
 
@@ -113,11 +117,11 @@ TEST_F(NodeOps, SendAllConnectedSendsTheModelsEditsOffTheUiThread) {
 
 // The whole road of a node file: saved from the node, opened offline, a name changed, sent back with
 // Send All through the node chosen after the serial port failed.
-TEST_F(NodeOps, SendAllOfflineSendsTheFileToTheNodeAndKeepsItsValues) {
+void NodeOps::OfflineRoad(int speed) {
     const std::string path = (std::filesystem::temp_directory_path() / ("i22_" + std::to_string(::getpid()) + ".nod")).string();
     ASSERT_TRUE(start());
     app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
-    app->GetRegistryInfo()->m_nSerialSpeed = 9600;
+    app->GetRegistryInfo()->m_nSerialSpeed = speed;
     ASSERT_TRUE(connection().Connect());
     ui.answerFile(path);
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
@@ -138,12 +142,28 @@ TEST_F(NodeOps, SendAllOfflineSendsTheFileToTheNodeAndKeepsItsValues) {
     EXPECT_TRUE(ui.messages()[0].text == tesk::OpsStr(256) || ui.messages()[0].text == tesk::OpsStr(255));
     EXPECT_EQ(ui.messages()[1].text, tesk::OpsStr(118));
     EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
+    // The node keeps what it was sent.
+    EXPECT_EQ(link.send("k:4,2,0", nullptr, static_cast<int>(app->GetNodePtr()->GetFeNumber())), "FILENAME");
     // The file stays as it was opened, offline.
     EXPECT_EQ(app->GetConnectionState(), 1);
     std::string name;
     nameItem()->GetValueAsString(name);
     EXPECT_EQ(name, "FILENAME");
     std::filesystem::remove(path);
+}
+
+TEST_F(NodeOps, SendAllOfflineSendsTheFileToTheNodeAndKeepsItsValues) {
+    OfflineRoad(9600);
+}
+
+// The same on the node the program offers as "demo".
+class DemoNodeOps : public NodeOps {
+public:
+    DemoNodeOps() : NodeOps("demo") {}
+};
+// The serial speed left to the scan, as the program starts.
+TEST_F(DemoNodeOps, SendAllOfflineReachesTheDemoNode) {
+    OfflineRoad(0);
 }
 
 TEST_F(NodeOps, SendAllOfflineAnsweredNoSendsNothing) {
