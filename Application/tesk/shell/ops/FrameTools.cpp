@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
 #include <QUrl>
 #include <memory>
 #include <vector>
@@ -66,7 +68,19 @@ bool openDocument(const std::string& path) {
     if (auto& seam = tesk::toolSeams().openDocument) return seam(path);
     // A missing page is the program's to report, not the desktop viewer's.
     if (!QFileInfo(fw::toQ(path)).isFile()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fw::toQ(path)));
+    const QUrl url = QUrl::fromLocalFile(fw::toQ(path));
+    if (QDesktopServices::openUrl(url)) return true;
+    // A desktop without a web browser still gets the page, in the program's own help window.
+    static QPointer<fw::HelpWindow> window;
+    if (!window) {
+        window = new fw::HelpWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->browser()->setSource(url);
+    window->setWindowTitle(window->browser()->documentTitle());
+    window->show();
+    window->raise();
+    return true;
 }
 
 // The outdoor unit the user picks for a hop tool; null when none.
