@@ -11,6 +11,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/app/QelModelCore.h"
+#include "shell/ops/NodeOps.h"
 #include "shell/app/TeskApp.h"
 #include "ui/QtSettingsStore.h"
 #include "ui/ReadOnlyLook.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     tesk::installCrossConnections();
     tesk::installReportWindow();
     tesk::installOvraLogWindow();
+    tesk::installNodeOperations();
+    tesk::installFrameTools();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

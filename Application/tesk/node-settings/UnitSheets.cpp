@@ -18,6 +18,7 @@
 #include "shell/app/ShellSeams.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 
@@ -220,16 +221,11 @@ void installUnitSettingsSheets() {
     nodeSettingsSeams().unitSettingsSheet = [](int unit, const std::string& type) {
         OpenUnitSettingsSheet(static_cast<unsigned>(unit), type);
     };
-    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
-        // A command the main window handles itself keeps its own handler.
-        const auto add = [&frame](int id, std::function<void()> f) {
-            if (!frame.hasCommand(id)) frame.onCommand(id, std::move(f));
-        };
-        add(32235, [] { OpenFactoryDefaultsSheet(); });
-        add(32236, [] { OpenConfigurationBackupSheet(); });
-        add(32219, [] { OpenNetworkSettingsSheet(); });
-        add(32220, [&frame] { RunOscillatorCalibration(&frame); });
-    });
+    // The main frame's commands open these through its seams.
+    nodeOpsSeams().networkSettingsSheet = [](CapwFrameWnd&) { OpenNetworkSettingsSheet(); };
+    nodeOpsSeams().oscillatorCalibration = [](CapwFrameWnd& frame) { RunOscillatorCalibration(&frame); };
+    toolSeams().factoryDefaultsSheet = [](CapwFrameWnd&) { OpenFactoryDefaultsSheet(); };
+    toolSeams().configurationBackupSheet = [](CapwFrameWnd&) { OpenConfigurationBackupSheet(); };
 }
 
 }  // namespace tesk

@@ -52,9 +52,16 @@ std::optional<Reply> equipmentStructure(SimNode&, SimNode::State& st, const Comm
     return reply;
 }
 
-// "m:6,2,2,2,<fe>" installs a present unit, "m:6,2,2,3,<fe>" uninstalls an installed one; the
+// "m:6,2,2,1" installs all; "m:6,2,2,2,<fe>" installs a present unit, "m:6,2,2,3,<fe>" uninstalls an installed one; the
 // equipment structure then tells the new state.
 std::optional<Reply> unitInstall(SimNode&, SimNode::State& st, const Command& c) {
+    // "m:6,2,2,1": install every present unit and forget every absent one.
+    if (c.text == "m:6,2,2,1") {
+        if (c.unit != 0) return refuse('?');
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        for (Unit& u : st.units) u.installed = u.present;
+        return done();
+    }
     const bool install = c.text.rfind("m:6,2,2,2,", 0) == 0;
     if (!install && c.text.rfind("m:6,2,2,3,", 0) != 0) return std::nullopt;
     char* end = nullptr;

@@ -74,7 +74,11 @@ std::optional<Reply> parameterStore(SimNode&, SimNode::State& st, const Command&
     if (auto* m = st.mapOf(c.text, c.unit)) return answerText((*m)[c.text]);
     if (auto w = findWrite(st, c.text, c.unit)) {
         if (st.protectionOn() && !st.rights) return refuse('!');
-        (*w->map)[w->key] = w->value;
+        // A unit that had no value of its own until now gets one: it no longer shares the node's.
+        if (c.unit != 0 && w->map == &st.values)
+            st.unitValues[c.unit][w->key] = w->value;
+        else
+            (*w->map)[w->key] = w->value;
         return done();
     }
     return refuse('?');

@@ -22,7 +22,7 @@
 #include "base/Clock.h"
 #include "node-settings/AisPage.h"
 #include "node-settings/CfgPropertySheet.h"
-#include "node-settings/InstallAll.h"
+#include "shell/ops/InstallAll.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OscCalibration.h"

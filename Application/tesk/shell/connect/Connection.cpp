@@ -186,6 +186,12 @@ bool CApwConnection::Connect() {
     return true;
 }
 
+bool CApwConnection::OpenChosenNode(std::string& address, int& value1, int& value2) {
+    if (!m_app.GetCommCore() || !AskNode(&m_frame, address)) return false;
+    COvraFenkCSError error;
+    return Opened(OpenLink(false, address, value1, value2, &error), error);
+}
+
 bool CApwConnection::ConnectLocally() {
     if (m_app.GetConnectionState() != 0) return true;
     std::string address;

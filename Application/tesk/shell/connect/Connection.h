@@ -21,6 +21,9 @@ public:
     bool ConnectAtStart(const std::string& node);
     // The serial waypoint from the settings (scanning the speed when it is 0), opened.
     long OpenLocalLink(std::string& address, int& value1, int& value2, COvraFenkCSError* error);
+    // A node the user names (as Connect asks), opened through the node-communication library; false
+    // when nothing was chosen or the open failed (the failure is shown).
+    bool OpenChosenNode(std::string& address, int& value1, int& value2);
     void Disconnect();
     void CloseConnection();
     // Reads the node into the model under the progress window; failures are reported here.

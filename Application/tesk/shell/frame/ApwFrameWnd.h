@@ -2,6 +2,7 @@
 #pragma once
 #include <QMainWindow>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +60,35 @@ public:
     static bool ConfirmSendIfMainWnd();
 
     bool ConnectAtStart();
+
+    // Node operations (shell/ops): Send All, a node file sent to a node, Send Install All, the re-read
+    // after activated software and the services of the commissioning wizard.
+    void SendAll(bool quiet = false);
+    void SendNodeFileToNode();
+    void SendInstallAll(bool quiet, bool force);
+    std::intptr_t OnRefreshAfterActivatedSw(std::uintptr_t wParam, std::intptr_t lParam);
+    bool OpenNodeForWizard(bool openFile, QWidget* parent);
+    void ShowNewNodeFile();
+    void RefreshViewsAfterModelChange(bool quiet);
+    // The side bars of the open test windows kept in step with a control timeout or the rate settings.
+    void SyncForcedControlsTimeout(int seconds);
+    void SyncInternalTestsTimeout(int seconds);
+    void SyncMeasurementInterfaceTimeout(int seconds);
+    void SyncLoopbacksTimeout(int seconds);
+    void SyncForcedControlsRate();
+    void SyncMeasurementInterfaceRate();
+    void SyncInternalTestsRate();
+    void SyncLoopbacksRate();
+    void SyncTestWindowRates();
+    // After the options sheet's OK: the open windows take the new settings.
+    void ApplyEquipmentViewOptions();
+    void ApplyCurrentAlarmsOptions();
+    void ApplyMeasurementOptions();
+    // The equipment view's polling paused around a tool that talks to the node, and resumed.
+    void PauseEquipmentView();
+    void ResumeEquipmentView();
+    // Resets every performance counter of the node; with ask the user agrees first and hears the outcome.
+    void ResetPerformanceCounters(bool ask);
 
     CapwDocument*& DocumentSlot(int kind) { return m_docs.at(static_cast<std::size_t>(kind)); }
     QWidget*& ViewSlot(int kind) { return m_views.at(static_cast<std::size_t>(kind)); }

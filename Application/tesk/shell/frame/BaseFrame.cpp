@@ -275,6 +275,7 @@ void CBaseView::SendControlTimeout() {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(kIconExclamationId, r);
     }
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->ClearTimeoutModified();
 }
 
 void CBaseView::OnToNormalState() {

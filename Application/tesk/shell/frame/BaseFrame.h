@@ -24,6 +24,8 @@ public:
     virtual bool Create(CBaseFrame* parent, unsigned templateId);
     virtual void SetControlTimeout(int seconds);
     virtual bool InitDialogBar();
+    // The bar's control-timeout edits have nothing pending any more (after a send).
+    virtual void ClearTimeoutModified() {}
     // Reads the node's control timeout once and shows it; a failed read shows what the item holds.
     void RefreshControlTimeout();
 

@@ -60,11 +60,13 @@ long CUnitResetActor::ActRefresh(CQelProgressInfo& progress) {
     CQelProgressActor::ActRefresh(progress);
     if (!m_pResetItem) return QEL_E_FAIL;
     progress.SetActionString(tesk::PrgsStr(123), 1);
-    long r = m_pResetItem->WriteIntoNode(m_pLink, m_buffer.data(), static_cast<int>(m_buffer.size()),
-                                         static_cast<unsigned>(m_nUnit));
-    if (m_bRefusalFails && r < 0 && r != QEL_E_CFG_ILLEGAL_COMMAND && r != QEL_E_CFG_MISSING_RIGHTS &&
-        r != QEL_E_CFG_FUNCTIONAL_ERROR && r != QEL_E_CFG_NODE_BUSY)
-        r = 0;
+    long r = m_pResetItem->WriteOnceIntoNode(m_pLink, m_buffer.data(), static_cast<int>(m_buffer.size()),
+                                             static_cast<unsigned>(m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
+    // A unit that restarts goes silent, which a reset item takes as done; a refusal ('?', '!', '#',
+    // busy) means no reset happened and is reported instead of waited for.
+    const bool refused = r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_CFG_MISSING_RIGHTS ||
+                         r == QEL_E_CFG_FUNCTIONAL_ERROR || r == QEL_E_CFG_NODE_BUSY;
+    if (m_pResetItem->ReturnsAlwaysError() && !refused) r = 0;
     if (r < 0) {
         AddToFailureListAsReadError(m_pResetItem, r, static_cast<unsigned>(m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
         return r;

@@ -45,9 +45,6 @@ public:
     int m_nUnit;
     // Set: the protection configuration is not read again after the reset.
     bool m_bNoReRead = false;
-    // Set: only the unit's silence (it resets instead of answering) counts as taken; an explicit
-    // refusal ('?', '!', '#', busy) fails the run before any wait.
-    bool m_bRefusalFails = false;
     // Set: Cancel ends the wait early; the reconnection and re-read still follow.
     bool m_bCancellableWait = false;
 

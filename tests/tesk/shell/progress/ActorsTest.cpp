@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "NodeModel/QelItems.h"
+
 #include <algorithm>
 
 #include "CfgItems/CfgObject.h"
@@ -234,6 +236,43 @@ TEST_F(CfgActorTest, ResetWaitsItsTimeAndReturnsTheWrite) {
     CUnitResetActor none(0, nullptr, 1000);
     EXPECT_FALSE(none.IsRefreshNeeded());
 }
+
+// A reset item takes the node's silence (it restarts) as done; a refusal means nothing was reset.
+struct ResetAnswer {
+    sim::Fault fault;
+    bool fails;
+};
+class ResetAnswerTest : public CfgActorTest, public ::testing::WithParamInterface<ResetAnswer> {};
+
+TEST_P(ResetAnswerTest, RefusalIsReportedAndOnlySilenceIsWaitedFor) {
+    std::unique_ptr<CCfgObject> item(QelMakeItem(20297, nullptr));
+    ASSERT_NE(item, nullptr);
+    item->SetPropertyBit_ReturnsAlwaysError();
+    item->SetAsModified();
+    world.link.node().injectFault("m:11,2", GetParam().fault);
+    CUnitResetActor reset(1, item.get(), 45000);
+    reset.m_pLink = &world.link.core();
+    reset.m_pModel = world.root.get();
+    reset.m_bNoReRead = true;
+    RecordingSink sink;
+    const auto start = world.clock.clock().elapsedMs();
+    const long r = reset.ActRefresh(sink);
+    const auto waited = world.clock.clock().elapsedMs() - start;
+    if (GetParam().fails) {
+        EXPECT_LT(r, 0);
+        EXPECT_EQ(reset.GetCountOfFailedItems(), 1);
+        EXPECT_LT(waited, 45000);
+    } else {
+        EXPECT_EQ(r, 0);
+        EXPECT_GE(waited, 45000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ResetAnswerTest,
+                         ::testing::Values(ResetAnswer{sim::Fault::RefuseIllegal, true},
+                                           ResetAnswer{sim::Fault::RefuseRights, true},
+                                           ResetAnswer{sim::Fault::RefuseFunctional, true},
+                                           ResetAnswer{sim::Fault::Silence, false}));
 
 class WaitActorTest : public ::testing::Test {
 protected:

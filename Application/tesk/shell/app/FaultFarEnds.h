@@ -1,0 +1,19 @@
+// What the side bars of the alarm windows ask of the fault core about far ends.
+#pragma once
+#include <mutex>
+
+namespace tesk {
+
+// Implemented by the fault core beside ShellCore. Every caller holds FarEndLock() around its calls:
+// it is the lock the core's own timer-side writer takes, so a list read never meets a half-made change.
+class FaultFarEndIF {
+public:
+    virtual ~FaultFarEndIF() = default;
+    virtual std::mutex& FarEndLock() = 0;
+    virtual bool IsFarEndManagementOn() = 0;
+    virtual bool IsFarEndPresent(int farEnd) = 0;
+    virtual bool IsFarEndSelected(int farEnd) = 0;
+    virtual void SetFarEndSelected(int farEnd, bool selected) = 0;
+};
+
+}  // namespace tesk

@@ -1,0 +1,318 @@
+#include "shell/ops/NodeOps.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "CfgItems/QelResults.h"
+#include "NodeModel/NodeActors.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/VersionDB.h"
+#include "ovra/OvraCore.h"
+#include "shell/app/RegisteredMessages.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "shell/connect/Connection.h"
+#include "shell/connect/SecPrivilege.h"
+#include "shell/equipment/Composition.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/InstallAll.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/ops/OpsStrings.h"
+#include "shell/ops/SendFileToNode.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/WaitActors.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+
+namespace {
+
+constexpr int kIconError = 32513;
+// Order in which open windows are asked to send their own edits before Send All.
+constexpr int kSendOrder[] = {2, 3, 4, 12, 13, 14, 15, 5, 6, 7, 8, 9, 10, 11, 16, 17, 1};
+
+CEqvView* equipmentView(const CapwFrameWnd& frame) {
+    return dynamic_cast<CEqvView*>(frame.GetViewSlot(1));
+}
+
+bool cancelled(long r) {
+    return r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+}
+
+bool nodeTypeIs(CTeskApp& app, const char* type) {
+    const std::shared_ptr<CQelNe> ne = app.GetNode();
+    std::string t;
+    return ne && ne->GetNodeType(t) >= 0 && t == type;
+}
+
+bool versionList(CTeskApp& app, unsigned list) {
+    CQel* model = app.GetModel();
+    if (!model || !app.GetNodePtr()) return false;
+    CVersionDB db;
+    return db.GetCompatibilityStatus(list, 0, model);
+}
+
+void showResult(CQelProgressActor& actor, CapwFrameWnd* frame, long r, int message) {
+    CPrgsResultDlg dlg(&actor, frame);
+    dlg.m_nMessageId = message;
+    dlg.Show(kIconError, r);
+}
+
+}  // namespace
+
+namespace tesk {
+NodeOpsSeams& nodeOpsSeams() {
+    static NodeOpsSeams s;
+    return s;
+}
+ToolSeams& toolSeams() {
+    static ToolSeams s;
+    return s;
+}
+void resetOpsSeams() {
+    nodeOpsSeams() = NodeOpsSeams{};
+    toolSeams() = ToolSeams{};
+}
+}  // namespace tesk
+
+void CapwFrameWnd::PauseEquipmentView() {
+    if (CEqvView* v = equipmentView(*this)) v->SuspendAutoRefresh();
+}
+
+void CapwFrameWnd::ResumeEquipmentView() {
+    if (CEqvView* v = equipmentView(*this)) v->ApplyRefreshSettings();
+}
+
+void CapwFrameWnd::SendAll(bool quiet) {
+    CQel* model = m_app.GetModel();
+    if (m_app.GetConnectionState() == 1) {
+        if (!quiet) {
+            CNodeComposition composition(m_app.GetNodePtr());
+            const unsigned question = composition.m_nOutdoorUnits > 0 ? 255 : 256;
+            if (fw::interaction().message(tesk::OpsStr(question), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) !=
+                fw::IdYes)
+                return;
+        }
+        if (model) model->SetSavingFromFileToNode(true);
+        SendNodeFileToNode();
+        if (model) model->SetSavingFromFileToNode(false);
+        return;
+    }
+    if (!ConfirmSendToNode()) return;
+    for (int kind : kSendOrder) {
+        CapwDocument* doc = GetDocumentSlot(kind);
+        if (!doc || doc->SendPendingChanges()) continue;
+        ActivateIfOpen(doc);
+        return;
+    }
+    if (!model || !model->CheckModifiedCfgItems()) return;
+    CQelSendAllProgressActor actor(model, m_app.GetCommCore());
+    long r;
+    {
+        CPrgs prgs(139, false, this);
+        prgs.SetActor(&actor);
+        r = prgs.Send();
+    }
+    if (r < 0 && !(cancelled(r) && actor.GetCountOfFailedItems() == 0)) showResult(actor, this, r, 137);
+    UpdateEquipmentView();
+    InvalidateReportView();
+}
+
+void CapwFrameWnd::SendNodeFileToNode() {
+    CQel* model = m_app.GetModel();
+    if (m_app.GetConnectionState() != 1 || !model || !m_app.GetNodePtr()) return;
+    CApwConnection* connection = CApwConnection::Of(*this);
+    COvraCore* link = m_app.GetCommCore();
+    if (!connection || !link) return;
+    std::string address;
+    int value1 = 0, value2 = 0;
+    long r = connection->OpenLocalLink(address, value1, value2, nullptr);
+    if (r == QEL_E_OUTOFMEMORY) {
+        fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
+        return;
+    }
+    if (r == RESULT_CANCELLED) return;
+    if (r < 0) {
+        if (fw::interaction().message(tesk::OpsStr(118), fw::kYesNo | fw::kIconError) != fw::IdYes) return;
+        // The node through the node-communication library instead of the serial port.
+        if (!connection->OpenChosenNode(address, value1, value2)) return;
+    }
+    link->SetFenkTunnelingMode(false);
+    model->ActionOnModel(1);
+    auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore());
+    // The file send asks for the password itself; the link's prompt would ask a second time.
+    if (security) security->SuspendPrompts(true);
+    {
+        CSendFileToNodeRun run(this, m_app);
+        run.Run();
+    }
+    if (security) security->SuspendPrompts(false);
+    link->CloseT();
+    model->ActionOnModel(2);
+    UpdateEquipmentView();
+}
+
+void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
+    std::vector<std::uint8_t> buffer;
+    try {
+        buffer.assign(4096, 0);
+    } catch (const std::bad_alloc&) {
+        fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
+        return;
+    }
+    if (IsAnyNodeWindowOpen()) {
+        if (!quiet && fw::interaction().message(tesk::OpsStr(1559), fw::kYesNo | fw::kIconQuestion | fw::kDefButton2) !=
+                          fw::IdYes)
+            return;
+        eqvEnvironment().CloseNodeWindows();
+    }
+    CEqvView* view = equipmentView(*this);
+    if (view) view->SuspendAutoRefresh();
+    bool sent = false;
+    if (m_app.GetCommCore()) {
+        CPrgs prgs(false, this);
+        tesk::RunInstallAll(prgs, sent, force);
+    }
+    if (!sent) {
+        if (!quiet && view) view->ApplyRefreshSettings();
+        return;
+    }
+    {
+        // The node takes its time to bring the units in.
+        CPrgsWaitActor wait(45000, 9020);
+        CPrgs prgs(false, this);
+        prgs.SetActor(&wait);
+        const long r = prgs.Send();
+        if (r < 0) showResult(wait, this, r, 137);
+    }
+    view = equipmentView(*this);
+    if (!view) return;
+    CEqvRefreshActor refresh(view, false, m_app.GetCommCore(), buffer.data());
+    long r;
+    {
+        CPrgs prgs(1553, false, this);
+        prgs.SetActor(&refresh);
+        r = prgs.Refresh();
+    }
+    if (r >= 0) {
+        view->UpdateView(false);
+        if (!quiet) view->ApplyRefreshSettings();
+    } else {
+        fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
+        view->UpdateView(false);
+    }
+}
+
+std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std::intptr_t) {
+    if (!wParam) return 1;
+    if (fw::interaction().message(tesk::OpsStr(126), fw::kYesNo | fw::kIconExclamation) != fw::IdYes) return 1;
+    if (!m_app.GetCommCore()) return 1;
+    std::vector<std::uint8_t> buffer;
+    try {
+        buffer.assign(4096, 0);
+    } catch (const std::bad_alloc&) {
+        fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
+        return 1;
+    }
+    CEqvView* view = equipmentView(*this);
+    if (!view) return 1;
+    view->SuspendAutoRefresh();
+    if (IsAnyNodeWindowOpen()) eqvEnvironment().CloseNodeWindows();
+    CEqvRefreshActor refresh(view, true, m_app.GetCommCore(), buffer.data());
+    long r;
+    {
+        CPrgs prgs(1553, false, this);
+        prgs.SetActor(&refresh);
+        r = prgs.Refresh();
+    }
+    if (r < 0) {
+        fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
+        view->UpdateView(false);
+    } else if (r == tesk::RESULT_EQ_UNCHANGED) {
+        fw::interaction().message(tesk::OpsStr(1558));
+    } else {
+        view->RefreshFarEndModel(true);
+        view->UpdateView(true);
+        if (QWidget* sw = GetViewSlot(11)) sw->update();
+    }
+    view->ApplyRefreshSettings();
+    return 1;
+}
+
+bool CapwFrameWnd::OpenNodeForWizard(bool openFile, QWidget* parent) {
+    if (openFile) {
+        CApwNodeFiles* files = CApwNodeFiles::Of(*this);
+        return files && files->OpenNodeFile(parent) == 1;
+    }
+    if (m_app.GetConnectionState() == 0) {
+        CApwConnection* c = CApwConnection::Of(*this);
+        return c && c->Connect();
+    }
+    return true;
+}
+
+void CapwFrameWnd::ShowNewNodeFile() {
+    if (CApwNodeFiles* files = CApwNodeFiles::Of(*this)) {
+        files->ShowNewNodeFile();
+        return;
+    }
+    m_app.SetConnectionState(1, std::string());
+    OpenEquipmentView();
+}
+
+void CapwFrameWnd::RefreshViewsAfterModelChange(bool quiet) {
+    if (m_app.GetConnectionState() == 1) {
+        if (auto& rebuild = tesk::nodeOpsSeams().rebuildReport) rebuild(*this);
+        InvalidateReportView();
+        if (CapwDocument* cco = GetDocumentSlot(16)) {
+            if (!quiet) fw::interaction().message(tesk::OpsStr(197));
+            if (CapwChildFrame* f = cco->GetFrame()) f->close();
+        }
+    }
+    if (CEqvView* v = equipmentView(*this)) v->UpdateView(false);
+}
+
+namespace tesk {
+
+void installNodeOperations() {
+    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
+        CTeskApp* app = AfxGetTeskApp();
+        if (!app) return;
+        // Fallbacks while the active window does not handle them itself.
+        frame.onCommand(32091, [&frame] { frame.ConfirmReadFromNode(); });
+        frame.onCommand(32092, [&frame] { frame.ConfirmSendToNode(); });
+        frame.onCommand(32093, [&frame] { frame.SendAll(false); });
+        frame.onCommand(32196, [&frame] { frame.SendInstallAll(false, true); });
+        frame.onCommand(32219, [&frame] {
+            if (auto& seam = nodeOpsSeams().networkSettingsSheet) seam(frame);
+        });
+        frame.onUpdate(32219, [app](fw::CommandUi& ui) {
+            ui.enable(nodeOpsSeams().networkSettingsSheet && app->GetConnectionState() != 0 &&
+                      nodeTypeIs(*app, "Vantor 19") && versionList(*app, 52));
+        });
+        frame.onCommand(32220, [&frame, app] {
+            if (app->GetConnectionState() != 2 || !nodeOpsSeams().oscillatorCalibration) return;
+            frame.PauseEquipmentView();
+            nodeOpsSeams().oscillatorCalibration(frame);
+            frame.ResumeEquipmentView();
+        });
+        frame.onUpdate(32220, [app](fw::CommandUi& ui) {
+            int port = -1;
+            const std::shared_ptr<CQelNe> ne = app->GetNode();
+            if (ne) ne->GetNodeCommunicationPort(port);
+            ui.enable(nodeOpsSeams().oscillatorCalibration && app->GetConnectionState() == 2 &&
+                      nodeTypeIs(*app, "Vantor 19") && versionList(*app, 56) && port == 1);
+        });
+        frame.GetPort()->on(msgRefreshAfterActivatedSw, [&frame](std::uintptr_t w, std::intptr_t l) {
+            return frame.OnRefreshAfterActivatedSw(w, l);
+        });
+    });
+}
+
+}  // namespace tesk

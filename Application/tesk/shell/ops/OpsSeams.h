@@ -1,0 +1,54 @@
+// Windows and tools of later parts of the program that the main frame's commands open. An empty seam
+// keeps its command disabled (or, inside a longer operation, answers as the user's No or Cancel).
+#pragma once
+#include <functional>
+#include <string>
+
+class CapwFrameWnd;
+
+namespace tesk {
+
+struct NodeOpsSeams {
+    // The one-page sheet of the node's Fenk port (code 0x02100403) or local management port (0x02100404)
+    // settings; true after OK (its items then carry an undo point).
+    std::function<bool(CapwFrameWnd&, long code)> portSettingsSheet;
+    // The one-page radio sheet of a first-family outdoor unit that the node file does not fit; true after OK.
+    std::function<bool(CapwFrameWnd&, int unit, const std::string& title)> radioSettingsSheet;
+    // "Network Settings" (the node's IP pages) and the oscillator calibration wizard.
+    std::function<void(CapwFrameWnd&)> networkSettingsSheet;
+    std::function<void(CapwFrameWnd&)> oscillatorCalibration;
+    // The configuration report rebuilt from the model (after the commissioning wizard changed it).
+    std::function<void(CapwFrameWnd&)> rebuildReport;
+};
+NodeOpsSeams& nodeOpsSeams();
+
+struct ToolSeams {
+    // Modal tools of their own libraries: the alarm configuration answers its status.
+    std::function<int(const std::string& waypoint, int mode, int unit, int showProgress)> configAlarms;
+    std::function<void(const std::string& waypoint, const std::string& nodeType)> testWizard;
+    // The commissioning wizard in a mode (4 open node file, 5 connected, 6 node-file reconfiguration)
+    // and the commissioning report.
+    std::function<void(CapwFrameWnd&, int mode)> commissioningWizard;
+    std::function<void(CapwFrameWnd&)> commissioningReport;
+    // Hop measurement dialogs of the chosen outdoor unit.
+    std::function<void(CapwFrameWnd&, int unit)> rxLevelMonitoring;
+    std::function<void(CapwFrameWnd&, int unit, int partner, bool farEnd)> fadingMargin;
+    // Alarm and performance commands.
+    std::function<bool()> canClearAlarmHistory;
+    std::function<int()> clearAlarmHistory;  // non-zero: some units were skipped
+    std::function<bool(CapwFrameWnd&)> resetUnitsDialog;  // true after OK
+    std::function<long()> resetAllCounters;
+    std::function<void(CapwFrameWnd&)> refreshCounterWindows;
+    std::function<void(CapwFrameWnd&)> faultSettingsSheet;
+    std::function<void(CapwFrameWnd&)> auxPppSheet;
+    std::function<void(CapwFrameWnd&)> softwareSettingsDialog;
+    std::function<void(CapwFrameWnd&)> factoryDefaultsSheet;
+    std::function<void(CapwFrameWnd&)> configurationBackupSheet;
+    // Opens a help page (the user manual, the alarm help) in the desktop's viewer; false when it could not.
+    std::function<bool(const std::string& path)> openDocument;
+};
+ToolSeams& toolSeams();
+
+void resetOpsSeams();
+
+}  // namespace tesk

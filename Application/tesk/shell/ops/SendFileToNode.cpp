@@ -1,0 +1,211 @@
+#include "shell/ops/SendFileToNode.h"
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/QelResults.h"
+#include "NodeModel/NodeActors.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelItems.h"
+#include "NodeModel/QelNe.h"
+#include "base/Format.h"
+#include "shell/app/TeskApp.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/ops/OpsStrings.h"
+#include "shell/ops/StruCmpReportDlg.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/WaitActors.h"
+#include "ui/Interaction.h"
+
+namespace {
+
+constexpr int kIconError = 32513;
+constexpr unsigned kResetDefinition = 20297;
+constexpr unsigned kPasswordDefinition = 20200;
+
+CCfgList* listItem(CQelNe* ne, unsigned id) {
+    return ne ? dynamic_cast<CCfgList*>(ne->SeekCfgObject(ne->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM)) : nullptr;
+}
+
+bool yes(unsigned id, unsigned icon) {
+    return fw::interaction().message(tesk::OpsStr(id), fw::kYesNo | icon) == fw::IdYes;
+}
+
+}  // namespace
+
+CSendFileToNodeRun::CSendFileToNodeRun(CapwFrameWnd* frame, CTeskApp& app) : m_pFrame(frame), m_app(app) {}
+
+CSendFileToNodeRun::Attempt CSendFileToNodeRun::SendOnce(const std::string& password) {
+    Attempt a;
+    CQel* model = m_app.GetModel();
+    CQelNe* ne = m_app.GetNodePtr();
+    CCfgList* fenk = listItem(ne, 1021);
+    CCfgList* lmp = listItem(ne, 1026);
+    const int fenkAttr = fenk ? fenk->GetFenkAttr() : 2;
+    const int lmpAttr = lmp ? lmp->GetFenkAttr() : 2;
+    // The node answers the file's port changes only after the whole file is in.
+    if (fenk) fenk->SetFenkAttr(2);
+    if (lmp) lmp->SetFenkAttr(2);
+    if (model) model->MarkCfgDwldItems();
+    CQelFePosition* positions = nullptr;
+    int count = 0;
+    CQelFe* failing = nullptr;
+    auto actor = std::make_unique<CQelSendFileToNodeProgressActor>(model, m_app.GetCommCore(), m_nStage, positions,
+                                                                   count, failing);
+    actor->SetPassword(password);
+    actor->SetFMNodeProtection(m_nProtection);
+    actor->SetFMConfiramtionLMP(m_nLmp);
+    actor->SetFMConfiramtionFenkP(m_nFenk);
+    // Node files carry no password: the node keeps the one it has.
+    actor->SetFMPassword("");
+    {
+        CPrgs prgs(165, false, m_pFrame);
+        prgs.SetActor(actor.get());
+        a.result = prgs.Send();
+    }
+    if (fenk) fenk->SetFenkAttr(fenkAttr);
+    if (lmp) lmp->SetFenkAttr(lmpAttr);
+    actor->GetComparisonResultString(a.report);
+    if (failing) {
+        a.failingKind = failing->IsA();
+        a.failingUnit = static_cast<int>(failing->GetFeNumber());
+        failing->GetFeName(a.unitName);
+        failing->GetFeType(a.unitType);
+    }
+    m_pActor = std::move(actor);
+    return a;
+}
+
+long CSendFileToNodeRun::ResetActiveUnit() {
+    CQelNe* ne = m_app.GetNodePtr();
+    CQel* model = m_app.GetModel();
+    BYTE slot = 0;
+    if (!model || model->QueryActiveIUSlotByte(slot) < 0 || !ne) return QEL_E_FAIL;
+    CQelFe* unit = ne->FindFe(slot);
+    if (!unit) return QEL_E_FAIL;
+    std::unique_ptr<CCfgObject> item(QelMakeItem(kResetDefinition, nullptr));
+    if (!item) {
+        fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
+        return QEL_E_OUTOFMEMORY;
+    }
+    // The node restarts instead of answering: silence is the expected answer (the actor tells it from a refusal).
+    item->SetPropertyBit_ReturnsAlwaysError();
+    item->SetAsModified();
+    CUnitResetActor actor(static_cast<int>(unit->GetFeNumber()), item.get(), 45000);
+    actor.m_pLink = m_app.GetCommCore();
+    actor.m_pModel = model;
+    CPrgs prgs(204, true, m_pFrame);
+    prgs.SetActor(&actor);
+    const long r = prgs.Refresh();
+    if (r < 0) {
+        CPrgsResultDlg dlg(&actor, m_pFrame);
+        dlg.m_nMessageId = 137;
+        dlg.Show(kIconError, r);
+    }
+    return r;
+}
+
+void CSendFileToNodeRun::ShowComparison(const std::string& report) {
+    CApwStruCmpReportDlg dlg(report, m_pFrame);
+    dlg.doModal();
+}
+
+bool CSendFileToNodeRun::OpenPortSheet(long code) {
+    auto& seam = tesk::nodeOpsSeams().portSettingsSheet;
+    return seam && m_pFrame && seam(*m_pFrame, code);
+}
+
+bool CSendFileToNodeRun::OpenRadioSheet(int unit, const std::string& title) {
+    auto& seam = tesk::nodeOpsSeams().radioSettingsSheet;
+    return seam && m_pFrame && seam(*m_pFrame, unit, title);
+}
+
+bool CSendFileToNodeRun::AskPassword(std::string& password) {
+    std::unique_ptr<CCfgObject> item(QelMakeItem(kPasswordDefinition, nullptr));
+    if (!item) return false;
+    CSecPasswordDlg dlg(item.get(), m_app.GetCommCore(), m_pFrame);
+    if (dlg.doModal() != fw::IdOk) return false;
+    item->GetValueAsString(password);
+    return true;
+}
+
+void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
+    CPrgsResultDlg dlg(m_pActor.get(), m_pFrame);
+    dlg.m_nMessageId = messageId;
+    dlg.Show(kIconError, result);
+}
+
+long CSendFileToNodeRun::Run() {
+    CQelNe* ne = m_app.GetNodePtr();
+    // What the file asks of the node's protection and port confirmations; its password is not in it.
+    if (CCfgList* protection = listItem(ne, 1261)) m_nProtection = protection->GetFenkAttr();
+    if (CCfgList* fenk = listItem(ne, 1021)) m_nFenk = fenk->GetFenkAttr();
+    if (CCfgList* lmp = listItem(ne, 1026)) m_nLmp = lmp->GetFenkAttr();
+    if (ne) {
+        if (CCfgObject* change = ne->SeekCfgObject(ne->GetFeNumber(), 1263, CFG_NO_PARAM, CFG_NO_PARAM))
+            change->SetValueFromString("");
+    }
+    m_strPassword.clear();
+    long r = 0;
+    for (;;) {
+        ++m_nAttempts;
+        const Attempt a = SendOnce(m_strPassword);
+        r = a.result;
+        if (r == tesk::kSendFileOpModesDiffer) {
+            if (!yes(248, fw::kIconQuestion)) return r;
+            continue;
+        }
+        if (r == tesk::kSendFileResetActiveUnit) {
+            if (m_nResets >= kMaxResets) {
+                fw::interaction().message(
+                    base::formatTemplate("The protection mode of the node did not change to the file's after %d resets "
+                                         "of the active indoor unit. The node file was not sent.",
+                                         kMaxResets),
+                    fw::kIconError);
+                return r;
+            }
+            ++m_nResets;
+            if (ResetActiveUnit() < 0) return r;
+            continue;
+        }
+        if (r == tesk::kSendFileFenkPortDiffers || r == tesk::kSendFileLmpDiffers) {
+            ShowComparison(a.report);
+            if (!yes(110, fw::kIconQuestion) || !OpenPortSheet(r)) return r;
+            continue;
+        }
+        if (r == tesk::kSendFileBadPassword) {
+            fw::interaction().message(tesk::OpsStr(176), fw::kIconExclamation);
+            r = tesk::kSendFileNoPassword;
+        }
+        if (r == tesk::kSendFileNoPassword) {
+            std::string typed;
+            if (!AskPassword(typed)) return r;
+            m_strPassword = typed;
+            continue;
+        }
+        if (r == QEL_E_HW_INCOMPATIBLE) {
+            if (a.failingKind == 2 || a.failingKind == 3) {
+                ShowComparison(a.report);
+                const std::string title =
+                    base::formatTemplate(tesk::OpsStr(142).c_str(), a.unitName.c_str(), a.unitType.c_str());
+                if (!yes(110, fw::kIconQuestion) || !OpenRadioSheet(a.failingUnit, title)) return r;
+                continue;
+            }
+            fw::interaction().message(tesk::OpsStr(167), fw::kIconExclamation);
+            return r;
+        }
+        if (r == QEL_E_EQ_STRUCTURE_DIFFERS) {
+            ShowComparison(a.report);
+            fw::interaction().message(tesk::OpsStr(167), fw::kIconError);
+            return r;
+        }
+        if (r < 0) {
+            ShowSendFailure(r, 177);
+            return r;
+        }
+        return r;
+    }
+}

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/FrameTools.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/ops/OpsStrings.h"
+#include "shell/ops/StruCmpReportDlg.h"
+#include "shell/options/ManagerOptionsSheet.h"
+#include "shell/frame/SpinArrows.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+// A window whose document answers the send request as told and notes that it was asked.
+class AnsweringDoc : public CapwDocument {
+public:
+    explicit AnsweringDoc(bool answer, std::vector<int>& asked, int kind) : m_answer(answer), m_asked(asked), m_kind(kind) {}
+    bool SendPendingChanges() override {
+        m_asked.push_back(m_kind);
+        return m_answer;
+    }
+
+private:
+    bool m_answer;
+    std::vector<int>& m_asked;
+    int m_kind;
+};
+
+class NodeOps : public tesktest::ConnectFlow {
+public:
+    explicit NodeOps(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::resetOpsSeams();
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
+        tesk::installEquipmentWindow();
+        tesk::installNodeFileCommands();
+    }
+    void TearDown() override {
+        ConnectFlow::TearDown();
+        tesk::resetOpsSeams();
+    }
+    void window(int kind, bool answer) {
+        tesk::shellSeams().windows[static_cast<std::size_t>(kind)].document = [this, kind, answer] {
+            return std::make_unique<AnsweringDoc>(answer, asked, kind);
+        };
+        tesk::shellSeams().windows[static_cast<std::size_t>(kind)].view = [](CapwDocument&) { return new QWidget; };
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CCfgObject* nameItem() {
+        CQelNe* ne = app->GetNodePtr();
+        return ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    }
+    std::size_t sentWithPrefix(const std::string& prefix) {
+        std::size_t n = 0;
+        for (const std::string& c : link.node().received())
+            if (c.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+    void OfflineRoad(int speed);
+    std::vector<int> asked;
+};
+
+TEST_F(NodeOps, SendAllConnectedStopsAtTheFirstWindowThatRefuses) {
+    window(2, true);
+    window(12, false);
+    window(13, true);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    for (int kind : {13, 12, 2}) frame().OpenKind(kind, 8313);
+    nameItem()->SetValueFromString("NEWNAME");
+    nameItem()->SetAsModified();
+    link.node().clearReceived();
+    frame().SendAll(false);
+    // Alarms first, then forced controls, which refuses: internal tests is never asked.
+    EXPECT_EQ(asked, (std::vector<int>{2, 12}));
+    EXPECT_EQ(sentWithPrefix("k:4,2,1"), 0u);
+    EXPECT_TRUE(nameItem()->IsModified());
+    // The refusing window is in front.
+    EXPECT_EQ(frame().GetMdiArea()->activeSubWindow(), frame().GetDocumentSlot(12)->GetFrame());
+}
+
+TEST_F(NodeOps, SendAllConnectedSendsTheModelsEditsOffTheUiThread) {
+    window(2, true);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    frame().OpenKind(2, 2801);
+    nameItem()->SetValueFromString("NEWNAME");
+    nameItem()->SetAsModified();
+    link.node().clearReceived();
+    const std::size_t before = log.onThread(std::this_thread::get_id());
+    frame().SendAll(false);
+    EXPECT_EQ(asked, (std::vector<int>{2}));
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,NEWNAME"), 1u);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), before);
+    EXPECT_FALSE(nameItem()->IsModified());
+}
+
+// The whole road of a node file: saved from the node, opened offline, a name changed, sent back with
+// Send All through the node chosen after the serial port failed.
+void NodeOps::OfflineRoad(int speed) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("i22_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    app->GetRegistryInfo()->m_nSerialSpeed = speed;
+    ASSERT_TRUE(connection().Connect());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ASSERT_EQ(app->GetConnectionState(), 0);
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    EXPECT_TRUE(frame().Query(32093).enabled());
+    link.node().clearReceived();
+    ui.clear();
+    ui.answerMessage(fw::IdYes);  // string 256: send these settings
+    ui.answerMessage(fw::IdYes);  // string 118: connect with the connection tool instead
+    frame().Execute(32093);
+    ASSERT_GE(ui.messages().size(), 2u);
+    EXPECT_TRUE(ui.messages()[0].text == tesk::OpsStr(256) || ui.messages()[0].text == tesk::OpsStr(255));
+    EXPECT_EQ(ui.messages()[1].text, tesk::OpsStr(118));
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
+    // The node keeps what it was sent.
+    EXPECT_EQ(link.send("k:4,2,0", nullptr, static_cast<int>(app->GetNodePtr()->GetFeNumber())), "FILENAME");
+    // The file stays as it was opened, offline.
+    EXPECT_EQ(app->GetConnectionState(), 1);
+    std::string name;
+    nameItem()->GetValueAsString(name);
+    EXPECT_EQ(name, "FILENAME");
+    std::filesystem::remove(path);
+}
+
+TEST_F(NodeOps, SendAllOfflineSendsTheFileToTheNodeAndKeepsItsValues) {
+    OfflineRoad(9600);
+}
+
+// The same on the node the program offers as "demo".
+class DemoNodeOps : public NodeOps {
+public:
+    DemoNodeOps() : NodeOps("demo") {}
+};
+// The serial speed left to the scan, as the program starts.
+TEST_F(DemoNodeOps, SendAllOfflineReachesTheDemoNode) {
+    OfflineRoad(0);
+}
+
+TEST_F(NodeOps, SendAllOfflineAnsweredNoSendsNothing) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    app->SetConnectionState(1, "/tmp/site.nod");
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    link.node().clearReceived();
+    ui.answerMessage(fw::IdNo);
+    frame().SendAll(false);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].flags & fw::kIconMask, fw::kIconExclamation);
+    EXPECT_TRUE(ui.messages()[0].flags & fw::kDefButton2);
+    EXPECT_EQ(sentWithPrefix("k:4,2,1"), 0u);
+    EXPECT_TRUE(nameItem()->IsModified());
+}
+
+TEST_F(NodeOps, SendInstallAllWithNothingToInstallNeitherWaitsNorRereads) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    frame().SendInstallAll(true, true);  // now the node has installed what it holds
+    link.node().clearReceived();
+    const auto before = clock->clock().elapsedMs();
+    frame().SendInstallAll(false, false);
+    EXPECT_EQ(sentWithPrefix("m:6,2,2,1"), 0u);
+    EXPECT_LT(clock->clock().elapsedMs() - before, 45000);
+}
+
+TEST_F(NodeOps, SendInstallAllCommandForcesTheInstallWaitsAndRereads) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().clearReceived();
+    const auto before = clock->clock().elapsedMs();
+    ASSERT_TRUE(frame().Execute(32196));
+    EXPECT_EQ(sentWithPrefix("m:6,2,2,1"), 1u);
+    EXPECT_GE(clock->clock().elapsedMs() - before, 45000);
+    EXPECT_GT(link.node().received().size(), 1u);  // the structure read again
+}
+
+// Options sheet ------------------------------------------------------------------------------------------
+
+struct RangeCase {
+    int page;  // tab index
+    int edit;
+    const char* bad;
+    const char* good;
+};
+
+class OptionsRange : public NodeOps, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(OptionsRange, OutOfRangeKeepsTheSheetOpenUntilCorrected) {
+    ASSERT_TRUE(start());
+    const RangeCase& c = GetParam();
+    CManagerOptionsSheet sheet("Manager Options", &frame(), c.page);
+    sheet.showModeless();
+    fw::PropertyPage* page = sheet.page(c.page);
+    page->control<QLineEdit>(c.edit)->setText(QString::fromLatin1(c.bad));
+    ui.answerMessage(fw::IdOk);
+    sheet.pressButton(fw::IdOk);
+    EXPECT_TRUE(sheet.isRunning()) << c.bad;
+    ASSERT_EQ(ui.messages().size(), 1u);
+    page->control<QLineEdit>(c.edit)->setText(QString::fromLatin1(c.good));
+    sheet.pressButton(fw::IdOk);
+    EXPECT_FALSE(sheet.isRunning()) << c.good;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, OptionsRange,
+                         ::testing::Values(RangeCase{0, 1036, "9", "10"}, RangeCase{0, 1040, "3601", "3600"},
+                                           RangeCase{0, 1047, "0", "10"}, RangeCase{0, 1053, "3601", "3600"},
+                                           RangeCase{0, 1058, "9", "3600"}, RangeCase{0, 1046, "0", "1"},
+                                           RangeCase{0, 1046, "169", "168"}, RangeCase{1, 1066, "99", "100"},
+                                           RangeCase{1, 1066, "10001", "10000"}, RangeCase{3, 1072, "0", "1"},
+                                           RangeCase{3, 1072, "256", "255"}));
+
+TEST_F(NodeOps, OptionsSpeedListPreselectsTheStoredSpeed) {
+    ASSERT_TRUE(start());
+    struct Row {
+        int speed;
+        int index;
+    };
+    for (const Row& r : {Row{0, 0}, Row{19200, 6}, Row{115200, 9}, Row{300, -1}}) {
+        app->GetRegistryInfo()->m_nSerialSpeed = r.speed;
+        CManagerOptionsSheet sheet("Manager Options", &frame(), 3);
+        sheet.showModeless();
+        EXPECT_EQ(sheet.m_page1.control<QComboBox>(1073)->currentIndex(), r.index) << r.speed;
+        sheet.pressButton(fw::IdCancel);
+    }
+}
+
+TEST_F(NodeOps, OptionsArrowsStayInRangeAndTypingDoesNotModify) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nAlarmsRefreshRate = 3600;
+    app->GetRegistryInfo()->m_nMonitoringTimeFrame = 1;
+    CManagerOptionsSheet sheet("Manager Options", &frame(), 0);
+    sheet.showModeless();
+    sheet.m_page2.control<CSpinArrows>(1043)->step(+1);
+    EXPECT_EQ(sheet.m_page2.m_nAlarms, 3600);
+    sheet.m_page2.control<CSpinArrows>(1049)->step(-1);
+    EXPECT_EQ(sheet.m_page2.m_nTimeFrame, 1);
+    EXPECT_FALSE(sheet.m_page2.isModified());
+    QLineEdit* eq = sheet.m_page2.control<QLineEdit>(1036);
+    eq->setText("20");
+    emit eq->textEdited(eq->text());
+    EXPECT_EQ(sheet.m_page2.m_nEqView, 20);
+    EXPECT_FALSE(sheet.m_page2.isModified());
+    sheet.pressButton(fw::IdOk);
+    EXPECT_EQ(app->GetRegistryInfo()->m_nEqViewRefresh, 20);
+}
+
+TEST_F(NodeOps, OptionsCancelAfterApplyKeepsTheAppliedValues) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nLoopsRefresh = 60;
+    {
+        CManagerOptionsSheet sheet("Manager Options", &frame(), 0);
+        sheet.showModeless();
+        sheet.m_page2.control<QLineEdit>(1053)->setText("120");
+        sheet.m_page2.control<CSpinArrows>(1055)->step(+1);  // 61, and the page is modified
+        sheet.m_page2.control<QLineEdit>(1053)->setText("120");
+        sheet.pressButton(fw::IdApplyNow);
+        EXPECT_EQ(app->GetRegistryInfo()->m_nLoopsRefresh, 120);
+        sheet.m_page2.control<QLineEdit>(1053)->setText("240");
+        sheet.pressButton(fw::IdCancel);
+    }
+    EXPECT_EQ(app->GetRegistryInfo()->m_nLoopsRefresh, 120);
+}
+
+TEST_F(NodeOps, OptionsOkGivesTheOpenEquipmentViewItsNewPeriod) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    auto* view = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(view, nullptr);
+    CManagerOptionsSheet sheet("Manager Options", &frame(), 0);
+    sheet.showModeless();
+    sheet.m_page2.control<QLineEdit>(1036)->setText("45");
+    sheet.pressButton(fw::IdOk);
+    EXPECT_EQ(app->GetRegistryInfo()->m_nEqViewRefresh, 45);
+    EXPECT_EQ(view->RefreshPeriod(), 45);
+}
+
+TEST_F(NodeOps, OptionsCompatibilityCheckEnablesTheMajorOnlyBox) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bVersionChecking = true;
+    CManagerOptionsSheet sheet("Manager Options", &frame(), 2);
+    sheet.showModeless();
+    EXPECT_TRUE(sheet.m_page5.isItemEnabled(1076));
+    sheet.m_page5.control<QAbstractButton>(1075)->click();
+    EXPECT_FALSE(sheet.m_page5.isItemEnabled(1076));
+    sheet.setActivePage(0);
+    sheet.setActivePage(2);
+    EXPECT_FALSE(sheet.m_page5.isItemEnabled(1076));
+    sheet.pressButton(fw::IdOk);
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bVersionChecking);
+}
+
+// Tools --------------------------------------------------------------------------------------------------
+
+TEST(AlarmConfigMessages, EachStatusHasItsMessage) {
+    struct Row {
+        int status;
+        unsigned text;
+    };
+    for (const Row& r : {Row{1, 269}, Row{-1, 270}, Row{-3, 271}, Row{-10, 272}, Row{-20, 274}, Row{0, 0}, Row{2, 0},
+                         Row{-2, 0}})
+        EXPECT_EQ(tesk::AlarmConfigMessage(r.status), r.text) << r.status;
+}
+
+TEST(RxLevelSupport, FollowsTypeAndCapability) {
+    struct Row {
+        int type;
+        bool cap73, cap76, supported;
+    };
+    for (const Row& r : {Row{2, true, false, true}, Row{3, true, false, true}, Row{2, false, true, false},
+                         Row{4, false, true, true}, Row{4, true, false, false}, Row{1, true, true, false},
+                         Row{7, true, true, false}})
+        EXPECT_EQ(tesk::SupportsRxLevelMonitoring(r.type, r.cap73, r.cap76), r.supported) << r.type;
+}
+
+TEST(Commissioning, TwoIuModeNeedsTwoIndoorUnits) {
+    EXPECT_FALSE(tesk::CanCommissionConnected(2, 1));
+    EXPECT_TRUE(tesk::CanCommissionConnected(2, 2));
+    EXPECT_TRUE(tesk::CanCommissionConnected(1, 1));
+    EXPECT_TRUE(tesk::CanCommissionConnected(0, 1));
+}
+
+TEST_F(NodeOps, AlarmConfigurationIsDisabledUntilItsSeamIsFilledThenRunsAndReports) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    EXPECT_FALSE(frame().Query(32231).enabled());
+    std::string waypoint;
+    int mode = -1;
+    tesk::toolSeams().configAlarms = [&](const std::string& w, int m, int unit, int show) {
+        waypoint = w;
+        mode = m;
+        EXPECT_EQ(unit, -1);
+        EXPECT_EQ(show, 1);
+        return -10;
+    };
+    EXPECT_TRUE(frame().Query(32231).enabled());
+    ui.answerMessage(fw::IdOk);
+    frame().Execute(32231);
+    EXPECT_EQ(mode, 1);
+    EXPECT_FALSE(waypoint.empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, tesk::OpsStr(272));
+    EXPECT_EQ(ui.messages()[0].helpContext, 61458u);
+    // Done: nothing to say.
+    tesk::toolSeams().configAlarms = [](const std::string&, int, int, int) { return 0; };
+    ui.clear();
+    frame().Execute(32230);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(NodeOps, CommissionOfflineRunsTheWizardOnTheFile) {
+    int wizardMode = -1;
+    tesk::toolSeams().commissioningWizard = [&](CapwFrameWnd&, int m) { wizardMode = m; };
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bFemFullSupport = true;
+    // Offline the wizard opens on the file.
+    ASSERT_TRUE(connection().Connect());
+    app->SetConnectionState(1, "/tmp/x.nod");
+    frame().Execute(32089);
+    EXPECT_EQ(wizardMode, 4);
+}
+
+TEST_F(NodeOps, HelpOpensOurPagesAndAMissingOneSaysSo) {
+    ASSERT_TRUE(start());
+    std::vector<std::string> opened;
+    bool exists = true;
+    tesk::toolSeams().openDocument = [&](const std::string& p) {
+        opened.push_back(p);
+        return exists;
+    };
+    frame().Execute(32226);
+    frame().Execute(32225);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("/Manuals/ZVP/cdconts.html"), std::string::npos);
+    EXPECT_NE(opened[1].find("/AlarmHelp.html"), std::string::npos);
+    EXPECT_TRUE(ui.messages().empty());
+    exists = false;
+    ui.answerMessage(fw::IdOk);
+    ui.answerMessage(fw::IdOk);
+    frame().Execute(32226);
+    frame().Execute(32225);
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[0].text, tesk::OpsStr(61489));
+    EXPECT_EQ(ui.messages()[1].text, tesk::OpsStr(2802));
+    EXPECT_EQ(ui.messages()[1].flags & fw::kIconMask, fw::kIconError);
+}
+
+TEST(StruCmpReport, OpensAtTheStartWithNothingSelected) {
+    std::string report;
+    for (int i = 0; i < 200; ++i) report += "Line " + std::to_string(i) + "\r\n";
+    CApwStruCmpReportDlg dlg(report);
+    dlg.showModeless();
+    QPlainTextEdit* edit = dlg.ReportEdit();
+    EXPECT_EQ(edit->textCursor().position(), 0);
+    EXPECT_FALSE(edit->textCursor().hasSelection());
+    EXPECT_EQ(edit->toPlainText().count('\r'), 0);
+    edit->selectAll();
+    edit->clearFocus();
+    edit->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &in);
+    EXPECT_FALSE(edit->textCursor().hasSelection());
+    dlg.endDialog(fw::IdOk);
+}
+
+}  // namespace
