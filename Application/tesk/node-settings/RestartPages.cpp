@@ -44,6 +44,7 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
     CUnitResetActor actor(static_cast<int>(unit), item, countdownId, waitMs);
     actor.m_pModel = env.Model();
     actor.m_pLink = env.Link();
+    actor.m_bSilenceIsDone = true;
     actor.m_bCancellableWait = true;
     long r = 0;
     {

@@ -66,7 +66,7 @@ long CUnitResetActor::ActRefresh(CQelProgressInfo& progress) {
     // busy) means no reset happened and is reported instead of waited for.
     const bool refused = r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_CFG_MISSING_RIGHTS ||
                          r == QEL_E_CFG_FUNCTIONAL_ERROR || r == QEL_E_CFG_NODE_BUSY;
-    if (m_pResetItem->ReturnsAlwaysError() && !refused) r = 0;
+    if ((m_pResetItem->ReturnsAlwaysError() || m_bSilenceIsDone) && !refused) r = 0;
     if (r < 0) {
         AddToFailureListAsReadError(m_pResetItem, r, static_cast<unsigned>(m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
         return r;

@@ -45,6 +45,9 @@ public:
     int m_nUnit;
     // Set: the protection configuration is not read again after the reset.
     bool m_bNoReRead = false;
+    // Set: any answer but a refusal (a restarting unit may answer late, garbled or not at all)
+    // counts as the reset taken.
+    bool m_bSilenceIsDone = false;
     // Set: Cancel ends the wait early; the reconnection and re-read still follow.
     bool m_bCancellableWait = false;
 
