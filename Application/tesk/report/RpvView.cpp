@@ -16,6 +16,7 @@
 #include "shell/files/ExportDialog.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/PageHeader.h"
+#include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Text.h"
@@ -341,6 +342,10 @@ void CRpvView::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
 }
 
 void tesk::installReportWindow() {
+    // The new-node-file wizard changed the model under an open report: its entries point into the old tree.
+    nodeOpsSeams().rebuildReport = [](CapwFrameWnd& frame) {
+        if (auto* view = dynamic_cast<CRpvView*>(frame.GetViewSlot(5))) view->Rebuild();
+    };
     shellSeams().cores[static_cast<std::size_t>(CoreKind::Report)] = [](CTeskApp&) {
         return std::make_unique<CRPVCore>();
     };

@@ -11,6 +11,7 @@
 #include "NodeModel/NeQuery.h"
 #include "NodeModel/Qel.h"
 #include "report/RpvView.h"
+#include "shell/ops/OpsSeams.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ReportLevelDlg.h"
 #include "tesk/ConnectFixture.h"
@@ -186,3 +187,17 @@ TEST_F(ReportWindow, PrintsToPdfWithHeaderHeadingsAndItems) {
 }
 
 }  // namespace
+
+// The main frame asks the report to rebuild after the new-node-file wizard changed the model: the
+// report fills a new container from the model as it now is.
+TEST_F(ReportWindow, MainFrameSeamRebuildsTheOpenReport) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    const CRPVCoreContainer* before = view->Report().GetContainer();
+    ASSERT_TRUE(static_cast<bool>(tesk::nodeOpsSeams().rebuildReport));
+    tesk::nodeOpsSeams().rebuildReport(frame());
+    EXPECT_NE(view->Report().GetContainer(), before);
+    EXPECT_EQ(Titles(*view), Walk(1));
+}
