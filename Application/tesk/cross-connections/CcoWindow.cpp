@@ -74,16 +74,22 @@ CCCOAddccDlg::CCCOAddccDlg(CCCOCore& core, int reserved3, int reserved2, QWidget
     addControl(kPoint1, list1);
     addControl(kPoint2, list2);
     auto* layout = new QVBoxLayout(this);
+    // Labels with buddies take their '&' as the access key.
+    auto labelFor = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Connection name:"), this));
+    top->addWidget(labelFor("&Connection name:", name));
     top->addWidget(name);
-    top->addWidget(new QLabel(QStringLiteral("&Number of connections:"), this));
+    top->addWidget(labelFor("&Number of connections:", number));
     top->addWidget(number);
     layout->addLayout(top);
     auto* lists = new QHBoxLayout;
     for (auto [label, list] : {std::pair{"Connection point &1:", list1}, std::pair{"Connection point &2:", list2}}) {
         auto* col = new QVBoxLayout;
-        col->addWidget(new QLabel(QString::fromUtf8(label), this));
+        col->addWidget(labelFor(label, list));
         col->addWidget(list);
         lists->addLayout(col);
     }
@@ -251,10 +257,12 @@ void CCCOCtrl::paintEvent(QPaintEvent*) {
             const QRect r = CellRect(port, c);
             const CCC2MChannel& ch = channels[c];
             const bool reserved = m_machine.IsReserved(port, c);
-            p.fillRect(r, cellColour(ch.GetState(), ch.GetSelected(), reserved));
+            // A stored connection may name a channel the hardware lacks: it stays "not available".
+            const bool present = ch.GetState() != 1 && ch.GetKind() != 0;
+            p.fillRect(r, cellColour(present ? ch.GetState() : 1, ch.GetSelected(), reserved));
             p.setPen(Qt::black);
             p.drawRect(r.adjusted(0, 0, -1, -1));
-            if (ch.GetState() != 1) p.drawText(r, Qt::AlignCenter, QString::number(ch.GetNumber()));
+            if (present) p.drawText(r, Qt::AlignCenter, QString::number(ch.GetNumber()));
         }
     }
     // Port labels.
