@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <filesystem>
+#include <unistd.h>
 #include <QTabBar>
 #include <QTimer>
 
@@ -152,6 +154,90 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_FALSE(view->Core().IsModified());
     EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CcoWindow, GraphicRemoveAndUndoThroughTheEditMenuKeepTheName) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    EXPECT_FALSE(frame().Query(32099).enabled());
+    view->TabCtrl().Graphic()->Machine().OnCellDown(CcoCellId(1, 0));
+    EXPECT_TRUE(frame().Query(32099).enabled());
+    EXPECT_FALSE(frame().Query(32091).enabled());  // the main Refresh while this window is active
+    ASSERT_TRUE(frame().Execute(32099));
+    std::vector<CCCUIConnection> shown;
+    view->Core().GetUIConnections(shown);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(frame().Query(57643).enabled());
+    ASSERT_TRUE(frame().Execute(57643));
+    view->Core().GetUIConnections(shown);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.back().name, "Trunk A");
+}
+
+TEST_F(CcoWindow, ListUndoOfThreeRowsReturnsThemToTheirBank) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    ASSERT_TRUE(frame().Execute(6109));
+    CCCOListCtrl* list = view->TabCtrl().List();
+    list->selectAll();
+    ASSERT_TRUE(frame().Execute(6107));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "No Connections");
+    view->TabCtrl().Tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(frame().Execute(57643));
+    ASSERT_EQ(list->topLevelItemCount(), 1);  // the Backup bank is untouched
+    std::vector<CCCConnection> first;
+    view->Core().GetBankConnections(0, first);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[2].name, "Site link");
+}
+
+TEST_F(CcoWindow, ExportAndPrintHoldEveryBank) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(frame().Query(32095).enabled());
+    const std::string csv = view->ExportText("csv");
+    EXPECT_NE(csv.find("\"Bank label :Backup\",\"\",\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\"Spare route\",\"IUA TV1: CP:3\",\"IUA TV2: CP:3\",\"\",\r\n"), std::string::npos);
+    const std::string txt = view->ExportText("TXT");
+    EXPECT_NE(txt.find("Trunk A\tIUA TV1: CP:1\tIUA TV2: CP:1\t\t\r\n"), std::string::npos);
+    const std::string pdf = (std::filesystem::temp_directory_path() / ("cco-" + std::to_string(::getpid()) + ".pdf")).string();
+    EXPECT_EQ(fw::printToPdf(*view, pdf), 1);
+    std::filesystem::remove(pdf);
+}
+
+TEST_F(CcoWindow, RenameRefusesBlankNames) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    CCCOEditConName dlg(view->Core());
+    dlg.SetConnection(c);
+    dlg.showModeless();
+    ui.answerMessage(fw::IdOk);
+    dlg.control(CCCOEditConName::kName)->setProperty("text", "   ");
+    dlg.accept();
+    EXPECT_FALSE(dlg.isFinished());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Connection name can not be empty.");
+    dlg.control(CCCOEditConName::kName)->setProperty("text", " Main ");
+    dlg.accept();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.GetName(), "Main");
 }
 
 }  // namespace
