@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <filesystem>
 #include <unistd.h>
@@ -238,6 +239,63 @@ TEST_F(CcoWindow, RenameRefusesBlankNames) {
     dlg.accept();
     EXPECT_TRUE(dlg.isFinished());
     EXPECT_EQ(dlg.GetName(), "Main");
+}
+
+}  // namespace
+
+namespace {
+
+class CcoWindowTorm : public tesktest::ConnectFlow {
+public:
+    CcoWindowTorm() : ConnectFlow("pelta_units") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installCrossConnections();
+    }
+};
+
+TEST_F(CcoWindowTorm, SioCapacityReservesTheFirstChannels) {
+    link.node().setValue("k:6,5,4,200,1,0", "8", 3);
+    link.node().setValue("k:6,5,5,200,1,0", "6", 3);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(app->GetMainFrame()->GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ReservedPort3(), 4);
+    EXPECT_EQ(view->ReservedPort2(), 3);
+    CcoClickMachine& m = view->TabCtrl().Graphic()->Machine();
+    EXPECT_TRUE(m.IsReserved(2, 2));
+    EXPECT_FALSE(m.IsReserved(2, 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CcoWindow, PopupMenuAndKeysReachTheView) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ui.answerPopup(6109);
+    view->PopupMenu(QPoint(10, 10), true);
+    EXPECT_EQ(view->Core().GetViewMode(), 1);
+    ASSERT_FALSE(ui.lastPopup().empty());
+    ui.answerPopup(6109);
+    view->PopupMenu(QPoint(10, 10), false);
+    EXPECT_EQ(view->Core().GetViewMode(), 0);
+    // Delete on the graphic view removes the selected connection after asking.
+    CCCOCtrl* graphic = view->TabCtrl().Graphic();
+    graphic->Machine().OnCellDown(CcoCellId(2, 1));
+    ui.answerMessage(fw::IdYes);
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(graphic, &del);
+    std::vector<CCCUIConnection> shown;
+    view->Core().GetUIConnections(shown);
+    EXPECT_EQ(shown.size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Are you sure you want to delete the selected connection?");
 }
 
 }  // namespace
