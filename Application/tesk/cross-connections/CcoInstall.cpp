@@ -1,6 +1,7 @@
 #include "cross-connections/CcoInstall.h"
 
 #include "NodeModel/Qel.h"
+#include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
@@ -45,6 +46,7 @@ private:
 void installCrossConnections() {
     shellSeams().cores[static_cast<std::size_t>(CoreKind::CrossConnection)] =
         [](CTeskApp& app) -> std::unique_ptr<ShellCore> { return std::make_unique<CcoShellCore>(app); };
+    installCrossConnectionWindow();
 }
 
 CCCOCore* CcoCoreOf(const CTeskApp& app) {

@@ -136,6 +136,8 @@ std::vector<fw::MenuItem> CapwFrameWnd::MenuItems(unsigned menuResource) {
                          cmd(57609, "Print Pre&view"), sep(), cmd(kRecentFile, "Recent File"), cmd(kRecentFile + 1, "Recent File"),
                          cmd(kRecentFile + 2, "Recent File"), cmd(kRecentFile + 3, "Recent File"), sep(),
                          cmd(57665, "E&xit")}),
+        // Filled by the windows that edit lists of their own (the cross-connections).
+        MenuItem::popup("&Edit", {cmd(57643, "&Undo"), sep(), cmd(32099, "&Delete")}),
         MenuItem::popup("&Connection",
                         {cmd(32072, "Connec&t..."), cmd(32199, "Connect &Locally"), cmd(32090, "&Disconnect"),
                          sep(), cmd(32091, "&Refresh\tF5"), cmd(32092, "&Send"), cmd(32093, "Send &All")}),

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QListWidget>
+#include <filesystem>
+#include <unistd.h>
+#include <QTabBar>
+#include <QTimer>
+
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "cross-connections/CcoInstall.h"
+#include "cross-connections/CcoWindow.h"
+#include "cross-connections/core/CcoCore.h"
+
+namespace {
+
+class CcoWindow : public tesktest::ConnectFlow {
+public:
+    CcoWindow() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installCrossConnections();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CCcoView* Open() {
+        if (!frame().Execute(32148)) return nullptr;
+        return dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
+    }
+};
+
+TEST_F(CcoWindow, OpensFromTheMenuWithOneTabPerBankReadOffTheUiThread) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    EXPECT_TRUE(frame().Query(32148).enabled());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    QTabBar* tabs = view->TabCtrl().Tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "Default (Active)");
+    EXPECT_EQ(tabs->tabText(1).toStdString(), "Backup");
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+    // The demo node's buses: 1 and 2 on the indoor unit, 3 on its plug-in unit.
+    CCCOCore& core = view->Core();
+    for (int port = 1; port <= 3; ++port) {
+        unsigned type = 0;
+        core.GetPortType(port, type);
+        EXPECT_EQ(type, 0x10u << (port - 1)) << port;
+    }
+    std::vector<CCCUIConnection> shown;
+    core.GetUIConnections(shown);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].name, "Trunk A");
+}
+
+TEST_F(CcoWindow, ListShowsTheBankOfTheTabAndRefreshMessagesFollowTheMode) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->SetStatusText("something");
+    std::string status = "unset";
+    view->m_onStatus = [&](const std::string& t) { status = t; };
+    ASSERT_TRUE(frame().Execute(6109));  // to the list
+    EXPECT_EQ(status, "");
+    CCCOListCtrl* list = view->TabCtrl().List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(2)->text(0).toStdString(), "Site link");
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "IUA TV1: CP: 1");
+    view->TabCtrl().Tabs()->setCurrentIndex(1);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "Spare route");
+
+    // The model changes behind the list: bus messages leave the list alone, a mode change refills it.
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 2, c), 0);
+    view->Core().RemoveConnections(&c, 1);
+    view->OnRefreshCcoUi(0);
+    view->OnRefreshCcoUi(1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "Spare route");
+    view->OnRefreshCcoUi(2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "No Connections");
+}
+
+TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(frame().Query(32092).enabled());
+    view->m_runAdd = [](CCCOAddccDlg& dlg) {
+        dlg.showModeless();
+        // Bus 1 and bus 2 from channel 6 onwards (the lists skip channels in use).
+        auto pick = [&](int id, const std::string& text) {
+            QListWidget* l = dlg.List(id);
+            for (int i = 0; i < l->count(); ++i)
+                if (l->item(i)->text().toStdString() == text) l->setCurrentRow(i);
+        };
+        pick(CCCOAddccDlg::kPoint1, "IUA TV1 CP:6");
+        pick(CCCOAddccDlg::kPoint2, "IUA TV2 CP:6");
+        dlg.control(CCCOAddccDlg::kNumber)->setProperty("text", "3");
+        const bool ok = dlg.ApplyConnection();
+        dlg.endDialog(fw::IdCancel);
+        return ok;
+    };
+    ASSERT_TRUE(frame().Execute(6106));
+    std::vector<CCCUIConnection> shown;
+    view->Core().GetUIConnections(shown);
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[5].name, "CP1 2.8 <-> CP2 3.8");
+    EXPECT_TRUE(frame().Query(32092).enabled());
+
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start();
+    tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg&) { view->TabCtrl().Graphic()->repaint(); });
+    const std::size_t before = log.texts.size();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    ASSERT_TRUE(frame().Execute(32092));
+    tick.stop();
+    EXPECT_GT(log.texts.size(), before);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+    EXPECT_GE(progress.count(), 1);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(view->Core().IsModified());
+    const std::string stored = link.node().value("sim:cco:conn:0").value_or("");
+    EXPECT_NE(stored.find("CP1 2.6 <-> CP2 3.6"), std::string::npos) << stored;
+}
+
+TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    view->Core().RemoveConnections(&c, 1);
+    link.node().injectFault("k:14,6,1,8", sim::Fault::RefuseFunctional);
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdYes;
+    });
+    CapwDocument* doc = frame().GetDocumentSlot(16);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->HasPendingChanges());
+    EXPECT_FALSE(doc->SaveModified());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("save changes to the network element"), std::string::npos);
+    EXPECT_EQ(asked[1], "Sending the cross-connections to the \n network element failed");
+    EXPECT_TRUE(view->Core().IsModified());
+    link.node().clearFaults();
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_FALSE(view->Core().IsModified());
+    EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CcoWindow, GraphicRemoveAndUndoThroughTheEditMenuKeepTheName) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    EXPECT_FALSE(frame().Query(32099).enabled());
+    view->TabCtrl().Graphic()->Machine().OnCellDown(CcoCellId(1, 0));
+    EXPECT_TRUE(frame().Query(32099).enabled());
+    EXPECT_FALSE(frame().Query(32091).enabled());  // the main Refresh while this window is active
+    ASSERT_TRUE(frame().Execute(32099));
+    std::vector<CCCUIConnection> shown;
+    view->Core().GetUIConnections(shown);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(frame().Query(57643).enabled());
+    ASSERT_TRUE(frame().Execute(57643));
+    view->Core().GetUIConnections(shown);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.back().name, "Trunk A");
+}
+
+TEST_F(CcoWindow, ListUndoOfThreeRowsReturnsThemToTheirBank) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    ASSERT_TRUE(frame().Execute(6109));
+    CCCOListCtrl* list = view->TabCtrl().List();
+    list->selectAll();
+    ASSERT_TRUE(frame().Execute(6107));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "No Connections");
+    view->TabCtrl().Tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(frame().Execute(57643));
+    ASSERT_EQ(list->topLevelItemCount(), 1);  // the Backup bank is untouched
+    std::vector<CCCConnection> first;
+    view->Core().GetBankConnections(0, first);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[2].name, "Site link");
+}
+
+TEST_F(CcoWindow, ExportAndPrintHoldEveryBank) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(frame().Query(32095).enabled());
+    const std::string csv = view->ExportText("csv");
+    EXPECT_NE(csv.find("\"Bank label :Backup\",\"\",\r\n"), std::string::npos);
+    EXPECT_NE(csv.find("\"Spare route\",\"IUA TV1: CP:3\",\"IUA TV2: CP:3\",\"\",\r\n"), std::string::npos);
+    const std::string txt = view->ExportText("TXT");
+    EXPECT_NE(txt.find("Trunk A\tIUA TV1: CP:1\tIUA TV2: CP:1\t\t\r\n"), std::string::npos);
+    const std::string pdf = (std::filesystem::temp_directory_path() / ("cco-" + std::to_string(::getpid()) + ".pdf")).string();
+    EXPECT_EQ(fw::printToPdf(*view, pdf), 1);
+    std::filesystem::remove(pdf);
+}
+
+TEST_F(CcoWindow, RenameRefusesBlankNames) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    CCCOEditConName dlg(view->Core());
+    dlg.SetConnection(c);
+    dlg.showModeless();
+    ui.answerMessage(fw::IdOk);
+    dlg.control(CCCOEditConName::kName)->setProperty("text", "   ");
+    dlg.accept();
+    EXPECT_FALSE(dlg.isFinished());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Connection name can not be empty.");
+    dlg.control(CCCOEditConName::kName)->setProperty("text", " Main ");
+    dlg.accept();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.GetName(), "Main");
+}
+
+}  // namespace
+
+namespace {
+
+class CcoWindowTorm : public tesktest::ConnectFlow {
+public:
+    CcoWindowTorm() : ConnectFlow("pelta_units") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installCrossConnections();
+    }
+};
+
+TEST_F(CcoWindowTorm, SioCapacityReservesTheFirstChannels) {
+    link.node().setValue("k:6,5,4,200,1,0", "8", 3);
+    link.node().setValue("k:6,5,5,200,1,0", "6", 3);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(app->GetMainFrame()->GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ReservedPort3(), 4);
+    EXPECT_EQ(view->ReservedPort2(), 3);
+    CcoClickMachine& m = view->TabCtrl().Graphic()->Machine();
+    EXPECT_TRUE(m.IsReserved(2, 2));
+    EXPECT_FALSE(m.IsReserved(2, 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CcoWindow, PopupMenuAndKeysReachTheView) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ui.answerPopup(6109);
+    view->PopupMenu(QPoint(10, 10), true);
+    EXPECT_EQ(view->Core().GetViewMode(), 1);
+    ASSERT_FALSE(ui.lastPopup().empty());
+    ui.answerPopup(6109);
+    view->PopupMenu(QPoint(10, 10), false);
+    EXPECT_EQ(view->Core().GetViewMode(), 0);
+    // Delete on the graphic view removes the selected connection after asking.
+    CCCOCtrl* graphic = view->TabCtrl().Graphic();
+    graphic->Machine().OnCellDown(CcoCellId(2, 1));
+    ui.answerMessage(fw::IdYes);
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(graphic, &del);
+    std::vector<CCCUIConnection> shown;
+    view->Core().GetUIConnections(shown);
+    EXPECT_EQ(shown.size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Are you sure you want to delete the selected connection?");
+}
+
+}  // namespace
