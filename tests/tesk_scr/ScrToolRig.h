@@ -29,7 +29,8 @@ struct Window : CScrRunHost {
     void GotoLine(int l) override { gotoLine = l; }
     void ShowDebugList(bool on) override { debugList = on; }
     void SelectDebugLine(int l) override { debugLine = l; }
-    void LogAdded(int, const std::string& text) override { shownLog = text; }
+    void LogAdded(int, const std::string& line) override { shownLog += line; }
+    void LogReset(const std::string& text) override { shownLog = text; }
     void SetStatusText(const std::string& t) override {
         status = t;
         statuses.push_back(t);

@@ -40,7 +40,7 @@ std::string CScrRunControl::MenuText(int id) const {
 
 void CScrRunControl::AddLog(const std::string& text, bool comment) {
     const int dropped = log.AddLine(text, comment);
-    m_host.LogAdded(dropped, log.Text());
+    m_host.LogAdded(dropped, (comment ? "//" : "") + text + "\r\n");
 }
 
 void CScrRunControl::LogMessage(unsigned id, int number) {
@@ -249,7 +249,7 @@ void CScrRunControl::ClearScript() {
 
 void CScrRunControl::ClearLog() {
     log.Clear();
-    m_host.LogAdded(0, log.Text());
+    m_host.LogReset(log.Text());
     m_host.UpdateControls();
 }
 

@@ -20,7 +20,9 @@ public:
     virtual void GotoLine(int line) = 0;
     virtual void ShowDebugList(bool on) = 0;
     virtual void SelectDebugLine(int line) = 0;
-    virtual void LogAdded(int droppedLines, const std::string& line) = 0;  // the log buffer grew
+    // The log buffer dropped its first droppedLines lines and got line at its end.
+    virtual void LogAdded(int droppedLines, const std::string& line) = 0;
+    virtual void LogReset(const std::string& text) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
     virtual bool StatusBarVisible() = 0;
     virtual void MessageBox(const std::string& text) = 0;
