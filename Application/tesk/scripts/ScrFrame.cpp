@@ -255,10 +255,15 @@ void CScrFrame::AddCommands() {
     onCommand(scrcmd::Export, [this] { OnExport(); });
     onCommand(scrcmd::Print, [this] { OnPrint(false); });
     onCommand(scrcmd::PrintPreview, [this] { OnPrint(true); });
-    for (int id : {scrcmd::Run, scrcmd::Step, scrcmd::Restart, scrcmd::Stop, scrcmd::ClearScript, scrcmd::ClearLog,
-                   scrcmd::LogFile, scrcmd::Options, scrcmd::Import, scrcmd::Export, scrcmd::Print,
-                   scrcmd::PrintPreview})
-        onUpdate(id, [this, &c, both](fw::CommandUi& ui) { ui.enable(both() && c.Enabled(ui.id())); });
+    for (int id : {scrcmd::Run, scrcmd::Step, scrcmd::Restart, scrcmd::Stop, scrcmd::ClearLog, scrcmd::LogFile,
+                   scrcmd::Options, scrcmd::Import})
+        onUpdate(id, [&c, both](fw::CommandUi& ui) { ui.enable(both() && c.Enabled(ui.id())); });
+    // What can be cleared, saved or printed is what the editor shows, typed or not.
+    for (int id : {scrcmd::ClearScript, scrcmd::Export, scrcmd::Print, scrcmd::PrintPreview})
+        onUpdate(id, [&c, both](fw::CommandUi& ui) {
+            if (c.Idle()) c.SyncScriptFromPane();
+            ui.enable(both() && c.Enabled(ui.id()));
+        });
     onUpdate(scrcmd::Debug, [&c](fw::CommandUi& ui) {
         ui.enable(c.Enabled(ui.id()));
         ui.setText(c.MenuText(ui.id()));
