@@ -173,6 +173,7 @@ CScrFrame::CScrFrame(CScrDoc& doc, CTeskApp* app, QWidget* parent)
     if (reg && reg->m_bScriptHideStatusBar) m_pStatusBar->hide();
 
     AddCommands();
+    AddEditCommands();
     // F7, Ctrl+F5, F11 and F8 are the Script Tool menu's keys; the main frame routes them here.
     resize(640, 520);
     ShowPosition(0, 0);
@@ -278,6 +279,62 @@ void CScrFrame::AddCommands() {
     });
     onUpdate(scrcmd::SendBar,
              [this, &c](fw::CommandUi& ui) { ui.enable(c.Idle() && !m_pTarget->currentText().isEmpty()); });
+}
+
+void CScrFrame::AddEditCommands() {
+    // Undo, Cut, Copy, Paste, Delete and Select All act on the focused editor, log or bar field.
+    enum { Undo = 57643, Cut = 57635, Copy = 57634, Paste = 57637, Delete = 32099, SelectAll = 57642 };
+    auto focused = [this]() -> QWidget* {
+        QWidget* f = QApplication::focusWidget();
+        return f && isAncestorOf(f) ? f : nullptr;
+    };
+    for (int id : {Undo, Cut, Copy, Paste, Delete, SelectAll}) {
+        onCommand(id, [this, id, focused] {
+            QWidget* f = focused();
+            if (auto* e = dynamic_cast<QPlainTextEdit*>(f)) {
+                if (id == Undo) e->undo();
+                if (id == Cut) e->cut();
+                if (id == Copy) e->copy();
+                if (id == Paste) e->paste();
+                if (id == Delete) e->textCursor().removeSelectedText();
+                if (id == SelectAll) e->selectAll();
+            } else if (auto* l = dynamic_cast<QLineEdit*>(f)) {
+                if (id == Undo) l->undo();
+                if (id == Cut) l->cut();
+                if (id == Copy) l->copy();
+                if (id == Paste) l->paste();
+                if (id == Delete) l->del();
+                if (id == SelectAll) l->selectAll();
+            } else {
+                fw::interaction().beep(fw::Beep::Default);
+            }
+            m_pCommand->UpdatePosition();
+        });
+        onUpdate(id, [this, id, focused](fw::CommandUi& ui) {
+            QWidget* f = focused();
+            const bool idle = m_pControl->Idle();
+            if (auto* e = dynamic_cast<QPlainTextEdit*>(f)) {
+                const bool sel = e->textCursor().hasSelection();
+                const bool log = e == m_pLog;
+                switch (id) {
+                    case Copy: ui.enable(sel && (log || idle)); break;
+                    case SelectAll: ui.enable(!e->document()->isEmpty() && (log || idle)); break;
+                    case Undo: ui.enable(!log && e->document()->isUndoAvailable()); break;
+                    case Paste: ui.enable(!log && idle); break;
+                    default: ui.enable(!log && idle && sel); break;
+                }
+            } else if (auto* l = dynamic_cast<QLineEdit*>(f)) {
+                switch (id) {
+                    case Undo: ui.enable(idle && l->isUndoAvailable()); break;
+                    case Paste: ui.enable(idle); break;
+                    case SelectAll: ui.enable(idle && !l->hasSelectedText() && !l->text().isEmpty()); break;
+                    default: ui.enable(idle && l->hasSelectedText()); break;
+                }
+            } else {
+                ui.enable(false);
+            }
+        });
+    }
 }
 
 std::string CScrFrame::PositionText() const {

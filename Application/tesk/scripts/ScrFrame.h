@@ -102,6 +102,7 @@ private:
     void BuildToolBar();
     void BuildCommandBar();
     void AddCommands();
+    void AddEditCommands();
     void PopupMenu(const std::vector<int>& ids, QPoint globalPos);
     void ForwardAltKey(QKeyEvent* e);
 

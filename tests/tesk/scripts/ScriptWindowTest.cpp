@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <filesystem>
@@ -180,6 +182,45 @@ TEST_F(ScriptWindow, ExportAndImportBothPanes) {
     EXPECT_EQ(w->PaneText(), "< \"a\"\r\n");
     EXPECT_EQ(w->Control().log.Text(), "//logged\r\n");
     EXPECT_EQ(w->LogPane()->toPlainText().toStdString(), "//logged\n");
+}
+
+TEST_F(ScriptWindow, EditCommandsFollowTheFocusedPaneAndTheRunState) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    frame().show();
+    QApplication::setActiveWindow(&frame());
+    w->Control().AddLog("answer", false);
+    w->LogPane()->setFocus();
+    w->LogPane()->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), w->LogPane());
+    EXPECT_TRUE(frame().Query(57634).enabled());   // copy from the log
+    EXPECT_FALSE(frame().Query(57637).enabled());  // nothing is pasted into it
+    w->CommandPane()->Editor()->setFocus();
+    EXPECT_TRUE(frame().Query(57637).enabled());
+    w->Control().running = true;
+    EXPECT_FALSE(frame().Query(57637).enabled());  // the script is read-only while it runs
+    w->Control().running = false;
+}
+
+TEST_F(ScriptWindow, MenuKeysFollowTheWindowsStateWithoutOpeningTheMenu) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    QAction* debug = nullptr;
+    for (QMenu* m : frame().menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->data().toInt() == 32105) debug = a;
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->shortcut(), QKeySequence(Qt::Key_F7));
+    w->Control().running = true;
+    frame().UpdateToolbars();
+    EXPECT_FALSE(debug->isEnabled());
+    w->Control().running = false;
+    frame().UpdateToolbars();
+    EXPECT_TRUE(debug->isEnabled());  // F7 works again at once
 }
 
 TEST(ScriptDialogs, TheLogPaneSizeMustLieFrom20To5000) {
