@@ -39,6 +39,15 @@ TEST(ScrTitle, AnUnlistedDocumentTakesItsNumberFromTheDefaultTitle) {
     EXPECT_EQ(FirstTitleNumber(-1, "Script Tool"), -1);
 }
 
+TEST(ScrTitle, ScalesGrowOnlyAbove800Pixels) {
+    const Scales at800 = ScalesFor(800), at801 = ScalesFor(801);
+    EXPECT_EQ(at800.hDen, 100);
+    EXPECT_EQ(at800.vDen, 100);
+    EXPECT_EQ(at801.hDen, 120);
+    EXPECT_EQ(at801.vDen, 140);
+    EXPECT_EQ(at801.hNum, 100);
+}
+
 TEST(ScrCommandText, Normalisation) {
     struct Case {
         const char* in;

@@ -1,6 +1,8 @@
 #include "scripts/ScrFrame.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -657,7 +659,15 @@ void tesk::installScriptTool() {
     kind.document = [] { return std::make_unique<CScrDoc>(); };
     kind.frame = [] {
         auto* frame = new CapwChildFrame;
-        frame->resize(720, 560);
+        // 265 by 130 dialog units of Courier New 10 point for the panes, 28 more for the bars, scaled up
+        // on wide screens.
+        QFont font(QStringLiteral("Courier New"), 10);
+        const QFontMetrics fm(font);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const scrtool::Scales k = scrtool::ScalesFor(screen ? screen->geometry().width() : 1024);
+        const int w = 265 * k.hDen / k.hNum * fm.averageCharWidth() / 4;
+        const int h = (130 * k.vDen / k.vNum + 28) * fm.height() / 8;
+        frame->resize(w + 16, h + 60);
         return frame;
     };
     kind.view = [](CapwDocument& d) -> QWidget* {

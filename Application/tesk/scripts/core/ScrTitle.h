@@ -19,3 +19,15 @@ std::string TitleFor(const TitleState& s, int titleNumber);
 int FirstTitleNumber(int indexInTemplate, const std::string& givenTitle);
 
 }  // namespace scrtool
+
+namespace scrtool {
+
+// Design sizes of the window grow on screens wider than 800 pixels: width × hDen / num, height × vDen / num.
+struct Scales {
+    int hDen = 100, vDen = 100, hNum = 100, vNum = 100;
+};
+inline Scales ScalesFor(int screenWidth) {
+    return screenWidth > 800 ? Scales{120, 140, 100, 100} : Scales{};
+}
+
+}  // namespace scrtool
