@@ -20,7 +20,7 @@ rank() {
         Application/Sirelo/ui/* | Application/Medrin/ui/*) RANK=18 ;;
         Application/Sirelo/* | Application/Medrin/*) RANK=16 ;;
         Application/Swm/* | Application/Scr/*) RANK=17 ;;
-        Application/tesk/cross-connections/core/*) RANK=20 ;;
+        Application/tesk/cross-connections/core/* | Application/tesk/scripts/core/*) RANK=20 ;;
         Application/tesk/*) RANK=30 ;;
         *) RANK="" ;;
     esac

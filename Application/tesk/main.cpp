@@ -5,6 +5,7 @@
 #include "cross-connections/CcoInstall.h"
 #include "node-settings/SelectObjDlg.h"
 #include "report/RpvCore.h"
+#include "scripts/ScrFrame.h"
 #include "nodesim/src/InProcess.h"
 #include "shell/connect/Connection.h"
 #include "shell/connect/OvraLog.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     tesk::installOvraLogWindow();
     tesk::installNodeOperations();
     tesk::installFrameTools();
+    tesk::installScriptTool();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

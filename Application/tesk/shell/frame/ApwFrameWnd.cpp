@@ -167,7 +167,13 @@ std::vector<fw::MenuItem> CapwFrameWnd::MenuItems(unsigned menuResource) {
                         {cmd(32126, "Me&asurements..."), cmd(32127, "&Counters..."),
                          cmd(32128, "&Statistics..."), sep(), cmd(32208, "R&eset Counters...")}),
         MenuItem::popup("&Software", {cmd(32137, "&View"), cmd(32215, "Se&ttings...")}),
-        MenuItem::popup("Sc&ript Tool", {cmd(32102, "&View")}),
+        MenuItem::popup("Sc&ript Tool",
+                        {cmd(32102, "&View"), sep(), cmd(32105, "&Debug\tF7"), cmd(32103, "&Run\tCtrl+F5"),
+                         cmd(32106, "S&tep\tF11"), cmd(32108, "&Pause"), cmd(32109, "Res&tart"),
+                         cmd(32104, "&Stop"), sep(), cmd(32092, "S&end Command\tF8"), sep(),
+                         cmd(32110, "&Clear Script"), cmd(32111, "Clear &Log"), cmd(32198, "Log &File..."),
+                         cmd(32780, "&Options..."), sep(), cmd(32094, "&Import File..."),
+                         cmd(32095, "&Export File...")}),
         MenuItem::popup("&View", {cmd(59392, "&Toolbar"), cmd(32179, "Large &Icons"), cmd(32178, "Toolti&ps"),
                                   cmd(59393, "&Status Bar"), sep(), cmd(32115, "Configuration &Report"),
                                   sep(), cmd(32135, "Manager &Options...")}),
@@ -289,6 +295,13 @@ void CapwFrameWnd::UpdateToolbars() {
     const fw::CommandRoute r = Route();
     if (m_pToolBar) fw::updateActions(m_pToolBar->actions(), r);
     if (m_pLargeToolBar) fw::updateActions(m_pLargeToolBar->actions(), r);
+    // A menu command's key works only while its action is enabled: keep those current too, not only
+    // when their menu opens.
+    QList<QAction*> keyed;
+    for (QMenu* m : menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (!a->shortcut().isEmpty()) keyed.push_back(a);
+    fw::updateActions(keyed, r);
 }
 
 void CapwFrameWnd::AddCommands() {

@@ -1,0 +1,303 @@
+// The script tool window against the simulated node: opened from the menu, a run and a single command
+// off the UI thread, the panes, closing during a run, the dialogs, import, export and printing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ScrScripter.h"
+#include "scripts/ScrDialogs.h"
+#include "scripts/ScrFrame.h"
+#include "scripts/ScrPanes.h"
+#include "scripts/ScrPrint.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/ConnectFixture.h"
+#include "ui/Print.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScriptWindow : public tesktest::ConnectFlow {
+public:
+    // The engine's waits run on the real clock here: a run must still be going when the test acts.
+    ScriptWindow() : ConnectFlow("pelta_single", false) {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installScriptTool();
+        dir = fs::temp_directory_path() / ("scrwin-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        ConnectFlow::TearDown();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CScrFrame* Open() {
+        if (!frame().Query(32102).enabled() || !frame().Execute(32102)) return nullptr;
+        return dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
+    }
+    // Runs the event loop until done() or a generous real time.
+    static bool pumpUntil(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > 20000) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    fs::path dir;
+};
+
+TEST_F(ScriptWindow, OpensFromTheMenuAndRunsAgainstTheNodeOffTheUiThread) {
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(frame().Query(32102).enabled());  // a node must be connected
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    CapwDocument* doc = frame().GetDocumentSlot(4);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Script Tool");
+    w->CommandPane()->SetText("< \"start\"\r\nfe = NE\r\n<<m:4,1\r\n");
+    const std::size_t before = log.texts.size();
+    ASSERT_TRUE(frame().Query(32103).enabled());
+    ASSERT_TRUE(frame().Execute(32103));
+    // The run goes on on the engine's thread: the command returned at once.
+    EXPECT_TRUE(w->Control().running);
+    EXPECT_EQ(doc->GetTitle(), "Script Tool (Run)");
+    EXPECT_FALSE(frame().Query(32103).enabled());
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(doc->GetTitle(), "Script Tool");
+    const std::string& text = w->Control().log.Text();
+    EXPECT_NE(text.find("//start\r\n//Cmd:  Fe(0)  m:4,1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("//Script has finished running at line 3."), std::string::npos) << text;
+    EXPECT_EQ(w->MessageText(), "The script has finished running.");
+    EXPECT_EQ(w->LogPane()->toPlainText().toStdString(), ScrToScreen(text).toStdString());
+    EXPECT_GT(log.texts.size(), before);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(ScriptWindow, TheCommandBarSendsOneCommandAndCollectsItAsAScriptLine) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TargetField()->currentText().toStdString(), "NE");
+    w->CommandField()->setEditText("4,1");
+    w->SendSingleCommand();
+    EXPECT_TRUE(w->Control().running);
+    EXPECT_EQ(w->MessageText(), "NE-command sending...");
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n");
+    EXPECT_NE(w->Control().log.Text().find("//Cmd:  Fe(0)  m:4,1"), std::string::npos);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+    // The same target again: only the command line.
+    w->CommandField()->setEditText("4,1");
+    w->SendSingleCommand();
+    ASSERT_TRUE(pumpUntil([&] { return !w->Control().running; }));
+    EXPECT_EQ(w->PaneText(), "fe = NE\r\n<m:4,1\r\n<m:4,1\r\n");
+    EXPECT_EQ(w->CommandField()->count(), 1);
+}
+
+TEST_F(ScriptWindow, ClosingDuringARunWaitsForTheEngine) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* doc = dynamic_cast<CScrDoc*>(frame().GetDocumentSlot(4));
+    ASSERT_NE(doc, nullptr);
+    const std::shared_ptr<CScrScripter> engine = doc->SharedScripter();
+    w->CommandPane()->SetText("< \"waiting\"\r\nwaitsec(60)\r\n");
+    frame().Execute(32103);
+    ASSERT_TRUE(pumpUntil([&] { return w->Control().log.Text().find("//waiting") != std::string::npos; }));
+    ASSERT_EQ(engine->IsRunning(), SCR_S_RUNNING);
+    doc->OnCloseDocument();
+    // The close returned only once the engine's thread had ended.
+    EXPECT_EQ(engine->IsRunning(), SCR_S_NOT_RUNNING);
+    EXPECT_EQ(frame().GetDocumentSlot(4), nullptr);
+    QApplication::processEvents();
+}
+
+TEST_F(ScriptWindow, EditorPositionAndGoingToALine) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PositionText(), "Ln 0, Col 0");
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "< \"line " + std::to_string(i) + "\"\r\n";
+    w->CommandPane()->SetText(text);
+    w->CommandPane()->GotoLine(2);
+    const QTextCursor c = w->CommandPane()->Editor()->textCursor();
+    EXPECT_EQ(c.blockNumber(), 2);
+    EXPECT_EQ(c.positionInBlock(), 0);
+    EXPECT_EQ(w->PositionText(), "Ln 3, Col 1");
+    w->CommandPane()->GotoLine(20);
+    EXPECT_EQ(w->PositionText(), "Ln 21, Col 1");
+    EXPECT_EQ(w->CommandPane()->Editor()->verticalScrollBar()->value(), 16);  // four lines above it show
+    w->CommandPane()->SetText("");
+    EXPECT_EQ(w->PositionText(), "Ln 0, Col 0");
+}
+
+TEST_F(ScriptWindow, ExportAndImportBothPanes) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* doc = dynamic_cast<CScrDoc*>(frame().GetDocumentSlot(4));
+    w->CommandPane()->SetText("< \"a\"\r\n");
+    w->Control().AddLog("logged", true);
+    const fs::path p = dir / "both.spt";
+    ui.answerFile(p.string());
+    ui.answerMessage(fw::IdYes);  // keep the log too
+    frame().Execute(32095);
+    EXPECT_TRUE(doc->m_bSaveLog);
+    EXPECT_NE(slurp(p).find("\x01LOGTEXTBEGIN\x01\r\n//logged\r\n\x01LOGTEXTEND\x01\r\n"), std::string::npos);
+    w->Control().ClearScript();
+    w->Control().ClearLog();
+    ui.answerFile(p.string());
+    frame().Execute(32094);
+    EXPECT_EQ(w->PaneText(), "< \"a\"\r\n");
+    EXPECT_EQ(w->Control().log.Text(), "//logged\r\n");
+    EXPECT_EQ(w->LogPane()->toPlainText().toStdString(), "//logged\n");
+}
+
+TEST_F(ScriptWindow, EditCommandsFollowTheFocusedPaneAndTheRunState) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    frame().show();
+    QApplication::setActiveWindow(&frame());
+    w->Control().AddLog("answer", false);
+    w->LogPane()->setFocus();
+    w->LogPane()->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), w->LogPane());
+    EXPECT_TRUE(frame().Query(57634).enabled());   // copy from the log
+    EXPECT_FALSE(frame().Query(57637).enabled());  // nothing is pasted into it
+    w->CommandPane()->Editor()->setFocus();
+    EXPECT_TRUE(frame().Query(57637).enabled());
+    w->Control().running = true;
+    EXPECT_FALSE(frame().Query(57637).enabled());  // the script is read-only while it runs
+    w->Control().running = false;
+}
+
+TEST_F(ScriptWindow, MenuKeysFollowTheWindowsStateWithoutOpeningTheMenu) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    QAction* debug = nullptr;
+    for (QMenu* m : frame().menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->data().toInt() == 32105) debug = a;
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->shortcut(), QKeySequence(Qt::Key_F7));
+    w->Control().running = true;
+    frame().UpdateToolbars();
+    EXPECT_FALSE(debug->isEnabled());
+    w->Control().running = false;
+    frame().UpdateToolbars();
+    EXPECT_TRUE(debug->isEnabled());  // F7 works again at once
+}
+
+TEST(ScriptDialogs, TheLogPaneSizeMustLieFrom20To5000) {
+    fw::test::ScriptedInteraction ui;
+    for (const char* bad : {"19", "5001"}) {
+        CScrOptionsDlg dlg;
+        dlg.m_nLogPaneSize = 2000;
+        dlg.showModeless();
+        dlg.control<QLineEdit>(CScrOptionsDlg::kSize)->setText(QString::fromLatin1(bad));
+        ui.answerMessage(fw::IdOk);
+        dlg.accept();
+        EXPECT_FALSE(dlg.isFinished()) << bad;
+        EXPECT_EQ(ui.messages().size(), 1u) << bad;
+        ui.clear();
+    }
+    for (const char* good : {"20", "5000"}) {
+        CScrOptionsDlg dlg;
+        dlg.showModeless();
+        dlg.control<QLineEdit>(CScrOptionsDlg::kSize)->setText(QString::fromLatin1(good));
+        dlg.accept();
+        EXPECT_TRUE(dlg.isFinished()) << good;
+        EXPECT_EQ(dlg.m_nLogPaneSize, std::atoi(good));
+    }
+}
+
+TEST(ScriptDialogs, OkWithLoggingOffLeavesAnExistingLogFileAlone) {
+    fw::test::ScriptedInteraction ui;
+    const fs::path p = fs::temp_directory_path() / ("scrlog-" + std::to_string(::getpid()) + ".log");
+    std::ofstream(p) << "kept\r\n";
+    CScrFileLogOptDlg dlg(false);
+    dlg.SetFileName(p.string());
+    dlg.m_bEnabled = false;
+    dlg.showModeless();
+    dlg.accept();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.result(), fw::IdOk);
+    EXPECT_EQ(slurp(p), "kept\r\n");
+    fs::remove(p);
+}
+
+TEST(ScriptDialogs, LogFileSizeOutsideItsRangeIsRefused) {
+    fw::test::ScriptedInteraction ui;
+    struct Case {
+        const char* size;
+        const char* message;
+    } cases[] = {{"0", "out of the valid range"}, {"1001", "out of the valid range"}, {"abc", "not a valid number"}};
+    for (const Case& c : cases) {
+        CScrFileLogOptDlg dlg(false);
+        dlg.SetFileName((fs::temp_directory_path() / "unused.log").string());
+        dlg.m_bEnabled = true;
+        dlg.showModeless();
+        dlg.control<QLineEdit>(CScrFileLogOptDlg::kSize)->setText(QString::fromLatin1(c.size));
+        ui.answerMessage(fw::IdOk);
+        dlg.accept();
+        EXPECT_FALSE(dlg.isFinished()) << c.size;
+        ASSERT_EQ(ui.messages().size(), 1u) << c.size;
+        EXPECT_NE(ui.messages()[0].text.find(c.message), std::string::npos) << ui.messages()[0].text;
+        ui.clear();
+    }
+}
+
+TEST(ScriptPrinting, TenLinesAndNoLogGiveOnePage) {
+    std::string script;
+    for (int i = 0; i < 10; ++i) script += "< \"line\"\r\n";
+    const fs::path pdf = fs::temp_directory_path() / ("scrprint-" + std::to_string(::getpid()) + ".pdf");
+    CScrPrintout one(script, "", nullptr);
+    EXPECT_EQ(fw::printToPdf(one, pdf.string()), 1);
+    EXPECT_EQ(one.CommandPages(), 1);
+    EXPECT_EQ(one.LogPages(), 0);
+    std::string log;
+    for (int i = 0; i < 300; ++i) log += "//logged line\r\n";
+    CScrPrintout more(script, log, nullptr);
+    const int pages = fw::printToPdf(more, pdf.string());
+    EXPECT_EQ(more.CommandPages(), 1);
+    EXPECT_GE(more.LogPages(), 2);
+    EXPECT_EQ(pages, 1 + more.LogPages());  // the log starts on a page of its own
+    fs::remove(pdf);
+}
+
+}  // namespace

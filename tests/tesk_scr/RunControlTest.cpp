@@ -1,0 +1,229 @@
+// The script window's controller on a real engine: enable rules by state, run, step, pause, resume,
+// stop, abort, refused starts and the single command.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ScrToolRig.h"
+#include "scripts/core/ScrToolStrings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using scrtool::Str;
+using scrtooltest::Rig;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(ScrRunControl, EnableRulesFollowTheState) {
+    Rig rig;
+    CScrRunControl& c = rig.control;
+    c.scriptText = "x";
+    struct Case {
+        const char* name;
+        bool d, r, p, s;
+        // Debug, Run, Step, Restart, Stop, Pause, Clear Script, Options
+        bool want[8];
+    } cases[] = {
+        {"idle", 0, 0, 0, 0, {1, 1, 0, 0, 0, 0, 1, 1}},
+        {"running", 0, 1, 0, 0, {0, 0, 0, 0, 1, 1, 0, 0}},
+        {"pause requested", 0, 1, 1, 0, {0, 0, 0, 0, 1, 1, 0, 0}},
+        {"paused", 0, 0, 1, 0, {0, 0, 0, 0, 1, 1, 0, 0}},
+        {"debug", 1, 0, 0, 0, {1, 0, 1, 1, 0, 0, 0, 0}},
+        {"debug stepping", 1, 0, 0, 1, {0, 0, 0, 0, 1, 0, 0, 0}},
+    };
+    const int ids[8] = {scrcmd::Debug, scrcmd::Run,   scrcmd::Step,        scrcmd::Restart,
+                        scrcmd::Stop,  scrcmd::Pause, scrcmd::ClearScript, scrcmd::Options};
+    for (const Case& k : cases) {
+        c.debug = k.d, c.running = k.r, c.paused = k.p, c.stepping = k.s;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(c.Enabled(ids[i]), k.want[i]) << k.name << " command " << ids[i];
+    }
+    c.debug = c.running = c.paused = c.stepping = false;
+    c.scriptText.clear();
+    EXPECT_FALSE(c.Enabled(scrcmd::ClearScript));  // no script text
+    EXPECT_FALSE(c.Enabled(scrcmd::ClearLog));
+    c.paused = true;
+    EXPECT_EQ(c.MenuText(scrcmd::Pause), "Resu&me");
+    c.debug = true;
+    EXPECT_EQ(c.MenuText(scrcmd::Debug), "St&op Debug");
+}
+
+TEST(ScrRunControl, ARunLogsAndFinishesWithTheLastLine) {
+    Rig rig;
+    rig.window.pane = "< \"one\"\r\n< \"two\"\r\n";
+    rig.control.Run();
+    EXPECT_TRUE(rig.control.running);
+    EXPECT_TRUE(rig.window.readOnly);
+    EXPECT_EQ(rig.control.Title(), "Script Tool (Run)");
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_FALSE(rig.control.running);
+    EXPECT_FALSE(rig.window.readOnly);
+    EXPECT_EQ(rig.window.status, Str(3144));
+    EXPECT_EQ(rig.control.log.Text(),
+              "//Compiling...\r\n//Running...\r\n//one\r\n//two\r\n\r\n//Script has finished running at line 2.\r\n");
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+}
+
+TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
+    Rig rig;
+    rig.window.pane = "< \"start\"\r\nwaitsec(60)\r\n< \"after\"\r\n";
+    rig.control.Run();
+    ASSERT_TRUE(rig.pumpLine());
+    std::this_thread::sleep_for(20ms);
+    rig.control.PauseResume();
+    EXPECT_EQ(rig.control.Title(), "Script Tool (Run)");  // running still wins until the engine reports
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_TRUE(rig.control.paused);
+    EXPECT_FALSE(rig.control.running);
+    EXPECT_EQ(rig.control.Title(), "Script Tool (Paused)");
+    EXPECT_EQ(rig.control.pauseLine, 1);
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//Script has been paused at line 2.\r\n"));
+    EXPECT_TRUE(rig.window.readOnly);
+    EXPECT_TRUE(rig.control.log.m_fileLogging);
+    EXPECT_EQ(rig.control.MenuText(scrcmd::Pause), "Resu&me");
+    rig.control.PauseResume();  // resume
+    EXPECT_TRUE(rig.control.running);
+    EXPECT_FALSE(rig.control.paused);
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "//The script is running again...\r\n"));
+    std::this_thread::sleep_for(20ms);
+    rig.control.Stop();
+    ASSERT_TRUE(rig.pumpToNotice());
+    // Stopped in the re-run wait of line 2.
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//The script has been stopped at line 2.\r\n"));
+    EXPECT_EQ(rig.window.status, Str(3143));
+    EXPECT_FALSE(rig.window.readOnly);
+}
+
+TEST(ScrRunControl, StopWhilePausedGoesIdleAtOnce) {
+    Rig rig;
+    rig.window.pane = "waitsec(60)\r\n";
+    rig.control.Run();
+    std::this_thread::sleep_for(20ms);
+    rig.control.PauseResume();
+    ASSERT_TRUE(rig.pumpToNotice());
+    rig.control.Stop();
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_EQ(rig.control.Title(), "Script Tool");
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "//The script has been stopped.\r\n"));
+}
+
+TEST(ScrRunControl, ARunTimeErrorLogsTheAbortLineWithoutAnEmptyLine) {
+    Rig rig;
+    // No link is attached: the node command aborts the run.
+    rig.window.pane = "< \"x\"\r\nfe = 0\r\n<<m:4,1\r\n";
+    rig.control.Run();
+    ASSERT_TRUE(rig.control.running);
+    ASSERT_TRUE(rig.pumpToNotice());
+    const std::string& log = rig.control.log.Text();
+    EXPECT_TRUE(endsWith(log, "//The script has been aborted at line 3.\r\n")) << log;
+    EXPECT_FALSE(endsWith(log, "\r\n\r\n//The script has been aborted at line 3.\r\n")) << log;
+    EXPECT_EQ(rig.window.status, Str(3169));
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+    EXPECT_FALSE(rig.window.readOnly);
+}
+
+TEST(ScrRunControl, ARefusedStartReturnsTheWindowToIdle) {
+    Rig rig;
+    rig.window.pane = "< \"x\"\r\n";
+    rig.scripter->Halt();  // a halted engine refuses every run
+    rig.control.Run();
+    EXPECT_FALSE(rig.control.running);
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_FALSE(rig.window.readOnly);
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+    EXPECT_EQ(rig.control.Title(), "Script Tool");
+    EXPECT_TRUE(rig.control.Enabled(scrcmd::Run));
+    // A refused step does not leave the window stepping either.
+    rig.control.debug = true;
+    rig.control.Step();
+    EXPECT_FALSE(rig.control.stepping);
+}
+
+TEST(ScrRunControl, StepsToTheEndThenReportsTheEnd) {
+    Rig rig;
+    rig.window.pane = "< \"a\"\r\n< \"b\"\r\n";
+    rig.control.Debug();
+    ASSERT_TRUE(rig.control.debug);
+    EXPECT_TRUE(rig.window.debugList);
+    EXPECT_EQ(rig.window.debugLine, 0);
+    EXPECT_EQ(rig.control.Title(), "Script Tool (Debug)");
+    for (int i = 0; i < 4 && !rig.control.debugEnd; ++i) {
+        rig.control.Step();
+        EXPECT_EQ(rig.control.Title(), "Script Tool (Debug:Running)");
+        ASSERT_TRUE(rig.pumpToNotice());
+    }
+    ASSERT_TRUE(rig.control.debugEnd);
+    rig.control.Step();
+    EXPECT_EQ(rig.window.status, Str(3131));
+    EXPECT_FALSE(rig.control.stepping);
+    EXPECT_FALSE(rig.pumpToNotice(200ms)) << "nothing was sent to the engine";
+    rig.control.Restart();
+    EXPECT_FALSE(rig.control.debugEnd);
+    EXPECT_EQ(rig.window.debugLine, 0);
+    rig.control.Debug();
+    EXPECT_FALSE(rig.control.debug);
+    EXPECT_FALSE(rig.window.debugList);
+}
+
+TEST(ScrRunControl, StopDuringAStepLogsTheStopLine) {
+    Rig rig;
+    rig.window.pane = "waitsec(60)\r\n< \"b\"\r\n";
+    rig.control.Debug();
+    rig.control.Step();
+    std::this_thread::sleep_for(20ms);
+    rig.scripter->Stop();
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//The script has been stopped at line 1.\r\n") ||
+                rig.control.log.Text() == "\r\n//The script has been stopped at line 1.\r\n");
+    EXPECT_EQ(rig.window.status, Str(3150));
+}
+
+TEST(ScrRunControl, ACompileErrorGoesToItsLineAndEndsFileLogging) {
+    Rig rig;
+    rig.window.pane = "< \"a\"\r\ngoto nowhere\r\n";
+    rig.control.Run();
+    EXPECT_FALSE(rig.control.running);
+    EXPECT_TRUE(rig.window.status == Str(3139) || rig.window.status == Str(3134)) << rig.window.status;
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+    rig.window.pane = "// nothing to do\r\n";
+    rig.control.Run();
+    EXPECT_NE(std::find(rig.window.statuses.begin(), rig.window.statuses.end(), Str(3138)),
+              rig.window.statuses.end());
+}
+
+TEST(ScrRunControl, ARepeatedTargetAppendsOnlyTheCommandLine) {
+    Rig rig;
+    int focus = -1;
+    ASSERT_TRUE(rig.control.SendSingleCommand("0", "4,1", &focus));
+    EXPECT_TRUE(rig.control.running);
+    EXPECT_TRUE(rig.control.singleCommand);
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_FALSE(rig.control.singleCommand);
+    ASSERT_TRUE(rig.control.SendSingleCommand("0", "  k:20,1", &focus));
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_EQ(rig.window.pane, "fe = 0\r\n<m:4,1\r\n<k:20,1\r\n");
+    ASSERT_TRUE(rig.control.SendSingleCommand("3", "b:1", &focus));
+    ASSERT_TRUE(rig.pumpToNotice());
+    EXPECT_EQ(rig.window.pane, "fe = 0\r\n<m:4,1\r\n<k:20,1\r\nfe = 3\r\n<b:1\r\n");
+    EXPECT_EQ(rig.control.targetHistory, (std::vector<std::string>{"3", "0"}));
+}
+
+TEST(ScrRunControl, ABadTargetOrCommandSendsNothing) {
+    Rig rig;
+    int focus = 0;
+    EXPECT_FALSE(rig.control.SendSingleCommand("300", "4,1", &focus));
+    EXPECT_EQ(focus, 1);
+    ASSERT_EQ(rig.window.boxes.size(), 1u);
+    EXPECT_EQ(rig.window.boxes[0], Str(3163));
+    EXPECT_FALSE(rig.control.SendSingleCommand("0", "m:\"", &focus));
+    EXPECT_EQ(focus, 2);
+    EXPECT_EQ(rig.window.boxes.back(), Str(3167));
+    EXPECT_TRUE(rig.control.Idle());
+    EXPECT_TRUE(rig.window.pane.empty());
+    EXPECT_TRUE(rig.control.targetHistory.empty());
+}
+
+}  // namespace
