@@ -57,7 +57,7 @@ private:
     void AddUnitRow(unsigned unit);
     void SaveGrid();
 
-    unsigned m_nUnit;
+    [[maybe_unused]] unsigned m_nUnit;  // the unit the sheet was opened for
     bool m_bHasTable = false;
     bool m_bAisAvailable = false;
     // Unit numbers are whole: a node may number its units above 255.
