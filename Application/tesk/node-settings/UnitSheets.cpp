@@ -1,6 +1,8 @@
 #include "node-settings/UnitSheets.h"
 
 #include <functional>
+#include <new>
+#include <optional>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -8,12 +10,15 @@
 #include "node-settings/BackupPage.h"
 #include "node-settings/BinderPage.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/NetworkPages.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OscCalibration.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SelectObjDlg.h"
+#include "node-settings/SetClockDlg.h"
 #include "node-settings/TormPages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/equipment/Composition.h"
@@ -42,6 +47,16 @@ struct SheetRoad {
     }
     CPrgs runner;
     CPrgsCfgActor actor;
+};
+
+CProtectionEQChecker* g_neChecker = nullptr;
+
+// The checker of the node's sheet while it is open.
+struct NeCheckerScope {
+    explicit NeCheckerScope(CProtectionEQChecker* c) { g_neChecker = c; }
+    ~NeCheckerScope() { g_neChecker = nullptr; }
+    NeCheckerScope(const NeCheckerScope&) = delete;
+    NeCheckerScope& operator=(const NeCheckerScope&) = delete;
 };
 
 // The two indoor units of a protected pair (operating mode 2, more than one indoor unit); empty otherwise.
@@ -175,11 +190,22 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
 
 void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
     auto& env = cfgPageEnvironment();
+    // Resumed on every way out, an exception included.
+    const AutoRefreshPause pause;
     SheetRoad road;
     CCfgPropertySheet sheet(env.MainWindow());
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
-    env.SuspendAutoRefresh();
-    pages = BuildUnitSettingsPages(unit, type, &road.runner, &road.actor, &sheet);
+    std::optional<CProtectionEQChecker> checker;
+    if (unit == 0) checker.emplace(0);
+    const NeCheckerScope scope(checker ? &*checker : nullptr);
+    try {
+        pages = BuildUnitSettingsPages(unit, type, &road.runner, &road.actor, &sheet);
+    } catch (const std::bad_alloc&) {
+        pages.clear();
+        fw::interaction().message(NsString(IDS_NS_OUT_OF_MEMORY), fw::kOk | fw::kIconError, 0, env.MainWindow());
+        return;
+    }
+    if (checker) checker->Remember();
     if (pages.empty()) {
         fw::interaction().message(NsString(IDS_NS_SETTINGS_NONE), fw::kOk | fw::kIconInformation, 0, env.MainWindow());
     } else {
@@ -191,19 +217,31 @@ void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
         } else {
             title = type + " Settings - " + UnitLabel(unit);
         }
-        RunSheet(sheet, title, pages);
+        sheet.setApplyButton(false);
+        sheet.setTitle(title);
+        for (const auto& p : pages) sheet.addPage(p.get());
+        const int result = sheet.doModal();
+        for (const auto& p : pages) sheet.removePage(p.get());
+        if (checker && result == fw::IdOk) RunNeSheetFollowUp(*checker);
     }
     pages.clear();
-    env.ApplyRefreshSettings();
     env.UpdateEquipmentView();
+}
+
+CProtectionEQChecker* CurrentNeChecker() {
+    return g_neChecker;
 }
 
 void OpenNetworkSettingsSheet() {
     if (!Ne()) return;
     SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
-    if (HasFeature(53, 0)) Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
-    if (pages.empty()) return;
+    Add<OrvueIPSettings>(pages, &road.runner, &road.actor);
+    if (HasFeature(53, 0)) {
+        Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
+        Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
+    }
+    if (HasFeature(75, 0)) Add<OrvueDynamicRoutingTable>(pages, &road.runner, &road.actor);
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
     RunSheet(sheet, "Network Settings", pages);
 }
@@ -229,6 +267,7 @@ void installUnitSettingsSheets() {
         add(32236, [] { OpenConfigurationBackupSheet(); });
         add(32219, [] { OpenNetworkSettingsSheet(); });
         add(32220, [&frame] { RunOscillatorCalibration(&frame); });
+        add(32188, [] { OpenSetClockDialog(); });
     });
 }
 
