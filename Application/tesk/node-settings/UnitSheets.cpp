@@ -15,6 +15,7 @@
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OscCalibration.h"
+#include "node-settings/OspfPages.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SelectObjDlg.h"
@@ -242,6 +243,10 @@ void OpenNetworkSettingsSheet() {
         Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
     }
     if (HasFeature(75, 0)) Add<OrvueDynamicRoutingTable>(pages, &road.runner, &road.actor);
+    if (HasFeature(70, 0)) {
+        Add<OrvueOSPF>(pages, &road.runner, &road.actor);
+        Add<OrvueNeighbourTable>(pages, &road.runner, &road.actor);
+    }
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
     RunSheet(sheet, "Network Settings", pages);
 }

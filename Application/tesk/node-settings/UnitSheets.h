@@ -24,7 +24,7 @@ CProtectionEQChecker* CurrentNeChecker();
 // protection re-sense follows.
 void OpenUnitSettingsSheet(unsigned unit, const std::string& type);
 // The network settings sheet: IP interfaces, then with feature 53 static routes and proxy ARP, with
-// feature 75 the dynamic routes.
+// feature 75 the dynamic routes, with feature 70 the OSPF pages.
 void OpenNetworkSettingsSheet();
 // Fills the launcher's settings seam and adds the node-wide commands to the main window.
 void installUnitSettingsSheets();

@@ -137,6 +137,7 @@ TEST_F(NetworkSettingsFlow, SheetHoldsThePagesInOrderByFeature) {
     std::vector<std::string> expected = {"IP Interface Settings"};
     if (tesk::HasFeature(53, 0)) expected.insert(expected.end(), {"Routing Table", "Proxy ARP"});
     if (tesk::HasFeature(75, 0)) expected.push_back("Dynamic Routing Table");
+    if (tesk::HasFeature(70, 0)) expected.insert(expected.end(), {"OSPF", "OSPF Neighbour Status"});
     EXPECT_EQ(titles, expected);
 }
 
