@@ -129,7 +129,9 @@ OrvueIPSettings::OrvueIPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     }
     auto* gateway = new QLineEdit(this);
     addControl(kGateway, gateway);
-    grid->addWidget(new QLabel(QStringLiteral("&Default gateway:"), this), r, 0);
+    auto* gatewayLabel = new QLabel(QStringLiteral("&Default gateway:"), this);
+    gatewayLabel->setBuddy(gateway);
+    grid->addWidget(gatewayLabel, r, 0);
     grid->addWidget(gateway, r, 1);
     layout->addLayout(grid);
     auto* configure = Button(*this, this, kConfigurePpp, "&Configure PPP Cross-connections");
@@ -311,7 +313,9 @@ OrvueNewRoutingDlg::OrvueNewRoutingDlg(std::string& destination, std::string& ma
     auto* hopRow = new QHBoxLayout;
     hopRow->addWidget(hop);
     hopRow->addWidget(names);
-    form->addRow(QStringLiteral("Next &hop:"), hopRow);
+    auto* hopLabel = new QLabel(QStringLiteral("Next &hop:"), this);
+    hopLabel->setBuddy(hop);
+    form->addRow(hopLabel, hopRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     auto* row = new QHBoxLayout;

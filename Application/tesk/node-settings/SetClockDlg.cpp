@@ -100,6 +100,7 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     current->setReadOnly(true);
+    current->setMinimumWidth(current->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 00 September 0000")) + 12);
     addControl(kDate, date);
     addControl(kTime, time);
     addControl(kCurrent, current);
