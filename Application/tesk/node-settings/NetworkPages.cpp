@@ -17,6 +17,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "node-settings/SelectObjDlg.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlIP.h"
@@ -318,11 +319,7 @@ OrvueNewRoutingDlg::OrvueNewRoutingDlg(std::string& destination, std::string& ma
     form->addRow(hopLabel, hopRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(addButton(fw::IdOk, "OK", true));
-    row->addWidget(addButton(fw::IdCancel, "Cancel"));
-    layout->addLayout(row);
+    layout->addLayout(tesk::OkCancelRow(*this));
     numbered->connect(numbered, &QRadioButton::clicked, this, [this] { OnNumbered(); });
     unnumbered->connect(unnumbered, &QRadioButton::clicked, this, [this] { OnUnnumbered(); });
     for (QLineEdit* e : {dest, maskEdit})

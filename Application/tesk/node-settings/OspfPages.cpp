@@ -18,6 +18,7 @@
 #include "CfgItems/CfgUInt.h"
 #include "CfgItems/tables/OSPFArea.h"
 #include "node-settings/NetworkPages.h"
+#include "node-settings/OkCancelRow.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlIP.h"
@@ -51,13 +52,6 @@ QLineEdit* Edit(fw::ControlHost& host, QWidget* parent, int id) {
     return e;
 }
 
-QHBoxLayout* OkCancel(fw::Dialog& dlg) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(dlg.addButton(fw::IdOk, "OK", true));
-    row->addWidget(dlg.addButton(fw::IdCancel, "Cancel"));
-    return row;
-}
 
 // A dotted address of an edit; the message and the focus when it is none.
 bool ReadAddress(fw::Dialog& dlg, int id, std::uint32_t& out) {
@@ -382,7 +376,7 @@ OrvueNewOSPFAreaDlg::OrvueNewOSPFAreaDlg(OSPFAreaItem* row, QWidget* parent)
     form->addRow(QStringLiteral("Area &type:"), type);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(OkCancel(*this));
+    layout->addLayout(tesk::OkCancelRow(*this));
 }
 
 OrvueNewOSPFAreaDlg::~OrvueNewOSPFAreaDlg() {
@@ -437,7 +431,7 @@ OrvueNewOSPFRangeDlg::OrvueNewOSPFRangeDlg(std::vector<std::uint32_t> areaIds, Q
     form->addRow(QString(), advertise);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(OkCancel(*this));
+    layout->addLayout(tesk::OkCancelRow(*this));
 }
 
 OrvueNewOSPFRangeDlg::~OrvueNewOSPFRangeDlg() {
@@ -486,7 +480,7 @@ OrvueNewOSPFVLink::OrvueNewOSPFVLink(std::uint32_t destination, std::uint32_t ar
     form->addRow(QStringLiteral("&Area:"), Edit(*this, this, kArea));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(OkCancel(*this));
+    layout->addLayout(tesk::OkCancelRow(*this));
 }
 
 bool OrvueNewOSPFVLink::onInitDialog() {
@@ -531,7 +525,7 @@ OrvueOSPFInterfaceSettings::OrvueOSPFInterfaceSettings(OspfInterfaceValues& valu
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(grid);
-    layout->addLayout(OkCancel(*this));
+    layout->addLayout(tesk::OkCancelRow(*this));
 }
 
 bool OrvueOSPFInterfaceSettings::onInitDialog() {

@@ -13,9 +13,10 @@
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
-#include "NodeModel/ProgressInfo.h"
 #include "cross-connections/core/CcoCommands.h"
+#include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/NodeTimeHandler.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -30,17 +31,6 @@ const char* const kReadCommand = "k:11,50,30,0";
 const char* const kWriteCommand = "k:11,50,30,1";
 constexpr int kTimerMs = 1000;
 
-class ClockActor : public CQelProgressActor {
-public:
-    explicit ClockActor(std::function<long()> work) : m_work(std::move(work)) {}
-    long ActSend(CQelProgressInfo& progress) override {
-        CQelProgressActor::ActSend(progress);
-        return m_work();
-    }
-
-private:
-    std::function<long()> m_work;
-};
 
 long Send(COvraCore* link, const std::uint8_t* request, int length, std::array<std::uint8_t, 4096>& reply, int& got) {
     if (!link) return QEL_E_FAIL;
@@ -110,10 +100,7 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     form->addRow(QStringLiteral("Current node clock:"), current);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(addButton(fw::IdOk, "OK", true));
-    row->addWidget(addButton(fw::IdCancel, "Cancel"));
+    QHBoxLayout* row = tesk::OkCancelRow(*this);
     QPushButton* help = addButton(kHelpButton, "&Help");
     row->addWidget(help);
     onCommand(kHelpButton, [this] { onHelp(); });
@@ -130,7 +117,7 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
 
 long CSetClock::RunOnNode(const std::function<long(CNESClock&)>& work) {
     COvraCore* link = cfgPageEnvironment().Link();
-    ClockActor actor([&]() -> long {
+    CCallActor actor([&]() -> long {
         CNESClock clock(link);
         long r = work(clock);
         // A refusal ('?', '!', '#') is a failure too.

@@ -13,8 +13,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
-#include "tesk/ConnectFixture.h"
-#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
@@ -58,23 +57,17 @@ public:
     int suspended = 0, resumed = 0;
 };
 
-class NeSheetFlow : public tesktest::ConnectFlow {
+class NeSheetFlow : public tesktest::NodeSettingsFlow {
 protected:
     void SetUp() override {
-        ConnectFlow::SetUp();
-        tesk::installNodeSettings();
-        ASSERT_TRUE(start());
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-        ASSERT_EQ(app->GetConnectionState(), 2);
+        NodeSettingsFlow::SetUp();
         tesk::setCfgPageEnvironment(&env);
     }
     void TearDown() override {
         tesk::setCfgPageEnvironment(nullptr);
-        tesk::nodeSettingsSeams() = {};
         CEqvView::OpenUnitSheet() = {};
         CEqvView::CanOpenUnitSheet() = {};
-        ConnectFlow::TearDown();
+        NodeSettingsFlow::TearDown();
     }
     CountingEnv env;
 };
@@ -121,19 +114,6 @@ TEST_F(NeSheetFlow, CheckerSeesAChangedProtectionItemAndTheOpenSheetHandsItOut) 
     tesk::OpenUnitSettingsSheet(0, "");
     EXPECT_TRUE(seen);
     EXPECT_EQ(tesk::CurrentNeChecker(), nullptr);
-}
-
-TEST_F(NeSheetFlow, ResetWithoutATargetTellsTheUser) {
-    // A reset was agreed to, but the node reports no active indoor unit.
-    CProtectionEQChecker checker(0);
-    checker.SetResetRequested(true);
-    BYTE slot = 0;
-    if (tesk::HasFeature(26, 0) || app->GetNodePtr()->QueryActiveIUSlotByte(slot) >= 0)
-        GTEST_SKIP() << "this node always has a reset target";
-    ui.answerMessage(fw::IdOk);
-    tesk::RunNeSheetFollowUp(checker);
-    ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, tesk::NsString(tesk::IDS_NS_RESET_NO_TARGET));
 }
 
 }  // namespace

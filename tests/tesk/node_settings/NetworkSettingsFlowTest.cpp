@@ -18,8 +18,7 @@
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/equipment/EquipmentView.h"
-#include "tesk/ConnectFixture.h"
-#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
 namespace {
@@ -68,43 +67,12 @@ TEST(NetworkSettingsRules, AutoConfigurationByTheTimeSlotsTopByte) {
     for (const auto& [text, autoConf] : cases) EXPECT_EQ(tesk::IsAutoConfiguredTsa(text), autoConf) << text;
 }
 
-class NetworkSettingsFlow : public tesktest::ConnectFlow {
-public:
-    NetworkSettingsFlow() : ConnectFlow("pelta_single") {}
-
+class NetworkSettingsFlow : public tesktest::NodeSettingsFlow {
 protected:
-    void SetUp() override {
-        ConnectFlow::SetUp();
-        tesk::installNodeSettings();
-        ASSERT_TRUE(start());
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-        ASSERT_EQ(app->GetConnectionState(), 2);
-        link.node().clearReceived();
-    }
-    void TearDown() override {
-        tesk::nodeSettingsSeams() = {};
-        ConnectFlow::TearDown();
-    }
     int openNetwork(const std::function<void(CCfgPropertySheet&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
         tesk::OpenNetworkSettingsSheet();
         return watch.count();
-    }
-    template <class Page>
-    static Page* find(CCfgPropertySheet& s) {
-        for (int i = 0; i < s.pageCount(); ++i)
-            if (auto* p = dynamic_cast<Page*>(s.page(i))) {
-                s.setActivePage(i);
-                return p;
-            }
-        return nullptr;
-    }
-    std::vector<std::string> sent(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const auto& t : link.node().received())
-            if (t.rfind(prefix, 0) == 0) out.push_back(t);
-        return out;
     }
     // The routes' rows as the list shows them: destination, mask, next hop.
     static std::vector<std::string> rows(CfgCtrlRoutingTable& routes) {

@@ -11,27 +11,20 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/SimNode.h"
-#include "tesk/ConnectFixture.h"
-#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
-class NodeWideSheets : public tesktest::ConnectFlow {
+class NodeWideSheets : public tesktest::NodeSettingsFlow {
 public:
-    NodeWideSheets() : ConnectFlow("pelta_units") {}
+    NodeWideSheets() : NodeSettingsFlow("pelta_units") {}
 
 protected:
-    void connect(const std::string& indoorVersion = "") {
-        if (!indoorVersion.empty()) familytest::KnownVersions(link.node(), indoorVersion);
-        tesk::installNodeSettings();
-        ASSERT_TRUE(start());
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-        ASSERT_EQ(app->GetConnectionState(), 2);
-    }
-    void TearDown() override {
-        tesk::nodeSettingsSeams() = {};
-        ConnectFlow::TearDown();
+    // The fixture connects in SetUp; these tests change the node first.
+    void SetUp() override { ConnectFlow::SetUp(); }
+    void connect(const std::string& version = "") {
+        indoorVersion = version;
+        connectNode();
     }
     // The tab titles of the sheet the command opens (empty when none opens).
     std::vector<std::string> tabs(int command) {

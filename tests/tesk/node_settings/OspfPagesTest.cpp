@@ -19,8 +19,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/SimNode.h"
-#include "tesk/ConnectFixture.h"
-#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
 namespace {
@@ -50,23 +49,15 @@ TEST(OspfRules, AuthenticationValidation) {
     for (const auto& c : cases) EXPECT_EQ(tesk::IsValidOspfKey(c.type, c.data), c.ok) << c.type << " [" << c.data << "]";
 }
 
-class OspfFlow : public tesktest::ConnectFlow {
+class OspfFlow : public tesktest::NodeSettingsFlow {
+public:
+    // Indoor-unit software with OSPF.
+    OspfFlow() { indoorVersion = "OVU190003 C1"; }
+
 protected:
     void SetUp() override {
-        ConnectFlow::SetUp();
-        // Indoor-unit software with OSPF.
-        familytest::KnownVersions(link.node(), "OVU190003 C1");
-        tesk::installNodeSettings();
-        ASSERT_TRUE(start());
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-        ASSERT_EQ(app->GetConnectionState(), 2);
+        NodeSettingsFlow::SetUp();
         if (!tesk::HasFeature(70, 0)) GTEST_SKIP() << "node without OSPF";
-        link.node().clearReceived();
-    }
-    void TearDown() override {
-        tesk::nodeSettingsSeams() = {};
-        ConnectFlow::TearDown();
     }
     // Runs act on the OSPF page of the network settings sheet; act ends the sheet.
     void onPage(const std::function<void(OrvueOSPF&, CCfgPropertySheet&)>& act) {
@@ -109,12 +100,6 @@ protected:
         std::vector<std::string> out;
         auto* c = page.control<QComboBox>(OrvueOSPF::kAreaId[n]);
         for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
-        return out;
-    }
-    std::vector<std::string> sent(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const auto& t : link.node().received())
-            if (t.rfind(prefix, 0) == 0) out.push_back(t);
         return out;
     }
 };

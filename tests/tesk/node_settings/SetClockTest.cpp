@@ -15,8 +15,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
 #include "nodesim/src/SimNode.h"
-#include "tesk/ConnectFixture.h"
-#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
@@ -60,21 +59,8 @@ TEST(NodeClock, WallClockIsWrittenWithoutTheZoneOffset) {
     }
 }
 
-class SetClockFlow : public tesktest::ConnectFlow {
+class SetClockFlow : public tesktest::NodeSettingsFlow {
 protected:
-    void SetUp() override {
-        ConnectFlow::SetUp();
-        tesk::installNodeSettings();
-        ASSERT_TRUE(start());
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-        ASSERT_EQ(app->GetConnectionState(), 2);
-        link.node().clearReceived();
-    }
-    void TearDown() override {
-        tesk::nodeSettingsSeams() = {};
-        ConnectFlow::TearDown();
-    }
     // Runs the dialog from the main window's command.
     int run(const std::function<void(CSetClock&)>& act) {
         tesktest::ModalWatch<CSetClock> watch([&](CSetClock& d) { act(d); });
