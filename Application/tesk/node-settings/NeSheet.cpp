@@ -53,6 +53,40 @@ std::optional<unsigned> ResetTargetUnit(const std::string& nodeType, bool nodeRe
     return activeIndoorUnit;
 }
 
+std::string FormatSlotLabel(unsigned slotByte, const std::string& type) {
+    const int slot = (slotByte == 18 || slotByte == 34) ? 2 : (slotByte == 19 || slotByte == 35) ? 3 : 1;
+    return "SLOT" + std::to_string(slot) + ":" + type;
+}
+
+std::string UnitSheetTitle(unsigned unit, const std::string& type) {
+    CQelNe* ne = Ne();
+    if (!ne) return type + " Settings";
+    const auto two = [](const std::string& a, const std::string& b) { return a + " Settings - " + b; };
+    const auto three = [](const std::string& a, const std::string& b, const std::string& c) {
+        return a + " Settings - " + b + ", " + c;
+    };
+    if (unit == 0) {
+        std::string name, nodeType;
+        ne->GetNodeName(name);
+        ne->GetNodeType(nodeType);
+        return two(name, nodeType);
+    }
+    std::string name, slot;
+    if (unit != 999) {
+        ne->GetFeName(unit, name);
+        ne->GetFeSlotname(unit, slot);
+    }
+    if (type == "TV") return three(type, slot, name);
+    if (type == "AUX" || type == "TORM") {
+        BYTE slotByte = 0;
+        CQelFe* fe = ne->FindFe(unit);
+        if (fe && OperatingMode() == 2 && CNodeComposition(ne).m_nIndoorUnits > 1 && fe->GetFeSlotByte(slotByte) >= 0)
+            return two(type, FormatSlotLabel(slotByte, type));
+        return three(type, slot, name);
+    }
+    return two(type, name);
+}
+
 AutoRefreshPause::AutoRefreshPause() {
     cfgPageEnvironment().SuspendAutoRefresh();
 }

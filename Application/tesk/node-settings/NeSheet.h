@@ -20,6 +20,11 @@ bool ReScanWanted(unsigned currentMode, unsigned futureMode, unsigned indoorUnit
 std::optional<unsigned> ResetTargetUnit(const std::string& nodeType, bool nodeResets,
                                         std::optional<unsigned> activeIndoorUnit);
 
+// "SLOT<n>:<type>" of a plug-in: slot 2 for the slot bytes 18 and 34, 3 for 19 and 35, else 1.
+std::string FormatSlotLabel(unsigned slotByte, const std::string& type);
+// The caption of a unit's settings sheet (unit 0: the node's).
+std::string UnitSheetTitle(unsigned unit, const std::string& type);
+
 // Pauses the equipment view's status poller for its lifetime: every way out resumes it.
 class AutoRefreshPause {
 public:

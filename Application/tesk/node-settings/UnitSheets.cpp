@@ -210,14 +210,7 @@ void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
     if (pages.empty()) {
         fw::interaction().message(NsString(IDS_NS_SETTINGS_NONE), fw::kOk | fw::kIconInformation, 0, env.MainWindow());
     } else {
-        std::string title;
-        if (unit == 0) {
-            std::string name;
-            if (CQelNe* ne = Ne()) ne->GetNodeName(name);
-            title = "Network Element Settings - " + name;
-        } else {
-            title = type + " Settings - " + UnitLabel(unit);
-        }
+        const std::string title = UnitSheetTitle(unit, type);
         sheet.setApplyButton(false);
         sheet.setTitle(title);
         for (const auto& p : pages) sheet.addPage(p.get());

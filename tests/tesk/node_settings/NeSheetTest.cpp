@@ -117,3 +117,51 @@ TEST_F(NeSheetFlow, CheckerSeesAChangedProtectionItemAndTheOpenSheetHandsItOut) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NeSheetRules, SlotLabel) {
+    const std::pair<unsigned, const char*> cases[] = {{18, "SLOT2:AUX"}, {34, "SLOT2:AUX"}, {19, "SLOT3:AUX"},
+                                                      {35, "SLOT3:AUX"}, {17, "SLOT1:AUX"}, {0, "SLOT1:AUX"}};
+    for (const auto& [slot, text] : cases) EXPECT_EQ(tesk::FormatSlotLabel(slot, "AUX"), text) << slot;
+}
+
+class SheetTitles : public tesktest::NodeSettingsFlow {
+public:
+    SheetTitles() : NodeSettingsFlow("pelta_units") {}
+
+protected:
+    void TearDown() override {
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        NodeSettingsFlow::TearDown();
+    }
+    // The caption of the settings sheet of the first unit of that type.
+    std::string titleOf(const std::string& type) {
+        CQelNe* ne = app->GetNodePtr();
+        for (unsigned unit = 0; unit < 64; ++unit) {
+            std::string t;
+            if (unit != 0 && (ne->GetFeType(unit, t) < 0 || t != type)) continue;
+            if (unit == 0 && !type.empty()) continue;
+            std::string title = "<none>";
+            tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+                title = s.windowTitle().toStdString();
+                s.pressButton(fw::IdCancel);
+            });
+            ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+            tesk::OpenUnitSettingsSheet(unit, type);
+            return title;
+        }
+        return "<no unit>";
+    }
+};
+
+TEST_F(SheetTitles, EachKindOfSheetHasItsCaption) {
+    EXPECT_EQ(titleOf(""), "Pelta Units Settings - Vantor 19");  // node name, node type
+    EXPECT_EQ(titleOf("ORVU 19"), "ORVU 19 Settings - IU-A");     // type, name
+    EXPECT_EQ(titleOf("TV"), "TV Settings - SLOT3A, Pelta Units");  // type, slot name, name
+    // Not two protected indoor units: as the TV.
+    EXPECT_EQ(titleOf("TORM"), "TORM Settings - SLOT2A, Pelta Units");
+}
+
+}  // namespace
