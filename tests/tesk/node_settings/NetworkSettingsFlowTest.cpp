@@ -312,3 +312,30 @@ TEST_F(NetworkSettingsFlow, AllPppAutoConfiguredOffersOnlyTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+class TreskNetworkSettings : public tesktest::NodeSettingsFlow {
+public:
+    TreskNetworkSettings() : NodeSettingsFlow("tresk_single") {}
+};
+
+TEST_F(TreskNetworkSettings, OtherNodeTypesNeitherReadNorShowTheTimeSlots) {
+    EXPECT_FALSE(tesk::UsesPppTimeSlots());
+    // Even a value that would mean automatic configuration changes nothing here.
+    link.node().setValue("k:6,2,200,1,1,1,11,0,3", "4261412864");
+    tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueIPSettings>(s);
+        ASSERT_NE(page, nullptr);
+        for (int id : {OrvueIPSettings::kPpp0Ip, OrvueIPSettings::kPpp0Mask, OrvueIPSettings::kPpp1Ip,
+                       OrvueIPSettings::kPpp2Mask})
+            EXPECT_TRUE(page->control(id)->isVisibleTo(page)) << id;
+        s.pressButton(fw::IdCancel);
+    });
+    tesk::OpenNetworkSettingsSheet();
+    EXPECT_EQ(watch.count(), 1);
+    for (const char* tsa : {"k:6,2,200,1,1,1,11,0,3", "k:6,2,200,1,1,1,12,0,3", "k:6,2,200,1,1,1,13,0,3"})
+        EXPECT_TRUE(sent(tsa).empty()) << tsa;
+}
+
+}  // namespace
