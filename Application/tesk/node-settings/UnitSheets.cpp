@@ -152,7 +152,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
     if (unit == 0) {
         Add<CNESPage2>(pages, 0u, r, a);
         Add<CNESPage8>(pages, 0u, r, a);
-        Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
+        // The performance page only when the node has measurements.
+        if (CQelNe* ne = Ne(); ne && ne->GetCountOfMeasurementAttrs() != 0)
+            Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
         return pages;
     }
     if (type == "ORVU 19") {

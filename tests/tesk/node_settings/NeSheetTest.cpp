@@ -2,6 +2,7 @@
 // checker, and the status poller's pause around every settings sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "CfgItems/CfgList.h"
@@ -162,6 +163,31 @@ TEST_F(SheetTitles, EachKindOfSheetHasItsCaption) {
     EXPECT_EQ(titleOf("TV"), "TV Settings - SLOT3A, Pelta Units");  // type, slot name, name
     // Not two protected indoor units: as the TV.
     EXPECT_EQ(titleOf("TORM"), "TORM Settings - SLOT2A, Pelta Units");
+}
+
+}  // namespace
+
+namespace {
+
+class NodePageSet : public tesktest::NodeSettingsFlow {
+protected:
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i) out.push_back(s.page(i)->title());
+            s.pressButton(fw::IdCancel);
+        });
+        tesk::OpenUnitSettingsSheet(0, "");
+        return out;
+    }
+};
+
+TEST_F(NodePageSet, PerformancePageOnlyWithMeasurements) {
+    const auto with = titles();
+    const bool measured = app->GetNodePtr()->GetCountOfMeasurementAttrs() != 0;
+    EXPECT_EQ(std::count(with.begin(), with.end(), "Performance Management"), measured ? 1 : 0);
+    ASSERT_FALSE(with.empty());
+    EXPECT_EQ(with.front(), "Command Timeouts");
 }
 
 }  // namespace
