@@ -18,17 +18,11 @@
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgUInt.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
 namespace {
-QHBoxLayout* OkCancel(fw::Dialog& dlg) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(dlg.addButton(fw::IdOk, "OK", true));
-    row->addWidget(dlg.addButton(fw::IdCancel, "Cancel"));
-    return row;
-}
 }  // namespace
 
 // ---- change name
@@ -59,7 +53,7 @@ CChangeNameDlg::CChangeNameDlg(int unit, int sb, const std::string& unitType, QW
     form->addRow(QStringLiteral("&Name:"), name);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(OkCancel(*this));
+    layout->addLayout(tesk::OkCancelRow(*this));
     m_name.AttachObject(tesk::cfgPageEnvironment().Model(), static_cast<unsigned>(unit), NameItemId(unitType),
                         static_cast<unsigned>(sb), static_cast<unsigned>(-1));
 }
@@ -114,7 +108,7 @@ CChangeThresholdDlg::CChangeThresholdDlg(int dialogId, CCfgObject* item, const c
         addControl(kListValue, value);
         form->addRow(QStringLiteral("&Value:"), value);
     }
-    layout->addLayout(OkCancel(*this));
+    layout->addLayout(tesk::OkCancelRow(*this));
 }
 
 std::string CChangeThresholdDlg::RangeText() const {

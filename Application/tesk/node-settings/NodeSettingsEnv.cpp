@@ -65,6 +65,10 @@ const base::StringTable& Strings() {
         {61495, "Configuration Backup"},
         {61496, "None of the units have the factory default settings."},
         {61497, "None of the units have the configuration backup settings."},
+        {183,
+         "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
+         "your system and try again."},
+        {61498, "The active indoor unit was not found. The hardware reset was not sent."},
     });
     return table;
 }
@@ -139,6 +143,12 @@ bool CfgPageEnvironment::IsCrossConnectionWindowOpen() {
 
 void CfgPageEnvironment::SuspendAutoRefresh() {
     if (CEqvView* v = EquipmentView()) v->SuspendAutoRefresh();
+}
+
+bool CfgPageEnvironment::RefreshEquipment() {
+    CEqvView* v = EquipmentView();
+    long result = 0;
+    return v && v->RefreshEquipment(true, result);
 }
 
 void CfgPageEnvironment::ApplyRefreshSettings() {

@@ -33,6 +33,8 @@ public:
     // The equipment view's automatic refresh.
     virtual void SuspendAutoRefresh();
     virtual void ApplyRefreshSettings();
+    // Scans the equipment again without asking; false when there is no equipment view or it failed.
+    virtual bool RefreshEquipment();
     // A unit restarted: the cores that mirror the node (cross-connections, performance) start over.
     virtual void ResyncCoresAfterRestart();
     // The control timeout changed: the maintenance-test windows that are open show it.
@@ -93,6 +95,8 @@ enum : std::uint32_t {
     IDS_NS_BACKUP_TITLE = 61495,
     IDS_NS_FACTORY_NONE = 61496,
     IDS_NS_BACKUP_NONE = 61497,
+    IDS_NS_OUT_OF_MEMORY = 183,
+    IDS_NS_RESET_NO_TARGET = 61498,
 };
 
 // Help context of the page framework's message boxes.

@@ -18,6 +18,7 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ovra/OvraCore.h"
 #include "shell/progress/Prgs.h"
@@ -33,17 +34,6 @@ constexpr unsigned kHelp = 61458;
 constexpr int kMaxValue = 255;
 constexpr std::size_t kStatusLength = 7;
 
-class CalibrationActor : public CQelProgressActor {
-public:
-    explicit CalibrationActor(std::function<long()> work) : m_work(std::move(work)) {}
-    long ActSend(CQelProgressInfo& progress) override {
-        CQelProgressActor::ActSend(progress);
-        return m_work();
-    }
-
-private:
-    std::function<long()> m_work;
-};
 
 void Report(QWidget* parent, const std::string& what) {
     fw::interaction().message(what + "\n\n" + tesk::NsString(tesk::IDS_NS_NO_COMMUNICATION),
@@ -69,7 +59,7 @@ const char* ActionName(unsigned definitionId) {
 long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int value, std::vector<unsigned char>& answer) {
     COvraCore* link = cfgPageEnvironment().Link();
     if (!link) return QEL_E_FAIL;
-    CalibrationActor actor([&]() -> long {
+    CCallActor actor([&]() -> long {
         std::array<char, 4096> buffer{};
         const int size = static_cast<int>(buffer.size());
         if (definitionId == kDefSet) {

@@ -35,6 +35,8 @@ namespace tesk {
 struct NodeSettingsSeams {
     std::function<void(int unit, const std::string& type)> unitSettingsSheet;
     std::function<void(int key)> hopSettingsSheet;
+    // The AUX and PPP cross-connection sheet of the indoor unit, run modally.
+    std::function<void()> pppCrossConnectionSheet;
 };
 NodeSettingsSeams& nodeSettingsSeams();
 // Hooks the launcher into the main frame (Identifications, Settings) and the equipment view's popup.

@@ -1,6 +1,8 @@
 #include "node-settings/UnitSheets.h"
 
 #include <functional>
+#include <new>
+#include <optional>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -8,12 +10,16 @@
 #include "node-settings/BackupPage.h"
 #include "node-settings/BinderPage.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/NetworkPages.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OscCalibration.h"
+#include "node-settings/OspfPages.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SelectObjDlg.h"
+#include "node-settings/SetClockDlg.h"
 #include "node-settings/TormPages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/equipment/Composition.h"
@@ -43,6 +49,16 @@ struct SheetRoad {
     }
     CPrgs runner;
     CPrgsCfgActor actor;
+};
+
+CProtectionEQChecker* g_neChecker = nullptr;
+
+// The checker of the node's sheet while it is open.
+struct NeCheckerScope {
+    explicit NeCheckerScope(CProtectionEQChecker* c) { g_neChecker = c; }
+    ~NeCheckerScope() { g_neChecker = nullptr; }
+    NeCheckerScope(const NeCheckerScope&) = delete;
+    NeCheckerScope& operator=(const NeCheckerScope&) = delete;
 };
 
 // The two indoor units of a protected pair (operating mode 2, more than one indoor unit); empty otherwise.
@@ -137,7 +153,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
     if (unit == 0) {
         Add<CNESPage2>(pages, 0u, r, a);
         Add<CNESPage8>(pages, 0u, r, a);
-        Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
+        // The performance page only when the node has measurements.
+        if (CQelNe* ne = Ne(); ne && ne->GetCountOfMeasurementAttrs() != 0)
+            Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
         return pages;
     }
     if (type == "ORVU 19") {
@@ -176,35 +194,55 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
 
 void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
     auto& env = cfgPageEnvironment();
+    // Resumed on every way out, an exception included.
+    const AutoRefreshPause pause;
     SheetRoad road;
     CCfgPropertySheet sheet(env.MainWindow());
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
-    env.SuspendAutoRefresh();
-    pages = BuildUnitSettingsPages(unit, type, &road.runner, &road.actor, &sheet);
+    std::optional<CProtectionEQChecker> checker;
+    if (unit == 0) checker.emplace(0);
+    const NeCheckerScope scope(checker ? &*checker : nullptr);
+    try {
+        pages = BuildUnitSettingsPages(unit, type, &road.runner, &road.actor, &sheet);
+    } catch (const std::bad_alloc&) {
+        pages.clear();
+        fw::interaction().message(NsString(IDS_NS_OUT_OF_MEMORY), fw::kOk | fw::kIconError, 0, env.MainWindow());
+        return;
+    }
+    if (checker) checker->Remember();
     if (pages.empty()) {
         fw::interaction().message(NsString(IDS_NS_SETTINGS_NONE), fw::kOk | fw::kIconInformation, 0, env.MainWindow());
     } else {
-        std::string title;
-        if (unit == 0) {
-            std::string name;
-            if (CQelNe* ne = Ne()) ne->GetNodeName(name);
-            title = "Network Element Settings - " + name;
-        } else {
-            title = type + " Settings - " + UnitLabel(unit);
-        }
-        RunSheet(sheet, title, pages);
+        const std::string title = UnitSheetTitle(unit, type);
+        sheet.setApplyButton(false);
+        sheet.setTitle(title);
+        for (const auto& p : pages) sheet.addPage(p.get());
+        const int result = sheet.doModal();
+        for (const auto& p : pages) sheet.removePage(p.get());
+        if (checker && result == fw::IdOk) RunNeSheetFollowUp(*checker);
     }
     pages.clear();
-    env.ApplyRefreshSettings();
     env.UpdateEquipmentView();
+}
+
+CProtectionEQChecker* CurrentNeChecker() {
+    return g_neChecker;
 }
 
 void OpenNetworkSettingsSheet() {
     if (!Ne()) return;
     SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
-    if (HasFeature(53, 0)) Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
-    if (pages.empty()) return;
+    Add<OrvueIPSettings>(pages, &road.runner, &road.actor);
+    if (HasFeature(53, 0)) {
+        Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
+        Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
+    }
+    if (HasFeature(75, 0)) Add<OrvueDynamicRoutingTable>(pages, &road.runner, &road.actor);
+    if (HasFeature(70, 0)) {
+        Add<OrvueOSPF>(pages, &road.runner, &road.actor);
+        Add<OrvueNeighbourTable>(pages, &road.runner, &road.actor);
+    }
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
     RunSheet(sheet, "Network Settings", pages);
 }
@@ -226,6 +264,10 @@ void installUnitSettingsSheets() {
     nodeOpsSeams().oscillatorCalibration = [](CapwFrameWnd& frame) { RunOscillatorCalibration(&frame); };
     toolSeams().factoryDefaultsSheet = [](CapwFrameWnd&) { OpenFactoryDefaultsSheet(); };
     toolSeams().configurationBackupSheet = [](CapwFrameWnd&) { OpenConfigurationBackupSheet(); };
+    // Set Node Clock has no seam of the main frame: the page side adds its handler.
+    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
+        if (!frame.hasCommand(32188)) frame.onCommand(32188, [] { OpenSetClockDialog(); });
+    });
 }
 
 }  // namespace tesk

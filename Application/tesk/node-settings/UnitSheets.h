@@ -9,6 +9,7 @@ class CCfgPropertyPage;
 class CCfgPropertySheet;
 class CPrgs;
 class CPrgsCfgActor;
+class CProtectionEQChecker;
 
 namespace tesk {
 // The pages of a unit's settings sheet (unit 0: the node's), in their order, made for runner and
@@ -16,9 +17,14 @@ namespace tesk {
 std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,
                                                                       CPrgs* runner, CPrgsCfgActor* actor,
                                                                       CCfgPropertySheet* sheet);
-// Opens a unit's (or the node's) settings sheet modally.
+// The protection checker of the node's settings sheet while it is open (the operation-mode page
+// sets its reset request), else null.
+CProtectionEQChecker* CurrentNeChecker();
+// Opens a unit's (or the node's) settings sheet modally; after OK on the node's sheet the reset or
+// protection re-sense follows.
 void OpenUnitSettingsSheet(unsigned unit, const std::string& type);
-// The network settings sheet's pages built here (proxy ARP on nodes with feature 53).
+// The network settings sheet: IP interfaces, then with feature 53 static routes and proxy ARP, with
+// feature 75 the dynamic routes, with feature 70 the OSPF pages.
 void OpenNetworkSettingsSheet();
 // Fills the launcher's settings seam and adds the node-wide commands to the main window.
 void installUnitSettingsSheets();

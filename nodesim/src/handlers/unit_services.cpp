@@ -1,5 +1,5 @@
 // Node services the unit settings pages use: installing every unit, a unit's factory defaults,
-// and the oscillator calibration session of an indoor unit.
+// the oscillator calibration session of an indoor unit, and the node's clock.
 #include <string>
 
 #include "nodesim/src/handlers/family_handlers.h"
@@ -55,6 +55,33 @@ std::optional<Reply> calibration(SimNode::State& st, const Command& c) {
     }
     return refuse('?');
 }
+
+// The clock keeps the time it was last set to (node time: milliseconds, no time zone).
+std::optional<Reply> clock(SimNode::State& st, const Command& c) {
+    const std::string& t = c.text;
+    if (c.unit != 0) return std::nullopt;
+    std::string& stored = st.values["sim:clock"];
+    if (stored.empty()) stored = "1767225600000";  // 2026-01-01 00:00:00
+    if (t == "k:11,50,30,0") {
+        const unsigned long long ms = std::stoull(stored);
+        Bytes b;
+        for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(ms >> (56 - 8 * i)));
+        return answerFrame(b);
+    }
+    const std::string head = "k:11,50,30,1";
+    if (t.rfind(head, 0) != 0) return std::nullopt;
+    // text, 0x00, '1', big-endian length 8, the time (and the request's closing CR)
+    std::size_t size = t.size();
+    if (size == head.size() + 13 && t.back() == '\r') --size;
+    if (size != head.size() + 12 || t[head.size()] != '\0' || t[head.size() + 1] != '1' ||
+        t[head.size() + 2] != 0 || t[head.size() + 3] != 8)
+        return refuse('?');
+    if (st.protectionOn() && !st.rights) return refuse('!');
+    unsigned long long ms = 0;
+    for (std::size_t i = head.size() + 4; i < size; ++i) ms = (ms << 8) | static_cast<std::uint8_t>(t[i]);
+    stored = std::to_string(ms);
+    return done();
+}
 }  // namespace
 
 std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c) {
@@ -79,6 +106,7 @@ std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c
         if (!keep.empty()) values["k:25,6"] = keep;
         return Reply{Reply::Kind::AcceptedReset, {}};
     }
+    if (auto r = clock(st, c)) return r;
     return calibration(st, c);
 }
 

@@ -39,6 +39,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Text.h"
 
 namespace {
@@ -89,29 +90,23 @@ TEST(UnitSettingsRules, FilteringOffEntryMatchedInAnyCase) {
 
 // ---- against the simulated node
 
-class UnitSettingsFlow : public tesktest::ConnectFlow {
+class UnitSettingsFlow : public tesktest::NodeSettingsFlow {
 public:
-    explicit UnitSettingsFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+    explicit UnitSettingsFlow(const char* profile = "pelta_single") : NodeSettingsFlow(profile) {}
 
 protected:
     void SetUp() override {
-        ConnectFlow::SetUp();
-        tesk::installNodeSettings();
-        ASSERT_TRUE(start());
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-        ASSERT_EQ(app->GetConnectionState(), 2);
+        NodeSettingsFlow::SetUp();
         tesk::nodeSettingsHooks().afterUnitRestart.push_back([this] { ++restarts; });
         tesk::nodeSettingsHooks().controlTimeoutChanged.push_back([this](long s) { timeouts.push_back(s); });
         link.node().clearReceived();
     }
     void TearDown() override {
         tesk::nodeSettingsHooks() = {};
-        tesk::nodeSettingsSeams() = {};
         CEqvView::OpenUnitSheet() = {};
         CEqvView::CanOpenUnitSheet() = {};
         CEqvView::RefreshUnitNames() = {};
-        ConnectFlow::TearDown();
+        NodeSettingsFlow::TearDown();
     }
     // Opens the settings sheet of unit (0: the node) and runs act while it is shown; act ends it.
     int openSettings(int unit, const std::function<void(CCfgPropertySheet&)>& act) {
@@ -120,21 +115,6 @@ protected:
         return watch.count();
     }
     std::string node(const char* key, int unit = 0) { return link.node().value(key, unit).value_or("<none>"); }
-    std::vector<std::string> sent(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const auto& t : link.node().received())
-            if (t.rfind(prefix, 0) == 0) out.push_back(t);
-        return out;
-    }
-    template <class Page>
-    static Page* find(CCfgPropertySheet& s) {
-        for (int i = 0; i < s.pageCount(); ++i)
-            if (auto* p = dynamic_cast<Page*>(s.page(i))) {
-                s.setActivePage(i);
-                return p;
-            }
-        return nullptr;
-    }
     int restarts = 0;
     std::vector<long> timeouts;
 };

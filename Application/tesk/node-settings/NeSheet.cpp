@@ -1,0 +1,171 @@
+#include "node-settings/NeSheet.h"
+
+#include <memory>
+#include <new>
+
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/BinderPage.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/RestartPages.h"
+#include "shell/equipment/Composition.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr unsigned kResetDefinition = 20297;  // "Unit reset command"
+constexpr int kResetWaitMs = 45000;
+
+CQelNe* Ne() {
+    CQel* model = cfgPageEnvironment().Model();
+    return model ? model->GetNodePtr() : nullptr;
+}
+
+void OutOfMemory() {
+    fw::interaction().message(tesk::NsString(tesk::IDS_NS_OUT_OF_MEMORY), fw::kOk | fw::kIconError, 0,
+                              cfgPageEnvironment().MainWindow());
+}
+
+// Protection re-sense and the cores that follow the operating mode.
+void ReSenseProtection(bool fromNode) {
+    auto& env = cfgPageEnvironment();
+    if (CQelNe* ne = Ne()) {
+        int protection = 0, method = 0, primary = 0;
+        ne->ReSenseProtectionEQ(protection, fromNode, fromNode ? env.Link() : nullptr, nullptr, false, 0);
+        ne->ReSenseProtectionMethod(method, primary, true, env.Link(), nullptr);
+    }
+}
+}  // namespace
+
+namespace tesk {
+
+bool ReScanWanted(unsigned currentMode, unsigned futureMode, unsigned indoorUnits) {
+    if (currentMode == futureMode) return false;
+    return futureMode == 2 || (currentMode == 2 && indoorUnits > 1);
+}
+
+std::optional<unsigned> ResetTargetUnit(const std::string& nodeType, bool nodeResets,
+                                        std::optional<unsigned> activeIndoorUnit) {
+    if (nodeType == "Vantor 19" && nodeResets) return 0u;
+    return activeIndoorUnit;
+}
+
+std::string FormatSlotLabel(unsigned slotByte, const std::string& type) {
+    const int slot = (slotByte == 18 || slotByte == 34) ? 2 : (slotByte == 19 || slotByte == 35) ? 3 : 1;
+    return "SLOT" + std::to_string(slot) + ":" + type;
+}
+
+std::string UnitSheetTitle(unsigned unit, const std::string& type) {
+    CQelNe* ne = Ne();
+    if (!ne) return type + " Settings";
+    const auto two = [](const std::string& a, const std::string& b) { return a + " Settings - " + b; };
+    const auto three = [](const std::string& a, const std::string& b, const std::string& c) {
+        return a + " Settings - " + b + ", " + c;
+    };
+    if (unit == 0) {
+        std::string name, nodeType;
+        ne->GetNodeName(name);
+        ne->GetNodeType(nodeType);
+        return two(name, nodeType);
+    }
+    std::string name, slot;
+    if (unit != 999) {
+        ne->GetFeName(unit, name);
+        ne->GetFeSlotname(unit, slot);
+    }
+    if (type == "TV") return three(type, slot, name);
+    if (type == "AUX" || type == "TORM") {
+        BYTE slotByte = 0;
+        CQelFe* fe = ne->FindFe(unit);
+        if (fe && OperatingMode() == 2 && CNodeComposition(ne).m_nIndoorUnits > 1 && fe->GetFeSlotByte(slotByte) >= 0)
+            return two(type, FormatSlotLabel(slotByte, type));
+        return three(type, slot, name);
+    }
+    return two(type, name);
+}
+
+AutoRefreshPause::AutoRefreshPause() {
+    cfgPageEnvironment().SuspendAutoRefresh();
+}
+
+AutoRefreshPause::~AutoRefreshPause() {
+    cfgPageEnvironment().ApplyRefreshSettings();
+}
+
+void RunNeSheetFollowUp(CProtectionEQChecker& checker) {
+    auto& env = cfgPageEnvironment();
+    CQelNe* ne = Ne();
+    if (!ne) return;
+    if (checker.IsResetRequested() && env.ConnectionState() == 2) {
+        unsigned cur = 0, fut = 0;
+        ne->QueryOperatingMode(cur);
+        ne->QueryOperatingModeFut(fut);
+        const bool reScan = ReScanWanted(cur, fut, CNodeComposition(ne).m_nIndoorUnits);
+        std::string type;
+        ne->GetNodeType(type);
+        std::optional<unsigned> active;
+        BYTE slot = 0;
+        if (ne->QueryActiveIUSlotByte(slot) >= 0)
+            if (CQelFe* fe = ne->FindFe(slot)) active = fe->GetFeNumber();
+        const std::optional<unsigned> target = ResetTargetUnit(type, HasFeature(26, 0), active);
+        if (!target) {
+            // The user agreed to a reset: say why none happens.
+            fw::interaction().message(NsString(IDS_NS_RESET_NO_TARGET), fw::kOk | fw::kIconExclamation, 0,
+                                      env.MainWindow());
+            return;
+        }
+        std::unique_ptr<CCfgVoid> item;
+        try {
+            item = std::make_unique<CCfgVoid>(kResetDefinition, ne);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+            return;
+        }
+        item->SetPropertyBits(item->GetPropertyBits() | 0x8000);  // the node never answers a reset
+        const AutoRefreshPause pause;
+        const long r = RunUnitRestart(*target, item.get(), IDS_NS_RESETTING, 122, kResetWaitMs, nullptr,
+                                      env.MainWindow());
+        bool reScanned = false;
+        if (reScan) {
+            fw::WaitCursor wait;
+            reScanned = env.RefreshEquipment();
+        }
+        if (r >= 0) {
+            if (!reScanned) ReSenseProtection(true);
+            env.UpdateEquipmentView();
+        }
+        return;
+    }
+    if (checker.IsChanged()) {
+        ReSenseProtection(false);
+        env.UpdateEquipmentView();
+        env.ResyncCoresAfterRestart();
+    }
+}
+
+}  // namespace tesk
+
+// ---- protection items
+
+CProtectionEQChecker::CProtectionEQChecker(int) {
+    if (CQelNe* ne = Ne())
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            m_items[i] = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, kItems[i], kSubBlock, static_cast<unsigned>(-1)));
+}
+
+std::array<int, 4> CProtectionEQChecker::Current() const {
+    std::array<int, 4> now{};
+    for (std::size_t i = 0; i < m_items.size(); ++i) now[i] = m_items[i] ? m_items[i]->GetFenkAttr() : kMissing;
+    return now;
+}
+
+void CProtectionEQChecker::Remember() {
+    m_remembered = Current();
+}
+
+bool CProtectionEQChecker::IsChanged() const {
+    return Current() != m_remembered;
+}

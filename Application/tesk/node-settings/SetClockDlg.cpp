@@ -1,0 +1,201 @@
+#include "node-settings/SetClockDlg.h"
+
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+#include <functional>
+
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/QelResults.h"
+#include "cross-connections/core/CcoCommands.h"
+#include "node-settings/CallActor.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
+#include "ovra/OvraCore.h"
+#include "shell/app/NodeTimeHandler.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+const char* const kReadCommand = "k:11,50,30,0";
+const char* const kWriteCommand = "k:11,50,30,1";
+constexpr int kTimerMs = 1000;
+
+
+long Send(COvraCore* link, const std::uint8_t* request, int length, std::array<std::uint8_t, 4096>& reply, int& got) {
+    if (!link) return QEL_E_FAIL;
+    got = static_cast<int>(reply.size());
+    return link->SendMenuCommand(0, request, length, reply.data(), &got, 1, -1, -1, -1, -1, nullptr, CString());
+}
+
+CapwFrameWnd* Frame() {
+    return dynamic_cast<CapwFrameWnd*>(cfgPageEnvironment().MainWindow());
+}
+}  // namespace
+
+// ---- the node clock
+
+std::vector<std::uint8_t> CNESClock::WriteRequest(std::uint64_t time) {
+    std::array<std::uint8_t, 8> payload{};
+    for (int i = 0; i < 8; ++i) payload[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(time >> (56 - 8 * i));
+    return BuildNodeBinaryRequest(kWriteCommand, payload.data(), payload.size());
+}
+
+long CNESClock::WriteClock(std::uint64_t time) {
+    const std::vector<std::uint8_t> request = WriteRequest(time);
+    std::array<std::uint8_t, 4096> reply{};
+    int got = 0;
+    return Send(m_pLink, request.data(), static_cast<int>(request.size()), reply, got);
+}
+
+long CNESClock::ReadClock(std::uint64_t& time) {
+    const std::string request = kReadCommand;
+    std::array<std::uint8_t, 4096> reply{};
+    int got = 0;
+    const long r = Send(m_pLink, reinterpret_cast<const std::uint8_t*>(request.data()),
+                        static_cast<int>(request.size()), reply, got);
+    // A reply too short to hold the whole time leaves it unset.
+    if (r == 0 && got >= 12) {
+        std::uint64_t t = 0;
+        for (int i = 4; i < 12; ++i) t = (t << 8) | reply[static_cast<std::size_t>(i)];
+        time = t;
+    }
+    return r;
+}
+
+std::uint64_t tesk::WallClockToNodeTime(const QDate& date, const QTime& time) {
+    const QTime whole(time.hour(), time.minute(), time.second());
+    const qint64 seconds = QDateTime(date, whole, Qt::UTC).toSecsSinceEpoch();
+    return static_cast<std::uint64_t>(seconds < 0 ? 0 : seconds) * 1000u;
+}
+
+// ---- the dialog
+
+CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(new QTimer(this)) {
+    setWindowTitle(QStringLiteral("Set Node Clock"));
+    auto* date = new QDateEdit(this);
+    auto* time = new QTimeEdit(this);
+    auto* current = new QLineEdit(this);
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    current->setReadOnly(true);
+    current->setMinimumWidth(current->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 00 September 0000")) + 12);
+    addControl(kDate, date);
+    addControl(kTime, time);
+    addControl(kCurrent, current);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Date:"), date);
+    form->addRow(QStringLiteral("&Time:"), time);
+    form->addRow(QStringLiteral("Current node clock:"), current);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    QHBoxLayout* row = tesk::OkCancelRow(*this);
+    QPushButton* help = addButton(kHelpButton, "&Help");
+    row->addWidget(help);
+    onCommand(kHelpButton, [this] { onHelp(); });
+    layout->addLayout(row);
+    // The pickers start at the computer's clock.
+    const QDateTime now = QDateTime::currentDateTime();
+    date->setDate(now.date());
+    time->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    date->connect(date, &QDateEdit::dateChanged, this, [this] { OnPickerChanged(); });
+    time->connect(time, &QTimeEdit::timeChanged, this, [this] { OnPickerChanged(); });
+    m_pTimer->setInterval(kTimerMs);
+    m_pTimer->connect(m_pTimer, &QTimer::timeout, this, [this] { OnTick(); });
+}
+
+long CSetClock::RunOnNode(const std::function<long(CNESClock&)>& work) {
+    COvraCore* link = cfgPageEnvironment().Link();
+    CCallActor actor([&]() -> long {
+        CNESClock clock(link);
+        long r = work(clock);
+        // A refusal ('?', '!', '#') is a failure too.
+        CCfgObject::CFG_FENKCOMMAND_FAILED(r);
+        return r;
+    });
+    CPrgs runner(true, this);
+    runner.SetActor(&actor);
+    return runner.Send();
+}
+
+bool CSetClock::onInitDialog() {
+    fw::Dialog::onInitDialog();
+    std::string text;
+    bool asked = true;
+    if (CapwFrameWnd* frame = Frame()) asked = frame->ConfirmReadFromNode();
+    long r = QEL_E_FAIL;
+    if (asked) {
+        std::uint64_t nodeTime = 0;
+        r = RunOnNode([&nodeTime](CNESClock& c) { return c.ReadClock(nodeTime); });
+        if (r == 0)
+            CNodeTimeHandler().Format(text, 3, static_cast<std::uint32_t>(nodeTime),
+                                      static_cast<std::uint32_t>(nodeTime >> 32));
+    }
+    if (!asked || r != 0)
+        fw::interaction().message("Cannot read the network element clock.", fw::kOk | fw::kIconExclamation, 0, this);
+    if (asked && r != 0) {
+        m_bReadable = false;
+        text = "Not readable";
+    }
+    if (auto* date = control<QDateEdit>(kDate))
+        date->setDateRange(QDate(1999, 10, 1), QDate(2038, 1, 17));
+    setItemText(kCurrent, text);
+    m_pTimer->start();
+    return true;
+}
+
+bool CSetClock::IsRunning() const {
+    return m_pTimer->isActive();
+}
+
+QDate CSetClock::PickedDate() const {
+    return control<QDateEdit>(kDate)->date();
+}
+
+QTime CSetClock::PickedTime() const {
+    return control<QTimeEdit>(kTime)->time();
+}
+
+void CSetClock::OnTick() {
+    auto* date = control<QDateEdit>(kDate);
+    auto* time = control<QTimeEdit>(kTime);
+    const QDateTime next = QDateTime(date->date(), time->time()).addSecs(1);
+    // The dialog's own moves are no user edit.
+    const QSignalBlocker b1(date), b2(time);
+    date->setDate(next.date());
+    time->setTime(next.time());
+}
+
+void CSetClock::OnPickerChanged() {
+    m_pTimer->stop();
+}
+
+void CSetClock::onOK() {
+    const std::uint64_t nodeTime = tesk::WallClockToNodeTime(PickedDate(), PickedTime());
+    bool asked = true;
+    if (CapwFrameWnd* frame = Frame()) asked = frame->ConfirmSendToNode();
+    const long r = asked ? RunOnNode([nodeTime](CNESClock& c) { return c.WriteClock(nodeTime); }) : -1;
+    if (asked && r >= 0) {
+        m_pTimer->stop();
+        fw::Dialog::onOK();
+        return;
+    }
+    fw::interaction().message("Cannot set the network element clock.", fw::kOk | fw::kIconExclamation, 0, this);
+}
+
+void tesk::OpenSetClockDialog() {
+    if (cfgPageEnvironment().ConnectionState() != 2) return;
+    CSetClock dlg(nullptr);
+    dlg.doModal();
+}

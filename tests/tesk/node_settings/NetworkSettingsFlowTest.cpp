@@ -1,0 +1,341 @@
+// The network settings sheet against the simulated node: the address rules, the route table's
+// buttons and entry dialog, and what OK sends (read back from the node).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "node-settings/BinderPage.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NetworkPages.h"
+#include "node-settings/NodePages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SelectObjDlg.h"
+#include "node-settings/UnitSheets.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/equipment/EquipmentView.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/CfgCtrlTables.h"
+
+namespace {
+
+void press(fw::Dialog& d, int id) {
+    ASSERT_TRUE(d.isItemEnabled(id));
+    d.control<QPushButton>(id)->click();
+}
+
+TEST(NetworkSettingsRules, AddressParseAndFormat) {
+    const struct {
+        const char* text;
+        bool ok;
+        std::uint32_t value;
+    } cases[] = {
+        {"", true, 0},
+        {"10.1.2.3", true, 0x0A010203},
+        {" 10 . 1 . 2 . 3 ", true, 0x0A010203},
+        {".1.2.3", true, 0x00010203},  // a blank part is 0, as in an address field
+        {"10.1.2.256", false, 0},      // no spill into the next byte
+        {"300.0.0.1", false, 0},
+        {"a.b.c.d", false, 0},
+        {"10.1.2", false, 0},
+        {"10.1.2.3.4", false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto v = tesk::ParseIpText(c.text);
+        EXPECT_EQ(v.has_value(), c.ok) << c.text;
+        if (c.ok && v) {
+            EXPECT_EQ(*v, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(tesk::FormatIpText(0x0A010203), "10.1.2.3");
+    EXPECT_EQ(tesk::FormatIpText(0xFFFFFF00), "255.255.255.0");
+}
+
+TEST(NetworkSettingsRules, AutoConfigurationByTheTimeSlotsTopByte) {
+    const std::pair<const char*, bool> cases[] = {
+        {"4261412864", true},   // 0xFE000000
+        {"4278190079", true},   // 0xFEFFFFFF
+        {"4278190080", false},  // 0xFF000000
+        {"4244635647", false},  // 0xFDFFFFFF
+        {"0", false},
+        {"", false},
+    };
+    for (const auto& [text, autoConf] : cases) EXPECT_EQ(tesk::IsAutoConfiguredTsa(text), autoConf) << text;
+}
+
+class NetworkSettingsFlow : public tesktest::NodeSettingsFlow {
+protected:
+    int openNetwork(const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesk::OpenNetworkSettingsSheet();
+        return watch.count();
+    }
+    // The routes' rows as the list shows them: destination, mask, next hop.
+    static std::vector<std::string> rows(CfgCtrlRoutingTable& routes) {
+        std::vector<std::string> out;
+        for (int r = 0; r < routes.GetItemCount(); ++r)
+            out.push_back(routes.GetItemText(r, 0) + "/" + routes.GetItemText(r, 1) + ">" + routes.GetItemText(r, 2));
+        return out;
+    }
+    // Runs the entry dialog of the next New/Modify/Copy with act.
+    static void entry(const std::function<void(OrvueNewRoutingDlg&)>& act, const std::function<void()>& open) {
+        tesktest::ModalWatch<OrvueNewRoutingDlg> watch([&](OrvueNewRoutingDlg& d) { act(d); });
+        open();
+        EXPECT_EQ(watch.count(), 1);
+    }
+    void autoConfigure(std::initializer_list<int> ppps) {
+        for (int n : ppps)
+            link.node().setValue("k:6,2,200,1,1,1," + std::to_string(11 + n) + ",0,3", "4261412864");
+    }
+};
+
+TEST_F(NetworkSettingsFlow, SheetHoldsThePagesInOrderByFeature) {
+    std::vector<std::string> titles;
+    EXPECT_EQ(openNetwork([&](CCfgPropertySheet& s) {
+                  for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), "IP Interface Settings");
+    std::vector<std::string> expected = {"IP Interface Settings"};
+    if (tesk::HasFeature(53, 0)) expected.insert(expected.end(), {"Routing Table", "Proxy ARP"});
+    if (tesk::HasFeature(75, 0)) expected.push_back("Dynamic Routing Table");
+    if (tesk::HasFeature(70, 0)) expected.insert(expected.end(), {"OSPF", "OSPF Neighbour Status"});
+    EXPECT_EQ(titles, expected);
+}
+
+TEST_F(NetworkSettingsFlow, GatewayEditReachesTheNodeAndReadsBack) {
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueIPSettings>(s);
+        ASSERT_NE(page, nullptr);
+        page->setItemText(OrvueIPSettings::kGateway, "10.0.0.253");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(sent("k:6,2,200,1,2,1,"), std::vector<std::string>{"k:6,2,200,1,2,1,167772413"});
+    std::string shown;
+    openNetwork([&](CCfgPropertySheet& s) {
+        shown = find<OrvueIPSettings>(s)->itemText(OrvueIPSettings::kGateway);
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(shown, "10.0.0.253");
+}
+
+TEST_F(NetworkSettingsFlow, AutoConfiguredPppShowsTheNoteInsteadOfItsFields) {
+    if (!tesk::UsesPppTimeSlots()) GTEST_SKIP() << "profile without PPP time slots";
+    autoConfigure({1});
+    link.node().setValue("k:6,2,200,1,1,1,13,0,3", "4278190080");
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueIPSettings>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->control(OrvueIPSettings::kPpp1Ip)->isVisibleTo(page));
+        EXPECT_FALSE(page->control(OrvueIPSettings::kPpp1Mask)->isVisibleTo(page));
+        EXPECT_TRUE(page->control(OrvueIPSettings::kAutoNote + 1)->isVisibleTo(page));
+        EXPECT_TRUE(page->control(OrvueIPSettings::kPpp2Ip)->isVisibleTo(page));
+        EXPECT_FALSE(page->control(OrvueIPSettings::kAutoNote + 2)->isVisibleTo(page));
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(NetworkSettingsFlow, CrossConnectionButtonWaitsForItsSheetAndRefreshesTheNotes) {
+    if (!tesk::UsesPppTimeSlots()) GTEST_SKIP() << "profile without PPP time slots";
+    openNetwork([](CCfgPropertySheet& s) {
+        EXPECT_FALSE(find<OrvueIPSettings>(s)->isItemEnabled(OrvueIPSettings::kConfigurePpp));
+        s.pressButton(fw::IdCancel);
+    });
+    // The cross-connection sheet changes PPP0's time slot on the node and in the model.
+    tesk::nodeSettingsSeams().pppCrossConnectionSheet = [this] {
+        link.node().setValue("k:6,2,200,1,1,1,11,0,3", "4261412864");
+        CQelNe* ne = app->GetNodePtr();
+        CCfgObject* item = ne->SeekCfgObject(0, 1505, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+        ASSERT_NE(item, nullptr);
+        item->SetValueFromString("4261412864");
+    };
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueIPSettings>(s);
+        ASSERT_TRUE(page->isItemEnabled(OrvueIPSettings::kConfigurePpp));
+        EXPECT_TRUE(page->control(OrvueIPSettings::kPpp0Ip)->isVisibleTo(page));
+        page->OnConfigurePppCrossConnections();
+        EXPECT_FALSE(page->control(OrvueIPSettings::kPpp0Ip)->isVisibleTo(page));
+        EXPECT_TRUE(page->control(OrvueIPSettings::kAutoNote)->isVisibleTo(page));
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(NetworkSettingsFlow, EntryDialogOkRuleFollowsTheMask) {
+    if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        entry(
+            [](OrvueNewRoutingDlg& d) {
+                EXPECT_TRUE(d.isItemEnabled(fw::IdOk));  // 0.0.0.0/0.0.0.0 at start
+                d.setItemText(OrvueNewRoutingDlg::kMask, "255.255.255.0");
+                d.setItemText(OrvueNewRoutingDlg::kDestination, "10.1.2.3");
+                EXPECT_FALSE(d.isItemEnabled(fw::IdOk));
+                d.setItemText(OrvueNewRoutingDlg::kDestination, "10.1.2.0");
+                EXPECT_TRUE(d.isItemEnabled(fw::IdOk));
+                d.setItemText(OrvueNewRoutingDlg::kDestination, "10.1.2.300");
+                EXPECT_FALSE(d.isItemEnabled(fw::IdOk));
+                d.endDialog(fw::IdCancel);
+            },
+            [page] { page->OnNewRoute(); });
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(NetworkSettingsFlow, RoutesAddedModifiedAndRemovedReachTheNode) {
+    if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        auto& routes = *page->Routes();
+        routes.newRoute("10.9.0.0", "255.255.0.0", "10.0.0.2");
+        routes.newRoute("10.8.0.0", "255.255.0.0", "10.0.0.3");
+        routes.SelectRows({0});
+        entry(
+            [](OrvueNewRoutingDlg& d) {
+                EXPECT_EQ(d.itemText(OrvueNewRoutingDlg::kDestination), "10.9.0.0");
+                d.setItemText(OrvueNewRoutingDlg::kNextHop, "10.0.0.4");
+                press(d, fw::IdOk);
+            },
+            [page] { page->OnModifyRoute(); });
+        routes.SelectRows({0});  // 10.8.0.0 after the modify
+        page->OnRemoveRoutes();
+        s.pressButton(fw::IdOk);
+    });
+    std::vector<std::string> shown;
+    openNetwork([&](CCfgPropertySheet& s) {
+        shown = rows(*find<OrvueRoutingTable>(s)->Routes());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "10.9.0.0/255.255.0.0>10.0.0.4"), shown.end());
+    for (const auto& r : shown) {
+        EXPECT_EQ(r.find("10.8.0.0"), std::string::npos) << r;
+        EXPECT_EQ(r.find(">10.0.0.2"), std::string::npos) << r;
+    }
+}
+
+TEST_F(NetworkSettingsFlow, NewStopsAtFiftyRows) {
+    if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        auto& routes = *page->Routes();
+        for (int i = routes.GetItemCount(); i < 49; ++i)
+            routes.newRoute("10." + std::to_string(i) + ".0.0", "255.255.0.0", "10.0.0.2");
+        ASSERT_EQ(routes.GetItemCount(), 49);
+        routes.SelectRows({0});
+        page->UpdateButtons();
+        EXPECT_TRUE(page->isItemEnabled(OrvueRoutingTable::kNew));
+        EXPECT_TRUE(page->isItemEnabled(OrvueRoutingTable::kCopy));
+        // The 50th row by Copy.
+        entry(
+            [](OrvueNewRoutingDlg& d) {
+                d.setItemText(OrvueNewRoutingDlg::kDestination, "10.200.0.0");
+                press(d, fw::IdOk);
+            },
+            [page] { page->OnCopyRoute(); });
+        EXPECT_EQ(routes.GetItemCount(), 50);
+        routes.SelectRows({0});
+        page->UpdateButtons();
+        EXPECT_FALSE(page->isItemEnabled(OrvueRoutingTable::kNew));
+        EXPECT_FALSE(page->isItemEnabled(OrvueRoutingTable::kCopy));
+        EXPECT_TRUE(page->isItemEnabled(OrvueRoutingTable::kModify));
+        routes.SelectRows({});
+        page->UpdateButtons();
+        EXPECT_FALSE(page->isItemEnabled(OrvueRoutingTable::kNew));
+        // Even called directly, New adds no 51st row.
+        page->OnNewRoute();
+        EXPECT_EQ(routes.GetItemCount(), 50);
+        routes.SelectRows({0, 1});
+        page->UpdateButtons();
+        EXPECT_FALSE(page->isItemEnabled(OrvueRoutingTable::kModify));
+        EXPECT_FALSE(page->isItemEnabled(OrvueRoutingTable::kCopy));
+        EXPECT_TRUE(page->isItemEnabled(OrvueRoutingTable::kRemove));
+        page->OnRemoveRoutes();
+        EXPECT_EQ(routes.GetItemCount(), 48);
+        EXPECT_TRUE(page->isItemEnabled(OrvueRoutingTable::kNew));
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(NetworkSettingsFlow, ModifyOfAnUnnumberedRouteOpensOnUnnumbered) {
+    if (!tesk::HasFeature(53, 0) || !tesk::UsesPppTimeSlots()) GTEST_SKIP() << "profile without PPP routes";
+    autoConfigure({0, 1});
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        auto& routes = *page->Routes();
+        ASSERT_NE(routes.newRoute("10.7.0.0", "255.255.0.0", "PPP1"), -1);
+        const auto before = rows(routes);
+        routes.SelectRows({routes.GetItemCount() - 1});
+        entry(
+            [](OrvueNewRoutingDlg& d) {
+                EXPECT_EQ(d.checkedRadioButton(OrvueNewRoutingDlg::kNumbered, OrvueNewRoutingDlg::kUnnumbered),
+                          OrvueNewRoutingDlg::kUnnumbered);
+                EXPECT_FALSE(d.control(OrvueNewRoutingDlg::kNextHop)->isVisibleTo(&d));
+                EXPECT_EQ(d.itemText(OrvueNewRoutingDlg::kInterfaces), "PPP1");
+                press(d, fw::IdOk);
+            },
+            [page] { page->OnModifyRoute(); });
+        EXPECT_EQ(rows(routes), before);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(NetworkSettingsFlow, AllPppAutoConfiguredOffersOnlyTheList) {
+    if (!tesk::HasFeature(53, 0) || !tesk::UsesPppTimeSlots()) GTEST_SKIP() << "profile without PPP routes";
+    autoConfigure({0, 1, 2});
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        entry(
+            [](OrvueNewRoutingDlg& d) {
+                EXPECT_FALSE(d.control(OrvueNewRoutingDlg::kNextHop)->isVisibleTo(&d));
+                EXPECT_FALSE(d.control(OrvueNewRoutingDlg::kNumbered)->isVisibleTo(&d));
+                EXPECT_TRUE(d.control(OrvueNewRoutingDlg::kInterfaces)->isVisibleTo(&d));
+                d.setItemText(OrvueNewRoutingDlg::kDestination, "10.6.0.0");
+                d.setItemText(OrvueNewRoutingDlg::kMask, "255.255.0.0");
+                press(d, fw::IdOk);
+            },
+            [page] { page->OnNewRoute(); });
+        const auto shown = rows(*page->Routes());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), "10.6.0.0/255.255.0.0>PPP0");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+class TreskNetworkSettings : public tesktest::NodeSettingsFlow {
+public:
+    TreskNetworkSettings() : NodeSettingsFlow("tresk_single") {}
+};
+
+TEST_F(TreskNetworkSettings, OtherNodeTypesNeitherReadNorShowTheTimeSlots) {
+    EXPECT_FALSE(tesk::UsesPppTimeSlots());
+    // Even a value that would mean automatic configuration changes nothing here.
+    link.node().setValue("k:6,2,200,1,1,1,11,0,3", "4261412864");
+    tesktest::ModalWatch<CCfgPropertySheet> watch([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueIPSettings>(s);
+        ASSERT_NE(page, nullptr);
+        for (int id : {OrvueIPSettings::kPpp0Ip, OrvueIPSettings::kPpp0Mask, OrvueIPSettings::kPpp1Ip,
+                       OrvueIPSettings::kPpp2Mask})
+            EXPECT_TRUE(page->control(id)->isVisibleTo(page)) << id;
+        s.pressButton(fw::IdCancel);
+    });
+    tesk::OpenNetworkSettingsSheet();
+    EXPECT_EQ(watch.count(), 1);
+    for (const char* tsa : {"k:6,2,200,1,1,1,11,0,3", "k:6,2,200,1,1,1,12,0,3", "k:6,2,200,1,1,1,13,0,3"})
+        EXPECT_TRUE(sent(tsa).empty()) << tsa;
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The program connected to a simulated node with the settings windows installed, for the tests of
+// the settings sheets and dialogs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/SelectObjDlg.h"
+#include "nodesim/src/SimNode.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace tesktest {
+
+class NodeSettingsFlow : public ConnectFlow {
+public:
+    explicit NodeSettingsFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        connectNode();
+    }
+    // Starts the program and connects it to the node.
+    void connectNode() {
+        if (!indoorVersion.empty()) familytest::KnownVersions(link.node(), indoorVersion);
+        tesk::installNodeSettings();
+        ASSERT_TRUE(start());
+        ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_EQ(app->GetConnectionState(), 2);
+        link.node().clearReceived();
+    }
+    void TearDown() override {
+        tesk::nodeSettingsSeams() = {};
+        ConnectFlow::TearDown();
+    }
+    // The commands the node received that start with prefix.
+    std::vector<std::string> sent(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& t : link.node().received())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
+    }
+    // The sheet's page of that class, made the active one; null when the sheet has none.
+    template <class Page>
+    static Page* find(CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i)
+            if (auto* p = dynamic_cast<Page*>(s.page(i))) {
+                s.setActivePage(i);
+                return p;
+            }
+        return nullptr;
+    }
+
+    // Indoor-unit software to give the node before connecting (empty: the usual).
+    std::string indoorVersion;
+};
+
+}  // namespace tesktest

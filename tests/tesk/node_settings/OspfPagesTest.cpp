@@ -1,0 +1,239 @@
+// The OSPF pages against the simulated node: key validation, the area ID combos, the interface
+// dialog, and areas, ranges and virtual links that a fresh read shows after OK.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CfgItems/tables/OSPFArea.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/BinderPage.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OspfPages.h"
+#include "node-settings/SelectObjDlg.h"
+#include "node-settings/UnitSheets.h"
+#include "nodesim/src/SimNode.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/CfgCtrlTables.h"
+
+namespace {
+
+void press(fw::Dialog& d, int id) {
+    d.control<QPushButton>(id)->click();
+}
+
+TEST(OspfRules, AuthenticationValidation) {
+    const struct {
+        int type;
+        std::string data;
+        bool ok;
+    } cases[] = {
+        {0, "", true},
+        {0, "x", false},
+        {1, "", false},
+        {1, "12345678", true},
+        {1, "123456789", false},
+        {2, "1234567890123456", true},
+        {2, "12345678901234567", false},
+        {2, "", false},
+        {2, "ab,cd", false},   // would split the node command
+        {1, "ab\rcd", false},  // would end it
+        {2, std::string("ab\0c", 4), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tesk::IsValidOspfKey(c.type, c.data), c.ok) << c.type << " [" << c.data << "]";
+}
+
+class OspfFlow : public tesktest::NodeSettingsFlow {
+public:
+    // Indoor-unit software with OSPF.
+    OspfFlow() { indoorVersion = "OVU190003 C1"; }
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        if (!tesk::HasFeature(70, 0)) GTEST_SKIP() << "node without OSPF";
+    }
+    // Runs act on the OSPF page of the network settings sheet; act ends the sheet.
+    void onPage(const std::function<void(OrvueOSPF&, CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i)
+                if (auto* p = dynamic_cast<OrvueOSPF*>(s.page(i))) {
+                    s.setActivePage(i);
+                    act(*p, s);
+                    return;
+                }
+            ADD_FAILURE() << "no OSPF page";
+            s.pressButton(fw::IdCancel);
+        });
+        tesk::OpenNetworkSettingsSheet();
+        EXPECT_EQ(watch.count(), 1);
+    }
+    template <class Dlg>
+    static void withDialog(const std::function<void(Dlg&)>& act, const std::function<void()>& open) {
+        tesktest::ModalWatch<Dlg> watch([&](Dlg& d) { act(d); });
+        open();
+        EXPECT_EQ(watch.count(), 1);
+    }
+    static void newArea(OrvueOSPF& page, const char* id, int type = -1) {
+        withDialog<OrvueNewOSPFAreaDlg>(
+            [&](OrvueNewOSPFAreaDlg& d) {
+                EXPECT_EQ(d.itemText(OrvueNewOSPFAreaDlg::kType), "stub");
+                d.setItemText(OrvueNewOSPFAreaDlg::kAreaId, id);
+                if (type >= 0) d.control<QComboBox>(OrvueNewOSPFAreaDlg::kType)->setCurrentIndex(type);
+                press(d, fw::IdOk);
+            },
+            [&] { page.OnNewArea(); });
+    }
+    static std::vector<std::string> areaRows(OrvueOSPF& page) {
+        std::vector<std::string> out;
+        auto& a = *page.Areas();
+        for (int r = 0; r < a.GetItemCount(); ++r) out.push_back(a.GetItemText(r, 1) + "|" + a.GetItemText(r, 2) + "|" + a.GetItemText(r, 3));
+        return out;
+    }
+    static std::vector<std::string> comboEntries(OrvueOSPF& page, int n) {
+        std::vector<std::string> out;
+        auto* c = page.control<QComboBox>(OrvueOSPF::kAreaId[n]);
+        for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
+        return out;
+    }
+};
+
+TEST_F(OspfFlow, AreasRangesAndLinksReachTheNodeAndReadBack) {
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        // Without an area a range has no parent.
+        if (page.Areas()->GetItemCount() == 0) {
+            EXPECT_FALSE(page.isItemEnabled(OrvueOSPF::kNewRange));
+        }
+        newArea(page, "0.0.0.7", 1);
+        EXPECT_TRUE(page.isItemEnabled(OrvueOSPF::kNewRange));
+        withDialog<OrvueNewOSPFRangeDlg>(
+            [](OrvueNewOSPFRangeDlg& d) {
+                d.setItemText(OrvueNewOSPFRangeDlg::kAddress, "10.7.0.0");
+                d.setItemText(OrvueNewOSPFRangeDlg::kMask, "255.255.0.0");
+                press(d, fw::IdOk);
+            },
+            [&] { page.OnNewRange(); });
+        withDialog<OrvueNewOSPFVLink>(
+            [](OrvueNewOSPFVLink& d) {
+                d.setItemText(OrvueNewOSPFVLink::kDestination, "10.0.0.9");
+                d.setItemText(OrvueNewOSPFVLink::kArea, "0.0.0.7");
+                press(d, fw::IdOk);
+            },
+            [&] { page.OnAddLink(); });
+        s.pressButton(fw::IdOk);
+    });
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        const auto rows = areaRows(page);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "0.0.0.7|normal|"), rows.end()) << ::testing::PrintToString(rows);
+        bool range = false;
+        for (const auto& r : rows) range = range || r.find("10.7.0.0") != std::string::npos;
+        EXPECT_TRUE(range) << ::testing::PrintToString(rows);
+        bool linkShown = false;
+        auto& links = *page.Links();
+        for (int r = 0; r < links.GetItemCount(); ++r)
+            linkShown = linkShown || (links.GetItemText(r, 0) == "10.0.0.9" && links.GetItemText(r, 1) == "0.0.0.7");
+        EXPECT_TRUE(linkShown);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(OspfFlow, RemovingAnAreaRefillsTheCombosAndReselectsTheFirst) {
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        newArea(page, "0.0.0.21");
+        newArea(page, "0.0.0.22");
+        auto* combo = page.control<QComboBox>(OrvueOSPF::kAreaId[0]);
+        for (int n = 0; n < 4; ++n) {
+            const auto entries = comboEntries(page, n);
+            EXPECT_NE(std::find(entries.begin(), entries.end(), "0.0.0.22"), entries.end()) << n;
+        }
+        combo->setCurrentIndex(combo->findText(QStringLiteral("0.0.0.22")));
+        auto& areas = *page.Areas();
+        int row = -1;
+        for (int r = 0; r < areas.GetItemCount(); ++r)
+            if (areas.GetItemText(r, 1) == "0.0.0.22") row = r;
+        ASSERT_GE(row, 0);
+        areas.SelectRows({row});
+        page.UpdateAreaButtons();
+        EXPECT_TRUE(page.isItemEnabled(OrvueOSPF::kModifyArea));
+        page.OnRemoveArea();
+        const auto entries = comboEntries(page, 0);
+        EXPECT_EQ(std::find(entries.begin(), entries.end(), "0.0.0.22"), entries.end());
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(combo->currentText().toStdString(), entries.front());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(OspfFlow, UncheckedInterfaceStoresNoArea) {
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        newArea(page, "0.0.0.31");
+        for (int n : {0, 2}) {
+            page.checkButton(OrvueOSPF::kUse[n], 1);
+            page.OnUseOspf(n);
+            auto* c = page.control<QComboBox>(OrvueOSPF::kAreaId[n]);
+            c->setCurrentIndex(c->findText(QStringLiteral("0.0.0.31")));
+        }
+        page.checkButton(OrvueOSPF::kUse[2], 0);
+        page.OnUseOspf(2);
+        EXPECT_FALSE(page.isItemEnabled(OrvueOSPF::kAreaId[2]));
+        EXPECT_TRUE(page.isItemEnabled(OrvueOSPF::kAreaId[0]));
+        s.pressButton(fw::IdOk);
+    });
+    // 0.0.0.31 = 31: sent for eth0 (sub-block 10), not for ppp1 (12).
+    EXPECT_EQ(sent("k:6,2,200,6,2,10,1,1,"), std::vector<std::string>{"k:6,2,200,6,2,10,1,1,31"});
+    EXPECT_TRUE(sent("k:6,2,200,6,2,12,1,1,").empty());
+}
+
+TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
+    onPage([this](OrvueOSPF& page, CCfgPropertySheet& s) {
+        const OspfInterfaceValues before = page.InterfaceValues();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        withDialog<OrvueOSPFInterfaceSettings>(
+            [](OrvueOSPFInterfaceSettings& d) {
+                auto* type = d.control<QComboBox>(OrvueOSPFInterfaceSettings::kType[1]);
+                auto* data = d.control<QLineEdit>(OrvueOSPFInterfaceSettings::kData[1]);
+                EXPECT_EQ(data->echoMode(), QLineEdit::Password);
+                type->setCurrentIndex(2);
+                data->setText(QStringLiteral("123456789012"));
+                type->setCurrentIndex(1);  // 12 characters under "password"
+                press(d, fw::IdOk);
+                EXPECT_FALSE(d.isFinished());
+                type->setCurrentIndex(0);  // "none" with a text
+                press(d, fw::IdOk);
+                EXPECT_FALSE(d.isFinished());
+                d.setItemText(OrvueOSPFInterfaceSettings::kMetric[3], "77");
+                press(d, fw::IdCancel);
+            },
+            [&] { page.OnMoreInterfaceSettings(); });
+        EXPECT_EQ(ui.messages().size(), 2u);
+        for (const auto& m : ui.messages()) EXPECT_EQ(m.text, "Invalid password.");
+        EXPECT_EQ(page.InterfaceValues(), before);
+        for (unsigned sb : {10u, 11u, 12u, 13u})
+            for (unsigned id : {1583u, 1584u, 1585u, 1586u})
+                if (CCfgObject* item = app->GetNodePtr()->SeekCfgObject(0, id, sb, static_cast<unsigned>(-1))) {
+                    EXPECT_FALSE(item->IsModified()) << id << "/" << sb;
+                }
+        // A change that passes is stored at once, and only that item is marked.
+        withDialog<OrvueOSPFInterfaceSettings>(
+            [](OrvueOSPFInterfaceSettings& d) {
+                d.setItemText(OrvueOSPFInterfaceSettings::kMetric[3], "77");
+                press(d, fw::IdOk);
+            },
+            [&] { page.OnMoreInterfaceSettings(); });
+        EXPECT_EQ(page.InterfaceValues().interfaces[3].metric, 77u);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(sent("k:6,2,200,6,2,13,5,1,"), std::vector<std::string>{"k:6,2,200,6,2,13,5,1,77"});
+    for (int sb : {10, 11, 12, 13}) {
+        EXPECT_TRUE(sent("m:6,2,200,6,2," + std::to_string(sb) + ",3,2,1,").empty()) << sb;
+        EXPECT_TRUE(sent("k:6,2,200,6,2," + std::to_string(sb) + ",3,1,1,").empty()) << sb;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The node clock: its requests, the wall-clock time it writes whatever the computer's zone, and the
+// dialog against the simulated node (running pickers, read and write failures).
+#include <gtest/gtest.h>
+
+#include <QDateTimeEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SelectObjDlg.h"
+#include "node-settings/SetClockDlg.h"
+#include "nodesim/src/SimNode.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+// A time zone for the test's length.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_old) setenv("TZ", m_old->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST(NodeClock, WriteRequestCarriesTheTimeBigEndianAndEndsWithCr) {
+    const auto zero = CNESClock::WriteRequest(0);
+    std::vector<std::uint8_t> expected{'k', ':', '1', '1', ',', '5', '0', ',', '3', '0', ',', '1', 0x00, '1', 0x00, 0x08};
+    expected.insert(expected.end(), 8, 0x00);
+    expected.push_back(0x0D);
+    EXPECT_EQ(zero, expected);
+    const auto time = CNESClock::WriteRequest(0x0102030405060708ull);
+    ASSERT_EQ(time.size(), 25u);
+    EXPECT_EQ(std::vector<std::uint8_t>(time.begin() + 16, time.begin() + 24),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(NodeClock, WallClockIsWrittenWithoutTheZoneOffset) {
+    for (const char* tz : {"EET-2", "JST-9", "UTC0", "EST5EDT"}) {
+        ScopedTimeZone zone(tz);
+        // 2000-01-01 12:00:00 counted from 1970-01-01 00:00:00, no offset applied.
+        EXPECT_EQ(tesk::WallClockToNodeTime(QDate(2000, 1, 1), QTime(12, 0, 0)), 946728000000ull) << tz;
+        // A summer date: no daylight saving either.
+        EXPECT_EQ(tesk::WallClockToNodeTime(QDate(2020, 7, 1), QTime(0, 0, 30, 999)), 1593561630000ull) << tz;
+    }
+}
+
+class SetClockFlow : public tesktest::NodeSettingsFlow {
+protected:
+    // Runs the dialog from the main window's command.
+    int run(const std::function<void(CSetClock&)>& act) {
+        tesktest::ModalWatch<CSetClock> watch([&](CSetClock& d) { act(d); });
+        app->GetMainFrame()->runCommand(32188);
+        return watch.count();
+    }
+    std::string clockValue() { return link.node().value("sim:clock").value_or("<none>"); }
+    static void press(CSetClock& d, int id) { d.control<QPushButton>(id)->click(); }
+};
+
+TEST_F(SetClockFlow, SetsTheEnteredWallClockFromAZoneEastOfUtc) {
+    ScopedTimeZone zone("EET-2");
+    EXPECT_EQ(run([](CSetClock& d) {
+                  EXPECT_EQ(d.itemText(CSetClock::kCurrent).empty(), false);
+                  EXPECT_NE(d.itemText(CSetClock::kCurrent), "Not readable");
+                  d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2000, 1, 1));
+                  d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(12, 0, 0));
+                  press(d, fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(clockValue(), "946728000000");
+}
+
+TEST_F(SetClockFlow, PickersRunUntilTheUserEditsOne) {
+    run([](CSetClock& d) {
+        ASSERT_TRUE(d.IsRunning());
+        auto* date = d.control<QDateEdit>(CSetClock::kDate);
+        auto* time = d.control<QTimeEdit>(CSetClock::kTime);
+        {
+            const QSignalBlocker b1(date), b2(time);
+            date->setDate(QDate(2010, 12, 31));
+            time->setTime(QTime(23, 59, 59));
+        }
+        d.OnTick();
+        EXPECT_EQ(d.PickedDate(), QDate(2011, 1, 1));
+        EXPECT_EQ(d.PickedTime(), QTime(0, 0, 0));
+        EXPECT_TRUE(d.IsRunning());
+        // The user changes only the date: the time stays where it was.
+        date->setDate(QDate(2011, 2, 3));
+        EXPECT_FALSE(d.IsRunning());
+        EXPECT_EQ(d.PickedTime(), QTime(0, 0, 0));
+        // Dates after 17 January 2038 are not taken.
+        date->setDate(QDate(2038, 6, 1));
+        EXPECT_LE(d.PickedDate(), QDate(2038, 1, 17));
+        press(d, fw::IdCancel);
+    });
+    EXPECT_TRUE(link.node().received().empty() ||
+                std::none_of(link.node().received().begin(), link.node().received().end(),
+                             [](const std::string& t) { return t.rfind("k:11,50,30,1", 0) == 0; }));
+}
+
+TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
+    link.node().injectFault("k:11,50,30,0", sim::Fault::RefuseFunctional);
+    link.node().injectFault("k:11,50,30,1", sim::Fault::RefuseFunctional, 1);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    const std::string before = clockValue();
+    int tries = 0;
+    run([&](CSetClock& d) {
+        EXPECT_EQ(d.itemText(CSetClock::kCurrent), "Not readable");
+        EXPECT_FALSE(d.IsReadable());
+        d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2001, 2, 3));
+        d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(4, 5, 6));
+        press(d, fw::IdOk);  // refused once: stays open
+        ++tries;
+        EXPECT_FALSE(d.isFinished());
+        EXPECT_EQ(d.itemText(CSetClock::kCurrent), "Not readable");
+        press(d, fw::IdOk);
+        ++tries;
+    });
+    EXPECT_EQ(tries, 2);
+    std::vector<std::string> texts;
+    for (const auto& m : ui.messages()) texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cannot read the network element clock.",
+                                               "Cannot set the network element clock."}));
+    EXPECT_NE(before, clockValue());
+    EXPECT_EQ(clockValue(), std::to_string(tesk::WallClockToNodeTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
+}
+
+}  // namespace
