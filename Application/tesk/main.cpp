@@ -5,6 +5,7 @@
 #include "cross-connections/CcoInstall.h"
 #include "node-settings/SelectObjDlg.h"
 #include "report/RpvCore.h"
+#include "software/SwmWindow.h"
 #include "nodesim/src/InProcess.h"
 #include "shell/connect/Connection.h"
 #include "shell/connect/OvraLog.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     tesk::installNodeSettings();
     tesk::installCrossConnections();
     tesk::installReportWindow();
+    tesk::installSoftwareWindow();
     tesk::installOvraLogWindow();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
