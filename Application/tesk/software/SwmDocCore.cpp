@@ -114,6 +114,10 @@ bool CSwmDocCore::GetReleaseName(int unit, int softwareId, std::string& name) co
         return false;
     }
     item->GetValueAsString(name);
+    return SwmUsableReleaseName(name);
+}
+
+bool SwmUsableReleaseName(std::string& name) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });

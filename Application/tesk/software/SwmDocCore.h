@@ -67,8 +67,8 @@ public:
     // The "SWDL continue" setting passed to downloads (true without a settings record).
     void SetResumeSetting(std::function<bool()> resume) { m_resume = std::move(resume); }
 
-    bool IsDownloadContinueSupported(int unit) const;
-    bool GetReleaseName(int unit, int softwareId, std::string& name) const;
+    virtual bool IsDownloadContinueSupported(int unit) const;
+    virtual bool GetReleaseName(int unit, int softwareId, std::string& name) const;
     // Reads the bank's release-name item once from the node; true when nothing was missing.
     virtual bool RefreshReleaseName(int unit, int softwareId);
 
@@ -100,6 +100,9 @@ private:
     CQel* m_model = nullptr;
     std::function<bool()> m_resume;
 };
+
+// Trims the item's text; false when it names no release (empty or "Not Available" in any case).
+bool SwmUsableReleaseName(std::string& name);
 
 // The release-name item of a bank: 1632 for bank 0, 1633 for every other.
 constexpr unsigned SwmReleaseNameItem(int softwareId) {
