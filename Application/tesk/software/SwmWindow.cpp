@@ -166,6 +166,9 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
     connect(m_banks, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_filling) syncSelection();
     });
+    connect(m_banks, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling) syncSelection();
+    });
     connect(m_banks, &QTreeWidget::itemDoubleClicked, this, [this] { openProperties(); });
     connect(m_tasks, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (m_filling) return;
