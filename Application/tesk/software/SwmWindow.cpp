@@ -112,6 +112,11 @@ CSwmDoc::CSwmDoc() {
 
 CSwmDoc::~CSwmDoc() = default;
 
+bool CSwmDoc::SaveModified() {
+    auto* view = dynamic_cast<CSwmWindow*>(GetFirstView());
+    return !view || view->Logic().QueryCloseTasks() == 1;
+}
+
 // ---------------------------------------------------------------- window
 
 CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_core(core), m_logic(core, *this) {
@@ -468,7 +473,11 @@ void CSwmWindow::OnCopy() {
 void CSwmWindow::OnClose() {
     if (!m_logic.CanCloseWindow()) return;
     if (m_logic.QueryCloseTasks() != 1) return;
-    if (QWidget* frame = window() != this ? parentWidget() : nullptr) frame->close();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CapwChildFrame*>(w)) {
+            frame->close();
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- printing

@@ -40,6 +40,8 @@ public:
     CSwmDoc();
     ~CSwmDoc() override;
     void SetTitle(const std::string&) override { CapwDocument::SetTitle("Software"); }
+    // Closing stops the running task, after asking.
+    bool SaveModified() override;
     CSwmDocCore& Core() { return *m_core; }
 
 private:

@@ -545,3 +545,22 @@ TEST_F(SwmLogicTest, PrintTextUsesTheUnitsOwnProgramId) {
     EXPECT_NE(text.find("\tP1OWN\tR2A\t"), std::string::npos);
     EXPECT_EQ(text.back(), '\r');
 }
+
+TEST_F(SwmLogicTest, CancelInTheCloseQuestionKeepsTheRunningTask) {
+    addRow(bank(3, 0, 0, 2), true);
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_NE(logic.ActiveTask(), nullptr);
+    ui.ok = false;
+    EXPECT_EQ(logic.QueryCloseTasks(), 0);
+    EXPECT_NE(logic.ActiveTask(), nullptr);
+    EXPECT_TRUE(doc.stopped.empty());
+    ui.ok = true;
+    EXPECT_EQ(logic.QueryCloseTasks(), 1);
+    EXPECT_EQ(doc.stopped.size(), 1u);
+    EXPECT_TRUE(logic.Tasks().empty());
+    // Nothing to ask once the tasks are gone.
+    const std::size_t asked = ui.questions.size();
+    EXPECT_EQ(logic.QueryCloseTasks(), 1);
+    EXPECT_EQ(ui.questions.size(), asked);
+}
