@@ -101,7 +101,7 @@ void CSwmTextProgressCtrl::paintEvent(QPaintEvent*) {
 
 CSwmDoc::CSwmDoc() {
     CTeskApp* app = AfxGetTeskApp();
-    m_core = std::make_unique<CSwmDocCore>(app ? app->GetCommCore() : nullptr, app ? app->GetModel() : nullptr);
+    m_core = std::make_shared<CSwmDocCore>(app ? app->GetCommCore() : nullptr, app ? app->GetModel() : nullptr);
     m_core->SetResumeSetting([] {
         CTeskApp* a = AfxGetTeskApp();
         CRegistryInfo* r = a ? a->GetRegistryInfo() : nullptr;
@@ -118,6 +118,10 @@ bool CSwmDoc::SaveModified() {
 }
 
 // ---------------------------------------------------------------- window
+
+CSwmWindow::CSwmWindow(std::shared_ptr<CSwmDocCore> core, QWidget* parent) : CSwmWindow(*core, parent) {
+    m_keep = std::move(core);
+}
 
 CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_core(core), m_logic(core, *this) {
     auto* outer = new QVBoxLayout(this);
@@ -727,7 +731,7 @@ void tesk::installSoftwareWindow() {
     kind.view = [](CapwDocument& doc) -> QWidget* {
         auto* swm = dynamic_cast<CSwmDoc*>(&doc);
         if (!swm) return nullptr;
-        auto* view = new CSwmWindow(swm->Core());
+        auto* view = new CSwmWindow(swm->SharedCore());
         QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
         return view;
     };

@@ -43,9 +43,12 @@ public:
     // Closing stops the running task, after asking.
     bool SaveModified() override;
     CSwmDocCore& Core() { return *m_core; }
+    // The window's frame may outlive the document for a moment (it is deleted later): the window
+    // shares the core.
+    std::shared_ptr<CSwmDocCore> SharedCore() { return m_core; }
 
 private:
-    std::unique_ptr<CSwmDocCore> m_core;
+    std::shared_ptr<CSwmDocCore> m_core;
 };
 
 class CSwmPropertyWindow;
@@ -53,6 +56,7 @@ class CSwmPropertyWindow;
 class CSwmWindow : public QWidget, public fw::CommandTarget, public SwmUi, public fw::Printout {
 public:
     explicit CSwmWindow(CSwmDocCore& core, QWidget* parent = nullptr);
+    explicit CSwmWindow(std::shared_ptr<CSwmDocCore> core, QWidget* parent = nullptr);
     ~CSwmWindow() override;
 
     CSwmWindowLogic& Logic() { return m_logic; }
@@ -99,6 +103,7 @@ private:
     void changeUserLabel();
     void contextMenu(const QPoint& pos);
 
+    std::shared_ptr<CSwmDocCore> m_keep;
     CSwmDocCore& m_core;
     CSwmWindowLogic m_logic;
     QTreeWidget* m_banks = nullptr;
