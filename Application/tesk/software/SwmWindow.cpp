@@ -668,10 +668,14 @@ CSwmSettingsDlg::CSwmSettingsDlg(QWidget* parent) : QDialog(parent) {
     m_channel->setRange(0, 15);
     m_channel->setValue(reg ? reg->m_nChannelNumber : 0);
     m_hint = new QLabel(this);
-    auto* channelRow = new QHBoxLayout;
-    channelRow->addWidget(m_channel);
-    channelRow->addWidget(m_hint);
+    auto* channelRow = new QWidget(this);
+    auto* channelLayout = new QHBoxLayout(channelRow);
+    channelLayout->setContentsMargins(0, 0, 0, 0);
+    channelLayout->addWidget(m_channel);
+    channelLayout->addWidget(m_hint);
     form->addRow("Fenk &virtual channel:", channelRow);
+    // The label's mnemonic reaches the edit, not the row.
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(channelRow))) label->setBuddy(m_channel);
     m_packet = new QSpinBox(this);
     m_packet->setRange(0, 9999);
     m_packet->setValue(reg ? reg->m_nSwdlPacketSize : 512);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <atomic>
 #include <cstdlib>
@@ -135,4 +137,26 @@ TEST(SwmWindow, StaysResponsiveDuringABigDownloadAndStopWorks) {
     EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
     doc.StopTransaction(0);
     for (const auto& m : answers.messages()) ADD_FAILURE() << m.text;
+}
+
+TEST(SwmSettingsDlg, PacketSizeAndChannelChecks) {
+    fw::test::ScriptedInteraction answers;
+    CSwmSettingsDlg dlg;
+    dlg.Channel()->setValue(12);
+    EXPECT_EQ(dlg.Hint()->text(), "(1024 bytes)");
+    answers.answerMessage(fw::IdOk);
+    dlg.accept();  // channel 12 is out of range
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    dlg.Channel()->setValue(3);
+    for (int bad : {31, 951, 33}) {
+        dlg.PacketSize()->setValue(bad);
+        answers.answerMessage(fw::IdOk);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Rejected) << bad;
+    }
+    ASSERT_EQ(answers.messages().size(), 4u);
+    EXPECT_EQ(answers.messages().back().text, "The software packet size must be an even number.");
+    dlg.PacketSize()->setValue(32);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
