@@ -564,3 +564,20 @@ TEST_F(SwmLogicTest, CancelInTheCloseQuestionKeepsTheRunningTask) {
     EXPECT_EQ(logic.QueryCloseTasks(), 1);
     EXPECT_EQ(ui.questions.size(), asked);
 }
+
+TEST_F(SwmLogicTest, AFinishedTaskRemovesItsOwnSelectionEntryOnly) {
+    addRow(bank(3, 0, 0, 2), true);
+    addRow(bank(4, 0, 0, 2));
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    const long download = active();
+    // Activation of another bank while the download runs replaces the core's selection.
+    logic.SelectOnly(1);
+    logic.Rows()[1].unit->SetActivity(2);
+    logic.Activate();
+    ASSERT_EQ(doc.Core().GetSelectionList().size(), 1u);
+    CSwmSwUnit* activated = doc.Core().GetSelectionList()[0]->GetReference();
+    logic.OnCoreReport(step(download, -1, -1));
+    ASSERT_EQ(doc.Core().GetSelectionList().size(), 1u);
+    EXPECT_EQ(doc.Core().GetSelectionList()[0]->GetReference(), activated);
+}
