@@ -6,6 +6,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "report/RpvCore.h"
 #include "scripts/ScrFrame.h"
+#include "software/SwmWindow.h"
 #include "nodesim/src/InProcess.h"
 #include "shell/connect/Connection.h"
 #include "shell/connect/OvraLog.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     tesk::installNodeSettings();
     tesk::installCrossConnections();
     tesk::installReportWindow();
+    tesk::installSoftwareWindow();
     tesk::installOvraLogWindow();
     tesk::installNodeOperations();
     tesk::installFrameTools();

@@ -358,3 +358,26 @@ TEST(SwmSoftwareFile, PropertyTexts) {
     f.GetReleaseDateString(s);
     EXPECT_EQ(s, "01.02.2010");
 }
+
+TEST(DunmereTransactions, SelectionIsSnapshotAtRegistration) {
+    auto unit = std::make_shared<CSwmSwUnit>();
+    unit->SetFE(7);
+    std::vector<CSwmSelItem*> list;
+    for (int i = 0; i < 2; ++i) {
+        auto* item = new CSwmSelItem;
+        item->SetItemIndex(i);
+        item->SetReference(unit.get());
+        item->SetAssociatedFileName("image.bin");
+        list.push_back(item);
+    }
+    CSwmTransaction t;
+    t.TakeSelectionSnapshot(list);
+    // The user clears the core's selection while the transaction still walks it.
+    for (CSwmSelItem* item : list) delete item;
+    list.clear();
+    const auto seen = t.GetSelectionList();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1]->GetItemIndex(), 1);
+    EXPECT_EQ(seen[0]->GetReference(), unit.get());
+    EXPECT_EQ(seen[0]->GetAssociatedFileName(), "image.bin");
+}

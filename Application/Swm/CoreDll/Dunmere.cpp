@@ -268,6 +268,7 @@ CSwmCallback* CDunmere::chooseCallback(CSwmCallback* given) {
 }
 
 long CDunmere::registerTransaction(std::unique_ptr<CSwmTransaction> t, short unit, CSwmCallback* callback) {
+    t->TakeSelectionSnapshot(m_selections);
     return m_manager.Register(std::move(t), unit, chooseCallback(callback));
 }
 

@@ -104,8 +104,20 @@ void CSwmTransaction::ReopenConnection() {
 }
 
 std::vector<CSwmSelItem*> CSwmTransaction::GetSelectionList() const {
+    if (m_hasSnapshot) {
+        std::vector<CSwmSelItem*> out;
+        for (const auto& item : m_snapshot) out.push_back(item.get());
+        return out;
+    }
     CDunmere* core = Core();
     return core ? core->GetSelectionList() : std::vector<CSwmSelItem*>();
+}
+
+void CSwmTransaction::TakeSelectionSnapshot(const std::vector<CSwmSelItem*>& items) {
+    m_snapshot.clear();
+    for (CSwmSelItem* item : items)
+        if (item) m_snapshot.push_back(std::make_unique<CSwmSelItem>(*item));
+    m_hasSnapshot = true;
 }
 
 void CSwmTransaction::GetDistinctUnits(std::map<short, CSwmSwUnit*>& units) const {

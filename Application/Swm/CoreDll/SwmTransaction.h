@@ -50,7 +50,9 @@ public:
     static void AddFarEndPrefix(short unit, std::string& command);
     long DecodeAnswer();
     void ReopenConnection();
+    // The selection as it stood at registration: the user may change the core's list meanwhile.
     std::vector<CSwmSelItem*> GetSelectionList() const;
+    void TakeSelectionSnapshot(const std::vector<CSwmSelItem*>& items);
     void GetDistinctUnits(std::map<short, CSwmSwUnit*>& units) const;
     // Sends command with the busy-node retry: false when all five tries found the node busy.
     bool SendWithBusyRetry(short target, const std::string& command);
@@ -89,6 +91,8 @@ protected:
     std::vector<std::uint8_t> m_answer;
     int m_answerLength = 0;
     long m_lastResult = 0;
+    std::vector<std::unique_ptr<CSwmSelItem>> m_snapshot;
+    bool m_hasSnapshot = false;
 };
 
 class CSwmTransMngr {

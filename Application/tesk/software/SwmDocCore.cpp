@@ -1,0 +1,176 @@
+#include "SwmDocCore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFem.h"
+
+int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::intptr_t* data) {
+    SSwmTransactionReport r;
+    r.tid = tid;
+    r.event = event;
+    if (data) {
+        r.hasData = true;
+        // Event 1 carries {code, argument}, event 6 {step, item, unit address}; the window never uses
+        // the address. Other events pass the transfer's own data: only its first word is sure.
+        const int n = (event == SWM_REPORT_ERROR || event == SWM_REPORT_STEP) ? 2 : 1;
+        for (int i = 0; i < n; ++i) r.data[i] = static_cast<long>(data[i]);
+    }
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (m_sink) m_sink(r);
+    return 0;
+}
+
+void CDunmereCallback::SetSink(std::function<void(const SSwmTransactionReport&)> sink) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_sink = std::move(sink);
+}
+
+CSwmDocCore::CSwmDocCore(COvraCore* link, CQel* model) : m_core(&m_callback), m_link(link), m_model(model) {
+    if (link) m_core.AttachOvraCore(link);
+    if (model) m_core.AttachQEL(model);
+}
+
+CSwmDocCore::~CSwmDocCore() {
+    m_callback.SetSink(nullptr);
+    m_core.DetachOvraCore();
+    m_core.DetachQEL();
+}
+
+long CSwmDocCore::RegisterSWSWCompatibilityRead(int index) {
+    if (index < 0) return -1;
+    return keep(m_core.RegisterSWSWCompatibilityRead(index));
+}
+long CSwmDocCore::RegisterHWSWCompatibilityRead(int index) {
+    if (index < 0) return -1;
+    return keep(m_core.RegisterHWSWCompatibilityRead(index));
+}
+long CSwmDocCore::RegisterHWHWCompatibilityRead(int index) {
+    if (index < 0) return -1;
+    return keep(m_core.RegisterHWHWCompatibilityRead(index));
+}
+
+long CSwmDocCore::RegisterDownload(const std::string& path) {
+    const bool resume = m_resume ? m_resume() : true;
+    return keep(m_core.RegisterDownload(path, resume));
+}
+
+long CSwmDocCore::ReadSWConfiguration(int index) {
+    if (index < 0) return -1;
+    const short unit = m_core.GetFENumber(index);
+    RefreshReleaseName(unit, 0);
+    RefreshReleaseName(unit, 1);
+    return keep(m_core.RegisterReadSWConfiguration(index, nullptr));
+}
+
+long CSwmDocCore::RefreshSWConfiguration() {
+    for (CSwmSelItem* item : m_core.GetSelectionList()) {
+        CSwmSwUnit* u = item ? item->GetReference() : nullptr;
+        if (u) RefreshReleaseName(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
+    }
+    return keep(m_core.RegisterFreshSWConfiguration());
+}
+
+long CSwmDocCore::ActivateTransaction() {
+    if (m_tid < 0) return -2;
+    return m_core.ActivateTransaction(m_tid);
+}
+
+CQelFe* CSwmDocCore::FindModelUnit(int unit, bool& farEndOff) const {
+    farEndOff = false;
+    CQelNe* ne = m_model ? m_model->GetNodePtr() : nullptr;
+    if (!ne) return nullptr;
+    if (unit >= 1 && unit <= 998) return ne->FindFe(static_cast<unsigned>(unit));
+    if (unit > 1000) {
+        auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM());
+        if (!fem || !fem->IsFEMEnabled()) {
+            farEndOff = true;
+            return nullptr;
+        }
+        return ne->GetFEM().FindFEMFe(unit / 1000, unit % 1000);
+    }
+    return nullptr;
+}
+
+bool CSwmDocCore::IsDownloadContinueSupported(int unit) const {
+    bool off = false;
+    CQelFe* fe = FindModelUnit(unit, off);
+    return fe && fe->GetSWDLContinueSupport();
+}
+
+bool CSwmDocCore::GetReleaseName(int unit, int softwareId, std::string& name) const {
+    bool off = false;
+    CQelFe* fe = FindModelUnit(unit, off);
+    if (!fe) return false;
+    CCfgObject* item = fe->SeekCfgObject(SwmReleaseNameItem(softwareId), static_cast<unsigned>(-1),
+                                         static_cast<unsigned>(-1));
+    if (!item) {
+        name.clear();
+        return false;
+    }
+    item->GetValueAsString(name);
+    return SwmUsableReleaseName(name);
+}
+
+bool SwmUsableReleaseName(std::string& name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return !name.empty() && lower != "not available";
+}
+
+bool CSwmDocCore::RefreshReleaseName(int unit, int softwareId) {
+    if (!m_model || !m_model->GetNodePtr()) return false;
+    if (unit < 1 || unit == 999 || unit == 1000) return true;
+    bool off = false;
+    CQelFe* fe = FindModelUnit(unit, off);
+    if (off) return true;
+    if (!fe) return false;
+    CCfgObject* item = fe->SeekCfgObject(SwmReleaseNameItem(softwareId), static_cast<unsigned>(-1),
+                                         static_cast<unsigned>(-1));
+    if (item && m_link) {
+        std::vector<char> buffer(1024, 0);
+        item->ReadOnceFromNode(m_link, buffer.data(), 1024, static_cast<unsigned>(unit % 1000),
+                               static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+    }
+    return true;
+}
+
+int CSwmDocCore::ReadProductCode(int unit, std::string& code) {
+    CQelNe* ne = m_model ? m_model->GetNodePtr() : nullptr;
+    if (!ne) return -94;
+    bool off = false;
+    CQelFe* fe = FindModelUnit(unit, off);
+    if (off) return -4217;
+    if (!fe) return -94;
+    unsigned a = 0, b = 0, c = 0;
+    fe->GetSWDLGuid(a, b, c);
+    const unsigned none = static_cast<unsigned>(-1);
+    if (a == none || b == none || c == none) return -95;
+    CCfgObject* item = fe->SeekCfgObject(a, none, none);
+    if (!item) return 0;
+    if (!item->IsReadAlready() && m_link) {
+        if (unit > 1000) item->MakeItBeFarEndCommand(unit / 1000);
+        std::vector<char> buffer(4096, 0);
+        item->ReadFromNode(m_link, buffer.data(), 4096, static_cast<unsigned>(unit % 1000), none, none);
+    }
+    item->GetValueAsString(code);
+    return 1;
+}
+
+bool CSwmDocCore::TestChannel(int unit, long& result, int& available, int& current, std::string& error) {
+    CQelNe* ne = m_model ? m_model->GetNodePtr() : nullptr;
+    if (!ne || !m_link || unit < 1 || unit > 998) return false;
+    CQelFe* fe = ne->FindFe(static_cast<unsigned>(unit));
+    if (!fe) return false;
+    available = -1;
+    current = -1;
+    error.clear();
+    result = fe->SelectSWDLFenkChannel(m_link, 0, available, current, error);
+    return true;
+}

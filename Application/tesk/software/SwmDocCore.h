@@ -1,0 +1,110 @@
+// The software window's hold on the core: the core object, its callback and the transaction id of
+// the last registration, so that "activate" starts exactly that one. No Qt here.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Dunmere.h"
+
+class CQel;
+class CQelFe;
+class CSwmDocCore;
+
+// One core report, copied off the reporting thread (the core's data words live only during the call).
+struct SSwmTransactionReport {
+    long tid = -1;
+    std::uint16_t event = 0;
+    long data[3] = {0, 0, 0};
+    bool hasData = false;
+};
+
+class CDunmereCallback : public CSwmCallback {
+public:
+    int CBSendMenuCommand(short, const std::string&, std::uint8_t*, std::uint16_t) override { return 0; }
+    int CBTransactionReport(long tid, std::uint16_t event, std::intptr_t* data) override;
+    // Where reports go (the window hands them to its own thread); unset, they are dropped.
+    void SetSink(std::function<void(const SSwmTransactionReport&)> sink);
+
+private:
+    std::mutex m_mutex;
+    std::function<void(const SSwmTransactionReport&)> m_sink;
+};
+
+class CSwmDocCore {
+public:
+    CSwmDocCore(COvraCore* link, CQel* model);
+    virtual ~CSwmDocCore();
+    CSwmDocCore(const CSwmDocCore&) = delete;
+    CSwmDocCore& operator=(const CSwmDocCore&) = delete;
+
+    CDunmere& Core() { return m_core; }
+    CDunmereCallback& Callback() { return m_callback; }
+    long CurrentTID() const { return m_tid; }
+    CQel* Model() const { return m_model; }
+    COvraCore* Link() const { return m_link; }
+
+    virtual int ReadFEConfiguration() { return m_core.ReadFEConfiguration(); }
+    virtual int GetNumberOfFEs() const { return m_core.GetNumberOfFEs(); }
+
+    virtual long RegisterSWSWCompatibilityRead(int index);
+    virtual long RegisterHWSWCompatibilityRead(int index);
+    virtual long RegisterHWHWCompatibilityRead(int index);
+    virtual long RegisterDoSTBA() { return keep(m_core.RegisterDoSTBA()); }
+    virtual long RegisterCancelSTBA() { return keep(m_core.RegisterCancelSTBA()); }
+    virtual long RegisterFEsReset() { return keep(m_core.RegisterFEsReset()); }
+    virtual long RegisterErase() { return keep(m_core.RegisterErase()); }
+    virtual long RegisterValidation() { return keep(m_core.RegisterValidation()); }
+    virtual long RegisterCopy() { return keep(m_core.RegisterCopy()); }
+    virtual long RegisterChngUL(const std::string& label) { return keep(m_core.RegisterChngUL(label)); }
+    virtual long RegisterDownload(const std::string& path);
+    virtual long ReadSWConfiguration(int index);
+    virtual long RefreshSWConfiguration();
+    // -2 when the last registration failed.
+    virtual long ActivateTransaction();
+    virtual void StopTransaction(long tid) { m_core.StopTransaction(tid); }
+
+    // The "SWDL continue" setting passed to downloads (true without a settings record).
+    void SetResumeSetting(std::function<bool()> resume) { m_resume = std::move(resume); }
+
+    virtual bool IsDownloadContinueSupported(int unit) const;
+    virtual bool GetReleaseName(int unit, int softwareId, std::string& name) const;
+    // Reads the bank's release-name item once from the node; true when nothing was missing.
+    virtual bool RefreshReleaseName(int unit, int softwareId);
+
+    // The product-code item's value of the unit: 1 found, 0 no item, -94 no unit, -95 no download
+    // items, -4217 a far-end unit while far-end management is off (no verdict possible).
+    virtual int ReadProductCode(int unit, std::string& code);
+    virtual long GetSWPacketInfo(CSwmPacketStateInfo& info, int unit) {
+        return m_core.GetSWPacketInfo(info, static_cast<short>(unit));
+    }
+    // The download channel test of a near-end unit; false when no test applies (no model, no link,
+    // a far-end unit). result < 0 is a failed test.
+    virtual bool TestChannel(int unit, long& result, int& available, int& current, std::string& error);
+
+    // The model unit of a core unit number (near end 1..998, far end hop x 1000 + unit); null when
+    // there is none or far-end management is off.
+    CQelFe* FindModelUnit(int unit, bool& farEndOff) const;
+
+protected:
+    long keep(long tid) {
+        m_tid = tid;
+        return tid;
+    }
+
+private:
+    CDunmereCallback m_callback;
+    CDunmere m_core;
+    long m_tid = -1;
+    COvraCore* m_link = nullptr;
+    CQel* m_model = nullptr;
+    std::function<bool()> m_resume;
+};
+
+// Trims the item's text; false when it names no release (empty or "Not Available" in any case).
+bool SwmUsableReleaseName(std::string& name);
+
+// The release-name item of a bank: 1632 for bank 0, 1633 for every other.
+constexpr unsigned SwmReleaseNameItem(int softwareId) {
+    return softwareId == 0 ? 1632u : 1633u;
+}

@@ -1,0 +1,1059 @@
+#include "SwmOperations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "SwmSoftwareFile.h"
+
+namespace {
+
+std::string format1(const char* f, const std::string& a) {
+    std::string out(f);
+    const auto p = out.find("%s");
+    if (p != std::string::npos) out.replace(p, 2, a);
+    return out;
+}
+std::string formatN(std::string f, const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        const auto p = f.find("%s");
+        if (p == std::string::npos) break;
+        f.replace(p, 2, a);
+    }
+    return f;
+}
+std::string formatD(std::string f, const std::vector<int>& args) {
+    for (int a : args) {
+        const auto p = f.find("%d");
+        if (p == std::string::npos) break;
+        f.replace(p, 2, std::to_string(a));
+    }
+    return f;
+}
+
+const char* kReadFailed = "The software configuration cannot be read because of a communications error.";
+const char* kNoActivation = "Can not create activation transaction.";
+const char* kNoCancelStba = "Can not create 'erase pending state' transaction.";
+const char* kNoErase = "Can not create software erase transaction.";
+const char* kNoValidation = "Can not create validation transaction due to an error.";
+const char* kNoDownload = "Can not create software download transaction.";
+const char* kNoUserLabel = "Can not create 'Change User Label' transaction.";
+const char* kNoCopy = "Cannot create software copy transaction.";
+const char* kCloseTask = "Do you want to close the active task ?";
+
+bool isEmptyBank(const CSwmSwUnit& u) {
+    return u.GetStatus() == 2;
+}
+
+}  // namespace
+
+CSwmWindowLogic::CSwmWindowLogic(CSwmDocCore& doc, SwmUi& ui) : m_doc(doc), m_ui(ui) {}
+
+CSwmWindowLogic::~CSwmWindowLogic() = default;
+
+// ---------------------------------------------------------------- banks list
+
+void CSwmWindowLogic::SelectOnly(int row) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) m_rows[i].selected = static_cast<int>(i) == row;
+    m_focused = row;
+}
+
+int CSwmWindowLogic::SelectedCount() const {
+    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const SwmBankRow& r) { return r.selected; }));
+}
+
+int CSwmWindowLogic::FirstSelected() const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].selected) return static_cast<int>(i);
+    return -1;
+}
+
+std::string CSwmWindowLogic::GetUnitName(const CSwmSwUnit& unit) const {
+    if (unit.GetFEIndex() == -1) return "Hardware Unit";
+    CSwmFE* fe = m_doc.Core().GetFEAt(unit.GetFEIndex());
+    if (!fe || !fe->GetFeName() || !*fe->GetFeName()) return "Hardware Unit";
+    return std::string(fe->GetFeName()) + " - bank " + unit.GetStringSoftwareUnitID();
+}
+
+std::array<std::string, 6> CSwmWindowLogic::GetColumnTexts(const CSwmSwUnit& unit) const {
+    std::array<std::string, 6> t;
+    t[0] = GetUnitName(unit);
+    if (unit.GetHopID() > 0) t[1] = std::to_string(unit.GetHopID());
+    if (!isEmptyBank(unit)) {
+        std::string release;
+        const int id = std::atoi(unit.GetStringSoftwareUnitID().c_str());
+        if (m_doc.GetReleaseName(unit.GetFE(), id, release)) {
+            t[2] = release;
+            t[3] = "-";
+        } else {
+            t[2] = unit.GetStringProgramID();
+            t[3] = unit.GetStringVersion();
+        }
+    }
+    t[4] = unit.GetStringActivity();
+    t[5] = unit.GetStringStatus();
+    return t;
+}
+
+void CSwmWindowLogic::FillBanksList() {
+    m_rows.clear();
+    m_focused = -1;
+    CDunmere::Position pos;
+    for (CSwmSwUnit* u = m_doc.Core().GetSWUnitFirst(pos, -1); u; u = m_doc.Core().GetSWUnitNext(pos, -1)) {
+        SwmBankRow row;
+        row.unit = SwmHoldUnit(u);
+        row.texts = GetColumnTexts(*u);
+        m_rows.push_back(std::move(row));
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const SwmBankRow& a, const SwmBankRow& b) { return a.unit->Compare(*b.unit) < 0; });
+    m_state.loaded = true;
+    m_ui.BanksChanged();
+}
+
+void CSwmWindowLogic::UpdateRowTexts() {
+    CSwmSwUnit* focused = m_focused >= 0 && m_focused < static_cast<int>(m_rows.size())
+                              ? m_rows[static_cast<std::size_t>(m_focused)].unit.get()
+                              : nullptr;
+    for (SwmBankRow& r : m_rows)
+        if (r.unit) r.texts = GetColumnTexts(*r.unit);
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const SwmBankRow& a, const SwmBankRow& b) { return a.unit->Compare(*b.unit) < 0; });
+    m_focused = -1;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].unit.get() == focused) m_focused = static_cast<int>(i);
+    m_ui.BanksChanged();
+}
+
+bool CSwmWindowLogic::BuildSelection(const std::string& path) {
+    int added = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].selected || !m_rows[i].unit) continue;
+        CSwmSwUnit* u = m_rows[i].unit.get();
+        const auto a = u->GetActivity();
+        u->SetActivePendingFlag(false);
+        if (a == 3) {
+            u->SetActivity(5);
+        } else if (a == 1) {
+            u->SetActivity(4);
+            u->SetActivePendingFlag(true);
+        } else {
+            u->SetActivity(4);
+        }
+        auto* item = new CSwmSelItem;
+        item->SetItemIndex(static_cast<int>(i));
+        item->SetReference(u);
+        item->SetAssociatedFileName(path);
+        if (m_doc.Core().AddSelection(item) >= 0) ++added;
+    }
+    return added > 0;
+}
+
+// ---------------------------------------------------------------- operations
+
+int CSwmWindowLogic::OnInitialUpdate() {
+    if (m_doc.ReadFEConfiguration() <= 0) {
+        m_ui.ShowError(kReadFailed);
+        return 0;
+    }
+    StartConfigurationRead();
+    return 1;
+}
+
+void CSwmWindowLogic::StartConfigurationRead() {
+    m_rows.clear();
+    m_focused = -1;
+    if (m_state.loaded) {
+        FillBanksList();
+        return;
+    }
+    SwmBankRow refreshing;
+    refreshing.texts[0] = "Refreshing...";
+    m_rows.push_back(std::move(refreshing));
+    m_ui.BanksChanged();
+    m_state.word |= swmop::kRead;
+    m_state.followUp = false;
+    m_state.unitCursor = 0;
+    m_state.lastError = 100;
+    m_state.stepCounter = 0;
+    const long tid = m_doc.ReadSWConfiguration(0);
+    if (tid >= 0) {
+        m_state.activeTid = tid;
+        m_state.phase = 0;
+        m_doc.ActivateTransaction();
+        m_ui.SetWaitCursor();
+    } else {
+        m_ui.ShowError(kReadFailed);
+        m_rows.clear();
+        m_ui.BanksChanged();
+        m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
+    }
+}
+
+void CSwmWindowLogic::OnRefresh() {
+    m_doc.ReadFEConfiguration();
+    m_rows.clear();
+    m_focused = -1;
+    m_doc.Core().ClearSWConfiguration();
+    m_state.loaded = false;
+    StartConfigurationRead();
+    m_ui.UpdatePropertyWindow();
+}
+
+bool CSwmWindowLogic::startOperation(std::uint16_t bit, long tid, const std::string& failure) {
+    if (tid < 0) {
+        m_ui.ShowError(failure);
+        return false;
+    }
+    m_state.word |= bit;
+    m_state.followUp = false;
+    m_state.activeTid = tid;
+    m_state.phase = 0;
+    m_state.stepCounter = 0;
+    m_doc.ActivateTransaction();
+    if (bit != swmop::kDownload && bit != swmop::kCopy) m_ui.SetWaitCursor();
+    return true;
+}
+
+void CSwmWindowLogic::Validate() {
+    if (!BuildSelection("")) return;
+    m_state.lastError = 100;
+    startOperation(swmop::kValidate, m_doc.RegisterValidation(), kNoValidation);
+}
+
+void CSwmWindowLogic::CancelStba() {
+    if (!BuildSelection("")) return;
+    m_state.lastError = 100;
+    startOperation(swmop::kCancelStba, m_doc.RegisterCancelSTBA(), kNoCancelStba);
+}
+
+void CSwmWindowLogic::Erase() {
+    if (!m_ui.AskYesNo("Are you sure you want to erase the content of the selected software unit(s) ?")) return;
+    BuildSelection("");
+    m_state.lastError = 100;
+    if (startOperation(swmop::kErase, m_doc.RegisterErase(), kNoErase)) m_ui.SetStatusText("Erasing...");
+}
+
+void CSwmWindowLogic::Activate() {
+    if (resetAfterActivation &&
+        !m_ui.AskYesNo("Are you sure you want to activate the content of the selected software unit(s)? It may "
+                       "cut the hop traffic."))
+        return;
+    // Running transactions work on their own copies of the selection.
+    m_doc.Core().ClearAllSelections();
+    const int n = SelectedCount();
+    BuildSelection("");
+    m_state.lastError = 100;
+    const long tid = m_doc.RegisterDoSTBA();
+    if (tid < 0) {
+        m_ui.ShowError(kNoActivation);
+        return;
+    }
+    m_ui.SuspendAutoRefresh();
+    m_state.word |= swmop::kActivate;
+    m_state.followUp = false;
+    m_state.stepCounter = 0;
+    OnTaskReport(3, static_cast<long>(2 * n + 1) * 65536);
+    m_state.activeTid = tid;
+    m_state.phase = 0;
+    m_doc.ActivateTransaction();
+    m_ui.SetWaitCursor();
+}
+
+void CSwmWindowLogic::ChangeUserLabel(const std::string& label) {
+    if (m_state.word & swmop::kUserLabel) return;
+    if (!swm::IsUserLabelAllowed(label)) {
+        m_ui.ShowError("The user label may not hold a carriage return, a line feed or a comma.");
+        return;
+    }
+    if (!BuildSelection("")) return;
+    m_state.lastError = 100;
+    startOperation(swmop::kUserLabel, m_doc.RegisterChngUL(label), kNoUserLabel);
+}
+
+void CSwmWindowLogic::CopyToMarkedTargets() {
+    const int src = FirstSelected();
+    if (src < 0 || !m_rows[static_cast<std::size_t>(src)].unit) return;
+    CSwmSwUnit* source = m_rows[static_cast<std::size_t>(src)].unit.get();
+    int accepted = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        CSwmSwUnit* u = m_rows[i].unit.get();
+        if (!u || !u->IsSelectedForCopy()) continue;
+        u->SetSelectedForCopy(false);
+        u->SetActivity(u->GetActivity() == 3 ? 5 : 4);
+        auto* item = new CSwmSelItem;
+        item->SetItemIndex(static_cast<int>(i));
+        item->SetReference(u);
+        if (m_doc.Core().AddSelection(item) >= 0) ++accepted;
+    }
+    if (!accepted) return;
+    source->SetActivity(source->GetActivity() == 3 ? 5 : 4);
+    addQueuedTasks(source);
+    if (!m_state.nextTaskStarted) {
+        StartNextPendingTask();
+        UpdateRowTexts();
+    }
+}
+
+void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
+    auto& list = m_doc.Core().GetSelectionList();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        CSwmSelItem* e = list[i];
+        if (!e || e->IsAddedToTasksList()) continue;
+        if (copySource) AddCopyTask(copySource, *e, static_cast<int>(i), -1);
+        else AddDownloadTask(*e, static_cast<int>(i), -1);
+        e->SetIsAddedToTasksList();
+    }
+    UpdateRowTexts();
+}
+
+// ---------------------------------------------------------------- reports
+
+void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
+    // A stopped transaction's late reports (its abort among them) belong to no task any more.
+    if (m_stoppedTids.count(r.tid)) return;
+    if (r.hasData && r.data[0] == -1) {
+        OnTaskEnded(r.tid);
+        return;
+    }
+    if (m_state.word & swmop::kRead) readChain(r);
+    else if (m_state.word & swmop::kActivate) activationChain(r);
+    else if (m_state.word & 0xFC) operationChain(r);
+    else if (r.tid == m_state.activeTid) {
+        OnTaskReport(5, 0);
+        m_state.word = 0;
+    }
+}
+
+void CSwmWindowLogic::endReadFailed(bool message) {
+    if (message) m_ui.ShowError(kReadFailed);
+    m_rows.clear();
+    m_focused = -1;
+    m_ui.BanksChanged();
+    m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
+    OnTaskReport(5, 0);
+    m_ui.RestoreCursor();
+}
+
+void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
+    if (r.tid != m_state.activeTid) return;
+    if (r.event == SWM_REPORT_ERROR) {
+        endReadFailed(true);
+        return;
+    }
+    if (r.event != SWM_REPORT_STEP || r.data[0] != -3) return;
+    ++m_state.stepCounter;
+    OnTaskReport(4, m_state.stepCounter);
+    long next = -1;
+    int phase = 0;
+    switch (m_state.phase) {
+        case 1:
+            next = m_doc.RegisterHWSWCompatibilityRead(m_state.unitCursor);
+            phase = 2;
+            break;
+        case 2:
+            next = m_doc.RegisterHWHWCompatibilityRead(m_state.unitCursor);
+            phase = 3;
+            break;
+        case 3:
+            if (++m_state.unitCursor < m_doc.GetNumberOfFEs()) {
+                next = m_doc.RegisterSWSWCompatibilityRead(m_state.unitCursor);
+                phase = 1;
+            } else {
+                m_state.unitCursor = 0;
+                FillBanksList();
+                OnTaskReport(5, 0);
+                m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
+                m_ui.RestoreCursor();
+                return;
+            }
+            break;
+        default:
+            if (++m_state.unitCursor < m_doc.GetNumberOfFEs()) {
+                next = m_doc.ReadSWConfiguration(m_state.unitCursor);
+                phase = 0;
+            } else {
+                m_state.unitCursor = 0;
+                next = m_doc.RegisterSWSWCompatibilityRead(0);
+                phase = 1;
+            }
+    }
+    if (next < 0) {
+        endReadFailed(false);
+        return;
+    }
+    m_state.activeTid = next;
+    m_state.phase = phase;
+    m_doc.ActivateTransaction();
+}
+
+void CSwmWindowLogic::activationFailed() {
+    OnTaskReport(5, 0);
+    m_state.word &= static_cast<std::uint16_t>(~swmop::kActivate);
+    m_ui.UpdatePropertyWindow();
+    m_ui.RestoreCursor();
+    m_ui.ApplyRefreshSettings();
+}
+
+void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
+    if (r.tid != m_state.activeTid) return;
+    if (r.event == SWM_REPORT_ERROR) {
+        m_ui.SetStatusText("Activation failed or downgrade forbidden");
+        activationFailed();
+        return;
+    }
+    if (r.event != SWM_REPORT_STEP) {
+        activationFailed();
+        return;
+    }
+    const long step = r.data[0];
+    long next = 0;
+    int phase = -1;
+    if (m_state.phase == 0) {
+        if (step >= 0) {
+            m_state.stepCounter = static_cast<int>(step);
+            OnTaskReport(4, step);
+            m_ui.SetStatusText("Activation in progress");
+        } else if (step == -3) {
+            if (resetAfterActivation) {
+                next = m_doc.RegisterFEsReset();
+                m_state.stepOffset = m_state.stepCounter;
+                phase = 1;
+            } else {
+                next = m_doc.RefreshSWConfiguration();
+                phase = 2;
+            }
+        }
+    } else if (m_state.phase == 1) {
+        if (step >= 0) {
+            m_state.stepCounter = static_cast<int>(step) + m_state.stepOffset;
+            OnTaskReport(4, m_state.stepCounter);
+        } else if (step == -3) {
+            next = m_doc.RefreshSWConfiguration();
+            phase = 2;
+        }
+    } else if (m_state.phase == 2) {
+        ++m_state.stepCounter;
+        OnTaskReport(4, m_state.stepCounter);
+        UpdateRowTexts();
+        OnTaskReport(5, 0);
+        m_state.word &= static_cast<std::uint16_t>(~swmop::kActivate);
+        m_ui.UpdatePropertyWindow();
+        m_ui.RestoreCursor();
+        m_ui.RefreshAfterActivated(resetAfterActivation);
+        m_ui.SetStatusText("");
+        return;
+    }
+    if (phase < 0) return;
+    if (next < 0) {
+        activationFailed();
+        return;
+    }
+    m_state.phase = phase;
+    m_state.activeTid = next;
+    m_doc.ActivateTransaction();
+}
+
+void CSwmWindowLogic::endOperation() {
+    OnTaskReport(5, 0);
+    m_state.word = 0;
+    m_state.totalSteps = 0;
+    m_ui.UpdatePropertyWindow();
+    m_ui.RestoreCursor();
+}
+
+void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
+    if (r.tid != m_state.activeTid) return;
+    if (r.event == SWM_REPORT_ERROR) {
+        OnTaskReport(2, 0);
+        if (!m_state.followUp) {
+            if (r.hasData) {
+                m_state.lastError = r.data[0];
+                if (r.data[0] == 104) {
+                    m_state.followUp = true;
+                    const long next = m_doc.RefreshSWConfiguration();
+                    m_ui.SetStatusText("");
+                    if (next >= 0) {
+                        m_state.activeTid = next;
+                        m_state.phase = 1;
+                        m_doc.ActivateTransaction();
+                        return;
+                    }
+                }
+            } else {
+                m_state.lastError = 101;
+            }
+        }
+        endOperation();
+        return;
+    }
+    if (r.event != SWM_REPORT_STEP) {
+        endOperation();
+        return;
+    }
+    if (m_state.phase == 1) {
+        ++m_state.stepCounter;
+        OnTaskReport(4, m_state.stepCounter);
+        UpdateRowTexts();
+        endOperation();
+        return;
+    }
+    const long step = r.data[0];
+    if (step == -4) {
+        m_state.totalSteps = static_cast<int>(r.data[1]) + 1;
+        m_state.stepCounter = 0;
+        OnTaskReport(3, static_cast<long>(m_state.totalSteps) * 65536);
+    } else if (step >= 0) {
+        m_state.stepCounter = static_cast<int>(step);
+        OnTaskReport(4, step);
+        if (m_state.word & swmop::kErase) m_ui.SetStatusText("");
+    } else if (step == -3) {
+        const long next = m_doc.RefreshSWConfiguration();
+        if (next < 0) {
+            endOperation();
+            return;
+        }
+        m_state.activeTid = next;
+        m_state.phase = 1;
+        m_doc.ActivateTransaction();
+    }
+}
+
+// ---------------------------------------------------------------- tasks
+
+SwmTask* CSwmWindowLogic::ActiveTask() {
+    for (SwmTask& t : m_tasks)
+        if (t.item && t.item->GetTID() != -1) return &t;
+    return nullptr;
+}
+
+void CSwmWindowLogic::AddDownloadTask(const CSwmSelItem& entry, int index, long tid) {
+    if (!entry.GetReference()) return;
+    SwmTask t;
+    t.key = m_nextKey++;
+    t.item = std::make_unique<CSwmTasksViewItem>();
+    t.item->SetDestSwmSelItem(&entry);
+    t.item->SetItemIndex(index);
+    t.item->SetTID(tid);
+    t.item->SetOperation("download");
+    t.item->SetTaskStatus(swmtext::kPending);
+    t.source = entry.GetAssociatedFileName();
+    t.destination = GetUnitName(*entry.GetReference());
+    m_tasks.push_back(std::move(t));
+    m_ui.TasksChanged();
+}
+
+void CSwmWindowLogic::AddCopyTask(CSwmSwUnit* source, const CSwmSelItem& entry, int index, long tid) {
+    if (!entry.GetReference()) return;
+    SwmTask t;
+    t.key = m_nextKey++;
+    t.item = std::make_unique<CSwmTasksViewItem>();
+    t.item->SetSourceSwmUnit(source);
+    t.item->SetDestSwmSelItem(&entry);
+    t.item->SetItemIndex(index);
+    t.item->SetTID(tid);
+    t.item->SetOperation("copy");
+    t.item->SetTaskStatus(swmtext::kPending);
+    t.source = source ? GetUnitName(*source) : std::string();
+    t.destination = GetUnitName(*entry.GetReference());
+    m_tasks.push_back(std::move(t));
+    m_ui.TasksChanged();
+}
+
+long CSwmWindowLogic::StartNextPendingTask() {
+    m_state.nextTaskStarted = false;
+    m_stopped = false;
+    for (SwmTask& t : m_tasks) {
+        if (!t.item) return 0;
+        if (t.item->GetTaskStatus() != swmtext::kPending) continue;
+        m_state.nextTaskStarted = true;
+        return startTask(t);
+    }
+    return 0;
+}
+
+long CSwmWindowLogic::startTask(SwmTask& task) {
+    const bool download = task.item->GetOperation() == "download";
+    CSwmSelItem* dest = task.item->GetDestSwmSelItem();
+    const long tid = download ? m_doc.RegisterDownload(dest ? dest->GetAssociatedFileName() : std::string())
+                              : m_doc.RegisterCopy();
+    if (tid < 0) {
+        m_ui.ShowError(download ? kNoDownload : kNoCopy);
+        return 0;
+    }
+    m_state.word |= download ? swmop::kDownload : swmop::kCopy;
+    m_state.activeTid = tid;
+    m_state.phase = 0;
+    m_state.lastError = 100;
+    m_state.followUp = false;
+    task.item->SetTID(tid);
+    CSwmActiveTransactionInfo info;
+    info.SetSourceSwmUnit(task.item->GetSourceSwmUnit());
+    info.SetDestSwmUnit(dest ? dest->GetReference() : nullptr);
+    m_doc.Core().SetActiveTransactionInfo(&info);
+    m_doc.ActivateTransaction();
+    setTaskUnitsActivity(3);
+    task.item->SetTaskStatus(swmtext::kWorking);
+    m_ui.TasksChanged();
+    return tid;
+}
+
+void CSwmWindowLogic::setTaskUnitsActivity(int code) {
+    SwmTask* active = ActiveTask();
+    if (!active) return;
+    auto involvedInPending = [this, active](const CSwmSwUnit* u) {
+        for (const SwmTask& t : m_tasks) {
+            if (&t == active || !t.item || t.item->GetTaskStatus() != swmtext::kPending) continue;
+            const CSwmSelItem* d = t.item->GetDestSwmSelItem();
+            if (t.item->GetSourceSwmUnit() == u || (d && d->GetReference() == u)) return true;
+        }
+        return false;
+    };
+    CSwmSelItem* dest = active->item->GetDestSwmSelItem();
+    for (CSwmSwUnit* u : {active->item->GetSourceSwmUnit(), dest ? dest->GetReference() : nullptr}) {
+        if (!u) continue;
+        const bool pending = involvedInPending(u);
+        if (code == 3) u->SetActivity(pending ? 5 : 3);
+        else u->SetActivity(pending ? 4 : 6);
+    }
+    UpdateRowTexts();
+}
+
+void CSwmWindowLogic::OnTaskReport(int kind, long value) {
+    SwmTask* t = ActiveTask();
+    if (!t) return;
+    switch (kind) {
+        case 2:
+            t->item->SetTaskStatus(swmtext::kFailed);
+            removeTaskBar(*t);
+            m_stopped = true;
+            finishActiveTask();
+            break;
+        case 3:
+            m_progressMax = static_cast<int>(value / 65536);
+            t->hasBar = true;
+            t->barMax = m_progressMax;
+            t->barPos = 0;
+            t->item->SetTaskStatus(swmtext::kRunning);
+            break;
+        case 4:
+            if (!t->hasBar) {
+                t->hasBar = true;
+                t->barMax = m_progressMax;
+            }
+            t->barPos = static_cast<int>(value);
+            break;
+        case 5:
+            removeTaskBar(*t);
+            break;
+        default:
+            break;
+    }
+    m_ui.TasksChanged();
+}
+
+void CSwmWindowLogic::completeActiveTask() {
+    SwmTask* t = ActiveTask();
+    if (!m_state.stopping && !m_stopped && t) {
+        t->item->SetTaskStatus(swmtext::kSucceeded);
+        removeTaskBar(*t);
+    }
+    if (t && t->item->GetDestSwmSelItem()) {
+        m_state.nextTaskStarted = false;
+        CSwmSelItem* own = t->item->GetDestSwmSelItem();
+        own->SetSwUnitActivity(2);
+        // The task's own entry of the core's selection: the same bank at the same row index.
+        auto& list = m_doc.Core().GetSelectionList();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (*it && (*it)->GetReference() == own->GetReference() &&
+                (*it)->GetItemIndex() == own->GetItemIndex()) {
+                delete *it;
+                list.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+void CSwmWindowLogic::finishActiveTask() {
+    setTaskUnitsActivity(6);
+    completeActiveTask();
+    if (SwmTask* t = ActiveTask()) {
+        t->item->DeleteDestSwmSelItem();
+        removeTaskBar(*t);
+        t->item->SetTID(-1);
+    }
+    m_doc.Core().SetActiveTransactionInfo(nullptr);
+    m_ui.TasksChanged();
+}
+
+int CSwmWindowLogic::OnTaskEnded(long) {
+    if (m_state.closing) return 0;
+    if (!m_state.stopping && !m_stopped) finishActiveTask();
+    if (StartNextPendingTask() == 0 && !m_state.nextTaskStarted) {
+        m_state.word = 0;
+        m_state.loaded = false;
+        OnRefresh();
+        m_state.loaded = true;
+    }
+    return 0;
+}
+
+void CSwmWindowLogic::StopActiveTask() {
+    m_state.stopping = true;
+    if (SwmTask* t = ActiveTask()) {
+        t->item->SetTaskStatus(swmtext::kStopped);
+        removeTaskBar(*t);
+        const long tid = t->item->GetTID();
+        m_stoppedTids.insert(tid);
+        m_doc.StopTransaction(tid);
+    }
+    if (!m_state.closing && !m_multiRemove) {
+        finishActiveTask();
+        m_state.stopping = false;
+        OnTaskEnded(-1);
+    }
+    m_state.stopping = false;
+    m_ui.TasksChanged();
+}
+
+void CSwmWindowLogic::RemoveSelectedTasks() {
+    int selected = 0;
+    for (const SwmTask& t : m_tasks) selected += t.selected ? 1 : 0;
+    m_multiRemove = selected > 1;
+    bool asked = false;
+    for (std::size_t i = 0; i < m_tasks.size();) {
+        SwmTask& t = m_tasks[i];
+        if (!t.selected) {
+            ++i;
+            continue;
+        }
+        if (t.item && t.item->GetTID() != -1) {
+            asked = true;
+            if (!m_ui.AskOkCancel(kCloseTask)) {
+                // The running row stays; the question is not asked again.
+                t.selected = false;
+                ++i;
+                continue;
+            }
+            StopActiveTask();
+        }
+        m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (asked && m_multiRemove) OnTaskEnded(-1);
+    m_multiRemove = false;
+    m_ui.TasksChanged();
+}
+
+int CSwmWindowLogic::QueryCloseTasks() {
+    if (ActiveTask() && !m_ui.AskOkCancel(kCloseTask)) return 0;
+    m_state.closing = true;
+    if (ActiveTask()) StopActiveTask();
+    m_tasks.clear();
+    m_ui.TasksChanged();
+    return 1;
+}
+
+// ---------------------------------------------------------------- enable rules
+
+bool CSwmWindowLogic::IsCommandEnabled(int id) const {
+    const bool loaded = m_state.loaded;
+    const bool idle = m_state.word == 0;
+    const int n = SelectedCount();
+    const CSwmSwUnit* focus = m_focused >= 0 && m_focused < static_cast<int>(m_rows.size())
+                                  ? m_rows[static_cast<std::size_t>(m_focused)].unit.get()
+                                  : nullptr;
+    const int first = FirstSelected();
+    const CSwmSwUnit* one = first >= 0 ? m_rows[static_cast<std::size_t>(first)].unit.get() : nullptr;
+    switch (id) {
+        case swmcmd::kRefresh:
+            // Also after a failed read: it is the way out.
+            return idle;
+        case swmcmd::kProperties:
+            return loaded && n >= 1;
+        case swmcmd::kUserLabel:
+            return loaded && idle && n == 1 && focus;
+        case swmcmd::kErase:
+            return loaded && idle && n == 1 && one && one->GetStatus() != 2 && one->GetActivity() != 0;
+        case swmcmd::kActivate:
+        case swmcmd::kResetCheck: {
+            if (!loaded || n != 1 || !one || one->GetStatus() != 0) return false;
+            if (one->GetActivity() != 2 && one->GetActivity() != 1) return false;
+            for (const SwmBankRow& r : m_rows)
+                if (r.unit && r.unit.get() != one && r.unit->GetFE() == one->GetFE() && r.unit->GetStatus() == 0 &&
+                    r.unit->GetActivity() == 1)
+                    return false;
+            return true;
+        }
+        case swmcmd::kCancelStba: {
+            if (!loaded || !idle || n < 1) return false;
+            for (const SwmBankRow& r : m_rows)
+                if (r.selected && (!r.unit || (r.unit->GetStatus() != 0 && r.unit->GetStatus() != 3) ||
+                                   r.unit->GetActivity() != 1))
+                    return false;
+            return true;
+        }
+        case swmcmd::kValidate: {
+            if (!loaded || !idle || n < 1) return false;
+            for (const SwmBankRow& r : m_rows)
+                if (r.selected && (!r.unit || r.unit->GetStatus() == 2)) return false;
+            return true;
+        }
+        case swmcmd::kPrint:
+        case swmcmd::kPreview:
+            return loaded;
+        case swmcmd::kDownload:
+            return CanDownload();
+        case swmcmd::kCopy:
+            return CanCopy();
+        case swmcmd::kClose:
+            return CanCloseWindow();
+        default:
+            return false;
+    }
+}
+
+bool CSwmWindowLogic::CanDownload() const {
+    if (!m_state.loaded || !downloadOnPortAllowed || SelectedCount() != 1) return false;
+    if (m_focused < 0 || m_focused >= static_cast<int>(m_rows.size())) return false;
+    const CSwmSwUnit* u = m_rows[static_cast<std::size_t>(m_focused)].unit.get();
+    if (!u || u->GetActivity() != 2) return false;
+    return m_doc.IsDownloadContinueSupported(u->GetFE()) || u->GetStatus() != 3;
+}
+
+bool CSwmWindowLogic::CanCopy() const {
+    const int first = FirstSelected();
+    if (!m_state.loaded || first < 0) return false;
+    const CSwmSwUnit* u = m_rows[static_cast<std::size_t>(first)].unit.get();
+    return u && u->GetStatus() == 0;
+}
+
+bool CSwmWindowLogic::CanStopActiveTask() const {
+    for (const SwmTask& t : m_tasks)
+        if (t.selected) return t.item && t.item->GetTID() != -1 && t.item->GetTaskStatus() != swmtext::kWorking;
+    return false;
+}
+
+bool CSwmWindowLogic::CanRemoveTask() const {
+    for (const SwmTask& t : m_tasks)
+        if (t.selected) return t.item && (t.item->GetTID() == -1 || t.item->GetTaskStatus() != swmtext::kWorking);
+    return false;
+}
+
+bool CSwmWindowLogic::CanCloseWindow() const {
+    if (!m_state.loaded) return false;
+    for (const SwmTask& t : m_tasks) {
+        if (!t.item) return false;
+        if (t.item->GetTID() == -1) continue;
+        const CSwmSwUnit* s = t.item->GetSourceSwmUnit();
+        const CSwmSelItem* d = t.item->GetDestSwmSelItem();
+        if (s && d && d->GetReference() && s->GetFE() == d->GetReference()->GetFE()) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- download preparation
+
+int CSwmWindowLogic::CheckDownloadCompatibility(const std::string& path, SwFileCompatibilityCheckData& data) {
+    if (m_focused < 0 || m_focused >= static_cast<int>(m_rows.size()) || !m_rows[static_cast<std::size_t>(m_focused)].unit)
+        return -100;
+    CSwmSwUnit* unit = m_rows[static_cast<std::size_t>(m_focused)].unit.get();
+    CSwmSoftwareFile image(path);
+    image.GetProgramIDString(data.fileProgramId);
+    const int number = unit->GetFE();
+    const int found = m_doc.ReadProductCode(number, data.productCode);
+    if (found < 0) return found;
+    const int cmp = swm::CompareProgramIds(data.fileProgramId, data.productCode);
+    if (cmp != 0) return cmp;
+    if (!m_doc.IsDownloadContinueSupported(number)) return 0;
+    CSwmPacketStateInfo state;
+    if (m_doc.GetSWPacketInfo(state, number) != 0) return -98;
+    if (state.GetWord(1) == 1 && state.GetWord(2) == 0) return 0;
+    std::string fileVersion;
+    image.GetSoftwareVersionString(fileVersion);
+    if (unit->GetStringVersion() == fileVersion) return 0;
+    data.fileVersion = fileVersion;
+    data.bankVersion = unit->GetStringVersion();
+    return -98;
+}
+
+int CSwmWindowLogic::ShowCompatibilityVerdict(int verdict, const std::string& path,
+                                              const SwFileCompatibilityCheckData& d) {
+    const std::string mismatch =
+        formatN("The program identification (%s) in the software binary file (%s) does not match the product code "
+                "of the target hardware (%s). The software cannot be downloaded.",
+                {d.fileProgramId, path, d.productCode});
+    switch (verdict) {
+        case 0:
+            return 6;
+        case 1:
+            return m_ui.AskYesNo(mismatch + " Do you want to continue anyway?") ? 6 : 7;
+        case -99:
+            m_ui.ShowError(mismatch);
+            return 7;
+        case -98:
+            m_ui.ShowError(formatN("The download can not be continued because the software version (%s) in the "
+                                   "software binary file (%s) does not match the version of the target bank "
+                                   "(%s).\n\nErase the target bank and start the download again.",
+                                   {d.fileVersion, path, d.bankVersion}));
+            return 7;
+        case -100:
+            m_ui.ShowError("There is no selected software slot. The file download can not be completed. Select a "
+                           "software slot.");
+            return 7;
+        case -95:
+            m_ui.ShowError(format1("The unit type (%s) of the target hardware is not compatible with Software "
+                                   "Management. It is not possilbe to download a file to it.",
+                                   d.unitType));
+            return 7;
+        case -4217:
+            m_ui.ShowError("The target hardware unit does not have product version information (m:4,20,2). The "
+                           "software cannot be downloaded.");
+            return 7;
+        default:
+            m_ui.ShowError("Internal error. The selected hardware unit can not be found in the node model.");
+            return 7;
+    }
+}
+
+int CSwmWindowLogic::TestDownloadChannel() {
+    const int first = FirstSelected();
+    if (first < 0 || !m_rows[static_cast<std::size_t>(first)].unit) return 6;
+    long result = 0;
+    int available = -1, current = -1;
+    std::string error;
+    if (!m_doc.TestChannel(m_rows[static_cast<std::size_t>(first)].unit->GetFE(), result, available, current, error))
+        return 6;
+    const std::string failed =
+        "The channel (CH=%d) test has failed. No connection could be made using that channel.\nTry decreasing the "
+        "channel number.";
+    if (result < 0) {
+        std::string text = formatD(failed, {available});
+        if (!error.empty()) text += "\n\nError details:\n\n" + error;
+        m_ui.ShowError(text);
+        return 7;
+    }
+    if (available != current)
+        return m_ui.AskYesNo(formatD("The channel (CH=%d) is not supported by the hardware or the transmission path "
+                                     "to it. The only available channel is channel (CH=%d). Do you want to use that?",
+                                     {current, available}))
+                   ? 6
+                   : 7;
+    return 6;
+}
+
+void CSwmWindowLogic::PrepareDownload(const std::string& path) {
+    m_state.stopping = false;
+    SwFileCompatibilityCheckData data;
+    const int verdict = CheckDownloadCompatibility(path, data);
+    if (verdict != 0 && ShowCompatibilityVerdict(verdict, path, data) != 6) return;
+    if (!BuildSelection(path)) return;
+    UpdateRowTexts();
+    if (TestDownloadChannel() != 6) return;
+    addQueuedTasks(nullptr);
+    if (!m_state.nextTaskStarted) StartNextPendingTask();
+}
+
+// ---------------------------------------------------------------- copy targets, print
+
+std::vector<std::pair<int, std::string>> CSwmWindowLogic::CopyTargets() const {
+    std::vector<std::pair<int, std::string>> out;
+    const int src = FirstSelected();
+    if (src < 0 || !m_rows[static_cast<std::size_t>(src)].unit) return out;
+    const CSwmSwUnit& source = *m_rows[static_cast<std::size_t>(src)].unit;
+    const std::string sourceId = source.GetStringProgramID();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (static_cast<int>(i) == src) continue;
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (!u) continue;
+        if (u->GetHopID() != 0 && source.GetHopID() != 0 && u->GetHopID() != source.GetHopID()) continue;
+        if (u->GetStatus() == 3 || u->GetActivity() == 0) continue;
+        std::string unitId;
+        for (const SwmBankRow& r : m_rows) {
+            if (r.unit && r.unit->GetFE() == u->GetFE() && r.unit->GetHopID() == u->GetHopID() &&
+                !r.unit->GetStringProgramID().empty()) {
+                unitId = r.unit->GetStringProgramID();
+                break;
+            }
+        }
+        if (unitId != sourceId) continue;
+        std::string text = u->GetHopID() != 0 ? "Hop " + std::to_string(u->GetHopID()) + ":" : std::string();
+        out.emplace_back(static_cast<int>(i), text + m_rows[i].texts[0]);
+    }
+    return out;
+}
+
+std::string CSwmWindowLogic::BuildPrintText() const {
+    std::string out;
+    for (const SwmBankRow& r : m_rows) {
+        if (!r.unit) continue;
+        const CSwmSwUnit& u = *r.unit;
+        out += GetUnitName(u) + "\t";
+        out += (u.GetHopID() > 0 ? std::to_string(u.GetHopID()) : std::string()) + "\t";
+        out += u.GetStringProgramID() + "\t" + u.GetStringVersion() + "\t" + u.GetStringActivity() + "\t" +
+               u.GetStringStatus() + "\t\r";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- pure rules
+
+namespace swm {
+
+int CompareProgramIds(const std::string& file, const std::string& product) {
+    if (file == product) return 0;
+    auto pDigit = [](const std::string& s) {
+        return s.size() >= 2 && s[0] == 'P' && std::isdigit(static_cast<unsigned char>(s[1]));
+    };
+    return pDigit(file) && pDigit(product) ? -99 : 1;
+}
+
+std::string ProgressText(int lower, int upper, int pos) {
+    if (lower >= upper) return {};
+    const double fraction = static_cast<double>(pos - lower) / static_cast<double>(upper - lower);
+    return std::to_string(static_cast<int>(fraction * 100)) + "%";
+}
+
+int PageCount(int totalLines, int perPage) {
+    if (perPage < 1) return 1;
+    int pages = 1;
+    int printed = 0;
+    // Page n asks for the next one while more lines remain than it held.
+    while (totalLines - printed > perPage) {
+        printed += perPage;
+        ++pages;
+    }
+    return pages;
+}
+
+std::string ChannelHint(int n) {
+    static const char* const hints[] = {"18 bytes",   "32 bytes",   "32 bytes",   "64 bytes",
+                                        "64 bytes",   "128 bytes",  "128 bytes",  "256 bytes",
+                                        "256 bytes",  "512 bytes",  "512 bytes",  "1024 bytes",
+                                        "1024 bytes", "2048 bytes", "2048 bytes", "4096 bytes"};
+    return n >= 0 && n <= 15 ? hints[n] : std::string();
+}
+
+std::string CheckPacketSize(long size) {
+    if (size < 32 || size > 950) return "Please enter an integer between 32 and 950.";
+    if (size % 2 != 0) return "The software packet size must be an even number.";
+    return {};
+}
+
+bool IsUserLabelAllowed(const std::string& label) {
+    return label.size() <= 79 && label.find_first_of("\r\n,") == std::string::npos;
+}
+
+std::string FeNumberText(const CSwmSwUnit& unit) {
+    return unit.GetFE() > 1000 ? std::to_string(unit.GetFE() % 1000) : unit.GetStringFENumber();
+}
+
+std::string MakeShortString(const std::string& text, int width, int offset, int (*measure)(const std::string&)) {
+    if (text.empty() || measure(text) + offset <= width) return text;
+    std::string s = text;
+    const int dots = measure("...");
+    while (!s.empty() && measure(s) + offset + dots > width) s.pop_back();
+    return s + "...";
+}
+
+}  // namespace swm

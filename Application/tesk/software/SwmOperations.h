@@ -1,0 +1,211 @@
+// The software window's behaviour without widgets: the banks list, the task queue, the operation
+// chains driven by the core's reports, the command enable rules and the download checks.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SwmDocCore.h"
+
+// Operation word bits.
+namespace swmop {
+constexpr std::uint16_t kRead = 0x01, kActivate = 0x02, kCancelStba = 0x04, kErase = 0x08, kValidate = 0x10,
+                        kDownload = 0x20, kUserLabel = 0x40, kCopy = 0x80;
+}
+
+// The window's operation state (one software window per program).
+struct SwmOpState {
+    std::uint16_t word = 0;
+    long activeTid = -1;
+    int phase = -1;
+    long lastError = 100;
+    int unitCursor = -1;
+    bool followUp = false;
+    bool loaded = false;
+    int stepCounter = 0;
+    int stepOffset = 0;
+    int totalSteps = 0;
+    bool stopping = false;
+    bool closing = false;
+    bool nextTaskStarted = false;
+};
+
+// What the window shows for the logic; the widgets implement it, tests record it.
+class SwmUi {
+public:
+    virtual ~SwmUi() = default;
+    virtual void ShowError(const std::string& text) {}
+    virtual bool AskYesNo(const std::string& text) { return true; }
+    virtual bool AskOkCancel(const std::string& text) { return true; }
+    virtual void SetStatusText(const std::string& text) {}
+    virtual void SetWaitCursor() {}
+    virtual void RestoreCursor() {}
+    virtual void BanksChanged() {}
+    virtual void TasksChanged() {}
+    virtual void UpdatePropertyWindow() {}
+    // After a successful activation: the main window re-reads the node (reset: the units restarted).
+    virtual void RefreshAfterActivated(bool reset) {}
+    virtual void SuspendAutoRefresh() {}
+    virtual void ApplyRefreshSettings() {}
+};
+
+struct SwmBankRow {
+    std::shared_ptr<CSwmSwUnit> unit;
+    std::array<std::string, 6> texts;
+    bool selected = false;
+};
+
+struct SwmTask {
+    int key = 0;  // stays with the task; progress bars are filed under it
+    std::unique_ptr<CSwmTasksViewItem> item;
+    std::string source, destination;
+    bool hasBar = false;
+    int barMax = 0;
+    int barPos = 0;
+    bool selected = false;
+};
+
+// Texts of the tasks list.
+namespace swmtext {
+inline const std::string kPending = "pending... ";
+inline const std::string kWorking = "working";
+inline const std::string kRunning = "...";
+inline const std::string kFailed = "failed";
+inline const std::string kStopped = "stopped by the user";
+inline const std::string kSucceeded = "succeeded";
+}  // namespace swmtext
+
+// What the download check needs to tell the user.
+struct SwFileCompatibilityCheckData {
+    std::string fileProgramId, fileVersion, unitType, productCode, bankVersion, hardwareVersion;
+};
+
+// Command ids of the window.
+namespace swmcmd {
+constexpr int kRefresh = 32091, kProperties = 32136, kUserLabel = 32138, kErase = 32139, kActivate = 32140,
+              kCancelStba = 32141, kValidate = 32143, kDownload = 32142, kCopy = 1012, kStop = 32146,
+              kRemove = 1013, kResetCheck = 1014, kClose = 327, kPrint = 57607, kPreview = 57609;
+}
+
+class CSwmWindowLogic {
+public:
+    CSwmWindowLogic(CSwmDocCore& doc, SwmUi& ui);
+    ~CSwmWindowLogic();
+
+    SwmOpState& State() { return m_state; }
+    CSwmDocCore& Doc() { return m_doc; }
+
+    // --- banks list
+    std::vector<SwmBankRow>& Rows() { return m_rows; }
+    int FocusedRow() const { return m_focused; }
+    void SetFocusedRow(int row) { m_focused = row; }
+    void SelectOnly(int row);
+    int SelectedCount() const;
+    int FirstSelected() const;
+    std::string GetUnitName(const CSwmSwUnit& unit) const;
+    std::array<std::string, 6> GetColumnTexts(const CSwmSwUnit& unit) const;
+    void FillBanksList();
+    void UpdateRowTexts();
+    bool BuildSelection(const std::string& path);
+    bool resetAfterActivation = false;
+
+    // --- operations
+    int OnInitialUpdate();
+    void StartConfigurationRead();
+    void OnRefresh();
+    void Validate();
+    void CancelStba();
+    void Erase();
+    void Activate();
+    void ChangeUserLabel(const std::string& label);
+    // The user marked the copy targets (SetSelectedForCopy) for the first selected row.
+    void CopyToMarkedTargets();
+    void OnCoreReport(const SSwmTransactionReport& r);
+
+    // --- tasks
+    std::vector<SwmTask>& Tasks() { return m_tasks; }
+    void AddDownloadTask(const CSwmSelItem& entry, int index, long tid);
+    void AddCopyTask(CSwmSwUnit* source, const CSwmSelItem& entry, int index, long tid);
+    long StartNextPendingTask();
+    int OnTaskEnded(long tid);
+    void OnTaskReport(int kind, long value);
+    void StopActiveTask();
+    void RemoveSelectedTasks();
+    int QueryCloseTasks();
+    SwmTask* ActiveTask();
+
+    // --- enable rules (the banks view's and the tasks view's)
+    bool IsCommandEnabled(int id) const;
+    bool CanDownload() const;
+    bool CanCopy() const;
+    bool CanStopActiveTask() const;
+    bool CanRemoveTask() const;
+    bool CanCloseWindow() const;
+    // Download allowed on the node's management port (settings "Fenk SWDL" when the port is 0).
+    bool downloadOnPortAllowed = true;
+
+    // --- download preparation
+    int CheckDownloadCompatibility(const std::string& path, SwFileCompatibilityCheckData& data);
+    // 6 Yes, 7 No.
+    int ShowCompatibilityVerdict(int verdict, const std::string& path, const SwFileCompatibilityCheckData& data);
+    int TestDownloadChannel();
+    // The user picked path in the image dialog.
+    void PrepareDownload(const std::string& path);
+
+    // --- copy targets: rows offered for the first selected row, as {row, entry text}.
+    std::vector<std::pair<int, std::string>> CopyTargets() const;
+
+    // The print text of the banks list (the units' own program ids and versions).
+    std::string BuildPrintText() const;
+
+private:
+    void endOperation();
+    void endReadFailed(bool message);
+    bool startOperation(std::uint16_t bit, long tid, const std::string& failure);
+    void readChain(const SSwmTransactionReport& r);
+    void activationChain(const SSwmTransactionReport& r);
+    void activationFailed();
+    void operationChain(const SSwmTransactionReport& r);
+    long startTask(SwmTask& task);
+    void setTaskUnitsActivity(int code);
+    void finishActiveTask();
+    void completeActiveTask();
+    void addQueuedTasks(CSwmSwUnit* copySource);
+    void removeTaskBar(SwmTask& t) { t.hasBar = false; }
+    bool bankMatches(const SwmBankRow& row, bool (*rule)(const CSwmSwUnit&)) const;
+
+    CSwmDocCore& m_doc;
+    SwmUi& m_ui;
+    SwmOpState m_state;
+    std::vector<SwmBankRow> m_rows;
+    int m_focused = -1;
+    std::vector<SwmTask> m_tasks;
+    int m_nextKey = 1;
+    bool m_multiRemove = false;
+    bool m_stopped = false;
+    int m_progressMax = 0;
+    std::set<long> m_stoppedTids;
+};
+
+// Pure rules, kept apart so their tables can be tested directly.
+namespace swm {
+// 0 equal, 1 differ, -99 differ and both are "P" + digit.
+int CompareProgramIds(const std::string& file, const std::string& product);
+// "%d%%" of pos in lower..upper; empty when the range is empty (nothing is painted).
+std::string ProgressText(int lower, int upper, int pos);
+// Pages needed for total lines at perPage lines a page (the continue rule of the print loop).
+int PageCount(int totalLines, int perPage);
+// The channel hint of the download settings ("1024 bytes"); empty outside 0..15.
+std::string ChannelHint(int channel);
+// Download settings check: empty when taken, else the refusal text.
+std::string CheckPacketSize(long size);
+// A user label the node command can carry (no CR, LF or comma; at most 79 characters).
+bool IsUserLabelAllowed(const std::string& label);
+// The property window's FE number text.
+std::string FeNumberText(const CSwmSwUnit& unit);
+// Shortens text to fit width (measured by the callback) with "...".
+std::string MakeShortString(const std::string& text, int width, int offset, int (*measure)(const std::string&));
+}  // namespace swm

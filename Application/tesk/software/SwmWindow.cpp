@@ -1,0 +1,749 @@
+#include "SwmWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/files/FileFramework.h"
+#include "shell/files/SoftwareImage.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/PageHeader.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace {
+
+constexpr unsigned kHelpContext = 0xF012;
+constexpr int kPrintType = 4;
+
+CEqvView* equipmentView() {
+    CTeskApp* app = AfxGetTeskApp();
+    CapwFrameWnd* f = app ? app->GetMainFrame() : nullptr;
+    return f ? dynamic_cast<CEqvView*>(f->GetViewSlot(1)) : nullptr;
+}
+
+QTreeWidget* makeList(const QStringList& titles, const std::vector<int>& widths, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHeaderLabels(titles);
+    list->header()->setSectionsClickable(false);
+    for (std::size_t i = 0; i < widths.size(); ++i) list->setColumnWidth(static_cast<int>(i), widths[i]);
+    return list;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- progress bar
+
+CSwmTextProgressCtrl::CSwmTextProgressCtrl(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+}
+
+void CSwmTextProgressCtrl::SetWindowText(const std::string& text) {
+    if (text == m_text) return;
+    m_text = text;
+    update();
+}
+
+std::string CSwmTextProgressCtrl::ShownText() const {
+    if (minimum() >= maximum()) return {};
+    return m_text.empty() ? swm::ProgressText(minimum(), maximum(), value()) : m_text;
+}
+
+void CSwmTextProgressCtrl::paintEvent(QPaintEvent*) {
+    if (minimum() >= maximum()) return;
+    QPainter p(this);
+    const QRect r = rect();
+    const double fraction =
+        static_cast<double>(value() - minimum()) / static_cast<double>(maximum() - minimum());
+    const int filled = static_cast<int>(r.width() * fraction);
+    const QRect bar(r.left(), r.top(), filled, r.height());
+    const QRect rest(r.left() + filled, r.top(), r.width() - filled, r.height());
+    const QPalette& pal = palette();
+    p.fillRect(bar, pal.color(QPalette::Highlight));
+    p.fillRect(rest, pal.color(QPalette::Base));
+    const QString text = fw::toQ(ShownText());
+    p.setClipRect(bar);
+    p.setPen(pal.color(QPalette::Base));
+    p.drawText(r, Qt::AlignCenter, text);
+    p.setClipRect(rest);
+    p.setPen(pal.color(QPalette::Highlight));
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+// ---------------------------------------------------------------- document
+
+CSwmDoc::CSwmDoc() {
+    CTeskApp* app = AfxGetTeskApp();
+    m_core = std::make_shared<CSwmDocCore>(app ? app->GetCommCore() : nullptr, app ? app->GetModel() : nullptr);
+    m_core->SetResumeSetting([] {
+        CTeskApp* a = AfxGetTeskApp();
+        CRegistryInfo* r = a ? a->GetRegistryInfo() : nullptr;
+        return r ? r->m_bSwdlContinue : true;
+    });
+    CapwDocument::SetTitle("Software");
+}
+
+CSwmDoc::~CSwmDoc() = default;
+
+bool CSwmDoc::SaveModified() {
+    auto* view = dynamic_cast<CSwmWindow*>(GetFirstView());
+    return !view || view->Logic().QueryCloseTasks() == 1;
+}
+
+// ---------------------------------------------------------------- window
+
+CSwmWindow::CSwmWindow(std::shared_ptr<CSwmDocCore> core, QWidget* parent) : CSwmWindow(*core, parent) {
+    m_keep = std::move(core);
+}
+
+CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_core(core), m_logic(core, *this) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    auto* row = new QHBoxLayout;
+    outer->addLayout(row, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    m_banks = makeList({"Unit", "Hop Id", "Program Id", "Version", "Activity", "Status"}, {175, 50, 90, 75, 130, 70},
+                       split);
+    m_tasks = makeList({"Source", "Destination", "Operation", "Task Status"}, {160, 150, 130, 150}, split);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    row->addWidget(split, 1);
+
+    auto* bar = new QVBoxLayout;
+    row->addLayout(bar);
+    const std::pair<int, const char*> buttons[] = {
+        {swmcmd::kDownload, "&Download..."}, {swmcmd::kCopy, "C&opy..."},     {swmcmd::kStop, "&Stop active task"},
+        {swmcmd::kRemove, "Re&move task"},   {swmcmd::kActivate, "&Activate"}, {swmcmd::kResetCheck, nullptr},
+        {swmcmd::kErase, "&Erase"},          {swmcmd::kProperties, "&Properties"}, {swmcmd::kRefresh, "&Refresh"},
+        {swmcmd::kClose, "&Close"},          {61456, "&Help"}};
+    for (const auto& [id, text] : buttons) {
+        if (!text) {
+            m_reset = new QCheckBox("reset after\nactivation", this);
+            connect(m_reset, &QCheckBox::toggled, this, [this](bool on) { m_logic.resetAfterActivation = on; });
+            bar->addWidget(m_reset);
+            continue;
+        }
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        m_buttons[id] = b;
+        bar->addWidget(b);
+        const int cmd = id;
+        connect(b, &QPushButton::clicked, this, [this, cmd] {
+            if (cmd == swmcmd::kDownload) OnDownload();
+            else if (cmd == swmcmd::kCopy) OnCopy();
+            else if (cmd == swmcmd::kStop) m_logic.StopActiveTask();
+            else if (cmd == swmcmd::kRemove) m_logic.RemoveSelectedTasks();
+            else if (cmd == swmcmd::kClose) OnClose();
+            else if (cmd != 61456) fw::CommandRoute({this}).execute(cmd);
+            UpdateCommandStates();
+        });
+    }
+    bar->addStretch(1);
+    m_status = new QLabel(this);
+    outer->addWidget(m_status);
+
+    m_banks->installEventFilter(this);
+    m_tasks->installEventFilter(this);
+    m_banks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_banks, &QTreeWidget::customContextMenuRequested, this, &CSwmWindow::contextMenu);
+    connect(m_banks, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_filling) syncSelection();
+    });
+    connect(m_banks, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling) syncSelection();
+    });
+    connect(m_banks, &QTreeWidget::itemDoubleClicked, this, [this] { openProperties(); });
+    connect(m_tasks, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (m_filling) return;
+        for (int i = 0; i < m_tasks->topLevelItemCount() && i < static_cast<int>(m_logic.Tasks().size()); ++i)
+            m_logic.Tasks()[static_cast<std::size_t>(i)].selected = m_tasks->topLevelItem(i)->isSelected();
+        UpdateCommandStates();
+    });
+
+    // Reports arrive on the core's threads; they are queued to this window, never waited for.
+    m_core.Callback().SetSink([this](const SSwmTransactionReport& r) {
+        QMetaObject::invokeMethod(this, [this, r] { m_logic.OnCoreReport(r); UpdateCommandStates(); },
+                                  Qt::QueuedConnection);
+    });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+    timer->start(300);
+    addCommands();
+    resize(940, 520);
+}
+
+CSwmWindow::~CSwmWindow() {
+    m_core.Callback().SetSink(nullptr);
+    m_logic.State().closing = true;
+    if (SwmTask* t = m_logic.ActiveTask()) m_core.StopTransaction(t->item->GetTID());
+    if (m_waiting) fw::interaction().endWaitCursor();
+}
+
+QPushButton* CSwmWindow::Button(int id) const {
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+CSwmTextProgressCtrl* CSwmWindow::TaskBar(int key) const {
+    auto it = m_bars.find(key);
+    return it == m_bars.end() ? nullptr : it->second.data();
+}
+
+void CSwmWindow::addCommands() {
+    auto cmd = [this](int id, std::function<void()> f) {
+        onCommand(id, std::move(f));
+        onUpdate(id, [this, id](fw::CommandUi& ui) { ui.enable(m_logic.IsCommandEnabled(id)); });
+    };
+    cmd(swmcmd::kRefresh, [this] {
+        m_logic.OnRefresh();
+    });
+    cmd(swmcmd::kProperties, [this] { openProperties(); });
+    cmd(swmcmd::kUserLabel, [this] { changeUserLabel(); });
+    cmd(swmcmd::kErase, [this] { m_logic.Erase(); });
+    cmd(swmcmd::kActivate, [this] { m_logic.Activate(); });
+    cmd(swmcmd::kCancelStba, [this] { m_logic.CancelStba(); });
+    cmd(swmcmd::kValidate, [this] { m_logic.Validate(); });
+    cmd(swmcmd::kDownload, [this] { OnDownload(); });
+    cmd(swmcmd::kCopy, [this] { OnCopy(); });
+    cmd(swmcmd::kPrint, [this] { fw::printWithDialog(*this, this); });
+    cmd(swmcmd::kPreview, [this] {
+        std::unique_ptr<QDialog> preview(reinterpret_cast<QDialog*>(fw::makePrintPreview(*this, this)));
+        if (preview) preview->exec();
+    });
+}
+
+void CSwmWindow::OnInitialUpdate() {
+    m_logic.downloadOnPortAllowed = true;
+    if (CTeskApp* app = AfxGetTeskApp()) {
+        if (CQelNe* ne = app->GetNodePtr()) {
+            int port = 1;
+            if (ne->GetNodeCommunicationPort(port) < 0) port = 1;
+            CRegistryInfo* r = app->GetRegistryInfo();
+            m_logic.downloadOnPortAllowed = port != 0 || (r && r->m_bFenkSwdl);
+        }
+    }
+    m_logic.OnInitialUpdate();
+    UpdateCommandStates();
+}
+
+void CSwmWindow::UpdateCommandStates() {
+    const bool tasks = m_tasksActive;
+    auto set = [this](int id, bool on) {
+        if (QPushButton* b = Button(id)) b->setEnabled(on);
+    };
+    set(swmcmd::kDownload, !tasks && m_logic.CanDownload());
+    set(swmcmd::kCopy, !tasks && m_logic.CanCopy());
+    set(swmcmd::kStop, tasks && m_logic.CanStopActiveTask());
+    set(swmcmd::kRemove, tasks && m_logic.CanRemoveTask());
+    set(swmcmd::kClose, m_logic.CanCloseWindow());
+    for (int id : {swmcmd::kActivate, swmcmd::kErase, swmcmd::kProperties, swmcmd::kRefresh})
+        set(id, !tasks && m_logic.IsCommandEnabled(id));
+    if (!tasks) m_reset->setEnabled(m_logic.IsCommandEnabled(swmcmd::kResetCheck));
+    if (m_property) {
+        const int first = m_logic.FirstSelected();
+        const bool can = m_logic.State().loaded && m_logic.State().word == 0 && m_logic.SelectedCount() == 1 &&
+                         first >= 0 && m_property->IsUserLabelChanged();
+        m_property->EnableChangeButton(can);
+    }
+}
+
+bool CSwmWindow::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        if (o == m_tasks) m_tasksActive = true;
+        else if (o == m_banks) m_tasksActive = false;
+        UpdateCommandStates();
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void CSwmWindow::syncSelection() {
+    auto& rows = m_logic.Rows();
+    for (int i = 0; i < m_banks->topLevelItemCount() && i < static_cast<int>(rows.size()); ++i)
+        rows[static_cast<std::size_t>(i)].selected = m_banks->topLevelItem(i)->isSelected();
+    m_logic.SetFocusedRow(m_banks->currentItem() ? m_banks->indexOfTopLevelItem(m_banks->currentItem()) : -1);
+    UpdatePropertyWindow();
+    UpdateCommandStates();
+}
+
+void CSwmWindow::BanksChanged() {
+    m_filling = true;
+    m_banks->clear();
+    const auto& rows = m_logic.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QStringList texts;
+        for (const std::string& t : rows[i].texts) texts << fw::toQ(t);
+        auto* item = new QTreeWidgetItem(m_banks, texts);
+        item->setSelected(rows[i].selected);
+        if (static_cast<int>(i) == m_logic.FocusedRow()) m_banks->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    m_filling = false;
+    UpdateCommandStates();
+}
+
+void CSwmWindow::TasksChanged() {
+    auto& tasks = m_logic.Tasks();
+    bool same = m_tasks->topLevelItemCount() == static_cast<int>(tasks.size());
+    for (int i = 0; same && i < m_tasks->topLevelItemCount(); ++i)
+        same = m_tasks->topLevelItem(i)->data(0, Qt::UserRole).toInt() == tasks[static_cast<std::size_t>(i)].key;
+    m_filling = true;
+    if (!same) {
+        m_tasks->clear();
+        m_bars.clear();
+        for (const SwmTask& t : tasks) {
+            auto* item = new QTreeWidgetItem(m_tasks);
+            item->setData(0, Qt::UserRole, t.key);
+            item->setSelected(t.selected);
+        }
+    }
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const SwmTask& t = tasks[i];
+        QTreeWidgetItem* item = m_tasks->topLevelItem(static_cast<int>(i));
+        item->setText(0, fw::toQ(t.source));
+        item->setText(1, fw::toQ(t.destination));
+        item->setText(2, t.item ? fw::toQ(t.item->GetOperation()) : QString());
+        CSwmTextProgressCtrl* bar = TaskBar(t.key);
+        if (t.hasBar) {
+            item->setText(3, QString());
+            if (!bar) {
+                bar = new CSwmTextProgressCtrl;
+                m_tasks->setItemWidget(item, 3, bar);
+                m_bars[t.key] = bar;
+            }
+            if (bar->maximum() != t.barMax) bar->setRange(0, t.barMax);
+            if (bar->value() != t.barPos) bar->setValue(t.barPos);
+        } else {
+            if (bar) {
+                m_tasks->removeItemWidget(item, 3);
+                m_bars.erase(t.key);
+            }
+            item->setText(3, t.item ? fw::toQ(t.item->GetTaskStatus()) : QString());
+        }
+    }
+    m_filling = false;
+}
+
+void CSwmWindow::ShowError(const std::string& text) {
+    fw::interaction().message(text, fw::kOk | fw::kIconError, kHelpContext, this);
+}
+
+bool CSwmWindow::AskYesNo(const std::string& text) {
+    return fw::interaction().message(text, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, 0, this) ==
+           fw::IdYes;
+}
+
+bool CSwmWindow::AskOkCancel(const std::string& text) {
+    return fw::interaction().message(text, fw::kOkCancel | fw::kIconQuestion, 0, this) == fw::IdOk;
+}
+
+void CSwmWindow::SetStatusText(const std::string& text) {
+    m_status->setText(fw::toQ(text));
+    m_status->repaint();
+}
+
+void CSwmWindow::SetWaitCursor() {
+    if (m_waiting) return;
+    m_waiting = true;
+    fw::interaction().beginWaitCursor();
+}
+
+void CSwmWindow::RestoreCursor() {
+    if (!m_waiting) return;
+    m_waiting = false;
+    fw::interaction().endWaitCursor();
+}
+
+void CSwmWindow::SuspendAutoRefresh() {
+    if (CEqvView* v = equipmentView()) v->SuspendAutoRefresh();
+}
+
+void CSwmWindow::ApplyRefreshSettings() {
+    if (CEqvView* v = equipmentView()) v->ApplyRefreshSettings();
+}
+
+void CSwmWindow::RefreshAfterActivated(bool) {
+    // The equipment view reads the node again and gets its periodic read back either way.
+    if (CEqvView* v = equipmentView()) {
+        v->ApplyRefreshSettings();
+        v->OnRefresh();
+    }
+}
+
+void CSwmWindow::openProperties() {
+    if (!m_property) {
+        m_property = new CSwmPropertyWindow(*this);
+        m_property->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    UpdatePropertyWindow();
+    if (m_property) m_property->show();
+}
+
+void CSwmWindow::UpdatePropertyWindow() {
+    if (!m_property) return;
+    const int focused = m_logic.FocusedRow();
+    auto& rows = m_logic.Rows();
+    if (m_logic.State().loaded && m_logic.SelectedCount() >= 1 && focused >= 0 &&
+        focused < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(focused)].unit) {
+        const SwmBankRow& r = rows[static_cast<std::size_t>(focused)];
+        m_property->SetUnit(r.unit, r.texts[0]);
+        return;
+    }
+    m_property->close();
+}
+
+void CSwmWindow::changeUserLabel() {
+    const int focused = m_logic.FocusedRow();
+    if (focused < 0 || focused >= static_cast<int>(m_logic.Rows().size())) return;
+    auto unit = m_logic.Rows()[static_cast<std::size_t>(focused)].unit;
+    if (!unit) return;
+    QDialog dlg(this);
+    dlg.setWindowTitle("Change User Label");
+    auto* lay = new QVBoxLayout(&dlg);
+    lay->addWidget(new QLabel("User label:", &dlg));
+    auto* edit = new QLineEdit(fw::toQ(unit->GetStringUserLabel()), &dlg);
+    edit->setMaxLength(79);
+    lay->addWidget(edit);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    lay->addWidget(box);
+    QPushButton* ok = box->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    connect(edit, &QLineEdit::textChanged, &dlg,
+            [&] { ok->setEnabled(fw::fromQ(edit->text()) != unit->GetStringUserLabel()); });
+    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() == QDialog::Accepted) m_logic.ChangeUserLabel(fw::fromQ(edit->text()));
+    m_banks->setFocus();
+}
+
+void CSwmWindow::contextMenu(const QPoint& pos) {
+    QMenu menu(this);
+    const std::pair<int, const char*> items[] = {
+        {swmcmd::kDownload, "&Download..."},     {swmcmd::kCopy, "C&opy..."},
+        {swmcmd::kActivate, "&Activate"},        {swmcmd::kCancelStba, "Erase &Pending State"},
+        {swmcmd::kErase, "&Erase"},              {swmcmd::kValidate, "&Validate"},
+        {swmcmd::kUserLabel, "Change &User Label..."}, {swmcmd::kProperties, "&Properties..."}};
+    for (const auto& [id, text] : items) {
+        QAction* a = menu.addAction(QString::fromUtf8(text));
+        a->setData(id);
+        a->setEnabled(m_logic.IsCommandEnabled(id));
+    }
+    const int chosen = fw::interaction().trackPopup(menu, m_banks->viewport()->mapToGlobal(pos));
+    if (chosen) fw::CommandRoute({this}).execute(chosen);
+}
+
+void CSwmWindow::OnDownload() {
+    if (!m_logic.CanDownload()) return;
+    CFioFileSoftwareImage image;
+    CFioFileSoftwareImageDialogParam params(this);
+    params.SetOpenMode(1);
+    std::string path;
+    if (!image.BrowseForImage(params, path)) return;
+    m_logic.PrepareDownload(path);
+    UpdateCommandStates();
+}
+
+void CSwmWindow::OnCopy() {
+    if (!m_logic.CanCopy()) return;
+    CSwmCopyToTargetSelectionDlg dlg(m_logic, this);
+    if (dlg.exec() == QDialog::Accepted) m_logic.CopyToMarkedTargets();
+    UpdateCommandStates();
+}
+
+void CSwmWindow::OnClose() {
+    if (!m_logic.CanCloseWindow()) return;
+    if (m_logic.QueryCloseTasks() != 1) return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CapwChildFrame*>(w)) {
+            frame->close();
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- printing
+
+void CSwmWindow::onBeginPrinting(fw::PrintDC&, fw::PrintInfo&) {
+    CTeskApp* app = AfxGetTeskApp();
+    CQel* model = app ? app->GetModel() : nullptr;
+    m_firstPage = true;
+    m_printAid = std::make_unique<CPrintAid>(model);
+    m_lastPage = -1;
+    m_done = false;
+    m_printText = m_logic.BuildPrintText();
+}
+
+void CSwmWindow::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo& info) {
+    dc.setMapMode(fw::MapMode::LoEnglish);
+    if (info.currentPage == 1) info.continuePrinting = !m_done;
+}
+
+void CSwmWindow::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
+    const int n = info.currentPage;
+    if (m_lastPage >= 0 && n > m_lastPage) {
+        info.continuePrinting = false;
+        return;
+    }
+    dc.setFont(-14);
+    fw::LRect r = info.drawRect;
+    int header = 0;
+    if (m_printAid) {
+        m_printAid->GetHeaderHeight(kPrintType, dc, r, header);
+        m_printAid->PrintHeader(kPrintType, dc, r, m_firstPage);
+        m_firstPage = false;
+    }
+    r.top -= header;
+    int footer = 0;
+    if (m_printAid) m_printAid->GetFooterHeight(kPrintType, n, dc, r, footer);
+    const int lineHeight = std::max(1, dc.textMetrics().height);
+    const int lines = (r.top - r.bottom - footer) / lineHeight;
+    if (lines < 1) {
+        dc.drawText(r, "The current paper size is too small.", fw::kDtSingleLine);
+        m_done = true;
+        info.continuePrinting = false;
+        m_lastPage = n;
+        return;
+    }
+    std::vector<std::string> all;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < m_printText.size(); ++i)
+        if (m_printText[i] == '\r') {
+            all.push_back(m_printText.substr(start, i - start));
+            start = i + 1;
+        }
+    const int tab = 20 * std::max(1, dc.textMetrics().height / 2);
+    int y = r.top;
+    for (int i = (n - 1) * lines; i < n * lines && i < static_cast<int>(all.size()); ++i) {
+        dc.tabbedTextOut(r.left, y, all[static_cast<std::size_t>(i)], tab, r.left);
+        y -= lineHeight;
+    }
+    info.continuePrinting = swm::PageCount(static_cast<int>(all.size()), lines) > n;
+    if (m_printAid) {
+        const fw::LRect foot{r.left, info.drawRect.bottom + footer, r.right, info.drawRect.bottom};
+        m_printAid->PrintFooter(kPrintType, n, dc, foot);
+    }
+    if (!info.continuePrinting) {
+        m_lastPage = n;
+        info.setMaxPage(n);
+    }
+}
+
+void CSwmWindow::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
+    m_printAid.reset();
+    m_printText.clear();
+}
+
+// ---------------------------------------------------------------- property window
+
+CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_owner(owner) {
+    setWindowTitle("Software Unit Property Window");
+    auto* form = new QFormLayout(this);
+    const std::pair<int, const char*> fields[] = {{4004, "Hardware ID:"}, {4005, "Program ID:"},
+                                                  {4006, "Status:"},      {4007, "Activity:"},
+                                                  {4008, "Version:"},     {4009, "Download time:"},
+                                                  {4010, "Activation time:"}, {4011, "FE number:"},
+                                                  {4013, "Software ID:"}};
+    for (const auto& [id, text] : fields) {
+        auto* value = new QLabel("AAAggggggggggg", this);
+        m_fields[id] = value;
+        form->addRow(QString::fromUtf8(text), value);
+    }
+    m_label = new QLineEdit(this);
+    m_label->setMaxLength(79);
+    form->addRow("&User label:", m_label);
+    m_change = new QPushButton("&Change", this);
+    m_change->setEnabled(false);
+    form->addRow(QString(), m_change);
+    connect(m_change, &QPushButton::clicked, this, [this] {
+        if (IsUserLabelChanged()) m_owner.Logic().ChangeUserLabel(GetUserLabelText());
+    });
+}
+
+void CSwmPropertyWindow::SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName) {
+    if (!unit) return;
+    m_unit = unit;
+    m_hardwareName = hardwareName;
+    fill();
+}
+
+void CSwmPropertyWindow::fill() {
+    if (!m_unit) return;
+    const CSwmSwUnit& u = *m_unit;
+    m_fields[4004]->setText(fw::toQ(m_hardwareName));
+    m_fields[4005]->setText(fw::toQ(u.GetStringProgramID()));
+    m_fields[4006]->setText(fw::toQ(u.GetStringStatus()));
+    m_fields[4007]->setText(fw::toQ(u.GetStringActivity()));
+    m_fields[4008]->setText(fw::toQ(u.GetStringVersion()));
+    m_fields[4009]->setText(fw::toQ(u.GetStringDownloadTime()));
+    m_fields[4010]->setText(fw::toQ(u.GetStringActivationTime()));
+    m_fields[4011]->setText(fw::toQ(swm::FeNumberText(u)));
+    m_fields[4013]->setText(fw::toQ(u.GetStringSoftwareUnitID()));
+    m_label->setText(fw::toQ(u.GetStringUserLabel()));
+}
+
+std::string CSwmPropertyWindow::GetUserLabelText() const {
+    return fw::fromQ(m_label->text());
+}
+
+void CSwmPropertyWindow::EnableChangeButton(bool on) {
+    m_change->setEnabled(on);
+}
+
+bool CSwmPropertyWindow::IsUserLabelChanged() const {
+    return m_unit && GetUserLabelText() != m_unit->GetStringUserLabel();
+}
+
+QLabel* CSwmPropertyWindow::Field(int id) const {
+    auto it = m_fields.find(id);
+    return it == m_fields.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- copy targets
+
+CSwmCopyToTargetSelectionDlg::CSwmCopyToTargetSelectionDlg(CSwmWindowLogic& logic, QWidget* parent)
+    : QDialog(parent), m_logic(logic) {
+    setWindowTitle("Copy target selection");
+    auto* lay = new QVBoxLayout(this);
+    auto* text = new QLabel("Select all the units you want to copy this software to, by checking the appropriate "
+                            "checkboxes. Then press OK.",
+                            this);
+    text->setWordWrap(true);
+    lay->addWidget(text);
+    m_list = new QListWidget(this);
+    lay->addWidget(m_list);
+    for (const auto& [row, entry] : logic.CopyTargets()) {
+        auto* item = new QListWidgetItem(fw::toQ(entry), m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        m_rows.push_back(row);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    lay->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CSwmCopyToTargetSelectionDlg::accept() {
+    auto& rows = m_logic.Rows();
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (m_list->item(i)->checkState() != Qt::Checked) continue;
+        const int row = m_rows[static_cast<std::size_t>(i)];
+        if (row >= 0 && row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row)].unit)
+            rows[static_cast<std::size_t>(row)].unit->SetSelectedForCopy(true);
+    }
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- settings
+
+CSwmSettingsDlg::CSwmSettingsDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Software Download Settings");
+    CTeskApp* app = AfxGetTeskApp();
+    CRegistryInfo* reg = app ? app->GetRegistryInfo() : nullptr;
+    auto* form = new QFormLayout(this);
+    m_channel = new QSpinBox(this);
+    m_channel->setRange(0, 15);
+    m_channel->setValue(reg ? reg->m_nChannelNumber : 0);
+    m_hint = new QLabel(this);
+    auto* channelRow = new QWidget(this);
+    auto* channelLayout = new QHBoxLayout(channelRow);
+    channelLayout->setContentsMargins(0, 0, 0, 0);
+    channelLayout->addWidget(m_channel);
+    channelLayout->addWidget(m_hint);
+    form->addRow("Fenk &virtual channel:", channelRow);
+    // The label's mnemonic reaches the edit, not the row.
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(channelRow))) label->setBuddy(m_channel);
+    m_packet = new QSpinBox(this);
+    m_packet->setRange(0, 9999);
+    m_packet->setValue(reg ? reg->m_nSwdlPacketSize : 512);
+    form->addRow("TFTP &Packet size:", m_packet);
+    m_continue = new QCheckBox("&Continue after errors", this);
+    m_continue->setChecked(reg ? reg->m_bSwdlContinue : false);
+    form->addRow(m_continue);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(box);
+    connect(box, &QDialogButtonBox::accepted, this, &CSwmSettingsDlg::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto hint = [this] {
+        const std::string h = swm::ChannelHint(m_channel->value());
+        m_hint->setText(h.empty() ? QString() : "(" + fw::toQ(h) + ")");
+    };
+    connect(m_channel, &QSpinBox::valueChanged, this, hint);
+    hint();
+}
+
+void CSwmSettingsDlg::accept() {
+    if (m_channel->value() > 9) {
+        fw::interaction().message("Please enter an integer between 0 and 9.", fw::kOk | fw::kIconExclamation, 0,
+                                  this);
+        m_channel->setFocus();
+        return;
+    }
+    const std::string refusal = swm::CheckPacketSize(m_packet->value());
+    if (!refusal.empty()) {
+        fw::interaction().message(refusal, fw::kOk | fw::kIconExclamation, kHelpContext, this);
+        m_packet->setFocus();
+        return;
+    }
+    CTeskApp* app = AfxGetTeskApp();
+    if (CRegistryInfo* reg = app ? app->GetRegistryInfo() : nullptr) {
+        reg->m_nChannelNumber = m_channel->value();
+        reg->m_nSwdlPacketSize = m_packet->value();
+        reg->m_bSwdlContinue = m_continue->isChecked();
+    }
+    if (CQel* model = app ? app->GetModel() : nullptr) {
+        model->SetSwdlPacketEffectiveSize(m_packet->value());
+        model->SetSwdlContinue(m_continue->isChecked());
+    }
+    if (COvraCore* link = app ? app->GetCommCore() : nullptr) link->SetChannelNumber(m_channel->value());
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- installation
+
+void tesk::installSoftwareWindow() {
+    WindowClasses& kind = shellSeams().windows[11];
+    kind.document = [] { return std::make_unique<CSwmDoc>(); };
+    kind.frame = [] {
+        auto* frame = new CapwChildFrame;
+        frame->resize(960, 560);
+        return frame;
+    };
+    kind.view = [](CapwDocument& doc) -> QWidget* {
+        auto* swm = dynamic_cast<CSwmDoc*>(&doc);
+        if (!swm) return nullptr;
+        auto* view = new CSwmWindow(swm->SharedCore());
+        QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
+        return view;
+    };
+    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
+        if (!frame.hasCommand(32215))
+            frame.onCommand(32215, [] {
+                CSwmSettingsDlg dlg;
+                dlg.exec();
+            });
+    });
+}

@@ -1,0 +1,583 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "software/SwmOperations.h"
+
+namespace {
+
+// The document with the core's registrations replaced by a script: every registration is logged and
+// gets the next id.
+class FakeDoc : public CSwmDocCore {
+public:
+    FakeDoc() : CSwmDocCore(nullptr, nullptr) {}
+    std::vector<std::string> log;
+    long nextTid = 10;
+    int units = 2;
+    std::map<std::string, long> refuse;  // registration name -> forced result
+    std::map<int, std::string> release;  // unit number -> release name
+    std::map<int, bool> continueSupport;
+    std::string productCode = "P1ABC";
+    int packetReads = 0;
+    int channelTests = 0;
+    std::vector<long> stopped;
+
+    long reg(const std::string& name) {
+        log.push_back(name);
+        auto it = refuse.find(name);
+        return keep(it != refuse.end() ? it->second : nextTid++);
+    }
+    int ReadFEConfiguration() override { return units; }
+    int GetNumberOfFEs() const override { return units; }
+    long ReadSWConfiguration(int i) override { return reg("read(" + std::to_string(i) + ")"); }
+    long RegisterSWSWCompatibilityRead(int i) override { return reg("swsw(" + std::to_string(i) + ")"); }
+    long RegisterHWSWCompatibilityRead(int i) override { return reg("hwsw(" + std::to_string(i) + ")"); }
+    long RegisterHWHWCompatibilityRead(int i) override { return reg("hwhw(" + std::to_string(i) + ")"); }
+    long RegisterDoSTBA() override { return reg("activate"); }
+    long RegisterCancelSTBA() override { return reg("cancel"); }
+    long RegisterFEsReset() override { return reg("reset"); }
+    long RegisterErase() override { return reg("erase"); }
+    long RegisterValidation() override { return reg("validate"); }
+    long RegisterCopy() override { return reg("copy"); }
+    long RegisterChngUL(const std::string& l) override { return reg("label " + l); }
+    long RegisterDownload(const std::string& p) override { return reg("download " + p); }
+    long RefreshSWConfiguration() override { return reg("refresh"); }
+    long ActivateTransaction() override { return CurrentTID() < 0 ? -2 : 0; }
+    void StopTransaction(long tid) override { stopped.push_back(tid); }
+    bool GetReleaseName(int unit, int, std::string& name) const override {
+        auto it = release.find(unit);
+        if (it == release.end()) return false;
+        name = it->second;
+        return true;
+    }
+    bool IsDownloadContinueSupported(int unit) const override {
+        auto it = continueSupport.find(unit);
+        return it != continueSupport.end() && it->second;
+    }
+    int ReadProductCode(int, std::string& code) override {
+        code = productCode;
+        return 1;
+    }
+    long GetSWPacketInfo(CSwmPacketStateInfo& info, int) override {
+        ++packetReads;
+        std::uint8_t words[20] = {};
+        words[7] = 1;  // nothing pending: state 1, progress 0
+        info.SetData(words);
+        return 0;
+    }
+    bool TestChannel(int unit, long& result, int& available, int& current, std::string& error) override {
+        ++channelTests;
+        return CSwmDocCore::TestChannel(unit, result, available, current, error);
+    }
+};
+
+struct Ui : SwmUi {
+    std::vector<std::string> errors, questions, status;
+    bool yes = true;
+    bool ok = true;
+    int refreshedAfterActivation = 0, applied = 0, suspended = 0;
+    void ShowError(const std::string& t) override { errors.push_back(t); }
+    bool AskYesNo(const std::string& t) override {
+        questions.push_back(t);
+        return yes;
+    }
+    bool AskOkCancel(const std::string& t) override {
+        questions.push_back(t);
+        return ok;
+    }
+    void SetStatusText(const std::string& t) override { status.push_back(t); }
+    void RefreshAfterActivated(bool) override { ++refreshedAfterActivation; }
+    void ApplyRefreshSettings() override { ++applied; }
+    void SuspendAutoRefresh() override { ++suspended; }
+};
+
+std::shared_ptr<CSwmSwUnit> bank(short fe, std::uint32_t id, std::uint32_t status, std::uint32_t activity,
+                                 const char* program = "P1ABC", int hop = 0) {
+    SSwmSwUnitInformation r;
+    std::memset(&r, 0, sizeof r);
+    r.id = id;
+    r.status = status;
+    r.activity = activity;
+    std::strncpy(r.programId, program, sizeof r.programId - 1);
+    std::strncpy(r.version, "R2A", sizeof r.version - 1);
+    auto u = std::make_shared<CSwmSwUnit>();
+    u->SetSWInfo(&r);
+    u->SetFE(fe);
+    u->SetHopID(hop);
+    return u;
+}
+
+SSwmTransactionReport step(long tid, long s, long item = 0) {
+    SSwmTransactionReport r;
+    r.tid = tid;
+    r.event = SWM_REPORT_STEP;
+    r.hasData = true;
+    r.data[0] = s;
+    r.data[1] = item;
+    return r;
+}
+
+SSwmTransactionReport error(long tid, long code) {
+    SSwmTransactionReport r;
+    r.tid = tid;
+    r.event = SWM_REPORT_ERROR;
+    r.hasData = true;
+    r.data[0] = code;
+    return r;
+}
+
+class SwmLogicTest : public ::testing::Test {
+protected:
+    FakeDoc doc;
+    Ui ui;
+    CSwmWindowLogic logic{doc, ui};
+
+    void addRow(std::shared_ptr<CSwmSwUnit> u, bool selected = false) {
+        SwmBankRow row;
+        row.unit = std::move(u);
+        row.texts = logic.GetColumnTexts(*row.unit);
+        row.selected = selected;
+        logic.Rows().push_back(std::move(row));
+        if (selected) logic.SetFocusedRow(static_cast<int>(logic.Rows().size()) - 1);
+    }
+    void loaded() { logic.State().loaded = true; }
+    long active() const { return const_cast<CSwmWindowLogic&>(logic).State().activeTid; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the document
+
+class DocCoreProbe : public CSwmDocCore {
+public:
+    DocCoreProbe() : CSwmDocCore(nullptr, nullptr) {}
+    using CSwmDocCore::keep;
+};
+
+TEST(SwmDocCore, NegativeIndexGivesMinusOneAndKeepsTheTransactionId) {
+    DocCoreProbe doc;
+    doc.keep(42);
+    EXPECT_EQ(doc.RegisterSWSWCompatibilityRead(-1), -1);
+    EXPECT_EQ(doc.RegisterHWSWCompatibilityRead(-1), -1);
+    EXPECT_EQ(doc.RegisterHWHWCompatibilityRead(-1), -1);
+    EXPECT_EQ(doc.ReadSWConfiguration(-1), -1);
+    EXPECT_EQ(doc.CurrentTID(), 42);
+    doc.keep(-1);
+    EXPECT_EQ(doc.ActivateTransaction(), -2);  // a failed registration starts nothing
+}
+
+TEST(SwmDocCore, ReleaseNameRules) {
+    const struct {
+        const char* raw;
+        bool usable;
+        const char* name;
+    } cases[] = {{"Not Available", false, ""}, {"not available  ", false, ""}, {"NOT AVAILABLE", false, ""},
+                 {"   ", false, ""},            {"", false, ""},              {"R3 Release  ", true, "R3 Release"}};
+    for (const auto& c : cases) {
+        std::string name = c.raw;
+        EXPECT_EQ(SwmUsableReleaseName(name), c.usable) << c.raw;
+        if (c.usable) { EXPECT_EQ(name, c.name); }
+    }
+    EXPECT_EQ(SwmReleaseNameItem(0), 1632u);
+    EXPECT_EQ(SwmReleaseNameItem(1), 1633u);
+    EXPECT_EQ(SwmReleaseNameItem(7), 1633u);
+}
+
+TEST(SwmDocCore, ReportsAreCopiedAndHandedOn) {
+    DocCoreProbe doc;
+    std::vector<SSwmTransactionReport> seen;
+    doc.Callback().SetSink([&](const SSwmTransactionReport& r) { seen.push_back(r); });
+    std::intptr_t words[3] = {-3, 4, 0};
+    doc.Callback().CBTransactionReport(7, SWM_REPORT_STEP, words);
+    words[0] = 99;  // the core's words are gone after the call
+    doc.Callback().SetSink(nullptr);
+    doc.Callback().CBTransactionReport(8, SWM_REPORT_STEP, words);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tid, 7);
+    EXPECT_EQ(seen[0].data[0], -3);
+    EXPECT_EQ(seen[0].data[1], 4);
+}
+
+// ---------------------------------------------------------------- chains
+
+TEST_F(SwmLogicTest, TwoUnitsAreReadInTheExactOrderThenFilled) {
+    logic.StartConfigurationRead();
+    ASSERT_EQ(logic.Rows().size(), 1u);
+    EXPECT_EQ(logic.Rows()[0].texts[0], "Refreshing...");
+    for (int i = 0; i < 8; ++i) {
+        logic.OnCoreReport(step(active(), -2));  // transfer progress changes nothing
+        logic.OnCoreReport(step(active() + 1000, -3));  // another transaction's end is ignored
+        logic.OnCoreReport(step(active(), -3));
+    }
+    const std::vector<std::string> want = {"read(0)", "read(1)", "swsw(0)", "hwsw(0)",
+                                           "hwhw(0)", "swsw(1)", "hwsw(1)", "hwhw(1)"};
+    EXPECT_EQ(doc.log, want);
+    EXPECT_TRUE(logic.State().loaded);
+    EXPECT_EQ(logic.State().word, 0);
+}
+
+TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefresh) {
+    logic.StartConfigurationRead();
+    logic.OnCoreReport(error(active(), 5));
+    EXPECT_TRUE(logic.Rows().empty());
+    EXPECT_FALSE(logic.State().loaded);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kValidate));
+    EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+}
+
+TEST_F(SwmLogicTest, ActivationWithAndWithoutReset) {
+    for (bool reset : {false, true}) {
+        doc.log.clear();
+        logic.Rows().clear();
+        addRow(bank(3, 1, 0, 2), true);
+        loaded();
+        logic.resetAfterActivation = reset;
+        ui.yes = true;
+        logic.Activate();
+        EXPECT_EQ(ui.suspended, reset ? 2 : 1);
+        const long before = active();
+        logic.OnCoreReport(step(before, -4, 5));  // the start report changes nothing
+        EXPECT_EQ(active(), before);
+        logic.OnCoreReport(step(active(), 0));
+        logic.OnCoreReport(step(active(), 2));
+        logic.OnCoreReport(step(active(), -3));
+        if (reset) {
+            EXPECT_EQ(logic.State().stepOffset, 2);
+            logic.OnCoreReport(step(active(), 1));
+            EXPECT_EQ(logic.State().stepCounter, 3);  // the reset continues after the activation
+            logic.OnCoreReport(step(active(), -3));
+        }
+        logic.OnCoreReport(step(active(), -3));  // the refresh's end
+        const std::vector<std::string> want =
+            reset ? std::vector<std::string>{"activate", "reset", "refresh"}
+                  : std::vector<std::string>{"activate", "refresh"};
+        EXPECT_EQ(doc.log, want);
+        EXPECT_EQ(logic.State().word, 0);
+    }
+    EXPECT_EQ(ui.refreshedAfterActivation, 2);
+    // The reset question came only with the check box set.
+    EXPECT_EQ(ui.questions.size(), 1u);
+}
+
+TEST_F(SwmLogicTest, NoToTheResetQuestionCancelsAndAFailedActivationGivesTheRefreshBack) {
+    addRow(bank(3, 1, 0, 2), true);
+    loaded();
+    logic.resetAfterActivation = true;
+    ui.yes = false;
+    logic.Activate();
+    EXPECT_TRUE(doc.log.empty());
+    ui.yes = true;
+    logic.Activate();
+    logic.OnCoreReport(error(active(), 3));
+    EXPECT_EQ(ui.applied, 1);
+    EXPECT_EQ(ui.status.back(), "Activation failed or downgrade forbidden");
+}
+
+TEST_F(SwmLogicTest, EraseErrorEndsAtOnceAndLaterReportsAreAbsorbed) {
+    addRow(bank(3, 1, 0, 2), true);
+    loaded();
+    logic.Erase();
+    ASSERT_EQ(ui.status.back(), "Erasing...");
+    const long tid = active();
+    logic.OnCoreReport(step(tid, -4, 1));
+    logic.OnCoreReport(error(tid, 102));
+    EXPECT_EQ(logic.State().word, 0);
+    EXPECT_EQ(logic.State().lastError, 102);
+    logic.OnCoreReport(step(tid, 0));
+    logic.OnCoreReport(step(tid, -3));
+    EXPECT_EQ(doc.log, std::vector<std::string>{"erase"});  // no refresh
+    EXPECT_EQ(logic.State().word, 0);
+}
+
+TEST_F(SwmLogicTest, ErrorOneHundredFourRefreshesInsteadOfEnding) {
+    addRow(bank(3, 1, 0, 2), true);
+    loaded();
+    logic.Validate();
+    logic.OnCoreReport(error(active(), 104));
+    EXPECT_EQ(logic.State().word, swmop::kValidate);
+    logic.OnCoreReport(step(active(), -3));
+    EXPECT_EQ(doc.log, (std::vector<std::string>{"validate", "refresh"}));
+    EXPECT_EQ(logic.State().word, 0);
+}
+
+// ---------------------------------------------------------------- banks view
+
+TEST_F(SwmLogicTest, CommandEnableTable) {
+    struct Case {
+        std::uint32_t status, activity;
+        std::uint32_t otherStatus, otherActivity;  // another bank of the same unit
+        bool erase, activate, cancel, validate, download, copy;
+    };
+    // status 0 Valid 1 Invalid 2 Empty 3 Locked; activity 0 Active 1 Active-pending 2 Inactive
+    const Case cases[] = {
+        {0, 2, 0, 0, true, true, false, true, true, true},     // valid inactive
+        {0, 0, 0, 2, false, false, false, true, false, true},  // valid active
+        {0, 1, 0, 0, true, true, true, true, false, true},     // valid active-pending
+        {0, 2, 0, 1, true, false, false, true, true, true},    // the other bank is pending
+        {2, 2, 0, 0, false, false, false, false, true, false}, // empty
+        {3, 2, 0, 0, true, false, false, true, false, false},  // locked, no continuation
+        {1, 2, 0, 0, true, false, false, true, true, false},   // invalid
+    };
+    for (const Case& c : cases) {
+        logic.Rows().clear();
+        addRow(bank(4, 0, c.otherStatus, c.otherActivity));
+        addRow(bank(4, 1, c.status, c.activity), true);
+        loaded();
+        const std::string what = std::to_string(c.status) + "/" + std::to_string(c.activity);
+        EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kErase), c.erase) << what;
+        EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kActivate), c.activate) << what;
+        EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kResetCheck), c.activate) << what;
+        EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kCancelStba), c.cancel) << what;
+        EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kValidate), c.validate) << what;
+        EXPECT_EQ(logic.CanDownload(), c.download) << what;
+        EXPECT_EQ(logic.CanCopy(), c.copy) << what;
+    }
+    // A Locked, Inactive bank takes a download when its unit can continue one.
+    doc.continueSupport[4] = true;
+    EXPECT_TRUE(logic.CanDownload());
+    // Not loaded: nothing but Refresh.
+    logic.State().loaded = false;
+    EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kProperties));
+    EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kPrint));
+    EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+}
+
+TEST_F(SwmLogicTest, RowTexts) {
+    doc.release[5] = "Release 7";
+    const auto empty = logic.GetColumnTexts(*bank(3, 0, 2, 2));
+    EXPECT_EQ(empty[2], "");
+    EXPECT_EQ(empty[3], "");
+    EXPECT_EQ(empty[0], "Hardware Unit");  // no unit index
+    const auto named = logic.GetColumnTexts(*bank(5, 0, 0, 0));
+    EXPECT_EQ(named[2], "Release 7");
+    EXPECT_EQ(named[3], "-");
+    const auto plain = logic.GetColumnTexts(*bank(3, 0, 0, 0));
+    EXPECT_EQ(plain[2], "P1ABC");
+    EXPECT_EQ(plain[3], "R2A");
+    EXPECT_EQ(plain[1], "");  // near end
+    const auto far = logic.GetColumnTexts(*bank(2003, 0, 0, 0, "P1ABC", 2));
+    EXPECT_EQ(far[1], "2");
+}
+
+// ---------------------------------------------------------------- tasks
+
+TEST_F(SwmLogicTest, TwoDownloadsRunOneAfterTheOther) {
+    addRow(bank(3, 0, 0, 2), true);
+    addRow(bank(4, 0, 0, 2), true);
+    loaded();
+    doc.continueSupport[3] = false;
+    logic.PrepareDownload("/no/such/image.bin");
+    // The product code differs from the unreadable image: the question, answered Yes.
+    ASSERT_EQ(logic.Tasks().size(), 2u);
+    ASSERT_EQ(doc.log.size(), 1u);
+    EXPECT_EQ(doc.log[0], "download /no/such/image.bin");
+    const long first = active();
+    EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kWorking);
+    EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kPending);
+    logic.OnCoreReport(step(first, -4, 199));
+    EXPECT_TRUE(logic.Tasks()[0].hasBar);
+    EXPECT_EQ(logic.Tasks()[0].barMax, 200);
+    logic.OnCoreReport(step(first, 50));
+    EXPECT_EQ(logic.Tasks()[0].barPos, 50);
+    logic.OnCoreReport(step(first, -1, -1));
+    EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kSucceeded);
+    EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
+    EXPECT_EQ(doc.log.size(), 2u);
+    EXPECT_EQ(doc.Core().GetSelectionList().size(), 1u);  // the first task's own entry went
+    logic.OnCoreReport(step(active(), -1, -1));
+    // After the last task the configuration is read again.
+    EXPECT_EQ(doc.log.back(), "read(0)");
+}
+
+TEST_F(SwmLogicTest, StopMovesToTheNextTaskAndDropsTheStoppedOnesReports) {
+    addRow(bank(3, 0, 0, 2), true);
+    addRow(bank(4, 0, 0, 2), true);
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    const long first = active();
+    logic.Tasks()[0].selected = true;
+    logic.StopActiveTask();
+    EXPECT_EQ(doc.stopped, std::vector<long>{first});
+    EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+    EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
+    const std::size_t registered = doc.log.size();
+    logic.OnCoreReport(step(first, -1, -1));  // the stopped transaction's late abort
+    EXPECT_EQ(doc.log.size(), registered);
+    EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
+}
+
+TEST_F(SwmLogicTest, RemoveAsksForTheRunningRowOnlyAndCancelSkipsIt) {
+    addRow(bank(3, 0, 0, 2), true);
+    addRow(bank(4, 0, 0, 2), true);
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    ui.questions.clear();
+    logic.Tasks()[1].selected = true;  // pending
+    logic.RemoveSelectedTasks();
+    EXPECT_TRUE(ui.questions.empty());
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    logic.Tasks()[0].selected = true;  // running
+    ui.ok = false;
+    logic.RemoveSelectedTasks();
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(logic.Tasks().size(), 1u);
+}
+
+TEST_F(SwmLogicTest, ASameUnitCopyKeepsCloseDisabled) {
+    addRow(bank(3, 0, 0, 0), true);
+    addRow(bank(3, 1, 0, 2));
+    addRow(bank(4, 0, 1, 2, "P9XYZ"));
+    loaded();
+    EXPECT_TRUE(logic.CanCloseWindow());
+    const auto targets = logic.CopyTargets();
+    ASSERT_EQ(targets.size(), 1u);  // another unit's bank has another program id
+    EXPECT_EQ(targets[0].first, 1);
+    logic.Rows()[1].unit->SetSelectedForCopy(true);
+    logic.CopyToMarkedTargets();
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(doc.log.back(), "copy");
+    EXPECT_FALSE(logic.CanCloseWindow());
+    logic.OnCoreReport(step(active(), -1, -1));
+    EXPECT_TRUE(logic.CanCloseWindow());
+}
+
+TEST_F(SwmLogicTest, CopyTargetExclusions) {
+    addRow(bank(1003, 0, 0, 2, "P1ABC", 3), true);  // the source, on hop 3
+    addRow(bank(2005, 0, 0, 2, "P1ABC", 2));         // hop 2: never
+    addRow(bank(7, 0, 0, 2, "P1ABC", 0));            // near end, same program: offered
+    addRow(bank(8, 0, 3, 2, "P1ABC", 0));            // locked
+    addRow(bank(9, 0, 0, 0, "P1ABC", 0));            // active
+    addRow(bank(1004, 1, 1, 2, "P1ABC", 3));         // same hop
+    const auto t = logic.CopyTargets();
+    std::vector<int> rows;
+    for (const auto& e : t) rows.push_back(e.first);
+    EXPECT_EQ(rows, (std::vector<int>{2, 5}));
+    EXPECT_EQ(t[1].second.rfind("Hop 3:", 0), 0u);
+}
+
+// ---------------------------------------------------------------- download preparation
+
+TEST_F(SwmLogicTest, ProgramIdVerdicts) {
+    EXPECT_EQ(swm::CompareProgramIds("P1ABC", "P1ABC"), 0);
+    EXPECT_EQ(swm::CompareProgramIds("P1ABC", "P2XYZ"), -99);
+    EXPECT_EQ(swm::CompareProgramIds("X1ABC", "P2XYZ"), 1);
+    EXPECT_EQ(swm::CompareProgramIds("P", "P2XYZ"), 1);
+    SwFileCompatibilityCheckData d;
+    EXPECT_EQ(logic.ShowCompatibilityVerdict(-99, "a.bin", d), 7);
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.questions.empty());
+    ui.yes = false;
+    EXPECT_EQ(logic.ShowCompatibilityVerdict(1, "a.bin", d), 7);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find(" Do you want to continue anyway?"), std::string::npos);
+    EXPECT_EQ(logic.ShowCompatibilityVerdict(-4217, "a.bin", d), 7);
+}
+
+TEST_F(SwmLogicTest, PacketStateIsReadOnlyWithContinuationAndFarEndIsNotChannelTested) {
+    addRow(bank(2003, 0, 0, 2, "P1ABC", 2), true);
+    loaded();
+    doc.productCode = "";  // an unreadable image gives an empty program id too: equal
+    SwFileCompatibilityCheckData d;
+    EXPECT_EQ(logic.CheckDownloadCompatibility("/no/such/image.bin", d), 0);
+    EXPECT_EQ(doc.packetReads, 0);
+    doc.continueSupport[2003] = true;
+    EXPECT_EQ(logic.CheckDownloadCompatibility("/no/such/image.bin", d), 0);
+    EXPECT_EQ(doc.packetReads, 1);
+    EXPECT_EQ(logic.TestDownloadChannel(), 6);
+    long result = 0;
+    int a = 0, c = 0;
+    std::string e;
+    EXPECT_FALSE(doc.CSwmDocCore::TestChannel(2003, result, a, c, e));
+}
+
+// ---------------------------------------------------------------- small rules
+
+TEST(SwmRules, ProgressText) {
+    EXPECT_EQ(swm::ProgressText(0, 0, 0), "");  // nothing is painted
+    EXPECT_EQ(swm::ProgressText(0, 200, 50), "25%");
+    EXPECT_EQ(swm::ProgressText(0, 3, 1), "33%");
+    EXPECT_EQ(swm::ProgressText(10, 20, 20), "100%");
+}
+
+TEST(SwmRules, PageCount) {
+    EXPECT_EQ(swm::PageCount(40, 40), 1);
+    EXPECT_EQ(swm::PageCount(41, 40), 2);
+    EXPECT_EQ(swm::PageCount(0, 40), 1);
+    EXPECT_EQ(swm::PageCount(81, 40), 3);
+}
+
+TEST(SwmRules, PacketSizesAndChannelHints) {
+    EXPECT_EQ(swm::CheckPacketSize(32), "");
+    EXPECT_EQ(swm::CheckPacketSize(950), "");
+    EXPECT_NE(swm::CheckPacketSize(31).find("32 and 950"), std::string::npos);
+    EXPECT_NE(swm::CheckPacketSize(951).find("32 and 950"), std::string::npos);
+    EXPECT_EQ(swm::CheckPacketSize(33), "The software packet size must be an even number.");
+    EXPECT_EQ(swm::ChannelHint(0), "18 bytes");
+    EXPECT_EQ(swm::ChannelHint(12), "1024 bytes");
+    EXPECT_EQ(swm::ChannelHint(15), "4096 bytes");
+    EXPECT_EQ(swm::ChannelHint(16), "");
+}
+
+TEST(SwmRules, UserLabelsAndFarEndNumbers) {
+    EXPECT_TRUE(swm::IsUserLabelAllowed("bank one"));
+    for (const char* bad : {"a\rb", "a\nb", "a,b"}) EXPECT_FALSE(swm::IsUserLabelAllowed(bad)) << bad;
+    EXPECT_FALSE(swm::IsUserLabelAllowed(std::string(80, 'x')));
+    EXPECT_EQ(swm::FeNumberText(*bank(2003, 0, 0, 0)), "3");
+    EXPECT_EQ(swm::FeNumberText(*bank(7, 0, 0, 0)), "7");
+}
+
+TEST(SwmRules, ShortStrings) {
+    auto measure = [](const std::string& s) { return static_cast<int>(s.size()) * 10; };
+    EXPECT_EQ(swm::MakeShortString("abc", 100, 4, measure), "abc");
+    EXPECT_EQ(swm::MakeShortString("abcdefghijklmnop", 100, 4, measure), "abcdef...");
+    EXPECT_EQ(swm::MakeShortString(std::string(400, 'x'), 100, 4, measure).size(), 9u);  // no fixed buffer
+}
+
+TEST_F(SwmLogicTest, PrintTextUsesTheUnitsOwnProgramId) {
+    doc.release[5] = "Release 7";
+    addRow(bank(5, 0, 0, 0, "P1OWN"));
+    EXPECT_EQ(logic.Rows()[0].texts[2], "Release 7");
+    const std::string text = logic.BuildPrintText();
+    EXPECT_NE(text.find("\tP1OWN\tR2A\t"), std::string::npos);
+    EXPECT_EQ(text.back(), '\r');
+}
+
+TEST_F(SwmLogicTest, CancelInTheCloseQuestionKeepsTheRunningTask) {
+    addRow(bank(3, 0, 0, 2), true);
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_NE(logic.ActiveTask(), nullptr);
+    ui.ok = false;
+    EXPECT_EQ(logic.QueryCloseTasks(), 0);
+    EXPECT_NE(logic.ActiveTask(), nullptr);
+    EXPECT_TRUE(doc.stopped.empty());
+    ui.ok = true;
+    EXPECT_EQ(logic.QueryCloseTasks(), 1);
+    EXPECT_EQ(doc.stopped.size(), 1u);
+    EXPECT_TRUE(logic.Tasks().empty());
+    // Nothing to ask once the tasks are gone.
+    const std::size_t asked = ui.questions.size();
+    EXPECT_EQ(logic.QueryCloseTasks(), 1);
+    EXPECT_EQ(ui.questions.size(), asked);
+}
+
+TEST_F(SwmLogicTest, AFinishedTaskRemovesItsOwnSelectionEntryOnly) {
+    addRow(bank(3, 0, 0, 2), true);
+    addRow(bank(4, 0, 0, 2));
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    const long download = active();
+    // Activation of another bank while the download runs replaces the core's selection.
+    logic.SelectOnly(1);
+    logic.Rows()[1].unit->SetActivity(2);
+    logic.Activate();
+    ASSERT_EQ(doc.Core().GetSelectionList().size(), 1u);
+    CSwmSwUnit* activated = doc.Core().GetSelectionList()[0]->GetReference();
+    logic.OnCoreReport(step(download, -1, -1));
+    ASSERT_EQ(doc.Core().GetSelectionList().size(), 1u);
+    EXPECT_EQ(doc.Core().GetSelectionList()[0]->GetReference(), activated);
+}
