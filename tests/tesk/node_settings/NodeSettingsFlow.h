@@ -7,6 +7,8 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/SimNode.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -24,6 +26,9 @@ protected:
     // Starts the program and connects it to the node.
     void connectNode() {
         if (!indoorVersion.empty()) familytest::KnownVersions(link.node(), indoorVersion);
+        // The main frame's commands reach the settings sheets through its seams, as in the program.
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
         tesk::installNodeSettings();
         ASSERT_TRUE(start());
         ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
@@ -33,6 +38,7 @@ protected:
     }
     void TearDown() override {
         tesk::nodeSettingsSeams() = {};
+        tesk::resetOpsSeams();
         ConnectFlow::TearDown();
     }
     // The commands the node received that start with prefix.
