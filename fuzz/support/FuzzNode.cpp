@@ -52,7 +52,7 @@ public:
         return base::kOk;
     }
 
-    base::Result read(ovra::Bytes& in, base::TimePoint deadline) override {
+    base::Result read(ovra::Bytes& in, base::TimePoint deadline, const std::atomic<bool>* goOn) override {
         if (!m_pending.empty()) {
             in.insert(in.end(), m_pending.begin(), m_pending.end());
             m_pending.clear();
@@ -60,7 +60,7 @@ public:
         }
         // A scripted request is always answered at once; nothing else is waited for.
         if (g_script.load()) return ovra::kTimeout;
-        return m_node->read(in, deadline);
+        return m_node->read(in, deadline, goOn);
     }
 
     void discardInput() override {

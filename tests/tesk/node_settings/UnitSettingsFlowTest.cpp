@@ -275,7 +275,10 @@ TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
 
 TEST_F(UnitSettingsFlow, FactoryDefaultsAvailabilityEnablesTheButton) {
     const std::pair<const char*, bool> cases[] = {{"FALSE", false}, {"NOT FALSE", false}, {"TRUE", true}};
-    for (const auto& [text, enabled] : cases) {
+    for (const auto& c : cases) {
+        // Named copies: a lambda may not capture a structured binding in every compiler we build with.
+        const std::string text = c.first;
+        const bool enabled = c.second;
         link.node().setValue("k:25,6", text, kOrvu);
         CPrgs runner;
         CPrgsCfgActor actor;
