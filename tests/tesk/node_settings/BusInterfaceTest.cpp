@@ -241,4 +241,62 @@ TEST_F(BusInterfaceFlow, TvUnitNamesTarvexThreeAndFour) {
     });
 }
 
+class ProtectedBusFlow : public BusInterfaceFlow {
+public:
+    ProtectedBusFlow() : BusInterfaceFlow("pelta_protected") {}
+
+protected:
+    // The node is password-protected: the session has the rights already.
+    void SetUp() override {
+        BusInterfaceFlow::SetUp();
+        link.node().setRights(true);
+    }
+};
+
+TEST_F(ProtectedBusFlow, ProtectedCapacityIsChosenOnceForBothUnits) {
+    unsigned a = 0, b = 0, active = 0;
+    withPage<COrvuSettingPage1prot>(1, [&](CCfgPropertySheet& s, COrvuSettingPage1prot* page) {
+        ASSERT_NE(page, nullptr);
+        a = page->UnitA();
+        b = page->UnitB();
+        active = page->ActiveUnit();
+        auto* box = page->control<QComboBox>(121);
+        auto* mirror = page->control<QComboBox>(124);
+        EXPECT_FALSE(mirror->isEnabled());
+        // The capacity of the entry is written, not its place in the box (entry 3 is 16X2M, 4).
+        box->setCurrentIndex(select(box, "16X2Mbit/s"));
+        page->OnProtectedCapacityChanged();
+        EXPECT_EQ(mirror->currentIndex(), box->currentIndex());
+        EXPECT_EQ(page->GetSelectedCapacity(2), 4);
+        s.pressButton(fw::IdOk);
+    });
+    ASSERT_EQ(a, 1u);
+    ASSERT_EQ(b, 5u);
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 1).value_or("<none>"), "4");
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 5).value_or("<none>"), "4");
+    // Only the active unit's bus is told, once the node took it.
+    ASSERT_EQ(capacity.size(), 1u);
+    EXPECT_EQ(capacity[0][0], static_cast<int>(active));
+    EXPECT_EQ(capacity[0][1], 1);
+    EXPECT_EQ(capacity[0][2], 4);
+}
+
+TEST_F(ProtectedBusFlow, OtherUnitsSmallerBusIsNeverAskedAbout) {
+    ccoRefuses = true;
+    unsigned active = 0;
+    withPage<COrvuSettingPage1prot>(1, [&](CCfgPropertySheet& s, COrvuSettingPage1prot* page) {
+        ASSERT_NE(page, nullptr);
+        active = page->ActiveUnit();
+        // Bus 2 of the standby unit goes smaller: not the cross-connections' business.
+        const int k = active == page->UnitA() ? 3 : 1;
+        auto* box = page->control<QComboBox>(COrvuSettingPage1prot::kBox[k]);
+        ASSERT_TRUE(box->isEnabled());
+        select(box, "2X2Mbit/s");
+        if (page->InitialCapacity(k) == 1) select(box, "4X2Mbit/s");
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 }  // namespace
