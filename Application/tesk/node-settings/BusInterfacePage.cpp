@@ -204,6 +204,33 @@ Refusal CheckApply(const BusCheck& first, const BusCheck& second,
     return {};
 }
 
+SummaryLabels SummaryLabelsForSlot(const std::string& slot) {
+    if (slot == "IUA" || slot == "IUB")
+        return {"Tarvexes in " + slot, "        Tarvex 1\t\t: ", "        Tarvex 2\t\t: "};
+    if (slot == "SLOT3A" || slot == "SLOT3B")
+        return {std::string("Tarvex plugin in ") + (slot == "SLOT3A" ? "IUA" : "IUB"), "        Tarvex 3\t\t: ",
+                "        Tarvex 4\t\t: "};
+    return {};
+}
+
+std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in) {
+    const auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
+    const std::string capacity = "\r\n        Capacity\t\t: ";
+    std::string s = in.ordinal == 1 ? "Tarvex Interface:\r\n" : "";
+    if (in.protectedCapacity) {
+        s += "    Protected " + labels.header;
+        if (!in.modify1) return s + "\t: unchanged\r\n";
+        s += capacity + in.capacity1 + "\r\n";
+        s += labels.line1 + onOff(in.use1) + "\r\n";
+        return s + labels.line2 + onOff(in.use2) + "\r\n";
+    }
+    s += "    " + labels.header + "\r\n" + labels.line1;
+    s += (in.modify1 ? onOff(in.use1) + capacity + in.capacity1 : std::string("unchanged")) + "\r\n";
+    if (in.secondBus)
+        s += labels.line2 + (in.modify2 ? onOff(in.use2) + capacity + in.capacity2 + "\r\n" : "unchanged\r\n");
+    return s;
+}
+
 }  // namespace bus
 }  // namespace tesk
 
@@ -398,6 +425,22 @@ void COrvuSettingPage1::onOK() {
         if (use != m_nInitUse[i]) m_pendingUse.push_back({m_nBus[i], use, m_nInitUse[i]});
     }
     CBinderPage::onOK();
+}
+
+std::string COrvuSettingPage1::GetSummaryText() {
+    std::string slot;
+    if (CQelNe* ne = Ne()) ne->GetFeSlotname(m_nUnit, slot);
+    tesk::bus::SummaryInput in;
+    in.secondBus = m_nBus[1] != 0;
+    const auto checked = [this](int id) {
+        auto* box = control<QCheckBox>(id);
+        return box && box->isChecked();
+    };
+    in.use1 = checked(kUse1);
+    in.use2 = checked(kUse2);
+    if (Box(0)) in.capacity1 = Box(0)->currentText().toStdString();
+    if (Box(1)) in.capacity2 = Box(1)->currentText().toStdString();
+    return tesk::bus::SummaryText(tesk::bus::SummaryLabelsForSlot(slot), in);
 }
 
 void COrvuSettingPage1::OnSheetSent(bool taken) {

@@ -51,6 +51,22 @@ struct Refusal {
 // query is asked only for a smaller capacity and may be empty (no cross-connection model).
 Refusal CheckApply(const BusCheck& first, const BusCheck& second,
                    const std::function<long(int busIndex, int newCapacity, int oldCapacity)>& query);
+
+// The commissioning summary block of a bus page.
+struct SummaryLabels {
+    std::string header, line1, line2;  // empty header: a slot the summary does not name
+};
+// By the unit's slot: "IUA"/"IUB" name Tarvex 1 and 2, "SLOT3A"/"SLOT3B" Tarvex 3 and 4.
+SummaryLabels SummaryLabelsForSlot(const std::string& slot);
+struct SummaryInput {
+    int ordinal = 1;  // 1: the first page of its kind opens the block
+    bool protectedCapacity = false;
+    bool secondBus = true;
+    bool modify1 = true, modify2 = true;
+    bool use1 = false, use2 = false;
+    std::string capacity1, capacity2;
+};
+std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in);
 }  // namespace bus
 }  // namespace tesk
 
@@ -73,6 +89,7 @@ public:
     bool onApply() override;
     void onOK() override;
     void OnSheetSent(bool taken) override;
+    std::string GetSummaryText() override;
 
     int FirstBus() const { return m_nBus[0]; }
     int SecondBus() const { return m_nBus[1]; }

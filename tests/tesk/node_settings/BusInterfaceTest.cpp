@@ -102,6 +102,46 @@ TEST(BusCapacityRules, RateAndSmaller) {
     EXPECT_FALSE(tesk::bus::IsSmallerCapacity(3, 2));
 }
 
+TEST(BusCapacityRules, CommissioningSummaryBlocks) {
+    using tesk::bus::SummaryInput;
+    const auto iua = tesk::bus::SummaryLabelsForSlot("IUA");
+    const auto slot3b = tesk::bus::SummaryLabelsForSlot("SLOT3B");
+    EXPECT_EQ(slot3b.header, "Tarvex plugin in IUB");
+    EXPECT_TRUE(tesk::bus::SummaryLabelsForSlot("OU1A").header.empty());
+    SummaryInput both;
+    both.use1 = true;
+    both.capacity1 = "8X2Mbit/s";
+    both.capacity2 = "4X2Mbit/s";
+    SummaryInput secondUnchanged = both;
+    secondUnchanged.ordinal = 2;
+    secondUnchanged.modify2 = false;
+    SummaryInput protectedPair = both;
+    protectedPair.protectedCapacity = true;
+    SummaryInput protectedKept = protectedPair;
+    protectedKept.modify1 = false;
+    SummaryInput onlyBus3 = both;
+    onlyBus3.secondBus = false;
+    const struct {
+        tesk::bus::SummaryLabels labels;
+        SummaryInput in;
+        const char* text;
+    } cases[] = {
+        {iua, both,
+         "Tarvex Interface:\r\n    Tarvexes in IUA\r\n        Tarvex 1\t\t: On\r\n        Capacity\t\t: 8X2Mbit/s\r\n"
+         "        Tarvex 2\t\t: Off\r\n        Capacity\t\t: 4X2Mbit/s\r\n"},
+        {iua, secondUnchanged,
+         "    Tarvexes in IUA\r\n        Tarvex 1\t\t: On\r\n        Capacity\t\t: 8X2Mbit/s\r\n"
+         "        Tarvex 2\t\t: unchanged\r\n"},
+        {iua, protectedPair,
+         "Tarvex Interface:\r\n    Protected Tarvexes in IUA\r\n        Capacity\t\t: 8X2Mbit/s\r\n"
+         "        Tarvex 1\t\t: On\r\n        Tarvex 2\t\t: Off\r\n"},
+        {iua, protectedKept, "Tarvex Interface:\r\n    Protected Tarvexes in IUA\t: unchanged\r\n"},
+        {slot3b, onlyBus3,
+         "Tarvex Interface:\r\n    Tarvex plugin in IUB\r\n        Tarvex 3\t\t: On\r\n        Capacity\t\t: 8X2Mbit/s\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tesk::bus::SummaryText(c.labels, c.in), c.text);
+}
+
 class BusInterfaceFlow : public tesktest::ConnectFlow {
 public:
     explicit BusInterfaceFlow(const char* profile = "pelta_units") : ConnectFlow(profile) {}
@@ -237,6 +277,10 @@ TEST_F(BusInterfaceFlow, TvUnitNamesTarvexThreeAndFour) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->FirstBus(), 3);
         EXPECT_EQ(fw::fromQ(page->control<QGroupBox>(COrvuSettingPage1::kGroup1)->title()), "Tarvex 3");
+        const std::string summary = page->GetSummaryText();
+        EXPECT_EQ(summary.rfind("Tarvex Interface:\r\n    Tarvex plugin in IUA\r\n        Tarvex 3\t\t: ", 0), 0u)
+            << summary;
+        EXPECT_EQ(summary.find("Tarvex 4") == std::string::npos, page->SecondBus() == 0) << summary;
         s.pressButton(fw::IdCancel);
     });
 }
