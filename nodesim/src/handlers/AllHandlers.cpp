@@ -27,7 +27,6 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:10,", handlers::privilege},
         {"m:11,2", handlers::reset},
         {"m:5,1", handlers::normalState},
-        {"k:11,50,30,", handlers::nodeClock},
         {"k:14,6,", handlers::ccoCommands},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},

@@ -12,7 +12,6 @@ std::optional<Reply> unitInstall(SimNode& node, SimNode::State& st, const Comman
 std::optional<Reply> reset(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> privilege(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> normalState(SimNode& node, SimNode::State& st, const Command& c);
-std::optional<Reply> nodeClock(SimNode& node, SimNode::State& st, const Command& c);
 // Generic item reads and writes keyed by read command; the last resort.
 std::optional<Reply> parameterStore(SimNode& node, SimNode::State& st, const Command& c);
 
