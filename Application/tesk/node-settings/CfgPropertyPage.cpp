@@ -138,17 +138,21 @@ void CCfgPropertyPage::onOK() {
         // Offline the values stay in the model, marked modified, for a later send or save.
         env.InvalidateReportView();
         m_bDone = true;
+        querySiblings(kQuerySheetSent, 1);
         return;
     }
     if (m_pSheetActor->IsSendNeeded() && env.MainWindow() && !env.ConfirmSendToNode()) {
         m_pSheetActor->RestoreAll();
         env.InvalidateReportView();
+        querySiblings(kQuerySheetSent, 0);
         return;
     }
     const long r = m_pSheetRunner->Send();
-    if (Failed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
+    const bool failed = Failed(r, *m_pSheetActor);
+    if (failed) ShowFailures(*m_pSheetActor);
     env.InvalidateReportView();
     m_bDone = true;
+    querySiblings(kQuerySheetSent, failed ? 0 : 1);
 }
 
 void CCfgPropertyPage::onCancel() {
@@ -161,6 +165,8 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
         if (!m_bDone) ++*reinterpret_cast<int*>(lParam);
     } else if (wParam == kQueryClearDone) {
         m_bDone = false;
+    } else if (wParam == kQuerySheetSent) {
+        OnSheetSent(lParam != 0);
     }
     return 0;
 }

@@ -23,6 +23,8 @@ public:
     // Sibling queries: count the unfinished pages, clear every page's finished flag.
     static constexpr std::uintptr_t kQueryCountUnfinished = 1;
     static constexpr std::uintptr_t kQueryClearDone = 2;
+    // The sheet's items went to the node (lParam 1) or did not (0): each page hears it.
+    static constexpr std::uintptr_t kQuerySheetSent = 3;
 
     CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
     ~CCfgPropertyPage() override;
@@ -39,6 +41,9 @@ public:
     static bool ValidateDateTime(std::string& date, std::string& time);
 
     virtual void SaveToModel() {}
+    // After the sheet's send on OK: taken is true when the node took every item (or, offline, the
+    // model keeps them); false when the user declined the send or the node refused or failed.
+    virtual void OnSheetSent(bool taken) { (void)taken; }
     virtual std::string GetSummaryText() { return {}; }
 
     // Shared-setting groups; the page owns the groups, the items belong to the model.

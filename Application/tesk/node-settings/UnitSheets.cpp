@@ -9,11 +9,13 @@
 #include "node-settings/AisPage.h"
 #include "node-settings/BackupPage.h"
 #include "node-settings/BinderPage.h"
+#include "node-settings/BusInterfacePage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OperationModePage.h"
 #include "node-settings/OscCalibration.h"
 #include "node-settings/OspfPages.h"
 #include "node-settings/PerformancePage.h"
@@ -89,6 +91,14 @@ std::string UnitLabel(unsigned unit) {
     return FormatUnitLabel(UnitName(unit), type, slot);
 }
 
+// Software with the deferred ("future") protection items: feature 9, on a TRESK node feature 10.
+bool HasDeferredProtection() {
+    CQelNe* ne = Ne();
+    std::string type;
+    if (ne) ne->GetNodeType(type);
+    return tesk::HasFeature(type == "Vantor TRESK" ? 10 : 9, 0);
+}
+
 template <class Page, class... Args>
 Page* Add(std::vector<std::unique_ptr<CCfgPropertyPage>>& pages, Args&&... args) {
     auto page = std::make_unique<Page>(std::forward<Args>(args)...);
@@ -151,6 +161,7 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
                                                                       CCfgPropertySheet* sheet) {
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     if (unit == 0) {
+        if (!HasDeferredProtection()) Add<CNESPage1>(pages, 0u, r, a);
         Add<CNESPage2>(pages, 0u, r, a);
         Add<CNESPage8>(pages, 0u, r, a);
         // The performance page only when the node has measurements.
@@ -161,6 +172,10 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
     if (type == "ORVU 19") {
         const std::vector<unsigned> pair = ProtectedIndoorUnits(unit);
         const bool protectedPair = pair.size() == 2;
+        if (protectedPair)
+            Add<COrvuSettingPage1prot>(pages, 329, unit, r, a);
+        else
+            Add<COrvuSettingPage1>(pages, OperatingMode() == 1 ? 314 : 166, unit, type, r, a);
         for (unsigned u : protectedPair ? pair : std::vector<unsigned>{unit}) {
             auto* page = Add<COrvuSettingPage2>(pages, u, type, r, a);
             if (protectedPair) page->SetPageTitle("Performance Management (" + UnitName(u) + ")");
@@ -172,6 +187,7 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
                 if (protectedPair) page->SetPageTitle("Hardware Reset (" + UnitName(u) + ")");
             }
     } else if (type == "TV") {
+        Add<COrvuSettingPage1>(pages, 166, unit, type, r, a);
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(25, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
     } else if (type == "TRESK") {

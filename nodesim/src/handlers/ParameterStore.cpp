@@ -53,7 +53,8 @@ std::optional<Match> findWrite(SimNode::State& st, const std::string& text, int 
                 std::string value;
             };
             std::vector<Candidate> cands;
-            if (f[i] == "1") {
+            // "P,1" with nothing after it is the value 1 written to P,0, not an empty write.
+            if (f[i] == "1" && i + 1 < f.size()) {
                 cands.push_back({p + ",0", join(f, i + 1, f.size())});
                 if (i + 2 < f.size()) cands.push_back({p + ",0," + f[i + 1], join(f, i + 2, f.size())});
             }

@@ -406,8 +406,9 @@ TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
         for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
         s.pressButton(fw::IdCancel);
     });
-    ASSERT_FALSE(titles.empty());
-    EXPECT_EQ(titles.front(), "Performance Management");
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles.front(), "Interfaces");
+    EXPECT_EQ(titles[1], "Performance Management");
     EXPECT_EQ(titles.back(), "Hardware Reset");
 }
 

@@ -1,0 +1,191 @@
+#include "node-settings/OperationModePage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QVBoxLayout>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "ui/CfgCtrlChoice.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr int kSingle = 1;
+constexpr int kTwoIuProtected = 3;
+}  // namespace
+
+int CNESPage1::ConfigForSlot(bool tresk, const std::string& slot, int current) {
+    if (tresk) return slot == "IU" ? 1 : current;
+    return slot == "IUB" ? 2 : current;
+}
+
+int CNESPage1::EquipmentIndexForChoice(int iuConfig, int boxIndex) {
+    return iuConfig == 2 ? kTwoIuProtected : boxIndex + 1;
+}
+
+CNESPage1::CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
+    : CBinderPage(157, sheetRunner, sheetActor), m_nUnit(unit), m_pBox(new QComboBox(this)) {
+    setTitle("Operation Mode");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    addControl(kEquipmentBox, m_pBox);
+    form->addRow(QStringLiteral("&Protection equipment:"), m_pBox);
+    for (const auto& [id, text] : {std::pair{kMethod, "Protection &method:"}, std::pair{kPrimaryOu, "Primary &OU TX:"}}) {
+        auto* box = new QComboBox(this);
+        addControl(id, box);
+        form->addRow(QString::fromUtf8(text), box);
+    }
+    auto* hidden = new QComboBox(this);
+    hidden->hide();
+    addControl(kEquipmentItem, hidden);
+    layout->addLayout(form);
+    auto* modify = new QCheckBox(QStringLiteral("This node has operating hops. Changing these settings will break "
+                                                "up the hop. Tick this checkbox to enable modifications."),
+                                 this);
+    addControl(kModify, modify);
+    layout->addWidget(modify);
+    layout->addStretch();
+    connect(m_pBox, qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionEquipment(); });
+    connect(modify, &QCheckBox::toggled, this, [this] { OnProtectionModify(); });
+
+    Bind<CCfgCtrlCombo>(kEquipmentItem, unit, 1042, kSubBlock);
+    Bind<CCfgCtrlCombo>(kMethod, unit, 1043, kSubBlock);
+    Bind<CCfgCtrlCombo>(kPrimaryOu, unit, 1044, kSubBlock);
+    if (CQel* model = cfgPageEnvironment().Model())
+        if (CQelNe* ne = model->GetNodePtr()) {
+            std::string type;
+            ne->GetNodeType(type);
+            m_bTresk = type == "Vantor TRESK";
+        }
+    ScanUnitTree(0);
+}
+
+void CNESPage1::ScanUnitTree(unsigned parent) {
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (!ne) return;
+    unsigned count = 0;
+    ne->GetChildFeCount(parent, count);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned child = 0;
+        if (ne->GetChildFeNumber(parent, i, child) < 0 || child == 0) continue;
+        std::string slot;
+        ne->GetFeSlotname(child, slot);
+        m_nIUConfig = ConfigForSlot(m_bTresk, slot, m_nIUConfig);
+        unsigned grand = 0;
+        ne->GetChildFeCount(child, grand);
+        if (grand > 0) ScanUnitTree(child);
+    }
+}
+
+int CNESPage1::ItemIndex() const {
+    auto* box = control<QComboBox>(kEquipmentItem);
+    return box ? box->currentIndex() : -1;
+}
+
+void CNESPage1::FillEquipmentBox() {
+    m_pBox->clear();
+    auto* item = dynamic_cast<CCfgCtrlCombo*>(Binder(kEquipmentItem));
+    if (m_nIUConfig == 2) {
+        m_pBox->addItem(QStringLiteral("2IU+2OU Protected"));
+        if (item && item->GetWindow()) {
+            const int at = item->GetWindow()->findText(QStringLiteral("2IU+2OU Protected"));
+            if (at >= 0) item->SetCurSel(at);
+        }
+    } else {
+        m_pBox->addItem(QStringLiteral("Single"));
+    }
+    m_pBox->setCurrentIndex(0);
+}
+
+void CNESPage1::ApplyEquipmentIndex(int index) {
+    m_nEquipIndex = index;
+    const bool single = index == kSingle;
+    for (int id : {kMethod, kPrimaryOu}) {
+        if (auto* box = control<QComboBox>(id)) {
+            box->setEnabled(!single && (id == kPrimaryOu || m_bEditable));
+            if (single) {
+                if (auto* binder = dynamic_cast<CCfgCtrlCombo*>(Binder(id)))
+                    binder->SetCurSel(0);
+                else
+                    box->setCurrentIndex(0);
+            }
+        }
+    }
+}
+
+void CNESPage1::OnSelchangeProtectionEquipment() {
+    const int index = EquipmentIndexForChoice(m_nIUConfig, m_pBox->currentIndex());
+    if (auto* item = dynamic_cast<CCfgCtrlCombo*>(Binder(kEquipmentItem))) item->SetCurSel(index);
+    ApplyEquipmentIndex(index);
+}
+
+void CNESPage1::OnProtectionModify() {
+    if (auto* modify = control<QCheckBox>(kModify)) m_bEditable = modify->isChecked();
+    m_pBox->setEnabled(m_bEditable);
+    if (auto* method = control<QComboBox>(kMethod)) method->setEnabled(m_bEditable && m_nEquipIndex != kSingle);
+}
+
+// "None" is shown and stored as "Single"; the box offers the one choice the hardware allows.
+void CNESPage1::SelectFromItem() {
+    auto* item = dynamic_cast<CCfgCtrlCombo*>(Binder(kEquipmentItem));
+    if (item && ItemIndex() == 0) item->SetCurSel(kSingle);
+    FillEquipmentBox();
+    if (m_nIUConfig == 2) {
+        m_pBox->setCurrentIndex(0);
+        if (item) item->SetCurSel(kTwoIuProtected);
+    } else {
+        m_pBox->setCurrentIndex(0);
+    }
+    ApplyEquipmentIndex(ItemIndex());
+}
+
+bool CNESPage1::onInitDialog() {
+    CBinderPage::onInitDialog();
+    SelectFromItem();
+    if (auto* modify = control<QCheckBox>(kModify)) {
+        modify->setChecked(m_bEditable);
+        modify->setVisible(!m_bEditable);
+    }
+    OnProtectionModify();
+    return true;
+}
+
+bool CNESPage1::onSetActive() {
+    const bool wasFilled = IsFilled();
+    const bool r = CBinderPage::onSetActive();
+    m_nEquipIndex = ItemIndex();
+    if (!wasFilled && IsFilled()) {
+        SelectFromItem();
+        // This page offers no protection method but "None".
+        if (auto* method = control<QComboBox>(kMethod))
+            for (int i = 4; i >= 1; --i)
+                if (i < method->count()) method->removeItem(i);
+    }
+    OnProtectionModify();
+    return r;
+}
+
+void CNESPage1::onOK() {
+    Store({kEquipmentItem, kMethod, kPrimaryOu});
+    CBinderPage::onOK();
+}
+
+void CNESPage1::SaveToModel() {
+    if (m_bEditable) onApply();
+}
+
+std::string CNESPage1::GetSummaryText() {
+    std::string s = "Operation Mode:\r\n";
+    if (!m_bEditable) return s + "    settings unchanged\r\n";
+    auto text = [this](int id) {
+        auto* box = control<QComboBox>(id);
+        return box ? box->currentText().toStdString() : std::string();
+    };
+    s += "    Protection equipment\t: " + text(kEquipmentItem) + "\r\n";
+    s += "    Protection method\t: " + (ItemIndex() == 0 ? std::string("-----") : text(kMethod)) + "\r\n";
+    return s;
+}

@@ -1,0 +1,52 @@
+// The node's operating mode on software without deferred protection items: protection equipment,
+// protection method and primary outdoor-unit transmitter (items 1042-1044 of sub-block 72).
+#pragma once
+#include <string>
+
+#include "node-settings/BinderPage.h"
+
+class QComboBox;
+
+class CNESPage1 : public CBinderPage {
+public:
+    static constexpr int kEquipmentBox = 158;
+    static constexpr int kMethod = 159;
+    static constexpr int kPrimaryOu = 113;
+    static constexpr int kEquipmentItem = 160;
+    static constexpr int kModify = 1125;
+    static constexpr int kSubBlock = 72;
+
+    CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+
+    bool onInitDialog() override;
+    bool onSetActive() override;
+    void onOK() override;
+    void SaveToModel() override;
+    std::string GetSummaryText() override;
+
+    // 1: one indoor unit; 2: an indoor unit in slot "IUB" (TRESK: "IU" keeps 1).
+    int IndoorUnitConfig() const { return m_nIUConfig; }
+    int EquipmentIndex() const { return m_nEquipIndex; }
+    bool IsTresk() const { return m_bTresk; }
+    // The indoor-unit configuration a unit's slot gives (the current one when it says nothing).
+    static int ConfigForSlot(bool tresk, const std::string& slot, int current);
+    // The list index of item 1042 a choice of the equipment box stands for.
+    static int EquipmentIndexForChoice(int iuConfig, int boxIndex);
+
+    void OnSelchangeProtectionEquipment();
+    void OnProtectionModify();
+
+private:
+    void ScanUnitTree(unsigned parent);
+    void FillEquipmentBox();
+    void ApplyEquipmentIndex(int index);
+    void SelectFromItem();
+    int ItemIndex() const;
+
+    unsigned m_nUnit;
+    int m_nIUConfig = 1;
+    int m_nEquipIndex = 0;
+    bool m_bTresk = false;
+    bool m_bEditable = true;
+    QComboBox* m_pBox;
+};

@@ -1,0 +1,145 @@
+// The operation mode page: the one choice the hardware allows, "None" shown as "Single", method and
+// primary transmitter forced to "None" for a single unit, and only changed items written.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OperationModePage.h"
+#include "node-settings/SelectObjDlg.h"
+#include "node-settings/UnitSheets.h"
+#include "shell/progress/Prgs.h"
+#include "shell/equipment/EquipmentView.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "ui/Text.h"
+
+namespace {
+
+TEST(OperationModeRules, IndoorUnitConfigBySlot) {
+    const struct {
+        bool tresk;
+        const char* slot;
+        int current, want;
+    } cases[] = {{false, "IUB", 1, 2}, {false, "IUA", 1, 1}, {false, "IU", 2, 2}, {false, "OU1A", 2, 2},
+                 {true, "IU", 2, 1},   {true, "IUB", 1, 1},  {true, "OU1", 1, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CNESPage1::ConfigForSlot(c.tresk, c.slot, c.current), c.want) << c.slot << c.tresk;
+}
+
+TEST(OperationModeRules, BoxChoiceToItemIndex) {
+    EXPECT_EQ(CNESPage1::EquipmentIndexForChoice(1, 0), 1);
+    EXPECT_EQ(CNESPage1::EquipmentIndexForChoice(2, 0), 3);
+}
+
+class OperationModeFlow : public tesktest::ConnectFlow {
+public:
+    explicit OperationModeFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeSettings();
+        // Indoor-unit software older than the deferred protection items.
+        auto units = link.node().units();
+        for (auto& u : units)
+            if (u.typeName == "ORVU 19") u.version = "OVU190002 B1";
+        link.node().setUnits(units);
+        ASSERT_TRUE(start());
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+        link.node().clearReceived();
+    }
+    void TearDown() override {
+        tesk::nodeSettingsSeams() = {};
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        CEqvView::RefreshUnitNames() = {};
+        ConnectFlow::TearDown();
+    }
+    // Runs act on a node sheet holding the operation mode page (the program shows it on software
+    // without deferred protection items); act ends it.
+    void withPage(const std::function<void(CCfgPropertySheet&, CNESPage1*)>& act) {
+        CPrgs runner(true, tesk::cfgPageEnvironment().MainWindow());
+        CPrgsCfgActor actor;
+        actor.m_pModel = tesk::cfgPageEnvironment().Model();
+        actor.m_pLink = tesk::cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+        CNESPage1 page(0, &runner, &actor);
+        CCfgPropertySheet sheet(tesk::cfgPageEnvironment().MainWindow());
+        sheet.addPage(&page);
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s, &page); });
+        sheet.doModal();
+        sheet.removePage(&page);
+        ASSERT_EQ(watch.count(), 1);
+    }
+    std::vector<std::string> sent(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& t : link.node().received())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
+    }
+    static std::string text(QComboBox* box) { return box ? fw::fromQ(box->currentText()) : "<none>"; }
+};
+
+TEST_F(OperationModeFlow, OneIndoorUnitOffersSingleAndForcesNone) {
+    link.node().setValue("k:6,5,72,200,3,0", "1");
+    link.node().clearReceived();
+    withPage([](CCfgPropertySheet& s, CNESPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->IndoorUnitConfig(), 1);
+        auto* box = page->control<QComboBox>(CNESPage1::kEquipmentBox);
+        ASSERT_EQ(box->count(), 1);
+        EXPECT_EQ(text(box), "Single");
+        EXPECT_EQ(text(page->control<QComboBox>(CNESPage1::kEquipmentItem)), "Single");
+        EXPECT_EQ(page->control<QComboBox>(CNESPage1::kMethod)->count(), 1);
+        EXPECT_EQ(text(page->control<QComboBox>(CNESPage1::kMethod)), "None");
+        EXPECT_FALSE(page->control<QComboBox>(CNESPage1::kMethod)->isEnabled());
+        EXPECT_FALSE(page->control<QComboBox>(CNESPage1::kPrimaryOu)->isEnabled());
+        EXPECT_FALSE(page->control<QCheckBox>(CNESPage1::kModify)->isVisible());
+        EXPECT_EQ(page->GetSummaryText(),
+                  "Operation Mode:\r\n    Protection equipment\t: Single\r\n    Protection method\t: None\r\n");
+        s.pressButton(fw::IdOk);
+    });
+    // The method read as HSB goes to "None"; the equipment did not change and is not written.
+    EXPECT_EQ(sent("k:6,5,72,200,3,9"), std::vector<std::string>{"k:6,5,72,200,3,9"});
+    EXPECT_TRUE(sent("k:6,5,72,200,2,1").empty());
+}
+
+TEST_F(OperationModeFlow, NoneIsShownAndStoredAsSingle) {
+    link.node().setValue("k:6,5,72,200,2,0", "9");
+    link.node().clearReceived();
+    withPage([](CCfgPropertySheet& s, CNESPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(text(page->control<QComboBox>(CNESPage1::kEquipmentItem)), "Single");
+        EXPECT_EQ(page->EquipmentIndex(), 1);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(sent("k:6,5,72,200,2,1"), std::vector<std::string>{"k:6,5,72,200,2,1"});
+    EXPECT_EQ(link.node().value("k:6,5,72,200,2,0").value_or("<none>"), "1");
+}
+
+class OperationModeProtected : public OperationModeFlow {
+public:
+    OperationModeProtected() : OperationModeFlow("pelta_protected") {}
+};
+
+TEST_F(OperationModeProtected, SecondIndoorUnitOffersOnlyTheProtectedPair) {
+    withPage([](CCfgPropertySheet& s, CNESPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->IndoorUnitConfig(), 2);
+        auto* box = page->control<QComboBox>(CNESPage1::kEquipmentBox);
+        ASSERT_EQ(box->count(), 1);
+        EXPECT_EQ(text(box), "2IU+2OU Protected");
+        EXPECT_EQ(page->control<QComboBox>(CNESPage1::kEquipmentItem)->currentIndex(), 3);
+        EXPECT_TRUE(page->control<QComboBox>(CNESPage1::kMethod)->isEnabled());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+}  // namespace
