@@ -168,23 +168,20 @@ public:
             text = "bank in use";
             return nullptr;
         }
-        return std::make_unique<Sink>(store, unit, b->id);
+        // A bank being written holds no valid release.
+        b->status = SwInvalid;
+        b->activity = SwInactive;
+        Bytes kept;
+        const std::string key = std::to_string(unit) + "/" + std::to_string(b->id);
+        if (auto it = store->held.find(key); it != store->held.end()) kept = it->second;
+        return std::make_unique<Sink>(store, unit, b->id, key, std::move(kept));
     }
 
 private:
     class Sink : public tftp::WriteSink {
     public:
-        Sink(std::weak_ptr<SwStore> store, int unit, std::uint32_t id)
-            : m_store(std::move(store)), m_unit(unit), m_id(id), m_key(std::to_string(unit) + "/" + std::to_string(id)) {
-            if (auto s = m_store.lock()) {
-                std::lock_guard<std::mutex> g(s->mutex);
-                if (auto it = s->held.find(m_key); it != s->held.end()) m_data = it->second;
-                if (SwBank* b = s->bank(m_unit, m_id)) {
-                    b->status = SwInvalid;
-                    b->activity = SwInactive;
-                }
-            }
-        }
+        Sink(std::weak_ptr<SwStore> store, int unit, std::uint32_t id, std::string key, Bytes kept)
+            : m_store(std::move(store)), m_unit(unit), m_id(id), m_key(std::move(key)), m_data(std::move(kept)) {}
         std::uint64_t held() const override { return m_data.size(); }
         void restart() override { m_data.clear(); }
         bool write(const std::uint8_t* data, std::size_t n) override {
