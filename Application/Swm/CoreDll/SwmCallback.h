@@ -88,7 +88,6 @@ private:
               int option, COvraFenkCSError* error);
     int answerRequest(SSwmCallbackRequest* request, int kFlag);
 
-    int m_windowCreated = 1;
     CSwmCallbackCore m_window;
     std::shared_ptr<base::Event> m_ready;
     CSwmTransaction* m_transaction = nullptr;
