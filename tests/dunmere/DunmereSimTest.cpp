@@ -311,10 +311,9 @@ TEST_F(SwmSimDownload, StopDuringEraseRetriesRegistersNoTransfer) {
     clock.clock().setAutoAdvance(false);
     const long tid = download(dst, false);
     for (int i = 0; i < 2000 && count("m:11,1,3,2") < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::thread stopper([&] { core.StopTransaction(tid); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    core.Manager().StopAndWait(tid, 0);  // the stop flag is set before time moves on
     clock.clock().setAutoAdvance(true);
-    stopper.join();
+    core.StopTransaction(tid);
     EXPECT_LT(count("m:11,1,3,2"), 6);
     EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{kStop}));
     EXPECT_TRUE(bankImage(2, 2).empty());
