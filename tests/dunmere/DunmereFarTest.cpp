@@ -6,7 +6,15 @@
 #include <thread>
 
 #include "Dunmere.h"
+#include "nodesim/src/handlers/sw_banks.h"
 #include "qel/families/FamilyWorld.h"
+#include "tftp/TftpApi.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -110,6 +118,77 @@ TEST(SwmFarUnits, EveryHopsFarNodeIsListedAndVamoIndoorUnitsAreNot) {
     } cases[] = {{true, "VAMO", true}, {true, "vamo", true}, {true, "VaMo", true},
                  {false, "VAMO", false}, {true, "Hurn VAMO", false}, {true, "ZEMI", false}};
     for (const auto& c : cases) EXPECT_EQ(SwmSkipsFarUnit(c.indoor, c.type), c.skipped) << c.type << c.indoor;
+}
+
+}  // namespace
+
+namespace {
+
+// A unit whose release continues broken downloads (unit 1 of the demo node).
+TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
+    familytest::World w("demo");
+    familytest::KnownVersions(w.link.node());
+    familytest::AnsweringSink sink(1);
+    ASSERT_EQ(w.Connect(sink), 0);
+    ASSERT_TRUE(w.ne()->GetFe(1u)->GetSWDLContinueSupport());
+    tftp::setBlockSize(1428);
+    const auto path = std::filesystem::temp_directory_path() / ("swm-resume-" + std::to_string(::getpid()) + ".bin");
+    sim::Bytes image(6000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13);
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    struct Case {
+        const char* name;
+        std::size_t held;  // bytes of an earlier, broken download
+        int erases;
+    } cases[] = {{"two blocks held: continued", 2 * 1428, 0}, {"nothing held: erased first", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = sim::swStore(w.link.node());
+        {
+            std::lock_guard<std::mutex> g(store->mutex);
+            sim::SwBank* b = store->bank(1, 2);
+            b->status = sim::SwInvalid;
+            b->activity = sim::SwInactive;
+            store->held.erase("1/2");
+            // Marked bytes: a continued transfer keeps them, a new one would overwrite them.
+            if (c.held) store->held["1/2"] = sim::Bytes(c.held, 0xEE);
+        }
+        w.link.node().clearReceived();
+        Ends cb;
+        CDunmere core(&cb);
+        core.AttachOvraCore(&w.link.core());
+        core.AttachQEL(w.root.get());
+        auto dst = std::make_shared<CSwmSwUnit>();
+        dst->SetFE(1);
+        dst->SetLValue(1);
+        const std::string answer = w.link.send("k:11,1,1,2,1", nullptr, 1);
+        ASSERT_TRUE(dst->SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()),
+                                           static_cast<int>(answer.size())));
+        CSwmActiveTransactionInfo info;
+        info.SetDestSwmUnit(dst.get());
+        core.SetActiveTransactionInfo(&info);
+        auto* item = new CSwmSelItem;
+        item->SetReference(dst.get());
+        core.AddSelection(item);
+        const long tid = core.RegisterDownload(path.string(), true);
+        ASSERT_GE(tid, 0);
+        core.ActivateTransaction(tid);
+        for (int k = 0; k < 3000 && core.Manager().IsRegistered(tid); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto r = w.link.node().received();
+        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,2"), c.erases);
+        EXPECT_EQ(cb.errors, 0);
+        std::lock_guard<std::mutex> g(store->mutex);
+        sim::Bytes want = image;
+        std::fill(want.begin(), want.begin() + static_cast<long>(c.held), 0xEE);
+        EXPECT_EQ(store->bank(1, 2)->image, want);
+        EXPECT_EQ(store->bank(1, 2)->status, sim::SwValid);
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
 }
 
 }  // namespace

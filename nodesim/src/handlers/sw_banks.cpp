@@ -266,7 +266,8 @@ namespace {
 Reply packetState(SwStore& s, int unit, std::vector<std::pair<SimNode*, SwCopy>>& finished) {
     SwPacketState& p = s.packets[unit];
     auto it = s.copies.find(unit);
-    if (it != s.copies.end() && it->second.running) {
+    const bool copying = it != s.copies.end() && it->second.running;
+    if (copying) {
         const std::uint32_t packets = p.packetSize ? (p.total + p.packetSize - 1) / p.packetSize : 3;
         p.progress = std::min(packets, p.progress + s.copyStride);
         if (p.progress >= packets) {
@@ -275,12 +276,23 @@ Reply packetState(SwStore& s, int unit, std::vector<std::pair<SimNode*, SwCopy>>
             p = SwPacketState{1, 0, p.packetSize, 0};
         }
     }
+    SwPacketState shown = p;
+    if (!copying) {
+        // A broken download held for a resume shows how far it came.
+        const std::string prefix = std::to_string(unit) + "/";
+        for (const auto& [key, bytes] : s.held)
+            if (key.rfind(prefix, 0) == 0 && !bytes.empty()) {
+                const std::uint32_t size = p.packetSize ? p.packetSize : 1;
+                shown.progress = static_cast<std::uint32_t>((bytes.size() + size - 1) / size);
+                shown.total = static_cast<std::uint32_t>(bytes.size());
+            }
+    }
     Bytes words;
     putWord(words, 0);
-    putWord(words, p.state);
-    putWord(words, p.progress);
-    putWord(words, p.packetSize);
-    putWord(words, p.total);
+    putWord(words, shown.state);
+    putWord(words, shown.progress);
+    putWord(words, shown.packetSize);
+    putWord(words, shown.total);
     return answerFrame(words);
 }
 
