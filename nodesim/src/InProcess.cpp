@@ -5,7 +5,9 @@
 
 #include "nodesim/DemoProfile.h"
 #include "nodesim/src/Session.h"
+#include "nodesim/src/handlers/sw_banks.h"
 #include "ovra/OvraResults.h"
+#include "tftp/TftpApi.h"
 
 namespace sim {
 
@@ -75,6 +77,13 @@ std::unique_ptr<ovra::Transport> makeInProcessTransport(std::shared_ptr<SimNode>
 
 void registerNode(const std::string& name, std::shared_ptr<SimNode> node) {
     ovra::registerInProcessNode(name, [node](int speed) { return makeInProcessTransport(node, speed); });
+    // Units' files (software lists, images) travel by TFTP to the node's own loopback port.
+    std::weak_ptr<SimNode> weak = node;
+    tftp::registerPeer(name, [weak](std::string& host, std::uint16_t& port) {
+        host = "127.0.0.1";
+        port = swTftpPort(weak.lock());
+        return port != 0;
+    });
 }
 
 bool registerDemoNode() {

@@ -11,6 +11,8 @@
 
 namespace sim {
 
+class SwStore;
+
 using Bytes = std::vector<std::uint8_t>;
 
 // What the node does with a command instead of (or besides) answering it.
@@ -111,6 +113,9 @@ public:
     // Every command text received, in order (near node only; far commands too, wrapped).
     std::vector<std::string> received() const;
     void clearReceived();
+
+    // The units' software banks and their TFTP side (handlers/sw_banks.h).
+    std::shared_ptr<SwStore> softwareStore();
 
     // Internals the handlers use; they run with the node's lock held.
     struct State;

@@ -23,6 +23,7 @@ struct SimNode::State {
     std::vector<FaultRule> faults;
     std::map<int, std::shared_ptr<SimNode>> far;  // by hop
     std::vector<std::string> received;
+    std::shared_ptr<SwStore> software;  // units' software banks, made on first use
 
     bool protectionOn() const;
     const Unit* unit(int feNumber) const;

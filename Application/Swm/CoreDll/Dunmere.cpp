@@ -1,11 +1,16 @@
 #include "Dunmere.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
+#include "farend/QelFarHop.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFem.h"
 #include "SwmTransOps.h"
 #include "tftp/TftpApi.h"
 
@@ -84,13 +89,59 @@ int CDunmere::ReadFEConfiguration() {
     return nearCount + farCount;
 }
 
+bool SwmSkipsFarUnit(bool indoor, const std::string& typeName) {
+    std::string lower = typeName;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return indoor && lower == "vamo";
+}
+
 int CDunmere::ReadFarEndFeConfiguration() {
-    // Far units are listed by the far-end model of the network element; without far-end
-    // management there are none.
     if (!m_model) return 0;
     auto ne = m_model->GetNode();
     if (!ne || !ne->IsFarEndActive()) return 0;
-    return 0;
+    CQelQueryLock lock(m_model);
+    auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM());
+    if (!fem) return 0;
+    int added = 0;
+    // A unit of the far node: listed unless it is dead or a VAMO indoor unit.
+    const auto add = [&](CQelFarNode& far, CQelFarFe* u, int hop, bool indoor) {
+        if (!u) return;
+        std::string slot = "Unknown", type;
+        far.TransSlotByteToSlotname(slot, u->GetFeSlotByte());
+        if (slot.empty()) slot = "Unknown";
+        if (u->GetFeTypeName(type) < 0) type.clear();
+        const int unit = hop * 1000 + static_cast<int>(u->GetFeNumber());
+        if (!m_model->amIAlive(unit, hop)) {
+            m_notResponding = true;
+            return;
+        }
+        if (SwmSkipsFarUnit(indoor, type)) return;
+        AddSwmFe(unit, "FarEnd " + slot + ":" + type, slot);
+        ++added;
+    };
+    const std::vector<CSwmFE*> listed = m_fes;
+    for (CSwmFE* entry : listed) {
+        const std::string key = entry->GetFeSlotID();
+        CQelFe* nearUnit = ne->GetFe(key.c_str());
+        if (!nearUnit) break;
+        BYTE slot = 255;
+        if (nearUnit->GetFeSlotByte(slot) < 0) slot = 255;
+        const int hop = fem->GetHopIDFromNearRadio(slot);
+        if (hop <= 0) continue;
+        CQelFarNode* far = fem->GetFarNode(hop);
+        if (!far) break;
+        CQelPtrDoublet<CQelFarFe> indoor;
+        far->GetIndoorUnit(indoor);
+        add(*far, indoor.a, hop, true);
+        add(*far, indoor.b, hop, true);
+        CQelFarHop* farHop = far->GetHop();
+        if (!farHop) break;
+        CQelPtrDoublet<CQelFarFe> radios;
+        farHop->GetFarRadio(radios);
+        add(*far, radios.a, hop, false);
+        add(*far, radios.b, hop, false);
+    }
+    return added;
 }
 
 int CDunmere::AddSwmFe(int unit, const std::string& name, const std::string& slot) {

@@ -22,6 +22,9 @@ std::int32_t SwmTftpFreshCallback(void* transaction, std::int32_t id, std::uint1
 std::int32_t SwmFreshCfgTftpCallback(void* callback, std::int32_t id, std::uint16_t event, std::intptr_t* data);
 std::int32_t SwmTftpDownloadCallback(void* transaction, std::int32_t id, std::uint16_t event, std::intptr_t* data);
 
+// A far node's VAMO indoor unit (type name "VAMO", any case) carries no software banks of its own.
+bool SwmSkipsFarUnit(bool indoor, const std::string& typeName);
+
 class CDunmere {
 public:
     using UnitMap = std::map<std::string, std::shared_ptr<CSwmSwUnit>>;

@@ -4,6 +4,7 @@
 #include "nodesim/src/handlers/far2_handlers.h"
 #include "nodesim/src/handlers/far_handlers.h"
 #include "nodesim/src/handlers/radio_handlers.h"
+#include "nodesim/src/handlers/sw_banks.h"
 #include "nodesim/src/handlers/tables_handlers.h"
 
 namespace sim {
@@ -15,6 +16,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
         {"k:20,", handlers::farManager},
+        {"", handlers::softwareBanks},
         {"m:4,1", handlers::femType},
         {"", handlers::plugInDefaults},
         {"", handlers::radioCommands},

@@ -1,0 +1,194 @@
+// The unit list and the software lists of the demo node, near and far, read through the model.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "Dunmere.h"
+#include "nodesim/src/handlers/sw_banks.h"
+#include "qel/families/FamilyWorld.h"
+#include "tftp/TftpApi.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct Ends : CSwmCallback {
+    std::mutex mutex;
+    int ends = 0, errors = 0;
+    int CBTransactionReport(long, std::uint16_t event, std::intptr_t* data) override {
+        std::lock_guard<std::mutex> g(mutex);
+        if (event == SWM_REPORT_STEP && data[0] == -3) ++ends;
+        if (event == SWM_REPORT_ERROR) ++errors;
+        return 0;
+    }
+    int seen() {
+        std::lock_guard<std::mutex> g(mutex);
+        return ends + errors;
+    }
+};
+
+std::string Units(const CDunmere& core) {
+    std::string out;
+    for (int i = 0; i < core.GetNumberOfFEs(); ++i)
+        out += (out.empty() ? "" : " ") + std::to_string(core.GetFENumber(i)) + "=" + core.GetFEAt(i)->GetFeName() +
+               "@" + core.GetFEAt(i)->GetFeSlotID();
+    return out;
+}
+
+class SwmDemoNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        core.AttachOvraCore(&w.link.core());
+        core.AttachQEL(w.root.get());
+        core.SetMessageSink([this](const std::string& m) { messages.push_back(m); });
+    }
+    familytest::World w{"demo"};
+    Ends cb;
+    CDunmere core{&cb};
+    std::vector<std::string> messages;
+};
+
+TEST_F(SwmDemoNode, ListsNearAndFarUnitsAndReadsEveryUnitsBanks) {
+    EXPECT_EQ(core.ReadFEConfiguration(), 6);
+    EXPECT_EQ(Units(core),
+              "1=IUA:ORVU 19@1 2=SLOT3A:TV@13 3=OU1A:ZentriVantor@16 4=OU2A:PolviVantor@17 "
+              "1001=FarEnd IUA:ORVU 19@IUA 1003=FarEnd OU1A:ZentriVantor@OU1A");
+    EXPECT_TRUE(messages.empty());
+    for (int i = 0; i < core.GetNumberOfFEs(); ++i) {
+        const int before = cb.seen();
+        const long id = core.RegisterReadSWConfiguration(i, nullptr);
+        ASSERT_GE(id, 0);
+        core.ActivateTransaction(id);
+        for (int k = 0; k < 2000 && cb.seen() == before; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(cb.errors, 0) << "unit index " << i;
+        EXPECT_EQ(core.GetNumberOfSWUnits(i), 3) << "unit index " << i;
+    }
+    CDunmere::Position pos;
+    int far = 0;
+    for (CSwmSwUnit* u = core.GetSWUnitFirst(pos, -1); u; u = core.GetSWUnitNext(pos, -1))
+        if (u->GetFE() > 1000) {
+            ++far;
+            EXPECT_EQ(u->GetHopID(), 1);
+        }
+    EXPECT_EQ(far, 6);
+}
+
+TEST_F(SwmDemoNode, DeadUnitsAreLeftOutWithOneMessage) {
+    for (int unit : {1, 2, 3, 4}) w.root->setFeDead(unit, 0);
+    // Far units are found through the listed near radio: with it dead, none are left.
+    EXPECT_EQ(core.ReadFEConfiguration(), 0);
+    EXPECT_EQ(messages.size(), 1u);
+    w.root->flushDeathRow();
+    w.root->setFeDead(1003, 1);
+    messages.clear();
+    EXPECT_EQ(core.ReadFEConfiguration(), 5);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwmFarUnits, EveryHopsFarNodeIsListedAndVamoIndoorUnitsAreNot) {
+    familytest::World w("far_types");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    CDunmere core;
+    core.AttachOvraCore(&w.link.core());
+    core.AttachQEL(w.root.get());
+    EXPECT_EQ(core.ReadFEConfiguration(), 12);
+    EXPECT_EQ(Units(core),
+              "1=IUA:ORVU 19@1 2=SLOT3A:TV@13 3=OU3A:ZentriVantor@131 4=OU4A:ZentriVantor@132 "
+              "5=OU1A:ZentriVantor@16 6=OU2A:PolviVantor@17 3001=FarEnd IUA:WOKB@IUA 3003=FarEnd "
+              "OU1A:ZentriVantor@OU1A 1001=FarEnd IUA:ZEMI@IUA 1003=FarEnd OU1A:ZentriVantor@OU1A 2001=FarEnd "
+              "IUA:WOKA@IUA 2003=FarEnd OU1A:ZentriVantor@OU1A");
+
+    struct Case {
+        bool indoor;
+        const char* type;
+        bool skipped;
+    } cases[] = {{true, "VAMO", true}, {true, "vamo", true}, {true, "VaMo", true},
+                 {false, "VAMO", false}, {true, "Hurn VAMO", false}, {true, "ZEMI", false}};
+    for (const auto& c : cases) EXPECT_EQ(SwmSkipsFarUnit(c.indoor, c.type), c.skipped) << c.type << c.indoor;
+}
+
+}  // namespace
+
+namespace {
+
+// A unit whose release continues broken downloads (unit 1 of the demo node).
+TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
+    familytest::World w("demo");
+    familytest::KnownVersions(w.link.node());
+    familytest::AnsweringSink sink(1);
+    ASSERT_EQ(w.Connect(sink), 0);
+    ASSERT_TRUE(w.ne()->GetFe(1u)->GetSWDLContinueSupport());
+    tftp::setBlockSize(1428);
+    const auto path = std::filesystem::temp_directory_path() / ("swm-resume-" + std::to_string(::getpid()) + ".bin");
+    sim::Bytes image(6000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13);
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    struct Case {
+        const char* name;
+        std::size_t held;  // bytes of an earlier, broken download
+        int erases;
+    } cases[] = {{"two blocks held: continued", 2 * 1428, 0}, {"nothing held: erased first", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = sim::swStore(w.link.node());
+        {
+            std::lock_guard<std::mutex> g(store->mutex);
+            sim::SwBank* b = store->bank(1, 2);
+            b->status = sim::SwInvalid;
+            b->activity = sim::SwInactive;
+            store->held.erase("1/2");
+            // Marked bytes: a continued transfer keeps them, a new one would overwrite them.
+            if (c.held) store->held["1/2"] = sim::Bytes(c.held, 0xEE);
+        }
+        w.link.node().clearReceived();
+        Ends cb;
+        CDunmere core(&cb);
+        core.AttachOvraCore(&w.link.core());
+        core.AttachQEL(w.root.get());
+        auto dst = std::make_shared<CSwmSwUnit>();
+        dst->SetFE(1);
+        dst->SetLValue(1);
+        const std::string answer = w.link.send("k:11,1,1,2,1", nullptr, 1);
+        ASSERT_TRUE(dst->SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()),
+                                           static_cast<int>(answer.size())));
+        CSwmActiveTransactionInfo info;
+        info.SetDestSwmUnit(dst.get());
+        core.SetActiveTransactionInfo(&info);
+        auto* item = new CSwmSelItem;
+        item->SetReference(dst.get());
+        core.AddSelection(item);
+        const long tid = core.RegisterDownload(path.string(), true);
+        ASSERT_GE(tid, 0);
+        core.ActivateTransaction(tid);
+        for (int k = 0; k < 3000 && core.Manager().IsRegistered(tid); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto r = w.link.node().received();
+        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,2"), c.erases);
+        EXPECT_EQ(cb.errors, 0);
+        std::lock_guard<std::mutex> g(store->mutex);
+        sim::Bytes want = image;
+        std::fill(want.begin(), want.begin() + static_cast<long>(c.held), 0xEE);
+        EXPECT_EQ(store->bank(1, 2)->image, want);
+        EXPECT_EQ(store->bank(1, 2)->status, sim::SwValid);
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The core's operations against the simulated node's software banks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "Dunmere.h"
+#include "NodeModel/Qel.h"
+#include "SwmTransOps.h"
+#include "nodesim/src/handlers/sw_banks.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
+#include "tftp/TftpApi.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Reports : CSwmCallback {
+    std::mutex mutex;
+    std::vector<std::vector<long>> list;  // {event, word0, word1}
+    int CBTransactionReport(long, std::uint16_t event, std::intptr_t* data) override {
+        std::lock_guard<std::mutex> g(mutex);
+        list.push_back({event, static_cast<long>(data[0]), static_cast<long>(data[1])});
+        return 0;
+    }
+    std::vector<std::vector<long>> copy() {
+        std::lock_guard<std::mutex> g(mutex);
+        return list;
+    }
+    bool seen(std::vector<long> r) {
+        const auto l = copy();
+        return std::find(l.begin(), l.end(), r) != l.end();
+    }
+};
+
+const std::vector<long> kEnd{SWM_REPORT_STEP, -3, -1};
+const std::vector<long> kStop{SWM_REPORT_STEP, -1, -1};
+std::vector<long> error(long code) {
+    return {SWM_REPORT_ERROR, code, 0};
+}
+std::vector<long> step(long s, long index) {
+    return {SWM_REPORT_STEP, s, index};
+}
+
+class SwmSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core.AttachOvraCore(&link.core());
+        core.AttachQEL(&model);
+    }
+    void TearDown() override {
+        core.ClearAllSelections();
+    }
+
+    // The bank (record number) of unit as the node lists it.
+    std::shared_ptr<CSwmSwUnit> bank(short unit, int record) {
+        auto u = std::make_shared<CSwmSwUnit>();
+        u->SetFE(unit);
+        u->SetLValue(record);
+        const std::string answer = link.send("k:11,1,1,2," + std::to_string(record), nullptr, unit > 1000 ? 0 : unit);
+        EXPECT_TRUE(u->SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()),
+                                         static_cast<int>(answer.size())))
+            << unit << "/" << record;
+        held.push_back(u);
+        return u;
+    }
+    void select(const std::shared_ptr<CSwmSwUnit>& u, int index) {
+        auto* item = new CSwmSelItem;
+        item->SetReference(u.get());
+        item->SetItemIndex(index);
+        core.AddSelection(item);
+    }
+    // Starts tid and waits until its worker has removed it.
+    void run(long tid) {
+        ASSERT_GE(tid, 0);
+        ASSERT_EQ(core.ActivateTransaction(tid), tid);
+        waitGone(tid);
+    }
+    void waitGone(long tid) {
+        for (int i = 0; i < 3000 && core.Manager().IsRegistered(tid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(core.Manager().IsRegistered(tid));
+    }
+    int count(const std::string& command) {
+        const auto r = link.node().received();
+        return static_cast<int>(std::count(r.begin(), r.end(), command));
+    }
+    std::pair<int, int> nodeState(int unit, int record) {
+        auto u = bank(static_cast<short>(unit), record);
+        return {u->GetStatus(), u->GetActivity()};
+    }
+
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link{"pelta_single"};
+    Reports cb;
+    CQel model;
+    CDunmere core{&cb};
+    std::vector<std::shared_ptr<CSwmSwUnit>> held;
+};
+
+TEST_F(SwmSim, ActivationSkipsThePendingItemAndResetStartsTheOther) {
+    auto first = bank(2, 1), second = bank(3, 1);
+    first->SetActivePendingFlag(true);
+    select(first, 7);
+    select(second, 8);
+    run(core.RegisterDoSTBA());
+    EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{step(-4, 2), step(2, 8), kEnd}));
+    EXPECT_EQ(count("m:11,1,2,1,2"), 1);  // only the second item's command
+    EXPECT_EQ(nodeState(3, 1), std::make_pair(0, 1));
+    EXPECT_EQ(nodeState(2, 1), std::make_pair(0, 2));
+
+    // Two banks of one unit: one reset, and the pending release runs after it.
+    core.ClearAllSelections();
+    cb.list.clear();
+    select(bank(3, 0), 0);
+    select(bank(3, 1), 1);
+    run(core.RegisterFEsReset());
+    EXPECT_EQ(count("m:11,2"), 1);
+    EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{step(-4, 1), step(1, -1), kEnd}));
+    EXPECT_EQ(nodeState(3, 1), std::make_pair(0, 0));
+    EXPECT_EQ(nodeState(3, 0), std::make_pair(0, 2));
+}
+
+TEST_F(SwmSim, EraseRefusalsAndBusyTries) {
+    struct Case {
+        const char* name;
+        int bankRecord;
+        sim::Fault fault;
+        int times;
+        std::vector<std::vector<long>> want;
+        std::pair<int, int> after;  // status, activity of the bank
+    } cases[] = {
+        {"running release refused", 0, sim::Fault::None, 0, {error(102)}, {0, 0}},
+        {"'?' is no success", 1, sim::Fault::RefuseIllegal, 1, {error(102)}, {0, 2}},
+        {"4 busy then done", 1, sim::Fault::Busy, 4, {step(1, 5), kEnd}, {2, 2}},
+        {"5 busy", 1, sim::Fault::Busy, 5, {error(102)}, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        link.node().clearReceived();
+        // A fresh bank 2 on unit 2 for each case.
+        auto store = sim::swStore(link.node());
+        {
+            std::lock_guard<std::mutex> g(store->mutex);
+            sim::SwBank* b = store->bank(2, 2);
+            b->status = sim::SwValid;
+            b->activity = sim::SwInactive;
+        }
+        if (c.times) link.node().injectFault("m:11,1,3,", c.fault, c.times);
+        core.ClearAllSelections();
+        cb.list.clear();
+        select(bank(2, c.bankRecord), 5);
+        run(core.RegisterErase());
+        EXPECT_EQ(cb.copy(), c.want);
+        EXPECT_EQ(nodeState(2, c.bankRecord), c.after);
+    }
+}
+
+TEST_F(SwmSim, ValidationStopsAtTheFunctionalErrorOfTheSecondItem) {
+    select(bank(2, 1), 0);
+    select(bank(2, 2), 1);  // empty: the node answers '#'
+    select(bank(3, 1), 2);
+    run(core.RegisterValidation());
+    EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{step(-4, 3), step(1, 0), error(104)}));
+    EXPECT_EQ(count("m:11,1,5,1"), 0);  // the third item was not sent
+}
+
+TEST_F(SwmSim, LabelReachesTheBankAndAnEmptyOneIsABlank) {
+    select(bank(2, 1), 0);
+    run(core.RegisterChngUL("Field release"));
+    EXPECT_EQ(bank(2, 1)->GetStringUserLabel(), "Field release");
+    run(core.RegisterChngUL(""));
+    EXPECT_EQ(count("m:11,1,4,1,2, "), 1);
+    EXPECT_EQ(bank(2, 1)->GetStringUserLabel(), "");
+}
+
+class SwmSimCopy : public SwmSim {
+protected:
+    long copy(const std::shared_ptr<CSwmSwUnit>& src, const std::shared_ptr<CSwmSwUnit>& dst) {
+        CSwmActiveTransactionInfo info;
+        info.SetSourceSwmUnit(src.get());
+        info.SetDestSwmUnit(dst.get());
+        core.SetActiveTransactionInfo(&info);
+        const long tid = core.RegisterCopy();
+        EXPECT_GE(tid, 0);
+        core.ActivateTransaction(tid);
+        return tid;
+    }
+};
+
+TEST_F(SwmSimCopy, StepsBySidesAndPacketSize) {
+    struct Case {
+        const char* name;
+        short srcUnit, dstUnit;
+        std::uint32_t packetSize;
+        std::vector<std::vector<long>> want;
+    } cases[] = {
+        {"other unit", 2, 3, 1024, {step(-4, 4), step(1, 1), step(2, 2), step(3, 3), step(0, 0), kStop}},
+        {"same unit: no progress", 3, 3, 1024, {kStop}},
+        {"packet size 0: 3 steps", 2, 3, 0, {step(-4, 3), step(1, 1), step(2, 2), step(0, 0), kStop}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = sim::swStore(link.node());
+            std::lock_guard<std::mutex> g(store->mutex);
+            store->packets[c.srcUnit].packetSize = c.packetSize;
+        }
+        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '3'}, 3);  // empty bank 3
+        cb.list.clear();
+        auto src = bank(c.srcUnit, 1), dst = bank(c.dstUnit, 2);
+        const long tid = copy(src, dst);
+        waitGone(tid);
+        EXPECT_EQ(cb.copy(), c.want);
+        EXPECT_EQ(dst->GetStatus(), 0);  // re-read from the node
+        EXPECT_EQ(dst->GetStringVersion(), src->GetStringVersion());
+    }
+    EXPECT_EQ(count("m:11,1,200,2,2,0,3"), 3);  // bank 2 of unit 2 or of unit 3, each to unit 3
+}
+
+TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
+    {
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->copyStride = 0;  // a copy that never ends
+    }
+    const long tid = copy(bank(2, 1), bank(3, 2));
+    for (int i = 0; i < 2000 && !cb.seen(step(0, 0)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(cb.seen(step(-4, 4)));
+    core.StopTransaction(tid);
+    EXPECT_EQ(cb.copy().back(), kStop);
+    EXPECT_EQ(count("m:11,1,200,3"), 1);
+    EXPECT_EQ(nodeState(3, 2), std::make_pair(2, 2));  // nothing landed
+}
+
+class SwmSimDownload : public SwmSim {
+protected:
+    void SetUp() override {
+        SwmSim::SetUp();
+        dir = fs::temp_directory_path() / ("swm-sim-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        image = (dir / "image.bin").string();
+        std::ofstream f(image, std::ios::binary);
+        for (std::size_t i = 0; i < kImageSize; ++i) f.put(static_cast<char>(i * 7));
+    }
+    void TearDown() override {
+        SwmSim::TearDown();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    long download(const std::shared_ptr<CSwmSwUnit>& dst, bool resume) {
+        CSwmActiveTransactionInfo info;
+        info.SetDestSwmUnit(dst.get());
+        core.SetActiveTransactionInfo(&info);
+        select(dst, 0);
+        const long tid = core.RegisterDownload(image, resume);
+        EXPECT_GE(tid, 0);
+        core.ActivateTransaction(tid);
+        return tid;
+    }
+    sim::Bytes bankImage(int unit, std::uint32_t id) {
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->bank(unit, id)->image;
+    }
+    static constexpr std::size_t kImageSize = 10000;  // 8 blocks of 1428 bytes
+    fs::path dir;
+    std::string image;
+};
+
+TEST_F(SwmSimDownload, ImageTravelsByTftpIntoTheEmptyBankWithProgress) {
+    tftp::setBlockSize(1428);
+    auto dst = bank(2, 2);
+    ASSERT_EQ(dst->GetStatus(), 2);
+    const long tid = download(dst, false);
+    waitGone(tid);
+    const auto r = cb.copy();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.front(), step(-4, 1 + 8 - 1));  // items + packets - 1
+    EXPECT_TRUE(cb.seen(step(8, -1)));
+    EXPECT_EQ(r.back(), kStop);
+    EXPECT_EQ(count("k:11,1,200,1"), 0);  // an empty bank: no packet state,
+    EXPECT_EQ(count("m:11,1,3,3"), 0);    // no erase
+    EXPECT_EQ(bankImage(2, 3).size(), kImageSize);
+    EXPECT_EQ(dst->GetStatus(), 0);
+}
+
+TEST_F(SwmSimDownload, NoResumeSupportErasesFirst) {
+    auto dst = bank(2, 1);  // the older release
+    const long tid = download(dst, true);
+    waitGone(tid);
+    EXPECT_EQ(count("m:11,1,3,2"), 1);
+    EXPECT_EQ(cb.copy().back(), kStop);
+    EXPECT_EQ(bankImage(2, 2).size(), kImageSize);
+}
+
+TEST_F(SwmSimDownload, StopDuringEraseRetriesRegistersNoTransfer) {
+    link.node().injectFault("m:11,1,3,", sim::Fault::Busy);
+    auto dst = bank(2, 1);
+    // Time stands still: the worker waits between its tries until the stop is in.
+    clock.clock().setAutoAdvance(false);
+    const long tid = download(dst, false);
+    for (int i = 0; i < 2000 && count("m:11,1,3,2") < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    core.Manager().StopAndWait(tid, 0);  // the stop flag is set before time moves on
+    clock.clock().setAutoAdvance(true);
+    core.StopTransaction(tid);
+    EXPECT_LT(count("m:11,1,3,2"), 6);
+    EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{kStop}));
+    EXPECT_TRUE(bankImage(2, 2).empty());
+    EXPECT_EQ(nodeState(2, 1), std::make_pair(0, 2));  // untouched
+}
+
+}  // namespace
