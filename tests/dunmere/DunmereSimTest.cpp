@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <atomic>
 #include <thread>
 
 #include "Dunmere.h"
@@ -233,10 +234,23 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->copyStride = 0;  // a copy that never ends
     }
+    // Time moves 100 ms per real millisecond, so the copy's one-hour poll limit lies far beyond the
+    // stop however fast the build polls.
+    clock.clock().setAutoAdvance(false);
+    std::atomic<bool> ticking{true};
+    std::thread ticker([&] {
+        while (ticking) {
+            clock.clock().advance(base::Millis(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     const long tid = copy(bank(2, 1), bank(3, 2));
     for (int i = 0; i < 2000 && !cb.seen(step(0, 0)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(cb.seen(step(-4, 4)));
+    EXPECT_TRUE(cb.seen(step(-4, 4)));
     core.StopTransaction(tid);
+    ticking = false;
+    ticker.join();
+    clock.clock().setAutoAdvance(true);
     EXPECT_EQ(cb.copy().back(), kStop);
     EXPECT_EQ(count("m:11,1,200,3"), 1);
     EXPECT_EQ(nodeState(3, 2), std::make_pair(2, 2));  // nothing landed

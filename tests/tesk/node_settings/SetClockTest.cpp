@@ -107,8 +107,9 @@ TEST_F(SetClockFlow, PickersRunUntilTheUserEditsOne) {
         EXPECT_LE(d.PickedDate(), QDate(2038, 1, 17));
         press(d, fw::IdCancel);
     });
-    EXPECT_TRUE(link.node().received().empty() ||
-                std::none_of(link.node().received().begin(), link.node().received().end(),
+    // received() hands out a copy: take one, so both ends belong to the same vector.
+    const std::vector<std::string> received = link.node().received();
+    EXPECT_TRUE(std::none_of(received.begin(), received.end(),
                              [](const std::string& t) { return t.rfind("k:11,50,30,1", 0) == 0; }));
 }
 
