@@ -43,7 +43,7 @@ private:
     void SelectFromItem();
     int ItemIndex() const;
 
-    unsigned m_nUnit;
+    [[maybe_unused]] unsigned m_nUnit;  // the unit the sheet was opened for
     int m_nIUConfig = 1;
     int m_nEquipIndex = 0;
     bool m_bTresk = false;
