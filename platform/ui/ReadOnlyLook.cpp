@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <optional>
 
+#include "ui/Messages.h"
+
 namespace fw {
 
 namespace {
@@ -49,6 +51,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        fw::acquirePostedMessages();
         // Polish catches fields made read-only before the rule was installed.
         if (e->type() == QEvent::ReadOnlyChange || e->type() == QEvent::Polish)
             if (auto readOnly = readOnlyField(o)) follow(static_cast<QWidget*>(o), *readOnly);

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "base/MessageTarget.h"
+#include "ui/Messages.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "shell/app/RegistryInfo.h"
@@ -187,9 +189,18 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
     });
 
     // Reports arrive on the core's threads; they are queued to this window, never waited for.
-    m_core.Callback().SetSink([this](const SSwmTransactionReport& r) {
-        QMetaObject::invokeMethod(this, [this, r] { m_logic.OnCoreReport(r); UpdateCommandStates(); },
-                                  Qt::QueuedConnection);
+    static const base::MessageId kReports = base::registerMessage("SwmTransactionReports");
+    auto* port = new fw::MessagePort(this);
+    port->on(kReports, [this](std::uintptr_t, std::intptr_t) {
+        drainReports();
+        return std::intptr_t{0};
+    });
+    m_core.Callback().SetSink([inbox = m_inbox, target = port->target()](const SSwmTransactionReport& r) {
+        {
+            std::lock_guard<std::mutex> g(inbox->lock);
+            inbox->reports.push_back(r);
+        }
+        target->post(kReports, 0, 0);
     });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -213,6 +224,16 @@ QPushButton* CSwmWindow::Button(int id) const {
 CSwmTextProgressCtrl* CSwmWindow::TaskBar(int key) const {
     auto it = m_bars.find(key);
     return it == m_bars.end() ? nullptr : it->second.data();
+}
+
+void CSwmWindow::drainReports() {
+    std::deque<SSwmTransactionReport> reports;
+    {
+        std::lock_guard<std::mutex> g(m_inbox->lock);
+        reports.swap(m_inbox->reports);
+    }
+    for (const auto& r : reports) m_logic.OnCoreReport(r);
+    if (!reports.empty()) UpdateCommandStates();
 }
 
 void CSwmWindow::addCommands() {

@@ -4,7 +4,9 @@
 #include <QProgressBar>
 #include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 
 #include "SwmOperations.h"
@@ -103,8 +105,16 @@ private:
     void changeUserLabel();
     void contextMenu(const QPoint& pos);
 
+    // Reports of the core's threads wait here until the window's port says there are some.
+    struct ReportInbox {
+        std::mutex lock;
+        std::deque<SSwmTransactionReport> reports;
+    };
+    void drainReports();
+
     std::shared_ptr<CSwmDocCore> m_keep;
     CSwmDocCore& m_core;
+    std::shared_ptr<ReportInbox> m_inbox = std::make_shared<ReportInbox>();
     CSwmWindowLogic m_logic;
     QTreeWidget* m_banks = nullptr;
     QTreeWidget* m_tasks = nullptr;
