@@ -439,6 +439,8 @@ bool CEqvView::SuspendAutoRefresh() {
 }
 
 bool CEqvView::RefreshStatus() {
+    // A progress actor reads or writes the model now; the next cycle scans.
+    if (CPrgs::AnyActorRunning()) return true;
     EqvEnvironment& env = eqvEnvironment();
     CQelProgressInfo sink;
     COvraCore* link = env.Link();

@@ -1,7 +1,9 @@
 #include "shell/progress/Prgs.h"
 
+#include <atomic>
 #include <chrono>
 
+#include "NodeModel/Qel.h"
 #include "base/Clock.h"
 #include "shell/app/RegisteredMessages.h"
 #include "ovra/OvraCore.h"
@@ -10,7 +12,12 @@
 namespace {
 // The idle worker looks at its command word this often.
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
+std::atomic<int> g_actorsRunning{0};
 }  // namespace
+
+bool CPrgs::AnyActorRunning() {
+    return g_actorsRunning.load() > 0;
+}
 
 CPrgs::CPrgs(bool noCancel, QWidget* parent) : m_dlg(noCancel, parent) {
     Start();
@@ -117,9 +124,18 @@ unsigned CPrgs::WorkerLoop() {
         if (command != 1 && command != 2) continue;
         CQelProgressActor* actor = m_pActor;
         {
+            ++g_actorsRunning;
+            // A status scan already under way holds the model lock: it ends before the actor starts,
+            // and later scans see the count and skip.
+            if (CQel* model = CQel::GetInstance()) {
+                CSingleLock* lock = nullptr;
+                model->LockNE(lock);
+                model->UnLockNE(lock);
+            }
             // Cancel also ends a wait for a node's answer, not only the walk between items.
             ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
             m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
+            --g_actorsRunning;
         }
         // The result is stored before the close message, so the caller sees it once the window ends.
         m_dlg.Target()->post(tesk::msgPrgsDlgClose, 0, 0);

@@ -30,6 +30,10 @@ public:
     long Send();
     long Refresh();
 
+    // True while some runner's actor works on the model and the node; the status poller leaves the
+    // model alone meanwhile.
+    static bool AnyActorRunning();
+
     CPrgsDlg& GetDialog() { return m_dlg; }
     // The worker's thread (for checks that node work stays off the UI thread).
     std::thread::id GetWorkerId() const { return m_worker.get_id(); }
