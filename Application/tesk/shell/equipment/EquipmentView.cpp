@@ -259,6 +259,12 @@ CEqvView::CEqvView(QWidget* parent) : QWidget(parent) {
     if (CRegistryInfo* s = env.Settings()) m_nRefreshPeriod = s->m_nEqViewRefresh * 1000;
     m_pPort = new fw::MessagePort(this);
     m_pPort->on(tesk::msgEqwRefreshment, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        // A progress actor may be writing the model (this runs inside its window's loop): redraw once
+        // it is done.
+        if (CPrgs::AnyActorRunning()) {
+            m_bRefreshPending = true;
+            return 1;
+        }
         UpdateView(false);
         return 1;
     });
@@ -482,6 +488,10 @@ void CEqvView::ReopenLink() {
 }
 
 void CEqvView::OnTimer() {
+    if (m_bRefreshPending && !m_bDestroying && !CPrgs::AnyActorRunning()) {
+        m_bRefreshPending = false;
+        UpdateView(false);
+    }
     if (!m_pPoller) return;
     m_strCountdown = m_pPoller->GetStatusText();
     if (!m_bDestroying && m_pDlg) m_pDlg->setItemText(1620, m_strCountdown);

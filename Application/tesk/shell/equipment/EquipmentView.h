@@ -109,6 +109,7 @@ private:
     bool m_bDestroying = false;
     bool m_bTimerRunning = false;
     bool m_bInitialised = false;
+    bool m_bRefreshPending = false;
     std::string m_strCountdown;
     fw::MessagePort* m_pPort;
     fw::TimerPort* m_pTimers;
