@@ -89,8 +89,10 @@ bool CScrScriptEngine::GotoFirstOpCodeAtLine(int line) {
 }
 
 bool CScrScriptEngine::Run(int& line, int notify) {
+    // The engine thread owns the position while a run goes on: look at it only when none does.
+    if (m_running) return !m_halted;
     if (m_index < 0 || !m_program || m_halted) return false;
-    if (!m_current || m_running) return true;
+    if (!m_current) return true;
     m_notify = notify;
     m_runFlag = 1;
     m_curLine = line;
@@ -106,8 +108,9 @@ bool CScrScriptEngine::Run(int& line, int notify) {
 }
 
 bool CScrScriptEngine::Step(int& line) {
+    if (m_running) return !m_halted;
     if (m_index < 0 || !m_program || m_halted) return false;
-    if (!m_current || m_running) return true;
+    if (!m_current) return true;
     m_runFlag = 0;
     m_curLine = line;
     m_exit = 0;
