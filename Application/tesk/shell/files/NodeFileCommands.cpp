@@ -99,7 +99,13 @@ bool CApwNodeFiles::SaveNodeFile() {
         std::fclose(f);
         if (own) file.CopyHeaderFrom(old);
     }
-    if (!file.Save(path)) return false;
+    // The status poller writes radio items under the model lock; the file is written under it too.
+    bool saved = false;
+    {
+        CQelQueryLock hold(m_app.GetModel());
+        saved = file.Save(path);
+    }
+    if (!saved) return false;
     if (CQel* m = m_app.GetModel()) m->ActionOnModel(aom_clear_modified);
     return true;
 }
@@ -134,7 +140,12 @@ bool CApwNodeFiles::SaveNodeFileAs() {
     if (m_app.GetConnectionState() == 1) params.SetFileName(m_app.GetNodeFilePath());
     CFioFileDialog dlg(params, file);
     if (dlg.RunModal() != 1) return false;
-    if (!file.Save(dlg.GetPathName())) return false;
+    bool saved = false;
+    {
+        CQelQueryLock hold(model);
+        saved = file.Save(dlg.GetPathName());
+    }
+    if (!saved) return false;
     if (model) model->ActionOnModel(aom_clear_modified);
     if (m_app.GetConnectionState() == 1) {
         m_app.SetConnectionState(1, dlg.GetPathName());
