@@ -189,15 +189,18 @@ TEST_F(ReportWindow, PrintsToPdfWithHeaderHeadingsAndItems) {
 }  // namespace
 
 // The main frame asks the report to rebuild after the new-node-file wizard changed the model: the
-// report fills a new container from the model as it now is.
+// report is built anew from the model as it now is (its rows start folded again).
 TEST_F(ReportWindow, MainFrameSeamRebuildsTheOpenReport) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     CRpvView* view = Open(true, false);
     ASSERT_NE(view, nullptr);
-    const CRPVCoreContainer* before = view->Report().GetContainer();
+    const int headings = view->List()->count();
+    view->List()->setCurrentRow(0);
+    view->ToggleHeading();
+    ASSERT_GT(view->List()->count(), headings);
     ASSERT_TRUE(static_cast<bool>(tesk::nodeOpsSeams().rebuildReport));
     tesk::nodeOpsSeams().rebuildReport(frame());
-    EXPECT_NE(view->Report().GetContainer(), before);
+    EXPECT_EQ(view->List()->count(), headings);
     EXPECT_EQ(Titles(*view), Walk(1));
 }
