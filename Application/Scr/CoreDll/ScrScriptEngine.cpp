@@ -89,29 +89,20 @@ bool CScrScriptEngine::GotoFirstOpCodeAtLine(int line) {
 }
 
 bool CScrScriptEngine::Run(int& line, int notify) {
+    return Start(line, 1, notify);
+}
+
+bool CScrScriptEngine::Step(int& line) {
+    return Start(line, 0, m_notify);
+}
+
+bool CScrScriptEngine::Start(int line, int runFlag, int notify) {
     // The engine thread owns the position while a run goes on: look at it only when none does.
     if (m_running) return !m_halted;
     if (m_index < 0 || !m_program || m_halted) return false;
     if (!m_current) return true;
     m_notify = notify;
-    m_runFlag = 1;
-    m_curLine = line;
-    m_exit = 0;
-    m_abort = 0;
-    m_running = 1;
-    {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_go = true;
-    }
-    m_cv.notify_all();
-    return true;
-}
-
-bool CScrScriptEngine::Step(int& line) {
-    if (m_running) return !m_halted;
-    if (m_index < 0 || !m_program || m_halted) return false;
-    if (!m_current) return true;
-    m_runFlag = 0;
+    m_runFlag = runFlag;
     m_curLine = line;
     m_exit = 0;
     m_abort = 0;

@@ -78,6 +78,8 @@ public:
     const ScrNotifyRecord& LastNotice() const { return m_notice; }
 
 private:
+    // Run (runFlag 1) or Step (0) from line; shared checks and the wake-up of the engine thread.
+    bool Start(int line, int runFlag, int notify);
     void ThreadProc();
     int RunLoop();
     int StepLoop();

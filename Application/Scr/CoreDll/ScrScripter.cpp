@@ -190,24 +190,14 @@ long CScrScripter::CompileScript() {
 }
 
 long CScrScripter::SyntaxCheckOfFESelection() {
-    if (m_script.empty()) {
-        MakeErrorString(4, -1, std::string());
-        return SCR_E_BASE + 4;
-    }
-    m_engine.ClearProgram();
-    m_linker.RemoveAll();
-    m_program.Clear();
-    try {
-        CoreSyntaxCheckOfFESelection();
-    } catch (const CompileAbort& e) {
-        ReleaseScriptContent();
-        return SCR_E_BASE + e.n;
-    }
-    if (m_program.GetOpCodeCount() == 0) return SCR_E_NOT_ONE_STATEMENT;
-    return LinkProgram();
+    return CheckOneStatement([this] { CoreSyntaxCheckOfFESelection(); });
 }
 
 long CScrScripter::SyntaxCheckOfNECommand() {
+    return CheckOneStatement([this] { CoreSyntaxCheckOfNECommand(); });
+}
+
+long CScrScripter::CheckOneStatement(const std::function<void()>& compile) {
     if (m_script.empty()) {
         MakeErrorString(4, -1, std::string());
         return SCR_E_BASE + 4;
@@ -216,7 +206,7 @@ long CScrScripter::SyntaxCheckOfNECommand() {
     m_linker.RemoveAll();
     m_program.Clear();
     try {
-        CoreSyntaxCheckOfNECommand();
+        compile();
     } catch (const CompileAbort& e) {
         ReleaseScriptContent();
         return SCR_E_BASE + e.n;

@@ -1,5 +1,6 @@
 // The script library's face to its host: one script, its compiler and its engine.
 #pragma once
+#include <functional>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -135,6 +136,8 @@ private:
     [[noreturn]] void CompileError(int n, int line, const std::string* token = nullptr);
     long CoreSyntaxCheckOfFESelection();
     long CoreSyntaxCheckOfNECommand();
+    // Compiles one statement with compile and links it; the shared frame of the two checks above.
+    long CheckOneStatement(const std::function<void()>& compile);
     bool commandAllowed(int token) const;
 
     int m_lineRegistered = 0;
