@@ -34,6 +34,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"", handlers::auxCommands},
         {"k:7,200,1", handlers::familyStatus},
         {"", handlers::familyItems},
+        {"m:4,", handlers::siteTexts},
         {"", handlers::parameterStore},
     };
 }

@@ -14,5 +14,6 @@ std::optional<Reply> privilege(SimNode& node, SimNode::State& st, const Command&
 std::optional<Reply> normalState(SimNode& node, SimNode::State& st, const Command& c);
 // Generic item reads and writes keyed by read command; the last resort.
 std::optional<Reply> parameterStore(SimNode& node, SimNode::State& st, const Command& c);
+std::optional<Reply> siteTexts(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

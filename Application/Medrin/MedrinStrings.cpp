@@ -1,0 +1,88 @@
+#include "MedrinStrings.h"
+
+#include "base/StringTable.h"
+
+namespace medrin {
+
+namespace {
+
+const base::StringTable& table() {
+    static const base::StringTable t{
+        {6002, "SW product code: "},
+        {6003, "SW product version: "},
+        {6004, "HW product code: "},
+        {6005, "HW product version: "},
+        {6006, "Serial number: "},
+        {6008, "Aborting..."},
+        {6010, "%s"},
+        {6011, "<strong>Test clean up failed:</strong> The network element was not restored to the original "
+               "configuration:\n%s"},
+        {6012, "<strong>Test setup failed:</strong> %s"},
+        {6030, "Test passed"},
+        {6031, "Test failed"},
+        {6036, "Warning"},
+        {6040, "Diagnostic Wizard cannot operate when network element password protection is on.\n\n"
+               "Disable Node Security Settings and try again."},
+        {6041, "Test was not completed. Cancelled by user."},
+        {6042, "Warning, problems occurred during testing"},
+        {6043, "An error has occurred in refreshing equipment structure. The error is:\n%s\n\n"
+               "Check the connection and try again."},
+        {6045, "No supported tests available for current configuration or equipment type."},
+        {6046, "No test cases have been selected.\nSelect at least one test from the list."},
+        {6107, "Reading site name"},
+        {6108, "Reading node type"},
+        {6109, "Reading site location"},
+        {6110, "General information"},
+        {6111, "Reading site information"},
+        {6112, "Site name: "},
+        {6113, "Node type: "},
+        {6114, "Site location: "},
+        {6115, "Equipment name: "},
+        {6116, "Group name: "},
+        {6117, "Reading group name"},
+        {6118, "Reading equipment name"},
+        {6119, "<strong>Test case preparation failed:</strong> %s"},
+        {1024, "m:4,1"},
+        {1034, "m:4,8,0"},
+        {1056, "m:4,6,0"},
+        {1057, "m:4,7,0"},
+        {1058, "m:4,2,0"},
+    };
+    return t;
+}
+
+}  // namespace
+
+const std::string& Str(std::uint32_t id) {
+    return table().get(id);
+}
+
+std::string Fill(const std::string& format, const std::string& value) {
+    const std::size_t at = format.find("%s");
+    if (at == std::string::npos) return format;
+    return format.substr(0, at) + value + format.substr(at + 2);
+}
+
+std::string FillInt(const std::string& format, long long value) {
+    const std::size_t at = format.find("%d");
+    if (at == std::string::npos) return format;
+    return format.substr(0, at) + std::to_string(value) + format.substr(at + 2);
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace medrin

@@ -1,0 +1,17 @@
+// The diagnostic wizard's own texts, by their string ids.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace medrin {
+
+const std::string& Str(std::uint32_t id);
+
+// printf-style filling of a one-"%s" or one-"%d" text.
+std::string Fill(const std::string& format, const std::string& value);
+std::string FillInt(const std::string& format, long long value);
+
+// XML text escaping of a value that comes from the node or an error: '&', '<', '>' and both quotes.
+std::string Escape(const std::string& text);
+
+}  // namespace medrin

@@ -1,0 +1,206 @@
+#include "TestCase.h"
+
+#include "HardwareModel.h"
+#include "MedrinStrings.h"
+#include "TaskException.h"
+
+namespace medrin {
+
+CTestCase::CTestCase(CHardwareModel* model) : m_model(model) {}
+
+void CTestCase::SetDescription(const std::string& description, bool descriptionFlag) {
+    m_description = description;
+    m_descriptionFlag = descriptionFlag;
+}
+
+std::string CTestCase::StatusReportText(int status) {
+    switch (status) {
+        case kStatusNotSet: return {};
+        case kStatusPassed: return Str(6030);
+        case kStatusFailed: return Str(6031);
+        case kStatusWarning: return Str(6036);
+        case kStatusProblems: return Str(6042);
+        case kStatusCancelled: return Str(6041);
+        default: return "Not set";
+    }
+}
+
+std::string CTestCase::GetStatusText() const {
+    if (m_running) return "On-going";
+    switch (m_status) {
+        case kStatusPassed: return "Passed";
+        case kStatusFailed: return "Failed";
+        case kStatusWarning:
+        case kStatusProblems: return "Warning";
+        case kStatusCancelled: return "Cancelled";
+        default: return {};
+    }
+}
+
+void CTestCase::ReportProgress(const ProgressSink* sink, int position, int total, const std::string& text) const {
+    if (sink && sink->function) sink->function(sink->context, position, total, text.c_str());
+}
+
+void CTestCase::Execute(const ProgressSink* sink) {
+    m_executed = false;
+    m_running = true;
+    m_cancelRequested = false;
+    m_error = false;
+    m_errorMessages.clear();
+    m_result.clear();
+    const int position = m_progressPosition;
+    m_status = kStatusNotSet;
+    m_result = RunStages(sink);
+    m_progressPosition = position;
+    m_running = false;
+    m_executed = true;
+}
+
+void CTestCase::MarkFailed(const std::string& reason) {
+    m_running = false;
+    m_executed = true;
+    m_error = true;
+    m_status = kStatusFailed;
+    m_result = WriteTestBody(FormatMessage(Escape(reason)));
+}
+
+std::string CTestCase::RunStages(const ProgressSink* sink) {
+    m_error = false;
+    std::string body;
+    m_model->OpenClient();
+    // Any other exception closes the client and passes on; the run does not finish.
+    struct CloseOnExit {
+        CHardwareModel* model;
+        ~CloseOnExit() { model->CloseClient(); }
+    } closer{m_model};
+    auto fail = [this](const std::string& text) {
+        m_error = true;
+        m_status = kStatusProblems;
+        m_errorMessages += text;
+    };
+    bool configured = false;
+    try {
+        Prepare(sink);
+        try {
+            ReadConfiguration(sink);
+            configured = true;
+        } catch (const CTaskException& e) {
+            fail(Fill(Str(6119), Escape(e.what())));
+        }
+    } catch (const CTaskException& e) {
+        fail(Fill(Str(6119), Escape(e.what())));
+    }
+    if (configured) {
+        bool setUp = false;
+        try {
+            SetUp(sink);
+            setUp = true;
+        } catch (const CTaskException& e) {
+            fail("\n" + Fill(Str(6012), Escape(e.what())));
+        }
+        if (setUp) {
+            try {
+                body = Run(sink);
+            } catch (const CTaskException& e) {
+                body.clear();
+                fail("\n" + Fill(Str(6010), Escape(e.what())));
+            }
+        }
+        try {
+            CleanUp(sink);
+        } catch (const CTaskException& e) {
+            m_error = true;
+            m_errorMessages += "\n" + Fill(Str(6011), Escape(e.what()));
+        }
+    }
+    if (m_error) body += FormatMessage(m_errorMessages);
+    return WriteTestBody(body);
+}
+
+std::string CTestCase::WriteTestBody(const std::string& body) {
+    std::string out = "<testname>" + Escape(m_name) + "</testname>";
+    if (!m_description.empty()) {
+        // Descriptions are the wizard's own texts and may carry its inline markup.
+        out += m_descriptionFlag ? "<testdescription>" + m_description + "</testdescription>"
+                                 : FormatMessage(m_description);
+    }
+    const std::string status = "<teststatus>" + StatusReportText(m_status) + "</teststatus>";
+    const std::string b = "<testbody>" + body + "</testbody>";
+    if (m_status == kStatusNotSet)
+        out += b;
+    else if (m_status == kStatusCancelled)
+        out += b + status;
+    else
+        out += status + b;
+    return out;
+}
+
+std::string CTestCase::FormatItem(const std::string& label, const std::string& value) {
+    return "<item><label>" + Escape(label) + "</label><value>" + Escape(value) + "</value></item>";
+}
+
+std::string CTestCase::FormatMessage(const std::string& message) {
+    std::string m;
+    for (char c : message) {
+        if (c == '\n')
+            m += "<br />";
+        else
+            m += c;
+    }
+    return "<messagebody>" + m + "</messagebody>";
+}
+
+std::string CTestCase::FormatGroupLabel(const std::string& label) {
+    return "<grouplabel>" + Escape(label) + "</grouplabel>";
+}
+
+CContainerTestCase::CContainerTestCase(CHardwareModel* model, bool stopOnFailure)
+    : CTestCase(model), m_stopOnFailure(stopOnFailure) {
+    m_name = "Test collection";
+    m_description = "This is a collection of multiple test cases";
+    m_result = "Test results are not available";
+}
+
+int CContainerTestCase::GetTestingTime() const {
+    int sum = 0;
+    for (const auto& c : m_children) sum += c->GetTestingTime();
+    return sum;
+}
+
+void CContainerTestCase::AddTest(std::unique_ptr<CTestCase> child) {
+    m_progressTotal += child->GetProgressTotal();
+    m_testingTime += child->GetTestingTime();
+    child->SetDiagnostic(m_diagnostic);
+    m_children.push_back(std::move(child));
+}
+
+std::string CContainerTestCase::Run(const ProgressSink* sink) {
+    std::string r;
+    for (auto& child : m_children) {
+        if (m_cancelRequested) {
+            ReportProgress(sink, 0, 0, Str(6008));
+            continue;
+        }
+        const int position = child->GetProgressPosition();
+        const int total = child->GetProgressTotal();
+        child->SetProgressPosition(m_progressPosition);
+        child->SetProgressTotal(m_progressTotal);
+        struct GiveBack {
+            CTestCase* child;
+            int position, total;
+            ~GiveBack() {
+                child->SetProgressPosition(position);
+                child->SetProgressTotal(total);
+            }
+        } giveBack{child.get(), position, total};
+        child->Execute(sink);
+        r += child->GetResult();
+        m_progressPosition += total;
+        if (!child->IsSuccessful() && m_stopOnFailure) break;
+    }
+    if (m_cancelRequested) m_status = kStatusCancelled;
+    return r;
+}
+
+}  // namespace medrin
+

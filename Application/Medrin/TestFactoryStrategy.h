@@ -1,0 +1,35 @@
+// What a node family contributes to the wizard: its tests, its preparation items and the answers
+// about its radio hops. Families register a maker under the node type texts they serve.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestCase.h"
+
+namespace medrin {
+
+class NodeClient;
+
+class CTestFactoryStrategy {
+public:
+    virtual ~CTestFactoryStrategy() = default;
+    // Reads the node's equipment structure through the session's client.
+    virtual void ReadEquipment(const std::string& nodeType, NodeClient& client) = 0;
+    virtual void CreateTests(std::vector<std::unique_ptr<CTestCase>>& tests) = 0;
+    virtual void CreateContainers(std::vector<std::unique_ptr<CTestCase>>& containers) = 0;
+    virtual bool IsNodeProtectionOn() = 0;
+    virtual std::vector<int> GetHopList(int owner) = 0;
+    virtual bool IsHopOperating(int hop, int owner) = 0;
+    virtual bool IsHopProtected(int hop, int owner) = 0;
+    virtual std::vector<int> GetHopOwners() = 0;
+};
+
+using StrategyMaker = std::function<std::unique_ptr<CTestFactoryStrategy>(const std::string& waypoint)>;
+
+// The maker for an exact (case-sensitive) node type text; an empty maker removes it.
+void RegisterNodeStrategy(const std::string& nodeType, StrategyMaker maker);
+StrategyMaker FindNodeStrategy(const std::string& nodeType);
+
+}  // namespace medrin

@@ -1,0 +1,58 @@
+// The progress page's run of the selected tests, one after the other, on a worker thread.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestCase.h"
+
+namespace medrin {
+
+class CTestRun {
+public:
+    // Called on the worker thread; a window hands them on to its own thread.
+    struct View {
+        std::function<void(int row, const std::string& text)> row;
+        std::function<void(int minutes)> estimate;
+        std::function<void(int position, int total, const std::string& text)> progress;
+        std::function<void()> started;   // buttons off, Stop on
+        std::function<void()> finished;  // buttons back; the run is over
+    };
+
+    CTestRun() = default;
+    ~CTestRun();
+    CTestRun(const CTestRun&) = delete;
+    CTestRun& operator=(const CTestRun&) = delete;
+
+    // Starts a worker for tests; false (nothing happens) while a run is going on.
+    bool Start(std::vector<CTestCase*> tests, View view);
+    // The same run on the calling thread.
+    void RunHere(std::vector<CTestCase*> tests, View view);
+    // Stop from the window's thread: no further test starts, the current one is asked to cancel.
+    void Stop();
+    bool IsRunning() const { return m_running; }
+    // Waits for the worker to end.
+    void Join();
+
+    std::vector<CTestCase*> Executed() const;
+
+    // The minutes of testing time from index first to the end.
+    static int EstimateMinutes(const std::vector<CTestCase*>& tests, std::size_t first);
+
+private:
+    void RunTests();
+
+    std::vector<CTestCase*> m_tests;
+    View m_view;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<CTestCase*> m_current{nullptr};
+    mutable std::mutex m_lock;
+    std::vector<CTestCase*> m_executed;
+    std::thread m_worker;
+};
+
+}  // namespace medrin

@@ -1,0 +1,124 @@
+// Test doubles for the wizard: a scripted node client, a strategy and small test cases.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HardwareModel.h"
+#include "NodeClient.h"
+#include "TaskException.h"
+#include "TestCase.h"
+#include "TestFactoryStrategy.h"
+
+namespace medrintest {
+
+// Answers commands from a table; listed commands fail; every command is recorded.
+struct FakeNode {
+    std::map<std::string, std::string> answers;
+    std::set<std::string> failing;
+    std::vector<std::string> sent;
+    bool refuseOpen = false;
+    int opens = 0;
+};
+
+class FakeClient : public medrin::NodeClient {
+public:
+    explicit FakeClient(FakeNode& node) : m_node(node) {}
+    void Open(const std::string& waypoint) override {
+        if (waypoint.empty() || m_node.refuseOpen) throw medrin::CTaskException("cannot open " + waypoint);
+        ++m_node.opens;
+        m_open = true;
+    }
+    void Close() override { m_open = false; }
+    bool IsOpen() const override { return m_open; }
+    std::string SendCommand(int, int, const std::string& command) override {
+        m_node.sent.push_back(command);
+        if (m_node.failing.count(command)) throw medrin::CTaskException("no answer to " + command);
+        auto it = m_node.answers.find(command);
+        if (it == m_node.answers.end()) throw medrin::CTaskException("unknown " + command);
+        return it->second;
+    }
+
+private:
+    FakeNode& m_node;
+    bool m_open = false;
+};
+
+// Installs the fake client for the life of a test.
+class ScopedFakeNode {
+public:
+    ScopedFakeNode() {
+        medrin::SetNodeClientFactory([this] { return std::make_unique<FakeClient>(node); });
+    }
+    ~ScopedFakeNode() { medrin::SetNodeClientFactory(nullptr); }
+    FakeNode node;
+};
+
+// A test whose stages do what the test says.
+class ScriptedTest : public medrin::CTestCase {
+public:
+    ScriptedTest(medrin::CHardwareModel* model, std::string name, int hop = 0, int owner = 0)
+        : CTestCase(model) {
+        m_name = std::move(name);
+        m_hop = hop;
+        m_owner = owner;
+        m_selected = true;
+    }
+    std::function<void()> prepare, setUp, cleanUp;
+    std::function<std::string(ScriptedTest&)> run;
+    int status = medrin::kStatusPassed;
+    int cleanUps = 0;
+
+    void SetTimes(int time, int min, int max, bool configurable) {
+        m_testingTime = time;
+        m_minTestingTime = min;
+        m_maxTestingTime = max;
+        m_timeConfigurable = configurable;
+    }
+    void SetTestingTime(int seconds) override { m_testingTime = seconds; }
+    void SetStatus(int s) { m_status = s; }
+
+protected:
+    void Prepare(const medrin::ProgressSink*) override {
+        if (prepare) prepare();
+    }
+    void SetUp(const medrin::ProgressSink*) override {
+        if (setUp) setUp();
+    }
+    void CleanUp(const medrin::ProgressSink*) override {
+        ++cleanUps;
+        if (cleanUp) cleanUp();
+    }
+    std::string Run(const medrin::ProgressSink*) override {
+        m_status = status;
+        return run ? run(*this) : FormatItem("Checked: ", "yes");
+    }
+};
+
+// A strategy whose lists the test fills.
+class FakeStrategy : public medrin::CTestFactoryStrategy {
+public:
+    std::function<void(std::vector<std::unique_ptr<medrin::CTestCase>>&)> tests, containers;
+    bool protection = false;
+    std::vector<int> owners{0};
+    std::map<int, std::vector<int>> hops{{0, {1}}};
+    std::set<int> operating, protectedHops;
+
+    void ReadEquipment(const std::string&, medrin::NodeClient&) override {}
+    void CreateTests(std::vector<std::unique_ptr<medrin::CTestCase>>& list) override {
+        if (tests) tests(list);
+    }
+    void CreateContainers(std::vector<std::unique_ptr<medrin::CTestCase>>& list) override {
+        if (containers) containers(list);
+    }
+    bool IsNodeProtectionOn() override { return protection; }
+    std::vector<int> GetHopList(int owner) override { return hops[owner]; }
+    bool IsHopOperating(int hop, int) override { return operating.count(hop) > 0; }
+    bool IsHopProtected(int hop, int) override { return protectedHops.count(hop) > 0; }
+    std::vector<int> GetHopOwners() override { return owners; }
+};
+
+}  // namespace medrintest
