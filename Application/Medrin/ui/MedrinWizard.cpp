@@ -1,0 +1,576 @@
+#include "MedrinWizard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <thread>
+
+#include "MedrinStrings.h"
+#include "TaskException.h"
+#include "base/AtomicFile.h"
+#include "ui/Interaction.h"
+
+namespace medrin {
+
+namespace {
+
+const char* const kCaption = "Diagnostic Wizard";
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QFont reportFont() {
+    QFont f("Courier New");
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(12);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+QLabel* iconLabel(QWidget* parent, QStyle::StandardPixmap which) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(parent->style()->standardIcon(which).pixmap(32, 32));
+    l->setFixedSize(36, 36);
+    return l;
+}
+
+QPlainTextEdit* reportEdit(QWidget* parent) {
+    auto* e = new QPlainTextEdit(parent);
+    e->setReadOnly(true);
+    e->setLineWrapMode(QPlainTextEdit::NoWrap);
+    e->setFont(reportFont());
+    return e;
+}
+
+// Queues f on the window's thread; dropped when the window is gone.
+template <class F>
+void onUiThread(QObject* context, F f) {
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+// ---- pages -------------------------------------------------------------------------------------
+
+CWizardPage::CWizardPage(CWizardSheet& sheet, int dialogId) : fw::PropertyPage(dialogId, kCaption), m_wizard(sheet) {
+    auto* row = new QHBoxLayout(this);
+    m_side = new QLabel(this);
+    m_side->setFixedWidth(110);
+    m_side->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d4f91, stop:1 #7fb2e5);");
+    row->addWidget(m_side);
+    m_body = new QWidget(this);
+    row->addWidget(m_body, 1);
+}
+
+CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
+    auto* col = new QVBoxLayout(m_body);
+    auto* intro = new QLabel(
+        "Welcome to the Diagnostic Wizard.\n\nDiagnostic Wizard is a tool for detecting and analyzing faults in Vantor "
+        "family microwave radios.",
+        m_body);
+    intro->setWordWrap(true);
+    QFont big = intro->font();
+    big.setPointSizeF(big.pointSizeF() * 1.15);
+    intro->setFont(big);
+    col->addWidget(intro);
+    addControl(3015, intro);
+    auto* errorRow = new QHBoxLayout;
+    QLabel* icon = iconLabel(m_body, QStyle::SP_MessageBoxCritical);
+    auto* error = new QLabel("Error description\nWhen this text is visible an error has been occurred.", m_body);
+    error->setWordWrap(true);
+    error->setTextFormat(Qt::PlainText);
+    errorRow->addWidget(icon, 0, Qt::AlignTop);
+    errorRow->addWidget(error, 1);
+    col->addLayout(errorRow);
+    addControl(3020, icon);
+    addControl(3021, error);
+    icon->hide();
+    error->hide();
+    col->addStretch(1);
+    auto* text = new QLabel(m_body);
+    text->setTextFormat(Qt::PlainText);
+    col->addWidget(text);
+    addControl(3047, text);
+    m_bar = new QProgressBar(m_body);
+    m_bar->setTextVisible(false);
+    m_bar->hide();
+    col->addWidget(m_bar);
+    addControl(3029, m_bar);
+}
+
+bool CWizardWelcome::onSetActive() {
+    m_wizard.SetHelpPage("Welcome_page.htm");
+    m_wizard.RemovePagesAfter(this);
+    m_wizard.postWizardButtons(fw::kWizNext);
+    showItem(3029, false);
+    showItem(3047, false);
+    return PropertyPage::onSetActive();
+}
+
+int CWizardWelcome::onWizardNext() {
+    fw::WaitCursor wait;
+    showItem(3029, true);
+    showItem(3047, true);
+    setItemText(3047, "");
+    // Detection and the preparation run talk to the node: on a worker, while the wizard waits with
+    // its buttons off and keeps drawing.
+    ProgressSink sink;
+    sink.context = this;
+    sink.function = [](void* ctx, int position, int total, const char* text) {
+        auto* self = static_cast<CWizardWelcome*>(ctx);
+        onUiThread(self->m_bar, [self, position, total, line = std::string(text ? text : "")] {
+            self->setItemText(3047, line);
+            self->m_bar->setRange(0, total);
+            self->m_bar->setValue(position);
+        });
+    };
+    QPushButton* cancel = m_wizard.button(fw::IdCancel);
+    if (cancel) cancel->setEnabled(false);
+    m_wizard.setWizardButtons(0);
+    CWizardCore::WelcomeOutcome out;
+    QEventLoop loop;
+    std::thread worker([this, &out, &sink, &loop] {
+        out = m_wizard.Core().WelcomeNext(&sink);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the last progress texts
+    if (cancel) cancel->setEnabled(true);
+    if (out.failed) {
+        setItemText(3021, out.error);
+        showItem(3021, true);
+        showItem(3020, true);
+        m_wizard.setWizardButtons(fw::kWizFinish);
+        return fw::kStay;
+    }
+    m_wizard.AddPage(out.next);
+    return 0;
+}
+
+CWizardPreReport::CWizardPreReport(CWizardSheet& sheet) : CWizardPage(sheet, 6027) {
+    auto* col = new QVBoxLayout(m_body);
+    QPlainTextEdit* edit = reportEdit(m_body);
+    col->addWidget(edit, 1);
+    addControl(3024, edit);
+    auto* box = new QCheckBox("Add information to the report", m_body);
+    col->addWidget(box);
+    addControl(3026, box);
+}
+
+bool CWizardPreReport::onSetActive() {
+    m_wizard.RemovePagesAfter(this);
+    m_wizard.postWizardButtons(fw::kWizBack | fw::kWizNext);
+    m_wizard.SetHelpPage("PreReport_page.htm");
+    control<QPlainTextEdit>(3024)->setPlainText(q(m_wizard.Core().PreparationText()));
+    checkButton(3026, 1);
+    return PropertyPage::onSetActive();
+}
+
+int CWizardPreReport::onWizardNext() {
+    m_wizard.AddPage(m_wizard.Core().PreReportNext(buttonState(3026) == 1));
+    return 0;
+}
+
+CWizardSelectTest::CWizardSelectTest(CWizardSheet& sheet) : CWizardPage(sheet, 6008) {
+    auto* col = new QVBoxLayout(m_body);
+    m_tree = new QTreeWidget(m_body);
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setDragEnabled(false);
+    col->addWidget(m_tree, 1);
+    addControl(3033, m_tree);
+    auto* desc = new QLabel(m_body);
+    desc->setWordWrap(true);
+    desc->setTextFormat(Qt::PlainText);
+    desc->setMinimumHeight(40);
+    desc->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    col->addWidget(desc);
+    addControl(3005, desc);
+    auto* guideRow = new QHBoxLayout;
+    QLabel* icon = iconLabel(m_body, QStyle::SP_MessageBoxWarning);
+    auto* guide = new QLabel("Guide message\ninstruction for the user", m_body);
+    guide->setWordWrap(true);
+    guideRow->addWidget(icon);
+    guideRow->addWidget(guide, 1);
+    col->addLayout(guideRow);
+    addControl(3023, icon);
+    addControl(3022, guide);
+    icon->hide();
+    guide->hide();
+    auto* bottom = new QHBoxLayout;
+    auto* total = new QLabel("Total testing time: 666 minutes", m_body);
+    bottom->addWidget(total, 1);
+    addControl(3032, total);
+    auto* configure = new QPushButton("Configure", m_body);
+    bottom->addWidget(configure);
+    addControl(3031, configure);
+    col->addLayout(bottom);
+    QObject::connect(configure, &QPushButton::clicked, m_body, [this] { OnConfigure(); });
+    QObject::connect(m_tree, &QTreeWidget::itemChanged, m_body, [this](QTreeWidgetItem* item, int) {
+        OnItemChanged(item);
+    });
+    QObject::connect(m_tree, &QTreeWidget::currentItemChanged, m_body, [this] { UpdateSelection(); });
+}
+
+bool CWizardSelectTest::onSetActive() {
+    m_wizard.RemovePagesAfter(this);
+    m_wizard.SetHelpPage("Selection_page.htm");
+    FillTree();
+    UpdateSelection();
+    return PropertyPage::onSetActive();
+}
+
+void CWizardSelectTest::FillTree() {
+    m_filling = true;
+    m_tree->clear();
+    m_model.Fill(m_wizard.Core().GetSession());
+    auto* root = new QTreeWidgetItem(m_tree, QStringList(q(m_wizard.Core().GetNodeLabel())));
+    root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
+    root->setData(0, Qt::UserRole, -1);
+    const auto& groups = m_model.Groups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        auto* group = new QTreeWidgetItem(root, QStringList(q(groups[g].label)));
+        group->setFlags(group->flags() | Qt::ItemIsUserCheckable);
+        group->setData(0, Qt::UserRole, static_cast<int>(g));
+        group->setData(0, Qt::UserRole + 1, -1);
+        for (std::size_t t = 0; t < groups[g].tests.size(); ++t) {
+            CTestCase* test = groups[g].tests[t];
+            auto* item = new QTreeWidgetItem(group, QStringList(q(test->GetName())));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setData(0, Qt::UserRole, static_cast<int>(g));
+            item->setData(0, Qt::UserRole + 1, static_cast<int>(t));
+            if (test->HasAttention())
+                item->setIcon(0, m_tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        }
+        group->setExpanded(true);
+    }
+    root->setExpanded(true);
+    SyncChecks();
+    m_filling = false;
+    m_wizard.Core().SetSelectedTests(m_model.GetCheckedTests());
+}
+
+void CWizardSelectTest::SyncChecks() {
+    const bool was = m_tree->blockSignals(true);
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    if (root) {
+        root->setCheckState(0, m_model.IsRootChecked() ? Qt::Checked : Qt::Unchecked);
+        for (int g = 0; g < root->childCount(); ++g) {
+            QTreeWidgetItem* group = root->child(g);
+            group->setCheckState(0, m_model.IsGroupChecked(static_cast<std::size_t>(g)) ? Qt::Checked : Qt::Unchecked);
+            const auto& checked = m_model.Groups()[static_cast<std::size_t>(g)].checked;
+            for (int t = 0; t < group->childCount(); ++t)
+                group->child(t)->setCheckState(0, checked[static_cast<std::size_t>(t)] ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_tree->blockSignals(was);
+}
+
+void CWizardSelectTest::OnItemChanged(QTreeWidgetItem* item) {
+    if (m_filling || !item) return;
+    const bool on = item->checkState(0) == Qt::Checked;
+    const int g = item->data(0, Qt::UserRole).toInt();
+    const int t = item->data(0, Qt::UserRole + 1).toInt();
+    if (g < 0)
+        m_model.SetAllChecked(on);
+    else if (t < 0)
+        m_model.SetGroupChecked(static_cast<std::size_t>(g), on);
+    else
+        m_model.SetTestChecked(static_cast<std::size_t>(g), static_cast<std::size_t>(t), on);
+    SyncChecks();
+    UpdateSelection();
+}
+
+void CWizardSelectTest::UpdateSelection() {
+    const std::vector<CTestCase*> checked = m_model.GetCheckedTests();
+    m_wizard.Core().SetSelectedTests(checked);
+    setItemText(3032, CSelectionModel::TotalText(checked));
+    CTestCase* focused = nullptr;
+    if (QTreeWidgetItem* cur = m_tree->currentItem()) {
+        const int g = cur->data(0, Qt::UserRole).toInt();
+        const int t = cur->data(0, Qt::UserRole + 1).toInt();
+        if (g >= 0 && t >= 0) focused = m_model.Groups()[static_cast<std::size_t>(g)].tests[static_cast<std::size_t>(t)];
+    }
+    setItemText(3005, focused ? focused->GetDescription() : std::string());
+    enableItem(3031, focused && focused->IsTimeConfigurable() && !focused->IsUnavailable());
+    const CSelectionModel::Guide guide = m_model.GetGuide(checked.size(), m_wizard.Core().IsSelectionRequired());
+    setItemText(3022, guide.text);
+    showItem(3022, guide.shown);
+    showItem(3023, guide.icon);
+    m_wizard.postWizardButtons(guide.buttons);
+}
+
+void CWizardSelectTest::OnConfigure() {
+    QTreeWidgetItem* cur = m_tree->currentItem();
+    if (!cur) return;
+    const int g = cur->data(0, Qt::UserRole).toInt();
+    const int t = cur->data(0, Qt::UserRole + 1).toInt();
+    if (g < 0 || t < 0) return;
+    CTestCase* test = m_model.Groups()[static_cast<std::size_t>(g)].tests[static_cast<std::size_t>(t)];
+    if (!test->IsTimeConfigurable()) return;
+    CConfigureTime rules(test);
+    QDialog dlg(this);
+    dlg.setWindowTitle(q(rules.Title()));
+    dlg.setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* col = new QVBoxLayout(&dlg);
+    col->addWidget(new QLabel("Select testing time", &dlg));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Testing time:", &dlg));
+    auto* minutes = new QSpinBox(&dlg);
+    minutes->setRange(0, 99999);  // the range is checked on OK, with a message
+    minutes->setValue(rules.InitialMinutes());
+    row->addWidget(minutes);
+    row->addWidget(new QLabel(q(rules.RangeText()), &dlg));
+    col->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    col->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        if (rules.Ok(minutes->text().toStdString())) {
+            dlg.accept();
+            return;
+        }
+        fw::interaction().message(FillInt(FillInt("Please enter an integer between %d and %d.", rules.MinMinutes()),
+                                          rules.MaxMinutes()),
+                                  fw::kIconExclamation, 0, &dlg);
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, [&] {
+        rules.Cancel();
+        dlg.reject();
+    });
+    dlg.exec();
+    UpdateSelection();
+}
+
+int CWizardSelectTest::onWizardNext() {
+    m_wizard.AddPage(m_wizard.Core().SelectionNext(m_model.GetCheckedTests()));
+    return 0;
+}
+
+CWizardProgress::CWizardProgress(CWizardSheet& sheet) : CWizardPage(sheet, 6009) {
+    auto* col = new QVBoxLayout(m_body);
+    m_list = new QTreeWidget(m_body);
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({"Test case", "Test status"});
+    m_list->header()->setSectionsClickable(false);
+    col->addWidget(m_list, 1);
+    addControl(3030, m_list);
+    auto* estimate = new QLabel("Estimated time for all tests:\n0 seconds", m_body);
+    col->addWidget(estimate);
+    addControl(3012, estimate);
+    auto* status = new QLabel(m_body);
+    status->setTextFormat(Qt::PlainText);
+    col->addWidget(status);
+    addControl(3009, status);
+    m_bar = new QProgressBar(m_body);
+    m_bar->setTextVisible(false);
+    col->addWidget(m_bar);
+    addControl(3007, m_bar);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* start = new QPushButton("Start", m_body);
+    auto* stop = new QPushButton("Stop", m_body);
+    row->addWidget(start);
+    row->addWidget(stop);
+    col->addLayout(row);
+    addControl(3010, start);
+    addControl(3008, stop);
+    QObject::connect(start, &QPushButton::clicked, m_body, [this] { OnStart(); });
+    QObject::connect(stop, &QPushButton::clicked, m_body, [this] { OnStop(); });
+}
+
+CWizardProgress::~CWizardProgress() {
+    m_run.Stop();
+    m_run.Join();
+}
+
+bool CWizardProgress::onSetActive() {
+    m_wizard.postWizardButtons(fw::kWizBack);
+    m_wizard.SetHelpPage("Progress_page.htm");
+    m_wizard.RemovePagesAfter(this);
+    enableItem(3008, false);
+    enableItem(3010, true);
+    m_tests = m_wizard.Core().GetSelectedTests();
+    UpdateList();
+    ShowEstimate(CTestRun::EstimateMinutes(m_tests, 0));
+    ShowProgress(0, 0, "");
+    return PropertyPage::onSetActive();
+}
+
+void CWizardProgress::UpdateList() {
+    m_list->clear();
+    for (CTestCase* t : m_tests) new QTreeWidgetItem(m_list, QStringList{q(t ? t->GetName() : ""), QString()});
+    m_list->resizeColumnToContents(0);
+}
+
+void CWizardProgress::ShowEstimate(int minutes) {
+    setItemText(3012, FillInt("Estimated testing time\n%d minutes", minutes));
+}
+
+void CWizardProgress::ShowProgress(int position, int total, const std::string& text) {
+    setItemText(3009, text);
+    m_bar->setRange(0, total);
+    m_bar->setValue(position);
+}
+
+void CWizardProgress::OnStart() {
+    if (m_run.IsRunning()) return;
+    UpdateList();
+    m_wizard.Core().FilterReportEntries(true, true);
+    CTestRun::View view;
+    view.row = [this](int row, const std::string& text) {
+        onUiThread(m_list, [this, row, text] {
+            if (QTreeWidgetItem* item = m_list->topLevelItem(row)) item->setText(1, q(text));
+        });
+    };
+    view.estimate = [this](int minutes) { onUiThread(m_list, [this, minutes] { ShowEstimate(minutes); }); };
+    view.progress = [this](int p, int t, const std::string& text) {
+        onUiThread(m_list, [this, p, t, text] { ShowProgress(p, t, text); });
+    };
+    view.finished = [this] { onUiThread(m_list, [this] { Finished(); }); };
+    // Everything that lets the user leave goes off before the worker starts.
+    if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(false);
+    m_wizard.setWizardButtons(0);
+    enableItem(3008, true);
+    enableItem(3010, false);
+    m_run.Start(m_tests, std::move(view));
+}
+
+void CWizardProgress::OnStop() {
+    m_run.Stop();
+    ShowEstimate(0);
+}
+
+void CWizardProgress::Finished() {
+    m_run.Join();
+    if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(true);
+    enableItem(3008, false);
+    enableItem(3010, true);
+    m_wizard.setWizardButtons(fw::kWizBack | fw::kWizNext);
+}
+
+void CWizardProgress::WaitForRun() {
+    m_run.Join();
+    QApplication::processEvents();
+}
+
+int CWizardProgress::onWizardNext() {
+    m_wizard.AddPage(m_wizard.Core().ProgressNext(m_run.Executed()));
+    return 0;
+}
+
+CWizardReport::CWizardReport(CWizardSheet& sheet) : CWizardPage(sheet, 6010) {
+    auto* col = new QVBoxLayout(m_body);
+    QPlainTextEdit* edit = reportEdit(m_body);
+    col->addWidget(edit, 1);
+    addControl(3011, edit);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* save = new QPushButton("Save As...", m_body);
+    save->setDefault(true);
+    row->addWidget(save);
+    col->addLayout(row);
+    addControl(3013, save);
+    QObject::connect(save, &QPushButton::clicked, m_body, [this] { OnSaveAs(); });
+}
+
+bool CWizardReport::onSetActive() {
+    m_wizard.postWizardButtons(fw::kWizBack | fw::kWizFinish);
+    m_wizard.SetHelpPage("Report_page.htm");
+    control<QPlainTextEdit>(3011)->setPlainText(q(m_wizard.Core().ReportText()));
+    return PropertyPage::onSetActive();
+}
+
+void CWizardReport::OnSaveAs() {
+    fw::FileRequest r;
+    r.save = true;
+    r.defaultExt = "txt";
+    r.filter = "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||";
+    r.parent = this;
+    const std::optional<std::string> path = fw::interaction().fileDialog(r);
+    if (!path) return;
+    const bool html = path->size() >= 5 && (path->substr(path->size() - 5) == ".html" ||
+                                            path->substr(path->size() - 4) == ".htm");
+    const std::string text = m_wizard.Core().SaveText(html);
+    base::AtomicFile file;
+    if (!file.open(*path) || !file.write(text) || !file.commit())
+        fw::interaction().message("The report could not be saved to " + *path + ".", fw::kIconError, 0, this);
+}
+
+// ---- sheet -------------------------------------------------------------------------------------
+
+CWizardSheet::CWizardSheet(const std::string& waypoint, const std::string& nodeLabel, const std::string& caption,
+                           QWidget* parent)
+    : fw::PropertySheet(caption, parent), m_core(waypoint, nodeLabel) {
+    m_welcome = std::make_unique<CWizardWelcome>(*this);
+    m_preReport = std::make_unique<CWizardPreReport>(*this);
+    m_select = std::make_unique<CWizardSelectTest>(*this);
+    m_progress = std::make_unique<CWizardProgress>(*this);
+    m_report = std::make_unique<CWizardReport>(*this);
+    setApplyButton(false);
+    resize(640, 440);
+    AddPage(WizardPage::Welcome);
+    setWizardMode(true);
+}
+
+CWizardSheet::~CWizardSheet() {
+    m_progress->WaitForRun();
+    // The pages are this sheet's members: take them out of the window before they go.
+    while (pageCount() > 0) removePage(pageCount() - 1);
+}
+
+void CWizardSheet::AddPage(WizardPage page) {
+    fw::PropertyPage* p = nullptr;
+    switch (page) {
+        case WizardPage::Welcome: p = m_welcome.get(); break;
+        case WizardPage::PreReport: p = m_preReport.get(); break;
+        case WizardPage::Selection: p = m_select.get(); break;
+        case WizardPage::Progress: p = m_progress.get(); break;
+        case WizardPage::Report: p = m_report.get(); break;
+    }
+    addPage(p);
+    m_stack.push_back(p);
+}
+
+void CWizardSheet::RemovePagesAfter(fw::PropertyPage* page) {
+    auto it = std::find(m_stack.begin(), m_stack.end(), page);
+    if (it == m_stack.end()) return;
+    while (m_stack.back() != page) {
+        removePage(static_cast<int>(m_stack.size()) - 1);
+        m_stack.pop_back();
+    }
+}
+
+void CWizardSheet::reject() {
+    if (IsRunning()) return;
+    fw::PropertySheet::reject();
+}
+
+void TestWizard(int, const char* waypoint, const char* neName, int) {
+    try {
+        CWizardSheet sheet(waypoint ? waypoint : "", neName ? neName : "", "Medrin Wizard");
+        sheet.doModal();
+    } catch (const CTaskException& e) {
+        fw::interaction().message(Fill("An error in Medrin has occured. The error is:\n%s", e.what()));
+    } catch (...) {
+        fw::interaction().message("An fatal error in Medrin has occured.");
+    }
+}
+
+}  // namespace medrin

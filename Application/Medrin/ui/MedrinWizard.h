@@ -1,0 +1,140 @@
+// The diagnostic wizard's window: the five-page sheet over the wizard core, and its entry point.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Selection.h"
+#include "TestRun.h"
+#include "WizardCore.h"
+#include "ui/PropertySheet.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QCheckBox;
+
+namespace medrin {
+
+// Shows the wizard modally; returns when the user closes it. Never throws.
+void TestWizard(int first, const char* waypoint, const char* neName, int last);
+
+class CWizardSheet;
+
+class CWizardPage : public fw::PropertyPage {
+public:
+    CWizardPage(CWizardSheet& sheet, int dialogId);
+
+protected:
+    CWizardSheet& m_wizard;
+    QLabel* m_side = nullptr;  // the picture strip on the left
+    QWidget* m_body = nullptr;
+};
+
+class CWizardWelcome : public CWizardPage {
+public:
+    explicit CWizardWelcome(CWizardSheet& sheet);
+    bool onSetActive() override;
+    int onWizardNext() override;
+
+private:
+    QProgressBar* m_bar = nullptr;
+};
+
+class CWizardPreReport : public CWizardPage {
+public:
+    explicit CWizardPreReport(CWizardSheet& sheet);
+    bool onSetActive() override;
+    int onWizardNext() override;
+};
+
+class CWizardSelectTest : public CWizardPage {
+public:
+    explicit CWizardSelectTest(CWizardSheet& sheet);
+    bool onSetActive() override;
+    int onWizardNext() override;
+
+    void FillTree();
+    void UpdateSelection();
+    void OnConfigure();
+    QTreeWidget* Tree() const { return m_tree; }
+
+private:
+    void OnItemChanged(QTreeWidgetItem* item);
+    void SyncChecks();
+
+    QTreeWidget* m_tree = nullptr;
+    CSelectionModel m_model;
+    bool m_filling = false;
+};
+
+class CWizardProgress : public CWizardPage {
+public:
+    explicit CWizardProgress(CWizardSheet& sheet);
+    ~CWizardProgress() override;
+    bool onSetActive() override;
+    int onWizardNext() override;
+    bool onQueryCancel() override { return !m_run.IsRunning(); }
+
+    void OnStart();
+    void OnStop();
+    bool IsRunning() const { return m_run.IsRunning(); }
+    // Waits for the worker and lets its last updates through (tests).
+    void WaitForRun();
+
+private:
+    void UpdateList();
+    void ShowEstimate(int minutes);
+    void ShowProgress(int position, int total, const std::string& text);
+    void Finished();
+
+    CTestRun m_run;
+    std::vector<CTestCase*> m_tests;
+    QTreeWidget* m_list = nullptr;
+    QProgressBar* m_bar = nullptr;
+};
+
+class CWizardReport : public CWizardPage {
+public:
+    explicit CWizardReport(CWizardSheet& sheet);
+    bool onSetActive() override;
+    void OnSaveAs();
+};
+
+class CWizardSheet : public fw::PropertySheet {
+public:
+    CWizardSheet(const std::string& waypoint, const std::string& nodeLabel, const std::string& caption,
+                 QWidget* parent = nullptr);
+    ~CWizardSheet() override;
+
+    CWizardCore& Core() { return m_core; }
+    void AddPage(WizardPage page);
+    void RemovePagesAfter(fw::PropertyPage* page);
+    void SetHelpPage(const std::string& page) { m_helpPage = page; }
+    const std::string& GetHelpPage() const { return m_helpPage; }
+    bool IsRunning() const { return m_progress->IsRunning(); }
+
+    CWizardWelcome& Welcome() { return *m_welcome; }
+    CWizardPreReport& PreReport() { return *m_preReport; }
+    CWizardSelectTest& Selection() { return *m_select; }
+    CWizardProgress& Progress() { return *m_progress; }
+    CWizardReport& Report() { return *m_report; }
+    const std::vector<fw::PropertyPage*>& PageStack() const { return m_stack; }
+
+    // The close box and Esc are refused while tests run.
+    void reject() override;
+
+private:
+    CWizardCore m_core;
+    std::unique_ptr<CWizardWelcome> m_welcome;
+    std::unique_ptr<CWizardPreReport> m_preReport;
+    std::unique_ptr<CWizardSelectTest> m_select;
+    std::unique_ptr<CWizardProgress> m_progress;
+    std::unique_ptr<CWizardReport> m_report;
+    std::vector<fw::PropertyPage*> m_stack;
+    std::string m_helpPage = "Help_on_help.htm";
+};
+
+}  // namespace medrin

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "SiteInfo.h"
+#include "medrin/MedrinFakes.h"
+#include "support/qt/ModalGuard.h"
+#include "support/qt/ScriptedInteraction.h"
+#include "ui/MedrinWizard.h"
+
+using namespace medrin;
+using namespace medrintest;
+
+namespace {
+
+std::tm at(int second) {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 12;
+    t.tm_hour = 9;
+    t.tm_min = 30;
+    t.tm_sec = second;
+    return t;
+}
+
+// A node of type "Test node" with a fake family: site information, an optional failing bus analysis
+// and the tests the test asks for.
+struct Pages : ::testing::Test {
+    ScopedFakeNode fake;
+    fw::test::ScriptedInteraction ui;
+    std::unique_ptr<CHardwareModel> model = std::make_unique<CHardwareModel>();
+    bool failingAnalysis = false;
+    std::function<void(std::vector<std::unique_ptr<CTestCase>>&)> tests;
+    int second = 0;
+
+    void SetUp() override {
+        fake.node.answers = {{"m:4,1", "Test node"}, {"m:4,2,0", "North <1> & \"A\""}, {"m:4,7,0", "Group 1"},
+                             {"m:4,6,0", "Site A"},  {"m:4,8,0", "Hill top"}};
+        model->SetWaypoint("node");
+        SetReportTimeSource([this] { return at(second); });
+        RegisterNodeStrategy("Test node", [this](const std::string&) {
+            auto s = std::make_unique<FakeStrategy>();
+            s->operating = {1};
+            s->containers = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+                auto site = std::make_unique<CSiteInfo>(model.get());
+                site->SetDiagnostic(false);
+                list.push_back(std::move(site));
+                if (failingAnalysis) {
+                    auto bus = std::make_unique<ScriptedTest>(model.get(), "Bus analysis OU1A");
+                    bus->status = kStatusFailed;
+                    bus->run = [](ScriptedTest& t) {
+                        return t.FormatItem("CRC errors: ", "12") +
+                               t.FormatMessage("<strong>Cause:</strong> errors on the bus");
+                    };
+                    list.push_back(std::move(bus));
+                }
+            };
+            s->tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+                if (tests) tests(list);
+            };
+            return s;
+        });
+    }
+    void TearDown() override {
+        RegisterNodeStrategy("Test node", nullptr);
+        SetReportTimeSource(nullptr);
+    }
+
+    void twoTests() {
+        tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+            auto a = std::make_unique<ScriptedTest>(model.get(), "HDLC test hop 1", 1);
+            a->SetTimes(60, 60, 6000, true);
+            a->SetDescription("Counts HDLC frame errors on the hop.", true);
+            auto b = std::make_unique<ScriptedTest>(model.get(), "Loopback test OU1A", 1);
+            b->SetTimes(90, 60, 600, false);
+            b->status = kStatusFailed;
+            b->run = [](ScriptedTest& t) { return t.FormatItem("Loop: ", "no signal"); };
+            list.push_back(std::move(a));
+            list.push_back(std::move(b));
+        };
+    }
+};
+
+std::string text(fw::ControlHost& page, int id) {
+    return page.itemText(id);
+}
+
+void shoot(QWidget& w, const char* name) {
+    const QByteArray dir = qgetenv("MEDRIN_SHOTS");
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    w.grab().save(QDir(QString::fromUtf8(dir)).filePath(QString::fromUtf8(name)));
+}
+
+TEST_F(Pages, AnEmptyWaypointShowsTheErrorOnTheWelcomePageAndTheCallReturns) {
+    fw::test::ModalGuard guard;
+    std::string shown;
+    unsigned buttons = 0;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->pressButton(fw::IdWizNext);
+        QApplication::processEvents();
+        shown = text(sheet->Welcome(), 3021);
+        buttons = sheet->wizardButtons();
+        EXPECT_TRUE(sheet->Welcome().control(3021)->isVisibleTo(sheet));
+        sheet->pressButton(fw::IdWizFinish);
+    });
+    TestWizard(0, "", "NE", 0);
+    EXPECT_FALSE(guard.fired());
+    EXPECT_EQ(shown.rfind("An error has occurred in refreshing equipment structure.", 0), 0u) << shown;
+    EXPECT_EQ(buttons, unsigned(fw::kWizFinish));
+}
+
+TEST_F(Pages, AnUnknownNodeTypeShowsNodeStrategyNotCreatedWithFinishOnly) {
+    fake.node.answers["m:4,1"] = "Vantor TRESK";
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+    QApplication::processEvents();
+    EXPECT_EQ(text(sheet.Welcome(), 3021), "NodeStrategy not created!\n\nCheck the connection and try again.");
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
+    EXPECT_EQ(sheet.activePage(), &sheet.Welcome());
+    shoot(sheet, "welcome-error.png");
+}
+
+TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheReport) {
+    failingAnalysis = true;
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    shoot(sheet, "welcome.png");
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.PreReport());
+    const std::string pre = sheet.PreReport().control<QPlainTextEdit>(3024)->toPlainText().toStdString();
+    EXPECT_NE(pre.find("Bus analysis OU1A"), std::string::npos) << pre;
+    EXPECT_NE(pre.find("Cause: errors on the bus"), std::string::npos) << pre;
+    EXPECT_EQ(sheet.PreReport().buttonState(3026), 1);
+    shoot(sheet, "prereport.png");
+    // No tests: the report comes next.
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Report());
+    const std::string first = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString();
+    EXPECT_NE(first.find("Time: 09:30:00"), std::string::npos);
+    EXPECT_NE(first.find("Equipment name: North <1> & \"A\""), std::string::npos) << first;
+    EXPECT_NE(first.find("Bus analysis OU1A"), std::string::npos);
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+    sheet.pressButton(fw::IdWizBack);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.activePage(), &sheet.PreReport());
+    EXPECT_EQ(sheet.pageCount(), 2);  // the report page went
+    second = 7;
+    sheet.PreReport().checkButton(3026, 0);
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Report());
+    const std::string again = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString();
+    EXPECT_NE(again.find("Time: 09:30:07"), std::string::npos);
+    EXPECT_EQ(again.find("Bus analysis OU1A"), std::string::npos) << again;  // only informational items stay
+}
+
+TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
+    twoTests();
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Selection());
+    CWizardSelectTest& page = sheet.Selection();
+    QTreeWidgetItem* root = page.Tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0).toStdString(), "Test node");
+    QTreeWidgetItem* group = root->child(0);
+    EXPECT_EQ(group->text(0).toStdString(), "Radio hop ( Operating )");
+    EXPECT_EQ(text(page, 3032), "Total testing time: 2 minutes");
+    page.Tree()->setCurrentItem(group->child(0));
+    EXPECT_EQ(text(page, 3005), "Counts HDLC frame errors on the hop.");
+    EXPECT_TRUE(page.isItemEnabled(3031));
+    shoot(sheet, "selection.png");
+    group->setCheckState(0, Qt::Unchecked);
+    QApplication::processEvents();
+    EXPECT_EQ(group->child(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(root->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(text(page, 3022), "No test cases have been selected.\nSelect at least one test from the list.");
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack));
+    group->child(1)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+    EXPECT_EQ(text(page, 3032), "Total testing time: 1 minutes");
+    EXPECT_EQ(group->checkState(0), Qt::Unchecked);
+    group->child(0)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    EXPECT_EQ(group->checkState(0), Qt::Checked);
+    EXPECT_EQ(root->checkState(0), Qt::Checked);
+}
+
+// Lets a test's run wait until the test body says go.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false, entered = false;
+    void enterAndWait() {
+        std::unique_lock<std::mutex> lk(m);
+        entered = true;
+        cv.notify_all();
+        cv.wait(lk, [this] { return open; });
+    }
+    void waitEntered() {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+TEST_F(Pages, ARunOnTheWorkerLocksTheWizardAndTwoRunsThenNextReportEachTestOnce) {
+    twoTests();
+    Gate gate;
+    auto blocking = tests;
+    tests = [&](std::vector<std::unique_ptr<CTestCase>>& list) {
+        blocking(list);
+        static_cast<ScriptedTest*>(list[0].get())->run = [&gate](ScriptedTest& t) {
+            gate.enterAndWait();
+            return t.FormatItem("Errors: ", "0");
+        };
+    };
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    CWizardProgress& page = sheet.Progress();
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack));
+    EXPECT_EQ(text(page, 3012), "Estimated testing time\n2 minutes");
+    auto* list = page.control<QTreeWidget>(3030);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "");
+    shoot(sheet, "progress.png");
+
+    page.OnStart();
+    gate.waitEntered();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.IsRunning());
+    EXPECT_FALSE(sheet.button(fw::IdCancel)->isEnabled());
+    EXPECT_EQ(sheet.wizardButtons(), 0u);
+    EXPECT_TRUE(page.isItemEnabled(3008));
+    sheet.reject();  // the close box
+    EXPECT_TRUE(sheet.isRunning());
+    gate.release();
+    page.WaitForRun();
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "Passed");
+    EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "Failed");
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+    EXPECT_TRUE(sheet.button(fw::IdCancel)->isEnabled());
+    shoot(sheet, "progress-done.png");
+
+    page.OnStart();  // the gate stays open now
+    page.WaitForRun();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Report());
+    sheet.pressButton(fw::IdWizBack);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);  // a second Next without a new Start
+    QApplication::processEvents();
+    const std::string report = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString();
+    std::size_t n = 0;
+    for (std::size_t at = report.find("Loopback test OU1A"); at != std::string::npos;
+         at = report.find("Loopback test OU1A", at + 1))
+        ++n;
+    EXPECT_EQ(n, 1u) << report;
+    shoot(sheet, "report.png");
+}
+
+TEST_F(Pages, AnExceptionEscapingATestMarksItFailedAndRestoresTheButtons) {
+    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto a = std::make_unique<ScriptedTest>(model.get(), "Broken test", 1);
+        a->run = [](ScriptedTest&) -> std::string { throw std::logic_error("unexpected"); };
+        list.push_back(std::move(a));
+    };
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    sheet.Progress().OnStart();
+    sheet.Progress().WaitForRun();
+    EXPECT_FALSE(sheet.Progress().IsRunning());
+    EXPECT_EQ(sheet.Progress().control<QTreeWidget>(3030)->topLevelItem(0)->text(1).toStdString(), "Failed");
+    EXPECT_TRUE(sheet.button(fw::IdCancel)->isEnabled());
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+}
+
+TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenName) {
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);  // no tests checked: the report
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Report());
+    const std::string dir = ::testing::TempDir();
+    second = 30;
+    ui.answerFile(dir + "/report.html");
+    sheet.Report().OnSaveAs();
+    ui.answerFile(dir + "/report.txt");
+    sheet.Report().OnSaveAs();
+    auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string html = read(dir + "/report.html");
+    EXPECT_NE(html.find("<h1>Diagnostic Wizard Test Report</h1>"), std::string::npos);
+    EXPECT_NE(html.find("North &lt;1&gt; &amp; \"A\""), std::string::npos) << html;
+    EXPECT_NE(html.find("09:30:30"), std::string::npos);
+    const std::string txt = read(dir + "/report.txt");
+    EXPECT_NE(txt.find("Equipment name: North <1> & \"A\""), std::string::npos);
+    EXPECT_EQ(ui.files().at(0).filter, "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||");
+}
+
+}  // namespace
