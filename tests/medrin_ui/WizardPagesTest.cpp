@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <condition_variable>
@@ -279,10 +280,6 @@ TEST_F(Pages, ARunOnTheWorkerLocksTheWizardAndTwoRunsThenNextReportEachTestOnce)
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
     ASSERT_EQ(sheet.activePage(), &sheet.Report());
-    sheet.pressButton(fw::IdWizBack);
-    QApplication::processEvents();
-    sheet.pressButton(fw::IdWizNext);  // a second Next without a new Start
-    QApplication::processEvents();
     const std::string report = sheet.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString();
     std::size_t n = 0;
     for (std::size_t at = report.find("Loopback test OU1A"); at != std::string::npos;
@@ -290,6 +287,19 @@ TEST_F(Pages, ARunOnTheWorkerLocksTheWizardAndTwoRunsThenNextReportEachTestOnce)
         ++n;
     EXPECT_EQ(n, 1u) << report;
     shoot(sheet, "report.png");
+    if (!qgetenv("MEDRIN_SHOTS").isEmpty()) {
+        QTextBrowser html;
+        html.setHtml(QString::fromStdString(sheet.Core().SaveText(true)));
+        html.resize(640, 720);
+        html.show();
+        shoot(html, "report-html.png");
+    }
+    // Back to the run: Next waits for a new run.
+    sheet.pressButton(fw::IdWizBack);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.activePage(), &sheet.Progress());
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack));
+    EXPECT_EQ(page.control<QProgressBar>(3007)->maximum(), 1);  // empty, not busy
 }
 
 TEST_F(Pages, AnExceptionEscapingATestMarksItFailedAndRestoresTheButtons) {
@@ -340,6 +350,26 @@ TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenName) {
     const std::string txt = read(dir + "/report.txt");
     EXPECT_NE(txt.find("Equipment name: North <1> & \"A\""), std::string::npos);
     EXPECT_EQ(ui.files().at(0).filter, "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pages, HelpOpensTheTopicOfTheActivePage) {
+    SetHelpFolder(MEDRIN_HELP_DIR);
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    EXPECT_EQ(sheet.GetHelpPage(), "Help_on_help.htm");
+    sheet.showModeless();
+    EXPECT_EQ(sheet.GetHelpPage(), "Welcome_page.htm");
+    ASSERT_TRUE(sheet.pressButton(fw::IdHelp));
+    EXPECT_NE(sheet.ShownHelpPage().find("Welcome_page.htm"), std::string::npos) << sheet.ShownHelpPage();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Selection());
+    EXPECT_TRUE(sheet.ShowHelp());
+    EXPECT_NE(sheet.ShownHelpPage().find("Selection_page.htm"), std::string::npos);
+    SetHelpFolder("");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "MedrinWizard.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include "MedrinStrings.h"
 #include "TaskException.h"
 #include "base/AtomicFile.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 
 namespace medrin {
@@ -57,13 +59,40 @@ QPlainTextEdit* reportEdit(QWidget* parent) {
     return e;
 }
 
+// An empty range is an empty bar here, not Qt's busy indicator.
+void SetBar(QProgressBar& bar, int position, int total) {
+    bar.setRange(0, total > 0 ? total : 1);
+    bar.setValue(total > 0 ? position : 0);
+}
+
 // Queues f on the window's thread; dropped when the window is gone.
 template <class F>
 void onUiThread(QObject* context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
+std::string& helpFolderSetting() {
+    static std::string folder;
+    return folder;
+}
+
+fw::HelpSystem& helpSystem() {
+    static std::unique_ptr<fw::HelpSystem> help;
+    const QString folder = helpFolderSetting().empty() ? QCoreApplication::applicationDirPath() + "/Medrin"
+                                                       : q(helpFolderSetting());
+    if (!help || help->folder() != folder) help = std::make_unique<fw::HelpSystem>(folder);
+    return *help;
+}
+
 }  // namespace
+
+void SetHelpFolder(const std::string& folder) {
+    helpFolderSetting() = folder;
+}
+
+std::string HelpFolder() {
+    return helpSystem().folder().toStdString();
+}
 
 // ---- pages -------------------------------------------------------------------------------------
 
@@ -75,6 +104,10 @@ CWizardPage::CWizardPage(CWizardSheet& sheet, int dialogId) : fw::PropertyPage(d
     row->addWidget(m_side);
     m_body = new QWidget(this);
     row->addWidget(m_body, 1);
+}
+
+void CWizardPage::onHelp() {
+    m_wizard.ShowHelp();
 }
 
 CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
@@ -135,8 +168,7 @@ int CWizardWelcome::onWizardNext() {
         auto* self = static_cast<CWizardWelcome*>(ctx);
         onUiThread(self->m_bar, [self, position, total, line = std::string(text ? text : "")] {
             self->setItemText(3047, line);
-            self->m_bar->setRange(0, total);
-            self->m_bar->setValue(position);
+            SetBar(*self->m_bar, position, total);
         });
     };
     QPushButton* cancel = m_wizard.button(fw::IdCancel);
@@ -425,8 +457,7 @@ void CWizardProgress::ShowEstimate(int minutes) {
 
 void CWizardProgress::ShowProgress(int position, int total, const std::string& text) {
     setItemText(3009, text);
-    m_bar->setRange(0, total);
-    m_bar->setValue(position);
+    SetBar(*m_bar, position, total);
 }
 
 void CWizardProgress::OnStart() {
@@ -524,6 +555,7 @@ CWizardSheet::CWizardSheet(const std::string& waypoint, const std::string& nodeL
     m_progress = std::make_unique<CWizardProgress>(*this);
     m_report = std::make_unique<CWizardReport>(*this);
     setApplyButton(false);
+    setHelpButton(true);
     resize(640, 440);
     AddPage(WizardPage::Welcome);
     setWizardMode(true);
@@ -555,6 +587,14 @@ void CWizardSheet::RemovePagesAfter(fw::PropertyPage* page) {
         removePage(static_cast<int>(m_stack.size()) - 1);
         m_stack.pop_back();
     }
+}
+
+bool CWizardSheet::ShowHelp() {
+    return helpSystem().showPage(q(m_helpPage));
+}
+
+std::string CWizardSheet::ShownHelpPage() const {
+    return helpSystem().currentPage().toStdString();
 }
 
 void CWizardSheet::reject() {

@@ -23,9 +23,14 @@ void TestWizard(int first, const char* waypoint, const char* neName, int last);
 
 class CWizardSheet;
 
+// The folder of the wizard's help topics; by default "Medrin" beside the program.
+void SetHelpFolder(const std::string& folder);
+std::string HelpFolder();
+
 class CWizardPage : public fw::PropertyPage {
 public:
     CWizardPage(CWizardSheet& sheet, int dialogId);
+    void onHelp() override;
 
 protected:
     CWizardSheet& m_wizard;
@@ -114,6 +119,10 @@ public:
     void RemovePagesAfter(fw::PropertyPage* page);
     void SetHelpPage(const std::string& page) { m_helpPage = page; }
     const std::string& GetHelpPage() const { return m_helpPage; }
+    // Opens the current page's help topic; false when it could not.
+    bool ShowHelp();
+    // The topic the last ShowHelp opened (tests).
+    std::string ShownHelpPage() const;
     bool IsRunning() const { return m_progress->IsRunning(); }
 
     CWizardWelcome& Welcome() { return *m_welcome; }
