@@ -76,22 +76,14 @@ std::string& helpFolderSetting() {
     return folder;
 }
 
-fw::HelpSystem& helpSystem() {
-    static std::unique_ptr<fw::HelpSystem> help;
-    const QString folder = helpFolderSetting().empty() ? QCoreApplication::applicationDirPath() + "/Medrin"
-                                                       : q(helpFolderSetting());
-    if (!help || help->folder() != folder) help = std::make_unique<fw::HelpSystem>(folder);
-    return *help;
+QString helpFolder() {
+    return helpFolderSetting().empty() ? QCoreApplication::applicationDirPath() + "/Medrin" : q(helpFolderSetting());
 }
 
 }  // namespace
 
 void SetHelpFolder(const std::string& folder) {
     helpFolderSetting() = folder;
-}
-
-std::string HelpFolder() {
-    return helpSystem().folder().toStdString();
 }
 
 // ---- pages -------------------------------------------------------------------------------------
@@ -590,11 +582,13 @@ void CWizardSheet::RemovePagesAfter(fw::PropertyPage* page) {
 }
 
 bool CWizardSheet::ShowHelp() {
-    return helpSystem().showPage(q(m_helpPage));
+    // The help window belongs to the wizard and goes with it.
+    if (!m_help || m_help->folder() != helpFolder()) m_help = std::make_unique<fw::HelpSystem>(helpFolder());
+    return m_help->showPage(q(m_helpPage));
 }
 
 std::string CWizardSheet::ShownHelpPage() const {
-    return helpSystem().currentPage().toStdString();
+    return m_help ? m_help->currentPage().toStdString() : std::string();
 }
 
 void CWizardSheet::reject() {

@@ -16,6 +16,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
 
+namespace fw {
+class HelpSystem;
+}
+
 namespace medrin {
 
 // Shows the wizard modally; returns when the user closes it. Never throws.
@@ -25,7 +29,6 @@ class CWizardSheet;
 
 // The folder of the wizard's help topics; by default "Medrin" beside the program.
 void SetHelpFolder(const std::string& folder);
-std::string HelpFolder();
 
 class CWizardPage : public fw::PropertyPage {
 public:
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<CWizardReport> m_report;
     std::vector<fw::PropertyPage*> m_stack;
     std::string m_helpPage = "Help_on_help.htm";
+    std::unique_ptr<fw::HelpSystem> m_help;
 };
 
 }  // namespace medrin
