@@ -373,3 +373,55 @@ TEST_F(Pages, HelpOpensTheTopicOfTheActivePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndEndsWithAFullBar) {
+    Gate gate;
+    bool thirdRan = false;
+    tests = [&](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto first = std::make_unique<ScriptedTest>(model.get(), "First", 1);
+        auto second = std::make_unique<ScriptedTest>(model.get(), "Second", 1);
+        second->run = [&gate](ScriptedTest& t) {
+            gate.enterAndWait();
+            // The test's own handling of a stop: it reports itself cancelled.
+            if (t.IsCancelRequested()) t.SetStatus(kStatusCancelled);
+            return std::string();
+        };
+        auto third = std::make_unique<ScriptedTest>(model.get(), "Third", 1);
+        third->run = [&thirdRan](ScriptedTest&) {
+            thirdRan = true;
+            return std::string();
+        };
+        list.push_back(std::move(first));
+        list.push_back(std::move(second));
+        list.push_back(std::move(third));
+    };
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    CWizardProgress& page = sheet.Progress();
+    page.control<QPushButton>(3010)->click();
+    gate.waitEntered();
+    QApplication::processEvents();
+    page.control<QPushButton>(3008)->click();
+    EXPECT_EQ(text(page, 3012), "Estimated testing time\n0 minutes");
+    gate.release();
+    page.WaitForRun();
+    EXPECT_FALSE(thirdRan);
+    auto* list = page.control<QTreeWidget>(3030);
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "Passed");
+    EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "Cancelled");
+    EXPECT_EQ(list->topLevelItem(2)->text(1).toStdString(), "");
+    auto* bar = page.control<QProgressBar>(3007);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+    EXPECT_FALSE(page.isItemEnabled(3008));
+    EXPECT_TRUE(page.isItemEnabled(3010));
+}
+
+}  // namespace
