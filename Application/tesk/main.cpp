@@ -17,6 +17,8 @@
 #include "shell/app/TeskApp.h"
 #include "ui/QtSettingsStore.h"
 #include "ui/ReadOnlyLook.h"
+#include "ui/ConfigAlarms.h"
+#include "shell/ops/OpsSeams.h"
 
 // The one application object; it lives as long as the process.
 CTeskApp theApp;
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     tesk::installNodeOperations();
     tesk::installFrameTools();
     tesk::installScriptTool();
+    tesk::toolSeams().configAlarms = &sirelo::ConfigAlarms;
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 
