@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "nodesim/src/SimNode.h"
+#include "support/core/ScopedFakeClock.h"
 
 namespace {
 
@@ -52,4 +53,15 @@ TEST(AlarmRaising, ProductCodeAsMenuRead) {
     n->setValue("m:4,20,4", "P30110.01", 1);
     EXPECT_EQ(ask(*n, "m:4,20,4", 1), "P30110.01");
     EXPECT_EQ(ask(*n, "m:4,20,4", 9), "?");
+}
+
+TEST(AlarmRaising, WritesTakeTheProfilesTime) {
+    testsupport::ScopedFakeClock clock;
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    const auto start = base::nowMs();
+    EXPECT_EQ(ask(*n, "k:6,6,1,1,258,3,1,1", 1), "\r");
+    EXPECT_EQ(base::nowMs() - start, 20);
+    ask(*n, "k:6,6,1,1,258,3,0", 1);
+    EXPECT_EQ(base::nowMs() - start, 20);  // reads are at once
 }

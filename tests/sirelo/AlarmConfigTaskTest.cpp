@@ -294,6 +294,18 @@ TEST(AlarmTaskOnNode, ReducedThenFullConfiguration) {
                   "0");
 }
 
+TEST(AlarmTaskOnNode, TheDemoNodeWalksAllItsUnits) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink sim("demo");
+    CAlarmConfigTask task(sim.nodeName(), 1, -1, 0);
+    EXPECT_EQ(task.Run(nullptr), 0);
+    EXPECT_EQ(task.Jobs().size(), 14u + 88u + 30u + 4u + 4u);
+    EXPECT_EQ(task.Units().size(), 5u);
+    EXPECT_EQ(sim.send("k:6,6,1,4,113,3,0", nullptr, 2), "0");  // the TV has no such alarm
+    EXPECT_EQ(sim.send("k:6,6,1,3,100,3,0", nullptr, 2), "1");
+    EXPECT_EQ(sim.send("k:6,6,1,103,165,3,0", nullptr, 4), "1");
+}
+
 TEST(AlarmTaskOnNode, ProtectedNodeGivesMinusTen) {
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink sim("pelta_single");

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/Clock.h"
 #include "nodesim/src/handlers/alarm_config_handlers.h"
 
 namespace sim::handlers {
@@ -67,6 +68,8 @@ std::optional<Reply> alarmRaising(SimNode&, SimNode::State& st, const Command& c
     }
     if (st.protectionOn() && !st.rights) return refuse('!');
     values[key + "3,0"] = f[7];
+    // A node stores its fault table as it goes: "alarm.writeMs" is the time each write takes.
+    if (auto it = st.values.find("alarm.writeMs"); it != st.values.end()) base::sleepMs(std::atol(it->second.c_str()));
     return done();
 }
 
