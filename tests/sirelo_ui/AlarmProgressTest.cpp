@@ -121,6 +121,28 @@ TEST(ConfigAlarmsEntry, CancelFromTheWindowGivesOne) {
     EXPECT_TRUE(task.IsCancelled());
 }
 
+TEST(ConfigAlarmsEntry, AFailedQueryClosesTheWindowWithMinusTwenty) {
+    CAlarmProgressState* state = nullptr;
+    AlarmTaskDeps deps;
+    deps.createNodeInterface = [&](const std::string&, const std::string&) -> std::unique_ptr<NodeInterface> {
+        return std::make_unique<WaitingNode>(state);
+    };
+    // The table fails once the window is up: the worker must still close it.
+    std::atomic<bool> shown{false};
+    deps.unitAlarms = [&](int, const std::string&) -> std::vector<AlarmEntry> {
+        while (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw CTaskException("Alarm configuration could not be loaded");
+    };
+    CAlarmConfigTask task("w", 0, -1, 1, deps);
+    state = &task.Progress();
+    CAlarmProgress dlg;
+    QTimer::singleShot(0, [&] { shown = dlg.isVisible(); });
+    EXPECT_EQ(task.Run(&dlg), -20);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_FALSE(task.IsCancelled());
+}
+
 TEST(ConfigAlarmsEntry, NoNodeClosesTheWindowAndGivesMinusOne) {
     EXPECT_EQ(ConfigAlarms("no-such-node-here", 0, -1, 1), -1);
 }
