@@ -24,22 +24,37 @@ int routedUnit(const std::string& routing) {
 
 class LinkCommandServer final : public NodeCommandServer {
 public:
+    explicit LinkCommandServer(COvraCore* lent) : m_lent(lent) {}
+
     bool Open(const std::string& access) override {
         m_error.ClearError();
+        // The program's own open link serves every caller in turn; a second one to the node would
+        // compete with it for the line.
+        if (m_lent && m_lent->GetAction() == 1) {
+            m_link = m_lent;
+            return true;
+        }
+        if (!m_own) m_own = std::make_unique<COvraCore>();
         CString address = access;
-        const base::Result r = access.rfind("WP=", 0) == 0 ? m_core.OpenT(address, &m_error)
-                                                           : m_core.ConnectToNode(address, &m_error);
+        const base::Result r = access.rfind("WP=", 0) == 0 ? m_own->OpenT(address, &m_error)
+                                                           : m_own->ConnectToNode(address, &m_error);
         if (base::failed(r) && m_error.GetErrorText().empty()) m_error.SetError(ovra::kMajorLink, 0, 0, "Open failed");
-        return base::succeeded(r);
+        m_link = base::succeeded(r) ? m_own.get() : nullptr;
+        return m_link != nullptr;
     }
 
     bool Close() override {
-        m_core.CloseT();
+        if (m_link && m_link == m_own.get()) m_own->CloseT();
+        m_link = nullptr;
         return true;
     }
 
     bool Send(const std::string& routing, const std::string& command, std::string& reply) override {
         m_error.ClearError();
+        if (!m_link) {
+            m_error.SetError(ovra::kMajorLink, 0, 0, "Not connected");
+            return false;
+        }
         const int unit = routedUnit(routing);
         if (unit < 0) {
             m_error.SetError(ovra::kMajorAddress, 0, 0, "Bad routing " + routing);
@@ -51,7 +66,7 @@ public:
         std::vector<BYTE> answer(8192);
         int length = static_cast<int>(answer.size());
         const base::Result r =
-            m_core.SendMenuCommand(unit, reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()),
+            m_link->SendMenuCommand(unit, reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()),
                                    answer.data(), &length, 0, 0, 0, 0, 0, &m_error, CString());
         if (base::failed(r)) {
             if (m_error.GetErrorText().empty()) m_error.SetError(ovra::kMajorLink, 0, 0, "No answer from the node");
@@ -81,14 +96,16 @@ public:
     }
 
 private:
-    COvraCore m_core;
+    COvraCore* m_lent;
+    std::unique_ptr<COvraCore> m_own;
+    COvraCore* m_link = nullptr;
     COvraFenkCSError m_error;
 };
 
 }  // namespace
 
-std::unique_ptr<NodeCommandServer> MakeLinkCommandServer() {
-    return std::make_unique<LinkCommandServer>();
+std::unique_ptr<NodeCommandServer> MakeLinkCommandServer(COvraCore* lent) {
+    return std::make_unique<LinkCommandServer>(lent);
 }
 
 }  // namespace sirelo

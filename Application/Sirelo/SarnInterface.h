@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class COvraCore;
+
 namespace sirelo {
 
 enum SarnStatus {
@@ -133,8 +135,9 @@ private:
     bool m_open = false;
 };
 
-// The component over the program's node link: opens its own link to the access string's node and
-// sends each command to the routing string's ID (126: the far end, the command already wrapped).
-std::unique_ptr<NodeCommandServer> MakeLinkCommandServer();
+// The component over the program's node link: sends each command to the routing string's ID (126: the
+// far end, the command already wrapped). It uses lent while that link is open (and never closes it),
+// else a link of its own to the access string's node.
+std::unique_ptr<NodeCommandServer> MakeLinkCommandServer(COvraCore* lent = nullptr);
 
 }  // namespace sirelo

@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
     tesk::installNodeOperations();
     tesk::installFrameTools();
     tesk::installScriptTool();
-    tesk::toolSeams().configAlarms = &sirelo::ConfigAlarms;
+    tesk::toolSeams().configAlarms = [](const std::string& waypoint, int mode, int unit, int showProgress) {
+        return sirelo::ConfigAlarms(waypoint, mode, unit, showProgress, theApp.GetCommCore());
+    };
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

@@ -2,6 +2,8 @@
 
 #include "FakeServer.h"
 #include "NodeInterface.h"
+#include "ovra/OvraCore.h"
+#include "ovra/Transport.h"
 #include "support/sim/SimLink.h"
 
 using namespace sirelo;
@@ -205,4 +207,30 @@ TEST(NodeOverLink, FarEndAndRefusals) {
 TEST(NodeOverLink, NoNodeUnderTheNameGivesMinusOne) {
     VantorNodeInterface node("no-such-node-here");
     EXPECT_EQ(node.Connect(), -1);
+}
+
+TEST(NodeOverLink, TheProgramsOpenLinkIsUsedAndLeftOpen) {
+    testsupport::SimLink sim("pelta_single");
+    // No second link could reach the node now: only the lent one can.
+    ovra::unregisterInProcessNode(sim.nodeName());
+    VantorNodeInterface node(sim.nodeName(), std::make_unique<CSarnInterface>(MakeLinkCommandServer(&sim.core())));
+    ASSERT_EQ(node.Connect(), 0);
+    std::string type;
+    node.GetUnitType(type, 1, 0);
+    EXPECT_EQ(type, "ORVU 19");
+    EXPECT_EQ(node.SetAlarmState(1, 0, false, 1, 64, true), 0);
+    EXPECT_EQ(node.Disconnect(), 0);
+    EXPECT_EQ(sim.core().GetAction(), 1);
+    EXPECT_EQ(sim.send("k:6,6,1,1,64,3,0", nullptr, 1), "1");
+}
+
+TEST(NodeOverLink, AClosedProgramLinkIsNotReopened) {
+    testsupport::SimLink sim("pelta_single");
+    sim.core().CloseT();
+    VantorNodeInterface node(sim.nodeName(), std::make_unique<CSarnInterface>(MakeLinkCommandServer(&sim.core())));
+    ASSERT_EQ(node.Connect(), 0);
+    std::string type;
+    node.GetUnitType(type, 0, 0);
+    EXPECT_EQ(type, "Vantor 19");
+    EXPECT_EQ(sim.core().GetAction(), 0);
 }

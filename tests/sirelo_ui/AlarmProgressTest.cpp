@@ -10,6 +10,8 @@
 
 #include "AlarmConfigTask.h"
 #include "ui/AlarmProgress.h"
+#include "ovra/OvraCore.h"
+#include "ovra/Transport.h"
 #include "support/sim/SimLink.h"
 #include "ui/ConfigAlarms.h"
 #include "ui/Interaction.h"
@@ -26,6 +28,7 @@ TEST(AlarmProgress, ShowsTheFirstJobOfAll) {
     EXPECT_EQ(dlg.bar()->value(), 0);
     EXPECT_EQ(dlg.textControl()->text(), "Configuring alarm \"Unavailability\" in unit NE:Vantor 19");
     EXPECT_TRUE(dlg.textControl()->isReadOnly());
+    EXPECT_EQ(dlg.textControl()->cursorPosition(), 0);
     // Two updates between copies: the last one shows.
     state.SetProgress("first", 5, 121);
     state.SetProgress("second", 6, 121);
@@ -141,6 +144,16 @@ TEST(ConfigAlarmsEntry, AFailedQueryClosesTheWindowWithMinusTwenty) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dlg.isFinished());
     EXPECT_FALSE(task.IsCancelled());
+}
+
+TEST(ConfigAlarmsEntry, UsesTheProgramsLinkToThatNode) {
+    testsupport::SimLink sim("pelta_single");
+    ovra::unregisterInProcessNode(sim.nodeName());
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 3, 1), -1);  // no second link to it
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 3, 1, &sim.core()), 0);
+    EXPECT_EQ(sim.send("k:6,6,1,103,165,3,0", nullptr, 3), "1");
+    COvraCore other;
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 0, 3, 1, &other), -1);  // a link to another node is not lent
 }
 
 TEST(ConfigAlarmsEntry, NoNodeClosesTheWindowAndGivesMinusOne) {

@@ -83,7 +83,10 @@ void CAlarmProgress::Copy() {
     std::string text;
     if (m_state->TakeText(text)) {
         const QString q = QString::fromStdString(text);
-        if (m_text->text() != q) m_text->setText(q);
+        if (m_text->text() != q) {
+            m_text->setText(q);
+            m_text->setCursorPosition(0);  // a long text shows its beginning: the alarm's name
+        }
         m_bar->setRange(0, range);
         m_bar->setValue(position < 0 ? 0 : (position > range ? range : position));
     }

@@ -3,9 +3,12 @@
 #pragma once
 #include <string>
 
+class COvraCore;
+
 namespace sirelo {
 
 // 0 done, 1 cancelled, -1 no connection, -10 missing access rights, -20 communication problems.
-int ConfigAlarms(const std::string& waypoint, int mode, int feFilter, int showProgress);
+// link: the program's open link to the node at waypoint, used instead of a second one (may be null).
+int ConfigAlarms(const std::string& waypoint, int mode, int feFilter, int showProgress, COvraCore* link = nullptr);
 
 }  // namespace sirelo
