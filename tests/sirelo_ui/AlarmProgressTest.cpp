@@ -95,6 +95,7 @@ struct WaitingNode final : NodeInterface {
     void GetEquipmentName(std::string&, int, int) override {}
     int SetAlarmState(int, int, bool, int, int, bool) override {
         ++calls;
+        entered = true;
         while (!state->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     }
@@ -104,6 +105,7 @@ struct WaitingNode final : NodeInterface {
     int Disconnect() override { return 0; }
     CAlarmProgressState*& state;
     static inline std::atomic<int> calls{0};
+    static inline std::atomic<bool> entered{false};
 };
 
 }  // namespace
@@ -117,8 +119,14 @@ TEST(ConfigAlarmsEntry, CancelFromTheWindowGivesOne) {
     CAlarmConfigTask task("w", 0, -1, 1, deps);
     state = &task.Progress();
     CAlarmProgress dlg;
-    QTimer::singleShot(20, [&] { dlg.cancelButton()->click(); });
+    // The user clicks while the first alarm is being switched.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (WaitingNode::entered && dlg.isVisible()) dlg.cancelButton()->click();
+    });
+    poll.start(1);
     WaitingNode::calls = 0;
+    WaitingNode::entered = false;
     EXPECT_EQ(task.Run(&dlg), 1);
     EXPECT_EQ(WaitingNode::calls, 1);  // the job under way ends; no later one starts
     EXPECT_TRUE(task.IsCancelled());
