@@ -2,8 +2,9 @@
 // leaves, the user's Cancel and the worker's end. Either side may come first.
 #pragma once
 #include <atomic>
-#include <mutex>
 #include <string>
+
+#include "base/Event.h"
 
 namespace sirelo {
 
@@ -24,7 +25,7 @@ public:
     bool IsFinished() const { return m_finished.load(); }
 
 private:
-    std::timed_mutex m_textLock;
+    base::Semaphore m_textLock{1, 1};
     std::string m_text;
     std::atomic<int> m_position{0};
     std::atomic<int> m_range{0};

@@ -1,11 +1,10 @@
 #include "SarnInterface.h"
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
 
 #include "SireloStrings.h"
 #include "base/Clock.h"
+#include "base/Event.h"
 #include "base/Format.h"
 
 namespace sirelo {
@@ -47,10 +46,15 @@ void putField(std::string& text, std::size_t& pos, const std::string& s, std::si
 }
 
 // Access-string fetches are serialised in the process; a waiter gives up after six minutes.
-std::timed_mutex& accessLock() {
-    static std::timed_mutex m;
-    return m;
+base::Semaphore& accessLock() {
+    static base::Semaphore s(1, 1);
+    return s;
 }
+
+struct Released {
+    base::Semaphore& s;
+    ~Released() { s.release(); }
+};
 
 }  // namespace
 
@@ -175,11 +179,11 @@ void CSarnInterface::ThrowLastError() {
 }
 
 bool CSarnInterface::FetchAccessString(std::string& access) {
-    std::unique_lock<std::timed_mutex> lock(accessLock(), std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(360000))) {
+    if (!accessLock().acquire(360000)) {
         m_status = SARN_DATABASE_FAILURE;
         return false;
     }
+    const Released release{accessLock()};
     for (int attempt = 1; attempt <= 15; ++attempt) {
         std::string result;
         try {
