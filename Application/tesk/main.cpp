@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
     tesk::installNodeOperations();
     tesk::installFrameTools();
     tesk::installScriptTool();
+    // The built-in simulated node "demo", so the program runs without hardware.
+    sim::registerDemoNode();
+    // The alarm configuration works over the program's own link when it is open to that node.
     tesk::toolSeams().configAlarms = [](const std::string& waypoint, int mode, int unit, int showProgress) {
         return sirelo::ConfigAlarms(waypoint, mode, unit, showProgress, theApp.GetCommCore());
     };
-    // The built-in simulated node "demo", so the program runs without hardware.
-    sim::registerDemoNode();
 
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);
