@@ -18,6 +18,8 @@
 #include "shell/app/TeskApp.h"
 #include "ui/QtSettingsStore.h"
 #include "ui/ReadOnlyLook.h"
+#include "ui/ConfigAlarms.h"
+#include "shell/ops/OpsSeams.h"
 
 // The one application object; it lives as long as the process.
 CTeskApp theApp;
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
     tesk::installDiagnosticWizard();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
+    // The alarm configuration works over the program's own link when it is open to that node.
+    tesk::toolSeams().configAlarms = [](const std::string& waypoint, int mode, int unit, int showProgress) {
+        return sirelo::ConfigAlarms(waypoint, mode, unit, showProgress, theApp.GetCommCore());
+    };
 
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);

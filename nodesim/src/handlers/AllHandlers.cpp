@@ -1,4 +1,5 @@
 #include "nodesim/src/handlers/Handlers.h"
+#include "nodesim/src/handlers/alarm_config_handlers.h"
 #include "nodesim/src/handlers/cco_handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/far2_handlers.h"
@@ -12,6 +13,9 @@ namespace sim {
 // The one list of command families. A new family: a handler file and one line here.
 std::vector<HandlerEntry> allHandlers() {
     return {
+        {"k:6,6,1,", handlers::alarmRaising},
+        {"m:6,6,1,", handlers::alarmRaising},
+        {"m:4,20,", handlers::productCodeMenu},
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},

@@ -1,0 +1,138 @@
+#include "AlarmConfigTask.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "base/Clock.h"
+#include "base/Format.h"
+
+namespace sirelo {
+
+CAlarmConfigTask::CAlarmConfigTask(std::string waypoint, int mode, int feFilter, int showProgress, AlarmTaskDeps deps)
+    : m_waypoint(std::move(waypoint)),
+      m_feFilter(feFilter),
+      m_showProgress(showProgress),
+      m_mode(mode),
+      m_deps(std::move(deps)) {}
+
+int CAlarmConfigTask::Run(AlarmProgressWindow* window) {
+    std::thread worker([this] { Work(); });
+    if (m_showProgress && window) window->RunModal(m_progress);
+    worker.join();
+    return m_result;
+}
+
+void CAlarmConfigTask::Work() {
+    int status = 0;
+    std::unique_ptr<NodeInterface> node;
+    // Any failure that is not a status (a query, the tables) ends the work as a communication problem;
+    // the window is closed whatever happened.
+    try {
+        node = m_deps.createNodeInterface("Vantor 19", m_waypoint);
+        if (!node) {
+            status = -20;
+        } else if (node->Connect() != 0) {
+            status = -1;
+        } else {
+            BuildAlarmList(*node);
+            status = ConfigureAlarms(*node);
+            status = std::min(status, node->Disconnect());
+        }
+    } catch (...) {
+        status = -20;
+        if (node) {
+            try {
+                node->Disconnect();
+            } catch (...) {
+            }
+        }
+    }
+    node.reset();
+    if (m_cancelled && status == 0) status = 1;
+    m_result = status;
+    m_progress.Finish();
+}
+
+void CAlarmConfigTask::BuildAlarmList(NodeInterface& node) {
+    m_units.clear();
+    m_jobs.clear();
+    m_units.push_back(NodeUnit{0, "NE"});
+    std::vector<NodeUnit> listed;
+    node.GetUnitList(listed, 0);
+    m_units.insert(m_units.end(), listed.begin(), listed.end());
+    for (const NodeUnit& unit : m_units) {
+        if (m_feFilter != -1 && m_feFilter != unit.fe) continue;
+        std::string type;
+        node.GetUnitType(type, unit.fe, 0);
+        if (unit.fe == 0 && type == "Hurn VAMO") continue;
+        for (const AlarmEntry& e : m_deps.unitAlarms(m_mode, type))
+            m_jobs.push_back(CAlarmJob{unit.fe, e.subBlock, 0, e.state, e.alarmId, type, unit.slotName, e.alarmName});
+    }
+}
+
+bool CAlarmConfigTask::SwitchOffWarnings(NodeInterface& node, const CAlarmJob& job, const std::string& nodeType) {
+    int policyFe = job.fe;
+    std::string policyType = job.unitType;
+    for (int depth = 0; depth <= kMaxParentDepth; ++depth) {
+        switch (m_deps.warningPolicy(m_mode, policyType)) {
+            case WarningPolicy::None: return true;
+            case WarningPolicy::All: return false;
+            case WarningPolicy::ProductList: {
+                std::string code, version;
+                node.GetProductCode(policyFe, 0, code, version);
+                return m_deps.warningOffAllowed(policyType, code, version, m_mode);
+            }
+            case WarningPolicy::Parent: {
+                const int parent = node.FindParentUnit(m_units, job.unitName, nodeType);
+                if (parent == -1) return true;
+                policyFe = parent;
+                node.GetUnitType(policyType, parent, 0);
+                break;
+            }
+        }
+    }
+    // A chain of parents that never ends: the unit's warnings go off with its other alarms.
+    return true;
+}
+
+int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
+    const int count = static_cast<int>(m_jobs.size());
+    int status = 100;
+    int lowest = 100;
+    std::string previousUnit;
+    bool switchOffWarnings = true;
+    std::string nodeType;
+    node.GetUnitType(nodeType, 0, 0);
+    for (int i = 0; i < count && !m_progress.IsCancelled() && status >= 0; ++i) {
+        const CAlarmJob job = m_jobs[static_cast<std::size_t>(i)];
+        if (job.unitName != previousUnit) {
+            switchOffWarnings = SwitchOffWarnings(node, job, nodeType);
+            previousUnit = job.unitName;
+        }
+        status = node.SetAlarmState(job.fe, job.hop, job.state, job.subBlock, job.alarmId, switchOffWarnings);
+        ShowProgress(job.unitName, job.unitType, job.alarmName, i, count);
+        for (int retry = 0; status < 0 && retry < 3; ++retry) {
+            base::sleepMs(3000);
+            status = node.SetAlarmState(job.fe, job.hop, job.state, job.subBlock, job.alarmId, switchOffWarnings);
+            if (status == -20) {
+                node.Disconnect();
+                base::sleepMs(5000);
+                status = node.Connect();
+                if (status == 0) status = -20;
+            }
+        }
+        lowest = std::min(lowest, status);
+    }
+    if (m_progress.IsCancelled()) m_cancelled = true;
+    return lowest;
+}
+
+void CAlarmConfigTask::ShowProgress(const std::string& unitName, const std::string& unitType,
+                                    const std::string& alarmName, int index, int count) {
+    if (!m_showProgress) return;
+    m_progress.SetProgress(
+        base::format("Configuring alarm \"%s\" in unit %s:%s", alarmName.c_str(), unitName.c_str(), unitType.c_str()),
+        index, count);
+}
+
+}  // namespace sirelo

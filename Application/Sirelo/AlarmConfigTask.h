@@ -1,0 +1,77 @@
+// CAlarmConfigTask: switches every alarm of every unit of the node to the full or the reduced
+// configuration on a worker thread, while the caller's thread shows the progress window.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AlarmProgressState.h"
+#include "AlarmTables.h"
+#include "NodeInterface.h"
+
+namespace sirelo {
+
+struct CAlarmJob {
+    int fe = 0;
+    int subBlock = 0;
+    int hop = 0;
+    bool state = true;
+    int alarmId = -1;
+    std::string unitType;
+    std::string unitName;
+    std::string alarmName;
+};
+
+// Where the task reaches the node and the tables; tests put their own in.
+struct AlarmTaskDeps {
+    std::function<std::unique_ptr<NodeInterface>(const std::string& nodeType, const std::string& waypoint)>
+        createNodeInterface = &NodeInterfaceFactory::CreateNodeInterface;
+    std::function<std::vector<AlarmEntry>(int mode, const std::string& unitType)> unitAlarms = &GetUnitAlarms;
+    std::function<WarningPolicy(int mode, const std::string& unitType)> warningPolicy = &GetWarningPolicy;
+    std::function<bool(const std::string& unitType, const std::string& productCode, const std::string& version,
+                       int mode)>
+        warningOffAllowed = &IsWarningOffAllowed;
+};
+
+// A Parent policy is followed this many times at most; past that warnings are switched off.
+constexpr int kMaxParentDepth = 8;
+
+class CAlarmConfigTask {
+public:
+    // feFilter -1: every unit; showProgress non-zero: the window runs while the worker works.
+    CAlarmConfigTask(std::string waypoint, int mode, int feFilter, int showProgress, AlarmTaskDeps deps = {});
+
+    // Starts the worker, shows window modally (when asked for and given), waits for the worker; returns
+    // 0 done, 1 cancelled, -1 no connection, -10 missing rights, -20 communication problems.
+    int Run(AlarmProgressWindow* window);
+
+    // The worker's steps (public for tests; Run calls them on the worker).
+    void Work();
+    void BuildAlarmList(NodeInterface& node);
+    int ConfigureAlarms(NodeInterface& node);
+
+    CAlarmProgressState& Progress() { return m_progress; }
+    const std::vector<CAlarmJob>& Jobs() const { return m_jobs; }
+    const std::vector<NodeUnit>& Units() const { return m_units; }
+    bool IsCancelled() const { return m_cancelled; }
+    int Result() const { return m_result; }
+
+private:
+    void ShowProgress(const std::string& unitName, const std::string& unitType, const std::string& alarmName,
+                      int index, int count);
+    bool SwitchOffWarnings(NodeInterface& node, const CAlarmJob& job, const std::string& nodeType);
+
+    int m_result = 0;
+    std::string m_waypoint;
+    int m_feFilter;
+    int m_showProgress;
+    int m_mode;
+    bool m_cancelled = false;
+    std::vector<CAlarmJob> m_jobs;
+    CAlarmProgressState m_progress;
+    std::vector<NodeUnit> m_units;
+    AlarmTaskDeps m_deps;
+};
+
+}  // namespace sirelo

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "AlarmConfigTask.h"
+#include "ui/AlarmProgress.h"
+#include "ovra/OvraCore.h"
+#include "ovra/Transport.h"
+#include "support/sim/SimLink.h"
+#include "ui/ConfigAlarms.h"
+#include "ui/Interaction.h"
+
+using namespace sirelo;
+
+TEST(AlarmProgress, ShowsTheFirstJobOfAll) {
+    CAlarmProgressState state;
+    state.SetProgress("Configuring alarm \"Unavailability\" in unit NE:Vantor 19", 0, 121);
+    CAlarmProgress dlg;
+    dlg.ShowFor(state);
+    EXPECT_EQ(dlg.windowTitle(), "Configuring alarms...");
+    EXPECT_EQ(dlg.bar()->maximum(), 121);
+    EXPECT_EQ(dlg.bar()->value(), 0);
+    EXPECT_EQ(dlg.textControl()->text(), "Configuring alarm \"Unavailability\" in unit NE:Vantor 19");
+    EXPECT_TRUE(dlg.textControl()->isReadOnly());
+    EXPECT_EQ(dlg.textControl()->cursorPosition(), 0);
+    // Two updates between copies: the last one shows.
+    state.SetProgress("first", 5, 121);
+    state.SetProgress("second", 6, 121);
+    dlg.Copy();
+    EXPECT_EQ(dlg.textControl()->text(), "second");
+    EXPECT_EQ(dlg.bar()->value(), 6);
+    dlg.endDialog(fw::IdOk);
+}
+
+TEST(AlarmProgress, CancelClosesAtOnceAndTellsTheWorker) {
+    CAlarmProgressState state;
+    CAlarmProgress dlg;
+    dlg.ShowFor(state);
+    ASSERT_TRUE(dlg.isVisible());
+    dlg.cancelButton()->click();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(state.IsCancelled());
+}
+
+TEST(AlarmProgress, AWorkerThatEndedFirstLeavesNoWindow) {
+    CAlarmProgressState state;
+    state.Finish();
+    CAlarmProgress dlg;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = dlg.isVisible();
+        dlg.endDialog(fw::IdCancel);
+    });
+    dlg.RunModal(state);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(state.IsCancelled());
+}
+
+TEST(AlarmProgress, ClosesWhenTheWorkerEndsWhileShown) {
+    CAlarmProgressState state;
+    CAlarmProgress dlg;
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) state.SetProgress("job " + std::to_string(i), i, 2000);
+        state.Finish();
+    });
+    dlg.RunModal(state);  // returns only once the timer has seen the end
+    worker.join();
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_EQ(dlg.bar()->maximum(), 2000);
+    EXPECT_EQ(dlg.bar()->value(), 1999);
+    EXPECT_EQ(dlg.textControl()->text(), "job 1999");
+}
+
+TEST(ConfigAlarmsEntry, RunsAgainstTheNodeBehindItsWindow) {
+    testsupport::SimLink sim("pelta_single");
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 2, 1), 0);
+    EXPECT_EQ(sim.send("k:6,6,1,3,100,3,0", nullptr, 2), "1");
+    EXPECT_EQ(sim.send("k:6,6,1,16,113,3,0", nullptr, 1), "0");  // outside the filter
+}
+
+namespace {
+
+// A node whose alarm switching waits until the user has cancelled.
+struct WaitingNode final : NodeInterface {
+    explicit WaitingNode(CAlarmProgressState*& s) : NodeInterface("w"), state(s) {}
+    void GetUnitList(std::vector<NodeUnit>& units, int) override { units.clear(); }
+    void GetEquipmentName(std::string&, int, int) override {}
+    int SetAlarmState(int, int, bool, int, int, bool) override {
+        ++calls;
+        entered = true;
+        while (!state->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    }
+    void GetUnitType(std::string& type, int, int) override { type = "Vantor 19"; }
+    void GetProductCode(int, int, std::string& c, std::string& v) override { c = v = ""; }
+    int Connect() override { return 0; }
+    int Disconnect() override { return 0; }
+    CAlarmProgressState*& state;
+    static inline std::atomic<int> calls{0};
+    static inline std::atomic<bool> entered{false};
+};
+
+}  // namespace
+
+TEST(ConfigAlarmsEntry, CancelFromTheWindowGivesOne) {
+    CAlarmProgressState* state = nullptr;
+    AlarmTaskDeps deps;
+    deps.createNodeInterface = [&](const std::string&, const std::string&) -> std::unique_ptr<NodeInterface> {
+        return std::make_unique<WaitingNode>(state);
+    };
+    CAlarmConfigTask task("w", 0, -1, 1, deps);
+    state = &task.Progress();
+    CAlarmProgress dlg;
+    // The user clicks while the first alarm is being switched.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (WaitingNode::entered && dlg.isVisible()) dlg.cancelButton()->click();
+    });
+    poll.start(1);
+    WaitingNode::calls = 0;
+    WaitingNode::entered = false;
+    EXPECT_EQ(task.Run(&dlg), 1);
+    EXPECT_EQ(WaitingNode::calls, 1);  // the job under way ends; no later one starts
+    EXPECT_TRUE(task.IsCancelled());
+}
+
+TEST(ConfigAlarmsEntry, AFailedQueryClosesTheWindowWithMinusTwenty) {
+    CAlarmProgressState* state = nullptr;
+    AlarmTaskDeps deps;
+    deps.createNodeInterface = [&](const std::string&, const std::string&) -> std::unique_ptr<NodeInterface> {
+        return std::make_unique<WaitingNode>(state);
+    };
+    // The table fails once the window is up: the worker must still close it.
+    std::atomic<bool> shown{false};
+    deps.unitAlarms = [&](int, const std::string&) -> std::vector<AlarmEntry> {
+        while (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw CTaskException("Alarm configuration could not be loaded");
+    };
+    CAlarmConfigTask task("w", 0, -1, 1, deps);
+    state = &task.Progress();
+    CAlarmProgress dlg;
+    QTimer::singleShot(0, [&] { shown = dlg.isVisible(); });
+    EXPECT_EQ(task.Run(&dlg), -20);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dlg.isFinished());
+    EXPECT_FALSE(task.IsCancelled());
+}
+
+TEST(ConfigAlarmsEntry, UsesTheProgramsLinkToThatNode) {
+    testsupport::SimLink sim("pelta_single");
+    ovra::unregisterInProcessNode(sim.nodeName());
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 3, 1), -1);  // no second link to it
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 3, 1, &sim.core()), 0);
+    EXPECT_EQ(sim.send("k:6,6,1,103,165,3,0", nullptr, 3), "1");
+    COvraCore other;
+    EXPECT_EQ(ConfigAlarms(sim.nodeName(), 0, 3, 1, &other), -1);  // a link to another node is not lent
+}
+
+TEST(ConfigAlarmsEntry, NoNodeClosesTheWindowAndGivesMinusOne) {
+    EXPECT_EQ(ConfigAlarms("no-such-node-here", 0, -1, 1), -1);
+}
