@@ -139,7 +139,7 @@ HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {
     int unfinished = 0;
     page.querySiblings(CCfgPropertyPage::kQueryCountUnfinished, reinterpret_cast<std::intptr_t>(&unfinished));
     if (unfinished != 1 || !actor) return HopRun::NotLast;
-    CPrgs runner(IDS_RH_SETTING_HOP, true, &page);
+    CPrgs runner(IDS_RH_SETTING_HOP, false, &page);
     runner.SetActor(actor);
     const long r = runner.Send();
     if (r >= 0) return HopRun::Done;
