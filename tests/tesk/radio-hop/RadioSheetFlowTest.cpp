@@ -271,6 +271,8 @@ TEST_F(RadioSheetFlow, SingleHopFarRefusalLeavesTheNearEndAndNamesIt) {
     EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38000000");
     EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", kRadio), "39010000");
     EXPECT_EQ(result.count(), 1);
+    // The refused item and the radio it belongs to.
+    EXPECT_EQ(shownTexts, std::vector<std::string>{"TX- frequency|Far-end"});
 }
 
 TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
