@@ -12,6 +12,7 @@
 #include "qel/families/FamilyWorld.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/RadioHopSheets.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -136,18 +137,53 @@ public:
     GatedHopFlow() { nearGating = "5"; }
 };
 
-TEST_F(GatedHopFlow, BerGatingTimeAboveThreeRefusesThePage) {
+TEST_F(GatedHopFlow, BerGatingTimeAboveThreeRefusesThePageUntilLowered) {
     ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    const std::string refusal =
+        "The maximum allowed value for the gating time is 3s.The current near-end value is 5s and the far-end is 1s.";
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& m : ui.messages()) n += m.text.find(refusal) != std::string::npos;
+        return n;
+    };
+    bool firstDone = true;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        // Apply is refused as well.
+        EXPECT_FALSE(page->onApply());
+        firstDone = page->IsDone();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(refusals(), 2);
+    EXPECT_FALSE(firstDone);
+    // Lowered to 3 s on the node: the page opens without the message.
+    link.node().setValue("k:6,200,7,1,211,1,0", "3");
+    const int before = refusals();
+    ui.onMessage({});
     openHop([&](fw::PropertySheet& s) {
         auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
         ASSERT_NE(page, nullptr);
         s.pressButton(fw::IdCancel);
     });
-    bool found = false;
-    for (const auto& m : ui.messages())
-        found |= m.text.find("The maximum allowed value for the gating time is 3s.The current near-end value is 5s "
-                             "and the far-end is 1s.") != std::string::npos;
-    EXPECT_TRUE(found);
+    EXPECT_EQ(refusals(), before);
+}
+
+TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
+    int runs = 0;
+    tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
+        if (d.windowTitle() == QStringLiteral("Setting hop parameters...")) ++runs;
+    });
+    openHop([&](fw::PropertySheet& s) {
+        s.setActivePage(1);
+        auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+        ASSERT_NE(radios, nullptr);
+        radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[1], "35");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(runs, 1);
+    // The actor's last step wrote the far radio A's set point.
+    EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
 }
 
 class MixedHopFlow : public ProtectedHopFlow {
@@ -171,6 +207,31 @@ TEST_F(MixedHopFlow, FarRadioBOfTheOtherFamilyDisablesOnlyItsGroup) {
         for (int id : {R::kPowers[3], R::kSpins[3], R::kSetPoints[3]}) EXPECT_FALSE(radios->isItemEnabled(id)) << id;
         for (int r : {0, 1, 2}) EXPECT_TRUE(radios->isItemEnabled(R::kPowers[r])) << r;
         EXPECT_EQ(radios->control<QGroupBox>(R::kGroups[1])->title().toStdString().rfind("Far-end:", 0), 0u);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+class CrossedDiversityHopFlow : public ProtectedHopFlow {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        // Diversity; near radio A transmits on far radio B's RX frequency and B on A's.
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        link.node().setValue("k:6,5,1,100,1,1,0", "37500000", 6);
+        link.node().farNode(1)->setValue("k:6,5,1,100,1,2,0", "37500000", 3);
+        link.node().farNode(1)->setValue("k:6,5,1,100,1,2,0", "38000000", 6);
+    }
+};
+
+TEST_F(CrossedDiversityHopFlow, CrossedPairsAreRegroupedAndNamedInTheCaptions) {
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriProtectedHopSettingDiv*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->Crossed());
+        EXPECT_EQ(page->control<QGroupBox>(CHopProtectedPage::kHopOne)->title().toStdString(),
+                  "Hop one with frequency from far-end:OU1B to OU1A");
+        // Regrouped, the frequencies agree: no conflict note.
+        EXPECT_TRUE(page->control<QWidget>(CCfgPropertyPage::kConflictText)->isHidden());
         s.pressButton(fw::IdCancel);
     });
 }

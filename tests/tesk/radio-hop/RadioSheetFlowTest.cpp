@@ -37,12 +37,15 @@ public:
 
 protected:
     void SetUp() override {
-        NodeSettingsFlow::SetUp();
+        tesktest::ConnectFlow::SetUp();
+        prepare(link.node());
+        connectNode();
         tesk::installRadioHopSettings();
         link.node().setRights(true);
         if (auto* far = link.node().farNode(1)) far->setRights(true);
         link.node().clearReceived();
     }
+    virtual void prepare(sim::SimNode&) {}
     // Opens the radio's settings sheet and runs act while it is shown; act ends it.
     void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
@@ -216,6 +219,32 @@ TEST_F(RadioSheetFlow, FactoryReportShowsAThousandCharacters) {
     EXPECT_TRUE(sent("m:6,5,1,100,3,3,1").empty());
 }
 
+TEST_F(RadioSheetFlow, FactoryReportOfflineShowsTheDefaultAndAsksNothing) {
+    struct Offline : tesk::CfgPageEnvironment {
+        int ConnectionState() override { return 1; }
+    } offline;
+    tesk::setCfgPageEnvironment(&offline);
+    link.node().setValue("m:6,5,1,100,3,3,0", "Tested 2026", kRadio);
+    CPrgs runner(true);
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    runner.SetActor(&actor);
+    CKAPUFactoryRep page(kRadio, "ZentriVantor", &runner, &actor);
+    CCfgPropertySheet sheet;
+    sheet.addPage(&page);
+    std::string shown;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        shown = page.control<QPlainTextEdit>(CKAPUFactoryRep::kReport)->toPlainText().toStdString();
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    sheet.removePage(&page);
+    tesk::setCfgPageEnvironment(nullptr);
+    EXPECT_EQ(shown, "No report available");
+    EXPECT_TRUE(sent("m:6,5,1,100,3,3").empty());
+}
+
 TEST_F(RadioSheetFlow, SingleHopGetsItsPageAndShowsTheEndWhoseTxIsAbove) {
     const int shown = openHop(kHop1, [&](fw::PropertySheet& s) {
         ASSERT_EQ(s.pageCount(), 1);
@@ -299,6 +328,36 @@ TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
     // No base OK: the changed maximum TX power was not sent.
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
     EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
+}
+
+// The far radio (the end the hop page shows) gives no model ranges and unreadable range texts.
+class NoFarLimits : public RadioSheetFlow {
+    void prepare(sim::SimNode& n) override {
+        sim::SimNode& far = *n.farNode(1);
+        far.setValue("k:6,5,1,100,1,1,2", "0,0,0,0,0,0,0,0,0,0,0,0", kRadio);
+        far.setValue("k:6,5,1,100,2,4", "0,0,0,0,0,0,0,0,0,0,0,0", kRadio);
+        far.setValue("m:6,5,1,100,1,1,1", "unknown", kRadio);
+        far.setValue("m:6,5,1,100,2,2,1", "unknown", kRadio);
+    }
+};
+
+TEST_F(NoFarLimits, LimitsTheNodeCannotGiveLeaveTheHopPageUsable) {
+    ui.answerMessage(fw::IdYes);
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->LimitsUnknown());
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFreqLimits), "Limits unknown");
+        EXPECT_EQ(page->FarPowerLow(), -326);
+        EXPECT_EQ(page->FarPowerHigh(), 326);
+        // A later activation keeps them: no 0..0 that refuses every value.
+        page->onSetActive();
+        EXPECT_EQ(page->FarPowerLow(), -326);
+        EXPECT_EQ(page->FarPowerHigh(), 326);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), (std::vector<std::string>{"far:39012000", "near:38002000"}));
 }
 
 }  // namespace
