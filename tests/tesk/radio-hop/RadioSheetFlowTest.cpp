@@ -149,6 +149,23 @@ TEST_F(RadioSheetFlow, PowerSpinRefusedAtBothEnds) {
     });
 }
 
+TEST_F(RadioSheetFlow, PowerThatIsNoNumberIsRefusedWithTheRangeNotReplaced) {
+    ui.answerMessage(fw::IdOk);
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "x");
+        page->OnModulationChange();
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "x");
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "45");
+        page->OnModulationChange();
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "20");
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The entered TX power is not within the valid range. This range is [0dBm...20dBm].");
+}
+
 TEST_F(RadioSheetFlow, SixteenStateOnANarrowBusIsTakenBackAndHidesInterleave) {
     // Bus 1 of the indoor unit at 4x2 Mbit/s.
     link.node().setValue("k:6,5,1,200,1,0", "2", 1);
