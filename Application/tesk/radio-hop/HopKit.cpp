@@ -129,6 +129,20 @@ void ShowScrambler(CCfgPropertyPage& page, int comboId, int labelId) {
     if (auto* c = page.control<QComboBox>(comboId); c && c->currentIndex() != 2 && c->count() > 2) c->removeItem(2);
 }
 
+void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<std::pair<long, long>()> range,
+              long step) {
+    if (!spin) return;
+    spin->onDeltaPos([&page, spin, editId, range, step](int pos, int delta) {
+        const auto [low, high] = range();
+        const long from = ParseSigned(page.itemText(editId)).value_or(pos);
+        const long next = from + delta * step;
+        if (next < low || next > high) return false;
+        spin->setPosition(static_cast<int>(next));
+        page.setItemText(editId, std::to_string(next));
+        return false;
+    });
+}
+
 void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation) {
     if (!modulation || !modulation->IsModified()) return;
     if (qelhop::Attr(modulation) == 1) return;

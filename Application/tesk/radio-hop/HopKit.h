@@ -1,7 +1,9 @@
 // What the hop pages share: the hop's radios, the far-end indoor-unit test, the power limits of
 // each end, the form they are laid out with and the run of the hop's set-hop-parameters actor.
 #pragma once
+#include <functional>
 #include <string>
+#include <utility>
 
 class CCfgInt;
 class CCfgObject;
@@ -52,6 +54,10 @@ std::pair<int, int> DefinitionLimits(CCfgInt* item);
 // Writes the limit text, narrows the item to low..high (its binder refuses the rest) and sets the spin.
 void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, int low, int high);
 void ShowScrambler(CCfgPropertyPage& page, int comboId, int labelId);
+// Spin buttons that move the number in editId by step inside the range the page knows at the time of
+// the press; a press past either end is refused.
+void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<std::pair<long, long>()> range,
+              long step = 1);
 // A changed modulation item: asks the modulation question unless the change is to 16-state; No
 // puts the item back.
 void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation);

@@ -48,6 +48,9 @@ CHopProtectedPage::CHopProtectedPage(int dialogId, int hopItem, CPrgs* runner, C
     : CRhBinderPage(dialogId, runner, actor), m_bDiversity(diversity), m_nHopItem(hopItem) {
     setTitle(diversity ? "ZentriVantor - Diversity Protected" : "ZentriVantor - HSB Protected");
     BuildControls();
+    for (int p = 0; p < Pairs(); ++p)
+        BindSpin(*this, m_spin[p], kTxIds[p],
+                 [this, p] { return std::pair<long, long>(m_pair[p].low, m_pair[p].high); });
     BindHopItems();
 }
 

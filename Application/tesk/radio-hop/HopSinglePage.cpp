@@ -55,6 +55,9 @@ CHopPageZentriSingleSetting::CHopPageZentriSingleSetting(int hopItem, CPrgs* she
             [this] { OnModulationChange(); });
     connect(control<QComboBox>(kCapacity), qOverload<int>(&QComboBox::activated), this,
             [this] { OnCapacityChange(); });
+    BindSpin(*this, m_pNearSpin, kNearPower, [this] { return std::pair<long, long>(m_nearLow, m_nearHigh); });
+    BindSpin(*this, m_pFarSpin, kFarPower, [this] { return std::pair<long, long>(m_farLow, m_farHigh); });
+    BindSpin(*this, m_pFreqSpin, kTxFreq, [this] { return std::pair<long, long>(m_freqLow, m_freqHigh); });
     BindHopItems();
 }
 

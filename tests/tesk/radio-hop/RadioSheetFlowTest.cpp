@@ -274,6 +274,14 @@ TEST_F(RadioSheetFlow, SingleHopGetsItsPageAndShowsTheEndWhoseTxIsAbove) {
         EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kRxFreq), "38000000");
         EXPECT_EQ(page->FrequencyLow(), 37000000u);
         EXPECT_EQ(page->FrequencyHigh(), 39200000u);
+        // The far power spin stops at the top of the far radio's range.
+        auto* spin = page->control<radiohop::RhSpin>(CHopPageZentriSingleSetting::kFarSpin);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarPower), "20");
+        spin->press(1);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarPower), "20");
+        spin->press(-1);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarPower), "19");
         s.pressButton(fw::IdCancel);
     });
     EXPECT_EQ(shown, 1);
