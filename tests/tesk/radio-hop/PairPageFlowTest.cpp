@@ -85,8 +85,9 @@ TEST_F(PairPageFlow, HotStandbyCopiesFrequencyAndInterleaveToTheStandby) {
 }
 
 TEST_F(PairPageFlow, FutureAlreadyDifferentAsksNothingForAnEditThatLeavesModulation) {
-    // The standby holds a pending modulation change; this edit touches only a TX power.
-    link.node().setValue("k:6,5,1,100,5,0", "0", kB);
+    // Both units hold a pending modulation change (future 4-state, current 16-state); this edit
+    // touches only a TX power.
+    for (int u : {kA, kB}) link.node().setValue("k:6,5,1,100,5,0", "0", u);
     openRadio([&](CCfgPropertySheet& s) {
         auto* page = find<CZentriOU1BPage1prot>(s);
         ASSERT_NE(page, nullptr);
