@@ -158,7 +158,7 @@ void CZentriPairPage::BuildControls() {
         gl->addWidget(on, r++, 1);
         put(gl, r, label(0, "&ALCQ/ATPC set point:"), edit(kSetPointIds[i], false));
         if (m_bDiversity) {
-            auto* l = label(i == 0 ? kScramblerLabel : 0, "&Scrambler:");
+            auto* l = label(i == 0 ? kScramblerLabel : kScramblerLabel2, "&Scrambler:");
             auto* c = combo(kDivScramblerIds[i]);
             put(gl, r, l, c);
             l->hide();
@@ -497,7 +497,7 @@ bool CZentriPairPage::onSetActive() {
         if (m_bScrambler) {
             if (m_bDiversity) {
                 ShowScrambler(*this, kScrambler1, kScramblerLabel);
-                ShowScrambler(*this, kScrambler2, kScramblerLabel);
+                ShowScrambler(*this, kScrambler2, kScramblerLabel2);
             } else {
                 ShowScrambler(*this, kScramblerShared, kScramblerLabel);
             }

@@ -71,6 +71,8 @@ public:
         kDivHigh1 = 1115,
         kModify = 1125,
         kDepth4 = 1116,
+        // The second unit's scrambler label on the diversity page.
+        kScramblerLabel2 = 1117,
     };
 
     bool onSetActive() override;
