@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "CfgItems/CfgInt.h"
@@ -129,7 +128,6 @@ class DiversityPairFlow : public PairPageFlow {
 TEST_F(DiversityPairFlow, DiversityCopiesInterleaveButKeepsEachFrequency) {
     openRadio([&](CCfgPropertySheet& s) {
         auto* page = find<CZentriOU1BPage1Divprot>(s);
-        if (!page) printf("PAGE %s\n", typeid(*s.page(0)).name());
         ASSERT_NE(page, nullptr);
         page->setItemText(CZentriPairPage::kTxFreq2, "38000500");
         auto* il = page->control<QComboBox>(CZentriPairPage::kInterleave);

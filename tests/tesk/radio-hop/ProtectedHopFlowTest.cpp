@@ -207,8 +207,11 @@ TEST_F(MixedHopFlow, FarRadioBOfTheOtherFamilyDisablesOnlyItsGroup) {
         for (int id : {R::kPowers[3], R::kSpins[3], R::kSetPoints[3]}) EXPECT_FALSE(radios->isItemEnabled(id)) << id;
         for (int r : {0, 1, 2}) EXPECT_TRUE(radios->isItemEnabled(R::kPowers[r])) << r;
         EXPECT_EQ(radios->control<QGroupBox>(R::kGroups[1])->title().toStdString().rfind("Far-end:", 0), 0u);
-        s.pressButton(fw::IdCancel);
+        s.pressButton(fw::IdOk);
     });
+    // The inert page sends nothing; the untouched radio page has nothing to send either.
+    for (const char* head : {"k:6,5,1,100,1,1,1,", "k:6,5,1,100,2,2,1,", "k:6,5,1,100,4,1,", "k:6,5,1,100,3,1,1,"})
+        EXPECT_TRUE(writes(head).empty()) << head;
 }
 
 class CrossedDiversityHopFlow : public ProtectedHopFlow {
