@@ -5,6 +5,7 @@
 #include "cross-connections/CcoInstall.h"
 #include "diagnostics/DiagnosticWizard.h"
 #include "node-settings/SelectObjDlg.h"
+#include "radio-hop/RadioHopSheets.h"
 #include "report/RpvCore.h"
 #include "scripts/ScrFrame.h"
 #include "software/SwmWindow.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     tesk::installEquipmentWindow();
     tesk::installNodeFileCommands();
     tesk::installNodeSettings();
+    tesk::installRadioHopSettings();
     tesk::installCrossConnections();
     tesk::installReportWindow();
     tesk::installSoftwareWindow();

@@ -420,10 +420,11 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     BYTE* buffer = m_buffer.get();
     const int order[2] = {index == 1 ? FarA : FarB, index == 1 ? FarB : FarA};
     if (tx[order[0]]) {
-        for (int i : order) {
-            if (!tx[i]) continue;
-            if (WriteIgnoring(End(r, i, tx[i]), link, buffer, progress) < 0) return QEL_E_UNEXPECTED;
-        }
+        // As in WriteFour: the first far radio must take the frequency (a refusal stops here, both
+        // near radios untouched); the second may answer over a hop that the first one broke.
+        if (qelhop::Write(End(r, order[0], tx[order[0]]), link, buffer, progress) < 0) return QEL_E_UNEXPECTED;
+        if (tx[order[1]] && WriteIgnoring(End(r, order[1], tx[order[1]]), link, buffer, progress) < 0)
+            return QEL_E_UNEXPECTED;
     }
     for (int i : {NearA, NearB})
         if (tx[i]) qelhop::Write(End(r, i, tx[i]), link, buffer, progress);

@@ -287,6 +287,7 @@ void OpenUnitSheet(int unit, int mode) {
         pages.push_back(std::make_unique<COrvuIdPage3>(fe, type, r, a));
         pages.push_back(std::make_unique<COrvuIdPage4>(fe, type, r, a, false));
         pages.push_back(std::make_unique<COrvuIdPage5>(fe, type, r, a));
+        if (auto& more = tesk::nodeSettingsSeams().radioIdentificationPages) more(pages, fe, type, r, a);
     }
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
     RunSheet(sheet, title, pages);

@@ -9,6 +9,8 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "ui/Dialog.h"
 
+class CCfgPropertyPage;
+class CPrgs;
 class CQelFarNode;
 class CQelNe;
 class QTreeWidgetItem;
@@ -37,6 +39,12 @@ struct NodeSettingsSeams {
     std::function<void(int key)> hopSettingsSheet;
     // The AUX and PPP cross-connection sheet of the indoor unit, run modally.
     std::function<void()> pppCrossConnectionSheet;
+    // A radio's settings pages, and the pages its identification sheet adds after the general ones;
+    // unset: the performance page alone, nothing added.
+    using PageList = std::vector<std::unique_ptr<CCfgPropertyPage>>;
+    std::function<PageList(unsigned unit, const std::string& type, CPrgs*, CPrgsCfgActor*)> radioSettingsPages;
+    std::function<void(PageList& pages, unsigned unit, const std::string& type, CPrgs*, CPrgsCfgActor*)>
+        radioIdentificationPages;
 };
 NodeSettingsSeams& nodeSettingsSeams();
 // Hooks the launcher into the main frame (Identifications, Settings) and the equipment view's popup.

@@ -203,6 +203,7 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         ethernet->SetSheet(sheet);
         sw->SetSheet(sheet);
     } else if (type == "ZentriVantor" || type == "Cordane" || type == "PolviVantor") {
+        if (auto& radio = nodeSettingsSeams().radioSettingsPages) return radio(unit, type, r, a);
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
     }
     return pages;

@@ -11,6 +11,7 @@ const base::StringTable& table() {
         {117, "WP=COM,PORT=%d,SPEED=%d,WP=NEFENK,ADDR=%d,TIME=2000,RETRY=3"},
         {122, "Waiting after a hardware reset (%d seconds remaining)..."},
         {123, "Sending hardware reset..."},
+        {260, "Setting hop parameters..."},
         {137,
          "Vantor Manager could not communicate with the network element. Check the cable and any connection "
          "device."},

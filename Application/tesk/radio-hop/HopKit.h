@@ -1,0 +1,91 @@
+// What the hop pages share: the hop's radios, the far-end indoor-unit test, the power limits of
+// each end, the form they are laid out with and the run of the hop's set-hop-parameters actor.
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+
+class CCfgInt;
+class CCfgObject;
+class CCfgPropertyPage;
+class CCfgString;
+class COvraCore;
+class CQelFarHop;
+class CQelFarNode;
+class CQelFarOrnis;
+class CQelFe;
+class CQelOrnisFe;
+class CQelSetHopParamsActor;
+class QFormLayout;
+class QGroupBox;
+class QLayout;
+class QVBoxLayout;
+class QWidget;
+
+namespace radiohop {
+
+class RhSpin;
+
+// The hop of a hop item and its radios; a radio of another family (type not 2 or 3) is left out.
+struct HopRadios {
+    CQelFarNode* farNode = nullptr;
+    CQelFarHop* hop = nullptr;
+    CQelOrnisFe* nearA = nullptr;
+    CQelOrnisFe* nearB = nullptr;
+    CQelFarOrnis* farA = nullptr;
+    CQelFarOrnis* farB = nullptr;
+};
+HopRadios TakeHopRadios(int hopItem);
+COvraCore* Link();
+CCfgObject* FindItem(CQelFe* unit, unsigned itemId);
+// The near radio's indoor unit (over a "TV" plug-in) and the far node's first indoor unit.
+bool NearEndPassesScrambler(CQelFe* nearRadio);
+bool FarEndPassesScrambler(CQelFarNode* farNode);
+
+// The TX power limits of an end: known when the unit model or the range text gave them.
+struct PowerRange {
+    int low = 0, high = 0;
+    bool known = false;
+};
+PowerRange NearPowerRange(CQelOrnisFe* radio, bool modulation, int capacity, int modulationAttr, CCfgString* text);
+PowerRange FarPowerRange(CQelFarOrnis* radio, int capacity, int modulationAttr);
+// The limits of the item's definition (the item's own may have been narrowed).
+std::pair<int, int> DefinitionLimits(CCfgInt* item);
+// Writes the limit text, narrows the item to low..high (its binder refuses the rest) and sets the spin.
+void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, int low, int high);
+void ShowScrambler(CCfgPropertyPage& page, int comboId, int labelId);
+// Spin buttons that move the number in editId by step inside the range the page knows at the time of
+// the press; a press past either end is refused.
+void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<std::pair<long, long>()> range,
+              long step = 1);
+// A changed modulation item: asks the modulation question unless the change is to 16-state; No
+// puts the item back.
+void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation);
+
+// How a run of the hop's actor ended.
+enum class HopRun { NotLast, Cancelled, Done };
+// Runs the actor when page is the last unfinished page of its sheet (caption "Setting hop
+// parameters..."); failures are shown.
+HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor);
+
+// The layout of the hop pages.
+class HopForm {
+public:
+    explicit HopForm(CCfgPropertyPage* page);
+    void Edit(int id, const char* label, bool readOnly, RhSpin* spin = nullptr, int spinId = 0, int labelId = 0);
+    void Combo(int id, const char* label, int labelId = 0, bool hidden = false);
+    // The hidden current-modulation combo and the static that shows its text.
+    void Current(int comboId, int staticId, int labelId);
+    QGroupBox* PowerGroup(int groupId, const char* title, int powerId, RhSpin* spin, int spinId, int limitsId,
+                          int setPointId, int limitsLabelId);
+    void Add(QLayout* layout);
+    void Add(QWidget* widget);
+    void Warning();
+
+private:
+    CCfgPropertyPage* m_page;
+    QVBoxLayout* m_layout;
+    QFormLayout* m_form;
+};
+
+}  // namespace radiohop

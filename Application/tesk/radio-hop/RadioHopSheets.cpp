@@ -1,0 +1,151 @@
+#include "radio-hop/RadioHopSheets.h"
+
+#include <QApplication>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "families/FamilyNe.h"
+#include "farend/QelFarHop.h"
+#include "farend/QelFarNode.h"
+#include "node-settings/CallActor.h"
+#include "node-settings/FarIdPages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/PerformancePage.h"
+#include "node-settings/SelectObjDlg.h"
+#include "radio-hop/FactoryReportPage.h"
+#include "radio-hop/HopProtectedPages.h"
+#include "radio-hop/HopSinglePage.h"
+#include "radio-hop/RadioKit.h"
+#include "radio-hop/RadioRules.h"
+#include "radio-hop/ZentriProtPages.h"
+#include "radio-hop/ZentriRadioPage.h"
+#include "shell/equipment/Composition.h"
+#include "shell/progress/Prgs.h"
+#include "ui/PropertySheet.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace radiohop {
+
+namespace {
+// The node's status once before the radio pages decide what they show; its result is not needed.
+void ScanNodeStatus() {
+    auto* family = dynamic_cast<CQelFamilyNe*>(Ne());
+    if (!family || !Connected()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CPrgs runner(true, cfgPageEnvironment().MainWindow());
+    std::vector<BYTE> buffer(4096);
+    CCallActor scan([&] {
+        bool changed = false;
+        CQelProgressInfo progress;
+        family->ScanStatusOnlyNE(changed, cfgPageEnvironment().Link(), progress, buffer.data());
+        return 0L;
+    });
+    runner.SetActor(&scan);
+    runner.Send();
+    QApplication::restoreOverrideCursor();
+}
+
+std::string Slot(unsigned unit) {
+    return SlotName(FindUnit(unit));
+}
+}  // namespace
+
+PageList BuildZentriRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
+    PageList pages;
+    const int method = ProtectionMethod();
+    CNodeComposition composition(Ne());
+    const bool pair = IsProtectedPair(IsProtectedRadio(unit), composition.m_nZentriRadiosOU12A,
+                                      composition.m_nZentriRadiosOU1, tesk::OperatingMode());
+    ScanNodeStatus();
+    const RadioPage kind = RadioPageFor(pair, method);
+    if (kind == RadioPage::Single) {
+        pages.push_back(std::make_unique<CZentriOU1BPage1>(unit, r, a));
+        pages.push_back(std::make_unique<COrvuSettingPage2>(unit, type, r, a));
+        return pages;
+    }
+    const PairInfo info = ProtectedPair(unit);
+    if (kind == RadioPage::HotStandby)
+        pages.push_back(std::make_unique<CZentriOU1BPage1prot>(unit, r, a));
+    else
+        pages.push_back(std::make_unique<CZentriOU1BPage1Divprot>(unit, r, a));
+    for (unsigned u : {info.first, info.second}) {
+        auto page = std::make_unique<COrvuSettingPage2>(u, type, r, a);
+        page->SetPageTitle("Performance Management (" + Slot(u) + ")");
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+PageList BuildPolviRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
+    PageList pages;
+    if (FindUnit(unit) && HasCapability(6, unit)) pages.push_back(std::make_unique<COrvuSettingPage2>(unit, type, r, a));
+    return pages;
+}
+
+PageList BuildHopSettingsPages(int hopItem, CPrgs* r, CPrgsCfgActor* a) {
+    PageList pages;
+    const int hop = hopItem - kHopBase;
+    if (hop <= 0) return pages;
+    CQelFarNode* node = FindFarNodeOfHop(hop);
+    if (!node || FormatHopLabel(node).empty() || !node->GetHop()) return pages;
+    const int method = ProtectionMethod();
+    CQelPtrDoublet<CQelFarFe> fars;
+    node->GetHop()->GetFarRadio(fars);
+    const int typeA = fars.a ? fars.a->IsA() : 0;
+    const int typeB = fars.b ? fars.b->IsA() : 0;
+    switch (HopPageFor(true, node->GetHop()->IsProtectedHop(), typeA, typeB)) {
+        case HopPage::ZentriSingle:
+            pages.push_back(std::make_unique<CHopPageZentriSingleSetting>(hopItem, r, a));
+            break;
+        case HopPage::ZentriProtected:
+            if (HotStandbyMethod(method))
+                pages.push_back(std::make_unique<CHopPageZentriProtectedHopSetting>(hopItem, r, a));
+            else
+                pages.push_back(std::make_unique<CHopPageZentriProtectedHopSettingDiv>(hopItem, r, a));
+            pages.push_back(std::make_unique<CHopPageZentriRadioSetting>(hopItem, r, a));
+            break;
+        case HopPage::PolviSingle:
+        case HopPage::None:
+            break;
+    }
+    return pages;
+}
+
+void OpenHopSettingsSheet(int hopItem) {
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() != 2 || !env.Model() || !env.Link() || !Ne()) return;
+    CQelFarNode* node = FindFarNodeOfHop(hopItem - kHopBase);
+    if (!node) return;
+    CPrgs runner(true, env.MainWindow());
+    CPrgsCfgActor actor;
+    actor.m_pModel = env.Model();
+    actor.m_pLink = env.Link();
+    runner.SetActor(&actor);
+    PageList pages = BuildHopSettingsPages(hopItem, &runner, &actor);
+    if (pages.empty()) return;
+    fw::PropertySheet sheet({}, env.MainWindow());
+    sheet.setApplyButton(false);
+    sheet.setTitle(RhFormat(RhString(IDS_RH_HOP_TITLE), {FormatHopLabel(node)}));
+    for (const auto& p : pages) sheet.addPage(p.get());
+    sheet.doModal();
+    for (const auto& p : pages) sheet.removePage(p.get());
+}
+
+}  // namespace radiohop
+
+namespace tesk {
+void installRadioHopSettings() {
+    auto& seams = nodeSettingsSeams();
+    seams.radioSettingsPages = [](unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
+        return type == "PolviVantor" ? radiohop::BuildPolviRadioPages(unit, type, r, a)
+                                     : radiohop::BuildZentriRadioPages(unit, type, r, a);
+    };
+    seams.radioIdentificationPages = [](NodeSettingsSeams::PageList& pages, unsigned unit, const std::string& type,
+                                        CPrgs* r, CPrgsCfgActor* a) {
+        if ((type == "ZentriVantor" || type == "Cordane") && radiohop::HasCapability(39, unit))
+            pages.push_back(std::make_unique<CKAPUFactoryRep>(unit, type, r, a));
+    };
+    seams.hopSettingsSheet = [](int key) { radiohop::OpenHopSettingsSheet(key); };
+}
+}  // namespace tesk

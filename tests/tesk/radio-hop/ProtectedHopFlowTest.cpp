@@ -1,0 +1,242 @@
+// The protected hop sheet against a simulated protected node whose hop 1 ends at a protected far
+// node: the pages it gets, the order of the writes of a frequency change over all four radios, what a
+// far refusal leaves, the BER gating check and a far radio of the other family.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "node-settings/SelectObjDlg.h"
+#include "qel/families/FamilyWorld.h"
+#include "radio-hop/HopProtectedPages.h"
+#include "radio-hop/RadioHopSheets.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+constexpr int kHop1 = 1025;
+
+class ProtectedHopFlow : public tesktest::NodeSettingsFlow {
+public:
+    ProtectedHopFlow() : NodeSettingsFlow("pelta_protected") {}
+
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        sim::SimNode& n = link.node();
+        familytest::PeltaLayout(n, true, "OVU190003 C5");
+        n.setValue("k:4,20,4", "OVU190003");
+        n.setValue("k:4,20,5", "C5");
+        sim::SimNode& f = *n.farNode(1);
+        f.setUnits({{"1", 1, 1, "ORVU 19", "OVU190003 C5", true, true},
+                    {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                    {"2", 5, 1, "ORVU 19", "OVU190003 C5", true, true},
+                    {"26", 6, farBType, farBType == 3 ? "ZentriVantor" : "PolviVantor",
+                     farBType == 3 ? "ZVR300102 B0" : "PVR100203 A0", true, true}});
+        f.setValue("k:6,5,72,200,2,0", "3");
+        n.setRights(true);
+        f.setRights(true);
+        // Far radios transmit on the near radios' RX frequency.
+        for (int fe : {3, 6}) {
+            f.setValue("k:6,5,1,100,1,1,0", "39010000", fe);
+            f.setValue("k:6,5,1,100,1,2,0", "38000000", fe);
+        }
+        f.setValue("k:6,200,7,1,211,1,0", farGating);
+        n.setValue("k:6,200,7,1,211,1,0", nearGating);
+        connectNode();
+        tesk::installRadioHopSettings();
+        link.node().clearReceived();
+    }
+    int openHop(const std::function<void(fw::PropertySheet&)>& act) {
+        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { act(s); });
+        OpenUnitSheet(kHop1, 0);
+        return watch.count();
+    }
+    // The writes of a command head in order: "near:<value>" and "far<fe>:<value>".
+    std::vector<std::string> writes(const std::string& head) {
+        std::vector<std::string> out;
+        for (const std::string& c : link.node().received()) {
+            if (c.rfind(head, 0) == 0) out.push_back("near:" + c.substr(head.size()));
+            for (int fe : {3, 6}) {
+                const std::string far = "k:20,1,1," + std::to_string(fe) + "," + head;
+                if (c.rfind(far, 0) == 0) out.push_back("far" + std::to_string(fe) + ":" + c.substr(far.size()));
+            }
+        }
+        return out;
+    }
+    std::string nearValue(const char* key, int unit) { return link.node().value(key, unit).value_or("<none>"); }
+    std::string farValue(const char* key, int unit) { return link.node().farNode(1)->value(key, unit).value_or("<none>"); }
+
+    int farBType = 3;
+    std::string nearGating = "1";
+    std::string farGating = "1";
+};
+
+TEST_F(ProtectedHopFlow, HotStandbyHopGetsTheHopPageThenTheRadioPage) {
+    EXPECT_EQ(openHop([](fw::PropertySheet& s) {
+                  ASSERT_EQ(s.pageCount(), 2);
+                  auto* hop = dynamic_cast<CHopPageZentriProtectedHopSetting*>(s.page(0));
+                  ASSERT_NE(hop, nullptr);
+                  EXPECT_FALSE(hop->UnitsMissing());
+                  EXPECT_NE(dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1)), nullptr);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+}
+
+TEST_F(ProtectedHopFlow, FrequencyChangeIsWrittenFarEndFirstOnAllFourRadios) {
+    ui.answerMessage(fw::IdYes);  // the interrupting change
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        // Near TX below near RX: the far pair is shown.
+        EXPECT_FALSE(page->NearShown(0));
+        EXPECT_EQ(page->itemText(CHopProtectedPage::kTxFreq), "39010000");
+        page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    // Both far radios (the far node's radio B first here), then both near radios, which keep TX
+    // one hop-frequency apart from the far TX.
+    const std::vector<std::string> got = writes("k:6,5,1,100,1,1,1,");
+    EXPECT_EQ(got, (std::vector<std::string>{"far6:39012000", "far3:39012000", "near:38002000", "near:38002000"}));
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", 6), "39012000");
+    EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", 6), "38002000");
+}
+
+TEST_F(ProtectedHopFlow, AFarRefusalInTheMiddleLeavesTheNearEndAsItWas) {
+    // The far radio written first refuses: the run stops there, before any near radio.
+    link.node().injectFault("k:20,1,1,6,k:6,5,1,100,1,1,1,", sim::Fault::RefuseFunctional);
+    ui.answerMessage(fw::IdYes);
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                           d.List()->topLevelItem(i)->text(1).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), std::vector<std::string>{"far6:39012000"});
+    for (int fe : {3, 6}) EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", fe), "39010000") << fe;
+    for (int fe : {3, 6}) EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", fe), "38000000") << fe;
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_EQ(rows, std::vector<std::string>{"TX- frequency|Far-end"});
+}
+
+class GatedHopFlow : public ProtectedHopFlow {
+public:
+    GatedHopFlow() { nearGating = "5"; }
+};
+
+TEST_F(GatedHopFlow, BerGatingTimeAboveThreeRefusesThePageUntilLowered) {
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdOk); });
+    const std::string refusal =
+        "The maximum allowed value for the gating time is 3s.The current near-end value is 5s and the far-end is 1s.";
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& m : ui.messages()) n += m.text.find(refusal) != std::string::npos;
+        return n;
+    };
+    bool firstDone = true;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        // Apply is refused as well.
+        EXPECT_FALSE(page->onApply());
+        firstDone = page->IsDone();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(refusals(), 2);
+    EXPECT_FALSE(firstDone);
+    // Lowered to 3 s on the node: the page opens without the message.
+    link.node().setValue("k:6,200,7,1,211,1,0", "3");
+    const int before = refusals();
+    ui.onMessage({});
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(refusals(), before);
+}
+
+TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
+    int runs = 0;
+    tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
+        if (d.windowTitle() == QStringLiteral("Setting hop parameters...")) ++runs;
+    });
+    openHop([&](fw::PropertySheet& s) {
+        s.setActivePage(1);
+        auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+        ASSERT_NE(radios, nullptr);
+        radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[1], "35");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(runs, 1);
+    // The actor's last step wrote the far radio A's set point.
+    EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
+}
+
+class MixedHopFlow : public ProtectedHopFlow {
+public:
+    MixedHopFlow() { farBType = 4; }
+};
+
+TEST_F(MixedHopFlow, FarRadioBOfTheOtherFamilyDisablesOnlyItsGroup) {
+    openHop([&](fw::PropertySheet& s) {
+        ASSERT_EQ(s.pageCount(), 2);
+        auto* hop = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(hop, nullptr);
+        EXPECT_TRUE(hop->UnitsMissing());
+        EXPECT_FALSE(hop->control<QWidget>(CHopProtectedPage::kMissing)->isHidden());
+        EXPECT_FALSE(hop->isItemEnabled(CHopProtectedPage::kInterleave));
+        s.setActivePage(1);
+        auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+        ASSERT_NE(radios, nullptr);
+        using R = CHopPageZentriRadioSetting;
+        EXPECT_EQ(radios->control<QGroupBox>(R::kGroups[3])->title().toStdString(), "Unit missing");
+        for (int id : {R::kPowers[3], R::kSpins[3], R::kSetPoints[3]}) EXPECT_FALSE(radios->isItemEnabled(id)) << id;
+        for (int r : {0, 1, 2}) EXPECT_TRUE(radios->isItemEnabled(R::kPowers[r])) << r;
+        EXPECT_EQ(radios->control<QGroupBox>(R::kGroups[1])->title().toStdString().rfind("Far-end:", 0), 0u);
+        s.pressButton(fw::IdOk);
+    });
+    // The inert page sends nothing; the untouched radio page has nothing to send either.
+    for (const char* head : {"k:6,5,1,100,1,1,1,", "k:6,5,1,100,2,2,1,", "k:6,5,1,100,4,1,", "k:6,5,1,100,3,1,1,"})
+        EXPECT_TRUE(writes(head).empty()) << head;
+}
+
+class CrossedDiversityHopFlow : public ProtectedHopFlow {
+protected:
+    void SetUp() override {
+        ProtectedHopFlow::SetUp();
+        // Diversity; near radio A transmits on far radio B's RX frequency and B on A's.
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99"}) link.node().setValue(key, "2");
+        link.node().setValue("k:6,5,1,100,1,1,0", "37500000", 6);
+        link.node().farNode(1)->setValue("k:6,5,1,100,1,2,0", "37500000", 3);
+        link.node().farNode(1)->setValue("k:6,5,1,100,1,2,0", "38000000", 6);
+    }
+};
+
+TEST_F(CrossedDiversityHopFlow, CrossedPairsAreRegroupedAndNamedInTheCaptions) {
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriProtectedHopSettingDiv*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->Crossed());
+        EXPECT_EQ(page->control<QGroupBox>(CHopProtectedPage::kHopOne)->title().toStdString(),
+                  "Hop one with frequency from far-end:OU1B to OU1A");
+        // Regrouped, the frequencies agree: no conflict note.
+        EXPECT_TRUE(page->control<QWidget>(CCfgPropertyPage::kConflictText)->isHidden());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+}  // namespace

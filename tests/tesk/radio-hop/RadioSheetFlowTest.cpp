@@ -1,0 +1,388 @@
+// The radio sheets and the single hop sheet against the simulated demo node: which pages open, what
+// OK writes (and in which order over the hop), what is refused and what a refusal leaves.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgString.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/PerformancePage.h"
+#include "node-settings/SelectObjDlg.h"
+#include "radio-hop/FactoryReportPage.h"
+#include "radio-hop/HopSinglePage.h"
+#include "radio-hop/RadioHopSheets.h"
+#include "radio-hop/RadioKit.h"
+#include "radio-hop/RadioRules.h"
+#include "radio-hop/ZentriRadioPage.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+constexpr int kRadio = 3;
+constexpr int kHop1 = 1025;
+
+class RadioSheetFlow : public tesktest::NodeSettingsFlow {
+public:
+    RadioSheetFlow() : NodeSettingsFlow("demo") {}
+
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        prepare(link.node());
+        connectNode();
+        tesk::installRadioHopSettings();
+        link.node().setRights(true);
+        if (auto* far = link.node().farNode(1)) far->setRights(true);
+        link.node().clearReceived();
+    }
+    virtual void prepare(sim::SimNode&) {}
+    // Opens the radio's settings sheet and runs act while it is shown; act ends it.
+    void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        OpenUnitSheet(kRadio, 0);
+        ASSERT_EQ(watch.count(), 1);
+    }
+    int openHop(int key, const std::function<void(fw::PropertySheet&)>& act) {
+        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { act(s); });
+        OpenUnitSheet(key, 0);
+        return watch.count();
+    }
+    std::string nodeValue(const char* key, int unit) { return link.node().value(key, unit).value_or("<none>"); }
+    std::string farValue(const char* key, int unit) {
+        return link.node().farNode(1)->value(key, unit).value_or("<none>");
+    }
+    // The writes of a command head, near ones as "near:<value>", far ones of hop 1 as "far:<value>".
+    std::vector<std::string> writes(const std::string& head) {
+        std::vector<std::string> out;
+        for (const std::string& c : link.node().received()) {
+            if (c.rfind(head, 0) == 0) out.push_back("near:" + c.substr(head.size()));
+            const std::string far = "k:20,1,1,3," + head;
+            if (c.rfind(far, 0) == 0) out.push_back("far:" + c.substr(far.size()));
+        }
+        return out;
+    }
+};
+
+TEST_F(RadioSheetFlow, SingleRadioGetsTheRadioPageThenPerformance) {
+    openRadio([](CCfgPropertySheet& s) {
+        ASSERT_EQ(s.pageCount(), 2);
+        EXPECT_NE(dynamic_cast<CZentriOU1BPage1*>(s.page(0)), nullptr);
+        EXPECT_NE(dynamic_cast<COrvuSettingPage2*>(s.page(1)), nullptr);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(RadioSheetFlow, LimitsComeFromTheUnitModelAndAFrequencyChangeIsWritten) {
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->LimitsKnown());
+        // The demo radio on a 16x2 bus with 16-state: the model's sixth range.
+        EXPECT_EQ(page->FrequencyLow(), 37000000u);
+        EXPECT_EQ(page->FrequencyHigh(), 39200000u);
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kFreqLimits), "37000000...39200000 kHz");
+        EXPECT_EQ(page->PowerLow(), 0);
+        EXPECT_EQ(page->PowerHigh(), 20);
+        // "1KHz" step: any whole kHz in the limits.
+        EXPECT_EQ(page->FrequencyStep(), 1u);
+        page->setItemText(CZentriOU1BPage1::kTxFreq, "38000123");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), std::vector<std::string>{"near:38000123"});
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38000123");
+    // Nothing else was changed, so nothing else was written.
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+}
+
+TEST_F(RadioSheetFlow, TypedValuesOutsideTheLimitsAreRefusedAndNothingIsWritten) {
+    const struct {
+        const char* freq;
+        const char* power;
+        std::string message;
+    } cases[] = {
+        {"36000000", "10", radiohop::RhString(169)},
+        {"abc", "10", radiohop::RhString(168)},
+        {"38000000", "21", "The entered TX power is not within the valid range. This range is [0dBm...20dBm]."},
+        {"38000000", "x", radiohop::RhString(175)},
+    };
+    for (const auto& c : cases) {
+        ui.answerMessage(fw::IdOk);
+        const std::size_t before = ui.messages().size();
+        openRadio([&](CCfgPropertySheet& s) {
+            auto* page = find<CZentriOU1BPage1>(s);
+            ASSERT_NE(page, nullptr);
+            page->setItemText(CZentriOU1BPage1::kTxFreq, c.freq);
+            page->setItemText(CZentriOU1BPage1::kMaxPower, c.power);
+            EXPECT_FALSE(page->onApply());
+            s.pressButton(fw::IdCancel);
+        });
+        ASSERT_EQ(ui.messages().size(), before + 1) << c.freq << "/" << c.power;
+        EXPECT_EQ(ui.messages().back().text, c.message);
+    }
+    EXPECT_TRUE(writes("k:6,5,1,100,1,1,1,").empty());
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+}
+
+TEST_F(RadioSheetFlow, PowerSpinRefusedAtBothEnds) {
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "20");
+        page->PowerSpin()->press(1);
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "20");
+        page->PowerSpin()->press(-1);
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "19");
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "0");
+        page->PowerSpin()->press(-1);
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "0");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(RadioSheetFlow, PowerThatIsNoNumberIsRefusedWithTheRangeNotReplaced) {
+    ui.answerMessage(fw::IdOk);
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "x");
+        page->OnModulationChange();
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "x");
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "45");
+        page->OnModulationChange();
+        EXPECT_EQ(page->itemText(CZentriOU1BPage1::kMaxPower), "20");
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The entered TX power is not within the valid range. This range is [0dBm...20dBm].");
+}
+
+TEST_F(RadioSheetFlow, SixteenStateOnANarrowBusIsTakenBackAndHidesInterleave) {
+    // Bus 1 of the indoor unit at 4x2 Mbit/s.
+    link.node().setValue("k:6,5,1,200,1,0", "2", 1);
+    link.node().setValue("k:6,5,1,200,1,0", "2");
+    ui.answerMessage(fw::IdOk);
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->SixteenStateAllowed());
+        EXPECT_EQ(page->control<QComboBox>(CZentriOU1BPage1::kModulation)->currentIndex(), 0);
+        EXPECT_FALSE(page->control<QWidget>(CZentriOU1BPage1::kInterleave)->isHidden());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().front().text, radiohop::RhString(61468));
+}
+
+TEST_F(RadioSheetFlow, WarmResetFollowsOnlyAModulationWriteThatDiffersFromTheCurrent) {
+    // Unchanged modulation: no reset.
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->control<QWidget>(CZentriOU1BPage1::kInterleave)->isHidden());
+        page->setItemText(CZentriOU1BPage1::kMaxPower, "15");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_TRUE(sent("m:6,5,1,100,5,2").empty());
+    EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "15");
+    // 4-state while the radio runs 16-state: the question, the write, then the warm reset.
+    link.node().clearReceived();
+    ui.answerMessage(fw::IdYes);
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CZentriOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        page->control<QComboBox>(CZentriOU1BPage1::kModulation)->setCurrentIndex(0);
+        page->OnModulationChange();
+        // "Depth 4" gives way to the interleave choice again.
+        EXPECT_FALSE(page->control<QWidget>(CZentriOU1BPage1::kInterleave)->isHidden());
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,5,1,"), std::vector<std::string>{"near:0"});
+    EXPECT_EQ(sent("m:6,5,1,100,5,2").size(), 1u);
+    EXPECT_EQ(ui.messages().back().text.rfind("Data transmission may be interrupted", 0), 0u);
+}
+
+TEST_F(RadioSheetFlow, FactoryReportShowsAThousandCharacters) {
+    const std::string report(1000, 'R');
+    link.node().setValue("m:6,5,1,100,3,3,0", report, kRadio);
+    CPrgs runner(true);
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    runner.SetActor(&actor);
+    CKAPUFactoryRep page(kRadio, "ZentriVantor", &runner, &actor);
+    CCfgPropertySheet sheet;
+    sheet.addPage(&page);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        auto* edit = page.control<QPlainTextEdit>(CKAPUFactoryRep::kReport);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->toPlainText().toStdString(), report);
+        EXPECT_TRUE(edit->isReadOnly());
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    sheet.removePage(&page);
+    EXPECT_EQ(watch.count(), 1);
+    // Never written.
+    EXPECT_TRUE(sent("m:6,5,1,100,3,3,1").empty());
+}
+
+TEST_F(RadioSheetFlow, FactoryReportOfflineShowsTheDefaultAndAsksNothing) {
+    struct Offline : tesk::CfgPageEnvironment {
+        int ConnectionState() override { return 1; }
+    } offline;
+    tesk::setCfgPageEnvironment(&offline);
+    link.node().setValue("m:6,5,1,100,3,3,0", "Tested 2026", kRadio);
+    CPrgs runner(true);
+    CPrgsCfgActor actor;
+    actor.m_pModel = app->GetModel();
+    actor.m_pLink = app->GetCommCore();
+    runner.SetActor(&actor);
+    CKAPUFactoryRep page(kRadio, "ZentriVantor", &runner, &actor);
+    CCfgPropertySheet sheet;
+    sheet.addPage(&page);
+    std::string shown;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        shown = page.control<QPlainTextEdit>(CKAPUFactoryRep::kReport)->toPlainText().toStdString();
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    sheet.removePage(&page);
+    tesk::setCfgPageEnvironment(nullptr);
+    EXPECT_EQ(shown, "No report available");
+    EXPECT_TRUE(sent("m:6,5,1,100,3,3").empty());
+}
+
+TEST_F(RadioSheetFlow, SingleHopGetsItsPageAndShowsTheEndWhoseTxIsAbove) {
+    const int shown = openHop(kHop1, [&](fw::PropertySheet& s) {
+        ASSERT_EQ(s.pageCount(), 1);
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->Bound());
+        // Near TX 38000000 below its RX 39010000: the far end's pair is shown.
+        EXPECT_FALSE(page->NearShown());
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kTxFreq), "39010000");
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kRxFreq), "38000000");
+        EXPECT_EQ(page->FrequencyLow(), 37000000u);
+        EXPECT_EQ(page->FrequencyHigh(), 39200000u);
+        // The far power spin stops at the top of the far radio's range.
+        auto* spin = page->control<radiohop::RhSpin>(CHopPageZentriSingleSetting::kFarSpin);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarPower), "20");
+        spin->press(1);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarPower), "20");
+        spin->press(-1);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarPower), "19");
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(shown, 1);
+    // Hop 0 never opens a sheet; hop 2 (second family) has no page here.
+    EXPECT_EQ(openHop(kHopBase, [](fw::PropertySheet& s) { s.pressButton(fw::IdCancel); }), 0);
+}
+
+TEST_F(RadioSheetFlow, SingleHopFrequencyGoesFarEndFirstAndTheOtherEndFollows) {
+    ui.answerMessage(fw::IdYes);  // "This will interrupt any payload over the hop."
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        page->setItemText(CHopPageZentriSingleSetting::kFarPower, "12");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), (std::vector<std::string>{"far:39012000", "near:38002000"}));
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", kRadio), "39012000");
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38002000");
+    // The individual setting goes with the sheet's list after the actor.
+    EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", kRadio), "12");
+}
+
+TEST_F(RadioSheetFlow, SingleHopFarRefusalLeavesTheNearEndAndNamesIt) {
+    link.node().farNode(1)->injectFault("k:6,5,1,100,1,1,1,", sim::Fault::RefuseFunctional);
+    ui.answerMessage(fw::IdYes);
+    std::vector<std::string> shownTexts;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            shownTexts.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + "|" +
+                                 d.List()->topLevelItem(i)->text(1).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), std::vector<std::string>{"far:39012000"});
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38000000");
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", kRadio), "39010000");
+    EXPECT_EQ(result.count(), 1);
+    // The refused item and the radio it belongs to.
+    EXPECT_EQ(shownTexts, std::vector<std::string>{"TX- frequency|Far-end"});
+}
+
+TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
+    // The ends disagree once the frequency moves, so the hop stays down and the user cancels the wait.
+    link.node().setValue("hop.1.pairs", "3:3");
+    link.node().setValue("hop.1.txdiff", "0");
+    ui.answerMessage(fw::IdYes);
+    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
+        if (d.windowTitle() == QStringLiteral("Setting hop parameters...")) d.CancelButton()->click();
+    });
+    CHopPageZentriSingleSetting* page = nullptr;
+    bool done = true;
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        page->setItemText(CHopPageZentriSingleSetting::kNearPower, "11");
+        s.pressButton(fw::IdOk);
+        done = page->IsDone();
+    });
+    EXPECT_GE(cancel.count(), 1);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), (std::vector<std::string>{"far:39012000", "near:38002000"}));
+    // No base OK: the changed maximum TX power was not sent.
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+    EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
+}
+
+// The far radio (the end the hop page shows) gives no model ranges and unreadable range texts.
+class NoFarLimits : public RadioSheetFlow {
+    void prepare(sim::SimNode& n) override {
+        sim::SimNode& far = *n.farNode(1);
+        far.setValue("k:6,5,1,100,1,1,2", "0,0,0,0,0,0,0,0,0,0,0,0", kRadio);
+        far.setValue("k:6,5,1,100,2,4", "0,0,0,0,0,0,0,0,0,0,0,0", kRadio);
+        far.setValue("m:6,5,1,100,1,1,1", "unknown", kRadio);
+        far.setValue("m:6,5,1,100,2,2,1", "unknown", kRadio);
+    }
+};
+
+TEST_F(NoFarLimits, LimitsTheNodeCannotGiveLeaveTheHopPageUsable) {
+    ui.answerMessage(fw::IdYes);
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->LimitsUnknown());
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFreqLimits), "Limits unknown");
+        EXPECT_EQ(page->FarPowerLow(), -326);
+        EXPECT_EQ(page->FarPowerHigh(), 326);
+        // A later activation keeps them: no 0..0 that refuses every value.
+        page->onSetActive();
+        EXPECT_EQ(page->FarPowerLow(), -326);
+        EXPECT_EQ(page->FarPowerHigh(), 326);
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), (std::vector<std::string>{"far:39012000", "near:38002000"}));
+}
+
+}  // namespace
