@@ -2,6 +2,7 @@
 // answer modal dialogs that the code under test opens (progress windows, prompts, result lists).
 #pragma once
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -49,6 +50,29 @@ private:
     QTimer m_timer;
     std::vector<QPointer<QWidget>> m_acted;
     std::atomic<int> m_count{0};
+};
+
+// Counts the showings of windows of one kind that pass a test, seen as they happen: a polling watch
+// can miss a window that opens and closes between two of its polls.
+template <class T>
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(std::function<bool(T&)> match) : m_match(std::move(match)) {
+        qApp->installEventFilter(this);
+    }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* t = dynamic_cast<T*>(o); t && m_match(*t)) ++m_count;
+        return false;
+    }
+
+private:
+    std::function<bool(T&)> m_match;
+    int m_count = 0;
 };
 
 }  // namespace tesktest

@@ -170,10 +170,8 @@ TEST_F(GatedHopFlow, BerGatingTimeAboveThreeRefusesThePageUntilLowered) {
 }
 
 TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
-    int runs = 0;
-    tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
-        if (d.windowTitle() == QStringLiteral("Setting hop parameters...")) ++runs;
-    });
+    tesktest::ShowCounter<CPrgsDlg> runs(
+        [](CPrgsDlg& d) { return d.windowTitle() == QStringLiteral("Setting hop parameters..."); });
     openHop([&](fw::PropertySheet& s) {
         s.setActivePage(1);
         auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
@@ -181,7 +179,7 @@ TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
         radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[1], "35");
         s.pressButton(fw::IdOk);
     });
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(runs.count(), 1);
     // The actor's last step wrote the far radio A's set point.
     EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
 }
