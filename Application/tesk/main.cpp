@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms-performance/FmtAlarmWindows.h"
 #include "cross-connections/CcoInstall.h"
 #include "node-settings/SelectObjDlg.h"
 #include "report/RpvCore.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     tesk::installNodeOperations();
     tesk::installFrameTools();
     tesk::installScriptTool();
+    tesk::installAlarmWindows();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 

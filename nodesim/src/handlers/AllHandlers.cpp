@@ -1,4 +1,5 @@
 #include "nodesim/src/handlers/Handlers.h"
+#include "nodesim/src/handlers/alarm_handlers.h"
 #include "nodesim/src/handlers/cco_handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/far2_handlers.h"
@@ -15,6 +16,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
+        {"k:20,2,", handlers::farAlarmStatus},
         {"k:20,", handlers::farManager},
         {"", handlers::softwareBanks},
         {"m:4,1", handlers::femType},
@@ -30,6 +32,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:11,2", handlers::reset},
         {"m:5,1", handlers::normalState},
         {"k:14,6,", handlers::ccoCommands},
+        {"k:", handlers::alarmCommands},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},
         {"k:7,200,1", handlers::familyStatus},
