@@ -118,7 +118,8 @@ TEST(SimAlarms, ProfileRaisesAlarmsAndNamesTheirTexts) {
     auto node = sim::SimNode::fromJsonText(
         R"({"family": "Vantor 19", "units": [{"position": "1", "fe": 1, "type": "ORVU 19"}],
             "alarms": {"nodeTime": 5000, "texts": {"7": "Power low"}, "noHistoryClear": [1],
-                       "active": [{"unit": 1, "subBlock": 2, "flags": 1, "code": 7}]}})",
+                       "active": [{"unit": 1, "subBlock": 2, "flags": 1, "code": 7}],
+                       "cleared": [{"unit": 1, "subBlock": 3, "flags": 4, "code": 8}]}})",
         &error);
     ASSERT_NE(node, nullptr) << error;
     auto store = node->alarmStore();
@@ -126,4 +127,5 @@ TEST(SimAlarms, ProfileRaisesAlarmsAndNamesTheirTexts) {
     EXPECT_GE(store->active(1)[0].time, 5000u);
     EXPECT_EQ(store->faultText(7).value_or(""), "Power low");
     EXPECT_FALSE(store->historyClearable(1));
+    EXPECT_EQ(store->historySize(1), 3u);  // raised, raised and cancelled
 }

@@ -275,6 +275,11 @@ void loadAlarms(const nlohmann::json& j, AlarmStore& store) {
         for (const auto& [code, text] : j["help"].items())
             store.setTroubleshootingText(std::stoi(code), text.get<std::string>());
     for (const auto& u : j.value("noHistoryClear", nlohmann::json::array())) store.setHistoryClearable(u.get<int>(), false);
+    // Raised and cleared again: only the log keeps them.
+    for (const auto& a : j.value("cleared", nlohmann::json::array())) {
+        store.raise(a.value("unit", 0), a.value("subBlock", 0), a.value("flags", 1), a.at("code").get<int>());
+        store.clear(a.value("unit", 0), a.value("subBlock", 0), a.at("code").get<int>());
+    }
     for (const auto& a : j.value("active", nlohmann::json::array()))
         store.raise(a.value("unit", 0), a.value("subBlock", 0), a.value("flags", 1), a.at("code").get<int>());
 }
