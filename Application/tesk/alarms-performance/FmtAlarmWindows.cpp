@@ -30,6 +30,7 @@
 #include "shell/app/TeskApp.h"
 #include "shell/files/ExportDialog.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/NodePagePrint.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
@@ -338,34 +339,13 @@ void CFmtAlarmViewBase::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo&) {
 }
 
 void CFmtAlarmViewBase::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
-    dc.setFont(-200, 400, false, false, "Courier New");
-    const fw::TextMetrics tm = dc.textMetrics();
-    const int lineHeight = tm.height + tm.externalLeading;
-    std::string header[10];
-    if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, header);
-    int y = -100;
-    for (int row = 0; row < 5; ++row, y -= lineHeight) {
-        dc.textOut(10, y, header[2 * row]);
-        dc.textOut(5000, y, header[2 * row + 1]);
-    }
-    y -= 2 * lineHeight;
-    const int n = info.currentPage;
-    const std::size_t first = static_cast<std::size_t>((n - 1) * fmt::CFMTPf::kLinesPerPage);
-    for (std::size_t i = first; i < first + fmt::CFMTPf::kLinesPerPage && i < m_print.GetLineCount(); ++i) {
-        fmt::PrintLine line;
-        if (base::failed(m_print.GetLine(i, line))) continue;
-        for (const auto& [text, x] : line) dc.textOut(x, y, text);
-        y -= lineHeight;
-    }
-    if (info.drawRect.height() < 360) return;
-    std::string footer[6];
-    CQel::GetFooterData(QelPrintDefault, footer);
-    int fy = info.drawRect.bottom + 720;
-    for (int row = 0; row < 3; ++row, fy -= lineHeight) {
-        dc.textOut(10, fy, footer[2 * row]);
-        dc.textOut(5000, fy, footer[2 * row + 1]);
-        if (row == 2) dc.textOut(info.drawRect.width() / 2, fy, "( " + std::to_string(n) + " )");
-    }
+    CQel* model = app() ? app()->GetModel() : nullptr;
+    if (!model) return;
+    tesk::PrintNodeLinePage(dc, info, *model, m_print.GetLineCount(),
+                            [this](std::size_t i, tesk::PrintCells& cells) {
+                                return base::succeeded(m_print.GetLine(i, cells));
+                            },
+                            fmt::CFMTPf::kLinesPerPage);
 }
 
 void CFmtAlarmViewBase::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {

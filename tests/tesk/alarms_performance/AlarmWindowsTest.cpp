@@ -354,3 +354,17 @@ TEST_F(AlarmWindows, NoLogFileLeavesLoggingOffAndTheBarUnchecked) {
     auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
     EXPECT_FALSE(f->Bar()->GetLogging());
 }
+
+TEST_F(AlarmWindows, SixtyOneFormLinesPrintOnTwoPages) {
+    for (int code = 100; code < 153; ++code) store->raise(3, 1, 0x04, code);  // with the two: 55 rows
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->Rows().size(), 55u);
+    const std::string pdf = ::testing::TempDir() + "alarms-print-test.pdf";
+    EXPECT_EQ(fw::printToPdf(*v, pdf), 2);
+    store->clear(3, 1, 100);
+    v->OnRefresh();
+    settle(v);
+    EXPECT_EQ(fw::printToPdf(*v, pdf), 1);
+    std::remove(pdf.c_str());
+}
