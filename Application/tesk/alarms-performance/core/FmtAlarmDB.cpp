@@ -21,13 +21,7 @@ std::string unidentified(const char* what, unsigned number) {
 }
 
 void copyCommon(const CFMTAlarmObj& a, CFMTAlarmObjUI& row) {
-    row.subBlock = a.subBlock;
-    row.subBlockName = a.subBlockName;
-    row.unit = a.unit;
-    row.unitName = a.unitName;
-    row.faultCode = a.faultCode;
-    row.faultText = a.faultText;
-    row.flags = a.flags;
+    static_cast<FmtAlarmNames&>(row) = a;
     row.time = a.seconds;
 }
 

@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "alarms-performance/core/FmtRows.h"
 #include "base/Result.h"
 
 class CFMTDravoFenkCommand;
 class CQel;
 class COvraCore;
-struct CFMTAlarmObjUI;
 
-struct CFMTAlarmObj {
-    std::uint8_t flags = 0;
-    std::uint8_t subBlock = 0;
-    std::string subBlockName;
-    std::uint8_t unit = 0;
-    std::string unitName;
-    std::uint16_t faultCode = 0;
-    std::string faultText;
+struct CFMTAlarmObj : FmtAlarmNames {
     std::uint64_t time = 0;
     std::uint32_t seconds = 0;
     std::uint8_t farEnd = 0;

@@ -8,7 +8,8 @@
 
 #include "base/Result.h"
 
-struct CFMTAlarmObjUI {
+// What an alarm record says and the names found for it, shared by the store's entries and the rows.
+struct FmtAlarmNames {
     std::uint8_t flags = 0;
     std::uint8_t subBlock = 0;
     std::string subBlockName;
@@ -16,6 +17,9 @@ struct CFMTAlarmObjUI {
     std::string unitName;
     std::uint16_t faultCode = 0;
     std::string faultText;
+};
+
+struct CFMTAlarmObjUI : FmtAlarmNames {
     std::uint32_t time = 0;
     std::uint8_t farEnd = 0;
     int hop = 0;
