@@ -277,6 +277,13 @@ TEST_F(AlarmWindows, TroubleshootingTextIsReadOnceAndShown) {
     settle(v);
     EXPECT_EQ(shown, (std::vector<std::string>{"Check the cable.", "Check the cable."}));
     EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 1u);
+    // After a refresh the text is read from the node again.
+    v->OnRefresh();
+    settle(v);
+    v->List()->SelectRow(rowWithCode(v, 1234)->index);
+    v->OnInformation();
+    settle(v);
+    EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 2u);
     // None: the message, and nothing shown.
     v->List()->SelectRow(rowWithCode(v, 55)->index);
     ui.answerMessage(fw::IdOk);
@@ -284,7 +291,7 @@ TEST_F(AlarmWindows, TroubleshootingTextIsReadOnceAndShown) {
     settle(v);
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_NE(ui.messages().back().text.find("There was no troubleshooting information"), std::string::npos);
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), 3u);
 }
 
 TEST_F(AlarmWindows, FarEndsCheckedInTheSideBarAreRead) {
@@ -367,4 +374,42 @@ TEST_F(AlarmWindows, SixtyOneFormLinesPrintOnTwoPages) {
     settle(v);
     EXPECT_EQ(fw::printToPdf(*v, pdf), 1);
     std::remove(pdf.c_str());
+}
+
+TEST_F(AlarmWindows, AlarmHelpOpensTheUnitTypesTopic) {
+    std::vector<std::string> opened;
+    tesk::toolSeams().openDocument = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    v->List()->SelectRow(rowWithCode(v, 1234)->index);
+    v->OnAlarmHelp();
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string& path = opened[0];
+    EXPECT_NE(path.find("/AlarmHelp/"), std::string::npos) << path;
+    EXPECT_EQ(path.substr(path.size() - 9), "/1234.htm") << path;
+    // The type name keeps to letters, digits and '_'.
+    const std::string name = path.substr(path.find("/AlarmHelp/") + 11, path.size() - 9 - path.find("/AlarmHelp/") - 11);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
+        << name;
+    // Not shown: the window says so.
+    tesk::toolSeams().openDocument = [](const std::string&) { return false; };
+    ui.answerMessage(fw::IdOk);
+    v->OnAlarmHelp();
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_NE(ui.messages().back().text.find("Could not open the Alarm Help information."), std::string::npos);
+}
+
+TEST_F(AlarmWindows, ClearHistoryButtonIsOffWhenNoUnitSupportsIt) {
+    core()->SetUnitClearRule([](unsigned) { return false; });
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(frame().GetDocumentSlot(3)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->Bar()->Control(1012), nullptr);
+    EXPECT_FALSE(f->Bar()->Control(1012)->isEnabled());
+    EXPECT_FALSE(frame().Query(32232).enabled());
 }
