@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
@@ -35,6 +37,7 @@
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
+#include "ovra/OvraCore.h"
 #include "ui/Text.h"
 
 namespace {
@@ -95,26 +98,41 @@ std::string tesk::LocalTimeText() {
 // ------------------------------------------------------------------------------ reader
 
 bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
-    if (m_busy) return false;
+    if (m_busy || m_closing) return false;
     Join();
     m_busy = true;
-    QPointer<QObject> context(m_context);
-    m_thread = std::thread([this, context, work = std::move(work), done = std::move(done)]() mutable {
-        work();
+    m_done = false;
+    m_goOn = true;
+    m_thread = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        {
+            ovra::CancelScope cancel(&m_goOn);
+            work();
+        }
         // The window's thread finishes the job; a window closed meanwhile drops it.
         QMetaObject::invokeMethod(
             m_context,
             [this, done = std::move(done)] {
                 m_busy = false;
-                if (done) done();
+                if (!m_closing && done) done();
             },
             Qt::QueuedConnection);
+        m_done = true;
     });
     return true;
 }
 
 void CFmtReader::Join() {
     if (m_thread.joinable()) m_thread.join();
+}
+
+void CFmtReader::Stop() {
+    m_closing = true;
+    m_goOn = false;
+    while (m_thread.joinable() && !m_done) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Join();
 }
 
 // ------------------------------------------------------------------------------ list
@@ -226,7 +244,7 @@ CFmtAlarmViewBase::CFmtAlarmViewBase(fmt::RowKind kind, QWidget* parent)
 }
 
 CFmtAlarmViewBase::~CFmtAlarmViewBase() {
-    m_reader.Join();
+    m_reader.Stop();
 }
 
 std::vector<int> CFmtAlarmViewBase::DisplayOrder() const {
@@ -422,7 +440,7 @@ CFMTCurrentAlarmsView::~CFMTCurrentAlarmsView() {
 
 void CFMTCurrentAlarmsView::OnClose() {
     m_pTimer->stop();
-    m_reader.Join();
+    m_reader.Stop();
     // The core's timers stop with monitoring; the core itself stays for the connection.
     if (m_bMonitoring)
         if (CFMTCore* core = tesk::FaultCoreOf(lease())) core->StopMonitoring();
@@ -654,7 +672,7 @@ CFMTAlarmHistoryView::~CFMTAlarmHistoryView() {
 }
 
 void CFMTAlarmHistoryView::OnClose() {
-    m_reader.Join();
+    m_reader.Stop();
     if (m_bClosed) return;
     m_bClosed = true;
     m_rows.clear();

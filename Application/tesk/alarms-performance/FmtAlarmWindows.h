@@ -43,17 +43,23 @@ public:
 class CFmtReader {
 public:
     explicit CFmtReader(QObject* context) : m_context(context) {}
-    ~CFmtReader() { Join(); }
+    ~CFmtReader() { Stop(); }
     bool Busy() const { return m_busy; }
     // False while a read runs. done runs on the window's thread unless the window is gone.
     bool Start(std::function<void()> work, std::function<void()> done);
-    // Blocks until the running read is over (closing, tests).
+    // Blocks until the running read is over (tests).
     void Join();
+    // The window closes: a wait on the node ends at once, what the read brings back is dropped, and
+    // the window's thread keeps serving (a password prompt of the read) until the reader is done.
+    void Stop();
 
 private:
     QObject* m_context;
     std::thread m_thread;
     std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_goOn{true};
+    std::atomic<bool> m_done{true};
+    bool m_closing = false;
 };
 
 // What the two alarm views share: rows, sorting, list fill, printing and export.

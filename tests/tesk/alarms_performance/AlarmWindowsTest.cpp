@@ -413,3 +413,16 @@ TEST_F(AlarmWindows, ClearHistoryButtonIsOffWhenNoUnitSupportsIt) {
     EXPECT_FALSE(f->Bar()->Control(1012)->isEnabled());
     EXPECT_FALSE(frame().Query(32232).enabled());
 }
+
+TEST_F(AlarmWindows, ClosingDuringAReadEndsTheWaitAndDropsTheResult) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    link.node().injectFault("k:13,2", sim::Fault::Silence);
+    v->OnRefresh();
+    EXPECT_TRUE(v->Reader().Busy());
+    frame().GetDocumentSlot(2)->OnCloseDocument();
+    QApplication::processEvents();
+    EXPECT_EQ(frame().GetDocumentSlot(2), nullptr);
+    // The failed read's message never comes: the window that asked is gone.
+    EXPECT_TRUE(ui.messages().empty());
+}
