@@ -135,14 +135,15 @@ private:
     // Held across each use of the alarm database (reads run on workers, rows are copied on the UI).
     mutable std::recursive_mutex m_dbLock;
     std::uint64_t m_historySince = 0;
-    unsigned m_readTimer = 0;
-    unsigned m_frameTimer = 0;
+    // Read by the timer service's thread.
+    std::atomic<unsigned> m_readTimer{0};
+    std::atomic<unsigned> m_frameTimer{0};
     int m_statusValid = 0;
     std::atomic<int> m_request{2};
     CFMTAlarmDB m_db;
     CFMTDravoFenkCommand m_command;
     std::array<CFarEndInfo, kFarEnds> m_farEnds;
-    std::uint8_t m_femOn = 0;
+    std::atomic<std::uint8_t> m_femOn{0};  // asked from the side bar and the readers alike
     std::function<bool(unsigned)> m_unitClearRule;
     FmtNames* m_names = nullptr;
 };
