@@ -376,7 +376,19 @@ int CFmtCurrentAlarmsLog::AskForLogFile() {
     if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconExclamation) !=
         fw::IdYes)
         return HasFile() ? 0 : 7;
-    if (SelectLogFile("Log file name") != 0) return 1;
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Log file name";
+    r.filter = "Plain Text (*.txt)|*.txt||";
+    r.defaultExt = "txt";
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &tm);
+    r.initialPath = std::string("AlarmLog") + date;
+    const auto path = fw::interaction().fileDialog(r);
+    if (!path || CreateLogFile(*path) != 0) return 1;
     const std::string lines[] = {"Current alarms log file", ""};
     AppendLines(lines, 2);
     return 0;

@@ -338,6 +338,11 @@ TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
     CFMTCurrentAlarmsView* v = current();
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->IsLogging());
+    ASSERT_FALSE(ui.files().empty());
+    EXPECT_EQ(ui.files().back().title, "Log file name");
+    EXPECT_EQ(ui.files().back().defaultExt, "txt");
+    EXPECT_EQ(ui.files().back().initialPath.rfind("AlarmLog", 0), 0u);
+    EXPECT_EQ(ui.files().back().initialPath.size(), 16u);  // and the date as ddmmyyyy
     v->OnRefresh();
     settle(v);
     std::ifstream in(path);
