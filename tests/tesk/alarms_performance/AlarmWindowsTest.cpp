@@ -431,3 +431,20 @@ TEST_F(AlarmWindows, ClosingDuringAReadEndsTheWaitAndDropsTheResult) {
     // The failed read's message never comes: the window that asked is gone.
     EXPECT_TRUE(ui.messages().empty());
 }
+
+TEST_F(AlarmWindows, TheBarsLogBoxSwitchesTheWindowsLogging) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_FALSE(v->IsLogging());
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    const std::string path = ::testing::TempDir() + "alarm-log-switch.txt";
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    f->Bar()->OnLogClicked();
+    EXPECT_TRUE(v->IsLogging());
+    EXPECT_TRUE(app->GetRegistryInfo()->m_bAlarmLogging);
+    f->Bar()->OnLogClicked();
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(f->Bar()->GetLogging());
+    std::remove(path.c_str());
+}
