@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms-performance/FmtAlarmWindows.h"
 #include "cross-connections/CcoInstall.h"
 #include "diagnostics/DiagnosticWizard.h"
 #include "node-settings/SelectObjDlg.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     tesk::installFrameTools();
     tesk::installScriptTool();
     tesk::installDiagnosticWizard();
+    tesk::installAlarmWindows();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
     // The alarm configuration works over the program's own link when it is open to that node.

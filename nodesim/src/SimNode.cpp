@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "nodesim/src/State.h"
+#include "nodesim/src/handlers/alarm_handlers.h"
+#include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/family_handlers.h"
 
 namespace sim {
@@ -183,6 +185,7 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
         st.faults.push_back(FaultRule{f.value("pattern", std::string("*")), faultByName(f.at("fault")),
                                       f.value("times", -1), f.value("speed", 0), f.value("after", 0)});
     }
+    if (j.contains("alarms")) handlers::loadAlarms(j["alarms"], *node->alarmStore());
     for (const auto& far : j.value("far", nlohmann::json::array())) {
         const int hop = far.at("hop").get<int>();
         if (hop < 1 || hop > 4) throw std::runtime_error("hop out of 1..4");
@@ -202,6 +205,7 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     remember(st, "datalink:" + std::to_string(command.size()));
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
     (void)address;
+    if (command.size() == 1 && command[0] == 0x01) return handlers::unitStatus(*this, st);
     if (command.size() == 3 && command[0] == 0x71) {
         // The sub-block name read (unit, sub-block): the name the menu commands keep for it.
         const Command name{"k:4,4," + std::to_string(command[2]) + ",0", command[1], speed};

@@ -12,6 +12,7 @@
 namespace sim {
 
 class SwStore;
+class AlarmStore;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -116,6 +117,8 @@ public:
 
     // The units' software banks and their TFTP side (handlers/sw_banks.h).
     std::shared_ptr<SwStore> softwareStore();
+    // Active alarms, the alarm log and the node clock (handlers/alarm_store.h).
+    std::shared_ptr<AlarmStore> alarmStore();
 
     // Internals the handlers use; they run with the node's lock held.
     struct State;

@@ -36,6 +36,13 @@ public:
         std::lock_guard<std::mutex> g(m_mutex);
         return static_cast<std::size_t>(std::count(threads.begin(), threads.end(), id));
     }
+    // Texts containing part that the given thread logged.
+    std::size_t onThreadContaining(std::thread::id id, const std::string& part) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) n += threads[i] == id && texts[i].find(part) != std::string::npos;
+        return n;
+    }
     std::string all() {
         std::lock_guard<std::mutex> g(m_mutex);
         std::string out;

@@ -25,6 +25,7 @@
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
+#include "shell/frame/NodePagePrint.h"
 #include "shell/files/ExportDialog.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/Prgs.h"
@@ -804,33 +805,14 @@ void CCcoView::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo&) {
 void CCcoView::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
     CQel* model = m_app.GetModel();
     if (!model) return;
-    dc.setFont(-200, 400, false, false, "Courier New");
-    const fw::TextMetrics tm = dc.textMetrics();
-    const int lineHeight = tm.height + tm.externalLeading;
-    std::string header[10];
-    model->GetHeaderData(QelPrintDefault, header);
-    int y = -100;
-    for (int row = 0; row < 5; ++row, y -= lineHeight) {
-        if (!header[2 * row].empty()) dc.textOut(10, y, header[2 * row]);
-        if (!header[2 * row + 1].empty()) dc.textOut(5000, y, header[2 * row + 1]);
-    }
-    y -= 2 * lineHeight;
-    const int n = info.currentPage;
-    for (int i = (n - 1) * kCcoLinesPerPage; i < n * kCcoLinesPerPage && i < m_print.GetLineCount(); ++i) {
-        CFrmPFLine line;
-        if (m_print.GetLine(i, line) < 0) continue;
-        for (const auto& c : line.Cells()) dc.textOut(c.place, y, c.text);
-        y -= lineHeight;
-    }
-    if (info.drawRect.height() < 360) return;
-    std::string footer[6];
-    CQel::GetFooterData(QelPrintDefault, footer);
-    int fy = info.drawRect.bottom + 720;
-    for (int row = 0; row < 3; ++row, fy -= lineHeight) {
-        if (!footer[2 * row].empty()) dc.textOut(10, fy, footer[2 * row]);
-        if (!footer[2 * row + 1].empty()) dc.textOut(5000, fy, footer[2 * row + 1]);
-        if (row == 2) dc.textOut(info.drawRect.width() / 2, fy, "( " + std::to_string(n) + " )");
-    }
+    tesk::PrintNodeLinePage(dc, info, *model, static_cast<std::size_t>(std::max(0, m_print.GetLineCount())),
+                            [this](std::size_t i, tesk::PrintCells& cells) {
+                                CFrmPFLine line;
+                                if (m_print.GetLine(static_cast<int>(i), line) < 0) return false;
+                                for (const auto& c : line.Cells()) cells.emplace_back(c.text, c.place);
+                                return true;
+                            },
+                            kCcoLinesPerPage);
 }
 
 void CCcoView::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {

@@ -1,5 +1,6 @@
 #include "nodesim/src/handlers/Handlers.h"
 #include "nodesim/src/handlers/alarm_config_handlers.h"
+#include "nodesim/src/handlers/alarm_handlers.h"
 #include "nodesim/src/handlers/cco_handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/far2_handlers.h"
@@ -19,6 +20,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
+        {"k:20,2,", handlers::farAlarmStatus},
         {"k:20,", handlers::farManager},
         {"", handlers::softwareBanks},
         {"m:4,1", handlers::femType},
@@ -34,6 +36,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:11,2", handlers::reset},
         {"m:5,1", handlers::normalState},
         {"k:14,6,", handlers::ccoCommands},
+        {"k:", handlers::alarmCommands},
         {"", handlers::tableCommands},
         {"", handlers::auxCommands},
         {"k:7,200,1", handlers::familyStatus},

@@ -2,6 +2,7 @@
 // the oscillator calibration session of an indoor unit, and the node's clock.
 #include <string>
 
+#include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/family_handlers.h"
 
 namespace sim::handlers {
@@ -63,7 +64,8 @@ std::optional<Reply> clock(SimNode::State& st, const Command& c) {
     std::string& stored = st.values["sim:clock"];
     if (stored.empty()) stored = "1767225600000";  // 2026-01-01 00:00:00
     if (t == "k:11,50,30,0") {
-        const unsigned long long ms = std::stoull(stored);
+        // Once the node keeps alarms, its clock runs: the alarm log is stamped from it.
+        const unsigned long long ms = st.alarms ? st.alarms->nodeTime() : std::stoull(stored);
         Bytes b;
         for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(ms >> (56 - 8 * i)));
         return answerFrame(b);
@@ -80,6 +82,7 @@ std::optional<Reply> clock(SimNode::State& st, const Command& c) {
     unsigned long long ms = 0;
     for (std::size_t i = head.size() + 4; i < size; ++i) ms = (ms << 8) | static_cast<std::uint8_t>(t[i]);
     stored = std::to_string(ms);
+    if (st.alarms) st.alarms->setNodeTime(ms, false);
     return done();
 }
 }  // namespace

@@ -16,4 +16,12 @@ public:
     virtual void SetFarEndSelected(int farEnd, bool selected) = 0;
 };
 
+// Implemented by the fault core: the equipment view's status poller has it read the units' fault
+// status into the model, on the poller's own thread.
+class FaultStatusIF {
+public:
+    virtual ~FaultStatusIF() = default;
+    virtual void ReadFaultStatus() = 0;
+};
+
 }  // namespace tesk

@@ -34,7 +34,7 @@ public:
     // "StatusBarConUpdate" to the main window: 1 link fine, 2 link lost.
     virtual void PostLinkState(long lParam);
     // The fault-management core reads the units' fault status (kept alive meanwhile).
-    virtual void ReadFaultStatus() {}
+    virtual void ReadFaultStatus();
     virtual bool IsAnyNodeWindowOpen();
     virtual void CloseNodeWindows();
     // Runs actor's refresh under the progress window with caption string id; its result.

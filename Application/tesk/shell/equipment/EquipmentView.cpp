@@ -17,6 +17,7 @@
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
+#include "shell/app/FaultFarEnds.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/TeskApp.h"
 #include "ui/Interaction.h"
@@ -68,6 +69,11 @@ CapwFrameWnd* EqvEnvironment::MainFrame() {
 }
 void EqvEnvironment::PostLinkState(long lParam) {
     if (CapwFrameWnd* f = MainFrame()) fw::post(f->GetPort(), tesk::msgStatusBarConUpdate, 0, lParam);
+}
+void EqvEnvironment::ReadFaultStatus() {
+    CTeskApp* app = AfxGetTeskApp();
+    const tesk::FaultCoreLease lease = app ? app->GetFaultCore() : nullptr;
+    if (auto* core = dynamic_cast<tesk::FaultStatusIF*>(lease.get())) core->ReadFaultStatus();
 }
 bool EqvEnvironment::IsAnyNodeWindowOpen() {
     CapwFrameWnd* f = MainFrame();

@@ -1,0 +1,910 @@
+#include "alarms-performance/FmtAlarmWindows.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelFile.h"
+#include "alarms-performance/FmtShellCore.h"
+#include "alarms-performance/core/FmtResults.h"
+#include "farend/QelFarFe.h"
+#include "farend/QelFem.h"
+#include "node-settings/CallActor.h"
+#include "shell/app/RegisteredMessages.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+#include "shell/files/ExportDialog.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/NodePagePrint.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+#include "ovra/OvraCore.h"
+#include "ui/Text.h"
+
+namespace {
+
+enum : int {
+    kCmdMonitor = 32081,
+    kCmdAcknowledge = 32082,
+    kCmdUnacknowledge = 32087,
+    kCmdRefresh = 32091,
+    kCmdExport = 32095,
+    kCmdInformation = 32205,
+    kCmdAlarmHelp = 32206,
+    kCmdFaultSettings = 32210,
+    kCmdPrint = 57607,
+    kCmdPreview = 57609,
+    kBarAcknowledge = 2803,
+    kBarUnacknowledge = 2804,
+    kBarInformation = 2805,
+    kBarHelp = 2806,
+    kBarHistoryHelp = 2807,
+    kBarClearHistory = 1012,
+};
+
+CTeskApp* app() {
+    return AfxGetTeskApp();
+}
+
+tesk::FaultCoreLease lease() {
+    return app() ? app()->GetFaultCore() : nullptr;
+}
+
+CRegistryInfo* settings() {
+    return app() ? app()->GetRegistryInfo() : nullptr;
+}
+
+// Results of one read, filled on the reader thread.
+struct ReadResult {
+    base::Result result = base::kOk;
+    bool noCore = false;
+    std::vector<CFMTAlarmObjUI> rows;
+};
+
+QString latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+std::string tesk::LocalTimeText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%H:%M:%S %d-%m-%Y", &tm);
+    return buf;
+}
+
+// ------------------------------------------------------------------------------ reader
+
+bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
+    if (m_busy || m_closing) return false;
+    Join();
+    m_busy = true;
+    m_done = false;
+    m_goOn = true;
+    m_thread = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        {
+            ovra::CancelScope cancel(&m_goOn);
+            work();
+        }
+        // The window's thread finishes the job; a window closed meanwhile drops it.
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, done = std::move(done)] {
+                m_busy = false;
+                if (!m_closing && done) done();
+            },
+            Qt::QueuedConnection);
+        m_done = true;
+    });
+    return true;
+}
+
+void CFmtReader::Join() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CFmtReader::Stop() {
+    m_closing = true;
+    m_goOn = false;
+    while (m_thread.joinable() && !m_done) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Join();
+}
+
+// ------------------------------------------------------------------------------ list
+
+CFMTAlarmsListCtrl::CFMTAlarmsListCtrl(QWidget* parent) : QTreeWidget(parent) {
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setHeaderLabels({"Severity", "Class", "Time", "Location", "Description"});
+    const int widths[] = {85, 50, 135, 90, 240};
+    for (int i = 0; i < 5; ++i) setColumnWidth(i, widths[i]);
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(header(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (c >= 0 && c <= 4 && onColumnClicked) onColumnClicked(c);
+    });
+    QObject::connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (itemAt(p) && onRightClicked) onRightClicked(viewport()->mapToGlobal(p));
+    });
+    QObject::connect(this, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (onDoubleClicked) onDoubleClicked();
+    });
+}
+
+bool CFMTAlarmsListCtrl::GetSelectedItem(int& index) const {
+    index = -1;
+    const auto sel = selectedItems();
+    if (topLevelItemCount() == 0 || sel.isEmpty()) return false;
+    index = sel.front()->data(0, Qt::UserRole).toInt();
+    return true;
+}
+
+QIcon CFMTAlarmsListCtrl::RowIcon(int icon) {
+    // 0 critical, 1 minor, 2 major, 3 warning; +4 acknowledged, +8 cancelled.
+    static const QColor kColours[] = {QColor(220, 30, 30), QColor(240, 200, 0), QColor(255, 130, 0),
+                                      QColor(70, 130, 220)};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int base = icon % 4;
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(icon >= 8 ? QColor(200, 200, 200) : kColours[base]);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    if (icon >= 4 && icon < 8) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(QPointF(5, 8), QPointF(7.5, 11));
+        p.drawLine(QPointF(7.5, 11), QPointF(12, 5));
+    }
+    if (icon >= 8 && icon < 12) {
+        p.setPen(QPen(kColours[base], 2));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+    }
+    return QIcon(pm);
+}
+
+void CFMTAlarmsListCtrl::Fill(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {
+    int selected = -1;
+    GetSelectedItem(selected);
+    clear();
+    for (int i : order) {
+        const CFMTAlarmObjUI& r = rows[static_cast<std::size_t>(i)];
+        auto* item = new QTreeWidgetItem(this);
+        item->setIcon(0, RowIcon(r.icon));
+        item->setData(0, Qt::UserRole, r.index);
+        item->setText(0, latin1(r.severityText));
+        item->setText(1, latin1(r.classText));
+        item->setText(2, latin1(fmt::FormatNodeTime(r.time)));
+        item->setText(3, latin1(r.unitName));
+        item->setText(4, latin1(r.Description()));
+    }
+    if (selected >= 0) SelectRow(selected);
+}
+
+void CFMTAlarmsListCtrl::SelectRow(int index) {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() != index) continue;
+        setCurrentItem(item);
+        item->setSelected(true);
+        scrollToItem(item);
+        return;
+    }
+}
+
+void CFMTAlarmsListCtrl::ApplyColumnSettings() {
+    CRegistryInfo* s = settings();
+    if (!s) return;
+    if (s->m_bHideSeverityColumn) setColumnWidth(0, 0);
+    if (s->m_bHideClassColumn) setColumnWidth(1, 0);
+    if (s->m_bHideTimeColumn) setColumnWidth(2, 0);
+}
+
+// ------------------------------------------------------------------------------ shared view
+
+CFmtAlarmViewBase::CFmtAlarmViewBase(fmt::RowKind kind, QWidget* parent)
+    : CBaseView(parent), m_kind(kind), m_reader(this) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pList = new CFMTAlarmsListCtrl(this);
+    layout->addWidget(m_pList);
+    m_pList->ApplyColumnSettings();
+    m_pList->onColumnClicked = [this](int c) { OnColumnClicked(c); };
+    setFocusProxy(m_pList);
+    resize(640, 300);
+}
+
+CFmtAlarmViewBase::~CFmtAlarmViewBase() {
+    m_reader.Stop();
+}
+
+std::vector<int> CFmtAlarmViewBase::DisplayOrder() const {
+    return fmt::SortRows(m_rows, m_nSortMode);
+}
+
+void CFmtAlarmViewBase::SortAndFill() {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) m_rows[i].index = static_cast<int>(i);
+    m_pList->Fill(m_rows, DisplayOrder());
+}
+
+void CFmtAlarmViewBase::OnColumnClicked(int column) {
+    m_nSortMode = fmt::ColumnClickMode(m_nSortMode, column, m_kind);
+    SortAndFill();
+}
+
+std::string CFmtAlarmViewBase::ExportBytes(const std::string& extension) const {
+    std::vector<std::string> header;
+    std::string texts[10];
+    if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
+    header.assign(texts, texts + 10);
+    return fmt::ExportText(extension, header, m_rows, DisplayOrder(), m_kind);
+}
+
+bool CFmtAlarmViewBase::Export(CQelFile& file, const std::string& extension) {
+    const std::string text = ExportBytes(extension);
+    return file.Write(text.data(), text.size());
+}
+
+void CFmtAlarmViewBase::RegisterCommonCommands(const char* exportTitle) {
+    const std::string title = exportTitle;
+    onCommand(kCmdExport, [this, title] {
+        CFioExporter<CFmtAlarmViewBase> exporter(this);
+        CFioExportDialog dlg(&exporter, title, this, "Export");
+        dlg.DoModal();
+    });
+    onUpdate(kCmdExport, [this](fw::CommandUi& ui) { ui.enable(!m_rows.empty()); });
+    onCommand(kCmdAlarmHelp, [this] { OnAlarmHelp(); });
+    onUpdate(kCmdAlarmHelp, [this](fw::CommandUi& ui) {
+        int i = -1;
+        ui.enable(m_pList->GetSelectedItem(i));
+    });
+    onCommand(kCmdPrint, [this] { fw::printWithDialog(*this, this); });
+    onCommand(kCmdPreview, [this] {
+        std::unique_ptr<QPrintPreviewDialog> preview(fw::makePrintPreview(*this, this));
+        preview->exec();
+    });
+    onUpdate(kCmdPrint, [](fw::CommandUi& ui) { ui.enable(true); });
+    onUpdate(kCmdPreview, [](fw::CommandUi& ui) { ui.enable(true); });
+}
+
+void CFmtAlarmViewBase::ShowContextMenu(const QPoint& global, const std::vector<std::pair<int, const char*>>& items) {
+    std::vector<fw::MenuItem> menu;
+    for (const auto& [id, text] : items) menu.push_back(fw::MenuItem::command(id, text));
+    CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+    fw::CommandRoute route;
+    if (main) route = main->Route();
+    route.add(this);
+    const int id = fw::trackPopupMenu(menu, route, global, this);
+    if (id && !route.execute(id)) runCommand(id);
+}
+
+void CFmtAlarmViewBase::OnAlarmHelp() {
+    int index = -1;
+    if (!m_pList->GetSelectedItem(index) || index < 0 || index >= static_cast<int>(m_rows.size())) return;
+    const CFMTAlarmObjUI& row = m_rows[static_cast<std::size_t>(index)];
+    const tesk::FaultCoreLease hold = lease();
+    CQel* model = app() ? app()->GetModel() : nullptr;
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (!tesk::FaultCoreOf(hold) || !ne) return;
+    std::string type;
+    if (row.hop == 0) {
+        if (row.unit == 0)
+            ne->GetNodeType(type);
+        else
+            ne->GetFeType(row.unit, type);
+    } else if (auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM())) {
+        if (CQelFarFe* fe = fem->FindFarFe(row.hop, row.unit)) fe->GetFeTypeName(type);
+    }
+    const std::string topic =
+        fmt::AlarmHelpTopic(fw::fromQ(QCoreApplication::applicationDirPath()), type, row.faultCode);
+    // Our help pages are plain HTML beside the program: the topic's file inside "AlarmHelp".
+    std::string path = topic;
+    if (const auto at = path.find("AlarmHelp.chm::/"); at != std::string::npos)
+        path.replace(at, 16, "AlarmHelp/");
+    bool shown = false;
+    if (auto& seam = tesk::toolSeams().openDocument)
+        shown = seam(path);
+    else if (QFileInfo(fw::toQ(path)).isFile())
+        shown = QDesktopServices::openUrl(QUrl::fromLocalFile(fw::toQ(path)));
+    if (!shown)
+        fw::interaction().message("Could not open the Alarm Help information. Either the help file does not exist or "
+                                  "there is no information for this alarm.",
+                                  fw::kIconError);
+}
+
+bool CFmtAlarmViewBase::onPreparePrinting(fw::PrintInfo& info) {
+    m_print.Clear();
+    if (m_nSortMode != 6) m_print.SetOrder(DisplayOrder());
+    if (base::failed(m_print.Build(m_kind, &m_rows))) return false;
+    info.minPage = 1;
+    info.setMaxPage(m_print.PageCount());
+    return true;
+}
+
+void CFmtAlarmViewBase::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo&) {
+    dc.setMapMode(fw::MapMode::Twips);
+    dc.setWindowOrg(0, 0);
+    dc.setViewportOrg(0, 0);
+}
+
+void CFmtAlarmViewBase::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
+    CQel* model = app() ? app()->GetModel() : nullptr;
+    if (!model) return;
+    tesk::PrintNodeLinePage(dc, info, *model, m_print.GetLineCount(),
+                            [this](std::size_t i, tesk::PrintCells& cells) {
+                                return base::succeeded(m_print.GetLine(i, cells));
+                            },
+                            fmt::CFMTPf::kLinesPerPage);
+}
+
+void CFmtAlarmViewBase::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
+    m_print.Clear();
+}
+
+// ------------------------------------------------------------------------------ alarm log
+
+int CFmtCurrentAlarmsLog::AskForLogFile() {
+    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconExclamation) !=
+        fw::IdYes)
+        return HasFile() ? 0 : 7;
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Log file name";
+    r.filter = "Plain Text (*.txt)|*.txt||";
+    r.defaultExt = "txt";
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &tm);
+    r.initialPath = std::string("AlarmLog") + date;
+    const auto path = fw::interaction().fileDialog(r);
+    if (!path || CreateLogFile(*path) != 0) return 1;
+    const std::string lines[] = {"Current alarms log file", ""};
+    AppendLines(lines, 2);
+    return 0;
+}
+
+void CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {
+    const std::vector<std::string> lines = fmt::LogBlock(tesk::LocalTimeText(), rows, order);
+    AppendLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+// ------------------------------------------------------------------------------ current alarms
+
+CFMTCurrentAlarmsView::CFMTCurrentAlarmsView(QWidget* parent) : CFmtAlarmViewBase(fmt::RowKind::Current, parent) {
+    RegisterCommonCommands("Current alarms view export");
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(1000);
+    QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { OnTimerTick(); });
+    auto selected = [this](fw::CommandUi& ui, int want) {
+        int i = -1;
+        const bool has = m_pList->GetSelectedItem(i) && i >= 0 && i < static_cast<int>(m_rows.size());
+        const bool ack = has && m_rows[static_cast<std::size_t>(i)].acknowledged;
+        ui.enable(want == 0 ? has && !ack : want == 1 ? has && ack : has);
+    };
+    onCommand(kCmdMonitor, [this] { OnMonitor(); });
+    onUpdate(kCmdMonitor, [this](fw::CommandUi& ui) {
+        ui.enable(true);
+        ui.setCheck(m_bMonitoring ? 1 : 0);
+    });
+    onCommand(kCmdRefresh, [this] { OnRefresh(); });
+    onUpdate(kCmdRefresh, [](fw::CommandUi& ui) { ui.enable(true); });
+    for (int id : {kCmdAcknowledge, kBarAcknowledge}) onCommand(id, [this] { OnAcknowledge(); });
+    for (int id : {kCmdUnacknowledge, kBarUnacknowledge}) onCommand(id, [this] { OnUnacknowledge(); });
+    for (int id : {kCmdInformation, kBarInformation}) onCommand(id, [this] { OnInformation(); });
+    onCommand(kBarHelp, [this] { OnAlarmHelp(); });
+    onUpdate(kCmdAcknowledge, [selected](fw::CommandUi& ui) { selected(ui, 0); });
+    onUpdate(kCmdUnacknowledge, [selected](fw::CommandUi& ui) { selected(ui, 1); });
+    onUpdate(kCmdInformation, [selected](fw::CommandUi& ui) { selected(ui, 2); });
+    m_pList->onDoubleClicked = [this] { OnInformation(); };
+    m_pList->onRightClicked = [this](const QPoint& p) {
+        ShowContextMenu(p, {{kCmdAcknowledge, "&Acknowledge"},
+                            {kCmdUnacknowledge, "&Unackowledge"},
+                            {kCmdInformation, "&Information"},
+                            {kCmdAlarmHelp, "A&larm Help"},
+                            {kCmdFaultSettings, "&Fault Settings..."},
+                            {kCmdMonitor, "&Monitor"},
+                            {kCmdRefresh, "&Refresh"},
+                            {kCmdExport, "&Export File..."},
+                            {kCmdPrint, "&Print..."},
+                            {kCmdPreview, "Print Pre&view"}});
+    };
+    showTroubleshooting = [this](const std::string& text) {
+        CFMTTroubleshootingInfoDlg dlg(this);
+        dlg.SetText(text);
+        dlg.exec();
+    };
+}
+
+CFMTCurrentAlarmsView::~CFMTCurrentAlarmsView() {
+    OnClose();
+}
+
+void CFMTCurrentAlarmsView::OnClose() {
+    m_pTimer->stop();
+    m_reader.Stop();
+    // The core's timers stop with monitoring; the core itself stays for the connection.
+    if (m_bMonitoring)
+        if (CFMTCore* core = tesk::FaultCoreOf(lease())) core->StopMonitoring();
+    m_bMonitoring = false;
+}
+
+CFMTCurrentAlarmsChildWnd* CFMTCurrentAlarmsView::Frame() const {
+    return dynamic_cast<CFMTCurrentAlarmsChildWnd*>(GetParentFrame());
+}
+
+void CFMTCurrentAlarmsView::Status(int read, int wait) {
+    if (CFMTCurrentAlarmsChildWnd* f = Frame()) f->UpdateStatusBar(read, m_bMonitoring, m_nInterval, wait);
+}
+
+void CFMTCurrentAlarmsView::OnInitialUpdate() {
+    CRegistryInfo* s = settings();
+    m_nInterval = s ? s->m_nAlarmsRefreshRate : 60;
+    m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
+    if (m_pDoc) m_pDoc->SetTitle("Current Alarms");
+    RefreshAlarms();
+    m_bLogging = s ? s->m_bAlarmLogging : true;
+    if (s && s->m_bMonitoringOn) SetMonitoring(true);
+    m_bTitleUpdates = true;
+    Status(1, 0);
+    if (m_bLogging) m_bLogging = m_log.AskForLogFile() == 0;
+    if (s && s->m_bAlarmLogging != m_bLogging) {
+        s->m_bAlarmLogging = m_bLogging;
+        if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
+    }
+}
+
+void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
+    if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ApplyFarEndSelection();
+    const tesk::FaultCoreLease hold = lease();
+    auto read = std::make_shared<ReadResult>();
+    const bool started = m_reader.Start(
+        [hold, read] {
+            CFMTCore* core = tesk::FaultCoreOf(hold);
+            if (!core) {
+                read->noCore = true;
+                return;
+            }
+            read->result = core->ReadCurrentAlarms();
+            const std::size_t n = core->GetCurrentAlarmCount();
+            for (std::size_t i = 0; i < n; ++i) {
+                CFMTAlarmObjUI row;
+                if (base::succeeded(core->GetCurrentAlarm(row, i))) read->rows.push_back(std::move(row));
+            }
+        },
+        [this, read, done] {
+            fw::interaction().endWaitCursor();
+            if (read->noCore) {
+                if (done) done();
+                return;
+            }
+            fmt::MergeCurrentAlarms(m_rows, read->rows);
+            SortAndFill();
+            if (m_bTitleUpdates && m_pDoc) m_pDoc->SetTitle(fmt::CurrentAlarmsTitle(m_rows.size()));
+            if (done) done();
+            if (base::failed(read->result) && !m_bMessageShown) {
+                m_bMessageShown = true;
+                fw::interaction().message(
+                    "Could not read the current alarms. The network element may not be responding.", fw::kIconError);
+                m_bMessageShown = false;
+            }
+        });
+    if (started) fw::interaction().beginWaitCursor();
+}
+
+void CFMTCurrentAlarmsView::LogRows() {
+    if (!m_bLogging) return;
+    m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder());
+}
+
+void CFMTCurrentAlarmsView::OnRefresh() {
+    CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    RefreshAlarms([this] {
+        Status(1, 0);
+        LogRows();
+    });
+}
+
+void CFMTCurrentAlarmsView::SetMonitoring(bool on) {
+    CFMTCore* core = tesk::FaultCoreOf(lease());
+    CRegistryInfo* s = settings();
+    if (on) {
+        m_nInterval = s ? s->m_nAlarmsRefreshRate : 60;
+        m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
+        m_bMonitoring = true;
+        m_pTimer->start();
+        if (core) core->StartMonitoring(static_cast<unsigned>(m_nInterval), static_cast<unsigned>(m_nTimeFrame) * 3600u);
+        Status(1, m_nInterval);
+    } else {
+        m_bMonitoring = false;
+        m_pTimer->stop();
+        if (core) core->StopMonitoring();
+        Status(0, 0);
+    }
+    if (CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr) main->UpdateToolbars();
+}
+
+void CFMTCurrentAlarmsView::OnMonitor() {
+    SetMonitoring(!m_bMonitoring);
+}
+
+void CFMTCurrentAlarmsView::OnTimerTick() {
+    const tesk::FaultCoreLease hold = lease();
+    CFMTCore* core = tesk::FaultCoreOf(hold);
+    if (!core) return;
+    CRegistryInfo* s = settings();
+    if (m_bMonitoring && s &&
+        (s->m_nAlarmsRefreshRate != m_nInterval || s->m_nMonitoringTimeFrame != m_nTimeFrame)) {
+        m_nInterval = s->m_nAlarmsRefreshRate;
+        m_nTimeFrame = s->m_nMonitoringTimeFrame;
+        core->StopMonitoring();
+        core->StartMonitoring(static_cast<unsigned>(m_nInterval), static_cast<unsigned>(m_nTimeFrame) * 3600u);
+    }
+    m_nWait = core->GetMonitoringCountdown();
+    switch (core->GetRequest()) {
+        case 0: Status(0, m_nWait); break;
+        case 1:
+            // A read still running is not started twice; the request stays for the next tick.
+            if (m_reader.Busy()) break;
+            Status(0, 0);
+            RefreshAlarms([this] {
+                Status(1, m_nInterval);
+                LogRows();
+            });
+            break;
+        default: SetMonitoring(false); break;
+    }
+}
+
+void CFMTCurrentAlarmsView::OnAcknowledge() {
+    int i = -1;
+    if (!m_pList->GetSelectedItem(i) || i < 0 || i >= static_cast<int>(m_rows.size())) return;
+    CFMTAlarmObjUI& r = m_rows[static_cast<std::size_t>(i)];
+    r.acknowledged = r.icon < 4 ? 1 : 0;
+    r.icon = static_cast<std::uint8_t>(r.icon < 4 ? r.icon + 4 : r.icon - 4);
+    if (QTreeWidgetItem* item = m_pList->currentItem()) item->setIcon(0, CFMTAlarmsListCtrl::RowIcon(r.icon));
+}
+
+void CFMTCurrentAlarmsView::OnUnacknowledge() {
+    int i = -1;
+    if (!m_pList->GetSelectedItem(i) || i < 0 || i >= static_cast<int>(m_rows.size())) return;
+    CFMTAlarmObjUI& r = m_rows[static_cast<std::size_t>(i)];
+    if (!r.acknowledged) return;
+    r.acknowledged = 0;
+    r.icon = static_cast<std::uint8_t>(r.icon - 4);
+    if (QTreeWidgetItem* item = m_pList->currentItem()) {
+        item->setIcon(0, CFMTAlarmsListCtrl::RowIcon(r.icon));
+        item->setSelected(false);
+    }
+}
+
+void CFMTCurrentAlarmsView::OnInformation() {
+    int i = -1;
+    if (!m_pList->GetSelectedItem(i) || i < 0 || i >= static_cast<int>(m_rows.size())) return;
+    const tesk::FaultCoreLease hold = lease();
+    if (!tesk::FaultCoreOf(hold)) return;
+    CFMTAlarmObjUI row = m_rows[static_cast<std::size_t>(i)];
+    const int index = i;
+    if (row.textRead) {
+        showTroubleshooting(row.troubleshootingText);
+        return;
+    }
+    auto result = std::make_shared<std::pair<base::Result, CFMTAlarmObjUI>>(base::kOk, row);
+    if (m_reader.Start([hold, result] { result->first = tesk::FaultCoreOf(hold)->ReadTroubleshootingText(&result->second); },
+                       [this, result, index] {
+                           fw::interaction().endWaitCursor();
+                           if (result->first == fmt::kNoText) {
+                               fw::interaction().message(
+                                   "There was no troubleshooting information for this alarm\n or the alarm has been "
+                                   "cancelled. Try to refresh the current alarms view.",
+                                   fw::kIconInformation);
+                               return;
+                           }
+                           if (base::failed(result->first)) {
+                               fw::interaction().message("Could not read the alarm troubleshooting information.",
+                                                         fw::kIconError);
+                               return;
+                           }
+                           std::string text = result->second.troubleshootingText;
+                           // The row may have gone with a refresh meanwhile: store only into the same alarm.
+                           if (index < static_cast<int>(m_rows.size()) &&
+                               m_rows[static_cast<std::size_t>(index)].faultCode == result->second.faultCode &&
+                               m_rows[static_cast<std::size_t>(index)].time == result->second.time) {
+                               m_rows[static_cast<std::size_t>(index)].troubleshootingText = text;
+                               m_rows[static_cast<std::size_t>(index)].textRead = 1;
+                           }
+                           showTroubleshooting(text);
+                       }))
+        fw::interaction().beginWaitCursor();
+}
+
+void CFMTCurrentAlarmsView::OnLoggingSwitch() {
+    CRegistryInfo* s = settings();
+    if (s && s->m_bAlarmLogging)
+        m_bLogging = m_log.AskForLogFile() == 0;
+    else
+        m_bLogging = false;
+    if (s && s->m_bAlarmLogging != m_bLogging) {
+        s->m_bAlarmLogging = m_bLogging;
+        if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
+    }
+}
+
+// ------------------------------------------------------------------------------ alarm history
+
+CFMTAlarmHistoryView::CFMTAlarmHistoryView(QWidget* parent) : CFmtAlarmViewBase(fmt::RowKind::History, parent) {
+    RegisterCommonCommands("Alarm history view export");
+    onCommand(kCmdRefresh, [this] { OnRefresh(); });
+    onUpdate(kCmdRefresh, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(kBarHistoryHelp, [this] { OnAlarmHelp(); });
+    onCommand(kBarClearHistory, [this] { OnClearHistory(); });
+    onUpdate(kBarClearHistory, [this](fw::CommandUi& ui) { ui.enable(CanClear()); });
+    m_pList->onRightClicked = [this](const QPoint& p) {
+        ShowContextMenu(p, {{kCmdAlarmHelp, "A&larm Help"},
+                            {kCmdRefresh, "&Refresh"},
+                            {kCmdExport, "&Export File..."},
+                            {kCmdPrint, "&Print..."},
+                            {kCmdPreview, "Print Pre&view"}});
+    };
+}
+
+CFMTAlarmHistoryView::~CFMTAlarmHistoryView() {
+    OnClose();
+}
+
+void CFMTAlarmHistoryView::OnClose() {
+    m_reader.Stop();
+    if (m_bClosed) return;
+    m_bClosed = true;
+    m_rows.clear();
+    if (CFMTCore* core = tesk::FaultCoreOf(lease())) core->ClearAlarmList(1);
+}
+
+bool CFMTAlarmHistoryView::CanClear() const {
+    CFMTCore* core = tesk::FaultCoreOf(lease());
+    return core && core->CanClearAlarmHistory();
+}
+
+void CFMTAlarmHistoryView::OnInitialUpdate() {
+    if (m_pDoc) m_pDoc->SetTitle("Alarm History");
+    m_bInitDone = false;
+    RefreshHistory([this] {
+        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame())) f->UpdateReadTime();
+        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame()); f && f->Bar())
+            if (QWidget* b = f->Bar()->Control(kBarClearHistory)) b->setEnabled(CanClear());
+    });
+}
+
+void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
+    if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame()); f && f->Bar())
+        f->Bar()->ApplyFarEndSelection();
+    const tesk::FaultCoreLease hold = lease();
+    auto read = std::make_shared<ReadResult>();
+    const bool init = !m_bInitDone;
+    m_bInitDone = true;
+    const bool started = m_reader.Start(
+        [hold, read, init] {
+            CFMTCore* core = tesk::FaultCoreOf(hold);
+            if (!core) {
+                read->noCore = true;
+                return;
+            }
+            if (init) core->Init();
+            read->result = core->ReadAlarmHistory();
+            const std::size_t n = core->GetHistoryAlarmCount();
+            for (std::size_t i = 0; i < n; ++i) {
+                CFMTAlarmObjUI row;
+                if (base::succeeded(core->GetHistoryAlarm(row, i))) read->rows.push_back(std::move(row));
+            }
+        },
+        [this, read, done] {
+            fw::interaction().endWaitCursor();
+            if (!read->noCore) {
+                m_rows = read->rows;
+                for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
+                SortAndFill();
+                if (m_pDoc) m_pDoc->SetTitle(fmt::HistoryTitle(m_rows.size()));
+            }
+            if (done) done();
+            if (base::failed(read->result))
+                fw::interaction().message(
+                    "Could not read the alarm history. The network element may not be responding.", fw::kIconError);
+        });
+    if (started) fw::interaction().beginWaitCursor();
+}
+
+void CFMTAlarmHistoryView::OnRefresh() {
+    CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    RefreshHistory([this] {
+        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame())) f->UpdateReadTime();
+    });
+}
+
+void CFMTAlarmHistoryView::OnClearHistory() {
+    if (fw::interaction().message("This will clear the alarm history from each supported node in the network "
+                                  "element.\n\nDo you want to continue?",
+                                  fw::kYesNo | fw::kIconExclamation) != fw::IdYes)
+        return;
+    const tesk::FaultCoreLease hold = lease();
+    if (!tesk::FaultCoreOf(hold)) return;
+    auto result = std::make_shared<base::Result>(base::kOk);
+    if (m_reader.Start([hold, result] { *result = tesk::FaultCoreOf(hold)->ClearAlarmHistory(); },
+                       [this, hold, result] {
+                           fw::interaction().endWaitCursor();
+                           if (*result != base::kOk) {
+                               fw::interaction().message("Clearing History Level Alarms Failed!", fw::kIconInformation);
+                               return;
+                           }
+                           tesk::FaultCoreOf(hold)->ClearAlarmList(1);
+                           OnRefresh();
+                       }))
+        fw::interaction().beginWaitCursor();
+}
+
+// ------------------------------------------------------------------------------ frames
+
+CFMTCurrentAlarmsChildWnd::CFMTCurrentAlarmsChildWnd() {
+    m_pStatus = new QStatusBar;
+    for (int i = 0; i < 4; ++i) {
+        m_panes[i] = new QLabel;
+        m_pStatus->addWidget(m_panes[i]);
+    }
+    m_panes[0]->setFixedWidth(0);
+    m_pStatus->setSizeGripEnabled(false);
+    m_pPort = new fw::MessagePort(this);
+    m_pPort->on(tesk::msgAlarmLoggingEnabled, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        if (auto* v = dynamic_cast<CFMTCurrentAlarmsView*>(GetView())) v->OnLoggingSwitch();
+        return 0;
+    });
+    resize(900, 420);
+}
+
+void CFMTCurrentAlarmsChildWnd::SetView(QWidget* view) {
+    CBaseFrame::SetView(view);
+    CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(0));
+    if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+}
+
+void CFMTCurrentAlarmsChildWnd::UpdateStatusBar(int read, int monitoring, int rate, int wait) {
+    if (read) m_panes[1]->setText(QString::fromLatin1(("Read  " + tesk::LocalTimeText()).c_str()));
+    m_panes[2]->setText(QStringLiteral("Interval %1 secs").arg(rate));
+    m_panes[3]->setText(monitoring ? QStringLiteral("Wait %1 secs").arg(wait) : QStringLiteral("Monitoring is OFF"));
+    if (monitoring && wait == 0) repaint();
+}
+
+QString CFMTCurrentAlarmsChildWnd::PaneText(int pane) const {
+    return pane >= 0 && pane < 4 ? m_panes[pane]->text() : QString();
+}
+
+CFMTAlarmHistoryChildWnd::CFMTAlarmHistoryChildWnd() {
+    m_pStatus = new QStatusBar;
+    auto* first = new QLabel;
+    first->setFixedWidth(0);
+    m_pStatus->addWidget(first);
+    m_pRead = new QLabel;
+    m_pStatus->addWidget(m_pRead);
+    m_pStatus->setSizeGripEnabled(false);
+    resize(900, 420);
+}
+
+void CFMTAlarmHistoryChildWnd::SetView(QWidget* view) {
+    CBaseFrame::SetView(view);
+    CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(1));
+    if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+}
+
+void CFMTAlarmHistoryChildWnd::UpdateReadTime() {
+    m_pRead->setText(QString::fromLatin1(("Read  " + tesk::LocalTimeText()).c_str()));
+}
+
+QString CFMTAlarmHistoryChildWnd::PaneText() const {
+    return m_pRead->text();
+}
+
+CFMTTroubleshootingInfoDlg::CFMTTroubleshootingInfoDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Troubleshooting information");
+    auto* layout = new QVBoxLayout(this);
+    m_pText = new QTextEdit(this);
+    m_pText->setReadOnly(true);
+    layout->addWidget(m_pText);
+    auto* close = new QPushButton("Close", this);
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    resize(420, 260);
+}
+
+void CFMTTroubleshootingInfoDlg::SetText(const std::string& text) {
+    m_pText->setPlainText(latin1(text));
+}
+
+// ------------------------------------------------------------------------------ installation
+
+namespace {
+
+// Closing the document closes the view's work at once, not when the widget is finally deleted.
+class CFmtAlarmDoc : public CapwDocument {
+public:
+    void OnCloseDocument() override {
+        if (auto* v = dynamic_cast<CFMTCurrentAlarmsView*>(GetFirstView())) v->OnClose();
+        if (auto* v = dynamic_cast<CFMTAlarmHistoryView*>(GetFirstView())) v->OnClose();
+        CapwDocument::OnCloseDocument();
+    }
+};
+
+}  // namespace
+
+void tesk::installAlarmWindows() {
+    shellSeams().cores[static_cast<std::size_t>(CoreKind::Fault)] = [](CTeskApp& a) -> std::unique_ptr<ShellCore> {
+        return std::make_unique<CFmtShellCore>(a);
+    };
+    WindowClasses& current = shellSeams().windows[2];
+    current.document = [] { return std::make_unique<CFmtAlarmDoc>(); };
+    current.frame = [] { return new CFMTCurrentAlarmsChildWnd; };
+    current.view = [](CapwDocument& doc) -> QWidget* {
+        auto* view = new CFMTCurrentAlarmsView;
+        view->m_pDoc = &doc;
+        QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
+        return view;
+    };
+    WindowClasses& history = shellSeams().windows[3];
+    history.document = [] { return std::make_unique<CFmtAlarmDoc>(); };
+    history.frame = [] { return new CFMTAlarmHistoryChildWnd; };
+    history.view = [](CapwDocument& doc) -> QWidget* {
+        auto* view = new CFMTAlarmHistoryView;
+        view->m_pDoc = &doc;
+        QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
+        return view;
+    };
+    ToolSeams& tools = toolSeams();
+    tools.canClearAlarmHistory = [] {
+        CFMTCore* core = FaultCoreOf(lease());
+        return core && core->CanClearAlarmHistory();
+    };
+    tools.clearAlarmHistory = [] {
+        const FaultCoreLease hold = lease();
+        CFMTCore* core = FaultCoreOf(hold);
+        if (!core) return 1;
+        long r = 0;
+        // The node is asked on the progress worker; the window stays alive meanwhile.
+        CCallActor actor([core, &r] {
+            r = core->ClearAlarmHistory();
+            return 0L;
+        });
+        CPrgs prgs(true, app() ? app()->GetMainFrame() : nullptr);
+        prgs.SetActor(&actor);
+        prgs.Send();
+        return r != 0 ? 1 : 0;
+    };
+}

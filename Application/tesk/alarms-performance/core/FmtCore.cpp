@@ -1,0 +1,483 @@
+#include "alarms-performance/core/FmtCore.h"
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/VersionDB.h"
+#include "alarms-performance/core/FmtResults.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFem.h"
+#include "ovra/OvraResults.h"
+
+namespace {
+
+CQelFem* femOf(CQel* model) {
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    return ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+}
+
+bool isNodeRefusal(base::Result r) {
+    return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ far-end record
+
+void CFarEndInfo::SetUnits(const std::vector<int>& numbers) {
+    m_unitCount = 0;
+    for (int n : numbers) {
+        if (m_unitCount >= static_cast<int>(m_units.size())) break;
+        m_units[static_cast<std::size_t>(m_unitCount++)] = {n, 0};
+    }
+}
+
+std::vector<std::pair<int, std::uint8_t>> CFarEndInfo::GetUnits() const {
+    return {m_units.begin(), m_units.begin() + m_unitCount};
+}
+
+void CFarEndInfo::SetStatus(const std::uint8_t* status, std::size_t length) {
+    for (int i = 0; i < m_unitCount; ++i) {
+        auto& u = m_units[static_cast<std::size_t>(i)];
+        if (u.first >= 0 && static_cast<std::size_t>(u.first) < length) u.second = status[u.first];
+    }
+}
+
+// ------------------------------------------------------------------------------ core
+
+CFMTCore::CFMTCore(FmtCoreEnv& env) : m_env(env) {
+    m_command.SetLinkSource([this] { return m_env.Link(); });
+}
+
+CFMTCore::~CFMTCore() {
+    StopMonitoring();
+}
+
+int CFMTCore::DecodeStatusByte(std::uint8_t b) {
+    if (b & 0x01) return 1;
+    if (b & 0x02) return 3;
+    return 0;
+}
+
+base::Result CFMTCore::Init() {
+    m_db.SetCommand(&m_command);
+    base::Result r = DetectFarEnds();
+    if (base::failed(r)) return r;
+    r = ReadFarEndUnits();
+    if (base::failed(r)) return r;
+    return ReadStatus();
+}
+
+// ------------------------------------------------------------------------------ timers
+
+base::Result CFMTCore::StartMonitoring(unsigned interval, unsigned timeFrame) {
+    FmtTimers* timers = m_env.Timers();
+    if (!timers) return fmt::kFail;
+    StopMonitoring();
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    m_readTimer = timers->Register(interval, this);
+    m_frameTimer = timers->Register(timeFrame, this);
+    m_request = 0;
+    return base::kOk;
+}
+
+base::Result CFMTCore::StopMonitoring() {
+    FmtTimers* timers = m_env.Timers();
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (timers) {
+        if (m_readTimer) timers->Unregister(m_readTimer);
+        if (m_frameTimer) timers->Unregister(m_frameTimer);
+    }
+    m_readTimer = m_frameTimer = 0;
+    m_request = 2;
+    return base::kOk;
+}
+
+void CFMTCore::OnTimer(unsigned id) {
+    // The timer thread only stores the request; the window acts on it.
+    // A read due after the time frame ran out does not start monitoring again.
+    int due = 0;
+    if (id != 0 && id == m_readTimer) m_request.compare_exchange_strong(due, 1);
+    if (id != 0 && id == m_frameTimer) m_request = 2;
+}
+
+int CFMTCore::GetMonitoringCountdown() {
+    FmtTimers* timers = m_env.Timers();
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return timers && m_readTimer ? timers->GetCountdown(m_readTimer) : 0;
+}
+
+// ------------------------------------------------------------------------------ status
+
+bool CFMTCore::IsFarEndManagementOn() {
+    if (CQelFem* fem = femOf(m_env.Model())) m_femOn = fem->IsFEMEnabled() ? 1 : 0;
+    return m_femOn != 0;
+}
+
+base::Result CFMTCore::DetectFarEnds() {
+    CQel* model = m_env.Model();
+    if (!model) return fmt::kFail;
+    CQelFem* fem = femOf(model);
+    if (!fem || !IsFarEndManagementOn()) return base::kOk;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    for (int i = 0; i < kFarEnds; ++i) {
+        m_farEnds[static_cast<std::size_t>(i)].SetHop(i + 1);
+        if (fem->GetFarNode(i + 1))
+            m_farEnds[static_cast<std::size_t>(i)].SetPresent();
+        else
+            m_farEnds[static_cast<std::size_t>(i)].ClearPresent();
+    }
+    return base::kOk;
+}
+
+base::Result CFMTCore::ReadFarEndUnits() {
+    CQel* model = m_env.Model();
+    if (!model) return fmt::kFail;
+    CQelFem* fem = femOf(model);
+    if (!fem) return base::kOk;
+    for (int i = 0; i < kFarEnds; ++i) {
+        CFarEndInfo& info = m_farEnds[static_cast<std::size_t>(i)];
+        CQelFarNode* far = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            if (!info.GetPresent()) continue;
+            far = fem->GetFarNode(info.GetHop());
+        }
+        if (!far) continue;
+        unsigned options = 0;
+        far->GetQueryFEConfigurationOptions(1, options);
+        int count = 0;
+        if (far->QueryFEConfiguration(options, nullptr, &count) < 0 || count <= 0) continue;
+        std::vector<FE_DATA> records(static_cast<std::size_t>(count));
+        if (far->QueryFEConfiguration(options, records.data(), &count) < 0) continue;
+        std::vector<int> numbers;
+        for (int k = 0; k < count && k < static_cast<int>(records.size()); ++k)
+            numbers.push_back(static_cast<int>(records[static_cast<std::size_t>(k)].fe));
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        info.SetUnits(numbers);
+    }
+    return base::kOk;
+}
+
+bool CFMTCore::IsFarEndPresent(int index) const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return index >= 0 && index < kFarEnds && m_farEnds[static_cast<std::size_t>(index)].GetPresent();
+}
+
+bool CFMTCore::IsFarEndSelected(int index) const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return index >= 0 && index < kFarEnds && m_farEnds[static_cast<std::size_t>(index)].GetSelected();
+}
+
+void CFMTCore::SetFarEndSelected(int index, int flag) {
+    if (index < 0 || index >= kFarEnds) return;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (flag == 1)
+        m_farEnds[static_cast<std::size_t>(index)].SetSelected();
+    else
+        m_farEnds[static_cast<std::size_t>(index)].ClearSelected();
+}
+
+base::Result CFMTCore::ReadStatus() {
+    std::vector<std::uint8_t> near;
+    bool ok = false;
+    return ReadStatusInto(near, ok);
+}
+
+base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk) {
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_statusValid = 0;
+    }
+    base::Result r = m_command.ReadUnitStatus(near);
+    nearOk = r == base::kOk;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (nearOk) {
+            m_unitCount = static_cast<int>(near.size());
+            std::copy(near.begin(), near.end(), m_status.begin());
+            m_statusValid = 1;
+        }
+    }
+    if (!m_femOn) return r;
+    for (int i = 0; i < kFarEnds; ++i) {
+        int hop = 0;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            if (!m_farEnds[static_cast<std::size_t>(i)].GetPresent()) continue;
+            hop = m_farEnds[static_cast<std::size_t>(i)].GetHop();
+        }
+        std::vector<std::uint8_t> far;
+        r = m_command.ReadFarEndStatus(far, hop);
+        if (r == base::kOk) {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            m_farEnds[static_cast<std::size_t>(i)].SetStatus(far.data(), far.size());
+        }
+    }
+    return r;
+}
+
+base::Result CFMTCore::ReadFaultStatus() {
+    CQel* model = m_env.Model();
+    std::vector<std::uint8_t> near;
+    base::Result result = m_command.ReadUnitStatus(near);
+    const bool nearOk = result == base::kOk;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (nearOk) {
+            m_unitCount = static_cast<int>(near.size());
+            std::copy(near.begin(), near.end(), m_status.begin());
+        }
+        m_statusValid = nearOk ? 1 : 0;
+    }
+    if (!model) return result;
+    model->flushDeathRow();
+    if (nearOk) {
+        for (std::size_t i = 0; i < near.size(); ++i) {
+            const int unit = static_cast<int>(i);
+            if (near[i] == 0xC0) {
+                model->setFeDead(unit, 0);
+                continue;
+            }
+            const long w = model->SetFmtFaultStatus(static_cast<unsigned>(i), DecodeStatusByte(near[i]));
+            if (w < 0) return static_cast<base::Result>(w);
+        }
+        for (int unit = static_cast<int>(near.size()); unit < kMaxUnits; ++unit) model->setFeDead(unit, 0);
+    }
+    CQelFem* fem = femOf(model);
+    if (!IsFarEndManagementOn() || !fem) return result;
+    for (int i = 0; i < kFarEnds; ++i) {
+        int hop = 0;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            if (!m_farEnds[static_cast<std::size_t>(i)].GetPresent()) continue;
+            hop = m_farEnds[static_cast<std::size_t>(i)].GetHop();
+        }
+        if (!fem->GetFarNode(hop)) continue;
+        std::vector<std::uint8_t> far;
+        result = m_command.ReadFarEndStatus(far, hop);
+        if (result != base::kOk) continue;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            m_farEnds[static_cast<std::size_t>(i)].SetStatus(far.data(), far.size());
+        }
+        for (std::size_t u = 0; u < far.size(); ++u) {
+            const int unit = static_cast<int>(u);
+            if (far[u] == 0xC0) {
+                model->setFeDead(unit, hop);
+                continue;
+            }
+            const long w = model->SetFarendFaultStatus(hop, unit, DecodeStatusByte(far[u]));
+            if (w < 0) result = static_cast<base::Result>(w);
+        }
+        for (int unit = static_cast<int>(far.size()); unit < kMaxUnits; ++unit) model->setFeDead(unit, hop);
+    }
+    return result;
+}
+
+int CFMTCore::GetUnitCount() const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return m_unitCount;
+}
+
+std::vector<std::uint8_t> CFMTCore::GetStatusBytes() const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return {m_status.begin(), m_status.begin() + m_unitCount};
+}
+
+std::uint64_t CFMTCore::GetHistorySince() const {
+    std::lock_guard<std::recursive_mutex> g(m_dbLock);
+    return m_historySince;
+}
+
+// ------------------------------------------------------------------------------ alarms
+
+base::Result CFMTCore::ResolveNames(int list) {
+    if (m_names) return m_db.ResolveNames(list, *m_names);
+    FmtModelNames names(m_env.Model(), m_env.OvraLink());
+    return m_db.ResolveNames(list, names);
+}
+
+base::Result CFMTCore::ReadCurrentAlarms() {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    base::Result r = ReadStatus();
+    m_db.ClearList(0);
+    bool error = false;
+    const std::vector<std::uint8_t> status = GetStatusBytes();
+    FmtBytes payload;
+    for (std::size_t i = 0; i < status.size(); ++i) {
+        if (IsStatusSkipped(status[i])) continue;
+        if (base::failed(m_command.ReadCurrentAlarms(static_cast<int>(i), payload))) {
+            error = true;
+            continue;
+        }
+        for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)
+            m_db.AddAlarm(0, static_cast<int>(i), payload.data() + k, 0);
+    }
+    if (m_femOn) {
+        std::vector<std::pair<int, std::vector<std::pair<int, std::uint8_t>>>> farEnds;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            for (const CFarEndInfo& f : m_farEnds)
+                if (f.GetSelected() && f.GetPresent()) farEnds.push_back({f.GetHop(), f.GetUnits()});
+        }
+        for (const auto& [hop, units] : farEnds) {
+            for (const auto& [unit, byte] : units) {
+                if (IsStatusSkipped(byte)) continue;
+                if (base::failed(m_command.ReadFarCurrentAlarms(hop, unit, payload))) {
+                    error = true;
+                    continue;
+                }
+                for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)
+                    m_db.AddAlarm(0, unit, payload.data() + k, hop);
+            }
+        }
+    }
+    if (m_db.GetCurrentCount() > 0) {
+        // A literal that cannot be read shows its fallback text; it does not fail the read, or a
+        // monitoring window would read again every second for as long as the node refuses it.
+        ResolveNames(0);
+        m_db.SetSecondsCurrent();
+    }
+    r = base::kOk;
+    m_request = 0;
+    if (error) r = fmt::kFail;
+    return r;
+}
+
+base::Result CFMTCore::ReadAlarmHistory() {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    ReadStatus();
+    const std::vector<std::uint8_t> status = GetStatusBytes();
+    const int count = static_cast<int>(status.size());
+    if (count != m_prevUnitCount) {
+        m_prevUnitCount = count;
+        m_db.ClearList(1);
+        m_historySince = 0;
+    }
+    std::uint64_t nodeTime = 0;
+    const base::Result t = m_command.ReadNodeTime(nodeTime);
+    if (base::failed(t)) return t;
+    bool error = false;
+    bool added = false;
+    FmtBytes payload;
+    for (int i = 0; i < count; ++i) {
+        if (status[static_cast<std::size_t>(i)] == 0xC0) continue;
+        for (int first = 0;; first += kHistoryPage) {
+            if (base::failed(m_command.ReadHistoryPage(i, payload, first, kHistoryPage, m_historySince))) {
+                error = true;
+                break;
+            }
+            if (payload.size() < kFmtRecordSize) break;
+            for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize) {
+                m_db.AddAlarm(1, i, payload.data() + k, 0);
+                added = true;
+            }
+            if (payload.size() < kHistoryPage * kFmtRecordSize) break;
+        }
+    }
+    if (added) m_db.SetSecondsHistory();
+    // Entries whose literal failed keep their fallback and are tried again at the next read.
+    ResolveNames(1);
+    m_historySince = nodeTime;
+    return error ? fmt::kFail : base::kOk;
+}
+
+base::Result CFMTCore::ClearAlarmList(int list) {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    const base::Result r = m_db.ClearList(list);
+    if (list == 1) m_historySince = 0;
+    return r;
+}
+
+std::size_t CFMTCore::GetCurrentAlarmCount() const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_db.GetCurrentCount();
+}
+
+base::Result CFMTCore::GetCurrentAlarm(CFMTAlarmObjUI& row, std::size_t index) const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_db.CopyCurrent(row, index);
+}
+
+std::size_t CFMTCore::GetHistoryAlarmCount() const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_db.GetHistoryCount();
+}
+
+base::Result CFMTCore::GetHistoryAlarm(CFMTAlarmObjUI& row, std::size_t index) const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_db.CopyHistory(row, index);
+}
+
+base::Result CFMTCore::ReadTroubleshootingText(CFMTAlarmObjUI* row) {
+    if (!row) return base::kOk;
+    std::string text;
+    const base::Result r =
+        row->farEnd ? m_command.ReadFarTroubleshootingText(row->hop, row->unit, row->faultCode, row->subBlock, text)
+                    : m_command.ReadTroubleshootingText(row->unit, row->faultCode, row->subBlock, text);
+    if (base::succeeded(r)) row->troubleshootingText = text;
+    return r;
+}
+
+// ------------------------------------------------------------------------------ history clearing
+
+bool CFMTCore::CanClearUnitHistory(unsigned unit) {
+    if (m_unitClearRule) return m_unitClearRule(unit);
+    CQel* model = m_env.Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+    if (!fe) return false;
+    CVersionDB db;
+    auto feature = [&](unsigned list, unsigned number) { return db.GetCompatibilityStatus(list, number, model); };
+    const int type = fe->IsA();
+    if (type == 1) return feature(80, unit);
+    if (type >= 5 && type <= 10) {
+        CQelFe* parent = fe->GetParentFe();
+        return parent && feature(80, parent->GetFeNumber());
+    }
+    if (type == 2 || type == 3) return feature(81, unit);
+    if (type == 4) return feature(82, unit);
+    return unit == 0 && feature(80, unit);
+}
+
+bool CFMTCore::CanClearAlarmHistory() {
+    CQel* model = m_env.Model();
+    if (!model) return false;
+    int count = 0;
+    if (model->QueryFEConfiguration(nullptr, &count) < 0 || count <= 0) return false;
+    std::vector<FE_DATA> records(static_cast<std::size_t>(count));
+    if (model->QueryFEConfiguration(records.data(), &count) < 0) return false;
+    for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
+        if (CanClearUnitHistory(records[static_cast<std::size_t>(i)].fe)) return true;
+    return false;
+}
+
+base::Result CFMTCore::ClearAlarmHistory() {
+    CQel* model = m_env.Model();
+    if (!model) return fmt::kFail;
+    int count = 0;
+    long q = model->QueryFEConfiguration(nullptr, &count);
+    if (q < 0) return static_cast<base::Result>(q);
+    std::vector<FE_DATA> records(static_cast<std::size_t>(std::max(count, 0)));
+    q = model->QueryFEConfiguration(records.data(), &count);
+    if (q < 0) return static_cast<base::Result>(q);
+    static const std::string kClear = "k:6,200,13,1";
+    base::Result result = base::kOk;
+    for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i) {
+        const unsigned unit = records[static_cast<std::size_t>(i)].fe;
+        if (!CanClearUnitHistory(unit)) continue;
+        FmtLink* link = m_env.Link();
+        if (!link) {
+            result = fmt::kNoLink;
+            continue;
+        }
+        std::vector<std::uint8_t> reply(4096, 0);
+        int length = 4095;
+        const base::Result r = link->SendMenuCommand(static_cast<int>(unit),
+                                                     reinterpret_cast<const std::uint8_t*>(kClear.data()),
+                                                     static_cast<int>(kClear.size()), reply.data(), &length, 1);
+        if (base::failed(r) || isNodeRefusal(r)) result = r;
+    }
+    return result;
+}

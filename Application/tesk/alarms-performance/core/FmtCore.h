@@ -1,0 +1,149 @@
+// The fault-management engine of a connected node: unit fault status for the equipment view, the
+// current alarms and the alarm history, the monitoring timers, troubleshooting texts and clearing
+// of the node's alarm history.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "alarms-performance/core/FmtAlarmDB.h"
+#include "alarms-performance/core/FmtCommand.h"
+#include "alarms-performance/core/FmtRows.h"
+
+class CQel;
+class COvraCore;
+
+// The timer service as the core uses it (one-second countdowns, reloaded by the service).
+class FmtTimerClient {
+public:
+    virtual ~FmtTimerClient() = default;
+    virtual void OnTimer(unsigned id) = 0;
+};
+class FmtTimers {
+public:
+    virtual ~FmtTimers() = default;
+    virtual unsigned Register(unsigned seconds, FmtTimerClient* client) = 0;  // 0: failed
+    virtual void Unregister(unsigned id) = 0;
+    virtual int GetCountdown(unsigned id) = 0;
+};
+
+// What the core reaches through the application; asked anew at every use.
+class FmtCoreEnv {
+public:
+    virtual ~FmtCoreEnv() = default;
+    virtual CQel* Model() = 0;
+    virtual FmtLink* Link() = 0;          // null: no connection object
+    virtual COvraCore* OvraLink() = 0;    // for the model's own name reads; may be null
+    virtual FmtTimers* Timers() = 0;      // may be null
+};
+
+class CFarEndInfo {
+public:
+    virtual ~CFarEndInfo() = default;
+    void SetPresent() { m_present = 1; }
+    void ClearPresent() { m_present = 0; }
+    void SetSelected() { m_selected = 1; }
+    void ClearSelected() { m_selected = 0; }
+    bool GetPresent() const { return m_present != 0; }
+    bool GetSelected() const { return m_selected != 0; }
+    void SetHop(int hop) { m_hop = hop; }
+    int GetHop() const { return m_hop; }
+    void SetUnits(const std::vector<int>& numbers);
+    std::vector<std::pair<int, std::uint8_t>> GetUnits() const;
+    void SetStatus(const std::uint8_t* status, std::size_t length);
+
+private:
+    std::uint8_t m_present = 0;
+    std::uint8_t m_selected = 0;
+    std::array<std::pair<int, std::uint8_t>, 10> m_units{};
+    int m_unitCount = 0;
+    int m_hop = 0;
+};
+
+class CFMTCore : public FmtTimerClient {
+public:
+    static constexpr int kMaxUnits = 50;
+    static constexpr int kFarEnds = 3;
+    static constexpr int kHistoryPage = 70;
+
+    explicit CFMTCore(FmtCoreEnv& env);
+    ~CFMTCore() override;
+    CFMTCore(const CFMTCore&) = delete;
+    CFMTCore& operator=(const CFMTCore&) = delete;
+
+    base::Result Init();
+    base::Result Close() { return base::kOk; }
+
+    static int DecodeStatusByte(std::uint8_t b);
+    static bool IsStatusSkipped(std::uint8_t b) { return b == 0 || b == 0xC0; }
+
+    // Monitoring timers.
+    base::Result StartMonitoring(unsigned interval, unsigned timeFrame);
+    base::Result StopMonitoring();
+    void OnTimer(unsigned id) override;
+    int GetMonitoringCountdown();
+    int GetRequest() const { return m_request.load(); }
+
+    base::Result ReadStatus();
+    base::Result ReadFaultStatus();
+    base::Result ReadCurrentAlarms();
+    base::Result ReadAlarmHistory();
+    base::Result ClearAlarmList(int list);
+    std::size_t GetCurrentAlarmCount() const;
+    base::Result GetCurrentAlarm(CFMTAlarmObjUI& row, std::size_t index) const;
+    std::size_t GetHistoryAlarmCount() const;
+    base::Result GetHistoryAlarm(CFMTAlarmObjUI& row, std::size_t index) const;
+    base::Result ReadTroubleshootingText(CFMTAlarmObjUI* row);
+
+    bool IsFarEndManagementOn();
+    base::Result DetectFarEnds();
+    base::Result ReadFarEndUnits();
+    bool IsFarEndPresent(int index) const;
+    bool IsFarEndSelected(int index) const;
+    void SetFarEndSelected(int index, int flag);
+
+    bool CanClearAlarmHistory();
+    base::Result ClearAlarmHistory();
+    bool CanClearUnitHistory(unsigned unit);
+    // Tests (and nodes without a version database) give the per-unit rule directly.
+    void SetUnitClearRule(std::function<bool(unsigned unit)> rule) { m_unitClearRule = std::move(rule); }
+    // Names for the alarm lists; by default the model's.
+    void SetNames(FmtNames* names) { m_names = names; }
+
+    // Snapshots for tests and the windows.
+    int GetUnitCount() const;
+    std::vector<std::uint8_t> GetStatusBytes() const;
+    std::uint64_t GetHistorySince() const;
+    CFMTDravoFenkCommand& Command() { return m_command; }
+    CFMTAlarmDB& Database() { return m_db; }
+
+private:
+    base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk);
+    base::Result ResolveNames(int list);
+
+    FmtCoreEnv& m_env;
+    // Guards the status bytes and far-end records, which the status poller and the windows'
+    // readers refresh from their own threads.
+    mutable std::recursive_mutex m_lock;
+    int m_unitCount = 0;
+    int m_prevUnitCount = 0;
+    std::array<std::uint8_t, kMaxUnits> m_status{};
+    // Held across each use of the alarm database (reads run on workers, rows are copied on the UI).
+    mutable std::recursive_mutex m_dbLock;
+    std::uint64_t m_historySince = 0;
+    // Read by the timer service's thread.
+    std::atomic<unsigned> m_readTimer{0};
+    std::atomic<unsigned> m_frameTimer{0};
+    int m_statusValid = 0;
+    std::atomic<int> m_request{2};
+    CFMTAlarmDB m_db;
+    CFMTDravoFenkCommand m_command;
+    std::array<CFarEndInfo, kFarEnds> m_farEnds;
+    std::atomic<std::uint8_t> m_femOn{0};  // asked from the side bar and the readers alike
+    std::function<bool(unsigned)> m_unitClearRule;
+    FmtNames* m_names = nullptr;
+};

@@ -1,0 +1,252 @@
+#include "alarms-performance/core/FmtRows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "alarms-performance/core/FmtResults.h"
+#include "base/TableExport.h"
+
+namespace fmt {
+
+namespace {
+
+const char* const kStars61 = "*************************************************************";
+
+}  // namespace
+
+void SetSeverityTexts(CFMTAlarmObjUI& row, RowKind kind) {
+    static const char* const kClass[] = {"A", "B", "C", "W"};
+    static const char* const kSeverity[] = {"Critical", "Major", "Minor", "Warning"};
+    static const int kIcon[] = {0, 2, 1, 3};
+    row.classText.clear();
+    row.severityText.clear();
+    int base = 0;
+    bool first = true;
+    for (int bit = 0; bit < 4; ++bit) {
+        if (!(row.flags & (1 << bit))) continue;
+        row.classText += kClass[bit];
+        if (first) {
+            row.severityText = kSeverity[bit];
+            base = kIcon[bit];
+            first = false;
+        }
+    }
+    if (row.flags & 0x10) row.severityText += " Disturbance";
+    int icon = base;
+    if (kind == RowKind::Current && row.acknowledged) icon += 4;
+    if (kind == RowKind::History && !(row.flags & 0x80)) icon += 8;
+    row.icon = static_cast<std::uint8_t>(icon);
+}
+
+int SeverityRank(const CFMTAlarmObjUI& row) {
+    if (row.flags & 0x01) return 4;
+    if (row.flags & 0x02) return 3;
+    if (row.flags & 0x04) return 2;
+    if (row.flags & 0x08) return 1;
+    return 0;
+}
+
+std::string PrintedSeverity(const CFMTAlarmObjUI& row, RowKind kind) {
+    if (kind == RowKind::History && !(row.flags & 0x80)) return row.severityText + " (C)";
+    return row.severityText;
+}
+
+std::string FormatNodeTime(std::uint32_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[128];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%H:%M:%S %d-%m-%Y", &tm);
+    return std::string(buf, n);
+}
+
+std::vector<int> SortRows(const std::vector<CFMTAlarmObjUI>& rows, int mode) {
+    std::vector<int> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = static_cast<int>(i);
+    auto newer = [&](int a, int b) { return rows[a].time > rows[b].time; };
+    auto by = [&](auto less) { std::stable_sort(order.begin(), order.end(), less); };
+    switch (mode) {
+        case 0:
+        case 2:
+            by([&](int a, int b) {
+                const int ra = SeverityRank(rows[a]), rb = SeverityRank(rows[b]);
+                return ra != rb ? ra > rb : newer(a, b);
+            });
+            break;
+        case 1:
+        case 3:
+            by([&](int a, int b) {
+                const int ra = SeverityRank(rows[a]), rb = SeverityRank(rows[b]);
+                return ra != rb ? ra < rb : newer(a, b);
+            });
+            break;
+        case 4:
+            by([&](int a, int b) {
+                if (rows[a].hop != rows[b].hop) return rows[a].hop < rows[b].hop;
+                if (rows[a].unit != rows[b].unit) return rows[a].unit > rows[b].unit;
+                return newer(a, b);
+            });
+            break;
+        case 5:
+            by([&](int a, int b) {
+                if (rows[a].hop != rows[b].hop) return rows[a].hop > rows[b].hop;
+                if (rows[a].unit != rows[b].unit) return rows[a].unit < rows[b].unit;
+                return newer(a, b);
+            });
+            break;
+        case 7: by(newer); break;
+        case 8: by([&](int a, int b) { return rows[a].time < rows[b].time; }); break;
+        case 9: by([&](int a, int b) { return rows[a].Description() > rows[b].Description(); }); break;
+        case 10: by([&](int a, int b) { return rows[a].Description() < rows[b].Description(); }); break;
+        default: break;
+    }
+    return order;
+}
+
+int ColumnClickMode(int mode, int column, RowKind kind) {
+    switch (column) {
+        case 0: return mode == 0 ? 1 : 0;
+        case 1: return mode == 2 ? 3 : 2;
+        case 2: return mode == 7 ? 8 : 7;
+        case 3: return mode == 4 ? 5 : 4;
+        case 4:
+            if (kind == RowKind::History) return mode;
+            return mode == 9 ? 10 : 9;
+        default: return mode;
+    }
+}
+
+void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFMTAlarmObjUI>& read) {
+    for (CFMTAlarmObjUI& r : rows) {
+        r.present = 0;
+        r.textRead = 0;
+    }
+    const std::size_t existing = rows.size();
+    for (const CFMTAlarmObjUI& n : read) {
+        bool matched = false;
+        for (std::size_t i = 0; i < existing; ++i) {
+            CFMTAlarmObjUI& r = rows[i];
+            if (r.flags == n.flags && r.faultCode == n.faultCode && r.unit == n.unit && r.subBlock == n.subBlock &&
+                r.hop == n.hop && r.time == n.time) {
+                r.present = 1;
+                r.subBlockName = n.subBlockName;
+                matched = true;
+            }
+        }
+        if (!matched) {
+            CFMTAlarmObjUI row = n;
+            row.present = 1;
+            row.acknowledged = 0;
+            SetSeverityTexts(row, RowKind::Current);
+            rows.push_back(std::move(row));
+        }
+    }
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const CFMTAlarmObjUI& r) { return !r.present; }),
+               rows.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<int>(i);
+}
+
+base::Result CFMTPf::Build(RowKind kind, const std::vector<CFMTAlarmObjUI>* rows) {
+    m_lines.clear();
+    if (!rows || rows->empty()) return kFail;
+    m_lines.push_back({});
+    m_lines.push_back({{kind == RowKind::Current ? "Current alarms" : "Alarm history", 0}});
+    m_lines.push_back({});
+    m_lines.push_back({});
+    m_lines.push_back({{"Severity", 0}, {"Time", 1500}, {"Location", 4300}, {"Description", 6000}});
+    m_lines.push_back({{kStars61, 0}});
+    std::vector<int> order = m_order;
+    if (order.empty())
+        for (std::size_t i = 0; i < rows->size(); ++i) order.push_back(static_cast<int>(i));
+    for (int i : order) {
+        if (i < 0 || static_cast<std::size_t>(i) >= rows->size()) continue;
+        const CFMTAlarmObjUI& r = (*rows)[static_cast<std::size_t>(i)];
+        m_lines.push_back({{PrintedSeverity(r, kind), 0},
+                           {FormatNodeTime(r.time), 1500},
+                           {r.unitName, 4300},
+                           {r.Description(), 6000}});
+    }
+    return base::kOk;
+}
+
+base::Result CFMTPf::GetLine(std::size_t index, PrintLine& line) const {
+    if (index >= m_lines.size()) return kBadLine;
+    line = m_lines[index];
+    return base::kOk;
+}
+
+std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
+                       const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind) {
+    const base::TableExport table(extension);
+    const bool quote = table.commaSeparated();
+    // Every field, the last one too, is followed by the separator.
+    auto line = [&](const std::vector<std::string>& fields) {
+        std::string s;
+        for (const std::string& f : fields) {
+            s += table.field(f, quote);
+            s += table.separator();
+        }
+        return s + "\r\n";
+    };
+    std::string out;
+    for (const std::string& h : header) out += h + "\r\n";
+    out += line({"Severity", "Time", "Location", "Description"});
+    out += line({kStars61});
+    for (int i : order) {
+        if (i < 0 || static_cast<std::size_t>(i) >= rows.size()) continue;
+        const CFMTAlarmObjUI& r = rows[static_cast<std::size_t>(i)];
+        out += line({PrintedSeverity(r, kind), FormatNodeTime(r.time), r.unitName, r.Description()});
+    }
+    return out;
+}
+
+namespace {
+
+std::string padded(const char* format, const std::string& text) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, text.c_str());
+    return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> LogBlock(const std::string& localTime, const std::vector<CFMTAlarmObjUI>& rows,
+                                  const std::vector<int>& order) {
+    std::vector<std::string> lines{"", "Current alarms logged at:" + localTime, "",
+                                   padded("%-10.10s", "Severity") + padded("%-7.7s", "Class") +
+                                       padded("%-22.22s", "Time") + padded("%-15.15s", "Location") + "Description",
+                                   "*****************************************************************"};
+    for (int i : order) {
+        if (i < 0 || static_cast<std::size_t>(i) >= rows.size()) continue;
+        const CFMTAlarmObjUI& r = rows[static_cast<std::size_t>(i)];
+        lines.push_back(padded("%-10.10s", r.severityText) + padded("%-7.7s", r.classText) +
+                        padded("%-22.22s", FormatNodeTime(r.time)) + padded("%-15.15s", r.unitName) +
+                        r.Description());
+    }
+    return lines;
+}
+
+std::string AlarmHelpTopic(const std::string& programDir, const std::string& typeName, int faultCode) {
+    std::string name;
+    for (char c : typeName) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        name += ok ? c : '_';
+    }
+    if (name == "AUX") name += "_PIU";
+    std::string dir = programDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "AlarmHelp.chm::/" + name + "/" + std::to_string(faultCode) + ".htm";
+}
+
+std::string CurrentAlarmsTitle(std::size_t count) {
+    if (count == 0) return "Current Alarms - No alarms";
+    return "Current Alarms - " + std::to_string(count) + (count == 1 ? " alarm" : " alarms");
+}
+
+std::string HistoryTitle(std::size_t count) {
+    if (count == 0) return "Alarm History - No alarm events";
+    return "Alarm History - " + std::to_string(count) + (count == 1 ? " alarm event" : " alarm events");
+}
+
+}  // namespace fmt

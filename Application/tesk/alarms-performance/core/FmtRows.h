@@ -1,0 +1,99 @@
+// Rows of the alarm windows and what the two windows share about them: severity and class texts,
+// icons, sorting, the current-alarm merge, the print form, the export file and the log lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Result.h"
+
+// What an alarm record says and the names found for it, shared by the store's entries and the rows.
+struct FmtAlarmNames {
+    std::uint8_t flags = 0;
+    std::uint8_t subBlock = 0;
+    std::string subBlockName;
+    std::uint8_t unit = 0;
+    std::string unitName;
+    std::uint16_t faultCode = 0;
+    std::string faultText;
+};
+
+struct CFMTAlarmObjUI : FmtAlarmNames {
+    std::uint32_t time = 0;
+    std::uint8_t farEnd = 0;
+    int hop = 0;
+    std::uint8_t textRead = 0;
+    std::uint8_t acknowledged = 0;
+    std::uint8_t present = 0;
+    int index = 0;
+    std::uint8_t icon = 0;
+    std::string severityText;
+    std::string classText;
+    std::string troubleshootingText;
+
+    // Sub-block name, ": " and fault text: the Description column.
+    std::string Description() const { return subBlockName + ": " + faultText; }
+};
+
+namespace fmt {
+
+// Which window a row belongs to.
+enum class RowKind { Current = 0, History = 1 };
+
+// Severity and class texts and the icon from the flags (and the acknowledged state).
+void SetSeverityTexts(CFMTAlarmObjUI& row, RowKind kind);
+int SeverityRank(const CFMTAlarmObjUI& row);
+// Severity as exported and printed: history cancellation events get " (C)".
+std::string PrintedSeverity(const CFMTAlarmObjUI& row, RowKind kind);
+// "%H:%M:%S %d-%m-%Y" of seconds since 1970, UTC.
+std::string FormatNodeTime(std::uint32_t seconds);
+
+// CFmtASR: row indexes in display order for a sort mode.
+std::vector<int> SortRows(const std::vector<CFMTAlarmObjUI>& rows, int mode);
+// Sort mode after a click on column 0-4 (history windows keep the mode on Description).
+int ColumnClickMode(int mode, int column, RowKind kind);
+
+// The current-alarm merge: rows of the same alarm keep their acknowledgement; vanished rows go;
+// new ones are appended. Rows are renumbered.
+void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFMTAlarmObjUI>& read);
+
+// Print-form line: (text, x in twips) cells.
+using PrintLine = std::vector<std::pair<std::string, int>>;
+class CFMTPf {
+public:
+    virtual ~CFMTPf() = default;
+    base::Result Build(RowKind kind, const std::vector<CFMTAlarmObjUI>* rows);
+    void SetOrder(const std::vector<int>& order) { m_order = order; }
+    std::size_t GetLineCount() const { return m_lines.size(); }
+    base::Result GetLine(std::size_t index, PrintLine& line) const;
+    void Clear() {
+        m_lines.clear();
+        m_order.clear();
+    }
+    // Lines per page and the page count of the form.
+    static constexpr int kLinesPerPage = 60;
+    int PageCount() const { return static_cast<int>((m_lines.size() + kLinesPerPage - 1) / kLinesPerPage); }
+
+private:
+    std::vector<PrintLine> m_lines;
+    std::vector<int> m_order;
+};
+
+// The export file's bytes; extension without the dot ("txt" in any case: TAB, unquoted).
+std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
+                       const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind);
+
+// Lines of one logged reading (without the leading empty line the log writer adds).
+std::vector<std::string> LogBlock(const std::string& localTime, const std::vector<CFMTAlarmObjUI>& rows,
+                                  const std::vector<int>& order);
+
+// The alarm help topic of a unit type name and a fault code, in the program's folder; the name is
+// kept to [A-Za-z0-9_] so a node's text cannot walk out of the help file.
+std::string AlarmHelpTopic(const std::string& programDir, const std::string& typeName, int faultCode);
+
+// Document titles.
+std::string CurrentAlarmsTitle(std::size_t count);
+std::string HistoryTitle(std::size_t count);
+
+}  // namespace fmt

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <QListWidget>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/FmtShellCore.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/Tim.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk_fmt/FmtFixture.h"
+
+namespace {
+
+class AlarmWindows : public tesktest::ConnectFlow {
+protected:
+    AlarmWindows() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installFrameTools();
+        tesk::installAlarmWindows();
+        store = link.node().alarmStore();
+        store->clearAll();
+        store->setNodeTime(1700000000000ull);
+        store->setFaultText(1234, "Loss of frame");
+        store->setFaultText(55, "High temperature");
+        store->raise(3, 2, 0x01, 1234);
+        store->raise(1, 1, 0x04, 55);
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        app->GetRegistryInfo()->m_bAlarmLogging = false;
+        uiThread = std::this_thread::get_id();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // Runs the window thread until the view's reader has nothing more to do.
+    static void settle(CFmtAlarmViewBase* v) {
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            v->Reader().Join();
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(v->Reader().Busy());
+    }
+    template <class View>
+    View* open(int kind, unsigned title) {
+        frame().OpenKind(kind, title);
+        CapwDocument* doc = frame().GetDocumentSlot(kind);
+        auto* v = doc ? dynamic_cast<View*>(doc->GetFirstView()) : nullptr;
+        if (v) settle(v);
+        return v;
+    }
+    CFMTCurrentAlarmsView* current() { return open<CFMTCurrentAlarmsView>(2, 2801); }
+    CFMTAlarmHistoryView* history() { return open<CFMTAlarmHistoryView>(3, 2800); }
+    CFMTCore* core() { return tesk::FaultCoreOf(app->GetFaultCore()); }
+    // The core's timers, driven by hand: one call is one second.
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) manual.tick();
+    }
+    fmttest::ManualTimers manual;
+    std::size_t countSent(const std::string& prefix) {
+        std::size_t n = 0;
+        for (const auto& t : link.node().received()) n += t.rfind(prefix, 0) == 0;
+        return n;
+    }
+    const CFMTAlarmObjUI* rowWithCode(CFmtAlarmViewBase* v, int code) {
+        for (const auto& r : v->Rows())
+            if (r.faultCode == code) return &r;
+        return nullptr;
+    }
+
+    std::shared_ptr<sim::AlarmStore> store;
+    std::thread::id uiThread;
+};
+
+}  // namespace
+
+TEST_F(AlarmWindows, CurrentAlarmsShowTheNodesAlarmsWithTheirTexts) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->Rows().size(), 2u);
+    const CFMTAlarmObjUI* frameLoss = rowWithCode(v, 1234);
+    ASSERT_NE(frameLoss, nullptr);
+    EXPECT_EQ(frameLoss->faultText, "Loss of frame");
+    EXPECT_EQ(frameLoss->severityText, "Critical");
+    EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 2 alarms");
+    EXPECT_EQ(v->List()->topLevelItemCount(), 2);
+    // Sorted newest first, the same time here: the list shows both with their descriptions.
+    EXPECT_TRUE(v->List()->topLevelItem(0)->text(4).endsWith("Loss of frame") ||
+                v->List()->topLevelItem(1)->text(4).endsWith("Loss of frame"));
+}
+
+TEST_F(AlarmWindows, NoNodeReadRunsOnTheWindowThread) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    v->OnRefresh();
+    settle(v);
+    EXPECT_GT(countSent("k:13,2"), 0u);
+    EXPECT_GT(countSent("k:13,4"), 0u);
+    // The link logs every command on the thread that sends it.
+    EXPECT_NE(log.all().find("k:13,2"), std::string::npos);
+    for (const char* command : {"k:13,2", "k:13,4", "k:6,6,1", "k:11,50,30,0"})
+        EXPECT_EQ(log.onThreadContaining(uiThread, command), 0u) << command;
+}
+
+TEST_F(AlarmWindows, AcknowledgementSurvivesARefreshAndClearedAlarmsGo) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    const CFMTAlarmObjUI* critical = rowWithCode(v, 1234);
+    ASSERT_NE(critical, nullptr);
+    v->List()->SelectRow(critical->index);
+    // The side bar's button goes to the view.
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->Bar(), nullptr);
+    f->Bar()->OnControlCommand(2803);
+    ASSERT_EQ(rowWithCode(v, 1234)->acknowledged, 1);
+    EXPECT_EQ(rowWithCode(v, 1234)->icon, 4);
+    store->clear(1, 1, 55);
+    store->raise(2, 3, 0x02, 77);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_EQ(v->Rows().size(), 2u);
+    EXPECT_EQ(rowWithCode(v, 55), nullptr);
+    ASSERT_NE(rowWithCode(v, 1234), nullptr);
+    EXPECT_EQ(rowWithCode(v, 1234)->acknowledged, 1);
+    ASSERT_NE(rowWithCode(v, 77), nullptr);
+    EXPECT_EQ(rowWithCode(v, 77)->acknowledged, 0);
+    // Comes back with a new time: a new alarm, not acknowledged.
+    store->clear(3, 2, 1234);
+    store->setNodeTime(1700000100000ull);
+    store->raise(3, 2, 0x01, 1234);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_NE(rowWithCode(v, 1234), nullptr);
+    EXPECT_EQ(rowWithCode(v, 1234)->acknowledged, 0);
+}
+
+TEST_F(AlarmWindows, MonitoringCountsDownRestartsOnNewRateAndEndsWithItsTimeFrame) {
+    CRegistryInfo* s = app->GetRegistryInfo();
+    s->m_bMonitoringOn = true;
+    s->m_nMonitoringTimeFrame = 1;  // hours
+    dynamic_cast<CFmtShellCore*>(app->GetFaultCore().get())->SetTimers(&manual);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsMonitoring());
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    EXPECT_EQ(f->PaneText(2), "Interval 60 secs");
+    ticks(10);
+    v->OnTimerTick();
+    EXPECT_EQ(f->PaneText(3), "Wait 50 secs");
+    // A new rate in the settings restarts the countdown at the next tick.
+    s->m_nAlarmsRefreshRate = 30;
+    v->OnTimerTick();
+    EXPECT_EQ(core()->GetMonitoringCountdown(), 30);
+    EXPECT_EQ(f->PaneText(2), "Interval 30 secs");
+    // The read timer asks for a read; the tick does it off the window thread.
+    const std::size_t before = countSent("k:13,2");
+    ticks(30);
+    EXPECT_EQ(core()->GetRequest(), 1);
+    v->OnTimerTick();
+    settle(v);
+    EXPECT_GT(countSent("k:13,2"), before);
+    EXPECT_EQ(core()->GetRequest(), 0);
+    ticks(3600);
+    v->OnTimerTick();
+    EXPECT_FALSE(v->IsMonitoring());
+    EXPECT_EQ(f->PaneText(3), "Monitoring is OFF");
+}
+
+TEST_F(AlarmWindows, HistoryReadsEverythingOnceThenOnlyNewEvents) {
+    store->setNodeTime(1700000050000ull);
+    store->clear(1, 1, 55);
+    store->setNodeTime(1700000060000ull);
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Rows().size(), 3u);
+    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - 3 alarm events");
+    const CFMTAlarmObjUI* cancelled = nullptr;
+    for (const auto& r : h->Rows())
+        if (r.faultCode == 55 && !(r.flags & 0x80)) cancelled = &r;
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(cancelled->icon, 9);
+    link.node().clearReceived();
+    store->setNodeTime(1700000070000ull);
+    store->raise(2, 1, 0x08, 88);
+    h->OnRefresh();
+    settle(h);
+    EXPECT_EQ(h->Rows().size(), 4u);
+    EXPECT_EQ(countSent("k:13,4,0,70,1700000060000"), 5u);  // units 0-4 from the first read's node time
+    EXPECT_EQ(countSent("k:13,4,0,70,0"), 0u);
+    // Closed and opened again: the whole history again.
+    frame().GetDocumentSlot(3)->OnCloseDocument();
+    QApplication::processEvents();
+    ASSERT_EQ(frame().GetDocumentSlot(3), nullptr);
+    link.node().clearReceived();
+    h = history();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->Rows().size(), 4u);
+    EXPECT_GT(countSent("k:13,4,0,70,0"), 0u);
+}
+
+TEST_F(AlarmWindows, ClearHistoryGoesOnlyToUnitsThatSupportIt) {
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    core()->SetUnitClearRule([](unsigned unit) { return unit == 3; });
+    EXPECT_TRUE(h->CanClear());
+    ui.answerMessage(fw::IdYes);
+    link.node().clearReceived();
+    h->OnClearHistory();
+    settle(h);
+    std::vector<std::string> clears;
+    for (const auto& t : link.node().received())
+        if (t == "k:6,200,13,1") clears.push_back(t);
+    EXPECT_EQ(clears.size(), 1u);
+    EXPECT_EQ(store->historySize(3), 0u);
+    EXPECT_EQ(store->historySize(1), 1u);
+    ASSERT_EQ(h->Rows().size(), 1u);  // read again from time 0
+    EXPECT_EQ(h->Rows()[0].faultCode, 55);
+    // The main frame's command uses the same rule.
+    EXPECT_TRUE(tesk::toolSeams().canClearAlarmHistory());
+    core()->SetUnitClearRule([](unsigned) { return false; });
+    EXPECT_FALSE(h->CanClear());
+    EXPECT_FALSE(tesk::toolSeams().canClearAlarmHistory());
+}
+
+TEST_F(AlarmWindows, ExportWritesTheListInDisplayOrder) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    v->OnColumnClicked(0);  // severity, highest first
+    EXPECT_EQ(v->SortMode(), 0);
+    const std::string csv = v->ExportBytes("csv");
+    const auto critical = csv.find("\"Critical\",");
+    const auto minor = csv.find("\"Minor\",");
+    ASSERT_NE(critical, std::string::npos);
+    ASSERT_NE(minor, std::string::npos);
+    EXPECT_LT(critical, minor);
+    EXPECT_NE(csv.find("\"Severity\",\"Time\",\"Location\",\"Description\",\r\n"), std::string::npos);
+}
+
+TEST_F(AlarmWindows, EquipmentLedsAgreeWithTheAlarmWindow) {
+    store->raise(2, 1, 0x10, 66);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    eqvEnvironment().ReadFaultStatus();
+    CQelNe* ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    // Unit 3 has a critical alarm (1), unit 1 a minor one (3); unit 2 only a disturbance: its status
+    // byte 0x04 shows no alarm, yet the window reads and lists it.
+    EXPECT_EQ(ne->FindFe(3u)->GetFaultStatus(), 1u);
+    EXPECT_EQ(ne->FindFe(1u)->GetFaultStatus(), 3u);
+    EXPECT_EQ(ne->FindFe(2u)->GetFaultStatus(), 0u);
+    EXPECT_NE(rowWithCode(v, 66), nullptr);
+}
+
+TEST_F(AlarmWindows, TroubleshootingTextIsReadOnceAndShown) {
+    store->setTroubleshootingText(1234, "Check the cable.");
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    std::vector<std::string> shown;
+    v->showTroubleshooting = [&](const std::string& t) { shown.push_back(t); };
+    v->List()->SelectRow(rowWithCode(v, 1234)->index);
+    v->OnInformation();
+    settle(v);
+    v->OnInformation();
+    settle(v);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Check the cable.", "Check the cable."}));
+    EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 1u);
+    // After a refresh the text is read from the node again.
+    v->OnRefresh();
+    settle(v);
+    v->List()->SelectRow(rowWithCode(v, 1234)->index);
+    v->OnInformation();
+    settle(v);
+    EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 2u);
+    // None: the message, and nothing shown.
+    v->List()->SelectRow(rowWithCode(v, 55)->index);
+    ui.answerMessage(fw::IdOk);
+    v->OnInformation();
+    settle(v);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_NE(ui.messages().back().text.find("There was no troubleshooting information"), std::string::npos);
+    EXPECT_EQ(shown.size(), 3u);
+}
+
+TEST_F(AlarmWindows, FarEndsCheckedInTheSideBarAreRead) {
+    link.farNode(1).alarmStore()->setFaultText(900, "Far receiver loss");
+    link.farNode(1).alarmStore()->raise(3, 1, 0x02, 900);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(rowWithCode(v, 900), nullptr);  // no far end chosen yet
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    auto* list = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Tarvex 1");
+    list->item(0)->setCheckState(Qt::Checked);
+    v->OnRefresh();
+    settle(v);
+    const CFMTAlarmObjUI* far = rowWithCode(v, 900);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->hop, 1);
+    EXPECT_EQ(far->faultText, "Far receiver loss");
+    EXPECT_EQ(far->unitName.rfind("Hop 1 Far-end: ", 0), 0u);
+}
+
+TEST_F(AlarmWindows, MainFrameClearHistoryAsksOnTheWorkerAndOnlySupportingUnits) {
+    core()->SetUnitClearRule([](unsigned unit) { return unit == 1; });
+    link.node().clearReceived();
+    ui.answerMessage(fw::IdYes);
+    EXPECT_TRUE(frame().Execute(32232));
+    std::size_t clears = 0;
+    for (const auto& t : link.node().received()) clears += t == "k:6,200,13,1";
+    EXPECT_EQ(clears, 1u);
+    EXPECT_EQ(store->historySize(1), 0u);
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:6,200,13,1"), 0u);
+    // All accepted: no "some units" message after the question.
+    EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
+    const std::string path = ::testing::TempDir() + "alarm-log-test.txt";
+    std::remove(path.c_str());
+    app->GetRegistryInfo()->m_bAlarmLogging = true;
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsLogging());
+    ASSERT_FALSE(ui.files().empty());
+    EXPECT_EQ(ui.files().back().title, "Log file name");
+    EXPECT_EQ(ui.files().back().defaultExt, "txt");
+    EXPECT_EQ(ui.files().back().initialPath.rfind("AlarmLog", 0), 0u);
+    EXPECT_EQ(ui.files().back().initialPath.size(), 16u);  // and the date as ddmmyyyy
+    v->OnRefresh();
+    settle(v);
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    EXPECT_NE(text.find("Current alarms log file"), std::string::npos);
+    EXPECT_NE(text.find("Current alarms logged at:"), std::string::npos);
+    EXPECT_NE(text.find("Critical  A      "), std::string::npos);
+    EXPECT_NE(text.find("Loss of frame"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST_F(AlarmWindows, NoLogFileLeavesLoggingOffAndTheBarUnchecked) {
+    app->GetRegistryInfo()->m_bAlarmLogging = true;
+    ui.answerMessage(fw::IdNo);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bAlarmLogging);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    EXPECT_FALSE(f->Bar()->GetLogging());
+}
+
+TEST_F(AlarmWindows, SixtyOneFormLinesPrintOnTwoPages) {
+    for (int code = 100; code < 153; ++code) store->raise(3, 1, 0x04, code);  // with the two: 55 rows
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->Rows().size(), 55u);
+    const std::string pdf = ::testing::TempDir() + "alarms-print-test.pdf";
+    EXPECT_EQ(fw::printToPdf(*v, pdf), 2);
+    store->clear(3, 1, 100);
+    v->OnRefresh();
+    settle(v);
+    EXPECT_EQ(fw::printToPdf(*v, pdf), 1);
+    std::remove(pdf.c_str());
+}
+
+TEST_F(AlarmWindows, AlarmHelpOpensTheUnitTypesTopic) {
+    std::vector<std::string> opened;
+    tesk::toolSeams().openDocument = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    v->List()->SelectRow(rowWithCode(v, 1234)->index);
+    v->OnAlarmHelp();
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string& path = opened[0];
+    EXPECT_NE(path.find("/AlarmHelp/"), std::string::npos) << path;
+    EXPECT_EQ(path.substr(path.size() - 9), "/1234.htm") << path;
+    // The type name keeps to letters, digits and '_'.
+    const std::string name = path.substr(path.find("/AlarmHelp/") + 11, path.size() - 9 - path.find("/AlarmHelp/") - 11);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
+        << name;
+    // Not shown: the window says so.
+    tesk::toolSeams().openDocument = [](const std::string&) { return false; };
+    ui.answerMessage(fw::IdOk);
+    v->OnAlarmHelp();
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_NE(ui.messages().back().text.find("Could not open the Alarm Help information."), std::string::npos);
+}
+
+TEST_F(AlarmWindows, ClearHistoryButtonIsOffWhenNoUnitSupportsIt) {
+    core()->SetUnitClearRule([](unsigned) { return false; });
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(frame().GetDocumentSlot(3)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->Bar()->Control(1012), nullptr);
+    EXPECT_FALSE(f->Bar()->Control(1012)->isEnabled());
+    EXPECT_FALSE(frame().Query(32232).enabled());
+}
+
+TEST_F(AlarmWindows, ClosingDuringAReadEndsTheWaitAndDropsTheResult) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    link.node().injectFault("k:13,2", sim::Fault::Silence);
+    v->OnRefresh();
+    EXPECT_TRUE(v->Reader().Busy());
+    frame().GetDocumentSlot(2)->OnCloseDocument();
+    QApplication::processEvents();
+    EXPECT_EQ(frame().GetDocumentSlot(2), nullptr);
+    // The failed read's message never comes: the window that asked is gone.
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(AlarmWindows, TheBarsLogBoxSwitchesTheWindowsLogging) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_FALSE(v->IsLogging());
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    const std::string path = ::testing::TempDir() + "alarm-log-switch.txt";
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    f->Bar()->OnLogClicked();
+    EXPECT_TRUE(v->IsLogging());
+    EXPECT_TRUE(app->GetRegistryInfo()->m_bAlarmLogging);
+    f->Bar()->OnLogClicked();
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(f->Bar()->GetLogging());
+    std::remove(path.c_str());
+}

@@ -1,0 +1,156 @@
+// The core on a model connected to the simulated node, through the program's link.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "alarms-performance/core/FmtResults.h"
+#include "farend/QelFarFe.h"
+#include "farend/QelFem.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "qel/families/FamilyWorld.h"
+#include "tesk_fmt/FmtFixture.h"
+
+namespace {
+
+class CoreModelTest : public ::testing::Test {
+protected:
+    CoreModelTest() : w("demo"), link(&w.link.core()) {}
+    void SetUp() override {
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        env.model = w.root.get();
+        env.link = &link;
+        env.ovra = &w.link.core();
+        store = w.link.node().alarmStore();
+        store->clearAll();
+        farStore = w.link.farNode(1).alarmStore();
+        store->setNodeTime(1700000000000ull);
+    }
+    familytest::World w;
+    COvraFmtLink link;
+    fmttest::Env env;
+    std::shared_ptr<sim::AlarmStore> store, farStore;
+};
+
+CQelFarFe* farUnit(CQel& root, int hop, int unit) {
+    auto& fem = dynamic_cast<CQelFem&>(root.GetNodePtr()->GetFEM());
+    return fem.FindFarFe(hop, unit);
+}
+
+}  // namespace
+
+TEST_F(CoreModelTest, InitFindsTheFarEndAndItsUnits) {
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    EXPECT_TRUE(core.IsFarEndManagementOn());
+    EXPECT_TRUE(core.IsFarEndPresent(0));
+    EXPECT_FALSE(core.IsFarEndPresent(1));
+    EXPECT_EQ(core.GetUnitCount(), 5);
+}
+
+TEST_F(CoreModelTest, OversizedNearStatusEmptiesTheDeathRowAndStillPollsTheFarEnd) {
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    farStore->raise(3, 1, 0x01, 77);
+    store->setStatusOverride(sim::Bytes(51, 0x01));
+    w.link.node().clearReceived();
+    EXPECT_EQ(core.ReadFaultStatus(), base::kOk);  // the far read came last and succeeded
+    const auto sent = w.link.node().received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "k:20,2,1,1"), sent.end());
+    CQelFarFe* radio = farUnit(*w.root, 1, 3);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->GetAlarmStatus() != 99, true);
+    // Exactly 50 is fine.
+    store->setStatusOverride(sim::Bytes(50, 0x00));
+    core.ReadFaultStatus();
+    EXPECT_EQ(core.GetUnitCount(), 50);
+}
+
+TEST_F(CoreModelTest, AlarmsRaisedOnTheNodeAppearWithTheirTexts) {
+    store->setFaultText(1234, "Loss of frame");
+    store->raise(3, 2, 0x01, 1234);
+    store->raise(1, 1, 0x04, 55);
+    farStore->setFaultText(900, "Far loss  \r\n");
+    farStore->raise(3, 1, 0x02, 900);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    core.SetFarEndSelected(0, 1);
+    EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
+    ASSERT_EQ(core.GetCurrentAlarmCount(), 3u);
+    std::map<int, CFMTAlarmObjUI> byCode;
+    for (std::size_t i = 0; i < 3; ++i) {
+        CFMTAlarmObjUI row;
+        core.GetCurrentAlarm(row, i);
+        byCode[row.faultCode] = row;
+    }
+    EXPECT_EQ(byCode[1234].faultText, "Loss of frame");
+    EXPECT_EQ(byCode[1234].time, 1700000000u);
+    EXPECT_EQ(byCode[55].faultText, "Fault 55");
+    EXPECT_EQ(byCode[900].faultText, "Far loss");
+    EXPECT_EQ(byCode[900].hop, 1);
+    EXPECT_EQ(byCode[900].unitName.rfind("Hop 1 Far-end: ", 0), 0u);
+    // Cleared alarms go at the next read.
+    store->clear(3, 2, 1234);
+    EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
+    EXPECT_EQ(core.GetCurrentAlarmCount(), 2u);
+}
+
+TEST_F(CoreModelTest, HistoryRefreshReadsOnlyNewEvents) {
+    store->raise(3, 2, 0x01, 1234);
+    store->setNodeTime(1700000005000ull);
+    store->clear(3, 2, 1234);
+    store->setNodeTime(1700000006000ull);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 2u);
+    store->setNodeTime(1700000009000ull);
+    store->raise(1, 1, 0x02, 77);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    ASSERT_EQ(core.GetHistoryAlarmCount(), 3u);
+    CFMTAlarmObjUI row;
+    core.GetHistoryAlarm(row, 2);
+    EXPECT_EQ(row.faultCode, 77);
+    EXPECT_EQ(row.flags & 0x80, 0x80);
+}
+
+TEST_F(CoreModelTest, ClearGoesOnlyToSupportingUnits) {
+    store->raise(1, 1, 0x01, 5);
+    store->raise(3, 1, 0x01, 6);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    core.SetUnitClearRule([](unsigned unit) { return unit == 1 || unit == 3; });
+    EXPECT_TRUE(core.CanClearAlarmHistory());
+    w.link.node().clearReceived();
+    EXPECT_EQ(core.ClearAlarmHistory(), base::kOk);
+    int clears = 0;
+    for (const auto& t : w.link.node().received()) clears += t == "k:6,200,13,1";
+    EXPECT_EQ(clears, 2);
+    EXPECT_EQ(store->historySize(1), 0u);
+    EXPECT_EQ(store->historySize(3), 0u);
+    // A unit that refuses makes the result a failure; the others are still cleared.
+    store->raise(1, 2, 0x01, 8);
+    store->setHistoryClearable(3, false);
+    EXPECT_EQ(core.ClearAlarmHistory(), ovra::kIllegalCommand);
+    EXPECT_EQ(store->historySize(1), 0u);
+    core.SetUnitClearRule([](unsigned) { return false; });
+    EXPECT_FALSE(core.CanClearAlarmHistory());
+}
+
+TEST_F(CoreModelTest, PollerAndReaderShareTheCoreSafely) {
+    store->raise(3, 2, 0x01, 1234);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    std::atomic<bool> go{true};
+    std::thread poller([&] {
+        while (go) core.ReadFaultStatus();
+    });
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        EXPECT_EQ(core.GetCurrentAlarmCount(), 1u);
+        EXPECT_EQ(core.GetStatusBytes().size(), 5u);
+    }
+    go = false;
+    poller.join();
+}
