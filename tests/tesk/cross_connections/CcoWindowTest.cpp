@@ -115,7 +115,9 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start();
-    tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg&) { view->TabCtrl().Graphic()->repaint(); });
+    // The graphic repaints while the send runs, when the watch catches the progress window open.
+    tesktest::ModalWatch<CPrgsDlg> repaint([&](CPrgsDlg&) { view->TabCtrl().Graphic()->repaint(); });
+    tesktest::ShowCounter<CPrgsDlg> progress([](CPrgsDlg&) { return true; });
     const std::size_t before = log.texts.size();
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
     ASSERT_TRUE(frame().Execute(32092));
