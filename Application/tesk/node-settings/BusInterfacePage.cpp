@@ -231,6 +231,31 @@ std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in) {
     return s;
 }
 
+std::string MessageText(unsigned id) {
+    return Text(id);
+}
+void FillCapacityBox(QComboBox* box, const CCfgList* list, int radioType) {
+    ::FillCapacityBox(box, list, radioType);
+}
+int ModelCapacity(const CCfgList* list) {
+    return ::ModelCapacity(list);
+}
+int SelectedCapacity(const QComboBox* box, const CCfgList* list) {
+    return ::SelectedCapacity(box, list);
+}
+int ModelUse(CCfgObject* item) {
+    return ::ModelUse(item);
+}
+int CheckedUse(CCfgCtrl* binder, CCfgObject* item) {
+    return ::CheckedUse(binder, item);
+}
+std::function<long(int, int, int)> CapacityQuery(unsigned unit, std::array<int, 2> buses) {
+    return ::CapacityQuery(unit, buses);
+}
+void TellCrossConnections(unsigned unit, const std::vector<std::array<int, 3>>& capacity,
+                          const std::vector<std::array<int, 3>>& use) {
+    ::TellCrossConnections(unit, capacity, use);
+}
 }  // namespace bus
 }  // namespace tesk
 

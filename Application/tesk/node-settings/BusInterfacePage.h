@@ -11,6 +11,8 @@
 #include "node-settings/BinderPage.h"
 
 class CCfgList;
+class CCfgCtrl;
+class CCfgObject;
 class QComboBox;
 
 namespace tesk {
@@ -67,6 +69,21 @@ struct SummaryInput {
     std::string capacity1, capacity2;
 };
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in);
+
+// Shared by the bus pages.
+std::string MessageText(unsigned id);
+// A radio of type 4 carries 4X2M only: the one entry, selected, the box disabled.
+void FillCapacityBox(QComboBox* box, const CCfgList* list, int radioType);
+int ModelCapacity(const CCfgList* list);  // 1..4, else -1
+int SelectedCapacity(const QComboBox* box, const CCfgList* list);
+int ModelUse(CCfgObject* item);  // 1 in use, else 2
+int CheckedUse(CCfgCtrl* binder, CCfgObject* item);
+// The cross-connection query of a unit's buses (bus index 0 is the first bus given); empty without
+// a cross-connection model.
+std::function<long(int, int, int)> CapacityQuery(unsigned unit, std::array<int, 2> buses);
+// Tells the cross-connection model of changes the node took: {bus, new, old} each.
+void TellCrossConnections(unsigned unit, const std::vector<std::array<int, 3>>& capacity,
+                          const std::vector<std::array<int, 3>>& use);
 }  // namespace bus
 }  // namespace tesk
 
