@@ -262,7 +262,26 @@ void TellCrossConnections(unsigned unit, const std::vector<std::array<int, 3>>& 
 COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::string& type, CPrgs* sheetRunner,
                                      CPrgsCfgActor* sheetActor)
     : CBinderPage(dialogId, sheetRunner, sheetActor), m_nUnit(unit), m_strType(type) {
-    setTitle("Interfaces");
+    BuildControls();
+}
+
+COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, int ordinal, CPrgs* sheetRunner,
+                                     CPrgsCfgActor* sheetActor)
+    : CBinderPage(dialogId, sheetRunner, sheetActor), m_nUnit(unit), m_bWizard(true), m_nOrdinal(ordinal) {
+    SetPicture(308, 1100);
+    BuildControls();
+}
+
+void COrvuSettingPage1::SetWizard(int protectionEquipment, const std::vector<tesk::bus::WizardBusState>& table,
+                                  std::function<void(unsigned, int, int)> busUse) {
+    m_nProtectionEquipment = protectionEquipment;
+    m_wizardTable = table;
+    m_busUse = std::move(busUse);
+}
+
+void COrvuSettingPage1::BuildControls() {
+    const unsigned unit = m_nUnit;
+    setTitle(m_bWizard ? "Commissioning Wizard" : "Interfaces");
     CQelNe* ne = Ne();
     std::string modelType;
     if (ne) ne->GetFeType(unit, modelType);
@@ -273,7 +292,14 @@ COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::str
         RegisterItem(0u, 1043u, 72);
     }
 
-    auto* layout = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    if (m_bWizard) {
+        auto* header = new QLabel(this);
+        addControl(kHeader, header);
+        outer->addWidget(header);
+    }
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout);
     const struct {
         int group, use, capacity, power, label;
         const char *title, *useText;
@@ -284,6 +310,16 @@ COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::str
         auto* group = new QGroupBox(QString::fromUtf8(r.title), this);
         addControl(r.group, group);
         auto* v = new QVBoxLayout(group);
+        if (m_bWizard) {
+            auto* modify = new QCheckBox(dialogId() == 316
+                                             ? QStringLiteral("&Modify the settings for these operating Tarvexes")
+                                             : QStringLiteral("&Modify the settings for this operating Tarvex"),
+                                         group);
+            modify->hide();
+            addControl(i == 0 ? kModify1 : kModify2, modify);
+            v->addWidget(modify);
+            connect(modify, &QCheckBox::clicked, this, [this, i] { i == 0 ? OnModifyBus1() : OnModifyBus2(); });
+        }
         auto* use = new QCheckBox(QString::fromUtf8(r.useText), group);
         addControl(r.use, use);
         v->addWidget(use);
@@ -297,6 +333,7 @@ COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::str
         auto* power = new QCheckBox(QStringLiteral("&OU power supply"), group);
         addControl(r.power, power);
         v->addWidget(power);
+        if (m_bWizard) power->hide();
         v->addStretch();
         layout->addWidget(group);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, i] { OnCapacityChanged(i); });
@@ -343,8 +380,43 @@ bool COrvuSettingPage1::onInitDialog() {
         if (auto* g = control<QGroupBox>(kGroup1)) g->setTitle(QStringLiteral("Tarvex 3"));
         if (auto* g = control<QGroupBox>(kGroup2)) g->setTitle(QStringLiteral("Tarvex 4"));
     }
+    if (m_bWizard) {
+        // A "TV" page keeps the captions "Tarvex 1" and "Tarvex 2"; its summary names 3 and 4.
+        m_bProtected = m_nProtectionEquipment == 1;
+        std::string slot;
+        BYTE slotByte = 0;
+        if (CQelNe* ne = Ne()) {
+            ne->GetFeSlotname(m_nUnit, slot);
+            if (CQelFe* fe = ne->FindFe(m_nUnit)) fe->GetFeSlotByte(slotByte);
+        }
+        m_labels = tesk::bus::SummaryLabelsForSlot(slot);
+        if (slot == "IUB" || slot == "SLOT3A" || slot == "SLOT3B") m_bProtected = false;
+        const int wizardBus[2] = {slot == "SLOT3A" || slot == "SLOT3B" ? 3 : 1, slot == "SLOT3A" || slot == "SLOT3B" ? 4 : 2};
+        setItemText(kHeader, m_labels.header);
+        for (const auto& entry : m_wizardTable) {
+            if (entry.iuSlot != slotByte) continue;
+            if (entry.bus == wizardBus[0])
+                m_state[0] = entry;
+            else if (entry.bus == wizardBus[1])
+                m_state[1] = entry;
+        }
+        if (m_bProtected) {
+            if (m_state[0].hopUp)
+                m_state[1] = m_state[0];
+            else if (m_state[1].hopUp)
+                m_state[0] = m_state[1];
+        }
+        checkButton(kModify1, m_state[0].modify ? 1 : 0);
+        showItem(kModify1, m_state[0].hopUp);
+        if (m_nBus[1] != 0) {
+            checkButton(kModify2, m_state[1].modify ? 1 : 0);
+            showItem(kModify2, m_state[1].hopUp && !m_bProtected);
+        }
+        OnModifyBus1();
+        OnModifyBus2();
+    }
     // The 1IU+2OU protected form: one protected capacity, shown on the first bus.
-    if (dialogId() == 314) {
+    if (dialogId() == 314 || dialogId() == 316) {
         if (auto* label = control<QLabel>(kCapacityLabel1)) label->setText(QStringLiteral("P&rotected capacity:"));
         for (int id : {kCapacity2, kCapacityLabel2}) ShowDlgItem(id, false);
     }
@@ -389,6 +461,10 @@ bool COrvuSettingPage1::onSetActive() {
     }
     if (m_nBus[1] == 0)
         for (int id : {kCapacity2, kUse2, kPower2, kGroup2, kCapacityLabel2}) ShowDlgItem(id, false);
+    if (m_bWizard) {
+        OnModifyBus1();
+        OnModifyBus2();
+    }
     return r;
 }
 
@@ -398,13 +474,43 @@ bool COrvuSettingPage1::onKillActive() {
     return true;
 }
 
+void COrvuSettingPage1::OnModifyBus1() {
+    if (m_bWizard) m_state[0].modify = buttonState(kModify1) != 0;
+    const bool on = m_state[0].modify;
+    enableItem(kUse1, on);
+    enableItem(kCapacity1, on && m_nRadioType[0] != 4);
+    if (m_bProtected) enableItem(kUse2, on);
+}
+
+void COrvuSettingPage1::OnModifyBus2() {
+    if (m_nBus[1] == 0) return;
+    if (m_bWizard) m_state[1].modify = buttonState(kModify2) != 0;
+    const bool on = m_state[1].modify;
+    enableItem(kUse2, on);
+    enableItem(kCapacity2, on && m_nRadioType[1] != 4);
+}
+
+int COrvuSettingPage1::onWizardNext() {
+    for (int i = 0; i < 2; ++i) {
+        const int c = GetSelectedCapacity(i);
+        if (c != -1 && m_busUse) m_busUse(m_nUnit, m_nBus[i], c);
+    }
+    return 0;
+}
+
+void COrvuSettingPage1::SaveToModel() {
+    onApply();
+}
+
 void COrvuSettingPage1::OnCapacityChanged(int index) {
     if (m_nBus[index] == 0) return;
+    // Both buses carry the one protected capacity.
+    if (m_bProtected && m_nBus[1] != 0 && Box(0) && Box(1)) Box(1 - index)->setCurrentIndex(Box(index)->currentIndex());
     // A refused choice goes back to the activation's; that one is checked again (a second-bus SIO
     // limit also holds for the restored choice).
     for (int round = 0; round < 2; ++round) {
         const unsigned msg =
-            tesk::bus::SelectionMessage(false, m_b16State[index], m_nSioLimit[index], GetSelectedCapacity(index));
+            tesk::bus::SelectionMessage(m_bWizard, m_b16State[index], m_nSioLimit[index], GetSelectedCapacity(index));
         if (msg == 0) return;
         fw::interaction().message(Text(msg), fw::kOk | fw::kIconExclamation | fw::kHelpButton, kModulationHelp, this);
         if (Box(index)) Box(index)->setCurrentIndex(m_nActivation[index]);
@@ -441,6 +547,12 @@ void COrvuSettingPage1::onOK() {
     m_pendingUse.clear();
     for (int i = 0; i < 2; ++i) {
         if (m_nBus[i] == 0) continue;
+        if (i == 1 && m_bProtected) m_state[1] = m_state[0];
+        if (!m_state[i].modify) {
+            // An operating hop the user left alone keeps its use; capacity and power stay as they were.
+            if (CCfgObject* use = BoundItem(i == 0 ? kUse1 : kUse2)) use->Restore();
+            continue;
+        }
         Store({i == 0 ? kUse1 : kUse2});
         const int c = GetSelectedCapacity(i);
         if (c != m_nInitCapacity[i] && c != -1 && m_pList[i]) m_pList[i]->SetFenkAttr(c);
@@ -456,6 +568,10 @@ std::string COrvuSettingPage1::GetSummaryText() {
     std::string slot;
     if (CQelNe* ne = Ne()) ne->GetFeSlotname(m_nUnit, slot);
     tesk::bus::SummaryInput in;
+    in.ordinal = m_nOrdinal;
+    in.protectedCapacity = m_bProtected;
+    in.modify1 = m_state[0].modify;
+    in.modify2 = m_state[1].modify;
     in.secondBus = m_nBus[1] != 0;
     const auto checked = [this](int id) {
         auto* box = control<QCheckBox>(id);

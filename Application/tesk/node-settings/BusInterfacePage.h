@@ -70,6 +70,16 @@ struct SummaryInput {
 };
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in);
 
+// One entry of the commissioning wizard's bus table, as the bus pages need it.
+struct WizardBusState {
+    int radioSlot = 0;
+    int radioType = 0;
+    int iuSlot = 0;
+    int bus = 0;
+    bool hopUp = false;  // the hop works: the modify check box is shown
+    bool modify = true;  // the bus may be changed
+};
+
 // Shared by the bus pages.
 std::string MessageText(unsigned id);
 // A radio of type 4 carries 4X2M only: the one entry, selected, the box disabled.
@@ -96,9 +106,25 @@ public:
     static constexpr int kCapacityLabel2 = 406;
     static constexpr int kCapacityLabel1 = 405;  // no id in the templates; the page names it
 
+    static constexpr int kModify1 = 298, kModify2 = 299, kHeader = 1045;
+
     // type: "ORVU 19" or "TV".
     COrvuSettingPage1(int dialogId, unsigned unit, const std::string& type, CPrgs* sheetRunner,
                       CPrgsCfgActor* sheetActor);
+    // The commissioning form (dialog 313, or 316 for the first indoor unit with 1IU+2OU protection);
+    // ordinal 1 opens the summary block.
+    COrvuSettingPage1(int dialogId, unsigned unit, int ordinal, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    // The wizard's protection equipment choice (1: 1IU+2OU protected), its bus table and where Next
+    // hands each bus's capacity (unit, bus, capacity); before the page is shown.
+    void SetWizard(int protectionEquipment, const std::vector<tesk::bus::WizardBusState>& table,
+                   std::function<void(unsigned, int, int)> busUse);
+    int onWizardNext() override;
+    void SaveToModel() override;
+    bool IsWizard() const { return m_bWizard; }
+    bool IsProtectedCapacity() const { return m_bProtected; }
+    const tesk::bus::WizardBusState& BusState(int i) const { return m_state[i]; }
+    void OnModifyBus1();
+    void OnModifyBus2();
 
     bool onInitDialog() override;
     bool onSetActive() override;
@@ -126,8 +152,18 @@ private:
     QComboBox* Box(int index) const;
     void Refuse(unsigned message, int focus);
 
+    void BuildControls();
+
     unsigned m_nUnit;
     std::string m_strType;
+    bool m_bWizard = false;
+    bool m_bProtected = false;
+    int m_nOrdinal = 1;
+    int m_nProtectionEquipment = 0;
+    tesk::bus::WizardBusState m_state[2];
+    std::vector<tesk::bus::WizardBusState> m_wizardTable;
+    std::function<void(unsigned, int, int)> m_busUse;
+    tesk::bus::SummaryLabels m_labels;
     int m_nBus[2] = {1, 2};
     CCfgList* m_pList[2] = {nullptr, nullptr};
     int m_nRadioType[2] = {0, 0};

@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "node-settings/BinderPage.h"
+#include "node-settings/BusInterfacePage.h"
 
 class CCfgList;
 class QComboBox;
 
 namespace tesk::bus {
-// One entry of the commissioning wizard's bus table, as the bus pages need it.
-struct WizardBusState {
-    int radioSlot = 0;
-    int radioType = 0;
-    int iuSlot = 0;
-    int bus = 0;
-    bool hopUp = false;   // the hop works: the modify check box is shown
-    bool modify = true;   // the bus may be changed
-};
 // The TRESK page's commissioning summary.
 struct TreskSummaryInput {
     bool protectedCapacity = false;
