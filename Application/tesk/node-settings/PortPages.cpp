@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <cctype>
+#include <memory>
 #include <new>
 
 #include "CfgItems/CfgInt.h"
@@ -13,6 +14,8 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
@@ -43,6 +46,27 @@ long LeadingNumber(const std::string& text) {
         if (n > 1000000000L) break;
     }
     return n;
+}
+
+bool OpenPortSettingsSheet(long code, QWidget* parent) {
+    CPrgs runner(true, parent);
+    CPrgsCfgActor actor;
+    actor.m_pModel = cfgPageEnvironment().Model();
+    actor.m_pLink = cfgPageEnvironment().Link();
+    runner.SetActor(&actor);
+    std::unique_ptr<CNESPortPage> page;
+    if (code == 0x02100403)
+        page = std::make_unique<CNESPage6>(0u, &runner, &actor);
+    else
+        page = std::make_unique<CNESPage7>(0u, &runner, &actor);
+    CCfgPropertySheet sheet(parent);
+    sheet.setApplyButton(false);
+    sheet.setTitle(tesk::UnitSheetTitle(0, ""));
+    sheet.addPage(page.get());
+    const bool ok = sheet.doModal() == fw::IdOk;
+    sheet.removePage(page.get());
+    if (ok) actor.SaveAll();
+    return ok;
 }
 
 }  // namespace tesk::ports

@@ -11,6 +11,7 @@
 #include "node-settings/BinderPage.h"
 
 class CCfgVoid;
+class QWidget;
 
 namespace tesk::ports {
 struct PortSpec {
@@ -31,6 +32,10 @@ std::uint32_t BitsAfterOk(std::uint32_t bits, std::uint32_t changeBit, std::uint
                           bool confirmation);
 // An edit's number: its leading decimal digits (none: 0).
 long LeadingNumber(const std::string& text);
+// The port page alone in a sheet of its own, when a node file's port settings differ from the node's:
+// the Fenk port for code 0x02100403, else the LMP. True after OK, the page's items then carry an undo
+// point.
+bool OpenPortSettingsSheet(long code, QWidget* parent);
 }  // namespace tesk::ports
 
 class CNESPortPage : public CBinderPage {

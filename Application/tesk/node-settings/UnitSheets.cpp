@@ -303,6 +303,9 @@ void installUnitSettingsSheets() {
     // The main frame's commands open these through its seams.
     nodeOpsSeams().networkSettingsSheet = [](CapwFrameWnd&) { OpenNetworkSettingsSheet(); };
     nodeOpsSeams().oscillatorCalibration = [](CapwFrameWnd& frame) { RunOscillatorCalibration(&frame); };
+    nodeOpsSeams().portSettingsSheet = [](CapwFrameWnd& frame, long code) {
+        return ports::OpenPortSettingsSheet(code, &frame);
+    };
     toolSeams().factoryDefaultsSheet = [](CapwFrameWnd&) { OpenFactoryDefaultsSheet(); };
     toolSeams().configurationBackupSheet = [](CapwFrameWnd&) { OpenConfigurationBackupSheet(); };
     // Set Node Clock has no seam of the main frame: the page side adds its handler.

@@ -18,6 +18,8 @@
 #include "node-settings/PortPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -263,6 +265,54 @@ TEST_F(NodeSheetFlow, AllOffWritesOffOnlyForPortsThatWereOn) {
     });
     EXPECT_EQ(writes({"k:6,2,3,1,1,", "k:6,2,3,1,2,", "k:6,2,3,1,6,"}), std::vector<std::string>{"k:6,2,3,1,2,1,2"});
     EXPECT_EQ(link.node().value("k:6,2,3,1,2,0").value_or(""), "2");
+}
+
+TEST_F(NodeSheetFlow, ProgramsOwnPortChangedKeepsItsLink) {
+    link.node().setValue("k:11,4", "0");          // the program talks through the Fenk port
+    link.node().setValue("k:6,1,1,1,10,0", "2");  // no confirmation
+    std::uint32_t baudBits = 0, addressBits = 0;
+    withPage<CNESPage6>([&](CCfgPropertySheet& s, CNESPage6* page) {
+        ASSERT_NE(page, nullptr);
+        auto* baud = page->control<QComboBox>(166);
+        baud->setCurrentIndex(baud->findText("19200 bit/s") == baud->currentIndex() ? baud->findText("9600 bit/s")
+                                                                                    : baud->findText("19200 bit/s"));
+        type(page->control<QLineEdit>(180), "21");
+        s.pressButton(fw::IdOk);
+        baudBits = page->BoundItem(166)->GetPropertyBits();
+        addressBits = page->BoundItem(180)->GetPropertyBits();
+    });
+    // The writes tell the item writer that they change the program's own port.
+    EXPECT_EQ(baudBits & 0x2100, 0x2000u);
+    EXPECT_EQ(addressBits & 0x20000, 0x20000u);
+    EXPECT_EQ(writes({"k:6,1,1,1,"}).size(), 2u);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    // The node still answers the program.
+    link.node().clearReceived();
+    withPage<CNESPage6>([](CCfgPropertySheet& s, CNESPage6* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->control<QLineEdit>(180)->text().toStdString(), "21");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(NodeSheetFlow, NodeFileSendOpensTheDifferingPortAlone) {
+    link.node().setValue("k:6,1,1,2,10,0", "2");
+    auto& seam = tesk::nodeOpsSeams().portSettingsSheet;
+    ASSERT_TRUE(seam);
+    for (const long code : {0x02100403L, 0x02100404L}) {
+        int pages = 0;
+        bool fenk = false;
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            pages = s.pageCount();
+            fenk = dynamic_cast<CNESPage6*>(s.page(0)) != nullptr;
+            s.pressButton(code == 0x02100404L ? fw::IdOk : fw::IdCancel);
+        });
+        const bool ok = seam(*app->GetMainFrame(), code);
+        EXPECT_EQ(watch.count(), 1);
+        EXPECT_EQ(pages, 1);
+        EXPECT_EQ(fenk, code == 0x02100403L);
+        EXPECT_EQ(ok, code == 0x02100404L);
+    }
 }
 
 class TreskNodeSheetFlow : public NodeSheetFlow {
