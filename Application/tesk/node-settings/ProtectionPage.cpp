@@ -97,6 +97,33 @@ OperatingModeQuery& operatingModeQuery() {
     return query;
 }
 
+int RadioNumberOfSlot(const std::string& slot) {
+    static const struct {
+        const char* slot;
+        int radio;
+    } map[] = {{"OU1A", 1}, {"OU1B", 1}, {"OU1", 1}, {"OU2A", 2}, {"OU2B", 2}, {"OU2", 2},
+               {"OU3A", 3}, {"OU3B", 3}, {"OU4A", 4}, {"OU4B", 4}};
+    for (const auto& m : map)
+        if (slot == m.slot) return m.radio;
+    return 0;
+}
+
+bool HopUp(unsigned parent, const std::string& slot) {
+    const int radio = RadioNumberOfSlot(slot);
+    CQelNe* ne = Ne();
+    CQelFe* unit = ne ? ne->FindFe(parent) : nullptr;
+    if (radio == 0 || !unit) return false;
+    BYTE slotByte = 0;
+    unit->GetFeSlotByte(slotByte);
+    bool up = false;
+    long r = -1;
+    if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
+        r = pelta->QScHopUp(slotByte, radio, up);
+    else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
+        r = tresk->QScHopUp(slotByte, radio, up);
+    return r >= 0 && up;
+}
+
 }  // namespace tesk::protection
 
 CNESPage1Prot::CNESPage1Prot(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor,
@@ -191,7 +218,11 @@ void CNESPage1Prot::ScanUnitTree(unsigned parent) {
         std::string slot;
         ne->GetFeSlotname(child, slot);
         if (m_bTresk ? slot == "IU" : slot == "IUB") m_nIUConfig = m_bTresk ? 1 : 2;
-        if (IsOutdoorSlot(m_bTresk, slot)) ++m_nOUCount;
+        if (IsOutdoorSlot(m_bTresk, slot)) {
+            ++m_nOUCount;
+            // An operating hop is only changed when the user says so.
+            if (m_bWizard && tesk::protection::HopUp(parent, slot)) m_bEditable = false;
+        }
         unsigned grand = 0;
         ne->GetChildFeCount(child, grand);
         if (grand > 0) ScanUnitTree(child);
@@ -432,6 +463,23 @@ bool CNESPage1Prot::onApply() {
 
 int CNESPage1Prot::onWizardNext() {
     onApply();
+    if (m_sink.chosen) {
+        int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);
+        if (!m_bEditable) {
+            CQelNe* ne = Ne();
+            int found = kNone, methodFut = kNone;
+            if (ne) {
+                ne->QueryProtectionEQ(found);
+                ne->ReSenseProtectionMethod(method, methodFut, false, nullptr, nullptr);
+            }
+            equipment = found;
+        }
+        // Changed when any current text differs from the future one shown.
+        const bool changed = m_bEditable && (itemText(kCurrentEquipment) != Box(kEquipmentItem)->currentText().toStdString() ||
+                                             itemText(kCurrentMethod) != Box(kMethodItem)->currentText().toStdString() ||
+                                             itemText(kCurrentPrimary) != Box(kPrimaryItem)->currentText().toStdString());
+        m_sink.chosen(equipment, method, changed);
+    }
     return 0;
 }
 

@@ -43,6 +43,21 @@ ResetOutcome OutcomeOfAnswer(int answer);
 // reasons in message). Left empty: the application's core.
 using OperatingModeQuery = std::function<long(unsigned mode, std::string& message)>;
 OperatingModeQuery& operatingModeQuery();
+
+// The radio number an outdoor unit's slot names ("OU1A", "OU1B", "OU1" give 1 ... "OU4B" 4); 0 for
+// any other slot.
+int RadioNumberOfSlot(const std::string& slot);
+// The commissioning wizard: whether the hop of the outdoor unit in slot under parent is up (a
+// failed query is no hop).
+bool HopUp(unsigned parent, const std::string& slot);
+// What the protection pages hand the commissioning wizard on Next: equipment and method list
+// indexes, and whether the protection settings changed.
+struct WizardSink {
+    std::function<void(int equipment, int method, bool changed)> chosen;
+};
+}  // namespace tesk::protection
+
+namespace tesk::protection {
 }  // namespace tesk::protection
 
 class CNESPage1Prot : public CBinderPage {
@@ -70,6 +85,7 @@ public:
     int IndoorUnitConfig() const { return m_nIUConfig; }
     int OutdoorUnits() const { return m_nOUCount; }
     bool IsEditable() const { return m_bEditable; }
+    void SetWizardSink(tesk::protection::WizardSink sink) { m_sink = std::move(sink); }
     CProtectionEQChecker* Checker() const { return m_pChecker; }
     // Future attribute an item combo shows (9 without a selection).
     int FutureAttr(int itemControl) const;
@@ -101,6 +117,7 @@ private:
     int m_nOUCount = 0;
     tesk::protection::Capabilities m_caps;
     CProtectionEQChecker* m_pChecker;
+    tesk::protection::WizardSink m_sink;
     CCfgList* m_pCurrent[3] = {nullptr, nullptr, nullptr};
     CCfgList* m_pFuture[3] = {nullptr, nullptr, nullptr};
 };

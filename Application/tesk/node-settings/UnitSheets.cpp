@@ -180,7 +180,7 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     if (unit == 0) {
         if (!HasDeferredProtection())
-            Add<CNESPage1>(pages, 0u, r, a);
+            Add<CNESPage1>(pages, 0u, r, a, CurrentNeChecker());
         else
             Add<CNESPage1Prot>(pages, 0u, r, a, CurrentNeChecker());
         Add<CNESPage2>(pages, 0u, r, a);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QLabel>
+#include <memory>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,9 @@
 #include "shell/files/NodeFileCommands.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
+#include "node-settings/OperationModePage.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/progress/Prgs.h"
 #include "node-settings/ProtectionPage.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
@@ -286,6 +291,82 @@ TEST_F(ProtectionFlow, OfflineModeChangeRefusedByCrossConnectionsKeepsThePage) {
     CQelNe* ne = app->GetNodePtr();
     EXPECT_EQ(dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1042, 72, static_cast<unsigned>(-1)))->GetFenkAttr(), 1);
     fs::remove(file);
+}
+
+TEST(ProtectionChoices, RadioNumberOfOutdoorSlots) {
+    const std::pair<const char*, int> cases[] = {{"OU1A", 1}, {"OU1B", 1}, {"OU1", 1}, {"OU2A", 2}, {"OU2B", 2},
+                                                 {"OU2", 2},  {"OU3A", 3}, {"OU4B", 4}, {"OU3", 0},  {"IUA", 0}};
+    for (const auto& [slot, radio] : cases) EXPECT_EQ(tesk::protection::RadioNumberOfSlot(slot), radio) << slot;
+}
+
+// The commissioning forms of both operation mode pages, shown on their own in a wizard.
+class ProtectionWizard : public ProtectionFlow {
+protected:
+    void SetUp() override {
+        ProtectionFlow::SetUp();
+        actor.m_pModel = tesk::cfgPageEnvironment().Model();
+        actor.m_pLink = tesk::cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+        wizard.setWizardMode(true);
+    }
+    void TearDown() override {
+        if (page) wizard.removePage(page.get());
+        wizard.close();
+        page.reset();
+        ProtectionFlow::TearDown();
+    }
+    template <class Page>
+    Page* show(std::unique_ptr<Page> p) {
+        Page* raw = p.get();
+        raw->SetWizardSink({[this](int e, int m, bool c) { chosen = {e, m, c ? 1 : 0}; }});
+        page = std::move(p);
+        wizard.addPage(raw);
+        wizard.showModeless();
+        return raw;
+    }
+    CPrgs runner{true, nullptr};
+    CPrgsCfgActor actor;
+    CCfgPropertySheet wizard{nullptr};
+    std::unique_ptr<CCfgPropertyPage> page;
+    std::vector<int> chosen;
+};
+
+TEST_F(ProtectionWizard, DeferredPageLeftAloneRestoresAndSaysUnchanged) {
+    auto* p = show(std::make_unique<CNESPage1Prot>(0u, &runner, &actor, nullptr, true));
+    EXPECT_EQ(p->dialogId(), 548);
+    ASSERT_NE(p->Checker(), nullptr);  // its own
+    choose(p, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+    EXPECT_EQ(p->onWizardNext(), 0);
+    EXPECT_EQ(chosen, (std::vector<int>{2, p->FutureAttr(CNESPage1Prot::kMethodItem), 1}));
+    EXPECT_NE(p->GetSummaryText().find("    Protection equipment\t: 1IU+2OU Protected\r\n"), std::string::npos);
+    // The user leaves the node's protection as it is.
+    auto* modify = p->control<QCheckBox>(CNESPage1Prot::kModify);
+    modify->setChecked(false);
+    p->OnProtectionModify();
+    EXPECT_FALSE(p->IsEditable());
+    CQelNe* ne = app->GetNodePtr();
+    auto* future = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1440, 72, static_cast<unsigned>(-1)));
+    ASSERT_NE(future, nullptr);
+    EXPECT_EQ(future->GetFenkAttr(), 1);
+    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged\r\n");
+    link.node().clearReceived();
+    p->SaveToModel();
+    EXPECT_FALSE(future->IsModified());
+    EXPECT_TRUE(futureWrites().empty());
+}
+
+TEST_F(ProtectionWizard, OlderPageWizardFormHidesThePrimaryOuAndHandsTheChoice) {
+    auto* p = show(std::make_unique<CNESPage1>(0u, &runner, &actor, nullptr, true));
+    EXPECT_EQ(p->dialogId(), 509);
+    EXPECT_FALSE(p->control<QComboBox>(CNESPage1::kPrimaryOu)->isVisible());
+    EXPECT_EQ(p->onWizardNext(), 0);
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[0], p->EquipmentIndex());
+    auto* modify = p->control<QCheckBox>(CNESPage1::kModify);
+    modify->setChecked(false);
+    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged\r\n");
+    modify->setChecked(true);
+    EXPECT_EQ(p->GetSummaryText().rfind("Operation Mode:\r\n    Protection equipment\t: ", 0), 0u);
 }
 
 }  // namespace
