@@ -13,6 +13,7 @@
 #include "NodeModel/QelNe.h"
 #include "cross-connections/CcoInstall.h"
 #include "families/PeltaNe.h"
+#include "farend/QelFem.h"
 #include "cross-connections/core/CcoCore.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/app/TeskApp.h"
@@ -594,9 +595,10 @@ void COrvuSettingPage1::OnSheetSent(bool taken) {
 // ---- the protected pair
 
 COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs* sheetRunner,
-                                             CPrgsCfgActor* sheetActor)
-    : CBinderPage(dialogId, sheetRunner, sheetActor), m_nActive(unit) {
-    setTitle("Interfaces");
+                                             CPrgsCfgActor* sheetActor, bool wizard)
+    : CBinderPage(dialogId, sheetRunner, sheetActor), m_bWizard(wizard), m_nActive(unit) {
+    setTitle(wizard ? "Commissioning Wizard" : "Interfaces");
+    if (wizard) SetPicture(308, 1100);
     CQelNe* ne = Ne();
     if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne)) {
         bool isProtected = false;
@@ -609,6 +611,12 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     auto* protectedGroup = new QGroupBox(QStringLiteral("Protected Tarvex 1 IUA and IUB"), this);
     addControl(228, protectedGroup);
     auto* pg = new QGridLayout(protectedGroup);
+    if (wizard) {
+        auto* modify = new QCheckBox(QStringLiteral("Modify the settings for these operating Tarvexes"), protectedGroup);
+        modify->hide();
+        addControl(kModify[0], modify);
+        pg->addWidget(modify, 3, 0, 1, 3);
+    }
     pg->addWidget(new QLabel(QStringLiteral("P&rotected capacity:"), protectedGroup), 0, 0);
     for (int k : {0, 2}) {
         auto* box = new QComboBox(protectedGroup);
@@ -620,6 +628,7 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
                                     protectedGroup);
         addControl(kUse[k], use);
         addControl(kPower[k], power);
+        if (wizard) power->hide();
         pg->addWidget(use, 1, k == 0 ? 1 : 2);
         pg->addWidget(power, 2, k == 0 ? 1 : 2);
     }
@@ -630,9 +639,18 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
         auto* group = new QGroupBox(k == 1 ? QStringLiteral("Tarvex 2 IUA") : QStringLiteral("Tarvex 2 IUB"), this);
         addControl(k == 1 ? 229 : 231, group);
         auto* v = new QVBoxLayout(group);
+        if (wizard) {
+            auto* modify = new QCheckBox(k == 1 ? QStringLiteral("&Modify the settings for this operating Tarvex")
+                                                : QStringLiteral("M&odify the settings for this operating Tarvex"),
+                                         group);
+            modify->hide();
+            addControl(kModify[k == 1 ? 1 : 2], modify);
+            v->addWidget(modify);
+        }
         auto* use = new QCheckBox(QStringLiteral("In &use"), group);
         auto* box = new QComboBox(group);
         auto* power = new QCheckBox(QStringLiteral("OU &power supply"), group);
+        if (wizard) power->hide();
         addControl(kUse[k], use);
         addControl(kBox[k], box);
         addControl(kPower[k], power);
@@ -645,6 +663,8 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     layout->addStretch();
     connect(control<QComboBox>(kBox[0]), qOverload<int>(&QComboBox::activated), this,
             [this] { OnProtectedCapacityChanged(); });
+    for (int hop = 0; hop < 3 && wizard; ++hop)
+        connect(control<QCheckBox>(kModify[hop]), &QCheckBox::clicked, this, [this, hop] { OnModify(hop); });
 
     for (int k = 0; k < 4; ++k) {
         const unsigned fe = UnitOf(k);
@@ -658,6 +678,88 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     unsigned radio = 0;
     if (CQel* model = cfgPageEnvironment().Model(); model && ne && model->QueryTarvexRadio(1, radio, 1) >= 0)
         if (CQelFe* fe = ne->FindFe(radio)) m_b16State = ListAttr(fe->FindCfgItem(1534)) == 1;
+}
+
+void COrvuSettingPage1prot::SetWizard(std::function<bool(int)> hopUp, std::function<void(unsigned, int, int)> busUse) {
+    m_hopQuery = std::move(hopUp);
+    m_busUse = std::move(busUse);
+}
+
+bool COrvuSettingPage1prot::onInitDialog() {
+    CBinderPage::onInitDialog();
+    for (int hop = 0; hop < 3; ++hop) {
+        m_hopUp[hop] = false;
+        m_modify[hop] = true;
+    }
+    if (m_bWizard) {
+        CQelNe* ne = Ne();
+        for (int hop = 0; hop < 3; ++hop) {
+            bool up = false;
+            if (m_hopQuery) {
+                up = m_hopQuery(hop + 1);
+            } else if (auto* fem = ne && ne->IsFEMSupported() ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr) {
+                if (fem->QueryHopUp(up, cfgPageEnvironment().Link(), hop + 1, nullptr) < 0) up = false;
+            }
+            // An operating hop is only changed when the user says so.
+            m_hopUp[hop] = up;
+            m_modify[hop] = !up;
+            checkButton(kModify[hop], m_modify[hop] ? 1 : 0);
+            showItem(kModify[hop], up);
+        }
+        for (int hop = 0; hop < 3; ++hop) OnModify(hop);
+    }
+    // The undo point of the use items an untouched hop keeps.
+    for (int k = 0; k < 4; ++k)
+        if (CCfgObject* use = BoundItem(kUse[k])) use->Save();
+    return true;
+}
+
+void COrvuSettingPage1prot::OnModify(int hop) {
+    if (m_bWizard) m_modify[hop] = buttonState(kModify[hop]) != 0;
+    const bool on = m_modify[hop];
+    if (hop == 0) {
+        enableItem(kUse[0], on);
+        enableItem(kBox[0], on && m_nRadioType[0] != 4);
+        enableItem(kUse[2], on);
+    } else {
+        const int k = hop == 1 ? 1 : 3;
+        enableItem(kUse[k], on);
+        enableItem(kBox[k], on && m_nRadioType[k] != 4);
+    }
+}
+
+int COrvuSettingPage1prot::onWizardNext() {
+    const std::pair<unsigned, int> buses[4] = {{m_nUnitA, 1}, {m_nUnitB, 1}, {m_nUnitA, 2}, {m_nUnitB, 2}};
+    const int boxes[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        const int c = GetSelectedCapacity(boxes[i]);
+        if (c != -1 && m_busUse) m_busUse(buses[i].first, buses[i].second, c);
+    }
+    return 0;
+}
+
+void COrvuSettingPage1prot::SaveToModel() {
+    onApply();
+}
+
+std::string COrvuSettingPage1prot::GetSummaryText() {
+    const auto onOff = [this](int k) { return std::string(buttonState(kUse[k]) ? "On" : "Off"); };
+    const auto text = [this](int k) { return Box(k) ? Box(k)->currentText().toStdString() : std::string(); };
+    std::string s = "Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n";
+    if (m_modify[0])
+        s += "        Capacity\t\t: " + text(0) + "\r\n        IUA Tarvex 1\t\t: " + onOff(0) +
+             "\r\n        IUB Tarvex 1\t\t: " + onOff(2) + "\r\n";
+    else
+        s += "        unchanged\r\n";
+    for (int hop : {1, 2}) {
+        const int k = hop == 1 ? 1 : 3;
+        s += std::string("    Tarvex 2 in ") + (hop == 1 ? "IUA" : "IUB") + "\r\n";
+        if (m_modify[hop])
+            s += "        Capacity\t\t: " + text(k) + "\r\n        Tarvex 2\t\t: " + onOff(k) + "\r\n";
+        else
+            s += "        unchanged\r\n";
+    }
+    return s + "\r\n";
 }
 
 QComboBox* COrvuSettingPage1prot::Box(int k) const {
@@ -679,6 +781,8 @@ bool COrvuSettingPage1prot::onSetActive() {
         }
     // Unit B's protected capacity only mirrors unit A's.
     if (Box(2)) Box(2)->setEnabled(false);
+    if (m_bWizard)
+        for (int hop = 0; hop < 3; ++hop) OnModify(hop);
     m_nActivation = Box(0) ? Box(0)->currentIndex() : -1;
     return r;
 }
@@ -717,14 +821,27 @@ bool COrvuSettingPage1prot::onApply() {
 void COrvuSettingPage1prot::onOK() {
     m_pendingCapacity.clear();
     m_pendingUse.clear();
-    Store({kUse[0], kUse[2]});
-    // The capacity of the selection, not its place in the box: one protected capacity for both units.
-    const int a = GetSelectedCapacity(0);
-    if (a != -1 && (a != m_nInitCapacity[0] || a != m_nInitCapacity[2]))
-        for (int k : {0, 2})
-            if (m_pList[k]) m_pList[k]->SetFenkAttr(a);
-    Store({kPower[0], kPower[2]});
+    // An operating hop the user left alone keeps its use; capacity and power stay as they were.
+    const auto restore = [this](int k) {
+        if (CCfgObject* use = BoundItem(kUse[k])) use->Restore();
+    };
+    if (m_modify[0]) {
+        Store({kUse[0], kUse[2]});
+        // The capacity of the selection, not its place in the box: one protected capacity for both units.
+        const int a = GetSelectedCapacity(0);
+        if (a != -1 && (a != m_nInitCapacity[0] || a != m_nInitCapacity[2]))
+            for (int k : {0, 2})
+                if (m_pList[k]) m_pList[k]->SetFenkAttr(a);
+        Store({kPower[0], kPower[2]});
+    } else {
+        restore(0);
+        restore(2);
+    }
     for (int k : {1, 3}) {
+        if (!m_modify[k == 1 ? 1 : 2]) {
+            restore(k);
+            continue;
+        }
         Store({kUse[k]});
         const int c = GetSelectedCapacity(k);
         if (c != -1 && c != m_nInitCapacity[k] && m_pList[k]) m_pList[k]->SetFenkAttr(c);

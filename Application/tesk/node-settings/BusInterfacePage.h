@@ -187,7 +187,20 @@ public:
     static constexpr int kUse[4] = {205, 206, 209, 373};
     static constexpr int kPower[4] = {207, 208, 210, 212};
 
-    COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    static constexpr int kModify[3] = {298, 299, 300};  // protected hop, unit A's bus 2, unit B's bus 2
+
+    // wizard: the commissioning form (dialog 330).
+    COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor,
+                          bool wizard = false);
+    bool onInitDialog() override;
+    int onWizardNext() override;
+    void SaveToModel() override;
+    std::string GetSummaryText() override;
+    // The wizard: whether hop 1..3 is up (left empty: the far-end manager asks the node; a failed
+    // query is no hop), and where Next hands each bus's capacity (unit, bus, capacity).
+    void SetWizard(std::function<bool(int hop)> hopUp, std::function<void(unsigned, int, int)> busUse);
+    bool Modify(int hop) const { return m_modify[hop]; }
+    void OnModify(int hop);
 
     bool onSetActive() override;
     bool onApply() override;
@@ -207,6 +220,11 @@ private:
     QComboBox* Box(int k) const;
     unsigned UnitOf(int k) const { return k < 2 ? m_nUnitA : m_nUnitB; }
 
+    bool m_bWizard = false;
+    bool m_hopUp[3] = {false, false, false};
+    bool m_modify[3] = {true, true, true};
+    std::function<bool(int)> m_hopQuery;
+    std::function<void(unsigned, int, int)> m_busUse;
     unsigned m_nActive;
     unsigned m_nUnitA = static_cast<unsigned>(-1), m_nUnitB = static_cast<unsigned>(-1);
     CCfgList* m_pList[4] = {nullptr, nullptr, nullptr, nullptr};

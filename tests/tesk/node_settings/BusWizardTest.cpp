@@ -109,4 +109,62 @@ TEST_F(BusWizard, ProtectedFormCarriesOneCapacityForBothBuses) {
         << summary;
 }
 
+class ProtectedBusWizard : public tesktest::NodeSettingsFlow {
+public:
+    ProtectedBusWizard() : NodeSettingsFlow("pelta_protected") {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        link.node().setRights(true);
+        actor.m_pModel = tesk::cfgPageEnvironment().Model();
+        actor.m_pLink = tesk::cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+        wizard.setWizardMode(true);
+    }
+    void TearDown() override {
+        if (page) wizard.removePage(page.get());
+        wizard.close();
+        page.reset();
+        NodeSettingsFlow::TearDown();
+    }
+    CPrgs runner{true, nullptr};
+    CPrgsCfgActor actor;
+    CCfgPropertySheet wizard{nullptr};
+    std::unique_ptr<COrvuSettingPage1prot> page;
+};
+
+TEST_F(ProtectedBusWizard, OnlyTheOperatingHopOfUnitABusTwoIsKept) {
+    CQelFe* iua = app->GetNodePtr()->FindFeFromSlotName("IUA");
+    ASSERT_NE(iua, nullptr);
+    page = std::make_unique<COrvuSettingPage1prot>(330, iua->GetFeNumber(), &runner, &actor, true);
+    std::vector<std::pair<unsigned, int>> handed;
+    page->SetWizard([](int hop) { return hop == 2; }, [&](unsigned u, int bus, int) { handed.push_back({u, bus}); });
+    wizard.addPage(page.get());
+    wizard.showModeless();
+    auto* p = page.get();
+    using P = COrvuSettingPage1prot;
+    EXPECT_FALSE(p->control<QCheckBox>(P::kModify[0])->isVisible());
+    EXPECT_TRUE(p->control<QCheckBox>(P::kModify[1])->isVisible());
+    EXPECT_FALSE(p->control<QCheckBox>(P::kModify[1])->isChecked());
+    EXPECT_FALSE(p->control<QCheckBox>(P::kModify[2])->isVisible());
+    EXPECT_FALSE(p->control<QComboBox>(P::kBox[1])->isEnabled());
+    EXPECT_FALSE(p->control<QCheckBox>(P::kUse[1])->isEnabled());
+    EXPECT_TRUE(p->control<QCheckBox>(P::kUse[3])->isEnabled());
+    const std::string summary = p->GetSummaryText();
+    EXPECT_NE(summary.find("    Tarvex 2 in IUA\r\n        unchanged\r\n"), std::string::npos) << summary;
+    EXPECT_EQ(summary.rfind("Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n        Capacity\t\t: ", 0),
+              0u)
+        << summary;
+    // Saving leaves unit A's bus-2 use as the node has it.
+    auto* use = p->control<QCheckBox>(P::kUse[1]);
+    use->setChecked(!use->isChecked());
+    p->SaveToModel();
+    CCfgObject* item = app->GetNodePtr()->SeekCfgObject(p->UnitA(), 1229, 2, static_cast<unsigned>(-1));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->IsModified());
+    EXPECT_EQ(p->onWizardNext(), 0);
+    EXPECT_FALSE(handed.empty());
+}
+
 }  // namespace
