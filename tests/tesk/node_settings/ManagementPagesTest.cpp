@@ -8,13 +8,18 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgVoid.h"
 #include "node-settings/BranchingPages.h"
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelNe.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/progress/Prgs.h"
 #include "node-settings/PortPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
@@ -350,6 +355,70 @@ TEST_F(TreskNodeSheetFlow, AllOffFollowsTheSwitchesAndTheSummaryNamesThem) {
     });
     if (!seen) GTEST_SKIP() << "the TRESK profile has no branching bridge feature";
     EXPECT_EQ(writes({"k:6,2,3,1,"}), std::vector<std::string>{"k:6,2,3,1,3,1,1"});
+}
+
+// The TRESK pages on their own: operating mode 1 relabels the Tarvex switches, the reduced page.
+class TreskBridgePages : public TreskNodeSheetFlow {
+protected:
+    void SetUp() override {
+        TreskNodeSheetFlow::SetUp();
+        actor.m_pModel = tesk::cfgPageEnvironment().Model();
+        actor.m_pLink = tesk::cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+    }
+    void TearDown() override {
+        for (auto& p : pages) sheet.removePage(p.get());
+        sheet.close();
+        pages.clear();
+        TreskNodeSheetFlow::TearDown();
+    }
+    template <class Page, class... Args>
+    Page* show(Args... args) {
+        auto page = std::make_unique<Page>(0u, &runner, &actor, args...);
+        Page* raw = page.get();
+        pages.push_back(std::move(page));
+        sheet.addPage(raw);
+        sheet.showModeless();
+        return raw;
+    }
+    CPrgs runner{true, nullptr};
+    CPrgsCfgActor actor;
+    CCfgPropertySheet sheet{nullptr};
+    std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
+};
+
+TEST_F(TreskBridgePages, ProtectedModeRelabelsTheTarvexSwitches) {
+    // 1IU+2OU protection: operating mode 1.
+    auto* equipment = dynamic_cast<CCfgList*>(app->GetNodePtr()->SeekCfgObject(0, 1042, 72, static_cast<unsigned>(-1)));
+    ASSERT_NE(equipment, nullptr);
+    equipment->SetFenkAttr(2);
+    auto* p = show<CNeTRESKbbpage>(215);
+    if (p->SingleBusSwitch()) GTEST_SKIP() << "the TRESK software has no embedded channel switches";
+    EXPECT_FALSE(p->control<QCheckBox>(CNeTRESKbbpage::kTv3)->isVisible());
+    EXPECT_EQ(p->control<QCheckBox>(CNeTRESKbbpage::kTv1)->text().toStdString(), "Tv&1-2");
+    EXPECT_EQ(p->control<QCheckBox>(CNeTRESKbbpage::kTv2)->text().toStdString(), "Tv&3");
+    ASSERT_NE(p->BoundItem(CNeTRESKbbpage::kTv1), nullptr);
+    EXPECT_EQ(p->BoundItem(CNeTRESKbbpage::kTv1)->GetGUID(), 1449u);
+    EXPECT_EQ(p->BoundItem(CNeTRESKbbpage::kTv2)->GetGUID(), 1447u);
+    EXPECT_EQ(p->BoundItem(CNeTRESKbbpage::kTv3), nullptr);
+    const std::string summary = p->GetSummaryText();
+    EXPECT_NE(summary.find("    TV1-2\t\t\t: "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("    TV3\t\t\t: "), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("    TV2"), std::string::npos) << summary;
+}
+
+TEST_F(TreskBridgePages, OlderSoftwareAndTheReducedPage) {
+    auto* p = show<CNeTRESKbbpage>(319);
+    EXPECT_FALSE(p->hasControl(CNeTRESKbbpage::kTv1));
+    EXPECT_FALSE(p->hasControl(CNeTRESKbbpage::kTv2));
+    auto* reduced = show<CNeTRESKbbpageA>(328);
+    auto* box = reduced->control<QCheckBox>(CNeTRESKbbpageA::kSwitch);
+    ASSERT_NE(reduced->BoundItem(CNeTRESKbbpageA::kSwitch), nullptr);
+    EXPECT_EQ(reduced->BoundItem(CNeTRESKbbpageA::kSwitch)->GetGUID(), 1429u);
+    box->setChecked(true);
+    EXPECT_EQ(reduced->GetSummaryText(), "Fenk Branching Bridge:\r\n    S1\t\t\t: On\r\n\r\n");
+    box->setChecked(false);
+    EXPECT_EQ(reduced->GetSummaryText(), "Fenk Branching Bridge:\r\n    S1\t\t\t: Off\r\n\r\n");
 }
 
 }  // namespace
