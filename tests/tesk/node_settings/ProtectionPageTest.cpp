@@ -293,6 +293,39 @@ TEST_F(ProtectionFlow, OfflineModeChangeRefusedByCrossConnectionsKeepsThePage) {
     fs::remove(file);
 }
 
+// An indoor unit of a hardware revision without diversity.
+class OldHardwareProtectionFlow : public ProtectionFlow {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        link.node().setValue("k:4,200,200,1,2", "D700 0001", 1);
+        connectNode();
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99", "k:6,5,72,200,4,0", "k:6,5,72,200,4,99"})
+            link.node().setValue(key, "9");
+    }
+};
+
+TEST_F(OldHardwareProtectionFlow, DiversityWarningShownOnceAndTheChoiceStands) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    bool diversity = false;
+    withPage([&](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        diversity = page->Caps().diversity;
+        if (diversity) {
+            choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+            choose(page, CNESPage1Prot::kMethodBox, "Frequency diversity");
+            EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kMethodItem), 2);
+            choose(page, CNESPage1Prot::kMethodBox, "Polarisation diversity");
+            EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kMethodItem), 3);
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    if (!diversity) GTEST_SKIP() << "the node offers no diversity";
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "Frequency and polarity diversity are not supported on this hardware revision of ORVU 19.");
+}
+
 TEST(ProtectionChoices, RadioNumberOfOutdoorSlots) {
     const std::pair<const char*, int> cases[] = {{"OU1A", 1}, {"OU1B", 1}, {"OU1", 1}, {"OU2A", 2}, {"OU2B", 2},
                                                  {"OU2", 2},  {"OU3A", 3}, {"OU4B", 4}, {"OU3", 0},  {"IUA", 0}};
