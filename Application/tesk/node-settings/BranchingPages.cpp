@@ -150,7 +150,7 @@ RadioFlags FlagsForRadio(int radio) {
 // ---- Pelta nodes
 
 CNESPage3::CNESPage3(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
-    : CBinderPage(160, sheetRunner, sheetActor), m_nUnit(unit) {
+    : CBinderPage(160, sheetRunner, sheetActor) {
     setTitle("Fenk Branching Bridge");
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;

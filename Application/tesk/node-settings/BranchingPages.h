@@ -57,7 +57,6 @@ public:
     void OnRadio(int radio);
 
 private:
-    unsigned m_nUnit;
     bool m_bEmbedded = false;
     tesk::branching::RadioFlags m_flags{0, 0, 1};
     QWidget* m_pFrame;

@@ -73,7 +73,7 @@ bool OpenPortSettingsSheet(long code, QWidget* parent) {
 
 CNESPortPage::CNESPortPage(const tesk::ports::PortSpec& spec, unsigned unit, CPrgs* sheetRunner,
                            CPrgsCfgActor* sheetActor)
-    : CBinderPage(spec.dialog, sheetRunner, sheetActor), m_spec(spec), m_nUnit(unit) {
+    : CBinderPage(spec.dialog, sheetRunner, sheetActor), m_spec(spec) {
     setTitle(spec.title);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

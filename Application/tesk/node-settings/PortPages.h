@@ -53,7 +53,6 @@ public:
 
 private:
     const tesk::ports::PortSpec& m_spec;
-    unsigned m_nUnit;
     std::array<std::unique_ptr<CCfgVoid>, 3> m_confirm;
 };
 
