@@ -272,6 +272,25 @@ TEST_F(NodeSheetFlow, AllOffWritesOffOnlyForPortsThatWereOn) {
     EXPECT_EQ(link.node().value("k:6,2,3,1,2,0").value_or(""), "2");
 }
 
+TEST_F(NodeSheetFlow, ProtectedModeRelabelsTheBusSwitchesAndTheDiagram) {
+    // 1IU+2OU protection: operating mode 1, in the node and in the model.
+    link.node().setValue("k:6,5,72,200,2,99", "2");
+    link.node().setValue("k:6,5,72,200,2,0", "2");
+    auto* equipment = dynamic_cast<CCfgList*>(app->GetNodePtr()->SeekCfgObject(0, 1042, 72, static_cast<unsigned>(-1)));
+    ASSERT_NE(equipment, nullptr);
+    equipment->SetFenkAttr(2);
+    withPage<CNESPage3>([](CCfgPropertySheet& s, CNESPage3* page) {
+        ASSERT_NE(page, nullptr);
+        if (page->HasEmbeddedChannels()) {
+            EXPECT_EQ(page->control<QCheckBox>(CNESPage3::kBus3)->text().toStdString(), "TV1&&2");
+            EXPECT_EQ(page->control<QCheckBox>(CNESPage3::kBus2)->text().toStdString(), "TV3");
+            EXPECT_EQ(page->control<QCheckBox>(CNESPage3::kBus1)->text().toStdString(), "TV4");
+        }
+        EXPECT_TRUE(page->DiagramState().busLabelsMode1);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 TEST_F(NodeSheetFlow, ProgramsOwnPortChangedKeepsItsLink) {
     link.node().setValue("k:11,4", "0");          // the program talks through the Fenk port
     link.node().setValue("k:6,1,1,1,10,0", "2");  // no confirmation
