@@ -270,3 +270,32 @@ TEST(SimFrames, ProtectionStateHasOneShapeNearAndFar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node keeps a new protection setting as its future one until the indoor unit is reset.
+TEST(SimProtection, FutureSettingTakenAtTheIndoorUnitReset) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    const std::string current = n->value("k:6,5,72,200,2,99").value_or("<none>");
+    ASSERT_EQ(n->process(sim::Bytes{'k', ':', '6', ',', '5', ',', '7', '2', ',', '2', '0', '0', ',', '2', ',', '2'}, 0).kind,
+              sim::Reply::Kind::Answer);
+    EXPECT_EQ(n->value("k:6,5,72,200,2,0").value_or(""), "2");
+    EXPECT_EQ(n->value("k:6,5,72,200,2,99").value_or(""), current);
+    const std::string reset = "m:11,2";
+    EXPECT_EQ(n->process(sim::Bytes(reset.begin(), reset.end()), 1).kind, sim::Reply::Kind::AcceptedReset);
+    EXPECT_EQ(n->value("k:6,5,72,200,2,99").value_or(""), "2");
+}
+
+// Management port confirmations are counted per port; the communication port is answered.
+TEST(SimPorts, ConfirmationsCountedAndTheCommunicationPortRead) {
+    auto n = sim::SimNode::fromProfile("tresk_single");
+    ASSERT_TRUE(n);
+    for (const std::string cmd : {"k:6,1,1,1,11", "k:6,1,1,1,11", "k:6,1,1,2,11"})
+        EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0).kind, sim::Reply::Kind::Answer) << cmd;
+    EXPECT_EQ(n->value("sim:confirmed-fenk").value_or(""), "2");
+    EXPECT_EQ(n->value("sim:confirmed-lmp").value_or(""), "1");
+    EXPECT_FALSE(ask(*n, "k:11,4").empty());
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "NodeModel/QelNe.h"
 #include "cross-connections/CcoInstall.h"
 #include "families/PeltaNe.h"
+#include "farend/QelFem.h"
 #include "cross-connections/core/CcoCore.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/app/TeskApp.h"
@@ -231,13 +232,57 @@ std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in) {
     return s;
 }
 
+std::string MessageText(unsigned id) {
+    return Text(id);
+}
+void FillCapacityBox(QComboBox* box, const CCfgList* list, int radioType) {
+    ::FillCapacityBox(box, list, radioType);
+}
+int ModelCapacity(const CCfgList* list) {
+    return ::ModelCapacity(list);
+}
+int SelectedCapacity(const QComboBox* box, const CCfgList* list) {
+    return ::SelectedCapacity(box, list);
+}
+int ModelUse(CCfgObject* item) {
+    return ::ModelUse(item);
+}
+int CheckedUse(CCfgCtrl* binder, CCfgObject* item) {
+    return ::CheckedUse(binder, item);
+}
+std::function<long(int, int, int)> CapacityQuery(unsigned unit, std::array<int, 2> buses) {
+    return ::CapacityQuery(unit, buses);
+}
+void TellCrossConnections(unsigned unit, const std::vector<std::array<int, 3>>& capacity,
+                          const std::vector<std::array<int, 3>>& use) {
+    ::TellCrossConnections(unit, capacity, use);
+}
 }  // namespace bus
 }  // namespace tesk
 
 COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::string& type, CPrgs* sheetRunner,
                                      CPrgsCfgActor* sheetActor)
     : CBinderPage(dialogId, sheetRunner, sheetActor), m_nUnit(unit), m_strType(type) {
-    setTitle("Interfaces");
+    BuildControls();
+}
+
+COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, int ordinal, CPrgs* sheetRunner,
+                                     CPrgsCfgActor* sheetActor)
+    : CBinderPage(dialogId, sheetRunner, sheetActor), m_nUnit(unit), m_bWizard(true), m_nOrdinal(ordinal) {
+    SetPicture(308, 1100);
+    BuildControls();
+}
+
+void COrvuSettingPage1::SetWizard(int protectionEquipment, const std::vector<tesk::bus::WizardBusState>& table,
+                                  std::function<void(unsigned, int, int)> busUse) {
+    m_nProtectionEquipment = protectionEquipment;
+    m_wizardTable = table;
+    m_busUse = std::move(busUse);
+}
+
+void COrvuSettingPage1::BuildControls() {
+    const unsigned unit = m_nUnit;
+    setTitle(m_bWizard ? "Commissioning Wizard" : "Interfaces");
     CQelNe* ne = Ne();
     std::string modelType;
     if (ne) ne->GetFeType(unit, modelType);
@@ -248,7 +293,14 @@ COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::str
         RegisterItem(0u, 1043u, 72);
     }
 
-    auto* layout = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    if (m_bWizard) {
+        auto* header = new QLabel(this);
+        addControl(kHeader, header);
+        outer->addWidget(header);
+    }
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout);
     const struct {
         int group, use, capacity, power, label;
         const char *title, *useText;
@@ -259,6 +311,16 @@ COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::str
         auto* group = new QGroupBox(QString::fromUtf8(r.title), this);
         addControl(r.group, group);
         auto* v = new QVBoxLayout(group);
+        if (m_bWizard) {
+            auto* modify = new QCheckBox(dialogId() == 316
+                                             ? QStringLiteral("&Modify the settings for these operating Tarvexes")
+                                             : QStringLiteral("&Modify the settings for this operating Tarvex"),
+                                         group);
+            modify->hide();
+            addControl(i == 0 ? kModify1 : kModify2, modify);
+            v->addWidget(modify);
+            connect(modify, &QCheckBox::clicked, this, [this, i] { i == 0 ? OnModifyBus1() : OnModifyBus2(); });
+        }
         auto* use = new QCheckBox(QString::fromUtf8(r.useText), group);
         addControl(r.use, use);
         v->addWidget(use);
@@ -272,6 +334,7 @@ COrvuSettingPage1::COrvuSettingPage1(int dialogId, unsigned unit, const std::str
         auto* power = new QCheckBox(QStringLiteral("&OU power supply"), group);
         addControl(r.power, power);
         v->addWidget(power);
+        if (m_bWizard) power->hide();
         v->addStretch();
         layout->addWidget(group);
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, i] { OnCapacityChanged(i); });
@@ -318,8 +381,43 @@ bool COrvuSettingPage1::onInitDialog() {
         if (auto* g = control<QGroupBox>(kGroup1)) g->setTitle(QStringLiteral("Tarvex 3"));
         if (auto* g = control<QGroupBox>(kGroup2)) g->setTitle(QStringLiteral("Tarvex 4"));
     }
+    if (m_bWizard) {
+        // A "TV" page keeps the captions "Tarvex 1" and "Tarvex 2"; its summary names 3 and 4.
+        m_bProtected = m_nProtectionEquipment == 1;
+        std::string slot;
+        BYTE slotByte = 0;
+        if (CQelNe* ne = Ne()) {
+            ne->GetFeSlotname(m_nUnit, slot);
+            if (CQelFe* fe = ne->FindFe(m_nUnit)) fe->GetFeSlotByte(slotByte);
+        }
+        m_labels = tesk::bus::SummaryLabelsForSlot(slot);
+        if (slot == "IUB" || slot == "SLOT3A" || slot == "SLOT3B") m_bProtected = false;
+        const int wizardBus[2] = {slot == "SLOT3A" || slot == "SLOT3B" ? 3 : 1, slot == "SLOT3A" || slot == "SLOT3B" ? 4 : 2};
+        setItemText(kHeader, m_labels.header);
+        for (const auto& entry : m_wizardTable) {
+            if (entry.iuSlot != slotByte) continue;
+            if (entry.bus == wizardBus[0])
+                m_state[0] = entry;
+            else if (entry.bus == wizardBus[1])
+                m_state[1] = entry;
+        }
+        if (m_bProtected) {
+            if (m_state[0].hopUp)
+                m_state[1] = m_state[0];
+            else if (m_state[1].hopUp)
+                m_state[0] = m_state[1];
+        }
+        checkButton(kModify1, m_state[0].modify ? 1 : 0);
+        showItem(kModify1, m_state[0].hopUp);
+        if (m_nBus[1] != 0) {
+            checkButton(kModify2, m_state[1].modify ? 1 : 0);
+            showItem(kModify2, m_state[1].hopUp && !m_bProtected);
+        }
+        OnModifyBus1();
+        OnModifyBus2();
+    }
     // The 1IU+2OU protected form: one protected capacity, shown on the first bus.
-    if (dialogId() == 314) {
+    if (dialogId() == 314 || dialogId() == 316) {
         if (auto* label = control<QLabel>(kCapacityLabel1)) label->setText(QStringLiteral("P&rotected capacity:"));
         for (int id : {kCapacity2, kCapacityLabel2}) ShowDlgItem(id, false);
     }
@@ -364,6 +462,10 @@ bool COrvuSettingPage1::onSetActive() {
     }
     if (m_nBus[1] == 0)
         for (int id : {kCapacity2, kUse2, kPower2, kGroup2, kCapacityLabel2}) ShowDlgItem(id, false);
+    if (m_bWizard) {
+        OnModifyBus1();
+        OnModifyBus2();
+    }
     return r;
 }
 
@@ -373,13 +475,43 @@ bool COrvuSettingPage1::onKillActive() {
     return true;
 }
 
+void COrvuSettingPage1::OnModifyBus1() {
+    if (m_bWizard) m_state[0].modify = buttonState(kModify1) != 0;
+    const bool on = m_state[0].modify;
+    enableItem(kUse1, on);
+    enableItem(kCapacity1, on && m_nRadioType[0] != 4);
+    if (m_bProtected) enableItem(kUse2, on);
+}
+
+void COrvuSettingPage1::OnModifyBus2() {
+    if (m_nBus[1] == 0) return;
+    if (m_bWizard) m_state[1].modify = buttonState(kModify2) != 0;
+    const bool on = m_state[1].modify;
+    enableItem(kUse2, on);
+    enableItem(kCapacity2, on && m_nRadioType[1] != 4);
+}
+
+int COrvuSettingPage1::onWizardNext() {
+    for (int i = 0; i < 2; ++i) {
+        const int c = GetSelectedCapacity(i);
+        if (c != -1 && m_busUse) m_busUse(m_nUnit, m_nBus[i], c);
+    }
+    return 0;
+}
+
+void COrvuSettingPage1::SaveToModel() {
+    onApply();
+}
+
 void COrvuSettingPage1::OnCapacityChanged(int index) {
     if (m_nBus[index] == 0) return;
+    // Both buses carry the one protected capacity.
+    if (m_bProtected && m_nBus[1] != 0 && Box(0) && Box(1)) Box(1 - index)->setCurrentIndex(Box(index)->currentIndex());
     // A refused choice goes back to the activation's; that one is checked again (a second-bus SIO
     // limit also holds for the restored choice).
     for (int round = 0; round < 2; ++round) {
         const unsigned msg =
-            tesk::bus::SelectionMessage(false, m_b16State[index], m_nSioLimit[index], GetSelectedCapacity(index));
+            tesk::bus::SelectionMessage(m_bWizard, m_b16State[index], m_nSioLimit[index], GetSelectedCapacity(index));
         if (msg == 0) return;
         fw::interaction().message(Text(msg), fw::kOk | fw::kIconExclamation | fw::kHelpButton, kModulationHelp, this);
         if (Box(index)) Box(index)->setCurrentIndex(m_nActivation[index]);
@@ -416,6 +548,12 @@ void COrvuSettingPage1::onOK() {
     m_pendingUse.clear();
     for (int i = 0; i < 2; ++i) {
         if (m_nBus[i] == 0) continue;
+        if (i == 1 && m_bProtected) m_state[1] = m_state[0];
+        if (!m_state[i].modify) {
+            // An operating hop the user left alone keeps its use; capacity and power stay as they were.
+            if (CCfgObject* use = BoundItem(i == 0 ? kUse1 : kUse2)) use->Restore();
+            continue;
+        }
         Store({i == 0 ? kUse1 : kUse2});
         const int c = GetSelectedCapacity(i);
         if (c != m_nInitCapacity[i] && c != -1 && m_pList[i]) m_pList[i]->SetFenkAttr(c);
@@ -431,6 +569,10 @@ std::string COrvuSettingPage1::GetSummaryText() {
     std::string slot;
     if (CQelNe* ne = Ne()) ne->GetFeSlotname(m_nUnit, slot);
     tesk::bus::SummaryInput in;
+    in.ordinal = m_nOrdinal;
+    in.protectedCapacity = m_bProtected;
+    in.modify1 = m_state[0].modify;
+    in.modify2 = m_state[1].modify;
     in.secondBus = m_nBus[1] != 0;
     const auto checked = [this](int id) {
         auto* box = control<QCheckBox>(id);
@@ -453,9 +595,10 @@ void COrvuSettingPage1::OnSheetSent(bool taken) {
 // ---- the protected pair
 
 COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs* sheetRunner,
-                                             CPrgsCfgActor* sheetActor)
-    : CBinderPage(dialogId, sheetRunner, sheetActor), m_nActive(unit) {
-    setTitle("Interfaces");
+                                             CPrgsCfgActor* sheetActor, bool wizard)
+    : CBinderPage(dialogId, sheetRunner, sheetActor), m_bWizard(wizard), m_nActive(unit) {
+    setTitle(wizard ? "Commissioning Wizard" : "Interfaces");
+    if (wizard) SetPicture(308, 1100);
     CQelNe* ne = Ne();
     if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne)) {
         bool isProtected = false;
@@ -468,6 +611,12 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     auto* protectedGroup = new QGroupBox(QStringLiteral("Protected Tarvex 1 IUA and IUB"), this);
     addControl(228, protectedGroup);
     auto* pg = new QGridLayout(protectedGroup);
+    if (wizard) {
+        auto* modify = new QCheckBox(QStringLiteral("Modify the settings for these operating Tarvexes"), protectedGroup);
+        modify->hide();
+        addControl(kModify[0], modify);
+        pg->addWidget(modify, 3, 0, 1, 3);
+    }
     pg->addWidget(new QLabel(QStringLiteral("P&rotected capacity:"), protectedGroup), 0, 0);
     for (int k : {0, 2}) {
         auto* box = new QComboBox(protectedGroup);
@@ -479,6 +628,7 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
                                     protectedGroup);
         addControl(kUse[k], use);
         addControl(kPower[k], power);
+        if (wizard) power->hide();
         pg->addWidget(use, 1, k == 0 ? 1 : 2);
         pg->addWidget(power, 2, k == 0 ? 1 : 2);
     }
@@ -489,9 +639,18 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
         auto* group = new QGroupBox(k == 1 ? QStringLiteral("Tarvex 2 IUA") : QStringLiteral("Tarvex 2 IUB"), this);
         addControl(k == 1 ? 229 : 231, group);
         auto* v = new QVBoxLayout(group);
+        if (wizard) {
+            auto* modify = new QCheckBox(k == 1 ? QStringLiteral("&Modify the settings for this operating Tarvex")
+                                                : QStringLiteral("M&odify the settings for this operating Tarvex"),
+                                         group);
+            modify->hide();
+            addControl(kModify[k == 1 ? 1 : 2], modify);
+            v->addWidget(modify);
+        }
         auto* use = new QCheckBox(QStringLiteral("In &use"), group);
         auto* box = new QComboBox(group);
         auto* power = new QCheckBox(QStringLiteral("OU &power supply"), group);
+        if (wizard) power->hide();
         addControl(kUse[k], use);
         addControl(kBox[k], box);
         addControl(kPower[k], power);
@@ -504,6 +663,8 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     layout->addStretch();
     connect(control<QComboBox>(kBox[0]), qOverload<int>(&QComboBox::activated), this,
             [this] { OnProtectedCapacityChanged(); });
+    for (int hop = 0; hop < 3 && wizard; ++hop)
+        connect(control<QCheckBox>(kModify[hop]), &QCheckBox::clicked, this, [this, hop] { OnModify(hop); });
 
     for (int k = 0; k < 4; ++k) {
         const unsigned fe = UnitOf(k);
@@ -517,6 +678,88 @@ COrvuSettingPage1prot::COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs*
     unsigned radio = 0;
     if (CQel* model = cfgPageEnvironment().Model(); model && ne && model->QueryTarvexRadio(1, radio, 1) >= 0)
         if (CQelFe* fe = ne->FindFe(radio)) m_b16State = ListAttr(fe->FindCfgItem(1534)) == 1;
+}
+
+void COrvuSettingPage1prot::SetWizard(std::function<bool(int)> hopUp, std::function<void(unsigned, int, int)> busUse) {
+    m_hopQuery = std::move(hopUp);
+    m_busUse = std::move(busUse);
+}
+
+bool COrvuSettingPage1prot::onInitDialog() {
+    CBinderPage::onInitDialog();
+    for (int hop = 0; hop < 3; ++hop) {
+        m_hopUp[hop] = false;
+        m_modify[hop] = true;
+    }
+    if (m_bWizard) {
+        CQelNe* ne = Ne();
+        for (int hop = 0; hop < 3; ++hop) {
+            bool up = false;
+            if (m_hopQuery) {
+                up = m_hopQuery(hop + 1);
+            } else if (auto* fem = ne && ne->IsFEMSupported() ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr) {
+                if (fem->QueryHopUp(up, cfgPageEnvironment().Link(), hop + 1, nullptr) < 0) up = false;
+            }
+            // An operating hop is only changed when the user says so.
+            m_hopUp[hop] = up;
+            m_modify[hop] = !up;
+            checkButton(kModify[hop], m_modify[hop] ? 1 : 0);
+            showItem(kModify[hop], up);
+        }
+        for (int hop = 0; hop < 3; ++hop) OnModify(hop);
+    }
+    // The undo point of the use items an untouched hop keeps.
+    for (int k = 0; k < 4; ++k)
+        if (CCfgObject* use = BoundItem(kUse[k])) use->Save();
+    return true;
+}
+
+void COrvuSettingPage1prot::OnModify(int hop) {
+    if (m_bWizard) m_modify[hop] = buttonState(kModify[hop]) != 0;
+    const bool on = m_modify[hop];
+    if (hop == 0) {
+        enableItem(kUse[0], on);
+        enableItem(kBox[0], on && m_nRadioType[0] != 4);
+        enableItem(kUse[2], on);
+    } else {
+        const int k = hop == 1 ? 1 : 3;
+        enableItem(kUse[k], on);
+        enableItem(kBox[k], on && m_nRadioType[k] != 4);
+    }
+}
+
+int COrvuSettingPage1prot::onWizardNext() {
+    const std::pair<unsigned, int> buses[4] = {{m_nUnitA, 1}, {m_nUnitB, 1}, {m_nUnitA, 2}, {m_nUnitB, 2}};
+    const int boxes[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        const int c = GetSelectedCapacity(boxes[i]);
+        if (c != -1 && m_busUse) m_busUse(buses[i].first, buses[i].second, c);
+    }
+    return 0;
+}
+
+void COrvuSettingPage1prot::SaveToModel() {
+    onApply();
+}
+
+std::string COrvuSettingPage1prot::GetSummaryText() {
+    const auto onOff = [this](int k) { return std::string(buttonState(kUse[k]) ? "On" : "Off"); };
+    const auto text = [this](int k) { return Box(k) ? Box(k)->currentText().toStdString() : std::string(); };
+    std::string s = "Tarvex Interface:\r\n    Protected Tarvex 1 in IUA and IUB\r\n";
+    if (m_modify[0])
+        s += "        Capacity\t\t: " + text(0) + "\r\n        IUA Tarvex 1\t\t: " + onOff(0) +
+             "\r\n        IUB Tarvex 1\t\t: " + onOff(2) + "\r\n";
+    else
+        s += "        unchanged\r\n";
+    for (int hop : {1, 2}) {
+        const int k = hop == 1 ? 1 : 3;
+        s += std::string("    Tarvex 2 in ") + (hop == 1 ? "IUA" : "IUB") + "\r\n";
+        if (m_modify[hop])
+            s += "        Capacity\t\t: " + text(k) + "\r\n        Tarvex 2\t\t: " + onOff(k) + "\r\n";
+        else
+            s += "        unchanged\r\n";
+    }
+    return s + "\r\n";
 }
 
 QComboBox* COrvuSettingPage1prot::Box(int k) const {
@@ -538,6 +781,8 @@ bool COrvuSettingPage1prot::onSetActive() {
         }
     // Unit B's protected capacity only mirrors unit A's.
     if (Box(2)) Box(2)->setEnabled(false);
+    if (m_bWizard)
+        for (int hop = 0; hop < 3; ++hop) OnModify(hop);
     m_nActivation = Box(0) ? Box(0)->currentIndex() : -1;
     return r;
 }
@@ -576,14 +821,27 @@ bool COrvuSettingPage1prot::onApply() {
 void COrvuSettingPage1prot::onOK() {
     m_pendingCapacity.clear();
     m_pendingUse.clear();
-    Store({kUse[0], kUse[2]});
-    // The capacity of the selection, not its place in the box: one protected capacity for both units.
-    const int a = GetSelectedCapacity(0);
-    if (a != -1 && (a != m_nInitCapacity[0] || a != m_nInitCapacity[2]))
-        for (int k : {0, 2})
-            if (m_pList[k]) m_pList[k]->SetFenkAttr(a);
-    Store({kPower[0], kPower[2]});
+    // An operating hop the user left alone keeps its use; capacity and power stay as they were.
+    const auto restore = [this](int k) {
+        if (CCfgObject* use = BoundItem(kUse[k])) use->Restore();
+    };
+    if (m_modify[0]) {
+        Store({kUse[0], kUse[2]});
+        // The capacity of the selection, not its place in the box: one protected capacity for both units.
+        const int a = GetSelectedCapacity(0);
+        if (a != -1 && (a != m_nInitCapacity[0] || a != m_nInitCapacity[2]))
+            for (int k : {0, 2})
+                if (m_pList[k]) m_pList[k]->SetFenkAttr(a);
+        Store({kPower[0], kPower[2]});
+    } else {
+        restore(0);
+        restore(2);
+    }
     for (int k : {1, 3}) {
+        if (!m_modify[k == 1 ? 1 : 2]) {
+            restore(k);
+            continue;
+        }
         Store({kUse[k]});
         const int c = GetSelectedCapacity(k);
         if (c != -1 && c != m_nInitCapacity[k] && m_pList[k]) m_pList[k]->SetFenkAttr(c);

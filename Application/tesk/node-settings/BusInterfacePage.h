@@ -11,6 +11,8 @@
 #include "node-settings/BinderPage.h"
 
 class CCfgList;
+class CCfgCtrl;
+class CCfgObject;
 class QComboBox;
 
 namespace tesk {
@@ -67,6 +69,31 @@ struct SummaryInput {
     std::string capacity1, capacity2;
 };
 std::string SummaryText(const SummaryLabels& labels, const SummaryInput& in);
+
+// One entry of the commissioning wizard's bus table, as the bus pages need it.
+struct WizardBusState {
+    int radioSlot = 0;
+    int radioType = 0;
+    int iuSlot = 0;
+    int bus = 0;
+    bool hopUp = false;  // the hop works: the modify check box is shown
+    bool modify = true;  // the bus may be changed
+};
+
+// Shared by the bus pages.
+std::string MessageText(unsigned id);
+// A radio of type 4 carries 4X2M only: the one entry, selected, the box disabled.
+void FillCapacityBox(QComboBox* box, const CCfgList* list, int radioType);
+int ModelCapacity(const CCfgList* list);  // 1..4, else -1
+int SelectedCapacity(const QComboBox* box, const CCfgList* list);
+int ModelUse(CCfgObject* item);  // 1 in use, else 2
+int CheckedUse(CCfgCtrl* binder, CCfgObject* item);
+// The cross-connection query of a unit's buses (bus index 0 is the first bus given); empty without
+// a cross-connection model.
+std::function<long(int, int, int)> CapacityQuery(unsigned unit, std::array<int, 2> buses);
+// Tells the cross-connection model of changes the node took: {bus, new, old} each.
+void TellCrossConnections(unsigned unit, const std::vector<std::array<int, 3>>& capacity,
+                          const std::vector<std::array<int, 3>>& use);
 }  // namespace bus
 }  // namespace tesk
 
@@ -79,9 +106,25 @@ public:
     static constexpr int kCapacityLabel2 = 406;
     static constexpr int kCapacityLabel1 = 405;  // no id in the templates; the page names it
 
+    static constexpr int kModify1 = 298, kModify2 = 299, kHeader = 1045;
+
     // type: "ORVU 19" or "TV".
     COrvuSettingPage1(int dialogId, unsigned unit, const std::string& type, CPrgs* sheetRunner,
                       CPrgsCfgActor* sheetActor);
+    // The commissioning form (dialog 313, or 316 for the first indoor unit with 1IU+2OU protection);
+    // ordinal 1 opens the summary block.
+    COrvuSettingPage1(int dialogId, unsigned unit, int ordinal, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    // The wizard's protection equipment choice (1: 1IU+2OU protected), its bus table and where Next
+    // hands each bus's capacity (unit, bus, capacity); before the page is shown.
+    void SetWizard(int protectionEquipment, const std::vector<tesk::bus::WizardBusState>& table,
+                   std::function<void(unsigned, int, int)> busUse);
+    int onWizardNext() override;
+    void SaveToModel() override;
+    bool IsWizard() const { return m_bWizard; }
+    bool IsProtectedCapacity() const { return m_bProtected; }
+    const tesk::bus::WizardBusState& BusState(int i) const { return m_state[i]; }
+    void OnModifyBus1();
+    void OnModifyBus2();
 
     bool onInitDialog() override;
     bool onSetActive() override;
@@ -109,8 +152,18 @@ private:
     QComboBox* Box(int index) const;
     void Refuse(unsigned message, int focus);
 
+    void BuildControls();
+
     unsigned m_nUnit;
     std::string m_strType;
+    bool m_bWizard = false;
+    bool m_bProtected = false;
+    int m_nOrdinal = 1;
+    int m_nProtectionEquipment = 0;
+    tesk::bus::WizardBusState m_state[2];
+    std::vector<tesk::bus::WizardBusState> m_wizardTable;
+    std::function<void(unsigned, int, int)> m_busUse;
+    tesk::bus::SummaryLabels m_labels;
     int m_nBus[2] = {1, 2};
     CCfgList* m_pList[2] = {nullptr, nullptr};
     int m_nRadioType[2] = {0, 0};
@@ -134,7 +187,20 @@ public:
     static constexpr int kUse[4] = {205, 206, 209, 373};
     static constexpr int kPower[4] = {207, 208, 210, 212};
 
-    COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    static constexpr int kModify[3] = {298, 299, 300};  // protected hop, unit A's bus 2, unit B's bus 2
+
+    // wizard: the commissioning form (dialog 330).
+    COrvuSettingPage1prot(int dialogId, unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor,
+                          bool wizard = false);
+    bool onInitDialog() override;
+    int onWizardNext() override;
+    void SaveToModel() override;
+    std::string GetSummaryText() override;
+    // The wizard: whether hop 1..3 is up (left empty: the far-end manager asks the node; a failed
+    // query is no hop), and where Next hands each bus's capacity (unit, bus, capacity).
+    void SetWizard(std::function<bool(int hop)> hopUp, std::function<void(unsigned, int, int)> busUse);
+    bool Modify(int hop) const { return m_modify[hop]; }
+    void OnModify(int hop);
 
     bool onSetActive() override;
     bool onApply() override;
@@ -154,6 +220,11 @@ private:
     QComboBox* Box(int k) const;
     unsigned UnitOf(int k) const { return k < 2 ? m_nUnitA : m_nUnitB; }
 
+    bool m_bWizard = false;
+    bool m_hopUp[3] = {false, false, false};
+    bool m_modify[3] = {true, true, true};
+    std::function<bool(int)> m_hopQuery;
+    std::function<void(unsigned, int, int)> m_busUse;
     unsigned m_nActive;
     unsigned m_nUnitA = static_cast<unsigned>(-1), m_nUnitB = static_cast<unsigned>(-1);
     CCfgList* m_pList[4] = {nullptr, nullptr, nullptr, nullptr};

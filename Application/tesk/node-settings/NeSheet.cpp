@@ -169,3 +169,10 @@ void CProtectionEQChecker::Remember() {
 bool CProtectionEQChecker::IsChanged() const {
     return Current() != m_remembered;
 }
+
+bool CProtectionEQChecker::Differs(int equipment, int method, int primaryOu, int stationType) const {
+    const int given[4] = {stationType, equipment, method, primaryOu};
+    for (std::size_t i = 0; i < 4; ++i)
+        if (given[i] != -1 && given[i] != m_remembered[i]) return true;
+    return false;
+}

@@ -48,6 +48,8 @@ public:
     // Takes the items' current values as the ones to compare with.
     void Remember();
     bool IsChanged() const;
+    // Any value given (not -1) other than the remembered one.
+    bool Differs(int equipment, int method, int primaryOu, int stationType) const;
     void SetResetRequested(bool on) { m_bResetRequested = on; }
     bool IsResetRequested() const { return m_bResetRequested; }
 

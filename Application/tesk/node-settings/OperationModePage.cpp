@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ui/CfgCtrlChoice.h"
 
@@ -26,10 +28,14 @@ int CNESPage1::EquipmentIndexForChoice(int iuConfig, int boxIndex) {
     return iuConfig == 2 ? kTwoIuProtected : boxIndex + 1;
 }
 
-CNESPage1::CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
-    : CBinderPage(157, sheetRunner, sheetActor), m_nUnit(unit), m_pBox(new QComboBox(this)) {
-    setTitle("Operation Mode");
+CNESPage1::CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor, CProtectionEQChecker* checker,
+                     bool wizard)
+    : CBinderPage(wizard ? 509 : 157, sheetRunner, sheetActor), m_nUnit(unit), m_bWizard(wizard),
+      m_pChecker(checker), m_pBox(new QComboBox(this)) {
+    setTitle(wizard ? "Commissioning Wizard" : "Operation Mode");
+    if (wizard) SetPicture(544, 1100);
     auto* layout = new QVBoxLayout(this);
+    if (wizard) layout->addWidget(new QLabel(QStringLiteral("Enter the protection mode for this installation."), this));
     auto* form = new QFormLayout;
     addControl(kEquipmentBox, m_pBox);
     form->addRow(QStringLiteral("&Protection equipment:"), m_pBox);
@@ -42,8 +48,9 @@ CNESPage1::CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
     hidden->hide();
     addControl(kEquipmentItem, hidden);
     layout->addLayout(form);
-    auto* modify = new QCheckBox(QStringLiteral("This node has operating hops. Changing these settings will break "
-                                                "up the hop. Tick this checkbox to enable modifications."),
+    auto* modify = new QCheckBox(wizard ? QStringLiteral("Modify the settings for this operating node")
+                                        : QStringLiteral("This node has operating hops. Changing these settings will "
+                                                         "break up the hop. Tick this checkbox to enable modifications."),
                                  this);
     addControl(kModify, modify);
     layout->addWidget(modify);
@@ -51,9 +58,23 @@ CNESPage1::CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
     connect(m_pBox, qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionEquipment(); });
     connect(modify, &QCheckBox::toggled, this, [this] { OnProtectionModify(); });
 
+    if (wizard) {
+        if (auto* primary = control<QComboBox>(kPrimaryOu)) primary->hide();
+        if (auto* label = form->labelForField(control<QComboBox>(kPrimaryOu))) label->hide();
+    } else {
+        BindItems();
+    }
+}
+
+void CNESPage1::BindItems() {
+    if (m_bBound) return;
+    m_bBound = true;
+    const unsigned unit = m_nUnit;
     Bind<CCfgCtrlCombo>(kEquipmentItem, unit, 1042, kSubBlock);
     Bind<CCfgCtrlCombo>(kMethod, unit, 1043, kSubBlock);
     Bind<CCfgCtrlCombo>(kPrimaryOu, unit, 1044, kSubBlock);
+    m_nIUConfig = 1;
+    m_bEditable = true;
     if (CQel* model = cfgPageEnvironment().Model())
         if (CQelNe* ne = model->GetNodePtr()) {
             std::string type;
@@ -75,6 +96,8 @@ void CNESPage1::ScanUnitTree(unsigned parent) {
         std::string slot;
         ne->GetFeSlotname(child, slot);
         m_nIUConfig = ConfigForSlot(m_bTresk, slot, m_nIUConfig);
+        // In the commissioning an operating hop is only changed when the user says so.
+        if (m_bWizard && tesk::protection::HopUp(parent, slot)) m_bEditable = false;
         unsigned grand = 0;
         ne->GetChildFeCount(child, grand);
         if (grand > 0) ScanUnitTree(child);
@@ -144,6 +167,7 @@ void CNESPage1::SelectFromItem() {
 }
 
 bool CNESPage1::onInitDialog() {
+    if (m_bWizard) BindItems();
     CBinderPage::onInitDialog();
     SelectFromItem();
     if (auto* modify = control<QCheckBox>(kModify)) {
@@ -157,8 +181,10 @@ bool CNESPage1::onInitDialog() {
 bool CNESPage1::onSetActive() {
     const bool wasFilled = IsFilled();
     const bool r = CBinderPage::onSetActive();
+    if (m_bWizard && sheet()) sheet()->postWizardButtons(fw::kWizBack | fw::kWizNext);
     m_nEquipIndex = ItemIndex();
     if (!wasFilled && IsFilled()) {
+        if (m_pChecker) m_pChecker->Remember();
         SelectFromItem();
         // This page offers no protection method but "None".
         if (auto* method = control<QComboBox>(kMethod))
@@ -170,8 +196,14 @@ bool CNESPage1::onSetActive() {
 }
 
 void CNESPage1::onOK() {
-    Store({kEquipmentItem, kMethod, kPrimaryOu});
+    if (!m_bWizard) Store({kEquipmentItem, kMethod, kPrimaryOu});
     CBinderPage::onOK();
+}
+
+int CNESPage1::onWizardNext() {
+    auto* method = control<QComboBox>(kMethod);
+    if (m_sink.chosen) m_sink.chosen(ItemIndex(), method ? method->currentIndex() : 0, false);
+    return 0;
 }
 
 void CNESPage1::SaveToModel() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "node-settings/BinderPage.h"
+#include "node-settings/ProtectionPage.h"
 
 class QComboBox;
 
@@ -16,7 +17,14 @@ public:
     static constexpr int kModify = 1125;
     static constexpr int kSubBlock = 72;
 
-    CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    // Settings sheet: dialog 157; wizard: dialog 509, the items bound when the dialog is made.
+    CNESPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor, CProtectionEQChecker* checker = nullptr,
+              bool wizard = false);
+
+    int onWizardNext() override;
+    void SetWizardSink(tesk::protection::WizardSink sink) { m_sink = std::move(sink); }
+    bool IsWizard() const { return m_bWizard; }
+    bool IsEditable() const { return m_bEditable; }
 
     bool onInitDialog() override;
     bool onSetActive() override;
@@ -37,13 +45,18 @@ public:
     void OnProtectionModify();
 
 private:
+    void BindItems();
     void ScanUnitTree(unsigned parent);
     void FillEquipmentBox();
     void ApplyEquipmentIndex(int index);
     void SelectFromItem();
     int ItemIndex() const;
 
-    [[maybe_unused]] unsigned m_nUnit;  // the unit the sheet was opened for
+    unsigned m_nUnit;  // the unit the sheet was opened for
+    bool m_bWizard = false;
+    bool m_bBound = false;
+    CProtectionEQChecker* m_pChecker = nullptr;
+    tesk::protection::WizardSink m_sink;
     int m_nIUConfig = 1;
     int m_nEquipIndex = 0;
     bool m_bTresk = false;

@@ -58,18 +58,28 @@ long CNESClock::WriteClock(std::uint64_t time) {
     return Send(m_pLink, request.data(), static_cast<int>(request.size()), reply, got);
 }
 
+std::vector<std::uint8_t> CNESClock::ReadRequest() {
+    const std::string text = kReadCommand;
+    return {text.begin(), text.end()};
+}
+
+bool CNESClock::ParseReadReply(const std::uint8_t* reply, int length, std::uint64_t& time) {
+    // The answer frame: STX, '1', the big-endian count of the bytes that follow, the bytes, ETX. The
+    // count says whether the eight time bytes are all there (the ETX alone could make up the length).
+    if (!reply || length < 12 || ((reply[2] << 8) | reply[3]) < 8) return false;
+    std::uint64_t t = 0;
+    for (int i = 4; i < 12; ++i) t = (t << 8) | reply[i];
+    time = t;
+    return true;
+}
+
 long CNESClock::ReadClock(std::uint64_t& time) {
-    const std::string request = kReadCommand;
+    const std::vector<std::uint8_t> request = ReadRequest();
     std::array<std::uint8_t, 4096> reply{};
     int got = 0;
-    const long r = Send(m_pLink, reinterpret_cast<const std::uint8_t*>(request.data()),
-                        static_cast<int>(request.size()), reply, got);
-    // A reply too short to hold the whole time leaves it unset.
-    if (r == 0 && got >= 12) {
-        std::uint64_t t = 0;
-        for (int i = 4; i < 12; ++i) t = (t << 8) | reply[static_cast<std::size_t>(i)];
-        time = t;
-    }
+    const long r = Send(m_pLink, request.data(), static_cast<int>(request.size()), reply, got);
+    // A reply that cannot hold the whole time is no time at all: neither stale bytes nor success.
+    if (r == 0 && !ParseReadReply(reply.data(), got, time)) return QEL_E_FAIL;
     return r;
 }
 

@@ -17,9 +17,13 @@ class CNESClock {
 public:
     virtual ~CNESClock() = default;
     explicit CNESClock(COvraCore* link) : m_pLink(link) {}
-    // The link's result; time is set only when a whole time came back.
+    // The link's result; a reply too short to hold the whole time fails (QEL_E_FAIL), time unchanged.
     long ReadClock(std::uint64_t& time);
     long WriteClock(std::uint64_t time);
+    // "k:11,50,30,0": its 12 bytes, no terminator.
+    static std::vector<std::uint8_t> ReadRequest();
+    // The time in bytes 4-11 of a read reply; false unless the reply holds all eight.
+    static bool ParseReadReply(const std::uint8_t* reply, int length, std::uint64_t& time);
     // "k:11,50,30,1", 0x00, '1', length 8, the time big-endian, CR.
     static std::vector<std::uint8_t> WriteRequest(std::uint64_t time);
 

@@ -9,6 +9,7 @@
 #include "node-settings/AisPage.h"
 #include "node-settings/BackupPage.h"
 #include "node-settings/BinderPage.h"
+#include "node-settings/BranchingPages.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
@@ -19,10 +20,13 @@
 #include "node-settings/OscCalibration.h"
 #include "node-settings/OspfPages.h"
 #include "node-settings/PerformancePage.h"
+#include "node-settings/PortPages.h"
+#include "node-settings/ProtectionPage.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
 #include "node-settings/TormPages.h"
+#include "node-settings/TreskBusPage.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -107,6 +111,20 @@ Page* Add(std::vector<std::unique_ptr<CCfgPropertyPage>>& pages, Args&&... args)
     return raw;
 }
 
+// The node's Fenk branching page: TRESK nodes by features 4, 5 and 14; other nodes the bridge page.
+void AddBranchingPage(std::vector<std::unique_ptr<CCfgPropertyPage>>& pages, CPrgs* r, CPrgsCfgActor* a) {
+    CQelNe* ne = Ne();
+    std::string type;
+    if (ne) ne->GetNodeType(type);
+    if (type != "Vantor TRESK") {
+        Add<CNESPage3>(pages, 0u, r, a);
+    } else if (tesk::HasFeature(5, 0)) {
+        Add<CNeTRESKbbpage>(pages, 0u, r, a, tesk::HasFeature(14, 0) ? 215 : 319);
+    } else if (tesk::HasFeature(4, 0)) {
+        Add<CNeTRESKbbpageA>(pages, 0u, r, a, 328);
+    }
+}
+
 void RunSheet(CCfgPropertySheet& sheet, const std::string& title,
               const std::vector<std::unique_ptr<CCfgPropertyPage>>& pages) {
     sheet.setApplyButton(false);
@@ -161,8 +179,14 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
                                                                       CCfgPropertySheet* sheet) {
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     if (unit == 0) {
-        if (!HasDeferredProtection()) Add<CNESPage1>(pages, 0u, r, a);
+        if (!HasDeferredProtection())
+            Add<CNESPage1>(pages, 0u, r, a, CurrentNeChecker());
+        else
+            Add<CNESPage1Prot>(pages, 0u, r, a, CurrentNeChecker());
         Add<CNESPage2>(pages, 0u, r, a);
+        AddBranchingPage(pages, r, a);
+        Add<CNESPage6>(pages, 0u, r, a);
+        Add<CNESPage7>(pages, 0u, r, a);
         Add<CNESPage8>(pages, 0u, r, a);
         // The performance page only when the node has measurements.
         if (CQelNe* ne = Ne(); ne && ne->GetCountOfMeasurementAttrs() != 0)
@@ -191,6 +215,7 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(25, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
     } else if (type == "TRESK") {
+        Add<CTreskSettingTVPage>(pages, OperatingMode() == 1 ? 322 : 223, unit, type, r, a, false);
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(38, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
         if (Connected()) Add<COrvuSettingPageReset>(pages, unit, type, r, a);
@@ -279,6 +304,9 @@ void installUnitSettingsSheets() {
     // The main frame's commands open these through its seams.
     nodeOpsSeams().networkSettingsSheet = [](CapwFrameWnd&) { OpenNetworkSettingsSheet(); };
     nodeOpsSeams().oscillatorCalibration = [](CapwFrameWnd& frame) { RunOscillatorCalibration(&frame); };
+    nodeOpsSeams().portSettingsSheet = [](CapwFrameWnd& frame, long code) {
+        return ports::OpenPortSettingsSheet(code, &frame);
+    };
     toolSeams().factoryDefaultsSheet = [](CapwFrameWnd&) { OpenFactoryDefaultsSheet(); };
     toolSeams().configurationBackupSheet = [](CapwFrameWnd&) { OpenConfigurationBackupSheet(); };
     // Set Node Clock has no seam of the main frame: the page side adds its handler.

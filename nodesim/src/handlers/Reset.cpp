@@ -1,3 +1,5 @@
+#include <string>
+
 #include "nodesim/src/handlers/Handlers.h"
 
 namespace sim::handlers {
@@ -12,6 +14,11 @@ std::optional<Reply> reset(SimNode&, SimNode::State& st, const Command& c) {
     }
     const Unit* u = st.unit(c.unit);
     if (!u || !u->present) return refuse('?');
+    // The reset indoor unit starts with the future protection settings as its current ones.
+    for (const char* n : {"1", "2", "3", "4"}) {
+        const std::string head = std::string("k:6,5,72,200,") + n;
+        if (auto future = st.values.find(head + ",0"); future != st.values.end()) st.values[head + ",99"] = future->second;
+    }
     return Reply{Reply::Kind::AcceptedReset, {}};
 }
 

@@ -49,6 +49,9 @@ const Default kDefaults[] = {
     {"k:5,2,#,0", "1"},
     {"k:5,5,#,200,#,0", "1"},
     {"k:9,5,#,200,0", "0"},
+    // A single node: no protection method, no primary OU transmitter (current and future).
+    {"k:6,5,72,200,3,#", "9"},
+    {"k:6,5,72,200,4,#", "9"},
     {"k:6,5,#,200,#,0", "1"},
     {"k:6,5,#,200,#,99", "1"},
     {"m:6,5,#,6,0", "1"},
@@ -102,6 +105,7 @@ const Default kDefaults[] = {
     {"k:6,200,22,0", "2"},
     {"m:6,200,1,9,0", "sdn"},
     {"k:11,50,22,0", "0"},
+    {"k:11,4", "2"},  // the port the program talks through: Ethernet
 };
 
 // The software banks of a unit: 140-byte records, bank id first; a third word of 0 marks the

@@ -1,5 +1,6 @@
 // Node services the unit settings pages use: installing every unit, a unit's factory defaults,
 // the oscillator calibration session of an indoor unit, and the node's clock.
+#include <algorithm>
 #include <string>
 
 #include "nodesim/src/handlers/alarm_store.h"
@@ -68,6 +69,9 @@ std::optional<Reply> clock(SimNode::State& st, const Command& c) {
         const unsigned long long ms = st.alarms ? st.alarms->nodeTime() : std::stoull(stored);
         Bytes b;
         for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(ms >> (56 - 8 * i)));
+        // "sim:clock-reply-bytes" set: a node that answers with only that many time bytes.
+        if (auto cut = st.values.find("sim:clock-reply-bytes"); cut != st.values.end() && !cut->second.empty())
+            b.resize(std::min<std::size_t>(b.size(), std::stoul(cut->second)));
         return answerFrame(b);
     }
     const std::string head = "k:11,50,30,1";
@@ -88,6 +92,13 @@ std::optional<Reply> clock(SimNode::State& st, const Command& c) {
 }  // namespace
 
 std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c) {
+    // A management port's confirmation after a change of its settings: counted per port.
+    if (c.unit == 0 && (c.text == "k:6,1,1,1,11" || c.text == "k:6,1,1,2,11")) {
+        if (st.protectionOn() && !st.rights) return refuse('!');
+        std::string& count = st.values[c.text == "k:6,1,1,1,11" ? "sim:confirmed-fenk" : "sim:confirmed-lmp"];
+        count = std::to_string((count.empty() ? 0 : std::stoi(count)) + 1);
+        return done();
+    }
     if (c.text == "m:6,2,2,1") {
         if (st.protectionOn() && !st.rights) return refuse('!');
         for (Unit& u : st.units) u.installed = u.present;

@@ -344,3 +344,33 @@ TEST_F(ProtectedBusFlow, OtherUnitsSmallerBusIsNeverAskedAbout) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProtectedBusRefusal : public BusInterfaceFlow {
+public:
+    ProtectedBusRefusal() : BusInterfaceFlow("pelta_protected") {}
+
+protected:
+    void SetUp() override {
+        BusInterfaceFlow::SetUp();
+        link.node().setRights(true);
+    }
+};
+
+TEST_F(ProtectedBusRefusal, RefusedSendTellsTheCrossConnectionsNothing) {
+    link.node().injectFault("k:6,5,1,200,1,", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    withPage<COrvuSettingPage1prot>(1, [](CCfgPropertySheet& s, COrvuSettingPage1prot* page) {
+        ASSERT_NE(page, nullptr);
+        auto* box = page->control<QComboBox>(121);
+        box->setCurrentIndex(box->findText("16X2Mbit/s") == box->currentIndex() ? box->findText("8X2Mbit/s")
+                                                                              : box->findText("16X2Mbit/s"));
+        page->OnProtectedCapacityChanged();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_FALSE(capacityWrites(1).empty());
+    EXPECT_TRUE(capacity.empty());
+}
+
+}  // namespace

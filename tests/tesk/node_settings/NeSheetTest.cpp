@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelNe.h"
@@ -186,8 +188,11 @@ TEST_F(NodePageSet, PerformancePageOnlyWithMeasurements) {
     const auto with = titles();
     const bool measured = app->GetNodePtr()->GetCountOfMeasurementAttrs() != 0;
     EXPECT_EQ(std::count(with.begin(), with.end(), "Performance Management"), measured ? 1 : 0);
-    ASSERT_FALSE(with.empty());
-    EXPECT_EQ(with.front(), "Command Timeouts");
+    ASSERT_GE(with.size(), 6u);
+    // The operation mode page first, then the timeouts, the branching bridge, the two ports, faults.
+    EXPECT_EQ(std::vector<std::string>(with.begin(), with.begin() + 6),
+              (std::vector<std::string>{"Operation Mode", "Command Timeouts", "Fenk Branching Bridge", "Fenk Port",
+                                        "Local Management Port (LMP)", "Fault Handling"}));
 }
 
 }  // namespace

@@ -49,6 +49,30 @@ TEST(NodeClock, WriteRequestCarriesTheTimeBigEndianAndEndsWithCr) {
               (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST(NodeClock, ReadRequestIsTheTwelveCommandBytesWithoutCr) {
+    const auto read = CNESClock::ReadRequest();
+    EXPECT_EQ(read, (std::vector<std::uint8_t>{'k', ':', '1', '1', ',', '5', '0', ',', '3', '0', ',', '0'}));
+}
+
+TEST(NodeClock, OnlyAWholeReplyGivesATime) {
+    // The answer frame's four header bytes (count 8), then the time big-endian, then ETX.
+    const std::vector<std::uint8_t> full{0x02, '1', 0, 8, 0x00, 0x00, 0x01, 0x9B, 0x76, 0x0E, 0x3C, 0x00, 0x03};
+    struct Case {
+        int length;
+        bool taken;
+    };
+    for (const Case c : {Case{13, true}, Case{12, true}, Case{11, false}, Case{8, false}, Case{7, false}, Case{0, false}}) {
+        std::uint64_t time = 42;
+        EXPECT_EQ(CNESClock::ParseReadReply(full.data(), c.length, time), c.taken) << c.length;
+        EXPECT_EQ(time, c.taken ? 0x0000019B760E3C00ull : 42u) << c.length;
+    }
+    // Seven time bytes and the ETX make twelve bytes too: the frame's count tells them apart.
+    std::vector<std::uint8_t> cut{0x02, '1', 0, 7, 0x00, 0x00, 0x01, 0x9B, 0x76, 0x0E, 0x3C, 0x03};
+    std::uint64_t time = 42;
+    EXPECT_FALSE(CNESClock::ParseReadReply(cut.data(), static_cast<int>(cut.size()), time));
+    EXPECT_EQ(time, 42u);
+}
+
 TEST(NodeClock, WallClockIsWrittenWithoutTheZoneOffset) {
     for (const char* tz : {"EET-2", "JST-9", "UTC0", "EST5EDT"}) {
         ScopedTimeZone zone(tz);
@@ -138,6 +162,26 @@ TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {
                                                "Cannot set the network element clock."}));
     EXPECT_NE(before, clockValue());
     EXPECT_EQ(clockValue(), std::to_string(tesk::WallClockToNodeTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
+}
+
+TEST_F(SetClockFlow, ShortClockReplyIsAFailureWithoutATime) {
+    CNESClock clock(tesk::cfgPageEnvironment().Link());
+    std::uint64_t time = 7;
+    ASSERT_EQ(clock.ReadClock(time), 0);
+    EXPECT_EQ(std::to_string(time), clockValue());
+    for (const char* bytes : {"7", "3", "0"}) {
+        link.node().setValue("sim:clock-reply-bytes", bytes);
+        time = 7;
+        EXPECT_LT(clock.ReadClock(time), 0) << bytes;
+        EXPECT_EQ(time, 7u) << bytes;
+    }
+    // The dialog says the clock cannot be read instead of showing a made-up time.
+    link.node().setValue("sim:clock-reply-bytes", "4");
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    run([](CSetClock& d) {
+        EXPECT_EQ(d.itemText(CSetClock::kCurrent), "Not readable");
+        press(d, fw::IdCancel);
+    });
 }
 
 }  // namespace

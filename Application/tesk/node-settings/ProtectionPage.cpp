@@ -1,0 +1,496 @@
+#include "node-settings/ProtectionPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "cross-connections/CcoInstall.h"
+#include "cross-connections/core/CcoCore.h"
+#include "families/PeltaNe.h"
+#include "families/TRESKNe.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/app/TeskApp.h"
+#include "ui/CfgCtrlChoice.h"
+#include "ui/Interaction.h"
+#include "units/PeltaFe.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr int kNone = 9;
+const char* const kResetQuestion =
+    "Changes to the node and protection settings are not automatically activated. To activate these changes the "
+    "indoor unit should be reset.\n\nDo you want to reset the indoor unit now?";
+const char* const kModeRefusedWith = "The operation mode cannot be changed because of these cross-connections:\n\n%s";
+const char* const kModeRefused =
+    "The operaton mode cannot be changed because cross-connections exist are not valid in the new mode. Remove the "
+    "cross-connections and change the operation mode again.";
+const char* const kDiversityWarning =
+    "Frequency and polarity diversity are not supported on this hardware revision of ORVU 19.";
+
+CQelNe* Ne() {
+    CQel* model = cfgPageEnvironment().Model();
+    return model ? model->GetNodePtr() : nullptr;
+}
+
+std::string NameOf(const CCfgList* list, int attr) {
+    std::string name;
+    if (list) list->TranslateFenkAttrToString(attr, name);
+    return name;
+}
+
+int AttrOf(const CCfgList* list) {
+    return list ? list->GetFenkAttr() : kNone;
+}
+
+bool IsOutdoorSlot(bool tresk, const std::string& slot) {
+    static const char* const pelta[] = {"OU1A", "OU2A", "OU3A", "OU4A", "OU1B", "OU2B", "OU3B", "OU4B"};
+    if (tresk) return slot == "OU1" || slot == "OU2";
+    for (const char* s : pelta)
+        if (slot == s) return true;
+    return false;
+}
+}  // namespace
+
+namespace tesk::protection {
+
+Capabilities CapabilitiesOf(bool tresk, bool feature26) {
+    return {!tresk && feature26, tresk || feature26};
+}
+
+std::vector<int> EquipmentChoices(const Capabilities& c) {
+    return c.twoIu ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2};
+}
+
+std::vector<int> MethodChoices(int equipment, const Capabilities& c) {
+    if (equipment != 2 && equipment != 3) return {kNone};
+    return c.diversity ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1};
+}
+
+std::vector<std::pair<int, std::string>> PrimaryOuChoices(int equipment) {
+    if (equipment == 2) return {{1, "OU1A"}, {2, "OU2A"}};
+    if (equipment == 3) return {{1, "OU1A"}, {2, "OU1B"}};
+    return {{kNone, "None"}};
+}
+
+std::string CurrentPrimaryOuText(int attribute, int iuConfig, int ouCount, int method,
+                                 const std::function<std::string(int)>& nameOf) {
+    if (attribute != 2) return nameOf(attribute);
+    if (ouCount > 1 && method != kNone) return iuConfig == 1 ? "OU2A" : "OU1B";
+    return nameOf(kNone);
+}
+
+ResetOutcome OutcomeOfAnswer(int answer) {
+    if (answer == fw::IdYes) return {true, true};
+    if (answer == fw::IdNo) return {true, false};
+    return {false, false};
+}
+
+OperatingModeQuery& operatingModeQuery() {
+    static OperatingModeQuery query;
+    return query;
+}
+
+int RadioNumberOfSlot(const std::string& slot) {
+    static const struct {
+        const char* slot;
+        int radio;
+    } map[] = {{"OU1A", 1}, {"OU1B", 1}, {"OU1", 1}, {"OU2A", 2}, {"OU2B", 2}, {"OU2", 2},
+               {"OU3A", 3}, {"OU3B", 3}, {"OU4A", 4}, {"OU4B", 4}};
+    for (const auto& m : map)
+        if (slot == m.slot) return m.radio;
+    return 0;
+}
+
+bool HopUp(unsigned parent, const std::string& slot) {
+    const int radio = RadioNumberOfSlot(slot);
+    CQelNe* ne = Ne();
+    CQelFe* unit = ne ? ne->FindFe(parent) : nullptr;
+    if (radio == 0 || !unit) return false;
+    BYTE slotByte = 0;
+    unit->GetFeSlotByte(slotByte);
+    bool up = false;
+    long r = -1;
+    if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
+        r = pelta->QScHopUp(slotByte, radio, up);
+    else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
+        r = tresk->QScHopUp(slotByte, radio, up);
+    return r >= 0 && up;
+}
+
+}  // namespace tesk::protection
+
+CNESPage1Prot::CNESPage1Prot(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor,
+                             CProtectionEQChecker* checker, bool wizard)
+    : CBinderPage(wizard ? 548 : 312, sheetRunner, sheetActor), m_nUnit(unit), m_bWizard(wizard),
+      m_pChecker(wizard ? nullptr : checker) {
+    setTitle(wizard ? "Commissioning Wizard" : "Operation Mode");
+    if (wizard) SetPicture(544, 1100);
+    auto* layout = new QVBoxLayout(this);
+    if (wizard) layout->addWidget(new QLabel(QStringLiteral("Enter the protection mode for this installation."), this));
+    auto* form = new QFormLayout;
+    const struct {
+        int box, current;
+        const char *label, *currentLabel;
+    } rows[] = {{kEquipmentBox, kCurrentEquipment, "&Protection equipment:", "Current protection equipment:"},
+                {kMethodBox, kCurrentMethod, "Protection &method:", "Current protection method:"},
+                {kPrimaryBox, kCurrentPrimary, "Primary &OU TX:", "Current primary OU TX:"}};
+    for (const auto& r : rows) {
+        auto* box = new QComboBox(this);
+        addControl(r.box, box);
+        form->addRow(QString::fromUtf8(r.label), box);
+        auto* current = new QLabel(this);
+        addControl(r.current, current);
+        form->addRow(QString::fromUtf8(r.currentLabel), current);
+    }
+    layout->addLayout(form);
+    for (int id : {kEquipmentItem, kMethodItem, kPrimaryItem}) {
+        auto* hidden = new QComboBox(this);
+        hidden->hide();
+        addControl(id, hidden);
+    }
+    auto* modify = new QCheckBox(wizard ? QStringLiteral("Modify the settings for this operating node")
+                                        : QStringLiteral("This node has operating hops. Changing these settings will "
+                                                         "break up the hop. Tick this checkbox to enable modifications."),
+                                 this);
+    addControl(kModify, modify);
+    layout->addWidget(modify);
+    layout->addWidget(new QLabel(
+        QStringLiteral("The indoor unit must be reset before changes to\nprotection settings take effect."), this));
+    layout->addStretch();
+    connect(Box(kEquipmentBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionEquipment(); });
+    connect(Box(kMethodBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangeProtectionMethod(); });
+    connect(Box(kPrimaryBox), qOverload<int>(&QComboBox::activated), this, [this] { OnSelchangePrimaryOu(); });
+    connect(modify, &QCheckBox::clicked, this, [this] { OnProtectionModify(); });
+    if (!wizard) BindItems();
+}
+
+CNESPage1Prot::~CNESPage1Prot() {
+    if (m_bOwnChecker) delete m_pChecker;
+}
+
+QComboBox* CNESPage1Prot::Box(int id) const {
+    return control<QComboBox>(id);
+}
+
+void CNESPage1Prot::BindItems() {
+    if (m_bBound) return;
+    m_bBound = true;
+    CQelNe* ne = Ne();
+    if (m_bWizard) {
+        m_pChecker = new CProtectionEQChecker(0);
+        m_bOwnChecker = true;
+    }
+    std::string type;
+    if (ne) ne->GetNodeType(type);
+    m_bTresk = type == "Vantor TRESK";
+    m_caps = tesk::protection::CapabilitiesOf(m_bTresk, !m_bTresk && tesk::HasFeature(26, 0));
+    const unsigned current[3] = {1042, 1043, 1044}, future[3] = {1440, 1442, 1444};
+    const int controls[3] = {kEquipmentItem, kMethodItem, kPrimaryItem};
+    for (int i = 0; i < 3; ++i) {
+        m_pCurrent[i] = dynamic_cast<CCfgList*>(RegisterItem(m_nUnit, current[i], kSubBlock));
+        Bind<CCfgCtrlCombo>(controls[i], m_nUnit, future[i], kSubBlock);
+        m_pFuture[i] = dynamic_cast<CCfgList*>(BoundItem(controls[i]));
+    }
+    m_nIUConfig = 1;
+    m_nOUCount = 0;
+    m_bEditable = true;
+    // The undo point of the modify check box.
+    for (CCfgList* f : m_pFuture)
+        if (f) f->Save();
+    ScanUnitTree(0);
+}
+
+void CNESPage1Prot::ScanUnitTree(unsigned parent) {
+    CQelNe* ne = Ne();
+    if (!ne) return;
+    unsigned count = 0;
+    ne->GetChildFeCount(parent, count);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned child = 0;
+        if (ne->GetChildFeNumber(parent, i, child) < 0 || child == 0) continue;
+        std::string slot;
+        ne->GetFeSlotname(child, slot);
+        if (m_bTresk ? slot == "IU" : slot == "IUB") m_nIUConfig = m_bTresk ? 1 : 2;
+        if (IsOutdoorSlot(m_bTresk, slot)) {
+            ++m_nOUCount;
+            // An operating hop is only changed when the user says so.
+            if (m_bWizard && tesk::protection::HopUp(parent, slot)) m_bEditable = false;
+        }
+        unsigned grand = 0;
+        ne->GetChildFeCount(child, grand);
+        if (grand > 0) ScanUnitTree(child);
+    }
+}
+
+int CNESPage1Prot::FutureAttr(int itemControl) const {
+    const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
+    const CCfgList* list = m_pFuture[i];
+    auto* box = Box(itemControl);
+    if (!list || !box || box->currentIndex() < 0) return kNone;
+    const CCfgListItem* item = list->GetListItemAt(box->currentIndex());
+    return item ? static_cast<int>(item->GetFenkAttribute()) : kNone;
+}
+
+void CNESPage1Prot::SelectItemByAttr(int itemControl, int attr) {
+    const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
+    int index = 0;
+    if (const CCfgList* list = m_pFuture[i])
+        for (int k = 0; k < list->GetListItemCount(); ++k)
+            if (const CCfgListItem* item = list->GetListItemAt(k); item && static_cast<int>(item->GetFenkAttribute()) == attr) {
+                index = k;
+                break;
+            }
+    if (auto* binder = dynamic_cast<CCfgCtrlCombo*>(Binder(itemControl)); binder && binder->GetWindow())
+        binder->SetCurSel(index);
+    else if (auto* box = Box(itemControl))
+        box->setCurrentIndex(index);
+}
+
+bool CNESPage1Prot::onInitDialog() {
+    if (m_bWizard) BindItems();
+    // A node file: the future values start as the current ones.
+    if (cfgPageEnvironment().ConnectionState() != 2)
+        for (int i = 0; i < 3; ++i)
+            if (m_pCurrent[i] && m_pFuture[i]) m_pFuture[i]->SetFenkAttr(m_pCurrent[i]->GetFenkAttr());
+    CBinderPage::onInitDialog();
+    if (auto* modify = control<QCheckBox>(kModify)) {
+        modify->setChecked(m_bEditable);
+        modify->setVisible(!m_bEditable);
+    }
+    OnProtectionModify();
+    return true;
+}
+
+void CNESPage1Prot::OnProtectionModify() {
+    auto* modify = control<QCheckBox>(kModify);
+    m_bEditable = modify && modify->isChecked();
+    if (!m_bEditable) {
+        for (CCfgList* f : m_pFuture)
+            if (f) f->Restore();
+        if (m_bWizard && sheet()) sheet()->postWizardButtons(fw::kWizBack | fw::kWizNext);
+    }
+    for (int id : {kEquipmentBox, kCurrentEquipment, kMethodBox, kCurrentMethod, kPrimaryBox, kCurrentPrimary})
+        enableItem(id, m_bEditable);
+}
+
+void CNESPage1Prot::FillEquipmentBox() {
+    auto* box = Box(kEquipmentBox);
+    box->clear();
+    int last = 1;
+    for (int attr : tesk::protection::EquipmentChoices(m_caps)) {
+        box->addItem(QString::fromStdString(NameOf(m_pFuture[0], attr)), attr);
+        last = attr;
+    }
+    auto* hidden = Box(kEquipmentItem);
+    const int wanted = hidden && hidden->currentIndex() >= 0 ? FutureAttr(kEquipmentItem) : last;
+    const int at = box->findData(wanted);
+    box->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void CNESPage1Prot::OnSelchangeProtectionEquipment() {
+    auto* box = Box(kEquipmentBox);
+    if (box->currentIndex() >= 0) SelectItemByAttr(kEquipmentItem, box->currentData().toInt());
+    if (m_bWizard && sheet() && cfgPageEnvironment().ConnectionState() == 2) {
+        const bool finish = itemText(kCurrentEquipment) != Box(kEquipmentItem)->currentText().toStdString() &&
+                            FutureAttr(kEquipmentItem) == 3;
+        sheet()->postWizardButtons(fw::kWizBack | (finish ? fw::kWizFinish : fw::kWizNext));
+    }
+    FillMethodBox();
+    OnSelchangeProtectionMethod();
+}
+
+void CNESPage1Prot::FillMethodBox() {
+    auto* box = Box(kMethodBox);
+    box->clear();
+    const int equipment = Box(kEquipmentBox)->currentData().toInt();
+    for (int attr : tesk::protection::MethodChoices(equipment, m_caps))
+        box->addItem(QString::fromStdString(NameOf(m_pFuture[1], attr)), attr);
+    box->setEnabled(m_bEditable && (equipment == 2 || equipment == 3));
+    const int at = box->findData(FutureAttr(kMethodItem));
+    box->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void CNESPage1Prot::OnSelchangeProtectionMethod() {
+    auto* box = Box(kMethodBox);
+    const int method = box->currentData().toInt();
+    SelectItemByAttr(kMethodItem, method);
+    CQelNe* ne = Ne();
+    std::string type;
+    if (ne) ne->GetNodeType(type);
+    if ((method == 2 || method == 3) && type == "Vantor 19" && !m_bWarned) {
+        bool missing = false;
+        for (const char* key : {"1", "2"})
+            if (auto* iu = dynamic_cast<CQelPeltaFe*>(ne->FindFe(key))) {
+                bool present = true;
+                if (iu->IsDiversityHWPresent(present) >= 0 && !present) missing = true;
+            }
+        if (missing) {
+            m_bWarned = true;
+            fw::interaction().message(kDiversityWarning, fw::kOk | fw::kIconExclamation, 0, this);
+        }
+    }
+    FillPrimaryOuBox();
+    OnSelchangePrimaryOu();
+}
+
+void CNESPage1Prot::FillPrimaryOuBox() {
+    auto* box = Box(kPrimaryBox);
+    box->clear();
+    const int equipment = Box(kEquipmentBox)->currentData().toInt();
+    for (const auto& [attr, text] : tesk::protection::PrimaryOuChoices(equipment))
+        box->addItem(QString::fromStdString(text), attr);
+    box->setEnabled(m_bEditable && (equipment == 2 || equipment == 3));
+    const int at = box->findData(FutureAttr(kPrimaryItem));
+    box->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void CNESPage1Prot::OnSelchangePrimaryOu() {
+    SelectItemByAttr(kPrimaryItem, Box(kPrimaryBox)->currentData().toInt());
+    ApplySingleRule();
+}
+
+// "Single" leaves no method and no primary OU.
+void CNESPage1Prot::ApplySingleRule() {
+    const bool single = FutureAttr(kEquipmentItem) == 1;
+    for (int id : {kMethodItem, kPrimaryItem}) {
+        enableItem(id, !single);
+        if (single) SelectItemByAttr(id, kNone);
+    }
+}
+
+void CNESPage1Prot::ShowCurrentSettings() {
+    const int equipment = AttrOf(m_pCurrent[0]);
+    std::string text = NameOf(m_pCurrent[0], equipment);
+    if (text.empty()) return;
+    setItemText(kCurrentEquipment, text);
+    const int method = m_pCurrent[1] ? m_pCurrent[1]->GetFenkAttr() : kNone;
+    text = NameOf(m_pCurrent[1], method);
+    if (text.empty()) return;
+    setItemText(kCurrentMethod, text);
+    text = tesk::protection::CurrentPrimaryOuText(AttrOf(m_pCurrent[2]), m_nIUConfig, m_nOUCount, method,
+                                                  [this](int a) { return NameOf(m_pCurrent[2], a); });
+    if (text.empty()) return;
+    setItemText(kCurrentPrimary, text);
+}
+
+bool CNESPage1Prot::onSetActive() {
+    const bool wasFilled = IsFilled();
+    const bool r = CBinderPage::onSetActive();
+    if (m_bWizard && sheet()) sheet()->postWizardButtons(fw::kWizBack | fw::kWizNext);
+    if (!wasFilled && IsFilled()) {
+        if (m_pChecker) m_pChecker->Remember();
+        FillEquipmentBox();
+        OnSelchangeProtectionEquipment();
+        ShowCurrentSettings();
+    }
+    if (m_bWizard) OnSelchangeProtectionEquipment();
+    return r;
+}
+
+void CNESPage1Prot::onOK() {
+    if (!m_bWizard) Store({kEquipmentItem, kMethodItem, kPrimaryItem});
+    CBinderPage::onOK();
+}
+
+bool CNESPage1Prot::onApply() {
+    auto& env = cfgPageEnvironment();
+    if (!m_bEditable) {
+        // Nothing of this page changes; the sheet's OK still goes on through it.
+        CBinderPage::onOK();
+        return true;
+    }
+    if (!m_pChecker) return CBinderPage::onApply();
+    if (!updateData(true)) {
+        Reactivate();
+        return false;
+    }
+    Store({kEquipmentItem, kMethodItem, kPrimaryItem});
+    const int future[3] = {FutureAttr(kEquipmentItem), FutureAttr(kMethodItem), FutureAttr(kPrimaryItem)};
+    const int state = env.ConnectionState();
+    if (!m_bWizard && state == 1 && future[0] != AttrOf(m_pCurrent[0])) {
+        CQelNe* ne = Ne();
+        const unsigned mode = dynamic_cast<CQelTRESKNe*>(ne) ? CQelTRESKNe::CfgObjectOperatingMode2QelVar(future[0])
+                                                             : CQelPeltaNe::CfgObjectOperatingMode2QelVar(future[0]);
+        std::string reasons;
+        long r = 0;
+        if (auto& query = tesk::protection::operatingModeQuery())
+            r = query(mode, reasons);
+        else if (CTeskApp* app = AfxGetTeskApp())
+            if (CCCOCore* core = tesk::CcoCoreOf(*app)) r = core->OnOperatingModeChanged(1, static_cast<int>(mode), &reasons);
+        if (r < 0) {
+            Reactivate();
+            std::string text = kModeRefused;
+            if (!reasons.empty()) {
+                text = kModeRefusedWith;
+                text.replace(text.find("%s"), 2, reasons);
+            }
+            fw::interaction().message(text, fw::kOk | fw::kIconError, 0, this);
+            return false;
+        }
+    }
+    if (state != 2) {
+        // Offline the node file keeps both sets equal.
+        for (int i = 0; i < 3; ++i)
+            if (m_pCurrent[i] && future[i] != kNone) m_pCurrent[i]->SetFenkAttr(future[i]);
+        onOK();
+        return true;
+    }
+    // A single node runs no method and no primary OU: whatever those items hold then is no reason
+    // to reset the indoor unit.
+    const bool single = future[0] == 1;
+    if (m_pChecker->Differs(future[0], single ? -1 : future[1], single ? -1 : future[2], -1)) {
+        const int answer =
+            m_bWizard ? fw::IdNo
+                      : fw::interaction().message(kResetQuestion, fw::kYesNoCancel | fw::kIconExclamation, 0, this);
+        const tesk::protection::ResetOutcome outcome = tesk::protection::OutcomeOfAnswer(answer);
+        m_pChecker->SetResetRequested(outcome.resetRequested);
+        if (!outcome.apply) {
+            if (!m_bWizard) Reactivate();
+            querySiblings(kQueryClearDone, 0);
+            return false;
+        }
+    }
+    onOK();
+    return true;
+}
+
+int CNESPage1Prot::onWizardNext() {
+    onApply();
+    if (m_sink.chosen) {
+        int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);
+        if (!m_bEditable) {
+            CQelNe* ne = Ne();
+            int found = kNone, methodFut = kNone;
+            if (ne) {
+                ne->QueryProtectionEQ(found);
+                ne->ReSenseProtectionMethod(method, methodFut, false, nullptr, nullptr);
+            }
+            equipment = found;
+        }
+        // Changed when any current text differs from the future one shown.
+        const bool changed = m_bEditable && (itemText(kCurrentEquipment) != Box(kEquipmentItem)->currentText().toStdString() ||
+                                             itemText(kCurrentMethod) != Box(kMethodItem)->currentText().toStdString() ||
+                                             itemText(kCurrentPrimary) != Box(kPrimaryItem)->currentText().toStdString());
+        m_sink.chosen(equipment, method, changed);
+    }
+    return 0;
+}
+
+void CNESPage1Prot::SaveToModel() {
+    if (m_bEditable) onApply();
+}
+
+std::string CNESPage1Prot::GetSummaryText() {
+    std::string s = "Operation Mode:\r\n";
+    if (!m_bEditable) return s + "    settings unchanged\r\n";
+    s += "    Protection equipment\t: " + Box(kEquipmentItem)->currentText().toStdString() + "\r\n";
+    s += "    Protection method\t: " + Box(kMethodItem)->currentText().toStdString() + "\r\n";
+    return s + "    Primary OU TX\t\t: " + Box(kPrimaryBox)->currentText().toStdString() + "\r\n";
+}

@@ -1,0 +1,123 @@
+// The operating mode page of nodes that keep deferred protection items: the current protection
+// equipment, method and primary OU TX are shown, the future ones are chosen from what the node's
+// hardware allows, and the node adopts them when its indoor unit is reset.
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "node-settings/BinderPage.h"
+
+class CCfgList;
+class CProtectionEQChecker;
+class QComboBox;
+
+namespace tesk::protection {
+// What a node can be given: two indoor units (not TRESK, feature 26); diversity methods (TRESK, or
+// feature 26).
+struct Capabilities {
+    bool twoIu = false;
+    bool diversity = false;
+};
+Capabilities CapabilitiesOf(bool tresk, bool feature26);
+// Equipment attributes offered: "Single" 1, "1IU+2OU Protected" 2 and, two-IU capable, 3.
+std::vector<int> EquipmentChoices(const Capabilities& c);
+// Method attributes for an equipment: protected ones HSB 1 and, diversity capable, 2, 3, 4; else "None" 9.
+std::vector<int> MethodChoices(int equipment, const Capabilities& c);
+// Primary OU choices (attribute, text) for an equipment.
+std::vector<std::pair<int, std::string>> PrimaryOuChoices(int equipment);
+// The current primary OU as shown: attribute 2 names "OU2A" (one indoor unit) or "OU1B" (two) when
+// more than one outdoor unit exists and a method is set; otherwise the list's name.
+std::string CurrentPrimaryOuText(int attribute, int iuConfig, int ouCount, int method,
+                                 const std::function<std::string(int)>& nameOf);
+
+// How an apply on a connected node ends after the reset question (Yes, No or Cancel).
+struct ResetOutcome {
+    bool apply;           // the page goes on to send
+    bool resetRequested;  // the indoor unit is reset after the sheet
+};
+ResetOutcome OutcomeOfAnswer(int answer);
+
+// Where the page asks the cross-connection model about a new operating mode (below 0: refused, the
+// reasons in message). Left empty: the application's core.
+using OperatingModeQuery = std::function<long(unsigned mode, std::string& message)>;
+OperatingModeQuery& operatingModeQuery();
+
+// The radio number an outdoor unit's slot names ("OU1A", "OU1B", "OU1" give 1 ... "OU4B" 4); 0 for
+// any other slot.
+int RadioNumberOfSlot(const std::string& slot);
+// The commissioning wizard: whether the hop of the outdoor unit in slot under parent is up (a
+// failed query is no hop).
+bool HopUp(unsigned parent, const std::string& slot);
+// What the protection pages hand the commissioning wizard on Next: equipment and method list
+// indexes, and whether the protection settings changed.
+struct WizardSink {
+    std::function<void(int equipment, int method, bool changed)> chosen;
+};
+}  // namespace tesk::protection
+
+namespace tesk::protection {
+}  // namespace tesk::protection
+
+class CNESPage1Prot : public CBinderPage {
+public:
+    static constexpr int kEquipmentBox = 158, kMethodBox = 312, kPrimaryBox = 313;
+    static constexpr int kEquipmentItem = 160, kMethodItem = 159, kPrimaryItem = 113;
+    static constexpr int kCurrentEquipment = 309, kCurrentMethod = 310, kCurrentPrimary = 311;
+    static constexpr int kModify = 1125;
+    static constexpr int kSubBlock = 72;
+
+    // Settings sheet: dialog 312 with the sheet's checker; wizard: dialog 548, the page's own checker.
+    CNESPage1Prot(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor, CProtectionEQChecker* checker,
+                  bool wizard = false);
+    ~CNESPage1Prot() override;
+
+    bool onInitDialog() override;
+    bool onSetActive() override;
+    bool onApply() override;
+    void onOK() override;
+    int onWizardNext() override;
+    void SaveToModel() override;
+    std::string GetSummaryText() override;
+
+    const tesk::protection::Capabilities& Caps() const { return m_caps; }
+    int IndoorUnitConfig() const { return m_nIUConfig; }
+    int OutdoorUnits() const { return m_nOUCount; }
+    bool IsEditable() const { return m_bEditable; }
+    void SetWizardSink(tesk::protection::WizardSink sink) { m_sink = std::move(sink); }
+    CProtectionEQChecker* Checker() const { return m_pChecker; }
+    // Future attribute an item combo shows (9 without a selection).
+    int FutureAttr(int itemControl) const;
+
+    void OnSelchangeProtectionEquipment();
+    void OnSelchangeProtectionMethod();
+    void OnSelchangePrimaryOu();
+    void OnProtectionModify();
+
+private:
+    void BindItems();
+    void ScanUnitTree(unsigned parent);
+    void FillEquipmentBox();
+    void FillMethodBox();
+    void FillPrimaryOuBox();
+    void ShowCurrentSettings();
+    void SelectItemByAttr(int itemControl, int attr);
+    void ApplySingleRule();
+    QComboBox* Box(int id) const;
+
+    unsigned m_nUnit;
+    bool m_bWizard;
+    bool m_bBound = false;
+    bool m_bTresk = false;
+    bool m_bOwnChecker = false;
+    bool m_bEditable = true;
+    bool m_bWarned = false;
+    int m_nIUConfig = 1;
+    int m_nOUCount = 0;
+    tesk::protection::Capabilities m_caps;
+    CProtectionEQChecker* m_pChecker;
+    tesk::protection::WizardSink m_sink;
+    CCfgList* m_pCurrent[3] = {nullptr, nullptr, nullptr};
+    CCfgList* m_pFuture[3] = {nullptr, nullptr, nullptr};
+};

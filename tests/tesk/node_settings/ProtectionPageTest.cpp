@@ -1,0 +1,405 @@
+// The operation mode page of nodes with deferred protection items: the choices a node's hardware
+// allows, the current values shown, the checker, the reset question and the offline copies.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <memory>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelNe.h"
+#include "shell/files/NodeFile.h"
+#include "shell/files/NodeFileCommands.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/OperationModePage.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/progress/Prgs.h"
+#include "node-settings/ProtectionPage.h"
+#include "node-settings/UnitSheets.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tesk::protection::Capabilities;
+
+TEST(ProtectionChoices, ByNodeTypeAndFeature) {
+    const struct {
+        bool tresk, feature26;
+        bool twoIu, diversity;
+        std::vector<int> equipment, protectedMethods;
+    } cases[] = {
+        {true, false, false, true, {1, 2}, {1, 2, 3, 4}},
+        {true, true, false, true, {1, 2}, {1, 2, 3, 4}},
+        {false, true, true, true, {1, 2, 3}, {1, 2, 3, 4}},
+        {false, false, false, false, {1, 2}, {1}},
+    };
+    for (const auto& c : cases) {
+        const Capabilities caps = tesk::protection::CapabilitiesOf(c.tresk, c.feature26);
+        EXPECT_EQ(caps.twoIu, c.twoIu) << c.tresk << c.feature26;
+        EXPECT_EQ(caps.diversity, c.diversity) << c.tresk << c.feature26;
+        EXPECT_EQ(tesk::protection::EquipmentChoices(caps), c.equipment) << c.tresk << c.feature26;
+        for (int equipment : {2, 3})
+            EXPECT_EQ(tesk::protection::MethodChoices(equipment, caps), c.protectedMethods) << equipment;
+        // "Single" leaves only "None".
+        EXPECT_EQ(tesk::protection::MethodChoices(1, caps), std::vector<int>{9});
+    }
+    using Choices = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(tesk::protection::PrimaryOuChoices(2), (Choices{{1, "OU1A"}, {2, "OU2A"}}));
+    EXPECT_EQ(tesk::protection::PrimaryOuChoices(3), (Choices{{1, "OU1A"}, {2, "OU1B"}}));
+    EXPECT_EQ(tesk::protection::PrimaryOuChoices(1), (Choices{{9, "None"}}));
+}
+
+TEST(ProtectionChoices, CurrentPrimaryOuAsShown) {
+    const auto name = [](int a) { return a == 9 ? std::string("None") : a == 1 ? "OU1A" : "OU2A/OU1B"; };
+    const struct {
+        int attribute, iu, ous, method;
+        const char* shown;
+    } cases[] = {{2, 1, 2, 1, "OU2A"}, {2, 2, 4, 3, "OU1B"}, {2, 1, 1, 1, "None"},
+                 {2, 2, 4, 9, "None"}, {1, 2, 4, 1, "OU1A"}, {9, 1, 2, 1, "None"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tesk::protection::CurrentPrimaryOuText(c.attribute, c.iu, c.ous, c.method, name), c.shown)
+            << c.attribute << " " << c.iu << " " << c.ous << " " << c.method;
+}
+
+TEST(ProtectionChoices, ResetQuestionOutcomes) {
+    const struct {
+        int answer;
+        bool apply, reset;
+    } cases[] = {{fw::IdYes, true, true}, {fw::IdNo, true, false}, {fw::IdCancel, false, false}};
+    for (const auto& c : cases) {
+        const auto o = tesk::protection::OutcomeOfAnswer(c.answer);
+        EXPECT_EQ(o.apply, c.apply) << c.answer;
+        EXPECT_EQ(o.resetRequested, c.reset) << c.answer;
+    }
+}
+
+class ProtectionFlow : public tesktest::NodeSettingsFlow {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeFileCommands();
+        connectNode();
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99", "k:6,5,72,200,4,0", "k:6,5,72,200,4,99"})
+            link.node().setValue(key, "9");
+        link.node().clearReceived();
+    }
+    void TearDown() override {
+        tesk::protection::operatingModeQuery() = {};
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        NodeSettingsFlow::TearDown();
+    }
+    int withPage(const std::function<void(CCfgPropertySheet&, CNESPage1Prot*)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s, find<CNESPage1Prot>(s)); });
+        tesk::OpenUnitSettingsSheet(0, "");
+        return watch.count();
+    }
+    static std::vector<std::string> texts(QComboBox* box) {
+        std::vector<std::string> out;
+        for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+        return out;
+    }
+    static void choose(CNESPage1Prot* page, int box, const char* text) {
+        auto* b = page->control<QComboBox>(box);
+        b->setCurrentIndex(b->findText(QString::fromUtf8(text)));
+        if (box == CNESPage1Prot::kEquipmentBox) page->OnSelchangeProtectionEquipment();
+        if (box == CNESPage1Prot::kMethodBox) page->OnSelchangeProtectionMethod();
+        if (box == CNESPage1Prot::kPrimaryBox) page->OnSelchangePrimaryOu();
+    }
+    std::vector<std::string> futureWrites() {
+        std::vector<std::string> out;
+        for (const auto& t : link.node().received())
+            if (t.rfind("k:6,5,72,200,", 0) == 0 && t.compare(t.size() - 2, 2, ",0") != 0 &&
+                t.compare(t.size() - 3, 3, ",99") != 0)
+                out.push_back(t);
+        return out;
+    }
+};
+
+TEST_F(ProtectionFlow, ChoicesFollowTheEquipmentAndSingleForcesNone) {
+    ASSERT_EQ(withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+                  ASSERT_NE(page, nullptr);
+                  auto* equipment = page->control<QComboBox>(CNESPage1Prot::kEquipmentBox);
+                  EXPECT_EQ(texts(equipment).size(), page->Caps().twoIu ? 3u : 2u);
+                  EXPECT_EQ(equipment->currentText().toStdString(), "Single");
+                  EXPECT_EQ(page->itemText(CNESPage1Prot::kCurrentEquipment), "Single");
+                  EXPECT_EQ(page->itemText(CNESPage1Prot::kCurrentMethod), "None");
+                  auto* method = page->control<QComboBox>(CNESPage1Prot::kMethodBox);
+                  auto* primary = page->control<QComboBox>(CNESPage1Prot::kPrimaryBox);
+                  EXPECT_EQ(texts(method), std::vector<std::string>{"None"});
+                  EXPECT_FALSE(method->isEnabled());
+                  choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+                  EXPECT_TRUE(method->isEnabled());
+                  EXPECT_EQ(texts(method).front(), "HSB");
+                  EXPECT_EQ(texts(method).size(), page->Caps().diversity ? 4u : 1u);
+                  EXPECT_EQ(texts(primary), (std::vector<std::string>{"OU1A", "OU2A"}));
+                  EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kEquipmentItem), 2);
+                  choose(page, CNESPage1Prot::kEquipmentBox, "Single");
+                  EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kMethodItem), 9);
+                  EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kPrimaryItem), 9);
+                  EXPECT_FALSE(method->isEnabled());
+                  EXPECT_FALSE(primary->isEnabled());
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+}
+
+TEST_F(ProtectionFlow, UnchangedSettingsAskNothingAndWriteNothing) {
+    withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_TRUE(futureWrites().empty());
+}
+
+TEST_F(ProtectionFlow, ResetQuestionCancelKeepsTheSheetNoWritesWithoutReset) {
+    ui.answerMessage(fw::IdCancel);
+    withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+        s.setActivePage(1);
+        s.pressButton(fw::IdOk);
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.activePage(), page);
+        EXPECT_FALSE(tesk::CurrentNeChecker()->IsResetRequested());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("Do you want to reset the indoor unit now?"), std::string::npos);
+    EXPECT_TRUE(futureWrites().empty());
+
+    // No: the future values are written, the indoor unit is not reset; the current ones stay.
+    ui.clear();
+    ui.answerMessage(fw::IdNo);
+    withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_EQ(futureWrites().front(), "k:6,5,72,200,2,2");
+    EXPECT_EQ(link.node().value("k:6,5,72,200,2,0").value_or(""), "2");
+    EXPECT_EQ(link.node().value("k:6,5,72,200,2,99").value_or(""), "1");
+    EXPECT_TRUE(std::none_of(link.node().received().begin(), link.node().received().end(),
+                             [](const std::string& t) { return t == "m:11,2"; }));
+}
+
+TEST_F(ProtectionFlow, YesRequestsTheReset) {
+    ui.answerMessage(fw::IdYes);
+    bool requested = false;
+    withPage([&](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+        // The page's own apply: the sheet's other pages have not finished, so nothing is sent yet.
+        EXPECT_TRUE(page->onApply());
+        requested = tesk::CurrentNeChecker()->IsResetRequested();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(requested);
+}
+
+TEST_F(ProtectionFlow, CheckerDiffersOnlyForGivenValues) {
+    CProtectionEQChecker checker(0);
+    checker.Remember();
+    CQelNe* ne = app->GetNodePtr();
+    auto attr = [ne](unsigned id) {
+        auto* l = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, id, 72, static_cast<unsigned>(-1)));
+        return l ? l->GetFenkAttr() : 9;
+    };
+    const int equipment = attr(1042), method = attr(1043), primary = attr(1044);
+    // The station type item is absent: it counts as 9.
+    EXPECT_FALSE(checker.Differs(equipment, method, primary, 9));
+    EXPECT_FALSE(checker.Differs(-1, -1, -1, -1));
+    EXPECT_TRUE(checker.Differs(equipment == 2 ? 1 : 2, -1, -1, -1));
+    EXPECT_TRUE(checker.Differs(-1, method == 4 ? 3 : 4, -1, -1));
+    EXPECT_TRUE(checker.Differs(-1, -1, -1, 1));
+    EXPECT_FALSE(checker.IsChanged());
+}
+
+TEST_F(ProtectionFlow, OfflineTheFutureFollowsTheCurrentAndApplyCopiesBack) {
+    const fs::path file = fs::temp_directory_path() / ("prot_offline_" + std::to_string(::getpid()) + ".nod");
+    fs::remove(file);
+    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
+    connection().Disconnect();
+    ui.answerFile(file.string());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    ASSERT_EQ(app->GetConnectionState(), 1);
+    CQelNe* ne = app->GetNodePtr();
+    auto list = [ne](unsigned id) {
+        return dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, id, 72, static_cast<unsigned>(-1)));
+    };
+    ASSERT_NE(list(1440), nullptr);
+    ASSERT_NE(list(1042), nullptr);
+    list(1440)->SetFenkAttr(2);  // a future value the current does not have
+    std::vector<unsigned> modes;
+    tesk::protection::operatingModeQuery() = [&](unsigned mode, std::string&) {
+        modes.push_back(mode);
+        return 0L;
+    };
+    link.node().clearReceived();
+    withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kEquipmentItem), 1);
+        choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_TRUE(ui.messages().empty());  // no reset question offline
+    EXPECT_EQ(list(1042)->GetFenkAttr(), 2);
+    EXPECT_EQ(list(1440)->GetFenkAttr(), 2);
+    EXPECT_EQ(modes.size(), 1u);
+    EXPECT_TRUE(link.node().received().empty());
+    fs::remove(file);
+}
+
+TEST_F(ProtectionFlow, OfflineModeChangeRefusedByCrossConnectionsKeepsThePage) {
+    const fs::path file = fs::temp_directory_path() / ("prot_refused_" + std::to_string(::getpid()) + ".nod");
+    fs::remove(file);
+    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
+    connection().Disconnect();
+    ui.answerFile(file.string());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    tesk::protection::operatingModeQuery() = [](unsigned, std::string& why) {
+        why = "Tarvex 2 channel 5";
+        return -1L;
+    };
+    ui.answerMessage(fw::IdOk);
+    withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+        s.setActivePage(1);
+        s.pressButton(fw::IdOk);
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.activePage(), page);
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("Tarvex 2 channel 5"), std::string::npos);
+    CQelNe* ne = app->GetNodePtr();
+    EXPECT_EQ(dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1042, 72, static_cast<unsigned>(-1)))->GetFenkAttr(), 1);
+    fs::remove(file);
+}
+
+// An indoor unit of a hardware revision without diversity.
+class OldHardwareProtectionFlow : public ProtectionFlow {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        link.node().setValue("k:4,200,200,1,2", "D700 0001", 1);
+        connectNode();
+        for (const char* key : {"k:6,5,72,200,3,0", "k:6,5,72,200,3,99", "k:6,5,72,200,4,0", "k:6,5,72,200,4,99"})
+            link.node().setValue(key, "9");
+    }
+};
+
+TEST_F(OldHardwareProtectionFlow, DiversityWarningShownOnceAndTheChoiceStands) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    bool diversity = false;
+    withPage([&](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        diversity = page->Caps().diversity;
+        if (diversity) {
+            choose(page, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+            choose(page, CNESPage1Prot::kMethodBox, "Frequency diversity");
+            EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kMethodItem), 2);
+            choose(page, CNESPage1Prot::kMethodBox, "Polarisation diversity");
+            EXPECT_EQ(page->FutureAttr(CNESPage1Prot::kMethodItem), 3);
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    if (!diversity) GTEST_SKIP() << "the node offers no diversity";
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "Frequency and polarity diversity are not supported on this hardware revision of ORVU 19.");
+}
+
+TEST(ProtectionChoices, RadioNumberOfOutdoorSlots) {
+    const std::pair<const char*, int> cases[] = {{"OU1A", 1}, {"OU1B", 1}, {"OU1", 1}, {"OU2A", 2}, {"OU2B", 2},
+                                                 {"OU2", 2},  {"OU3A", 3}, {"OU4B", 4}, {"OU3", 0},  {"IUA", 0}};
+    for (const auto& [slot, radio] : cases) EXPECT_EQ(tesk::protection::RadioNumberOfSlot(slot), radio) << slot;
+}
+
+// The commissioning forms of both operation mode pages, shown on their own in a wizard.
+class ProtectionWizard : public ProtectionFlow {
+protected:
+    void SetUp() override {
+        ProtectionFlow::SetUp();
+        actor.m_pModel = tesk::cfgPageEnvironment().Model();
+        actor.m_pLink = tesk::cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+        wizard.setWizardMode(true);
+    }
+    void TearDown() override {
+        if (page) wizard.removePage(page.get());
+        wizard.close();
+        page.reset();
+        ProtectionFlow::TearDown();
+    }
+    template <class Page>
+    Page* show(std::unique_ptr<Page> p) {
+        Page* raw = p.get();
+        raw->SetWizardSink({[this](int e, int m, bool c) { chosen = {e, m, c ? 1 : 0}; }});
+        page = std::move(p);
+        wizard.addPage(raw);
+        wizard.showModeless();
+        return raw;
+    }
+    CPrgs runner{true, nullptr};
+    CPrgsCfgActor actor;
+    CCfgPropertySheet wizard{nullptr};
+    std::unique_ptr<CCfgPropertyPage> page;
+    std::vector<int> chosen;
+};
+
+TEST_F(ProtectionWizard, DeferredPageLeftAloneRestoresAndSaysUnchanged) {
+    auto* p = show(std::make_unique<CNESPage1Prot>(0u, &runner, &actor, nullptr, true));
+    EXPECT_EQ(p->dialogId(), 548);
+    ASSERT_NE(p->Checker(), nullptr);  // its own
+    choose(p, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
+    EXPECT_EQ(p->onWizardNext(), 0);
+    EXPECT_EQ(chosen, (std::vector<int>{2, p->FutureAttr(CNESPage1Prot::kMethodItem), 1}));
+    EXPECT_NE(p->GetSummaryText().find("    Protection equipment\t: 1IU+2OU Protected\r\n"), std::string::npos);
+    // The user leaves the node's protection as it is.
+    auto* modify = p->control<QCheckBox>(CNESPage1Prot::kModify);
+    modify->setChecked(false);
+    p->OnProtectionModify();
+    EXPECT_FALSE(p->IsEditable());
+    CQelNe* ne = app->GetNodePtr();
+    auto* future = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, 1440, 72, static_cast<unsigned>(-1)));
+    ASSERT_NE(future, nullptr);
+    EXPECT_EQ(future->GetFenkAttr(), 1);
+    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged\r\n");
+    link.node().clearReceived();
+    p->SaveToModel();
+    EXPECT_FALSE(future->IsModified());
+    EXPECT_TRUE(futureWrites().empty());
+}
+
+TEST_F(ProtectionWizard, OlderPageWizardFormHidesThePrimaryOuAndHandsTheChoice) {
+    auto* p = show(std::make_unique<CNESPage1>(0u, &runner, &actor, nullptr, true));
+    EXPECT_EQ(p->dialogId(), 509);
+    EXPECT_FALSE(p->control<QComboBox>(CNESPage1::kPrimaryOu)->isVisible());
+    EXPECT_EQ(p->onWizardNext(), 0);
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[0], p->EquipmentIndex());
+    auto* modify = p->control<QCheckBox>(CNESPage1::kModify);
+    modify->setChecked(false);
+    EXPECT_EQ(p->GetSummaryText(), "Operation Mode:\r\n    settings unchanged\r\n");
+    modify->setChecked(true);
+    EXPECT_EQ(p->GetSummaryText().rfind("Operation Mode:\r\n    Protection equipment\t: ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The TRESK indoor unit's bus page: a 4X2M-only radio on bus 1 while bus 3 stays free, the protected
+// form's mirrored capacity, the commissioning form (operating hops, summary) and the cross-connection
+// model told only of what the node took.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "node-settings/BusInterfacePage.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/TreskBusPage.h"
+#include "node-settings/UnitSheets.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+TEST(TreskBusSummary, ProtectedListsOnlyTarvexThree) {
+    tesk::bus::TreskSummaryInput in;
+    in.protectedCapacity = true;
+    in.use3 = true;
+    in.capacity1 = "8X2Mbit/s";
+    in.capacity3 = "4X2Mbit/s";
+    EXPECT_EQ(tesk::bus::TreskSummaryText(in),
+              "Tarvex Interface:\r\n    Tarvex 3\t\t: On\r\n    Capacity\t\t: 4X2Mbit/s\r\n");
+    in.protectedCapacity = false;
+    in.modify1 = false;
+    in.use2 = true;
+    in.capacity2 = "16X2Mbit/s";
+    EXPECT_EQ(tesk::bus::TreskSummaryText(in),
+              "Tarvex Interface:\r\n"
+              "    Tarvex 1\t\t: unchanged\r\n\r\n"
+              "    Tarvex 2\t\t: On\r\n    Capacity\t\t: 16X2Mbit/s\r\n\r\n"
+              "    Tarvex 3\t\t: On\r\n    Capacity\t\t: 4X2Mbit/s\r\n");
+}
+
+class TreskBusFlow : public tesktest::NodeSettingsFlow {
+public:
+    TreskBusFlow() : NodeSettingsFlow("tresk_single") {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        // A PolviVantor (4X2M only) on bus 1, as the Pelta profile has one.
+        auto pelta = sim::SimNode::fromProfile("pelta_single");
+        ASSERT_TRUE(pelta);
+        sim::Unit polvi;
+        for (const auto& u : pelta->units())
+            if (u.typeName == "PolviVantor") polvi = u;
+        auto units = link.node().units();
+        for (auto& u : units)
+            if (u.position == "16") {
+                u.type = polvi.type;
+                u.typeName = polvi.typeName;
+                u.version = polvi.version;
+            }
+        link.node().setUnits(units);
+        connectNode();
+        auto& hooks = tesk::busCapacityHooks();
+        hooks.query = [this](int, int, int, int) { return ccoRefuses ? -1L : 0L; };
+        hooks.capacityChanged = [this](int u, int b, int n, int o) { capacity.push_back({u, b, n, o}); };
+        hooks.usageChanged = [this](int u, int b, int n, int o) { usage.push_back({u, b, n, o}); };
+    }
+    void TearDown() override {
+        tesk::busCapacityHooks() = {};
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        NodeSettingsFlow::TearDown();
+    }
+    unsigned treskUnit() {
+        for (const auto& u : link.node().units())
+            if (u.typeName == "TRESK") return static_cast<unsigned>(u.feNumber);
+        return 0;
+    }
+    int withPage(const std::function<void(CCfgPropertySheet&, CTreskSettingTVPage*)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch(
+            [&](CCfgPropertySheet& s) { act(s, find<CTreskSettingTVPage>(s)); });
+        tesk::OpenUnitSettingsSheet(treskUnit(), "TRESK");
+        return watch.count();
+    }
+    static void select(QComboBox* box, const char* text) { box->setCurrentIndex(box->findText(QString::fromUtf8(text))); }
+    std::vector<std::string> capacityWrites() {
+        std::vector<std::string> out;
+        for (const auto& t : link.node().received())
+            if (t.rfind("k:6,5,", 0) == 0 && t.find(",200,1,") != std::string::npos && t.compare(t.size() - 2, 2, ",0") != 0)
+                out.push_back(t);
+        return out;
+    }
+    bool ccoRefuses = false;
+    std::vector<std::array<int, 4>> capacity, usage;
+};
+
+TEST_F(TreskBusFlow, FourByTwoRadioLimitsBusOneButNeverBusThree) {
+    ASSERT_EQ(withPage([](CCfgPropertySheet& s, CTreskSettingTVPage* page) {
+                  ASSERT_NE(page, nullptr);
+                  EXPECT_EQ(page->RadioType(0), 4);
+                  auto* bus1 = page->control<QComboBox>(CTreskSettingTVPage::kCapacity[0]);
+                  auto* bus3 = page->control<QComboBox>(CTreskSettingTVPage::kCapacity[2]);
+                  ASSERT_EQ(bus1->count(), 1);
+                  EXPECT_EQ(bus1->currentText().toStdString(), "4X2Mbit/s");
+                  EXPECT_FALSE(bus1->isEnabled());
+                  EXPECT_EQ(bus3->count(), 4);
+                  EXPECT_TRUE(bus3->isEnabled());
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+}
+
+TEST_F(TreskBusFlow, BusThreeChangeIsWrittenAndNeverAskedAbout) {
+    ccoRefuses = true;
+    link.node().setValue("k:6,5,3,200,1,0", "4", treskUnit());
+    link.node().setValue("k:6,5,1,200,1,0", "2", treskUnit());  // what the bus 1 radio carries
+    withPage([](CCfgPropertySheet& s, CTreskSettingTVPage* page) {
+        ASSERT_NE(page, nullptr);
+        select(page->control<QComboBox>(CTreskSettingTVPage::kCapacity[2]), "2X2Mbit/s");
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(capacityWrites(), std::vector<std::string>{"k:6,5,3,200,1,1"});
+    EXPECT_TRUE(capacity.empty());  // bus 3 is not the cross-connections' business
+}
+
+TEST_F(TreskBusFlow, SmallerBusTwoRefusedByCrossConnectionsThenToldOnlyAfterTheNodeTookIt) {
+    const unsigned unit = treskUnit();
+    link.node().setValue("k:6,5,2,200,1,0", "3", unit);
+    ccoRefuses = true;
+    ui.answerMessage(fw::IdOk);
+    withPage([](CCfgPropertySheet& s, CTreskSettingTVPage* page) {
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->InitialCapacity(1), 3);
+        select(page->control<QComboBox>(CTreskSettingTVPage::kCapacity[1]), "2X2Mbit/s");
+        s.pressButton(fw::IdOk);
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.activePage(), page);
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("cross-connections exist"), std::string::npos);
+    EXPECT_TRUE(capacityWrites().empty());
+
+    // Refused by the node: the model hears nothing. Taken: it hears the change.
+    ccoRefuses = false;
+    link.node().injectFault("k:6,5,2,200,1,1", sim::Fault::RefuseIllegal, 1);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    for (int round = 0; round < 2; ++round)
+        withPage([](CCfgPropertySheet& s, CTreskSettingTVPage* page) {
+            ASSERT_NE(page, nullptr);
+            select(page->control<QComboBox>(CTreskSettingTVPage::kCapacity[1]), "2X2Mbit/s");
+            s.pressButton(fw::IdOk);
+        });
+    EXPECT_EQ(capacity, (std::vector<std::array<int, 4>>{{static_cast<int>(unit), 2, 1, 3}}));
+    EXPECT_EQ(link.node().value("k:6,5,2,200,1,0", static_cast<int>(unit)).value_or(""), "1");
+}
+
+// The commissioning form, shown on its own in a wizard.
+class TreskBusWizard : public TreskBusFlow {
+protected:
+    void SetUp() override {
+        TreskBusFlow::SetUp();
+        actor.m_pModel = tesk::cfgPageEnvironment().Model();
+        actor.m_pLink = tesk::cfgPageEnvironment().Link();
+        runner.SetActor(&actor);
+        wizard.setWizardMode(true);
+    }
+    void TearDown() override {
+        if (page) wizard.removePage(page.get());
+        wizard.close();
+        page.reset();
+        TreskBusFlow::TearDown();
+    }
+    CTreskSettingTVPage* make(int dialog, const std::vector<tesk::bus::WizardBusState>& table) {
+        page = std::make_unique<CTreskSettingTVPage>(dialog, treskUnit(), "TRESK", &runner, &actor, true);
+        page->SetWizardBusStates(table);
+        page->SetBusUseSink([this](unsigned, int bus, int c) { busUse.push_back({bus, c}); });
+        wizard.addPage(page.get());
+        wizard.showModeless();
+        return page.get();
+    }
+    CPrgs runner{true, nullptr};
+    CPrgsCfgActor actor;
+    CCfgPropertySheet wizard{nullptr};
+    std::unique_ptr<CTreskSettingTVPage> page;
+    std::vector<std::pair<int, int>> busUse;
+};
+
+TEST_F(TreskBusWizard, OperatingHopIsKeptUnlessTheUserTicksModify) {
+    tesk::bus::WizardBusState hop1;
+    hop1.bus = 1;
+    hop1.hopUp = true;
+    hop1.modify = false;
+    auto* p = make(225, {hop1});
+    auto* modify1 = p->control<QCheckBox>(CTreskSettingTVPage::kModify1);
+    auto* modify2 = p->control<QCheckBox>(CTreskSettingTVPage::kModify2);
+    EXPECT_TRUE(modify1->isVisible());
+    EXPECT_FALSE(modify1->isChecked());
+    EXPECT_FALSE(modify2->isVisible());
+    EXPECT_FALSE(p->control<QCheckBox>(CTreskSettingTVPage::kUse[0])->isEnabled());
+    EXPECT_TRUE(p->control<QCheckBox>(CTreskSettingTVPage::kUse[1])->isEnabled());
+    EXPECT_FALSE(p->control<QCheckBox>(CTreskSettingTVPage::kPower[0])->isVisible());
+    const std::string summary = p->GetSummaryText();
+    EXPECT_EQ(summary.rfind("Tarvex Interface:\r\n    Tarvex 1\t\t: unchanged\r\n\r\n    Tarvex 2\t\t: ", 0), 0u)
+        << summary;
+    modify1->click();
+    EXPECT_TRUE(p->BusState(0).modify);
+    EXPECT_TRUE(p->control<QCheckBox>(CTreskSettingTVPage::kUse[0])->isEnabled());
+    EXPECT_EQ(p->onWizardNext(), 0);
+    // Bus 1's radio offers 4X2M (attribute 2) only.
+    ASSERT_FALSE(busUse.empty());
+    EXPECT_EQ(busUse.front(), (std::pair<int, int>{1, 2}));
+}
+
+TEST_F(TreskBusWizard, ProtectedFormMirrorsTheCapacityAndListsOnlyTarvexThree) {
+    // No 4X2M radio on bus 1 here: put a radio of the other family back.
+    tesk::bus::WizardBusState hop2;
+    hop2.bus = 2;
+    hop2.hopUp = true;
+    hop2.modify = false;
+    auto* p = make(324, {hop2});
+    EXPECT_TRUE(p->IsProtectedCapacity());
+    // The protected form: bus 1 follows bus 2's operating hop.
+    EXPECT_FALSE(p->BusState(0).modify);
+    auto* first = p->control<QComboBox>(CTreskSettingTVPage::kCapacity[0]);
+    auto* second = p->control<QComboBox>(CTreskSettingTVPage::kCapacity[1]);
+    EXPECT_FALSE(second->isVisible());
+    first->setCurrentIndex(first->count() - 1);
+    p->OnCapacityChanged(0);
+    EXPECT_EQ(second->currentIndex(), first->currentIndex());
+    const std::string summary = p->GetSummaryText();
+    EXPECT_EQ(summary.rfind("Tarvex Interface:\r\n    Tarvex 3\t\t: ", 0), 0u) << summary;
+    EXPECT_EQ(summary.find("Tarvex 1"), std::string::npos);
+}
+
+}  // namespace
