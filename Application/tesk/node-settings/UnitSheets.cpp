@@ -13,6 +13,7 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NetworkPages.h"
+#include "node-settings/NodePageSet.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OperationModePage.h"
@@ -91,12 +92,42 @@ std::string UnitLabel(unsigned unit) {
     return FormatUnitLabel(UnitName(unit), type, slot);
 }
 
-// Software with the deferred ("future") protection items: feature 9, on a TRESK node feature 10.
-bool HasDeferredProtection() {
+// What the node's page set depends on, read from the model.
+tesk::NodePageFacts NodeFacts() {
+    tesk::NodePageFacts f;
     CQelNe* ne = Ne();
-    std::string type;
-    if (ne) ne->GetNodeType(type);
-    return tesk::HasFeature(type == "Vantor TRESK" ? 10 : 9, 0);
+    if (ne) ne->GetNodeType(f.nodeType);
+    f.deferredProtection9 = tesk::HasFeature(9, 0);
+    f.deferredProtection10 = tesk::HasFeature(10, 0);
+    f.branching4 = tesk::HasFeature(4, 0);
+    f.branching5 = tesk::HasFeature(5, 0);
+    f.branchingDialog14 = tesk::HasFeature(14, 0);
+    f.changeOver55 = tesk::HasFeature(55, 0);
+    f.measurements = ne && ne->GetCountOfMeasurementAttrs() != 0;
+    return f;
+}
+
+// The node's pages that exist here; the other pages' own features register theirs. A factory
+// registered before this runs is kept.
+void RegisterNodePages() {
+    static const bool once = [] {
+        using tesk::NodePage;
+        auto& f = tesk::nodePageFactories();
+        f.try_emplace(NodePage::OperationMode, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage1>(u, r, a);
+        });
+        f.try_emplace(NodePage::CommandTimeouts, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage2>(u, r, a);
+        });
+        f.try_emplace(NodePage::FaultHandling, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage8>(u, r, a);
+        });
+        f.try_emplace(NodePage::Performance, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<COrvuSettingPage2>(u, std::string(), r, a);
+        });
+        return true;
+    }();
+    (void)once;
 }
 
 template <class Page, class... Args>
@@ -161,13 +192,8 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
                                                                       CCfgPropertySheet* sheet) {
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     if (unit == 0) {
-        if (!HasDeferredProtection()) Add<CNESPage1>(pages, 0u, r, a);
-        Add<CNESPage2>(pages, 0u, r, a);
-        Add<CNESPage8>(pages, 0u, r, a);
-        // The performance page only when the node has measurements.
-        if (CQelNe* ne = Ne(); ne && ne->GetCountOfMeasurementAttrs() != 0)
-            Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
-        return pages;
+        RegisterNodePages();
+        return MakeNodePages(NodeFacts(), r, a, CurrentNeChecker());
     }
     if (type == "ORVU 19") {
         const std::vector<unsigned> pair = ProtectedIndoorUnits(unit);
@@ -272,6 +298,7 @@ void OpenConfigurationBackupSheet() {
 }
 
 void installUnitSettingsSheets() {
+    RegisterNodePages();
     nodeSettingsSeams().unitSettingsSheet = [](int unit, const std::string& type) {
         OpenUnitSettingsSheet(static_cast<unsigned>(unit), type);
     };
