@@ -33,7 +33,8 @@ std::map<NodePage, NodePageFactory>& nodePageFactories() {
 }
 
 std::vector<std::unique_ptr<CCfgPropertyPage>> MakeNodePages(const NodePageFacts& facts, CPrgs* runner,
-                                                            CPrgsCfgActor* actor, CProtectionEQChecker* checker) {
+                                                             CPrgsCfgActor* actor,
+                                                             CProtectionEQChecker* checker) {
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     const auto& factories = nodePageFactories();
     for (const NodePageChoice& c : NodePageSet(facts)) {

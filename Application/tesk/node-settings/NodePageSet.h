@@ -16,12 +16,12 @@ class CProtectionEQChecker;
 namespace tesk {
 
 enum class NodePage {
-    OperationMode,          // without deferred protection items
-    OperationModeProtected, // with them
+    OperationMode,           // without deferred protection items
+    OperationModeProtected,  // with them
     CommandTimeouts,
-    Branching,              // branching bridge of the nodes other than TRESK
-    TreskBranchingSimple,   // the TRESK node's branching when it has only the first branching software
-    TreskBranching,         // the TRESK node's full branching
+    Branching,             // branching bridge of the nodes other than TRESK
+    TreskBranchingSimple,  // the TRESK node's branching when it has only the first branching software
+    TreskBranching,        // the TRESK node's full branching
     ManagementPorts,
     ManagementPortsMore,
     FaultHandling,
@@ -60,6 +60,7 @@ std::map<NodePage, NodePageFactory>& nodePageFactories();
 // The pages made for facts, in order; pages without a factory (or whose factory gives none) are
 // left out.
 std::vector<std::unique_ptr<CCfgPropertyPage>> MakeNodePages(const NodePageFacts& facts, CPrgs* runner,
-                                                            CPrgsCfgActor* actor, CProtectionEQChecker* checker);
+                                                             CPrgsCfgActor* actor,
+                                                             CProtectionEQChecker* checker);
 
 }  // namespace tesk

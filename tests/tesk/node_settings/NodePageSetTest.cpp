@@ -29,13 +29,26 @@ NodePageFacts Facts(const char* type, std::initializer_list<int> checks, bool me
     f.measurements = measurements;
     for (int c : checks) {
         switch (c) {
-        case 4: f.branching4 = true; break;
-        case 5: f.branching5 = true; break;
-        case 9: f.deferredProtection9 = true; break;
-        case 10: f.deferredProtection10 = true; break;
-        case 14: f.branchingDialog14 = true; break;
-        case 55: f.changeOver55 = true; break;
-        default: ADD_FAILURE() << "no check " << c;
+            case 4:
+                f.branching4 = true;
+                break;
+            case 5:
+                f.branching5 = true;
+                break;
+            case 9:
+                f.deferredProtection9 = true;
+                break;
+            case 10:
+                f.deferredProtection10 = true;
+                break;
+            case 14:
+                f.branchingDialog14 = true;
+                break;
+            case 55:
+                f.changeOver55 = true;
+                break;
+            default:
+                ADD_FAILURE() << "no check " << c;
         }
     }
     return f;
@@ -55,11 +68,15 @@ TEST(NodePageSetRules, PagesByNodeTypeAndChecks) {
         {"19 deferred protection, measured, change-over",
          Facts("Vantor 19", {9, 55}, true),
          {opProt, timeouts, bridge, ports, more, faults, perf, lazy}},
-        {"19 ignores the TRESK checks", Facts("Vantor 19", {10, 4, 5, 14}), {op, timeouts, bridge, ports, more, faults}},
+        {"19 ignores the TRESK checks",
+         Facts("Vantor 19", {10, 4, 5, 14}),
+         {op, timeouts, bridge, ports, more, faults}},
         {"TRESK without branching software and never a change-over page",
          Facts("Vantor TRESK", {9, 55}, true),
          {op, timeouts, ports, more, faults, perf}},
-        {"TRESK deferred protection by check 10", Facts("Vantor TRESK", {10}), {opProt, timeouts, ports, more, faults}},
+        {"TRESK deferred protection by check 10",
+         Facts("Vantor TRESK", {10}),
+         {opProt, timeouts, ports, more, faults}},
         {"TRESK first branching software",
          Facts("Vantor TRESK", {4}),
          {op, timeouts, {NodePage::TreskBranchingSimple, 328}, ports, more, faults}},
@@ -118,7 +135,8 @@ TEST_F(NodePageFactories, PagesOfLaterFeaturesComeFromTheirFactoriesAndAMissingO
     CProtectionEQChecker* handed = nullptr;
     int dialog = 0;
     auto& f = tesk::nodePageFactories();
-    f[NodePage::OperationModeProtected] = [&](unsigned, int d, CPrgs*, CPrgsCfgActor*, CProtectionEQChecker* c) {
+    f[NodePage::OperationModeProtected] = [&](unsigned, int d, CPrgs*, CPrgsCfgActor*,
+                                              CProtectionEQChecker* c) {
         handed = c;
         dialog = d;
         return std::make_unique<StandIn>("Operation Mode", d, c);
