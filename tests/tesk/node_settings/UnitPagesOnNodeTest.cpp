@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelNe.h"
 #include "base/Clock.h"
@@ -419,5 +420,170 @@ INSTANTIATE_TEST_SUITE_P(Modes, IndoorAis,
                                                    kIndoorA},
                                            AisCase{"pelta_protected", "OVU190004 B4", 2,
                                                    "Tarvex 1 in IUA and IUB", "Tarvex 2", 0}));
+
+}  // namespace
+
+namespace {
+
+// ---- the Ethernet plug-in: class of service takes over, the switch mode, the 2M window
+
+struct CosCase {
+    bool cosOn;
+    int switchMode;  // index of 485: 0 channel separation, 1 full switch, 2 shared capacity
+    bool modeEditable, sharingEditable, portSettingsEditable, buffersEditable;
+};
+
+class TormLocking : public PagesOnNode, public ::testing::WithParamInterface<CosCase> {
+public:
+    TormLocking() : PagesOnNode("pelta_units") {}
+};
+
+constexpr unsigned kTorm = 3;
+
+TEST_P(TormLocking, ClassOfServiceAndTheSwitchModeLockTheirControls) {
+    const CosCase& c = GetParam();
+    ASSERT_TRUE(tesk::TormCosSupported(kTorm));
+    link.node().setValue("k:6,200,21,0", c.cosOn ? "1" : "2", static_cast<int>(kTorm));
+    link.node().setValue("k:6,5,3,200,1,0", std::to_string(c.switchMode + 1), static_cast<int>(kTorm));
+    int shown = 0;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        ++shown;
+        auto* ethernet = find<TormEthernetSettings>(s);
+        ASSERT_NE(ethernet, nullptr);
+        for (int id : {483, 482, 300, 301})
+            EXPECT_EQ(ethernet->isItemEnabled(id), c.portSettingsEditable) << id;
+        auto* sw = find<TormSwitchSettings>(s);
+        ASSERT_NE(sw, nullptr);
+        EXPECT_EQ(sw->control<QComboBox>(485)->currentIndex(), c.switchMode);
+        EXPECT_EQ(sw->isItemEnabled(485), c.modeEditable);
+        EXPECT_EQ(sw->isItemEnabled(484), c.sharingEditable);
+        EXPECT_EQ(sw->Slider()->isEnabled(), c.sharingEditable);
+        auto* sio = find<TormSioSettings>(s);
+        ASSERT_NE(sio, nullptr);
+        for (int id : {332, 334}) EXPECT_EQ(sio->isItemEnabled(id), c.buffersEditable) << id;
+        s.pressButton(fw::IdCancel);
+    });
+    tesk::OpenUnitSettingsSheet(kTorm, "TORM");
+    EXPECT_EQ(shown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CosAndMode, TormLocking,
+                         ::testing::Values(CosCase{false, 2, true, true, true, true},
+                                           CosCase{false, 1, true, false, true, true},
+                                           CosCase{false, 0, true, false, true, true},
+                                           CosCase{true, 2, false, false, false, false}));
+
+// The program with the 2M cross-connection window open, or with a node file instead of a node.
+class StateEnv : public tesk::CfgPageEnvironment {
+public:
+    int ConnectionState() override { return state ? state : tesk::CfgPageEnvironment::ConnectionState(); }
+    bool IsCrossConnectionWindowOpen() override { return crossConnections; }
+    int state = 0;
+    bool crossConnections = false;
+};
+
+class TormWithEnv : public PagesOnNode {
+public:
+    explicit TormWithEnv(const char* profile = "pelta_units") : PagesOnNode(profile) {}
+
+protected:
+    void SetUp() override {
+        PagesOnNode::SetUp();
+        tesk::setCfgPageEnvironment(&env);
+    }
+    void TearDown() override {
+        tesk::setCfgPageEnvironment(nullptr);
+        PagesOnNode::TearDown();
+    }
+    CCfgList* item(unsigned unit, unsigned id, int sb) {
+        return dynamic_cast<CCfgList*>(
+            app->GetNodePtr()->SeekCfgObject(unit, id, static_cast<unsigned>(sb), static_cast<unsigned>(-1)));
+    }
+    StateEnv env;
+};
+
+TEST_F(TormWithEnv, OpenCrossConnectionWindowKeepsTheSioCapacitiesAsTheyAre) {
+    env.crossConnections = true;
+    link.node().setValue("k:6,5,4,200,1,0", "4", static_cast<int>(kTorm));
+    TormSioSettings page(kTorm, &runner, &actor);
+    show(page, [&](CCfgPropertySheet& s) {
+        EXPECT_FALSE(page.isItemEnabled(331));
+        EXPECT_FALSE(page.isItemEnabled(333));
+        EXPECT_TRUE(page.control<QWidget>(502)->isVisibleTo(&page));
+        EXPECT_EQ(page.control<QComboBox>(331)->currentIndex(), 2);  // "4 Mbit/s", as read
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_TRUE(sent("k:6,5,4,200,1,1,").empty());
+    EXPECT_EQ(node("k:6,5,4,200,1,0", static_cast<int>(kTorm)), "4");
+}
+
+// A protected pair of indoor units, each with an Ethernet plug-in in its slot 2.
+class TormPair : public TormWithEnv {
+public:
+    TormPair() : TormWithEnv("pelta_protected_torm") {}
+    static constexpr unsigned kTormA = 7, kTormB = 8;
+};
+
+TEST_F(TormPair, ConnectedThePagesEditTheActiveIndoorUnitsPlugIn) {
+    ASSERT_EQ(tesk::OperatingMode(), 2u);
+    ASSERT_NE(tesk::FindPartnerTorm(kTormA), nullptr);
+    EXPECT_EQ(tesk::FindPartnerTorm(kTormA)->GetFeNumber(), kTormB);
+    EXPECT_EQ(tesk::FindPartnerTorm(kTormB)->GetFeNumber(), kTormA);
+    EXPECT_EQ(tesk::FindPartnerTorm(1), nullptr);
+    // Indoor unit A is the active one.
+    for (unsigned given : {kTormA, kTormB}) {
+        TormEthernetSettings ethernet(given, &runner, &actor);
+        TormSioSettings sio(given, &runner, &actor);
+        TormSwitchSettings sw(given, &sio, &runner, &actor);
+        EXPECT_EQ(ethernet.Unit(), kTormA) << given;
+        EXPECT_EQ(sio.Unit(), kTormA) << given;
+    }
+}
+
+TEST_F(TormPair, OfflineOkCopiesEveryChangeToThePartner) {
+    env.state = 1;  // a node file: nothing goes to the node, the pair is kept in step here
+    TormEthernetSettings ethernet(kTormB, &runner, &actor);
+    TormSioSettings sio(kTormB, &runner, &actor);
+    TormSwitchSettings sw(kTormB, &sio, &runner, &actor);
+    ASSERT_EQ(ethernet.Unit(), kTormB);  // offline the given unit stays
+    CCfgPropertySheet sheet;
+    for (CCfgPropertyPage* p : std::initializer_list<CCfgPropertyPage*>{&ethernet, &sw, &sio})
+        sheet.addPage(p);
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        s.setActivePage(&ethernet);
+        auto* mode = ethernet.control<QComboBox>(480);
+        mode->setCurrentIndex((mode->currentIndex() + 1) % mode->count());
+        s.setActivePage(&sw);
+        auto* swMode = sw.control<QComboBox>(485);
+        swMode->setCurrentIndex((swMode->currentIndex() + 1) % swMode->count());
+        sw.setItemText(441, "77");
+        s.setActivePage(&sio);
+        auto* buffer = sio.control<QComboBox>(332);
+        buffer->setCurrentIndex((buffer->currentIndex() + 1) % buffer->count());
+        s.pressButton(fw::IdOk);
+    });
+    sheet.doModal();
+    for (CCfgPropertyPage* p : std::initializer_list<CCfgPropertyPage*>{&ethernet, &sw, &sio})
+        sheet.removePage(p);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_TRUE(sent("k:6,").empty());
+    const struct {
+        unsigned id;
+        int sb;
+    } copied[] = {{1554, 1}, {1555, 3}, {1558, 4}};
+    for (const auto& c : copied) {
+        CCfgList* own = item(kTormB, c.id, c.sb);
+        CCfgList* partner = item(kTormA, c.id, c.sb);
+        ASSERT_NE(own, nullptr) << c.id;
+        ASSERT_NE(partner, nullptr) << c.id;
+        EXPECT_EQ(partner->GetFenkAttr(), own->GetFenkAttr()) << c.id;
+        EXPECT_TRUE(own->GetStatusBits() & CFG_STATUS_MODIFIED) << c.id;
+        EXPECT_TRUE(partner->GetStatusBits() & CFG_STATUS_MODIFIED) << c.id;
+    }
+    auto* sharing =
+        dynamic_cast<CCfgInt*>(app->GetNodePtr()->SeekCfgObject(kTormA, 1563, 3, static_cast<unsigned>(-1)));
+    ASSERT_NE(sharing, nullptr);
+    EXPECT_EQ(sharing->GetValue(), 77);
+}
 
 }  // namespace
