@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -362,6 +363,9 @@ TEST_P(IndoorAis, PageFollowsTheModeAndOkWritesTheChangedThreshold) {
             EXPECT_EQ(page->ActionItem(), 1486u);
             EXPECT_EQ(page->FirstItemsUnit(), c.firstItemsUnit);
             EXPECT_EQ(page->itemText(228), c.first);
+        // The labels' mnemonics lead to their combos (a label without a buddy draws the '&').
+        EXPECT_EQ(page->control<QLabel>(363)->buddy(), page->control<QWidget>(358));
+        EXPECT_EQ(page->control<QLabel>(364)->buddy(), page->control<QWidget>(123));
             if (*c.second) {
                 EXPECT_EQ(page->itemText(229), c.second);
             } else {
