@@ -166,9 +166,9 @@ std::optional<Bytes> handleAuxCommand(const Bytes& cmd, int unit, const Get& get
         return done();
     }
     if (text == "k:6,200,25,3") {
-        const auto v = get("sim:cb:ids:" + std::to_string(unit));
-        if (!v) return functionalError();
-        return Bytes(v->begin(), v->end());
+        // A holder that keeps no backup answers an empty list.
+        const std::string v = get("sim:cb:ids:" + std::to_string(unit)).value_or("");
+        return Bytes(v.begin(), v.end());
     }
     return std::nullopt;
 }

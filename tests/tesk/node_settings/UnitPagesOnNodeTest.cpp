@@ -94,12 +94,6 @@ protected:
 
 class BackupPage : public PagesOnNode {
 protected:
-    void SetUp() override {
-        PagesOnNode::SetUp();
-        // Every holder answers its list of backups; none holds one yet.
-        for (const auto& u : link.node().units())
-            link.node().setValue("sim:cb:ids:" + std::to_string(u.feNumber), "");
-    }
     void TearDown() override {
         EXPECT_EQ(failures, 0);
         PagesOnNode::TearDown();
