@@ -26,6 +26,7 @@
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/PerformancePage.h"
+#include "node-settings/RestartPages.h"
 #include "node-settings/TormPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
@@ -357,9 +358,9 @@ TEST_P(IndoorAis, PageFollowsTheModeAndOkWritesTheChangedThreshold) {
             EXPECT_EQ(page->ActionItem(), 1486u);
             EXPECT_EQ(page->FirstItemsUnit(), c.firstItemsUnit);
             EXPECT_EQ(page->itemText(228), c.first);
-        // The labels' mnemonics lead to their combos (a label without a buddy draws the '&').
-        EXPECT_EQ(page->control<QLabel>(363)->buddy(), page->control<QWidget>(358));
-        EXPECT_EQ(page->control<QLabel>(364)->buddy(), page->control<QWidget>(123));
+            // The labels' mnemonics lead to their combos (a label without a buddy draws the '&').
+            EXPECT_EQ(page->control<QLabel>(363)->buddy(), page->control<QWidget>(358));
+            EXPECT_EQ(page->control<QLabel>(364)->buddy(), page->control<QWidget>(123));
             if (*c.second) {
                 EXPECT_EQ(page->itemText(229), c.second);
             } else {
@@ -582,6 +583,80 @@ TEST_F(TormPair, OfflineOkCopiesEveryChangeToThePartner) {
         dynamic_cast<CCfgInt*>(app->GetNodePtr()->SeekCfgObject(kTormA, 1563, 3, static_cast<unsigned>(-1)));
     ASSERT_NE(sharing, nullptr);
     EXPECT_EQ(sharing->GetValue(), 77);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the 45-second wait after a unit restart ends on Cancel; the follow-up runs all the same
+
+class RestartWait : public PagesOnNode, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PagesOnNode::SetUp();
+        tesk::nodeSettingsHooks().afterUnitRestart.push_back([this] { ++restarts; });
+    }
+    void TearDown() override {
+        tesk::nodeSettingsHooks() = {};
+        PagesOnNode::TearDown();
+    }
+    int restarts = 0;
+};
+
+TEST_P(RestartWait, CancelEndsTheWaitAndTheViewsStillComeBack) {
+    const bool factoryDefaults = GetParam();
+    clock->clock().setAutoAdvance(false);
+    bool waiting = false;
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        // Time stands still: the run stops in its wait, where Cancel lands.
+        for (int i = 0; i < 5000 && !waiting; ++i) {
+            QApplication::processEvents();
+            waiting = d.TextControl()->toPlainText().contains(QStringLiteral("Waiting after"));
+            if (!waiting) QThread::msleep(1);
+        }
+        d.CancelButton()->click();
+        clock->clock().setAutoAdvance(true);
+    });
+    ui.answerMessage(fw::IdYes);
+    const auto before = base::nowMs();
+    if (factoryDefaults) {
+        CFactoryDefaults page(kIndoorA, "ORVU 19", &runner, &actor);
+        page.OnRestoreFactoryDefaults();
+    } else {
+        COrvuSettingPageReset page(kIndoorA, "ORVU 19", &runner, &actor);
+        page.OnSendReset();
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_LT(base::nowMs() - before, 45000);
+    EXPECT_EQ(sent(factoryDefaults ? "m:5,200,25,5" : "m:11,2").size(), 1u);
+    EXPECT_EQ(restarts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResetAndFactoryDefaults, RestartWait, ::testing::Bool());
+
+// ---- AIS of the TV plug-in: Tarvex 3, and Tarvex 4 only when the unit has that sub-block
+
+class TvAis : public PagesOnNode {};
+
+TEST_F(TvAis, ThirdTarvexOnTheUnitItself) {
+    CQelNe* ne = app->GetNodePtr();
+    unsigned tv = 0;
+    for (unsigned u = 1; u < 64 && !tv; ++u)
+        if (tesk::UnitTypeText(u) == "TV") tv = u;
+    ASSERT_NE(tv, 0u);
+    CfgOrvuSettingsAis page(tv, "TV", &runner, &actor, 325);
+    EXPECT_EQ(page.FirstInterface(), 3);
+    EXPECT_EQ(page.SecondInterface(), ne->FindFe(tv)->FindSb(4) ? 4 : -1);
+    EXPECT_EQ(page.FirstItemsUnit(), tv);
+    show(page, [&](CCfgPropertySheet& s) {
+        EXPECT_EQ(page.itemText(228), "Tarvex 3");
+        if (page.SecondInterface() == 4)
+            EXPECT_EQ(page.itemText(229), "Tarvex 4");
+        else
+            EXPECT_FALSE(page.control<QWidget>(229)->isVisibleTo(&page));
+        s.pressButton(fw::IdCancel);
+    });
 }
 
 }  // namespace
