@@ -660,3 +660,66 @@ TEST_F(TvAis, ThirdTarvexOnTheUnitItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- a refused write: listed by the item's name, and the node keeps its value
+
+struct RefusalCase {
+    const char* what;
+    const char* command;  // the write the node refuses
+    const char* itemName;
+    const char* readKey;
+    int unit;
+    const char* initial;
+};
+
+class RefusedWrite : public PagesOnNode, public ::testing::WithParamInterface<RefusalCase> {
+public:
+    RefusedWrite() : PagesOnNode("pelta_single", "OVU190003 C2") {}
+};
+
+TEST_P(RefusedWrite, IsListedByNameAndTheNodeKeepsItsValue) {
+    const RefusalCase& c = GetParam();
+    link.node().setValue(c.readKey, c.initial, c.unit);
+    link.node().injectFault(c.command, sim::Fault::RefuseIllegal);
+    std::string listed;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; d.List() && i < d.List()->topLevelItemCount(); ++i)
+            listed += fw::fromQ(d.List()->topLevelItem(i)->text(0)) + ";";
+        d.endDialog(fw::IdOk);
+    });
+    const auto change = [&](CCfgPropertySheet& s) {
+        if (std::string(c.what) == "proxy ARP") {
+            auto* page = find<OrvueProxyARP>(s);
+            ASSERT_NE(page, nullptr);
+            page->checkButton(OrvueProxyARP::kEnable, page->buttonState(OrvueProxyARP::kEnable) ? 0 : 1);
+        } else {
+            auto* page = find<CfgOrvuSettingsAis>(s);
+            ASSERT_NE(page, nullptr);
+            auto* threshold = page->control<QComboBox>(358);
+            threshold->setCurrentIndex((threshold->currentIndex() + 1) % threshold->count());
+        }
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    };
+    {
+        tesktest::ModalWatch<CCfgPropertySheet> watch(change);
+        if (std::string(c.what) == "proxy ARP")
+            tesk::OpenNetworkSettingsSheet();
+        else
+            tesk::OpenUnitSettingsSheet(kIndoorA, "ORVU 19");
+        ASSERT_EQ(watch.count(), 1);
+    }
+    EXPECT_NE(listed.find(c.itemName), std::string::npos) << listed;
+    EXPECT_EQ(node(c.readKey, c.unit), c.initial);
+    EXPECT_EQ(sent(c.command).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RefusedWrite,
+                         ::testing::Values(RefusalCase{"proxy ARP", "k:6,2,200,7,1,1,",
+                                                       "OSPF Proxy ARP state", "k:6,2,200,7,1,0", 0, "2"},
+                                           RefusalCase{"AIS", "k:6,7,1,811,4,1,", "AIS BER alarm threshold",
+                                                       "k:6,7,1,811,4,0", static_cast<int>(kIndoorA), "4"}));
+
+}  // namespace
