@@ -2,6 +2,7 @@
 // to its target, the far end rebuilt after it, and the user told when there is nothing to reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "node-settings/BinderPage.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -20,7 +22,7 @@ class FollowUpEnv : public tesk::CfgPageEnvironment {
 public:
     void RefreshFarEndAfterReset() override {
         ++farEnd;
-        tesk::CfgPageEnvironment::RefreshFarEndAfterReset();
+        if (!skipFarEnd) tesk::CfgPageEnvironment::RefreshFarEndAfterReset();
     }
     bool RefreshEquipment() override {
         ++rescans;
@@ -29,6 +31,7 @@ public:
     void SuspendAutoRefresh() override { ++suspended; }
     void ApplyRefreshSettings() override { ++resumed; }
     int farEnd = 0, rescans = 0, suspended = 0, resumed = 0;
+    bool skipFarEnd = false;
 };
 
 class NeResetFlow : public tesktest::NodeSettingsFlow {
@@ -114,6 +117,47 @@ TEST_F(NoIndoorUnit, UserIsToldThatNoResetWasSent) {
     EXPECT_TRUE(sent("m:11,2").empty());
     EXPECT_EQ(env.farEnd, 0);
     EXPECT_EQ(env.suspended, env.resumed);
+}
+
+// A node managing its far ends: after the reset the far-end model is built again from the node.
+class NeResetFarEnd : public NeResetFlow {
+public:
+    NeResetFarEnd() : NeResetFlow("far_hops") {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        ASSERT_TRUE(start());
+        app->GetRegistryInfo()->m_bFemFullSupport = true;
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_EQ(app->GetConnectionState(), 2);
+        tesk::setCfgPageEnvironment(&env);
+        link.node().clearReceived();
+    }
+};
+
+TEST_F(NeResetFarEnd, FarEndIsReadAgainAfterTheReset) {
+    ASSERT_TRUE(app->GetNodePtr()->IsFarEndActive());
+    const auto hopReads = [&] {
+        const auto got = link.node().received();
+        const auto reset = std::find(got.begin(), got.end(), "m:11,2");
+        EXPECT_NE(reset, got.end());
+        return std::count_if(reset, got.end(),
+                             [](const std::string& t) { return t.rfind("k:20,4,", 0) == 0; });
+    };
+    followUpAfterYes();
+    EXPECT_EQ(env.farEnd, 1);
+    // The hops' state is read afresh after the reset...
+    EXPECT_GT(hopReads(), 0);
+    // ...and only by the far-end step.
+    link.node().clearReceived();
+    env.skipFarEnd = true;
+    followUpAfterYes();
+    EXPECT_EQ(hopReads(), 0);
 }
 
 }  // namespace
