@@ -417,6 +417,7 @@ TEST_P(IndoorAis, PageFollowsTheModeAndOkWritesTheChangedThreshold) {
 INSTANTIATE_TEST_SUITE_P(Modes, IndoorAis,
                          ::testing::Values(AisCase{"pelta_single", "OVU190003 C2", 0, "Tarvex 1", "Tarvex 2",
                                                    kIndoorA},
+                                           AisCase{"pelta_units", "OVU190003 C2", 1, "Tarvex 1 && 2", "", 0},
                                            AisCase{"pelta_protected", "OVU190004 B4", 2,
                                                    "Tarvex 1 in IUA and IUB", "Tarvex 2", 0}));
 
