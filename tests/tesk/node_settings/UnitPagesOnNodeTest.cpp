@@ -25,6 +25,7 @@
 #include "node-settings/ChangeNameDlg.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OscCalibration.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/RestartPages.h"
 #include "node-settings/TormPages.h"
@@ -722,5 +723,32 @@ INSTANTIATE_TEST_SUITE_P(Pages, RefusedWrite,
                                                        "OSPF Proxy ARP state", "k:6,2,200,7,1,0", 0, "2"},
                                            RefusalCase{"AIS", "k:6,7,1,811,4,1,", "AIS BER alarm threshold",
                                                        "k:6,7,1,811,4,0", static_cast<int>(kIndoorA), "4"}));
+
+}  // namespace
+
+namespace {
+
+// ---- oscillator calibration: a status reply shorter than the full status is refused, not read
+
+class CalibrationStatus : public PagesOnNode {};
+
+TEST_F(CalibrationStatus, ShortStatusIsReportedAndNoValueIsTakenFromIt) {
+    link.node().setValue("sim:osc:short", "6", static_cast<int>(kIndoorA));  // value byte, no original
+    OscillatorCalibrationStartPage start;
+    OscillatorCalibrationCalibratePage calibrate;
+    start.SetCalibratePage(&calibrate);
+    start.onSetActive();
+    ASSERT_EQ(start.onWizardNext(), 0);
+    calibrate.setItemText(OscillatorCalibrationCalibratePage::kOriginal, "");
+    ui.answerMessage(fw::IdOk);
+    calibrate.onSetActive();
+    EXPECT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kOriginal), "");
+    // The full status is read as before.
+    link.node().setValue("sim:osc:short", "", static_cast<int>(kIndoorA));
+    calibrate.onSetActive();
+    EXPECT_EQ(calibrate.itemText(OscillatorCalibrationCalibratePage::kOriginal), "128");
+    calibrate.onCancel();
+}
 
 }  // namespace
