@@ -32,6 +32,20 @@ std::map<NodePage, NodePageFactory>& nodePageFactories() {
     return factories;
 }
 
+std::map<UnitPage, UnitPageFactory>& unitPageFactories() {
+    static std::map<UnitPage, UnitPageFactory> factories;
+    return factories;
+}
+
+std::unique_ptr<CCfgPropertyPage> MakeUnitPage(UnitPage page, unsigned unit, const std::string& type,
+                                               int dialog, CPrgs* runner, CPrgsCfgActor* actor,
+                                               CCfgPropertySheet* sheet) {
+    const auto& factories = unitPageFactories();
+    const auto it = factories.find(page);
+    if (it == factories.end() || !it->second) return nullptr;
+    return it->second(unit, type, dialog, runner, actor, sheet);
+}
+
 std::vector<std::unique_ptr<CCfgPropertyPage>> MakeNodePages(const NodePageFacts& facts, CPrgs* runner,
                                                              CPrgsCfgActor* actor,
                                                              CProtectionEQChecker* checker) {

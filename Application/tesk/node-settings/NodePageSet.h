@@ -9,6 +9,7 @@
 #include <vector>
 
 class CCfgPropertyPage;
+class CCfgPropertySheet;
 class CPrgs;
 class CPrgsCfgActor;
 class CProtectionEQChecker;
@@ -56,6 +57,20 @@ using NodePageFactory = std::function<std::unique_ptr<CCfgPropertyPage>(
     unsigned unit, int dialog, CPrgs* runner, CPrgsCfgActor* actor, CProtectionEQChecker* checker)>;
 // The factories by page; the features that build a page register it here.
 std::map<NodePage, NodePageFactory>& nodePageFactories();
+
+// Pages of the unit sheets that their own features build: the TRESK card's interfaces, the AUX
+// plug-in's fast and slow channels, the Ethernet plug-in's class of service and VLANs.
+enum class UnitPage { TreskInterfaces, AuxChannels, ClassOfService, Vlan };
+// Makes one such page for unit (of that type) with the dialog the sheet chooses (for the AUX
+// channels: 1 fast, 0 slow), the sheet's runner and actor, and the sheet for pages sharing its value.
+using UnitPageFactory = std::function<std::unique_ptr<CCfgPropertyPage>(
+    unsigned unit, const std::string& type, int dialog, CPrgs* runner, CPrgsCfgActor* actor,
+    CCfgPropertySheet* sheet)>;
+std::map<UnitPage, UnitPageFactory>& unitPageFactories();
+// The page from its factory; null when none is registered or it gives none.
+std::unique_ptr<CCfgPropertyPage> MakeUnitPage(UnitPage page, unsigned unit, const std::string& type,
+                                               int dialog, CPrgs* runner, CPrgsCfgActor* actor,
+                                               CCfgPropertySheet* sheet);
 
 // The pages made for facts, in order; pages without a factory (or whose factory gives none) are
 // left out.

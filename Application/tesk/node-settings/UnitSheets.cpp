@@ -217,6 +217,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(25, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
     } else if (type == "TRESK") {
+        if (auto page = MakeUnitPage(UnitPage::TreskInterfaces, unit, type, OperatingMode() == 1 ? 322 : 223, r, a,
+                                     sheet))
+            pages.push_back(std::move(page));
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(38, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
         if (Connected()) Add<COrvuSettingPageReset>(pages, unit, type, r, a);
@@ -228,6 +231,19 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 480);
         ethernet->SetSheet(sheet);
         sw->SetSheet(sheet);
+        // Class of service only in an "ORVU 19" indoor unit whose software and the plug-in's have it.
+        CQelNe* ne = Ne();
+        CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+        CQelFe* parent = fe ? fe->GetParentFe() : nullptr;
+        if (parent && parent->IsA() == 1 && TormCosSupported(unit))
+            for (UnitPage p : {UnitPage::ClassOfService, UnitPage::Vlan})
+                if (auto page = MakeUnitPage(p, unit, type, 0, r, a, sheet)) pages.push_back(std::move(page));
+    } else if (type == "AUX") {
+        for (const auto& [fast, tab] : {std::pair{1, "Fast channel"}, std::pair{0, "Slow channel"}})
+            if (auto page = MakeUnitPage(UnitPage::AuxChannels, unit, type, fast, r, a, sheet)) {
+                page->SetPageTitle(tab);
+                pages.push_back(std::move(page));
+            }
     } else if (type == "ZentriVantor" || type == "Cordane" || type == "PolviVantor") {
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
     }

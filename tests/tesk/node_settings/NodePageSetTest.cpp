@@ -13,6 +13,7 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodePageSet.h"
+#include "node-settings/TormPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -162,6 +163,101 @@ TEST_F(NodePageFactories, PagesOfLaterFeaturesComeFromTheirFactoriesAndAMissingO
     EXPECT_EQ(after.size(), before.size() + 3 - 1);
     EXPECT_NE(handed, nullptr);  // the sheet's protection checker reaches the operation-mode page
     EXPECT_EQ(dialog, 312);
+}
+
+}  // namespace
+
+namespace {
+
+using tesk::UnitPage;
+
+// A page standing in for one of a unit sheet that another part of the program builds.
+class UnitStandIn : public CCfgPropertyPage {
+public:
+    UnitStandIn(const std::string& title, int dialog) : CCfgPropertyPage(dialog, nullptr, nullptr) {
+        setTitle(title);
+    }
+};
+
+tesk::UnitPageFactory StandInFactory(const std::string& title, std::vector<int>* dialogs = nullptr) {
+    return [title, dialogs](unsigned, const std::string&, int dialog, CPrgs*, CPrgsCfgActor*,
+                            CCfgPropertySheet*) {
+        if (dialogs) dialogs->push_back(dialog);
+        return std::make_unique<UnitStandIn>(title, dialog);
+    };
+}
+
+class UnitPageFactories : public tesktest::NodeSettingsFlow {
+public:
+    explicit UnitPageFactories(const char* profile = "pelta_units") : NodeSettingsFlow(profile) {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        saved = tesk::unitPageFactories();
+    }
+    void TearDown() override {
+        tesk::unitPageFactories() = saved;
+        CEqvView::OpenUnitSheet() = {};
+        CEqvView::CanOpenUnitSheet() = {};
+        NodeSettingsFlow::TearDown();
+    }
+    unsigned unitOfType(const std::string& type) {
+        for (unsigned u = 1; u < 64; ++u)
+            if (tesk::UnitTypeText(u) == type) return u;
+        return 0;
+    }
+    std::vector<std::string> titles(unsigned unit) {
+        std::vector<std::string> out;
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i) out.push_back(s.page(i)->title());
+            s.pressButton(fw::IdCancel);
+        });
+        tesk::OpenUnitSettingsSheet(unit, tesk::UnitTypeText(unit));
+        return out;
+    }
+    std::map<UnitPage, tesk::UnitPageFactory> saved;
+};
+
+TEST_F(UnitPageFactories, PlugInSheetsTakeThePagesOfLaterFeaturesFromTheirFactories) {
+    const unsigned torm = unitOfType("TORM"), aux = unitOfType("AUX");
+    ASSERT_NE(torm, 0u);
+    ASSERT_NE(aux, 0u);
+    // Without factories: the plug-in's own pages only, and an AUX plug-in has none.
+    EXPECT_EQ(titles(torm), (std::vector<std::string>{"Ethernet", "Operation Mode", "SIO", "Tarvex BER"}));
+    ui.answerMessage(fw::IdOk);
+    EXPECT_TRUE(titles(aux).empty());
+    EXPECT_EQ(ui.messages().size(), 1u);
+
+    std::vector<int> auxDialogs;
+    auto& f = tesk::unitPageFactories();
+    f[UnitPage::ClassOfService] = StandInFactory("Class of Service");
+    f[UnitPage::Vlan] = StandInFactory("VLAN");
+    f[UnitPage::AuxChannels] = StandInFactory("channel", &auxDialogs);
+    ASSERT_TRUE(tesk::TormCosSupported(torm));
+    EXPECT_EQ(titles(torm), (std::vector<std::string>{"Ethernet", "Operation Mode", "SIO", "Tarvex BER",
+                                                      "Class of Service", "VLAN"}));
+    EXPECT_EQ(titles(aux), (std::vector<std::string>{"Fast channel", "Slow channel"}));
+    EXPECT_EQ(auxDialogs, (std::vector<int>{1, 0}));
+}
+
+class TreskUnitPageFactories : public UnitPageFactories {
+public:
+    TreskUnitPageFactories() : UnitPageFactories("tresk_single") {}
+};
+
+TEST_F(TreskUnitPageFactories, TreskCardSheetOpensOnItsInterfacesPage) {
+    const unsigned card = unitOfType("TRESK");
+    ASSERT_NE(card, 0u);
+    const auto before = titles(card);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front(), "Performance Management");
+    std::vector<int> dialogs;
+    tesk::unitPageFactories()[UnitPage::TreskInterfaces] = StandInFactory("Interfaces", &dialogs);
+    const auto after = titles(card);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.front(), "Interfaces");
+    EXPECT_EQ(dialogs, std::vector<int>{tesk::OperatingMode() == 1 ? 322 : 223});
 }
 
 }  // namespace
