@@ -45,6 +45,9 @@ CfgOrvuSettingsAis::CfgOrvuSettingsAis(unsigned unit, const std::string&, CPrgs*
         auto* gatingLabel = new QLabel(QString::fromUtf8(gatingTexts[g]), box);
         auto* threshold = new QComboBox(box);
         auto* gating = new QComboBox(box);
+        // A label shows its mnemonic only with a buddy; without one the '&' is drawn.
+        thresholdLabel->setBuddy(threshold);
+        gatingLabel->setBuddy(gating);
         form->addRow(action);
         form->addRow(thresholdLabel, threshold);
         form->addRow(gatingLabel, gating);

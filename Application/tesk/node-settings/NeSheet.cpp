@@ -108,8 +108,9 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker) {
         ne->GetNodeType(type);
         std::optional<unsigned> active;
         BYTE slot = 0;
-        if (ne->QueryActiveIUSlotByte(slot) >= 0)
-            if (CQelFe* fe = ne->FindFe(slot)) active = fe->GetFeNumber();
+        // Slot byte 0 is the node's own: a node that reports it has no active indoor unit.
+        if (ne->QueryActiveIUSlotByte(slot) >= 0 && slot != 0)
+            if (CQelFe* fe = ne->FindFe(slot); fe && fe != ne) active = fe->GetFeNumber();
         const std::optional<unsigned> target = ResetTargetUnit(type, HasFeature(26, 0), active);
         if (!target) {
             // The user agreed to a reset: say why none happens.
@@ -135,6 +136,7 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker) {
         }
         if (r >= 0) {
             if (!reScanned) ReSenseProtection(true);
+            env.RefreshFarEndAfterReset();
             env.UpdateEquipmentView();
         }
         return;

@@ -1,6 +1,9 @@
 #include "node-settings/NodeSettingsEnv.h"
 
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
 #include "base/StringTable.h"
+#include "farend/QelFem.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/equipment/EquipmentView.h"
@@ -158,6 +161,14 @@ void CfgPageEnvironment::ApplyRefreshSettings() {
 void CfgPageEnvironment::ResyncCoresAfterRestart() {
     for (auto& f : nodeSettingsHooks().afterUnitRestart)
         if (f) f();
+}
+
+void CfgPageEnvironment::RefreshFarEndAfterReset() {
+    CQel* model = Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (!ne || !ne->IsFarEndActive()) return;
+    if (auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM())) fem->ScrewUp(Link());
+    if (CEqvView* v = EquipmentView()) v->RefreshFarEndModel(true);
 }
 
 void CfgPageEnvironment::ShowControlTimeout(long seconds) {

@@ -37,6 +37,9 @@ public:
     virtual bool RefreshEquipment();
     // A unit restarted: the cores that mirror the node (cross-connections, performance) start over.
     virtual void ResyncCoresAfterRestart();
+    // After a reset of the node's indoor unit with far-end management on: the far-end hop list is
+    // dropped when a hop is up again, and the equipment view rebuilds the far-end model.
+    virtual void RefreshFarEndAfterReset();
     // The control timeout changed: the maintenance-test windows that are open show it.
     virtual void ShowControlTimeout(long seconds);
 };

@@ -14,6 +14,7 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NetworkPages.h"
+#include "node-settings/NodePageSet.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OperationModePage.h"
@@ -95,12 +96,68 @@ std::string UnitLabel(unsigned unit) {
     return FormatUnitLabel(UnitName(unit), type, slot);
 }
 
-// Software with the deferred ("future") protection items: feature 9, on a TRESK node feature 10.
-bool HasDeferredProtection() {
+// What the node's page set depends on, read from the model.
+tesk::NodePageFacts NodeFacts() {
+    tesk::NodePageFacts f;
     CQelNe* ne = Ne();
-    std::string type;
-    if (ne) ne->GetNodeType(type);
-    return tesk::HasFeature(type == "Vantor TRESK" ? 10 : 9, 0);
+    if (ne) ne->GetNodeType(f.nodeType);
+    f.deferredProtection9 = tesk::HasFeature(9, 0);
+    f.deferredProtection10 = tesk::HasFeature(10, 0);
+    f.branching4 = tesk::HasFeature(4, 0);
+    f.branching5 = tesk::HasFeature(5, 0);
+    f.branchingDialog14 = tesk::HasFeature(14, 0);
+    f.changeOver55 = tesk::HasFeature(55, 0);
+    f.measurements = ne && ne->GetCountOfMeasurementAttrs() != 0;
+    return f;
+}
+
+// The node's pages that exist here; the other pages' own features register theirs. A factory
+// registered before this runs is kept.
+void RegisterNodePages() {
+    static const bool once = [] {
+        using tesk::NodePage;
+        auto& f = tesk::nodePageFactories();
+        f.try_emplace(NodePage::OperationMode, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker* c) {
+            return std::make_unique<CNESPage1>(u, r, a, c);
+        });
+        f.try_emplace(NodePage::OperationModeProtected,
+                      [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker* c) {
+                          return std::make_unique<CNESPage1Prot>(u, r, a, c);
+                      });
+        f.try_emplace(NodePage::Branching, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage3>(u, r, a);
+        });
+        f.try_emplace(NodePage::TreskBranching, [](unsigned u, int d, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNeTRESKbbpage>(u, r, a, d);
+        });
+        f.try_emplace(NodePage::TreskBranchingSimple,
+                      [](unsigned u, int d, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+                          return std::make_unique<CNeTRESKbbpageA>(u, r, a, d);
+                      });
+        f.try_emplace(NodePage::ManagementPorts, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage6>(u, r, a);
+        });
+        f.try_emplace(NodePage::ManagementPortsMore,
+                      [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+                          return std::make_unique<CNESPage7>(u, r, a);
+                      });
+        tesk::unitPageFactories().try_emplace(
+            tesk::UnitPage::TreskInterfaces,
+            [](unsigned u, const std::string& type, int d, CPrgs* r, CPrgsCfgActor* a, CCfgPropertySheet*) {
+                return std::make_unique<CTreskSettingTVPage>(d, u, type, r, a, false);
+            });
+        f.try_emplace(NodePage::CommandTimeouts, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage2>(u, r, a);
+        });
+        f.try_emplace(NodePage::FaultHandling, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<CNESPage8>(u, r, a);
+        });
+        f.try_emplace(NodePage::Performance, [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+            return std::make_unique<COrvuSettingPage2>(u, std::string(), r, a);
+        });
+        return true;
+    }();
+    (void)once;
 }
 
 template <class Page, class... Args>
@@ -109,20 +166,6 @@ Page* Add(std::vector<std::unique_ptr<CCfgPropertyPage>>& pages, Args&&... args)
     Page* raw = page.get();
     pages.push_back(std::move(page));
     return raw;
-}
-
-// The node's Fenk branching page: TRESK nodes by features 4, 5 and 14; other nodes the bridge page.
-void AddBranchingPage(std::vector<std::unique_ptr<CCfgPropertyPage>>& pages, CPrgs* r, CPrgsCfgActor* a) {
-    CQelNe* ne = Ne();
-    std::string type;
-    if (ne) ne->GetNodeType(type);
-    if (type != "Vantor TRESK") {
-        Add<CNESPage3>(pages, 0u, r, a);
-    } else if (tesk::HasFeature(5, 0)) {
-        Add<CNeTRESKbbpage>(pages, 0u, r, a, tesk::HasFeature(14, 0) ? 215 : 319);
-    } else if (tesk::HasFeature(4, 0)) {
-        Add<CNeTRESKbbpageA>(pages, 0u, r, a, 328);
-    }
 }
 
 void RunSheet(CCfgPropertySheet& sheet, const std::string& title,
@@ -178,20 +221,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
                                                                       CPrgs* r, CPrgsCfgActor* a,
                                                                       CCfgPropertySheet* sheet) {
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
+    RegisterNodePages();
     if (unit == 0) {
-        if (!HasDeferredProtection())
-            Add<CNESPage1>(pages, 0u, r, a, CurrentNeChecker());
-        else
-            Add<CNESPage1Prot>(pages, 0u, r, a, CurrentNeChecker());
-        Add<CNESPage2>(pages, 0u, r, a);
-        AddBranchingPage(pages, r, a);
-        Add<CNESPage6>(pages, 0u, r, a);
-        Add<CNESPage7>(pages, 0u, r, a);
-        Add<CNESPage8>(pages, 0u, r, a);
-        // The performance page only when the node has measurements.
-        if (CQelNe* ne = Ne(); ne && ne->GetCountOfMeasurementAttrs() != 0)
-            Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
-        return pages;
+        return MakeNodePages(NodeFacts(), r, a, CurrentNeChecker());
     }
     if (type == "ORVU 19") {
         const std::vector<unsigned> pair = ProtectedIndoorUnits(unit);
@@ -215,7 +247,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(25, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
     } else if (type == "TRESK") {
-        Add<CTreskSettingTVPage>(pages, OperatingMode() == 1 ? 322 : 223, unit, type, r, a, false);
+        if (auto page = MakeUnitPage(UnitPage::TreskInterfaces, unit, type, OperatingMode() == 1 ? 322 : 223, r, a,
+                                     sheet))
+            pages.push_back(std::move(page));
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
         if (HasFeature(38, unit)) Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 325);
         if (Connected()) Add<COrvuSettingPageReset>(pages, unit, type, r, a);
@@ -227,6 +261,19 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 480);
         ethernet->SetSheet(sheet);
         sw->SetSheet(sheet);
+        // Class of service only in an "ORVU 19" indoor unit whose software and the plug-in's have it.
+        CQelNe* ne = Ne();
+        CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+        CQelFe* parent = fe ? fe->GetParentFe() : nullptr;
+        if (parent && parent->IsA() == 1 && TormCosSupported(unit))
+            for (UnitPage p : {UnitPage::ClassOfService, UnitPage::Vlan})
+                if (auto page = MakeUnitPage(p, unit, type, 0, r, a, sheet)) pages.push_back(std::move(page));
+    } else if (type == "AUX") {
+        for (const auto& [fast, tab] : {std::pair{1, "Fast channel"}, std::pair{0, "Slow channel"}})
+            if (auto page = MakeUnitPage(UnitPage::AuxChannels, unit, type, fast, r, a, sheet)) {
+                page->SetPageTitle(tab);
+                pages.push_back(std::move(page));
+            }
     } else if (type == "ZentriVantor" || type == "Cordane" || type == "PolviVantor") {
         if (auto& radio = nodeSettingsSeams().radioSettingsPages) return radio(unit, type, r, a);
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
@@ -298,6 +345,7 @@ void OpenConfigurationBackupSheet() {
 }
 
 void installUnitSettingsSheets() {
+    RegisterNodePages();
     nodeSettingsSeams().unitSettingsSheet = [](int unit, const std::string& type) {
         OpenUnitSettingsSheet(static_cast<unsigned>(unit), type);
     };

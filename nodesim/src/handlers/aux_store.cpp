@@ -148,12 +148,27 @@ std::optional<Bytes> handleAuxCommand(const Bytes& cmd, int unit, const Get& get
     if (text == "m:5,200,25,2" || text == "m:5,200,25,3") {
         logBackup(get, set,
                   std::string(text == "m:5,200,25,2" ? "store " : "restore ") + std::to_string(unit));
+        // Where this node keeps the unit's backup ("sim:cb:store-to:<unit>" = "<holder fe> <id>"):
+        // a store adds the id to the holder's list once.
+        if (const auto place = get("sim:cb:store-to:" + std::to_string(unit)); place && text == "m:5,200,25,2") {
+            std::istringstream in(*place);
+            std::string holder, id;
+            if (in >> holder >> id) {
+                const std::string key = "sim:cb:ids:" + holder;
+                std::string ids = get(key).value_or("");
+                std::istringstream have(ids);
+                std::string one;
+                bool known = false;
+                while (have >> one) known = known || one == id;
+                if (!known) set(key, ids.empty() ? id : ids + " " + id);
+            }
+        }
         return done();
     }
     if (text == "k:6,200,25,3") {
-        const auto v = get("sim:cb:ids:" + std::to_string(unit));
-        if (!v) return functionalError();
-        return Bytes(v->begin(), v->end());
+        // A holder that keeps no backup answers an empty list.
+        const std::string v = get("sim:cb:ids:" + std::to_string(unit)).value_or("");
+        return Bytes(v.begin(), v.end());
     }
     return std::nullopt;
 }

@@ -40,6 +40,9 @@ std::optional<Reply> calibration(SimNode::State& st, const Command& c) {
         Bytes reply = {'C', 'A', 'L', ':', ' '};
         reply.push_back(static_cast<std::uint8_t>(value));
         reply.push_back(static_cast<std::uint8_t>(number(original, value)));
+        // A misbehaving unit: "sim:osc:short" = n cuts the status to its first n bytes.
+        if (const std::string& cut = slot(st, c.unit, "short"); !cut.empty())
+            reply.resize(std::min<std::size_t>(reply.size(), static_cast<std::size_t>(number(cut, 0))));
         return answerBytes(reply);
     }
     if (tail.rfind("4,", 0) == 0) {

@@ -1,0 +1,163 @@
+// The reset of the indoor unit that the user agreed to on the node's settings sheet: the reset sent
+// to its target, the far end rebuilt after it, and the user told when there is nothing to reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "NodeModel/QelNe.h"
+#include "base/Clock.h"
+#include "node-settings/BinderPage.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+// The program's environment, noting the steps of the follow-up.
+class FollowUpEnv : public tesk::CfgPageEnvironment {
+public:
+    void RefreshFarEndAfterReset() override {
+        ++farEnd;
+        if (!skipFarEnd) tesk::CfgPageEnvironment::RefreshFarEndAfterReset();
+    }
+    bool RefreshEquipment() override {
+        ++rescans;
+        return false;
+    }
+    void SuspendAutoRefresh() override { ++suspended; }
+    void ApplyRefreshSettings() override { ++resumed; }
+    int farEnd = 0, rescans = 0, suspended = 0, resumed = 0;
+    bool skipFarEnd = false;
+};
+
+class NeResetFlow : public tesktest::NodeSettingsFlow {
+public:
+    explicit NeResetFlow(const char* profile = "pelta_single") : NodeSettingsFlow(profile) {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::setCfgPageEnvironment(&env);
+        link.node().clearReceived();
+    }
+    void TearDown() override {
+        tesk::setCfgPageEnvironment(nullptr);
+        NodeSettingsFlow::TearDown();
+    }
+    // The follow-up of an OK on the node's sheet after the user agreed to the reset.
+    void followUpAfterYes() {
+        CProtectionEQChecker checker(0);
+        checker.Remember();
+        checker.SetResetRequested(true);
+        tesk::RunNeSheetFollowUp(checker);
+    }
+    FollowUpEnv env;
+};
+
+TEST_F(NeResetFlow, ResetIsSentWaitedForAndTheFarEndRebuilt) {
+    const auto before = base::nowMs();
+    followUpAfterYes();
+    EXPECT_EQ(sent("m:11,2"), std::vector<std::string>{"m:11,2"});
+    EXPECT_GE(base::nowMs() - before, 45000);
+    EXPECT_EQ(env.farEnd, 1);
+    EXPECT_EQ(env.suspended, env.resumed);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(NeResetFlow, FailedResetShowsTheResultAndLeavesTheFarEndAlone) {
+    link.node().injectFault("m:11,2", sim::Fault::RefuseFunctional);
+    int shown = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++shown;
+        d.endDialog(fw::IdOk);
+    });
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    followUpAfterYes();
+    EXPECT_TRUE(shown == 1 || !ui.messages().empty());
+    EXPECT_EQ(env.farEnd, 0);
+    EXPECT_EQ(env.suspended, env.resumed);
+}
+
+TEST_F(NeResetFlow, NoResetWithoutTheUsersYes) {
+    CProtectionEQChecker checker(0);
+    checker.Remember();
+    tesk::RunNeSheetFollowUp(checker);
+    EXPECT_TRUE(sent("m:11,2").empty());
+    EXPECT_EQ(env.farEnd, 0);
+}
+
+// A TRESK node whose indoor card is not where the active one is found: nothing to reset, and the user, who
+// agreed to a reset, is told.
+class NoIndoorUnit : public NeResetFlow {
+public:
+    NoIndoorUnit() : NeResetFlow("tresk_single") {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        auto units = link.node().units();
+        // The card sits in the second indoor position, where the node's first card is looked for.
+        for (auto& u : units) u.position[0] = '2';
+        link.node().setUnits(units);
+        connectNode();
+        tesk::setCfgPageEnvironment(&env);
+        link.node().clearReceived();
+    }
+};
+
+TEST_F(NoIndoorUnit, UserIsToldThatNoResetWasSent) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    followUpAfterYes();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, tesk::NsString(tesk::IDS_NS_RESET_NO_TARGET));
+    EXPECT_TRUE(sent("m:11,2").empty());
+    EXPECT_EQ(env.farEnd, 0);
+    EXPECT_EQ(env.suspended, env.resumed);
+}
+
+// A node managing its far ends: after the reset the far-end model is built again from the node.
+class NeResetFarEnd : public NeResetFlow {
+public:
+    NeResetFarEnd() : NeResetFlow("far_hops") {}
+
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        ASSERT_TRUE(start());
+        app->GetRegistryInfo()->m_bFemFullSupport = true;
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_EQ(app->GetConnectionState(), 2);
+        tesk::setCfgPageEnvironment(&env);
+        link.node().clearReceived();
+    }
+};
+
+TEST_F(NeResetFarEnd, FarEndIsReadAgainAfterTheReset) {
+    ASSERT_TRUE(app->GetNodePtr()->IsFarEndActive());
+    const auto hopReads = [&] {
+        const auto got = link.node().received();
+        const auto reset = std::find(got.begin(), got.end(), "m:11,2");
+        EXPECT_NE(reset, got.end());
+        return std::count_if(reset, got.end(),
+                             [](const std::string& t) { return t.rfind("k:20,4,", 0) == 0; });
+    };
+    followUpAfterYes();
+    EXPECT_EQ(env.farEnd, 1);
+    // The hops' state is read afresh after the reset...
+    EXPECT_GT(hopReads(), 0);
+    // ...and only by the far-end step.
+    link.node().clearReceived();
+    env.skipFarEnd = true;
+    followUpAfterYes();
+    EXPECT_EQ(hopReads(), 0);
+}
+
+}  // namespace
