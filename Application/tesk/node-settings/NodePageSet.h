@@ -78,4 +78,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> MakeNodePages(const NodePageFacts
                                                              CPrgsCfgActor* actor,
                                                              CProtectionEQChecker* checker);
 
+// Registers the factories of the pages built in this folder (once; a factory registered before is
+// kept). Sheets do this themselves; tests that swap factories call it first so they restore a
+// complete set.
+void RegisterBuiltInSettingsPages();
+
 }  // namespace tesk

@@ -344,6 +344,8 @@ void OpenConfigurationBackupSheet() {
     OpenNodeWideSheet<CUnitCBSettingPage>(IDS_NS_BACKUP_TITLE, IDS_NS_BACKUP_NONE, &HasConfigurationBackup);
 }
 
+void RegisterBuiltInSettingsPages() { RegisterNodePages(); }
+
 void installUnitSettingsSheets() {
     RegisterNodePages();
     nodeSettingsSeams().unitSettingsSheet = [](int unit, const std::string& type) {

@@ -105,6 +105,7 @@ class NodePageFactories : public tesktest::NodeSettingsFlow {
 protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
+        tesk::RegisterBuiltInSettingsPages();
         saved = tesk::nodePageFactories();
     }
     void TearDown() override {
@@ -131,7 +132,9 @@ TEST_F(NodePageFactories, PagesOfLaterFeaturesComeFromTheirFactoriesAndAMissingO
     ASSERT_TRUE(tesk::HasFeature(55, 0));
     const auto before = titles();
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(before.front(), "Command Timeouts");
+    EXPECT_EQ(before.front(), "Operation Mode");
+    EXPECT_EQ(std::count(before.begin(), before.end(), "Fault Handling"), 1);
+    EXPECT_EQ(std::count(before.begin(), before.end(), "Protection Change-over"), 0);
 
     CProtectionEQChecker* handed = nullptr;
     int dialog = 0;
@@ -160,7 +163,8 @@ TEST_F(NodePageFactories, PagesOfLaterFeaturesComeFromTheirFactoriesAndAMissingO
     EXPECT_EQ(after[2], "Branching");
     EXPECT_EQ(after.back(), "Protection Change-over");
     EXPECT_EQ(std::count(after.begin(), after.end(), "Fault Handling"), 0);
-    EXPECT_EQ(after.size(), before.size() + 3 - 1);
+    // Change-over added; the ports page (factory gives none) and fault handling (no factory) gone.
+    EXPECT_EQ(after.size(), before.size() + 1 - 2);
     EXPECT_NE(handed, nullptr);  // the sheet's protection checker reaches the operation-mode page
     EXPECT_EQ(dialog, 312);
 }
@@ -194,6 +198,7 @@ public:
 protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
+        tesk::RegisterBuiltInSettingsPages();
         saved = tesk::unitPageFactories();
     }
     void TearDown() override {
@@ -251,12 +256,16 @@ TEST_F(TreskUnitPageFactories, TreskCardSheetOpensOnItsInterfacesPage) {
     ASSERT_NE(card, 0u);
     const auto before = titles(card);
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(before.front(), "Performance Management");
+    EXPECT_EQ(before.front(), "Interfaces");
+    tesk::unitPageFactories().erase(UnitPage::TreskInterfaces);
+    const auto without = titles(card);
+    ASSERT_EQ(without.size(), before.size() - 1);
+    EXPECT_EQ(without.front(), "Performance Management");
     std::vector<int> dialogs;
-    tesk::unitPageFactories()[UnitPage::TreskInterfaces] = StandInFactory("Interfaces", &dialogs);
+    tesk::unitPageFactories()[UnitPage::TreskInterfaces] = StandInFactory("Interfaces (stand-in)", &dialogs);
     const auto after = titles(card);
-    ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(after.front(), "Interfaces");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.front(), "Interfaces (stand-in)");
     EXPECT_EQ(dialogs, std::vector<int>{tesk::OperatingMode() == 1 ? 322 : 223});
 }
 
