@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "base/MessageTarget.h"
+#include "node-settings/CallActor.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Messages.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -202,6 +204,16 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         }
         target->post(kReports, 0, 0);
     });
+    // Short node reads run on the progress worker: the window never waits on the link.
+    m_core.SetNodeRunner([this](const std::function<void()>& work) {
+        CCallActor actor([&work]() -> long {
+            work();
+            return 0;
+        });
+        CPrgs runner(true, this);
+        runner.SetActor(&actor);
+        runner.Send();
+    });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
     timer->start(300);
@@ -211,6 +223,7 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
 
 CSwmWindow::~CSwmWindow() {
     m_core.Callback().SetSink(nullptr);
+    m_core.SetNodeRunner(nullptr);
     m_logic.State().closing = true;
     if (SwmTask* t = m_logic.ActiveTask()) m_core.StopTransaction(t->item->GetTID());
     if (m_waiting) fw::interaction().endWaitCursor();
@@ -227,13 +240,23 @@ CSwmTextProgressCtrl* CSwmWindow::TaskBar(int key) const {
 }
 
 void CSwmWindow::drainReports() {
-    std::deque<SSwmTransactionReport> reports;
-    {
-        std::lock_guard<std::mutex> g(m_inbox->lock);
-        reports.swap(m_inbox->reports);
+    // Handling a report may run node work under the progress window, whose event loop delivers the
+    // next posting: those reports wait for the pass under way, in their order.
+    if (m_draining) return;
+    m_draining = true;
+    bool any = false;
+    for (;;) {
+        std::deque<SSwmTransactionReport> reports;
+        {
+            std::lock_guard<std::mutex> g(m_inbox->lock);
+            reports.swap(m_inbox->reports);
+        }
+        if (reports.empty()) break;
+        any = true;
+        for (const auto& r : reports) m_logic.OnCoreReport(r);
     }
-    for (const auto& r : reports) m_logic.OnCoreReport(r);
-    if (!reports.empty()) UpdateCommandStates();
+    m_draining = false;
+    if (any) UpdateCommandStates();
 }
 
 void CSwmWindow::addCommands() {
@@ -367,6 +390,7 @@ void CSwmWindow::TasksChanged() {
         }
     }
     m_filling = false;
+    if (m_onTasksShown) m_onTasksShown();
 }
 
 void CSwmWindow::ShowError(const std::string& text) {
