@@ -431,12 +431,16 @@ void CSwmWindow::ApplyRefreshSettings() {
     if (CEqvView* v = equipmentView()) v->ApplyRefreshSettings();
 }
 
-void CSwmWindow::RefreshAfterActivated(bool) {
-    // The equipment view reads the node again and gets its periodic read back either way.
-    if (CEqvView* v = equipmentView()) {
-        v->ApplyRefreshSettings();
-        v->OnRefresh();
-    }
+void CSwmWindow::RefreshAfterActivated(bool reset) {
+    // The main frame's handler offers a re-read of the node after a reset and gives the equipment
+    // view its periodic read back only when it goes on with it; in every other case (no reset, the
+    // user declines) the window gives it back once the handler is through.
+    QTimer::singleShot(0, qApp, [reset] {
+        CTeskApp* app = AfxGetTeskApp();
+        if (CapwFrameWnd* frame = app ? app->GetMainFrame() : nullptr)
+            frame->OnRefreshAfterActivatedSw(reset ? 1 : 0, 0);
+        if (CEqvView* v = equipmentView()) v->ApplyRefreshSettings();
+    });
 }
 
 void CSwmWindow::openProperties() {

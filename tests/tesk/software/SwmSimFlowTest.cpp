@@ -2,19 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "SoftwareImageFormat.h"
 #include "nodesim/src/handlers/sw_banks.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
 #include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 #include "tftp/Channel.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +35,9 @@ public:
     SwmSimFlow() : ConnectFlow("demo") {}
     void SetUp() override {
         ConnectFlow::SetUp();
+        tesk::resetOpsSeams();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
         tesk::installSoftwareWindow();
         // A transfer the node holds must not time out however slow the build runs.
         timing = tftp::timing();
@@ -36,6 +48,7 @@ public:
     }
     void TearDown() override {
         ConnectFlow::TearDown();
+        tesk::resetOpsSeams();
         tftp::setTiming(timing);
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -261,6 +274,104 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
     EXPECT_EQ(far.version, "R8Y");
     EXPECT_EQ(nodeImage(link.farNode(1), 1, 3), 256u * 1024);
     ASSERT_EQ(ui.messages().size(), 1u);
+}
+
+
+TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::size_t uiBefore = log.onThread(std::this_thread::get_id());
+
+    // Copy the running release of the near indoor unit to the far end's empty bank.
+    const BankState source = nodeBank(link.node(), 1, 1);
+    pick(*w, {row(*w, 1, "1")});
+    ASSERT_TRUE(w->Button(swmcmd::kCopy)->isEnabled());
+    std::vector<std::string> offered;
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i) {
+            offered.push_back(dlg.List()->item(i)->text().toStdString());
+            if (offered.back() == "Hop 1:FarEnd IUA:ORVU 19 - bank 3") dlg.List()->item(i)->setCheckState(Qt::Checked);
+        }
+        dlg.accept();
+    });
+    w->Button(swmcmd::kCopy)->click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"IUA:ORVU 19 - bank 2", "IUA:ORVU 19 - bank 3",
+                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 2",
+                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 3"}));
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetOperation(), "copy");
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    }));
+    const BankState copied = nodeBank(link.farNode(1), 1, 3);
+    EXPECT_EQ(copied.status, 0);
+    EXPECT_EQ(copied.program, source.program);
+    EXPECT_EQ(copied.version, source.version);
+
+    // Erase the near unit's older release.
+    pick(*w, {row(*w, 1, "2")});
+    ASSERT_TRUE(w->Button(swmcmd::kErase)->isEnabled());
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kErase)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    EXPECT_EQ(nodeBank(link.node(), 1, 2).status, 2);
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "2"))].texts[5], "Empty");
+
+    // Activation without a reset leaves the bank pending; the equipment view gets its periodic read
+    // back without a question.
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    ASSERT_NE(eqv->Poller(), nullptr);
+    const bool polling = eqv->Poller()->IsEnabled();
+    ASSERT_TRUE(polling);
+    auto activate = [&](int unit, bool reset, std::optional<int> answer) {
+        pick(*w, {row(*w, unit, "2")});
+        w->findChild<QCheckBox*>()->setChecked(reset);
+        ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
+        if (reset) ui.answerMessage(fw::IdYes);  // "It may cut the hop traffic."
+        if (answer) ui.answerMessage(*answer);   // the main window's re-read offer
+        const std::size_t asked = ui.messages().size();
+        w->Button(swmcmd::kActivate)->click();
+        const std::size_t questions = asked + (reset ? 1u : 0u) + (answer ? 1u : 0u);
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == questions; }));
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        EXPECT_EQ(eqv->Poller()->IsEnabled(), polling) << unit;
+    };
+    activate(2, false, std::nullopt);
+    EXPECT_EQ(nodeBank(link.node(), 2, 2).activity, 1);
+    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 0);
+
+    // With a reset the pending release runs; the user declines the re-read of the node.
+    activate(4, true, fw::IdNo);
+    EXPECT_EQ(nodeBank(link.node(), 4, 2).activity, 0);
+    EXPECT_EQ(nodeBank(link.node(), 4, 1).activity, 2);
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 4, "2"))].texts[4], "Active");
+    EXPECT_NE(ui.messages().back().text.find("Do you want Vantor Manager to refresh now?"), std::string::npos);
+
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), uiBefore);
+
+    // Again, and yes: the node windows close and the equipment view reads the node's structure anew.
+    pick(*w, {row(*w, 3, "2")});
+    w->findChild<QCheckBox*>()->setChecked(true);
+    ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdYes);
+    auto scans = [this] {
+        const std::string all = log.all();
+        std::size_t n = 0;
+        for (std::size_t p = all.find("k:4,2,0"); p != std::string::npos; p = all.find("k:4,2,0", p + 1)) ++n;
+        return n;
+    };
+    const std::size_t scansBefore = scans();
+    QPointer<CSwmWindow> open(w);
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] { return open.isNull(); }));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    EXPECT_EQ(nodeBank(link.node(), 3, 2).activity, 0);
+    EXPECT_EQ(eqv->Poller()->IsEnabled(), polling);
+    // The structure scan asks every slot for its unit.
+    EXPECT_GT(scans(), scansBefore);
 }
 
 }  // namespace
