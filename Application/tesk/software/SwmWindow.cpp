@@ -34,6 +34,7 @@
 #include "shell/files/SoftwareImage.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/PageHeader.h"
+#include "shell/ops/OpsSeams.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -345,6 +346,12 @@ void CSwmWindow::BanksChanged() {
         auto* item = new QTreeWidgetItem(m_banks, texts);
         item->setSelected(rows[i].selected);
         if (static_cast<int>(i) == m_logic.FocusedRow()) m_banks->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    // Long unit names and program ids are shown whole; the columns never narrow.
+    for (int c = 0; c < m_banks->columnCount(); ++c) {
+        const int was = m_banks->columnWidth(c);
+        m_banks->resizeColumnToContents(c);
+        if (m_banks->columnWidth(c) < was) m_banks->setColumnWidth(c, was);
     }
     m_filling = false;
     UpdateCommandStates();
@@ -788,11 +795,9 @@ void tesk::installSoftwareWindow() {
         QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
         return view;
     };
-    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
-        if (!frame.hasCommand(32215))
-            frame.onCommand(32215, [] {
-                CSwmSettingsDlg dlg;
-                dlg.exec();
-            });
-    });
+    // The main window's Software > Settings... (no parent window).
+    toolSeams().softwareSettingsDialog = [](CapwFrameWnd&) {
+        CSwmSettingsDlg dlg;
+        dlg.exec();
+    };
 }

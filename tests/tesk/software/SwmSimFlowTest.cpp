@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPointer>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@ public:
         tesk::installNodeOperations();
         tesk::installEquipmentWindow();
         tesk::installSoftwareWindow();
+        tesk::installFrameTools();
         // A transfer the node holds must not time out however slow the build runs.
         timing = tftp::timing();
         tftp::setTiming({60000, timing.retries});
@@ -141,6 +143,7 @@ struct BarSeen {
 TEST_F(SwmSimFlow, OpensWithEveryUnitsBanksReadOffTheUiThread) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
+    EXPECT_TRUE(frame().Query(32215).enabled());  // Software > Settings...
     const std::size_t before = log.onThread(std::this_thread::get_id());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
@@ -153,6 +156,10 @@ TEST_F(SwmSimFlow, OpensWithEveryUnitsBanksReadOffTheUiThread) {
     const auto& far = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1003, "1"))].texts;
     EXPECT_EQ(far[1], "1");
     EXPECT_EQ(far[4], "Active");
+    // Every unit name is shown whole.
+    const QFontMetrics fm(w->BanksList()->font());
+    for (int i = 0; i < w->BanksList()->topLevelItemCount(); ++i)
+        EXPECT_LE(fm.horizontalAdvance(w->BanksList()->topLevelItem(i)->text(0)), w->BanksList()->columnWidth(0)) << i;
     for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
 }
 
