@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "SoftwareImageFormat.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFem.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
@@ -379,6 +381,81 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     EXPECT_EQ(eqv->Poller()->IsEnabled(), polling);
     // The structure scan asks every slot for its unit.
     EXPECT_GT(scans(), scansBefore);
+}
+
+
+TEST_F(SwmSimFlow, UnitsWithoutAModelUnitNeedNoReadAndAFarEndWithItsManagementOffIsRefused) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    CSwmDocCore& doc = w->Logic().Doc();
+    std::size_t sent = log.all().size();
+    // No unit (0), the node itself (999) and the far end's own number (1000): true, nothing read.
+    for (int unit : {0, 999, 1000}) {
+        EXPECT_TRUE(doc.RefreshReleaseName(unit, 0)) << unit;
+        EXPECT_EQ(log.all().size(), sent) << unit;
+    }
+    EXPECT_TRUE(doc.RefreshReleaseName(1, 0));
+    EXPECT_GT(log.all().size(), sent);
+
+    auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_TRUE(fem->IsFEMEnabled());
+    fem->DisableFEM();
+    sent = log.all().size();
+    EXPECT_TRUE(doc.RefreshReleaseName(1001, 1));
+    std::string code;
+    EXPECT_EQ(doc.ReadProductCode(1001, code), -4217);
+    EXPECT_EQ(log.all().size(), sent);
+    // A download to that far end stops at the check, with its message.
+    pick(*w, {row(*w, 1001, "3")});
+    ui.answerFile(writeImage("far.bin", "CXP", "R1B", 4096));
+    ui.answerMessage(fw::IdOk);
+    w->Button(swmcmd::kDownload)->click();
+    fem->EnableFEM();
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The target hardware unit does not have product version information", 0), 0u);
+}
+
+TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlone) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    const std::string image = writeImage("during.bin", code, "R7X", 128 * 1024);
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 32 * 1024;
+    }
+    pick(*w, {row(*w, 1, "3")});
+    ui.answerFile(image);
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding;
+    }));
+    // The activation starts from a fresh selection; the running download keeps its own.
+    pick(*w, {row(*w, 2, "2")});
+    ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kActivate) == 0; }));
+    EXPECT_EQ(nodeBank(link.node(), 2, 2).activity, 1);
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    }));
+    const BankState b = nodeBank(link.node(), 1, 3);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.version, "R7X");
+    EXPECT_TRUE(w->Logic().Doc().Core().GetSelectionList().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
 }
 
 }  // namespace
