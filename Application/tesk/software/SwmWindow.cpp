@@ -348,6 +348,7 @@ void CSwmWindow::BanksChanged() {
         if (static_cast<int>(i) == m_logic.FocusedRow()) m_banks->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     }
     // Long unit names and program ids are shown whole; the columns never narrow.
+    m_banks->doItemsLayout();
     for (int c = 0; c < m_banks->columnCount(); ++c) {
         const int was = m_banks->columnWidth(c);
         m_banks->resizeColumnToContents(c);
