@@ -109,17 +109,21 @@ public:
         list->setCurrentItem(list->topLevelItem(rows.front()), 0, QItemSelectionModel::NoUpdate);
         w.UpdateCommandStates();
     }
-    // A fresh read of the node's bank record: {status, activity, program id, version}.
+    // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
+    // the far-end relay of hop 1).
     struct BankState {
         int status = -1, activity = -1;
         std::string program, version;
     };
     BankState nodeBank(sim::SimNode& node, int unit, std::uint32_t id) {
-        auto store = sim::swStore(node);
-        std::lock_guard<std::mutex> g(store->mutex);
-        const sim::SwBank* b = store->bank(unit, id);
-        if (!b) return {};
-        return {static_cast<int>(b->status), static_cast<int>(b->activity), b->programId, b->version};
+        const std::string read = "k:11,1,1,2," + std::to_string(id - 1);
+        const bool far = &node != &link.node();
+        const std::string answer =
+            far ? link.send("k:20,1,1," + std::to_string(unit) + "," + read, nullptr, 126) : link.send(read, nullptr, unit);
+        CSwmSwUnit u;
+        if (!u.SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()), static_cast<int>(answer.size())))
+            return {};
+        return {u.GetStatus(), u.GetActivity(), u.GetStringProgramID(), u.GetStringVersion()};
     }
     std::size_t nodeImage(sim::SimNode& node, int unit, std::uint32_t id) {
         auto store = sim::swStore(node);
