@@ -51,6 +51,8 @@ public:
         fs::create_directories(dir);
     }
     void TearDown() override {
+        // A test that stopped early must not leave a transfer held.
+        sim::swStore(link.node())->releaseHold();
         ConnectFlow::TearDown();
         tesk::resetOpsSeams();
         tftp::setTiming(timing);
