@@ -188,3 +188,11 @@ long CSwmDocCore::GetSWPacketInfo(CSwmPacketStateInfo& info, int unit) {
     onNode([&] { r = m_core.GetSWPacketInfo(info, static_cast<short>(unit)); });
     return r;
 }
+
+std::string CSwmDocCore::UnitTypeName(int unit) const {
+    bool off = false;
+    CQelFe* fe = FindModelUnit(unit, off);
+    std::string type;
+    if (fe) fe->GetFeType(type);
+    return type;
+}

@@ -82,6 +82,8 @@ public:
     // items, -4217 a far-end unit while far-end management is off (no verdict possible).
     virtual int ReadProductCode(int unit, std::string& code);
     virtual long GetSWPacketInfo(CSwmPacketStateInfo& info, int unit);
+    // The model's type name of the unit ("" when there is none), for the messages that name it.
+    virtual std::string UnitTypeName(int unit) const;
     // The download channel test of a near-end unit; false when no test applies (no model, no link,
     // a far-end unit). result < 0 is a failed test.
     virtual bool TestChannel(int unit, long& result, int& available, int& current, std::string& error);

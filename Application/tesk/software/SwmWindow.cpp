@@ -199,11 +199,16 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         return std::intptr_t{0};
     });
     m_core.Callback().SetSink([inbox = m_inbox, target = port->target()](const SSwmTransactionReport& r) {
+        // One message per batch: a transfer reports every block, and a message for each would keep
+        // the window's queue so full that clicks wait behind it.
+        bool post = false;
         {
             std::lock_guard<std::mutex> g(inbox->lock);
             inbox->reports.push_back(r);
+            post = !inbox->posted;
+            inbox->posted = true;
         }
-        target->post(kReports, 0, 0);
+        if (post) target->post(kReports, 0, 0);
     });
     // Short node reads run on the progress worker: the window never waits on the link.
     m_core.SetNodeRunner([this](const std::function<void()>& work) {
@@ -251,6 +256,7 @@ void CSwmWindow::drainReports() {
         {
             std::lock_guard<std::mutex> g(m_inbox->lock);
             reports.swap(m_inbox->reports);
+            m_inbox->posted = false;
         }
         if (reports.empty()) break;
         any = true;

@@ -111,6 +111,7 @@ private:
     struct ReportInbox {
         std::mutex lock;
         std::deque<SSwmTransactionReport> reports;
+        bool posted = false;  // a message to the window is on its way
     };
     void drainReports();
 

@@ -423,6 +423,17 @@ TEST_F(SwmSimFlow, UnitsWithoutAModelUnitNeedNoReadAndAFarEndWithItsManagementOf
     EXPECT_TRUE(w->Logic().Tasks().empty());
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text.rfind("The target hardware unit does not have product version information", 0), 0u);
+
+    // A plug-in unit without download items: refused, and the message names its type.
+    pick(*w, {row(*w, 2, "3")});
+    ui.answerFile(writeImage("tv.bin", "CXP", "R1B", 4096));
+    ui.answerMessage(fw::IdOk);
+    w->Button(swmcmd::kDownload)->click();
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text.rfind("The unit type (" + w->Logic().Doc().UnitTypeName(2) + ") of the target", 0), 0u)
+        << ui.messages()[1].text;
+    EXPECT_FALSE(w->Logic().Doc().UnitTypeName(2).empty());
 }
 
 TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlone) {
