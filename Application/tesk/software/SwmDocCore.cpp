@@ -63,16 +63,23 @@ long CSwmDocCore::RegisterDownload(const std::string& path) {
 long CSwmDocCore::ReadSWConfiguration(int index) {
     if (index < 0) return -1;
     const short unit = m_core.GetFENumber(index);
-    RefreshReleaseName(unit, 0);
-    RefreshReleaseName(unit, 1);
+    onNode([&] {
+        RefreshReleaseName(unit, 0);
+        RefreshReleaseName(unit, 1);
+    });
     return keep(m_core.RegisterReadSWConfiguration(index, nullptr));
 }
 
 long CSwmDocCore::RefreshSWConfiguration() {
+    std::vector<std::pair<int, int>> banks;
     for (CSwmSelItem* item : m_core.GetSelectionList()) {
         CSwmSwUnit* u = item ? item->GetReference() : nullptr;
-        if (u) RefreshReleaseName(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
+        if (u) banks.emplace_back(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
     }
+    if (!banks.empty())
+        onNode([&] {
+            for (const auto& [unit, bank] : banks) RefreshReleaseName(unit, bank);
+        });
     return keep(m_core.RegisterFreshSWConfiguration());
 }
 
@@ -154,11 +161,12 @@ int CSwmDocCore::ReadProductCode(int unit, std::string& code) {
     if (a == none || b == none || c == none) return -95;
     CCfgObject* item = fe->SeekCfgObject(a, none, none);
     if (!item) return 0;
-    if (!item->IsReadAlready() && m_link) {
-        if (unit > 1000) item->MakeItBeFarEndCommand(unit / 1000);
-        std::vector<char> buffer(4096, 0);
-        item->ReadFromNode(m_link, buffer.data(), 4096, static_cast<unsigned>(unit % 1000), none, none);
-    }
+    if (!item->IsReadAlready() && m_link)
+        onNode([&] {
+            if (unit > 1000) item->MakeItBeFarEndCommand(unit / 1000);
+            std::vector<char> buffer(4096, 0);
+            item->ReadFromNode(m_link, buffer.data(), 4096, static_cast<unsigned>(unit % 1000), none, none);
+        });
     item->GetValueAsString(code);
     return 1;
 }
@@ -171,6 +179,20 @@ bool CSwmDocCore::TestChannel(int unit, long& result, int& available, int& curre
     available = -1;
     current = -1;
     error.clear();
-    result = fe->SelectSWDLFenkChannel(m_link, 0, available, current, error);
+    onNode([&] { result = fe->SelectSWDLFenkChannel(m_link, 0, available, current, error); });
     return true;
+}
+
+long CSwmDocCore::GetSWPacketInfo(CSwmPacketStateInfo& info, int unit) {
+    long r = 0;
+    onNode([&] { r = m_core.GetSWPacketInfo(info, static_cast<short>(unit)); });
+    return r;
+}
+
+std::string CSwmDocCore::UnitTypeName(int unit) const {
+    bool off = false;
+    CQelFe* fe = FindModelUnit(unit, off);
+    std::string type;
+    if (fe) fe->GetFeType(type);
+    return type;
 }

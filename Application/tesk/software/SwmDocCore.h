@@ -64,6 +64,12 @@ public:
     virtual long ActivateTransaction();
     virtual void StopTransaction(long tid) { m_core.StopTransaction(tid); }
 
+    // Runs a short node exchange (release names, product code, packet state, channel test) and
+    // returns when it is done; the window runs it on a worker while its events go on. Unset, the
+    // work runs on the calling thread.
+    using NodeRunner = std::function<void(const std::function<void()>&)>;
+    void SetNodeRunner(NodeRunner runner) { m_runner = std::move(runner); }
+
     // The "SWDL continue" setting passed to downloads (true without a settings record).
     void SetResumeSetting(std::function<bool()> resume) { m_resume = std::move(resume); }
 
@@ -75,9 +81,9 @@ public:
     // The product-code item's value of the unit: 1 found, 0 no item, -94 no unit, -95 no download
     // items, -4217 a far-end unit while far-end management is off (no verdict possible).
     virtual int ReadProductCode(int unit, std::string& code);
-    virtual long GetSWPacketInfo(CSwmPacketStateInfo& info, int unit) {
-        return m_core.GetSWPacketInfo(info, static_cast<short>(unit));
-    }
+    virtual long GetSWPacketInfo(CSwmPacketStateInfo& info, int unit);
+    // The model's type name of the unit ("" when there is none), for the messages that name it.
+    virtual std::string UnitTypeName(int unit) const;
     // The download channel test of a near-end unit; false when no test applies (no model, no link,
     // a far-end unit). result < 0 is a failed test.
     virtual bool TestChannel(int unit, long& result, int& available, int& current, std::string& error);
@@ -87,6 +93,10 @@ public:
     CQelFe* FindModelUnit(int unit, bool& farEndOff) const;
 
 protected:
+    void onNode(const std::function<void()>& work) {
+        if (m_runner) m_runner(work);
+        else work();
+    }
     long keep(long tid) {
         m_tid = tid;
         return tid;
@@ -99,6 +109,7 @@ private:
     COvraCore* m_link = nullptr;
     CQel* m_model = nullptr;
     std::function<bool()> m_resume;
+    NodeRunner m_runner;
 };
 
 // Trims the item's text; false when it names no release (empty or "Not Available" in any case).

@@ -862,6 +862,7 @@ int CSwmWindowLogic::CheckDownloadCompatibility(const std::string& path, SwFileC
     image.GetProgramIDString(data.fileProgramId);
     const int number = unit->GetFE();
     const int found = m_doc.ReadProductCode(number, data.productCode);
+    if (found == -95) data.unitType = m_doc.UnitTypeName(number);
     if (found < 0) return found;
     const int cmp = swm::CompareProgramIds(data.fileProgramId, data.productCode);
     if (cmp != 0) return cmp;

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "base/MessageTarget.h"
+#include "node-settings/CallActor.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Messages.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -32,6 +34,7 @@
 #include "shell/files/SoftwareImage.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/PageHeader.h"
+#include "shell/ops/OpsSeams.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -196,11 +199,26 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         return std::intptr_t{0};
     });
     m_core.Callback().SetSink([inbox = m_inbox, target = port->target()](const SSwmTransactionReport& r) {
+        // One message per batch: a transfer reports every block, and a message for each would keep
+        // the window's queue so full that clicks wait behind it.
+        bool post = false;
         {
             std::lock_guard<std::mutex> g(inbox->lock);
             inbox->reports.push_back(r);
+            post = !inbox->posted;
+            inbox->posted = true;
         }
-        target->post(kReports, 0, 0);
+        if (post) target->post(kReports, 0, 0);
+    });
+    // Short node reads run on the progress worker: the window never waits on the link.
+    m_core.SetNodeRunner([this](const std::function<void()>& work) {
+        CCallActor actor([&work]() -> long {
+            work();
+            return 0;
+        });
+        CPrgs runner(true, this);
+        runner.SetActor(&actor);
+        runner.Send();
     });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -211,6 +229,7 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
 
 CSwmWindow::~CSwmWindow() {
     m_core.Callback().SetSink(nullptr);
+    m_core.SetNodeRunner(nullptr);
     m_logic.State().closing = true;
     if (SwmTask* t = m_logic.ActiveTask()) m_core.StopTransaction(t->item->GetTID());
     if (m_waiting) fw::interaction().endWaitCursor();
@@ -227,13 +246,24 @@ CSwmTextProgressCtrl* CSwmWindow::TaskBar(int key) const {
 }
 
 void CSwmWindow::drainReports() {
-    std::deque<SSwmTransactionReport> reports;
-    {
-        std::lock_guard<std::mutex> g(m_inbox->lock);
-        reports.swap(m_inbox->reports);
+    // Handling a report may run node work under the progress window, whose event loop delivers the
+    // next posting: those reports wait for the pass under way, in their order.
+    if (m_draining) return;
+    m_draining = true;
+    bool any = false;
+    for (;;) {
+        std::deque<SSwmTransactionReport> reports;
+        {
+            std::lock_guard<std::mutex> g(m_inbox->lock);
+            reports.swap(m_inbox->reports);
+            m_inbox->posted = false;
+        }
+        if (reports.empty()) break;
+        any = true;
+        for (const auto& r : reports) m_logic.OnCoreReport(r);
     }
-    for (const auto& r : reports) m_logic.OnCoreReport(r);
-    if (!reports.empty()) UpdateCommandStates();
+    m_draining = false;
+    if (any) UpdateCommandStates();
 }
 
 void CSwmWindow::addCommands() {
@@ -323,6 +353,13 @@ void CSwmWindow::BanksChanged() {
         item->setSelected(rows[i].selected);
         if (static_cast<int>(i) == m_logic.FocusedRow()) m_banks->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     }
+    // Long unit names and program ids are shown whole; the columns never narrow.
+    m_banks->doItemsLayout();
+    for (int c = 0; c < m_banks->columnCount(); ++c) {
+        const int was = m_banks->columnWidth(c);
+        m_banks->resizeColumnToContents(c);
+        if (m_banks->columnWidth(c) < was) m_banks->setColumnWidth(c, was);
+    }
     m_filling = false;
     UpdateCommandStates();
 }
@@ -367,6 +404,7 @@ void CSwmWindow::TasksChanged() {
         }
     }
     m_filling = false;
+    if (m_onTasksShown) m_onTasksShown();
 }
 
 void CSwmWindow::ShowError(const std::string& text) {
@@ -407,12 +445,16 @@ void CSwmWindow::ApplyRefreshSettings() {
     if (CEqvView* v = equipmentView()) v->ApplyRefreshSettings();
 }
 
-void CSwmWindow::RefreshAfterActivated(bool) {
-    // The equipment view reads the node again and gets its periodic read back either way.
-    if (CEqvView* v = equipmentView()) {
-        v->ApplyRefreshSettings();
-        v->OnRefresh();
-    }
+void CSwmWindow::RefreshAfterActivated(bool reset) {
+    // The main frame's handler offers a re-read of the node after a reset and gives the equipment
+    // view its periodic read back only when it goes on with it; in every other case (no reset, the
+    // user declines) the window gives it back once the handler is through.
+    QTimer::singleShot(0, qApp, [reset] {
+        CTeskApp* app = AfxGetTeskApp();
+        if (CapwFrameWnd* frame = app ? app->GetMainFrame() : nullptr)
+            frame->OnRefreshAfterActivatedSw(reset ? 1 : 0, 0);
+        if (CEqvView* v = equipmentView()) v->ApplyRefreshSettings();
+    });
 }
 
 void CSwmWindow::openProperties() {
@@ -760,11 +802,9 @@ void tesk::installSoftwareWindow() {
         QTimer::singleShot(0, view, [view] { view->OnInitialUpdate(); });
         return view;
     };
-    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
-        if (!frame.hasCommand(32215))
-            frame.onCommand(32215, [] {
-                CSwmSettingsDlg dlg;
-                dlg.exec();
-            });
-    });
+    // The main window's Software > Settings... (no parent window).
+    toolSeams().softwareSettingsDialog = [](CapwFrameWnd&) {
+        CSwmSettingsDlg dlg;
+        dlg.exec();
+    };
 }

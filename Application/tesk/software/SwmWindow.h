@@ -74,6 +74,8 @@ public:
     void OnDownload();
     void OnCopy();
     void OnClose();
+    // Called after each redraw of the tasks list (tests watch the bars with it).
+    std::function<void()> m_onTasksShown;
 
     // SwmUi
     void ShowError(const std::string& text) override;
@@ -109,6 +111,7 @@ private:
     struct ReportInbox {
         std::mutex lock;
         std::deque<SSwmTransactionReport> reports;
+        bool posted = false;  // a message to the window is on its way
     };
     void drainReports();
 
@@ -126,6 +129,7 @@ private:
     bool m_tasksActive = false;
     bool m_filling = false;
     bool m_waiting = false;
+    bool m_draining = false;
     // Printing.
     std::unique_ptr<CPrintAid> m_printAid;
     std::string m_printText;

@@ -53,8 +53,8 @@ void erase(SwBank& b) {
     b.id = id;
 }
 
-// The image's program id and release: texts of its header when there is one (block at 32 points
-// at it), else generic names.
+// The image's program id and release: texts of its header when there is one (the block at 32 holds
+// the header's offset from the block), else generic names.
 void describeFromImage(SwBank& b) {
     const Bytes& d = b.image;
     auto word = [&d](std::size_t at) {
@@ -69,10 +69,12 @@ void describeFromImage(SwBank& b) {
     b.programId = "CXP";
     b.version = "R1A";
     if (d.size() < 44) return;
-    const std::uint32_t header = word(36);
-    if (header < 44 || header > d.size() || d.size() - header < 200) return;
-    b.programId = text(header + 24, 15);
-    b.version = text(header + 56, 15);
+    const std::int64_t header = 32 + static_cast<std::int32_t>(word(32));
+    if (header < 44 || static_cast<std::uint64_t>(header) > d.size() || d.size() - static_cast<std::size_t>(header) < 200)
+        return;
+    const auto h = static_cast<std::size_t>(header);
+    b.programId = text(h + 24, 15);
+    b.version = text(h + 56, 15);
 }
 
 }  // namespace
@@ -186,6 +188,15 @@ private:
         void restart() override { m_data.clear(); }
         bool write(const std::uint8_t* data, std::size_t n) override {
             m_data.insert(m_data.end(), data, data + n);
+            if (auto s = m_store.lock()) {
+                std::unique_lock<std::mutex> g(s->mutex);
+                if (s->holdAt && m_data.size() >= s->holdAt) {
+                    s->holding = true;
+                    s->holdChanged.notify_all();
+                    s->holdChanged.wait(g, [&s] { return s->holdAt == 0; });
+                    s->holding = false;
+                }
+            }
             return true;
         }
         void finish(bool ok) override {
@@ -241,6 +252,14 @@ private:
 
     std::weak_ptr<SimNode> m_node;
 };
+
+void SwStore::releaseHold() {
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        holdAt = 0;
+    }
+    holdChanged.notify_all();
+}
 
 SwStore::~SwStore() {
     if (server) server->stop();

@@ -1,6 +1,7 @@
 // The units' software banks: release names, states and times, the operations on them, a copy
 // between banks that runs while it is polled, and the TFTP side that lists and fills them.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,6 +59,14 @@ public:
 
     // Packets each poll of a running copy moves on.
     std::uint32_t copyStride = 1;
+
+    // A download that has taken holdAt bytes waits there (holding set) until holdAt is 0 again; 0
+    // holds nothing. Lets a test act while a transfer is surely under way.
+    std::uint64_t holdAt = 0;
+    bool holding = false;
+    std::condition_variable holdChanged;
+    // Clears the hold and wakes the held transfer.
+    void releaseHold();
 
     SwBank* bank(int unit, std::uint32_t id);
     // The unit's records, big-endian, in bank order.

@@ -13,6 +13,7 @@
 
 #include "software/SwmWindow.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "ui/Messages.h"
 
 namespace {
 
@@ -137,6 +138,52 @@ TEST(SwmWindow, StaysResponsiveDuringABigDownloadAndStopWorks) {
     EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
     doc.StopTransaction(0);
     for (const auto& m : answers.messages()) ADD_FAILURE() << m.text;
+}
+
+TEST(SwmWindow, ABurstOfReportsReachesTheWindowAsOneMessage) {
+    // A transfer reports every block; one queued message per report would starve the user's input.
+    // The validation is registered but started by nobody: the test plays its worker.
+    class Doc : public CSwmDocCore {
+    public:
+        Doc() : CSwmDocCore(nullptr, nullptr) {}
+        long RegisterValidation() override { return keep(77); }
+        long ActivateTransaction() override { return 0; }
+    } doc;
+    CSwmWindow window(doc);
+    CSwmWindowLogic& logic = window.Logic();
+    SwmBankRow row;
+    row.unit = bank(3, 0);
+    row.texts = logic.GetColumnTexts(*row.unit);
+    logic.Rows().push_back(std::move(row));
+    logic.State().loaded = true;
+    logic.SelectOnly(0);
+    logic.Validate();  // a general operation that follows its transaction's steps
+    const long tid = logic.State().activeTid;
+    ASSERT_GE(tid, 0);
+    fw::MessagePort* port = nullptr;
+    for (QObject* c : window.children())
+        if (auto* p = dynamic_cast<fw::MessagePort*>(c)) port = p;
+    ASSERT_NE(port, nullptr);
+    struct Counter : QObject {
+        int posted = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() >= QEvent::User) ++posted;
+            return false;
+        }
+    } counter;
+    port->installEventFilter(&counter);
+    std::thread worker([&] {
+        std::intptr_t start[3] = {-4, 499, 0};
+        doc.Callback().CBTransactionReport(tid, SWM_REPORT_STEP, start);
+        for (int i = 0; i < 500; ++i) {
+            std::intptr_t words[3] = {i, 0, 0};
+            doc.Callback().CBTransactionReport(tid, SWM_REPORT_STEP, words);
+        }
+    });
+    worker.join();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    EXPECT_EQ(counter.posted, 1);
+    EXPECT_EQ(logic.State().stepCounter, 499);  // every report was handled
 }
 
 TEST(SwmSettingsDlg, PacketSizeAndChannelChecks) {

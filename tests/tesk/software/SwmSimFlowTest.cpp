@@ -1,0 +1,478 @@
+// The software window with the real software core against the simulated demo node.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstring>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "SoftwareImageFormat.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFem.h"
+#include "nodesim/src/handlers/sw_banks.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "software/SwmWindow.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tftp/Channel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SwmSimFlow : public tesktest::ConnectFlow {
+public:
+    SwmSimFlow() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::resetOpsSeams();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+        tesk::installSoftwareWindow();
+        tesk::installFrameTools();
+        // A transfer the node holds must not time out however slow the build runs.
+        timing = tftp::timing();
+        tftp::setTiming({60000, timing.retries});
+        dir = fs::temp_directory_path() / ("swm-flow-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        // A test that stopped early must not leave a transfer held.
+        sim::swStore(link.node())->releaseHold();
+        ConnectFlow::TearDown();
+        tesk::resetOpsSeams();
+        tftp::setTiming(timing);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // Runs the event loop until done() holds; the limit only guards against a hang.
+    bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > 60000) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    CSwmWindow* Open() {
+        if (!frame().Execute(32137)) return nullptr;
+        auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+        if (w && !waitFor([w] { return w->Logic().State().loaded && w->Logic().State().word == 0; })) return nullptr;
+        return w;
+    }
+    // A software image of size bytes (header at 44) with the given program id and version.
+    std::string writeImage(const std::string& name, const std::string& programId, const std::string& version,
+                           std::size_t size) {
+        std::vector<std::uint8_t> b(size, 0);
+        auto word = [&b](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+        };
+        word(32, 12);
+        std::memcpy(b.data() + 44 + 24, programId.data(), std::min<std::size_t>(programId.size(), 15));
+        std::memcpy(b.data() + 44 + 56, version.data(), std::min<std::size_t>(version.size(), 15));
+        for (std::size_t i = 244; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 7);
+        word(4, ComputeCrc32(b.size() - 8, b.data() + 8));
+        const std::string path = (dir / name).string();
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return path;
+    }
+    // The row of unit's bank in the window's list; -1 when absent.
+    int row(CSwmWindow& w, int unit, const std::string& bank) {
+        const auto& rows = w.Logic().Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].unit && rows[i].unit->GetFE() == unit && rows[i].unit->GetStringSoftwareUnitID() == bank)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Selects the rows as the user does; the first is the current one.
+    void pick(CSwmWindow& w, std::vector<int> rows) {
+        QTreeWidget* list = w.BanksList();
+        list->setFocus();
+        w.SetTasksActive(false);
+        list->clearSelection();
+        for (int r : rows) list->topLevelItem(r)->setSelected(true);
+        list->setCurrentItem(list->topLevelItem(rows.front()), 0, QItemSelectionModel::NoUpdate);
+        w.UpdateCommandStates();
+    }
+    // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
+    // the far-end relay of hop 1).
+    struct BankState {
+        int status = -1, activity = -1;
+        std::string program, version;
+    };
+    BankState nodeBank(sim::SimNode& node, int unit, std::uint32_t id) {
+        const std::string read = "k:11,1,1,2," + std::to_string(id - 1);
+        const bool far = &node != &link.node();
+        const std::string answer =
+            far ? link.send("k:20,1,1," + std::to_string(unit) + "," + read, nullptr, 126) : link.send(read, nullptr, unit);
+        CSwmSwUnit u;
+        if (!u.SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()), static_cast<int>(answer.size())))
+            return {};
+        return {u.GetStatus(), u.GetActivity(), u.GetStringProgramID(), u.GetStringVersion()};
+    }
+    std::size_t nodeImage(sim::SimNode& node, int unit, std::uint32_t id) {
+        auto store = sim::swStore(node);
+        std::lock_guard<std::mutex> g(store->mutex);
+        const sim::SwBank* b = store->bank(unit, id);
+        return b ? b->image.size() : 0;
+    }
+    bool idle(CSwmWindow& w) {
+        return w.Logic().State().word == 0 && w.Logic().State().loaded;
+    }
+    fs::path dir;
+    tftp::Timing timing;
+};
+
+// What a bar of the tasks list showed at one redraw.
+struct BarSeen {
+    int key, max, value;
+    std::string text;
+};
+
+
+
+TEST_F(SwmSimFlow, OpensWithEveryUnitsBanksReadOffTheUiThread) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    EXPECT_TRUE(frame().Query(32215).enabled());  // Software > Settings...
+    const std::size_t before = log.onThread(std::this_thread::get_id());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), before);
+    // Four near units and two far ones, three banks each.
+    EXPECT_EQ(w->Logic().Rows().size(), 18u);
+    const auto& empty = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 2, "3"))].texts;
+    EXPECT_EQ(empty[5], "Empty");
+    EXPECT_EQ(empty[2], "");
+    const auto& far = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1003, "1"))].texts;
+    EXPECT_EQ(far[1], "1");
+    EXPECT_EQ(far[4], "Active");
+    // Every unit name is shown whole.
+    const QFontMetrics fm(w->BanksList()->font());
+    for (int i = 0; i < w->BanksList()->topLevelItemCount(); ++i)
+        EXPECT_LE(fm.horizontalAdvance(w->BanksList()->topLevelItem(i)->text(0)), w->BanksList()->columnWidth(0)) << i;
+    for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
+}
+
+TEST_F(SwmSimFlow, DownloadFillsTheEmptyBankWithABarAndStaysResponsive) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    const std::string image = writeImage("big.bin", code, "R9Z", 4 * 1024 * 1024);
+    std::vector<BarSeen> seen;
+    w->m_onTasksShown = [&] {
+        for (const SwmTask& t : w->Logic().Tasks())
+            if (CSwmTextProgressCtrl* bar = w->TaskBar(t.key))
+                seen.push_back({t.key, bar->maximum(), bar->value(), bar->ShownText()});
+    };
+    // The node holds the transfer a quarter of the way in: the window must go on meanwhile.
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 1024 * 1024;
+    }
+    pick(*w, {row(*w, 1, "3")});
+    ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
+    ui.answerFile(image);
+    // The demo node's path takes channel 0 only: the window offers it.
+    ui.answerMessage(fw::IdYes);
+    const std::size_t uiBefore = log.onThread(std::this_thread::get_id());
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    const int key = w->Logic().Tasks()[0].key;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding;
+    }));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    ASSERT_TRUE(waitFor([&] { return ticks >= 5 && w->TaskBar(key) && w->TaskBar(key)->value() > 0; }));
+    CSwmTextProgressCtrl* bar = w->TaskBar(key);
+    EXPECT_GT(bar->maximum(), bar->value());
+    EXPECT_NE(bar->ShownText().find('%'), std::string::npos);
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kRunning);
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    }));
+    tick.stop();
+    EXPECT_EQ(w->TaskBar(key), nullptr);
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), uiBefore);
+    // The bar counted up through the transfer.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().value, 0);
+    EXPECT_GT(seen.back().value, seen.front().value);
+    EXPECT_EQ(seen.back().max, seen.front().max);
+    // A fresh read: the bank holds the image, and the list says so.
+    const BankState b = nodeBank(link.node(), 1, 3);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.activity, 2);
+    EXPECT_EQ(b.version, "R9Z");
+    EXPECT_EQ(nodeImage(link.node(), 1, 3), 4u * 1024 * 1024);
+    const int r = row(*w, 1, "3");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[5], "Valid");
+    ASSERT_EQ(ui.messages().size(), 1u);  // the channel offer only
+}
+
+TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    const std::string image = writeImage("two.bin", code, "R8Y", 256 * 1024);
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 64 * 1024;
+    }
+    // The near unit's empty bank, then while that runs the far end's: two tasks, one after the other.
+    pick(*w, {row(*w, 1, "3")});
+    ui.answerFile(image);
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    pick(*w, {row(*w, 1001, "3")});
+    ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
+    ui.answerFile(image);
+    w->Button(swmcmd::kDownload)->click();  // a far end: no channel test
+    ASSERT_EQ(w->Logic().Tasks().size(), 2u);
+    EXPECT_EQ(w->Logic().Tasks()[1].item->GetTaskStatus(), swmtext::kPending);
+    const int first = w->Logic().Tasks()[0].key;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding && w->TaskBar(first) && w->TaskBar(first)->value() > 0;
+    }));
+    // Stop from the tasks pane while the node holds the first transfer.
+    w->TasksList()->setFocus();
+    w->SetTasksActive(true);
+    w->TasksList()->clearSelection();
+    w->TasksList()->topLevelItem(0)->setSelected(true);
+    w->UpdateCommandStates();
+    ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+    w->Button(swmcmd::kStop)->click();
+    store->releaseHold();
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+    EXPECT_EQ(w->TaskBar(first), nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[1].item->GetTaskStatus() == swmtext::kSucceeded;
+    }));
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+    // Fresh reads: the stopped bank holds no release, the far end's holds the image.
+    EXPECT_NE(nodeBank(link.node(), 1, 3).status, 0);
+    const BankState far = nodeBank(link.farNode(1), 1, 3);
+    EXPECT_EQ(far.status, 0);
+    EXPECT_EQ(far.version, "R8Y");
+    EXPECT_EQ(nodeImage(link.farNode(1), 1, 3), 256u * 1024);
+    ASSERT_EQ(ui.messages().size(), 1u);
+}
+
+
+TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::size_t uiBefore = log.onThread(std::this_thread::get_id());
+
+    // Copy the running release of the near indoor unit to the far end's empty bank.
+    const BankState source = nodeBank(link.node(), 1, 1);
+    pick(*w, {row(*w, 1, "1")});
+    ASSERT_TRUE(w->Button(swmcmd::kCopy)->isEnabled());
+    std::vector<std::string> offered;
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i) {
+            offered.push_back(dlg.List()->item(i)->text().toStdString());
+            if (offered.back() == "Hop 1:FarEnd IUA:ORVU 19 - bank 3") dlg.List()->item(i)->setCheckState(Qt::Checked);
+        }
+        dlg.accept();
+    });
+    w->Button(swmcmd::kCopy)->click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"IUA:ORVU 19 - bank 2", "IUA:ORVU 19 - bank 3",
+                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 2",
+                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 3"}));
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    EXPECT_EQ(w->Logic().Tasks()[0].item->GetOperation(), "copy");
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    }));
+    const BankState copied = nodeBank(link.farNode(1), 1, 3);
+    EXPECT_EQ(copied.status, 0);
+    EXPECT_EQ(copied.program, source.program);
+    EXPECT_EQ(copied.version, source.version);
+
+    // Erase the near unit's older release.
+    pick(*w, {row(*w, 1, "2")});
+    ASSERT_TRUE(w->Button(swmcmd::kErase)->isEnabled());
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kErase)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    EXPECT_EQ(nodeBank(link.node(), 1, 2).status, 2);
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "2"))].texts[5], "Empty");
+
+    // Activation without a reset leaves the bank pending; the equipment view gets its periodic read
+    // back without a question.
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    ASSERT_NE(eqv->Poller(), nullptr);
+    const bool polling = eqv->Poller()->IsEnabled();
+    ASSERT_TRUE(polling);
+    auto activate = [&](int unit, bool reset, std::optional<int> answer) {
+        pick(*w, {row(*w, unit, "2")});
+        w->findChild<QCheckBox*>()->setChecked(reset);
+        ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
+        if (reset) ui.answerMessage(fw::IdYes);  // "It may cut the hop traffic."
+        if (answer) ui.answerMessage(*answer);   // the main window's re-read offer
+        const std::size_t asked = ui.messages().size();
+        w->Button(swmcmd::kActivate)->click();
+        const std::size_t questions = asked + (reset ? 1u : 0u) + (answer ? 1u : 0u);
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && ui.messages().size() == questions; }));
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        EXPECT_EQ(eqv->Poller()->IsEnabled(), polling) << unit;
+    };
+    activate(2, false, std::nullopt);
+    EXPECT_EQ(nodeBank(link.node(), 2, 2).activity, 1);
+    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 0);
+
+    // With a reset the pending release runs; the user declines the re-read of the node.
+    activate(4, true, fw::IdNo);
+    EXPECT_EQ(nodeBank(link.node(), 4, 2).activity, 0);
+    EXPECT_EQ(nodeBank(link.node(), 4, 1).activity, 2);
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 4, "2"))].texts[4], "Active");
+    EXPECT_NE(ui.messages().back().text.find("Do you want Vantor Manager to refresh now?"), std::string::npos);
+
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), uiBefore);
+
+    // Again, and yes: the node windows close and the equipment view reads the node's structure anew.
+    pick(*w, {row(*w, 3, "2")});
+    w->findChild<QCheckBox*>()->setChecked(true);
+    ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdYes);
+    auto scans = [this] {
+        const std::string all = log.all();
+        std::size_t n = 0;
+        for (std::size_t p = all.find("k:4,2,0"); p != std::string::npos; p = all.find("k:4,2,0", p + 1)) ++n;
+        return n;
+    };
+    const std::size_t scansBefore = scans();
+    QPointer<CSwmWindow> open(w);
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] { return open.isNull(); }));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    EXPECT_EQ(nodeBank(link.node(), 3, 2).activity, 0);
+    EXPECT_EQ(eqv->Poller()->IsEnabled(), polling);
+    // The structure scan asks every slot for its unit.
+    EXPECT_GT(scans(), scansBefore);
+}
+
+
+TEST_F(SwmSimFlow, UnitsWithoutAModelUnitNeedNoReadAndAFarEndWithItsManagementOffIsRefused) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    CSwmDocCore& doc = w->Logic().Doc();
+    std::size_t sent = log.all().size();
+    // No unit (0), the node itself (999) and the far end's own number (1000): true, nothing read.
+    for (int unit : {0, 999, 1000}) {
+        EXPECT_TRUE(doc.RefreshReleaseName(unit, 0)) << unit;
+        EXPECT_EQ(log.all().size(), sent) << unit;
+    }
+    EXPECT_TRUE(doc.RefreshReleaseName(1, 0));
+    EXPECT_GT(log.all().size(), sent);
+
+    auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
+    ASSERT_NE(fem, nullptr);
+    ASSERT_TRUE(fem->IsFEMEnabled());
+    fem->DisableFEM();
+    sent = log.all().size();
+    EXPECT_TRUE(doc.RefreshReleaseName(1001, 1));
+    std::string code;
+    EXPECT_EQ(doc.ReadProductCode(1001, code), -4217);
+    EXPECT_EQ(log.all().size(), sent);
+    // A download to that far end stops at the check, with its message.
+    pick(*w, {row(*w, 1001, "3")});
+    ui.answerFile(writeImage("far.bin", "CXP", "R1B", 4096));
+    ui.answerMessage(fw::IdOk);
+    w->Button(swmcmd::kDownload)->click();
+    fem->EnableFEM();
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The target hardware unit does not have product version information", 0), 0u);
+
+    // A plug-in unit without download items: refused, and the message names its type.
+    pick(*w, {row(*w, 2, "3")});
+    ui.answerFile(writeImage("tv.bin", "CXP", "R1B", 4096));
+    ui.answerMessage(fw::IdOk);
+    w->Button(swmcmd::kDownload)->click();
+    EXPECT_TRUE(w->Logic().Tasks().empty());
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text.rfind("The unit type (" + w->Logic().Doc().UnitTypeName(2) + ") of the target", 0), 0u)
+        << ui.messages()[1].text;
+    EXPECT_FALSE(w->Logic().Doc().UnitTypeName(2).empty());
+}
+
+TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlone) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    const std::string image = writeImage("during.bin", code, "R7X", 128 * 1024);
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 32 * 1024;
+    }
+    pick(*w, {row(*w, 1, "3")});
+    ui.answerFile(image);
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding;
+    }));
+    // The activation starts from a fresh selection; the running download keeps its own.
+    pick(*w, {row(*w, 2, "2")});
+    ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kActivate) == 0; }));
+    EXPECT_EQ(nodeBank(link.node(), 2, 2).activity, 1);
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    }));
+    const BankState b = nodeBank(link.node(), 1, 3);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.version, "R7X");
+    EXPECT_TRUE(w->Logic().Doc().Core().GetSelectionList().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+}
+
+}  // namespace
