@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/ReportPrint.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -160,6 +162,8 @@ TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheRepor
     EXPECT_NE(first.find("Equipment name: North <1> & \"A\""), std::string::npos) << first;
     EXPECT_NE(first.find("Bus analysis OU1A"), std::string::npos);
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+    ASSERT_NE(sheet.Report().control<QPushButton>(3014), nullptr);
+    EXPECT_EQ(sheet.Report().control<QPushButton>(3014)->text(), "Print...");
     sheet.pressButton(fw::IdWizBack);
     QApplication::processEvents();
     EXPECT_EQ(sheet.activePage(), &sheet.PreReport());
@@ -422,6 +426,21 @@ TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndEndsWithAFullBar) {
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
     EXPECT_FALSE(page.isItemEnabled(3008));
     EXPECT_TRUE(page.isItemEnabled(3010));
+}
+
+}  // namespace
+
+namespace {
+
+// The report prints page after page; a long report takes more than one page.
+TEST(ReportPrint, ALongReportPrintsOnSeveralPagesAndAShortOneOnOne) {
+    const std::string dir = ::testing::TempDir();
+    std::string longText;
+    for (int i = 0; i < 300; ++i) longText += "HDLC test: line " + std::to_string(i) + "\n";
+    medrin::CReportPrintout longOne(longText);
+    EXPECT_GE(fw::printToPdf(longOne, dir + "/report-long.pdf"), 2);
+    medrin::CReportPrintout shortOne("General information\nNode type: Vantor 19\n");
+    EXPECT_EQ(fw::printToPdf(shortOne, dir + "/report-short.pdf"), 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "MedrinWizard.h"
 
+#include "ReportPrint.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -505,12 +507,21 @@ CWizardReport::CWizardReport(CWizardSheet& sheet) : CWizardPage(sheet, 6010) {
     addControl(3011, edit);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
+    auto* print = new QPushButton("Print...", m_body);
+    row->addWidget(print);
+    addControl(3014, print);
     auto* save = new QPushButton("Save As...", m_body);
     save->setDefault(true);
     row->addWidget(save);
     col->addLayout(row);
     addControl(3013, save);
+    QObject::connect(print, &QPushButton::clicked, m_body, [this] { OnPrint(); });
     QObject::connect(save, &QPushButton::clicked, m_body, [this] { OnSaveAs(); });
+}
+
+void CWizardReport::OnPrint() {
+    CReportPrintout printout(m_wizard.Core().ReportText());
+    fw::printWithDialog(printout, this);
 }
 
 bool CWizardReport::onSetActive() {
