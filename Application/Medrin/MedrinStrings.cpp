@@ -40,6 +40,24 @@ const base::StringTable& table() {
         {6033, "Unit was installed but is currently missing.\nTest cannot be performed."},
         {6085, "HW/SW configuration"},
         {6086, "Unit identifications and product details."},
+        {6019, "%s:\nCleaning up ..."},
+        {6022, "Checking cable for errors..."},
+        {6092, "Refresh after %u seconds"},
+        {6106, "Reading alarms"},
+        {6124, "Tests the Tarvex cable monitoring error counters for %d minute(s) to detect a faulty cable."},
+        {6125, "Errors detected in the Tarvex %s cable. The Tarvex cable or connector is faulty.<p />Workaround:<p />"
+               "Check that the cable is constructed correctly and that there is no water leaking into the cable or "
+               "connectors."},
+        {6126, "There were no faults detected in the cable.<p />This means that for the duration of the test there "
+               "were no bit errors detected. It is possible that there are still faults with the cable that may not "
+               "be apparent in the current conditions.<p />Workaround:<p />a) If problems are random in nature, try "
+               "extending the testing time.<p />b) Use Tarvex loopback test (intrusive) for better fault detection "
+               "accuracy."},
+        {6127, "Unable to read error counters. Based on alarm(s) %s there are faults in the Tarvex cable.<p />"
+               "Workaround:<p />Check that the Tarvex cable is constructed correctly and there is no water leaking "
+               "into the cable or connectors."},
+        {6128, "Signal quality measurement in the Tarvex %s cable indicates faulty cable.<p />Workaround:<p />Use "
+               "Tarvex loopback test (intrusive)"},
         {6107, "Reading site name"},
         {6108, "Reading node type"},
         {6109, "Reading site location"},

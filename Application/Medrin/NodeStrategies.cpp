@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HdlcTest.h"
 #include "IdentReader.h"
 #include "MedrinStrings.h"
 #include "SiteInfo.h"
@@ -233,7 +234,15 @@ void CVantorTestFactoryStrategy::CreateContainers(std::vector<std::unique_ptr<CT
     if (auto ident = CreateIdentContainer()) containers.push_back(std::move(ident));
 }
 
-void CVantorTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>&) {}
+void CVantorTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>& tests) {
+    if (m_model.GetFeCount() > 0 && m_model.GetFeAt(0)->GetTypeName() == "Vantor TRESK") return;
+    for (int hop : m_model.GetHopList(0)) {
+        if (!IsHopOperating(hop, 0)) continue;
+        auto test = std::make_unique<CVantorHDLCTestCase>(&m_model, hop);
+        test->SetSelected(!test->IsUnavailable());
+        tests.push_back(std::move(test));
+    }
+}
 
 // Second family.
 

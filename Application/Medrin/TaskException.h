@@ -7,8 +7,14 @@ namespace medrin {
 
 class CTaskException : public std::runtime_error {
 public:
-    explicit CTaskException(const std::string& text) : std::runtime_error(text) {}
+    // status: the node's refusal, kRefusedIllegal when it answered '?'; 0 for any other failure.
+    explicit CTaskException(const std::string& text, int status = 0) : std::runtime_error(text), m_status(status) {}
     std::string GetErrorMessage() const { return what(); }
+    int GetStatus() const { return m_status; }
+    static constexpr int kRefusedIllegal = -14;
+
+private:
+    int m_status;
 };
 
 }  // namespace medrin

@@ -26,6 +26,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:4,20,", handlers::unitVersion},
         {"", handlers::diagnosticReads},
         {"k:", handlers::faultHistory},
+        {"", handlers::tarvexReads},
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:6,2,2,", handlers::unitInstall},
         {"", handlers::unitServices},

@@ -13,3 +13,13 @@ std::optional<Reply> diagnosticReads(SimNode& node, SimNode::State& st, const Co
 std::optional<Reply> faultHistory(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers
+
+namespace sim::handlers {
+
+// The Tarvex bus readings of a unit: HDLC error counters (own commands and memory reads, the latter
+// only with monitoring access on), Rx lock-lost count, bit error rate, signal quality and the
+// monitoring access codes. Knobs at the unit: "sim:hdlc.step" adds to a counter at every read,
+// "sim:ber" the error rate word, "sim:sq" the signal-quality answer ("105,20").
+std::optional<Reply> tarvexReads(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers
