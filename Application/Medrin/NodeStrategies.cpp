@@ -7,6 +7,7 @@
 
 #include "HdlcTest.h"
 #include "IdentReader.h"
+#include "TvPreAnalysis.h"
 #include "MedrinStrings.h"
 #include "SiteInfo.h"
 #include "TaskException.h"
@@ -232,6 +233,10 @@ void CVantorTestFactoryStrategy::CreateContainers(std::vector<std::unique_ptr<CT
     site->SetDiagnostic(false);
     containers.push_back(std::move(site));
     if (auto ident = CreateIdentContainer()) containers.push_back(std::move(ident));
+    for (int i = 0; i < m_model.GetFeCount(); ++i) {
+        const std::string& slot = m_model.GetFeAt(i)->GetSlotName();
+        if (isFirstFamilyOu(slot)) containers.push_back(std::make_unique<CVantorTvPreAnalysis>(&m_model, slot));
+    }
 }
 
 void CVantorTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>& tests) {
@@ -279,6 +284,10 @@ void CVamoTestFactoryStrategy::CreateContainers(std::vector<std::unique_ptr<CTes
     site->SetDiagnostic(false);
     containers.push_back(std::move(site));
     if (auto ident = CreateIdentContainer()) containers.push_back(std::move(ident));
+    for (int owner : m_model.GetVamoList())
+        for (int hop : m_model.GetHopList(owner))
+            for (const std::string& ou : m_model.GetOuNames(hop, false, owner))
+                containers.push_back(std::make_unique<CVamoTvPreAnalysis>(&m_model, ou));
 }
 
 void CVamoTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>&) {}

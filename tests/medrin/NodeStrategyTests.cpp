@@ -149,7 +149,7 @@ TEST_F(State, ContainersAreSiteInformationAndTheIdentificationAndHopsAreFiled) {
           record("1", 1, 3, "ORVU 19") + record("16", 3, 3, "ZentriVantor") + record("17", 4, 3, "PolviVantor"));
     std::vector<std::unique_ptr<CTestCase>> items;
     s.CreateContainers(items);
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 4u);  // and one bus analysis per OU
     EXPECT_EQ(items[0]->GetName(), "General information");
     EXPECT_FALSE(items[0]->IsDiagnostic());
     EXPECT_EQ(items[1]->GetName(), "HW/SW configuration");
@@ -305,7 +305,15 @@ TEST_F(Families, TheDemoNodeIsDetectedAndItsItemsRun) {
     EXPECT_EQ(session.GetHopList(0), (std::vector<int>{1, 2}));
     EXPECT_TRUE(session.IsHopOperating(1, 0));
     const auto items = session.GetContainers();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 4u);
+    for (std::size_t i = 2; i < 4; ++i) {
+        items[i]->Execute(nullptr);
+        EXPECT_EQ(items[i]->GetStatus(), kStatusPassed) << items[i]->GetResult();
+    }
+    // The node can be told to drop the bus voltage: the analysis then says so.
+    link.node().setValue("sim:bus.mv:1", "51900", 1);
+    items[2]->Execute(nullptr);
+    EXPECT_EQ(items[2]->GetName(), "IUA:TV1: Low Tarvex power supply voltage.");
     items[1]->Execute(nullptr);
     const std::string r = items[1]->GetResult();
     EXPECT_NE(r.find("<grouplabel>OU1A: ZentriVantor</grouplabel>"), std::string::npos) << r;

@@ -27,7 +27,9 @@ std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c)
     const bool counter = startsWith(t, "m:9,200,5,") || t == "m:9,200,2,0" ||
                          (startsWith(t, "m:9,") && t.size() > 12 && t.compare(t.size() - 8, 8, ",200,5,0") == 0);
     const bool memory = startsWith(t, "m:9,200,200,1,2,");
-    const bool known = counter || memory || t == "m:8,200,200,1,0" || startsWith(t, "m:7,200,200,24,") ||
+    const bool voltage = t == "k:7,11,400" || (startsWith(t, "k:7,") && t.size() == 9 && t.compare(5, 4, ",401") == 0);
+    const bool eye = startsWith(t, "m:9,200,1,") && t.compare(t.size() - 2, 2, ",6") == 0;
+    const bool known = counter || memory || voltage || eye || t == "m:8,200,200,1,0" || startsWith(t, "m:7,200,200,24,") ||
                        startsWith(t, "m:11,50,200,") ||
                        (startsWith(t, "k:7,") && t.size() > 8 && t.compare(t.size() - 4, 4, ",211") == 0);
     if (!known) return std::nullopt;
@@ -61,6 +63,17 @@ std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c)
         return answerText(text);
     }
     if (t == "m:8,200,200,1,0") return answerText(get(v, "sim:lock.lost", "0"));
+    if (voltage) {
+        // Millivolts in the last word of a 12-byte payload.
+        const bool supply = t == "k:7,11,400";
+        const unsigned long mv = std::strtoul(
+            get(v, supply ? "sim:supply.mv" : "sim:bus.mv:" + t.substr(4, 1), supply ? "48000" : "53500").c_str(),
+            nullptr, 10);
+        Bytes payload(12, 0);
+        for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<std::uint8_t>(mv >> (8 * (3 - i)));
+        return answerFrame(payload);
+    }
+    if (eye) return answerText(get(v, "sim:eye:" + t.substr(10, t.size() - 12), "OK 12"));
     if (t == "m:7,200,200,24,2,1,1" || t == "m:7,200,200,24,2,1,0") {
         v["sim:sq.on"] = t.back() == '1' ? "1" : "0";
         return answerText("OK");
