@@ -7,6 +7,7 @@
 
 #include "HdlcTest.h"
 #include "IdentReader.h"
+#include "TvLoopbackTest.h"
 #include "TvPreAnalysis.h"
 #include "MedrinStrings.h"
 #include "SiteInfo.h"
@@ -239,13 +240,48 @@ void CVantorTestFactoryStrategy::CreateContainers(std::vector<std::unique_ptr<CT
     }
 }
 
+std::unique_ptr<CTestCase> CVantorTestFactoryStrategy::CreateLoopbackTest(const std::string& ou) {
+    const int hop = m_model.GetHopNumber(ou);
+    const bool operating = IsHopOperating(hop, 0);
+    const int mode = m_model.GetProtectionMode(hop, 0);
+    std::unique_ptr<CTestCase> test;
+    try {
+        if (mode == 1)
+            test = std::make_unique<CVantorSingleTvTestCase>(&m_model, ou);
+        else if (mode == 2 || mode == 3)
+            test = std::make_unique<CVantorProtectedTvTestCase>(&m_model, ou);
+    } catch (const CTaskException&) {
+        return nullptr;  // no BFI for the slot in this mode
+    }
+    if (!test) return nullptr;
+    const CFe* unit = m_model.FindFeBySlotName(ou);
+    if (!unit || !unit->IsPresent()) {
+        test->SetUnavailable(true);
+        test->SetDescription(Str(6033), true);
+        test->SetSelected(false);
+    } else if (m_model.GetConnectionMode() == 1) {
+        // Offered on an operating hop too, unselected; the progress page asks before it runs there.
+        test->SetSelected(!operating);
+    } else if (operating) {
+        test->SetUnavailable(true);
+        test->SetDescription(Str(6032), true);
+        test->SetSelected(false);
+    } else {
+        test->SetSelected(true);
+    }
+    return test;
+}
+
 void CVantorTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>& tests) {
     if (m_model.GetFeCount() > 0 && m_model.GetFeAt(0)->GetTypeName() == "Vantor TRESK") return;
     for (int hop : m_model.GetHopList(0)) {
-        if (!IsHopOperating(hop, 0)) continue;
-        auto test = std::make_unique<CVantorHDLCTestCase>(&m_model, hop);
-        test->SetSelected(!test->IsUnavailable());
-        tests.push_back(std::move(test));
+        if (IsHopOperating(hop, 0)) {
+            auto test = std::make_unique<CVantorHDLCTestCase>(&m_model, hop);
+            test->SetSelected(!test->IsUnavailable());
+            tests.push_back(std::move(test));
+        }
+        for (const std::string& ou : m_model.GetOuNames(hop, true, 0))
+            if (auto loop = CreateLoopbackTest(ou)) tests.push_back(std::move(loop));
     }
 }
 

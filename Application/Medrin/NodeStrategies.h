@@ -51,6 +51,8 @@ public:
     std::vector<int> GetHopOwners() override { return {0}; }
     std::string GetSlotName(const std::string& position) const override;
     CHardwareModel& Model() override { return m_model; }
+    // The loopback test of an OU, or none when the hop's mode has none.
+    std::unique_ptr<CTestCase> CreateLoopbackTest(const std::string& ou);
 
 protected:
     std::unique_ptr<CTestCase> MakeIdentReader(const CFe& unit) override;

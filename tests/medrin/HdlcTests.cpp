@@ -269,7 +269,9 @@ TEST(HdlcOnTheNode, TheDemoHopPassesAndFailsWhenItsCounterRises) {
     session.DetectNodeStrategy(link.nodeName(), type, nullptr);
     for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
     session.CreateTestList(nullptr);
-    const auto tests = session.GetTests(1, 0);
+    std::vector<CTestCase*> tests;
+    for (CTestCase* t : session.GetTests(1, 0))
+        if (dynamic_cast<CVantorHDLCTestCase*>(t)) tests.push_back(t);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0]->GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
     tests[0]->Execute(nullptr);

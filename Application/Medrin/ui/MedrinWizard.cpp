@@ -1,6 +1,7 @@
 #include "MedrinWizard.h"
 
 #include "ReportPrint.h"
+#include "TvLoopbackTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -457,6 +458,16 @@ void CWizardProgress::ShowProgress(int position, int total, const std::string& t
 void CWizardProgress::OnStart() {
     if (m_run.IsRunning()) return;
     UpdateList();
+    // An intrusive test on a hop that carries traffic runs only when the user says so.
+    const std::vector<std::string> intrusive = IntrusiveOnOperatingHops(m_tests);
+    if (!intrusive.empty()) {
+        std::string names;
+        for (const std::string& n : intrusive) names += "\n" + n;
+        if (fw::interaction().message("These tests interrupt the traffic of an operating radio hop:" + names +
+                                          "\n\nDo you want to run them?",
+                                      fw::kYesNo | fw::kIconQuestion | fw::kDefButton2, 0, this) != fw::IdYes)
+            return;
+    }
     m_wizard.Core().FilterReportEntries(true, true);
     CTestRun::View view;
     view.row = [this](int row, const std::string& text) {

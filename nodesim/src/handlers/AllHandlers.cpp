@@ -27,6 +27,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"", handlers::diagnosticReads},
         {"k:", handlers::faultHistory},
         {"", handlers::tarvexReads},
+        {"", handlers::loopbackCommands},
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:6,2,2,", handlers::unitInstall},
         {"", handlers::unitServices},

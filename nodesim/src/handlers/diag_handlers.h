@@ -23,3 +23,12 @@ namespace sim::handlers {
 std::optional<Reply> tarvexReads(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers
+
+namespace sim::handlers {
+
+// The loopback test's settings and switches: branching bridge, control timeout, gating time (each
+// written value read back), the PRBSF test ("sim:prbs") and the OU loop ("sim:loop") of a unit.
+// Knob: "sim:loop.refuse" at the OU makes it refuse the loop.
+std::optional<Reply> loopbackCommands(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers
