@@ -303,3 +303,37 @@ TEST_F(Bus, APreparationFailingHalfwaySwitchesMonitoringOffAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two buses on hop 1 (mode 2): a rise on the first ends the cycle before the second is read.
+TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
+    model.SetProtectionMode(2, 0, 0);
+    const_cast<CFe*>(model.FindFe(3))->SetSoftwareId("", "", "", swproduct::kD, "C0");  // OU counter unsupported
+    auto ou2 = std::make_unique<CFe>(4, "ZentriVantor", "OU2A");
+    ou2->SetPresent(true);
+    ou2->SetSoftwareId("", "", "", swproduct::kD, "C0");
+    model.AddFe(std::move(ou2));
+    fake.node.answers["k:7,200,1,2"] = busStatus(1, 1, 0);
+    fake.node.answers["m:9,200,5,2,0"] = "4";
+    CVantorHDLCTestCase t(&model, 1);
+    ASSERT_EQ(t.GetBuses().size(), 2u);
+    EXPECT_EQ(t.GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    struct Ctx {
+        ScopedFakeNode* fake;
+        int cycles = 0;
+    } ctx{&fake};
+    ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
+                          auto* x = static_cast<Ctx*>(c);
+                          if (std::string(text).find("Checking cable") != std::string::npos && ++x->cycles == 4)
+                              x->fake->node.answers["m:9,200,5,1,0"] = "6";
+                      }};
+    t.Execute(&sink);
+    EXPECT_EQ(t.GetStatus(), kStatusFailed);
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+        << t.GetResult();
+    const auto n = [&](const char* c) { return std::count(fake.node.sent.begin(), fake.node.sent.end(), c); };
+    EXPECT_EQ(n("m:9,200,5,1,0"), n("m:9,200,5,2,0") + 1);
+}
+
+}  // namespace
