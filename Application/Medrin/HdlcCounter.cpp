@@ -105,7 +105,13 @@ CHdlcCounter::CHdlcCounter(CHardwareModel* model, int fe, int bus, int hop)
         m_version.erase(0, m_version.find_first_not_of('*') == std::string::npos ? m_version.size()
                                                                                   : m_version.find_first_not_of('*'));
     }
-    m_command = SelectCommand(m_code, m_version, model->GetProtectionMode(hop, 0), bus, m_memory);
+    // Only memory layouts need the mode; a VAMO model has none for owner 0.
+    int mode = 0;
+    try {
+        mode = model->GetProtectionMode(hop, 0);
+    } catch (const CTaskException&) {
+    }
+    m_command = SelectCommand(m_code, m_version, mode, bus, m_memory);
     m_supported = !m_command.empty();
 }
 
@@ -119,7 +125,8 @@ std::uint32_t CHdlcCounter::Read() {
 
 // ---- bus ----
 
-CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model) : m_model(model), m_hop(hop) {
+CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool secondFamily)
+    : m_model(model), m_hop(hop), m_second(secondFamily) {
     std::string indoor, owning;
     m_bus = model->GetTvNumberForOUSlotName(ou, indoor, owning);
     auto fe = [model](const std::string& slot) {
@@ -153,7 +160,7 @@ std::string CTarvex::OuProductCode() const {
 
 bool CTarvex::IsInterfaceUp(int* link) {
     try {
-        const std::string a = m_model->GetClient().SendCommand(m_owningFe, 0, format(Str(1040).c_str(), m_bus));
+        const std::string a = m_model->GetClient().SendCommand(m_owningFe, 0, format(Str(m_second ? 1069 : 1040).c_str(), m_bus));
         if (a.size() <= 7) return false;
         if (link) *link = static_cast<std::uint8_t>(a[4]);
         return a[6] == 1 && a[7] == 0;
@@ -172,7 +179,7 @@ bool CTarvex::CheckRxLockLostCount(std::uint32_t& count) {
             m_lockLost = count;
             return changed;
         } catch (const CTaskException& e) {
-            if (e.GetStatus() == CTaskException::kRefusedIllegal) SetMonitoring(*m_model, m_ouFe, m_hop, true);
+            if (e.GetStatus() == CTaskException::kRefusedIllegal) SetMonitoring(*m_model, m_ouFe, m_hop, true, m_second ? 0 : 2000);
         }
     }
     return false;
@@ -256,7 +263,7 @@ bool CTarvex::CheckSignalQuality(bool& fault) {
             if (v < 10000000) fault = v > 26;
             return true;
         } catch (const CTaskException& e) {
-            if (e.GetStatus() == CTaskException::kRefusedIllegal) SetMonitoring(*m_model, m_ouFe, m_hop, true);
+            if (e.GetStatus() == CTaskException::kRefusedIllegal) SetMonitoring(*m_model, m_ouFe, m_hop, true, m_second ? 0 : 2000);
         }
     }
     return false;

@@ -53,7 +53,8 @@ private:
 // One Tarvex bus of a hop, first family.
 class CTarvex {
 public:
-    CTarvex(const std::string& ou, int hop, CHardwareModel* model);
+    // secondFamily: the bus belongs to a VAMO unit (its own status command, no pause between retries).
+    CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool secondFamily = false);
 
     bool IsSupported() const { return m_supported; }
     const std::string& GetName() const { return m_name; }
@@ -88,6 +89,7 @@ private:
     int m_hop;
     int m_bus = 0;
     std::uint32_t m_lockLost = 0;
+    bool m_second = false;
 };
 
 }  // namespace medrin

@@ -10,17 +10,20 @@
 
 namespace medrin {
 
-CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop) : CTestCase(model) {
+CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop) : CVantorHDLCTestCase(model, hop, 0, false) {}
+
+CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int owner, bool secondFamily)
+    : CTestCase(model), m_second(secondFamily) {
     m_hop = hop;
-    m_owner = 0;
+    m_owner = owner;
     m_testingTime = 300;
     m_minTestingTime = 300;
     m_maxTestingTime = 86400;
     m_timeConfigurable = true;
     m_progressTotal = 60;
     m_filters.push_back({0, 104, 139});
-    for (const std::string& ou : model->GetOuNames(hop, true, 0)) {
-        auto bus = std::make_unique<CTarvex>(ou, 0, model);
+    for (const std::string& ou : model->GetOuNames(hop, true, owner)) {
+        auto bus = std::make_unique<CTarvex>(ou, 0, model, secondFamily);
         m_filters.push_back({bus->GetOuFe(), 1, 45});
         m_filters.push_back({bus->GetOwningFe(), bus->GetBus(), 0});
         if (bus->IsSupported()) m_buses.push_back(std::move(bus));
@@ -28,9 +31,23 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop) : CTest
     UpdateName(m_testingTime);
 }
 
+void CVantorHDLCTestCase::Monitoring(int fe, int hop, bool on) {
+    SetMonitoring(*m_model, fe, hop, on, m_second ? 0 : 2000);
+}
+
 void CVantorHDLCTestCase::UpdateName(int seconds) {
     std::string label;
-    if (m_buses.size() == 1) {
+    const CFe* vamo = m_second ? m_model->FindFe(m_owner) : nullptr;
+    const std::string vamoSlot = vamo ? vamo->GetSlotName() : std::string();
+    if (m_second) {
+        if (m_buses.size() == 1)
+            label = m_buses[0]->GetName();
+        else if (m_buses.size() == 2)
+            label = vamoSlot + ":TV1&2";
+        else
+            label = vamoSlot;
+        m_unavailable = m_buses.size() != 1 && m_buses.size() != 2;
+    } else if (m_buses.size() == 1) {
         label = m_buses[0]->GetName();
         m_unavailable = false;
     } else if (m_buses.size() == 2) {
@@ -61,14 +78,14 @@ void CVantorHDLCTestCase::Prepare(const ProgressSink* sink) {
         for (const auto& bus : m_buses) {
             for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
                 opened.emplace_back(fe, hop);
-                SetMonitoring(*m_model, fe, hop, true);
+                Monitoring(fe, hop, true);
             }
         }
     } catch (const CTaskException&) {
         // A failed preparation gets no clean-up: close what was opened here.
         for (const auto& [fe, hop] : opened) {
             try {
-                SetMonitoring(*m_model, fe, hop, false);
+                Monitoring(fe, hop, false);
             } catch (const CTaskException&) {
             }
         }
@@ -195,7 +212,7 @@ void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {
         }
         for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
             try {
-                SetMonitoring(*m_model, fe, hop, false);
+                Monitoring(fe, hop, false);
             } catch (const CTaskException&) {
             }
         }

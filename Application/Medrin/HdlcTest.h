@@ -26,6 +26,8 @@ public:
     const std::vector<AlarmFilter>& GetFilters() const { return m_filters; }
 
 protected:
+    // owner: the VAMO unit of a second-family hop.
+    CVantorHDLCTestCase(CHardwareModel* model, int hop, int owner, bool secondFamily);
     void Prepare(const ProgressSink* sink) override;
     void SetUp(const ProgressSink* sink) override;
     std::string Run(const ProgressSink* sink) override;
@@ -37,10 +39,18 @@ private:
     bool CheckTarvexes(std::string& body, const ProgressSink* sink, bool full);
     bool CheckAlarms(std::string& body, const ProgressSink* sink);
     void ResetMarkedUnits();
+    void Monitoring(int fe, int hop, bool on);
 
     std::vector<std::unique_ptr<CTarvex>> m_buses;
     std::vector<AlarmFilter> m_filters;
     CFaultHistoryReader m_reader;
+    bool m_second = false;
+};
+
+// The twin for a hop of one VAMO unit.
+class CVamoHDLCTestCase : public CVantorHDLCTestCase {
+public:
+    CVamoHDLCTestCase(CHardwareModel* model, int hop, int vamoFe) : CVantorHDLCTestCase(model, hop, vamoFe, true) {}
 };
 
 }  // namespace medrin

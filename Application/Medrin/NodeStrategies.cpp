@@ -326,7 +326,16 @@ void CVamoTestFactoryStrategy::CreateContainers(std::vector<std::unique_ptr<CTes
                 containers.push_back(std::make_unique<CVamoTvPreAnalysis>(&m_model, ou));
 }
 
-void CVamoTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>&) {}
+void CVamoTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>& tests) {
+    for (int owner : m_model.GetVamoList()) {
+        for (int hop : m_model.GetHopList(owner)) {
+            if (!IsHopOperating(hop, owner)) continue;
+            auto test = std::make_unique<CVamoHDLCTestCase>(&m_model, hop, owner);
+            test->SetSelected(!test->IsUnavailable());
+            tests.push_back(std::move(test));
+        }
+    }
+}
 
 void RegisterNodeFamilies() {
     for (const char* type : {"Vantor 19", "Vantor NUBO"})

@@ -337,3 +337,36 @@ TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A VAMO unit's hop: the bus is named after the module's slot and read with the module's commands.
+TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"},
+                         {"k:7,200,7,2", busStatus(1, 1, 0)},
+                         {"m:9,2,200,5,0", "3"},
+                         {"m:9,200,2,0", "4"}};
+    CVamoHardwareModel m;
+    m.SetWaypoint("wp");
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    vamo->SetSoftwareId("", "", "", kVamoSoftwareCode, "D1");
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    ou->SetSoftwareId("", "", "", swproduct::kE, "G0");
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", true, true, 5);
+    CVamoHDLCTestCase t(&m, 2, 5);
+    ASSERT_EQ(t.GetBuses().size(), 1u);
+    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(t.GetOwner(), 5);
+    ASSERT_TRUE(t.GetBuses()[0]->IndoorCounter());
+    EXPECT_EQ(t.GetBuses()[0]->IndoorCounter()->GetCommand(), "m:9,2,200,5,0");
+    EXPECT_NE(std::find(fake.node.sent.begin(), fake.node.sent.end(), "k:7,200,7,2"), fake.node.sent.end());
+    EXPECT_TRUE(CVamoHDLCTestCase(&m, 3, 5).IsUnavailable());
+}
+
+}  // namespace
