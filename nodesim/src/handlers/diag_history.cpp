@@ -59,6 +59,10 @@ bool fields(const std::string& text, const std::string& prefix, std::vector<unsi
 std::optional<Reply> faultHistory(SimNode&, SimNode::State& st, const Command& c) {
     const bool page = c.text.rfind("k:13,4,", 0) == 0, text = c.text.rfind("k:6,6,1,", 0) == 0;
     if (!page && !text && c.text != "k:13,1") return std::nullopt;
+    std::vector<unsigned long long> f;
+    // Other commands of the same prefixes (item writes) are not the history's.
+    if (page && (!fields(c.text, "k:13,4,", f) || f.size() != 3)) return std::nullopt;
+    if (text && (!fields(c.text, "k:6,6,1,", f) || f.size() != 3 || f[2] != 1)) return std::nullopt;
     if (c.unit != 0) {
         const Unit* u = st.unit(c.unit);
         if (!u || !u->present) return refuse('?');
@@ -68,9 +72,7 @@ std::optional<Reply> faultHistory(SimNode&, SimNode::State& st, const Command& c
         history.clear();
         return done();
     }
-    std::vector<unsigned long long> f;
     if (page) {
-        if (!fields(c.text, "k:13,4,", f) || f.size() != 3) return refuse('?');
         std::vector<Entry> newer;
         for (const Entry& e : parse(history))
             if (f[2] == 0 || e.time > f[2]) newer.push_back(e);
@@ -86,7 +88,6 @@ std::optional<Reply> faultHistory(SimNode&, SimNode::State& st, const Command& c
         if (records.empty()) return done();
         return answerFrame(records);
     }
-    if (!fields(c.text, "k:6,6,1,", f) || f.size() != 3 || f[2] != 1) return refuse('?');
     for (const Entry& e : parse(history)) {
         if (e.subBlock != static_cast<int>(f[0]) || e.code != static_cast<int>(f[1])) continue;
         const std::string t = e.text.empty() ? "Fault " + std::to_string(e.code) : e.text;

@@ -20,6 +20,13 @@ bool startsWith(const std::string& t, const char* p) {
     return t.rfind(p, 0) == 0;
 }
 
+// "k:7,<meter>,211": one number between, nothing else.
+bool ber(const std::string& t) {
+    if (!startsWith(t, "k:7,") || t.size() < 9 || t.compare(t.size() - 4, 4, ",211") != 0) return false;
+    const std::string meter = t.substr(4, t.size() - 8);
+    return !meter.empty() && meter.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c) {
@@ -31,7 +38,7 @@ std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c)
     const bool eye = startsWith(t, "m:9,200,1,") && t.compare(t.size() - 2, 2, ",6") == 0;
     const bool known = counter || memory || voltage || eye || t == "m:8,200,200,1,0" || startsWith(t, "m:7,200,200,24,") ||
                        startsWith(t, "m:11,50,200,") ||
-                       (startsWith(t, "k:7,") && t.size() > 8 && t.compare(t.size() - 4, 4, ",211") == 0);
+                       ber(t);
     if (!known) return std::nullopt;
     if (c.unit != 0) {
         const Unit* u = st.unit(c.unit);
@@ -87,7 +94,7 @@ std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c)
         const std::string sq = get(v, "sim:sq", "105,20");
         return answerText(sq.substr(sq.find(',') + 1));
     }
-    if (startsWith(t, "k:7,")) {
+    if (ber(t)) {
         Bytes payload(12, 0);
         const unsigned long word = std::strtoul(get(v, "sim:ber", "0").c_str(), nullptr, 10);
         for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<std::uint8_t>(word >> (8 * (3 - i)));
