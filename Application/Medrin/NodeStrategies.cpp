@@ -326,13 +326,39 @@ void CVamoTestFactoryStrategy::CreateContainers(std::vector<std::unique_ptr<CTes
                 containers.push_back(std::make_unique<CVamoTvPreAnalysis>(&m_model, ou));
 }
 
+std::unique_ptr<CTestCase> CVamoTestFactoryStrategy::CreateLoopbackTest(const std::string& ou, int owner) {
+    const int hop = m_model.GetHopNumber(ou);
+    const bool operating = IsHopOperating(hop, owner);
+    // Older module software has no loopback; nor has a module that is not in mode 1.
+    if (!IsVamoTestable(m_model.FindFe(owner)) || m_model.GetProtectionMode(hop, owner) != 1) return nullptr;
+    auto test = std::make_unique<CVamoTvTestCase>(&m_model, ou, owner);
+    const CFe* unit = m_model.FindFeBySlotName(ou);
+    if (!unit || !unit->IsPresent() || !unit->IsInstalled()) {
+        test->SetUnavailable(true);
+        test->SetDescription(Str(6033), true);
+        test->SetSelected(false);
+    } else if (m_model.GetConnectionMode() == 1) {
+        test->SetSelected(!operating);
+    } else if (operating) {
+        test->SetUnavailable(true);
+        test->SetDescription(Str(6032), true);
+        test->SetSelected(false);
+    } else {
+        test->SetSelected(true);
+    }
+    return test;
+}
+
 void CVamoTestFactoryStrategy::CreateTests(std::vector<std::unique_ptr<CTestCase>>& tests) {
     for (int owner : m_model.GetVamoList()) {
         for (int hop : m_model.GetHopList(owner)) {
-            if (!IsHopOperating(hop, owner)) continue;
-            auto test = std::make_unique<CVamoHDLCTestCase>(&m_model, hop, owner);
-            test->SetSelected(!test->IsUnavailable());
-            tests.push_back(std::move(test));
+            if (IsHopOperating(hop, owner)) {
+                auto test = std::make_unique<CVamoHDLCTestCase>(&m_model, hop, owner);
+                test->SetSelected(!test->IsUnavailable());
+                tests.push_back(std::move(test));
+            }
+            for (const std::string& ou : m_model.GetOuNames(hop, true, owner))
+                if (auto loop = CreateLoopbackTest(ou, owner)) tests.push_back(std::move(loop));
         }
     }
 }

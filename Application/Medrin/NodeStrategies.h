@@ -75,6 +75,7 @@ public:
     std::vector<int> GetHopOwners() override { return m_model.GetVamoList(); }
     std::string GetSlotName(const std::string& position) const override;
     CHardwareModel& Model() override { return m_model; }
+    std::unique_ptr<CTestCase> CreateLoopbackTest(const std::string& ou, int owner);
 
 protected:
     bool IsSecondFamily() const override { return true; }

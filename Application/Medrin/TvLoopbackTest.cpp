@@ -55,10 +55,43 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
     m_maxTestingTime = 6000;
     m_bfi = model->GetOuUnitNumber(ou);
     if (m_bfi == 0) throw CTaskException("Could not get BFI for " + ou);
+    Init(model, ou);
+}
+
+CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& ou, int moduleFe)
+    : CTestCase(model), m_protected(false), m_second(true), m_ouSlot(ou) {
+    std::string indoor;
+    m_bus = model->GetTvNumberForOUSlotName(ou, indoor, m_owningSlot);
+    // The module carries the bus, does the indoor side's work and sets the loop.
+    m_indoorFe = m_owningFe = m_ouFe = moduleFe;
+    m_owner = moduleFe;
+    m_hop = model->GetHopNumber(ou);
+    bool operating = true;
+    if (!model->IsHopOperating(m_hop, &operating, moduleFe)) operating = true;
+    m_attention = operating;
+    m_timeConfigurable = true;
+    m_minTestingTime = 60;
+    m_maxTestingTime = 6000;
+    Init(model, ou);
+}
+
+void CVantorTvTestCase::Init(CHardwareModel*, const std::string&) {
     SetTestingTime(60);
     char name[128];
     std::snprintf(name, sizeof name, "%s:TV%d: Tarvex cable loopback test (intrusive)", m_owningSlot.c_str(), m_bus);
     m_name = name;
+}
+
+// The branching bridge of the bus: by BFI (first family) or by module and bus (second).
+std::string CVantorTvTestCase::Bridge(const char* tail, int value) const {
+    const std::string head = m_second ? f("k:6,2,3,1,5,%ld,%ld", m_owningFe, m_bus) : f("k:6,2,3,1,5,%ld,%ld", 16, m_bfi);
+    return head + (std::string(tail) == "read" ? ",0" : ",1," + std::to_string(value));
+}
+
+// The PRBSF generator (1) and detector (2) onto the bus.
+std::string CVantorTvTestCase::Sweep(int which) const {
+    return m_second ? f("m:5,5,10,200,%ld,89,%ld", which, m_bus)
+                    : f("m:5,5,10,200,%ld,89,%ld,%ld", which, m_owningFe, m_bus);
 }
 
 void CVantorTvTestCase::SetTestingTime(int seconds) {
@@ -105,7 +138,7 @@ void CVantorTvTestCase::Prepare(const ProgressSink* sink) {
 void CVantorTvTestCase::ReadConfiguration(const ProgressSink* sink) {
     m_step = m_name + ":\nReading network element configuration ...";
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_step);
-    m_savedBridge = Number(sink, 0, f("k:6,2,3,1,5,%ld,%ld,0", 16, m_bfi));
+    m_savedBridge = Number(sink, 0, Bridge("read", 0));
     m_savedTimeout = Number(sink, 0, "m:6,1,2,1,0");
     m_savedGating = Number(sink, m_indoorFe, f("m:6,200,7,%ld,211,1,0", 10));
 }
@@ -115,7 +148,7 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
     m_step = m_name + ":\nSetting up ...";
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_step);
     try {
-        Text(sink, 0, "m:5,1");
+        Text(sink, m_second ? m_owningFe : 0, "m:5,1");
         Text(sink, m_indoorFe, "m:9,5,10,200,9");
         if (m_savedGating != 5)
             Text(sink, m_indoorFe, f("m:6,200,7,%ld,211,1,1,%ld", 10, 5));
@@ -130,9 +163,9 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
     }
     try {
         m_loopSet = false;
-        Number(sink, 0, f("k:6,2,3,1,5,%ld,%ld,1,%ld", 16, m_bfi, 2));
-        Text(sink, m_indoorFe, f("m:5,5,10,200,1,89,%ld,%ld", m_owningFe, m_bus));
-        Text(sink, m_indoorFe, f("m:5,5,10,200,2,89,%ld,%ld", m_owningFe, m_bus));
+        Number(sink, 0, Bridge("write", 2));
+        Text(sink, m_indoorFe, Sweep(1));
+        Text(sink, m_indoorFe, Sweep(2));
         if (m_protected) Text(sink, 0, f("k:5,5,72,200,1,%ld", m_ouSlot == "OU1A" ? 2 : 3));
     } catch (const CTaskException& e) {
         throw CTaskException(Fill(kGroupNode, why(e)));
@@ -145,6 +178,7 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
     }
     try {
         Text(sink, m_indoorFe, "m:9,5,10,200,1");
+        if (m_second) m_model->SendCommandAsString(m_owningFe, 0, "m:8,2,10,300,1,121", 1, 2000);
     } catch (const CTaskException& e) {
         throw CTaskException(Fill(kGroupNode, why(e)));
     }
@@ -252,7 +286,7 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
                     m_loopSet = false;
                 });
     attempt("Unable to restore Fenk branching bridge setting. %s.\n",
-            [&] { Number(sink, 0, f("k:6,2,3,1,5,%ld,%ld,1,%ld", 16, m_bfi, m_savedBridge)); });
+            [&] { Number(sink, 0, Bridge("write", m_savedBridge)); });
     attempt("Unable to reset the network element to normal state. %s.\n",
             [&] { Text(sink, m_indoorFe, "m:8,2,10,300,1,121"); });
     if (m_savedGating != 5)
@@ -261,7 +295,8 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
     if (m_savedTimeout != m_testTimeout && m_savedTimeout != -1)
         attempt("Unable to restore the control timeout. %s.\n",
                 [&] { Text(sink, 0, f("m:6,1,2,1,1,%ld", m_savedTimeout)); });
-    attempt("Unable to reset the network element to normal state. %s.\n", [&] { Text(sink, 0, "m:5,1"); });
+    attempt("Unable to reset the network element to normal state. %s.\n",
+            [&] { Text(sink, m_second ? m_owningFe : 0, "m:5,1"); });
     ReportProgress(sink, m_progressTotal, m_progressTotal, "");
     if (!failures.empty()) throw CTaskException(failures);
 }

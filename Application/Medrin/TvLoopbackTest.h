@@ -14,6 +14,8 @@ class CVantorTvTestCase : public CTestCase {
 public:
     // CTaskException "Could not get BFI for <OU>" when the slot has no BFI in the current mode.
     CVantorTvTestCase(CHardwareModel* model, const std::string& ouSlotName, bool protectedHop);
+    // The second family: the VAMO module does the indoor side's work and the loop.
+    CVantorTvTestCase(CHardwareModel* model, const std::string& ouSlotName, int moduleFe);
     void SetTestingTime(int seconds) override;
     // The test interrupts traffic on its hop.
     bool IsIntrusive() const { return true; }
@@ -33,7 +35,12 @@ private:
     int Number(const ProgressSink* sink, int unit, const std::string& command);
     void Tick(const ProgressSink* sink);
 
+    void Init(CHardwareModel* model, const std::string& ou);
+    std::string Bridge(const char* tail, int value) const;
+    std::string Sweep(int which) const;
+
     bool m_protected;
+    bool m_second = false;
     int m_indoorFe = -1, m_ouFe = -1, m_owningFe = -1;
     std::string m_ouSlot;
     int m_bus = 0;
@@ -45,6 +52,12 @@ private:
     int m_readings = 0;
     int m_testTimeout = 0;
     std::int64_t m_startMs = 0;
+};
+
+class CVamoTvTestCase : public CVantorTvTestCase {
+public:
+    CVamoTvTestCase(CHardwareModel* model, const std::string& ou, int moduleFe)
+        : CVantorTvTestCase(model, ou, moduleFe) {}
 };
 
 // The names of the intrusive tests among these that would interrupt an operating hop.

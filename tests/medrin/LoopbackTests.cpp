@@ -188,3 +188,69 @@ TEST_F(LoopbackOffer, ModeZeroHasNoLoopbackAndTheOverrideOffersItOnAnOperatingHo
 }
 
 }  // namespace
+
+namespace {
+
+// The second family: the module carries the bus and does the indoor side's work.
+TEST(VamoLoopback, TheModuleRunsTheLoopWithItsOwnBridgeAndCommands) {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}};
+    for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,5,10,200,1,89,2", "m:5,5,10,200,2,89,2",
+                           "m:5,2,1,3", "m:5,2,1,1", "m:8,2,10,300,1,121", "m:6,1,2,1,1,180", "m:6,1,2,1,1,600"})
+        fake.node.answers[ok] = "OK";
+    fake.node.answers["k:6,2,3,1,5,5,2,0"] = "1";
+    fake.node.answers["k:6,2,3,1,5,5,2,1,2"] = "2";
+    fake.node.answers["k:6,2,3,1,5,5,2,1,1"] = "1";
+    fake.node.answers["m:6,1,2,1,0"] = "600";
+    fake.node.answers["m:6,200,7,10,211,1,0"] = "5";
+    fake.node.answers["k:7,10,211"] = berFrame(0);
+    CVamoHardwareModel m;
+    m.SetWaypoint("wp");
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    vamo->SetSoftwareId("", "", "", kVamoSoftwareCode, "D1");
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+    CVamoTvTestCase t(&m, "SLOT1-VAMO:OU2", 5);
+    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex cable loopback test (intrusive)");
+    EXPECT_EQ(t.GetOwner(), 5);
+    EXPECT_EQ(t.GetProgressTotal(), 31);
+    EXPECT_FALSE(t.HasAttention());
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusPassed) << t.GetResult();
+    EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "m:8,2,10,300,1,121"), 2);
+    EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:6,2,3,1,5,5,2,1,1"), 1);  // restored
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
+    ScopedFakeNode fake;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}};
+    CVamoTestFactoryStrategy s("wp");
+    CHardwareModel& m = s.Model();
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+    EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);  // no identity yet
+    m.FindFe(5)->SetSoftwareId("", "", "", kVamoSoftwareCode, "C9");
+    EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
+    m.FindFe(5)->SetSoftwareId("", "", "", kVamoSoftwareCode, "D0");
+    auto t = s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsSelected());
+    m.SetProtectionMode(2, 0, 5);
+    EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
+}
+
+}  // namespace
