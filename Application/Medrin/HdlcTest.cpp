@@ -119,7 +119,7 @@ void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
             return;
         }
         char text[64];
-        std::snprintf(text, sizeof text, "Refresh after %ld seconds", ms / 1000);
+        std::snprintf(text, sizeof text, Str(6092).c_str(), static_cast<unsigned>(ms / 1000));
         Step(sink, text);
         base::sleepMs(1000);
         ms -= 1000;

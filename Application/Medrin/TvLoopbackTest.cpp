@@ -159,7 +159,7 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
         else
             Tick(sink);
     } catch (const CTaskException& e) {
-        throw CTaskException(Fill(kGroupNode, why(e)));
+        throw CTaskException::Markup(Fill(kGroupNode, why(e)));
     }
     try {
         m_loopSet = false;
@@ -168,19 +168,19 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
         Text(sink, m_indoorFe, Sweep(2));
         if (m_protected) Text(sink, 0, f("k:5,5,72,200,1,%ld", m_ouSlot == "OU1A" ? 2 : 3));
     } catch (const CTaskException& e) {
-        throw CTaskException(Fill(kGroupNode, why(e)));
+        throw CTaskException::Markup(Fill(kGroupNode, why(e)));
     }
     try {
         Text(sink, m_ouFe, "m:5,2,1,3", 4);
         m_loopSet = true;
     } catch (const CTaskException& e) {
-        throw CTaskException(Fill(kGroupLoop, why(e)));
+        throw CTaskException::Markup(Fill(kGroupLoop, why(e)));
     }
     try {
         Text(sink, m_indoorFe, "m:9,5,10,200,1");
         if (m_second) m_model->SendCommandAsString(m_owningFe, 0, "m:8,2,10,300,1,121", 1, 2000);
     } catch (const CTaskException& e) {
-        throw CTaskException(Fill(kGroupNode, why(e)));
+        throw CTaskException::Markup(Fill(kGroupNode, why(e)));
     }
 }
 
@@ -241,7 +241,7 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
                "cable is constructed correctly and that there is no water leaking into the cable or connectors.";
     } else if (good == 0) {
         m_status = kStatusNotSet;
-        throw CTaskException(Fill("<strong>Unable to perform Tarvex cable test:</strong> The bit error rate could not "
+        throw CTaskException::Markup(Fill("<strong>Unable to perform Tarvex cable test:</strong> The bit error rate could not "
                                   "be read. Last recorded error was:%s.",
                                   Escape(lastError)));
     } else if (bad == 0) {
@@ -298,7 +298,7 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
     attempt("Unable to reset the network element to normal state. %s.\n",
             [&] { Text(sink, m_second ? m_owningFe : 0, "m:5,1"); });
     ReportProgress(sink, m_progressTotal, m_progressTotal, "");
-    if (!failures.empty()) throw CTaskException(failures);
+    if (!failures.empty()) throw CTaskException::Markup(failures);
 }
 
 std::vector<std::string> IntrusiveOnOperatingHops(const std::vector<CTestCase*>& tests) {

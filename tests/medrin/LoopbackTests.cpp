@@ -83,7 +83,8 @@ TEST_F(Loopback, AllReadingsFailingIsUnableToPerform) {
     CVantorSingleTvTestCase t(&model, "OU1A");
     t.Execute(nullptr);
     EXPECT_EQ(t.GetStatus(), kStatusProblems);
-    EXPECT_NE(t.GetResult().find("Unable to perform Tarvex cable test"), std::string::npos) << t.GetResult();
+    EXPECT_NE(t.GetResult().find("<strong>Unable to perform Tarvex cable test:</strong>"), std::string::npos)
+        << t.GetResult();
     EXPECT_NE(t.GetResult().find("Wrong data lenght received."), std::string::npos);
 }
 
@@ -124,6 +125,19 @@ TEST_F(Loopback, ALoopThatCannotBeSetIsNotResetAndCancelGivesFour) {
                       }};
     c.Execute(&stop);
     EXPECT_EQ(c.GetStatus(), kStatusCancelled);
+}
+
+TEST_F(Loopback, CleanUpFailuresAreReportedTogetherWithTheirMarkup) {
+    fake.node.failing = {"m:5,2,1,1", "m:8,2,10,300,1,121"};
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusPassed);
+    const std::string r = t.GetResult();
+    const auto loop = r.find("Unable to reset the outdoor unit loop to normal state.");
+    const auto node = r.find("Unable to reset the network element to normal state.");
+    ASSERT_NE(loop, std::string::npos) << r;
+    EXPECT_LT(loop, node);
+    EXPECT_NE(r.find("<p />Loop will automatically turn off"), std::string::npos) << r;
 }
 
 TEST_F(Loopback, NoBfiMeansNoTest) {
