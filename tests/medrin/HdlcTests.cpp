@@ -370,3 +370,41 @@ TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alarms raised during the run that match the filters end it at the next full check, with their texts.
+TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
+    RegisterNodeFamilies();
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    CTestSession session;
+    std::string type;
+    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
+    session.CreateTestList(nullptr);
+    CTestCase* hdlc = nullptr;
+    for (CTestCase* t : session.GetTests(1, 0))
+        if (dynamic_cast<CVantorHDLCTestCase*>(t)) hdlc = t;
+    ASSERT_NE(hdlc, nullptr);
+    struct Ctx {
+        testsupport::SimLink* link;
+        int seen = 0;
+    } ctx{&link};
+    // The first "Checking cable" is the set-up's; the alarms come during the run.
+    ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
+                          auto* x = static_cast<Ctx*>(c);
+                          if (std::string(text).find("Checking cable") == std::string::npos || ++x->seen != 2) return;
+                          x->link->node().setValue("sim:faults", "104,1,139,5000,Hop down\n7,1,9,5001,Other\n", 0);
+                          x->link->node().setValue("sim:faults", "1,1,45,5002,Cable alarm\n", 3);
+                      }};
+    hdlc->Execute(&sink);
+    EXPECT_EQ(hdlc->GetStatus(), kStatusFailed) << hdlc->GetResult();
+    EXPECT_NE(hdlc->GetResult().find("Based on alarm(s) \"Hop down\", \"Cable alarm\" there are"),
+              std::string::npos)
+        << hdlc->GetResult();
+    for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+        RegisterNodeStrategy(t, nullptr);
+}
+
+}  // namespace
