@@ -167,3 +167,38 @@ TEST_F(PreAnalysis, ASecondFamilyModuleBelowVersionDIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A module at version D or later is analysed with its own commands; its bus voltage is a text read.
+TEST(VamoPreAnalysis, AModuleAtVersionDIsAnalysedWithItsOwnCommands) {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"},
+                         {"k:7,200,7,2", statusFrame(1, 1)},
+                         {"m:6,5,2,6,0", "Yes"},
+                         {"k:9,2,200,1,9", "V: 51900"},
+                         {"m:9,2,200,1,6", "OK"}};
+    CVamoHardwareModel m;
+    m.SetWaypoint("wp");
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    vamo->SetSoftwareId("", "", "", kVamoSoftwareCode, "D2");
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    m.AddFe(std::move(ou));
+    CVamoTvPreAnalysis a(&m, "SLOT1-VAMO:OU2");
+    a.Execute(nullptr);
+    EXPECT_EQ(a.GetName(), "SLOT1:TV2: Low Tarvex power supply voltage.");
+    EXPECT_NE(a.GetResult().find("Voltage 51.9V"), std::string::npos) << a.GetResult();
+    // No supply reading in this family; a failed bus reading is passed over.
+    EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:7,11,400"), 0);
+    fake.node.failing = {"k:9,2,200,1,9"};
+    CVamoTvPreAnalysis b(&m, "SLOT1-VAMO:OU2");
+    b.Execute(nullptr);
+    EXPECT_EQ(b.GetStatus(), kStatusPassed) << b.GetResult();
+    EXPECT_EQ(b.GetName(), "SLOT1:TV2");
+}
+
+}  // namespace
