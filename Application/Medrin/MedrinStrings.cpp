@@ -14,6 +14,7 @@ const base::StringTable& table() {
         {6005, "HW product version: "},
         {6006, "Serial number: "},
         {6008, "Aborting..."},
+        {6009, "Reading identifications"},
         {6010, "%s"},
         {6011, "<strong>Test clean up failed:</strong> The network element was not restored to the original "
                "configuration:\n%s"},
@@ -29,6 +30,34 @@ const base::StringTable& table() {
                "Check the connection and try again."},
         {6045, "No supported tests available for current configuration or equipment type."},
         {6046, "No test cases have been selected.\nSelect at least one test from the list."},
+        {6048, "%s: Reading SW code"},
+        {6049, "%s: Reading SW version"},
+        {6050, "%s: Reading HW code"},
+        {6051, "%s: Reading HW version"},
+        {6052, "%s: Reading serial number"},
+        {6053, "Unit is missing."},
+        {6032, "Test cannot be performed remotely when the radio hop is operating."},
+        {6033, "Unit was installed but is currently missing.\nTest cannot be performed."},
+        {6085, "HW/SW configuration"},
+        {6086, "Unit identifications and product details."},
+        {6019, "%s:\nCleaning up ..."},
+        {6022, "Checking cable for errors..."},
+        {6092, "Refresh after %u seconds"},
+        {6106, "Reading alarms"},
+        {6124, "Tests the Tarvex cable monitoring error counters for %d minute(s) to detect a faulty cable."},
+        {6125, "Errors detected in the Tarvex %s cable. The Tarvex cable or connector is faulty.<p />Workaround:<p />"
+               "Check that the cable is constructed correctly and that there is no water leaking into the cable or "
+               "connectors."},
+        {6126, "There were no faults detected in the cable.<p />This means that for the duration of the test there "
+               "were no bit errors detected. It is possible that there are still faults with the cable that may not "
+               "be apparent in the current conditions.<p />Workaround:<p />a) If problems are random in nature, try "
+               "extending the testing time.<p />b) Use Tarvex loopback test (intrusive) for better fault detection "
+               "accuracy."},
+        {6127, "Unable to read error counters. Based on alarm(s) %s there are faults in the Tarvex cable.<p />"
+               "Workaround:<p />Check that the Tarvex cable is constructed correctly and there is no water leaking "
+               "into the cable or connectors."},
+        {6128, "Signal quality measurement in the Tarvex %s cable indicates faulty cable.<p />Workaround:<p />Use "
+               "Tarvex loopback test (intrusive)"},
         {6107, "Reading site name"},
         {6108, "Reading node type"},
         {6109, "Reading site location"},
@@ -42,7 +71,20 @@ const base::StringTable& table() {
         {6117, "Reading group name"},
         {6118, "Reading equipment name"},
         {6119, "<strong>Test case preparation failed:</strong> %s"},
+        {1018, "k:6,2,1,1"},
+        {1019, "m:4,20,4"},
+        {1020, "m:4,20,5"},
+        {1021, "m:4,20,1"},
+        {1022, "m:4,20,2"},
+        {1023, "m:4,20,3"},
         {1024, "m:4,1"},
+        {1032, "k:11,4"},
+        {1033, "k:6,5,72,200,2,99"},
+        {1040, "k:7,200,1,%d"},
+        {1041, "k:5,200,3,0"},
+        {1042, "k:6,5,1,100,2,1,0"},
+        {1044, "k:10,4,2,0"},
+        {1069, "k:7,200,7,%d"},
         {1034, "m:4,8,0"},
         {1056, "m:4,6,0"},
         {1057, "m:4,7,0"},

@@ -55,7 +55,8 @@ public:
         }
         if (r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError ||
             r == ovra::kNodeBusy)
-            throw CTaskException("Command " + command + " was refused by the network element.");
+            throw CTaskException("Command " + command + " was refused by the network element.",
+                                 r == ovra::kIllegalCommand ? CTaskException::kRefusedIllegal : 0);
         std::string out(reinterpret_cast<const char*>(answer.data()),
                         static_cast<std::size_t>(length < 0 ? 0 : length));
         while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();

@@ -7,8 +7,24 @@ namespace medrin {
 
 class CTaskException : public std::runtime_error {
 public:
-    explicit CTaskException(const std::string& text) : std::runtime_error(text) {}
+    // status: the node's refusal, kRefusedIllegal when it answered '?'; 0 for any other failure.
+    explicit CTaskException(const std::string& text, int status = 0) : std::runtime_error(text), m_status(status) {}
     std::string GetErrorMessage() const { return what(); }
+    int GetStatus() const { return m_status; }
+    static constexpr int kRefusedIllegal = -14;
+    // A text of the wizard's own that carries its report markup (node texts in it already escaped).
+    static CTaskException Markup(const std::string& text) {
+        CTaskException e(text);
+        e.m_markup = true;
+        return e;
+    }
+    bool IsMarkup() const { return m_markup; }
+    // The text as it goes into the report.
+    std::string ReportText() const;
+
+private:
+    int m_status;
+    bool m_markup = false;
 };
 
 }  // namespace medrin

@@ -6,6 +6,10 @@
 
 namespace medrin {
 
+std::string CTaskException::ReportText() const {
+    return m_markup ? std::string(what()) : Escape(what());
+}
+
 CTestCase::CTestCase(CHardwareModel* model) : m_model(model) {}
 
 void CTestCase::SetDescription(const std::string& description, bool descriptionFlag) {
@@ -85,10 +89,10 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
             ReadConfiguration(sink);
             configured = true;
         } catch (const CTaskException& e) {
-            fail(Fill(Str(6119), Escape(e.what())));
+            fail(Fill(Str(6119), e.ReportText()));
         }
     } catch (const CTaskException& e) {
-        fail(Fill(Str(6119), Escape(e.what())));
+        fail(Fill(Str(6119), e.ReportText()));
     }
     if (configured) {
         bool setUp = false;
@@ -96,21 +100,21 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
             SetUp(sink);
             setUp = true;
         } catch (const CTaskException& e) {
-            fail("\n" + Fill(Str(6012), Escape(e.what())));
+            fail("\n" + Fill(Str(6012), e.ReportText()));
         }
         if (setUp) {
             try {
                 body = Run(sink);
             } catch (const CTaskException& e) {
                 body.clear();
-                fail("\n" + Fill(Str(6010), Escape(e.what())));
+                fail("\n" + Fill(Str(6010), e.ReportText()));
             }
         }
         try {
             CleanUp(sink);
         } catch (const CTaskException& e) {
             m_error = true;
-            m_errorMessages += "\n" + Fill(Str(6011), Escape(e.what()));
+            m_errorMessages += "\n" + Fill(Str(6011), e.ReportText());
         }
     }
     if (m_error) body += FormatMessage(m_errorMessages);

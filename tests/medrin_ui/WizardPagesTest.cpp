@@ -16,10 +16,12 @@
 #include <sstream>
 
 #include "SiteInfo.h"
+#include "TvLoopbackTest.h"
 #include "medrin/MedrinFakes.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "ui/MedrinWizard.h"
+#include "ui/ReportPrint.h"
 
 using namespace medrin;
 using namespace medrintest;
@@ -160,6 +162,8 @@ TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheRepor
     EXPECT_NE(first.find("Equipment name: North <1> & \"A\""), std::string::npos) << first;
     EXPECT_NE(first.find("Bus analysis OU1A"), std::string::npos);
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+    ASSERT_NE(sheet.Report().control<QPushButton>(3014), nullptr);
+    EXPECT_EQ(sheet.Report().control<QPushButton>(3014)->text(), "Print...");
     sheet.pressButton(fw::IdWizBack);
     QApplication::processEvents();
     EXPECT_EQ(sheet.activePage(), &sheet.PreReport());
@@ -422,6 +426,54 @@ TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndEndsWithAFullBar) {
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
     EXPECT_FALSE(page.isItemEnabled(3008));
     EXPECT_TRUE(page.isItemEnabled(3010));
+}
+
+}  // namespace
+
+namespace {
+
+// The report prints page after page; a long report takes more than one page.
+TEST(ReportPrint, ALongReportPrintsOnSeveralPagesAndAShortOneOnOne) {
+    const std::string dir = ::testing::TempDir();
+    std::string longText;
+    for (int i = 0; i < 300; ++i) longText += "HDLC test: line " + std::to_string(i) + "\n";
+    medrin::CReportPrintout longOne(longText);
+    EXPECT_GE(fw::printToPdf(longOne, dir + "/report-long.pdf"), 2);
+    medrin::CReportPrintout shortOne("General information\nNode type: Vantor 19\n");
+    EXPECT_EQ(fw::printToPdf(shortOne, dir + "/report-short.pdf"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An intrusive test on a hop that may carry traffic runs only after the user says yes.
+TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
+    model->SetProtectionMode(1, 0, 0);
+    for (auto [fe, type, slot] : {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
+        auto u = std::make_unique<CFe>(fe, type, slot);
+        u->SetPresent(true);
+        model->AddFe(std::move(u));
+    }
+    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");  // hop unknown: may operate
+        loop->SetSelected(true);
+        list.push_back(std::move(loop));
+    };
+    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    ui.answerMessage(fw::IdNo);
+    fake.node.sent.clear();
+    sheet.Progress().OnStart();
+    EXPECT_FALSE(sheet.Progress().IsRunning());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("IUA:TV1: Tarvex cable loopback test (intrusive)"), std::string::npos);
+    EXPECT_TRUE(fake.node.sent.empty());
 }
 
 }  // namespace

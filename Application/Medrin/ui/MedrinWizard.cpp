@@ -1,5 +1,8 @@
 #include "MedrinWizard.h"
 
+#include "ReportPrint.h"
+#include "TvLoopbackTest.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -455,6 +458,16 @@ void CWizardProgress::ShowProgress(int position, int total, const std::string& t
 void CWizardProgress::OnStart() {
     if (m_run.IsRunning()) return;
     UpdateList();
+    // An intrusive test on a hop that carries traffic runs only when the user says so.
+    const std::vector<std::string> intrusive = IntrusiveOnOperatingHops(m_tests);
+    if (!intrusive.empty()) {
+        std::string names;
+        for (const std::string& n : intrusive) names += "\n" + n;
+        if (fw::interaction().message("These tests interrupt the traffic of an operating radio hop:" + names +
+                                          "\n\nDo you want to run them?",
+                                      fw::kYesNo | fw::kIconQuestion | fw::kDefButton2, 0, this) != fw::IdYes)
+            return;
+    }
     m_wizard.Core().FilterReportEntries(true, true);
     CTestRun::View view;
     view.row = [this](int row, const std::string& text) {
@@ -505,12 +518,21 @@ CWizardReport::CWizardReport(CWizardSheet& sheet) : CWizardPage(sheet, 6010) {
     addControl(3011, edit);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
+    auto* print = new QPushButton("Print...", m_body);
+    row->addWidget(print);
+    addControl(3014, print);
     auto* save = new QPushButton("Save As...", m_body);
     save->setDefault(true);
     row->addWidget(save);
     col->addLayout(row);
     addControl(3013, save);
+    QObject::connect(print, &QPushButton::clicked, m_body, [this] { OnPrint(); });
     QObject::connect(save, &QPushButton::clicked, m_body, [this] { OnSaveAs(); });
+}
+
+void CWizardReport::OnPrint() {
+    CReportPrintout printout(m_wizard.Core().ReportText());
+    fw::printWithDialog(printout, this);
 }
 
 bool CWizardReport::onSetActive() {

@@ -109,6 +109,7 @@ public:
     explicit CWizardReport(CWizardSheet& sheet);
     bool onSetActive() override;
     void OnSaveAs();
+    void OnPrint();
 };
 
 class CWizardSheet : public fw::PropertySheet {

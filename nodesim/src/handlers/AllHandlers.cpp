@@ -2,6 +2,7 @@
 #include "nodesim/src/handlers/alarm_config_handlers.h"
 #include "nodesim/src/handlers/alarm_handlers.h"
 #include "nodesim/src/handlers/cco_handlers.h"
+#include "nodesim/src/handlers/diag_handlers.h"
 #include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/far2_handlers.h"
 #include "nodesim/src/handlers/far_handlers.h"
@@ -29,6 +30,10 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:4,1", handlers::nodeType},
         {"k:4,1", handlers::nodeType},
         {"k:4,20,", handlers::unitVersion},
+        {"", handlers::diagnosticReads},
+        {"k:", handlers::faultHistory},
+        {"", handlers::tarvexReads},
+        {"", handlers::loopbackCommands},
         {"k:6,2,1,1", handlers::equipmentStructure},
         {"m:6,2,2,", handlers::unitInstall},
         {"", handlers::unitServices},

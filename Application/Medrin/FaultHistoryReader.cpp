@@ -1,0 +1,165 @@
+#include "FaultHistoryReader.h"
+
+#include "NodeClient.h"
+#include "TaskException.h"
+
+namespace medrin {
+
+namespace {
+
+std::uint8_t at(const std::string& s, std::size_t i) {
+    return static_cast<std::uint8_t>(s[i]);
+}
+
+}  // namespace
+
+int CFaultHistoryReader::ParseRawAnswer(const std::string& answer, std::string& payload) {
+    payload.clear();
+    if (answer.empty()) return 0;
+    if (answer.size() >= 4 && at(answer, 0) < 9 && answer[1] >= '0' && answer[1] <= '7') {
+        // The header's length says how much follows; an answer shorter than it is cut, not data.
+        const std::size_t length = (static_cast<std::size_t>(at(answer, 2)) << 8) | at(answer, 3);
+        if (length > answer.size() - 4) return kFailure;
+        payload = answer.substr(4, length);
+        return 0;
+    }
+    switch (answer[0]) {
+        case '\r': return 0;
+        case '!': return -2;
+        case '#': return -3;
+        case '?': return -1;
+        default: return kFailure;
+    }
+}
+
+const CFaultHistoryReader::Unit* CFaultHistoryReader::unit(int feNumber) const {
+    for (const Unit& u : m_units)
+        if (u.feNumber == feNumber) return &u;
+    return nullptr;
+}
+
+int CFaultHistoryReader::ReadUnits() {
+    m_newest = 0;
+    m_units.clear();
+    m_units.push_back({0, true});
+    if (!m_client) return kFailure;
+    std::string payload;
+    // The client ends every command itself: no terminator here.
+    const int status = ParseRawAnswer(m_client->SendCommand(0, m_hop, "k:6,2,1,1"), payload);
+    if (status != 0) return status;
+    for (std::size_t i = 0; i + 25 <= payload.size(); i += 25)
+        m_units.push_back({at(payload, i + 8), (at(payload, i + 9) & 0x02) != 0});
+    return 0;
+}
+
+int CFaultHistoryReader::ReadHistoryPage(int feNumber, std::string& payload, int offset, int count,
+                                         std::uint64_t time) {
+    payload.clear();
+    if (!unit(feNumber) || !m_client) return kFailure;
+    const std::string command = "k:13,4," + std::to_string(offset) + "," + std::to_string(count) + "," +
+                                std::to_string(time);
+    std::string answer;
+    try {
+        answer = m_client->SendCommand(feNumber, m_hop, command);
+    } catch (const CTaskException&) {
+        return kFailure;
+    }
+    return ParseRawAnswer(answer, payload);
+}
+
+int CFaultHistoryReader::CollectHistory(int mode) {
+    m_records.clear();
+    std::uint64_t newest = m_newest;
+    bool anyPage = false;
+    for (const Unit& u : m_units) {
+        if (!u.present) continue;
+        std::uint64_t t = mode == 1 ? m_newest : newest;
+        int offset = 0;
+        for (;;) {
+            std::string payload;
+            if (ReadHistoryPage(u.feNumber, payload, offset, kPageEntries, t) < 0) break;
+            if (payload.size() < kEntrySize) break;
+            anyPage = true;
+            const std::size_t first = m_records.size();
+            for (std::size_t i = 0; i + kEntrySize <= payload.size(); i += kEntrySize) {
+                FaultRecord r;
+                r.feNumber = u.feNumber;
+                r.subBlock = at(payload, i);
+                r.state = at(payload, i + 1);
+                r.faultCode = (static_cast<unsigned>(at(payload, i + 2)) << 8) | at(payload, i + 3);
+                for (std::size_t b = 0; b < 8; ++b) r.timeStamp = (r.timeStamp << 8) | at(payload, i + 4 + b);
+                if (r.timeStamp > newest) newest = r.timeStamp;
+                m_records.push_back(r);
+            }
+            if (t == 0) {
+                offset += kPageEntries;
+                if (payload.size() >= kEntrySize * kPageEntries) continue;
+                break;
+            }
+            const FaultRecord& firstOfPage = m_records[first];
+            const FaultRecord& last = m_records.back();
+            if (last.subBlock == 101 && last.faultCode == 162) break;
+            if (firstOfPage.timeStamp > last.timeStamp) break;
+            t = last.timeStamp + 1;
+        }
+    }
+    if (anyPage) ResolveTexts();
+    m_newest = newest;
+    return 0;
+}
+
+int CFaultHistoryReader::ReadFaultCodeText(int feNumber, int subBlock, unsigned faultCode, std::string& text) {
+    if (!m_client) return kFailure;
+    std::string payload;
+    const int status = ParseRawAnswer(
+        m_client->SendCommand(feNumber, m_hop,
+                              "k:6,6,1," + std::to_string(subBlock) + "," + std::to_string(faultCode) + ",1"),
+        payload);
+    if (status < 0) {
+        text = "Error getting FC literal";
+        return status;
+    }
+    while (!payload.empty() && (payload.back() == '\r' || payload.back() == '\n')) payload.pop_back();
+    text = payload;
+    return status;
+}
+
+void CFaultHistoryReader::ResolveText(FaultRecord& record) {
+    for (const TextEntry& e : m_texts) {
+        if (e.feNumber == record.feNumber && e.subBlock == record.subBlock && e.faultCode == record.faultCode) {
+            record.text = e.text;
+            return;
+        }
+    }
+    if (ReadFaultCodeText(record.feNumber, record.subBlock, record.faultCode, record.text) < 0)
+        throw CTaskException("Unable to get fault code text.");
+    m_texts.push_back({record.feNumber, record.subBlock, record.faultCode, record.text});
+}
+
+void CFaultHistoryReader::ResolveTexts() {
+    for (FaultRecord& r : m_records) {
+        try {
+            ResolveText(r);
+        } catch (const CTaskException&) {
+            r.text = "Could not read alarm text";
+        }
+    }
+}
+
+int CFaultHistoryReader::ResetHistory(int feNumber) {
+    const Unit* u = unit(feNumber);
+    if (u && !u->present) return 0;
+    if (!m_client) return kFailure;
+    std::string answer;
+    try {
+        answer = m_client->SendCommand(feNumber, m_hop, "k:13,1");
+    } catch (const CTaskException&) {
+        return kFailure;
+    }
+    if (answer.empty()) return 0;
+    std::string payload;
+    const int status = ParseRawAnswer(answer, payload);
+    return status == 0 && !payload.empty() ? kFailure : status;
+}
+
+}  // namespace medrin

@@ -1,0 +1,223 @@
+#include "HdlcTest.h"
+
+#include <cstdio>
+
+#include "HardwareModel.h"
+#include "MedrinStrings.h"
+#include "Monitoring.h"
+#include "TaskException.h"
+#include "base/Clock.h"
+
+namespace medrin {
+
+CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop) : CVantorHDLCTestCase(model, hop, 0, false) {}
+
+CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int owner, bool secondFamily)
+    : CTestCase(model), m_second(secondFamily) {
+    m_hop = hop;
+    m_owner = owner;
+    m_testingTime = 300;
+    m_minTestingTime = 300;
+    m_maxTestingTime = 86400;
+    m_timeConfigurable = true;
+    m_progressTotal = 60;
+    m_filters.push_back({0, 104, 139});
+    for (const std::string& ou : model->GetOuNames(hop, true, owner)) {
+        auto bus = std::make_unique<CTarvex>(ou, 0, model, secondFamily);
+        m_filters.push_back({bus->GetOuFe(), 1, 45});
+        m_filters.push_back({bus->GetOwningFe(), bus->GetBus(), 0});
+        if (bus->IsSupported()) m_buses.push_back(std::move(bus));
+    }
+    UpdateName(m_testingTime);
+}
+
+void CVantorHDLCTestCase::Monitoring(int fe, int hop, bool on) {
+    SetMonitoring(*m_model, fe, hop, on, m_second ? 0 : 2000);
+}
+
+void CVantorHDLCTestCase::UpdateName(int seconds) {
+    std::string label;
+    const CFe* vamo = m_second ? m_model->FindFe(m_owner) : nullptr;
+    const std::string vamoSlot = vamo ? vamo->GetSlotName() : std::string();
+    if (m_second) {
+        if (m_buses.size() == 1)
+            label = m_buses[0]->GetName();
+        else if (m_buses.size() == 2)
+            label = vamoSlot + ":TV1&2";
+        else
+            label = vamoSlot;
+        m_unavailable = m_buses.size() != 1 && m_buses.size() != 2;
+    } else if (m_buses.size() == 1) {
+        label = m_buses[0]->GetName();
+        m_unavailable = false;
+    } else if (m_buses.size() == 2) {
+        label = m_model->GetProtectionMode(0, 0) == 2 ? "IUA:TV1&2" : "IUA&IUB:TV1";
+        m_unavailable = false;
+    } else {
+        label = "NA";
+        m_unavailable = true;
+    }
+    m_name = label + ": Tarvex test (non-intrusive)";
+    SetTestingTime(seconds);
+}
+
+void CVantorHDLCTestCase::SetTestingTime(int seconds) {
+    m_testingTime = seconds;
+    m_progressTotal = seconds / 5;
+    m_description = FillInt(Str(6124), seconds / 60);
+}
+
+void CVantorHDLCTestCase::Step(const ProgressSink* sink, const std::string& text) {
+    ReportProgress(sink, m_progressPosition, m_progressTotal, m_name + ":\n" + text);
+}
+
+void CVantorHDLCTestCase::Prepare(const ProgressSink* sink) {
+    Step(sink, "Preparing for the test");
+    std::vector<std::pair<int, int>> opened;
+    try {
+        for (const auto& bus : m_buses) {
+            for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
+                opened.emplace_back(fe, hop);
+                Monitoring(fe, hop, true);
+            }
+        }
+    } catch (const CTaskException&) {
+        // A failed preparation gets no clean-up: close what was opened here.
+        for (const auto& [fe, hop] : opened) {
+            try {
+                Monitoring(fe, hop, false);
+            } catch (const CTaskException&) {
+            }
+        }
+        throw;
+    }
+    ReportProgress(sink, m_progressPosition, m_progressTotal, m_name);
+}
+
+void CVantorHDLCTestCase::ResetMarkedUnits() {
+    for (const FaultRecord& r : m_reader.GetRecords())
+        if (r.subBlock == 101 && r.faultCode == 162) m_reader.ResetHistory(r.feNumber);
+}
+
+void CVantorHDLCTestCase::SetUp(const ProgressSink* sink) {
+    Step(sink, Str(6022));
+    for (const auto& bus : m_buses) {
+        bus->SetSignalQualityMeasurement(true);
+        bus->ReadInitialCounters();
+    }
+    Step(sink, Str(6106));
+    m_reader.SetClient(&m_model->GetClient());
+    m_reader.ReadUnits();
+    m_reader.CollectHistory(2);
+    ResetMarkedUnits();
+}
+
+void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
+    while (ms > 0 && !m_cancelRequested) {
+        if (ms < 1000) {
+            base::sleepMs(ms);
+            return;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, Str(6092).c_str(), static_cast<unsigned>(ms / 1000));
+        Step(sink, text);
+        base::sleepMs(1000);
+        ms -= 1000;
+    }
+}
+
+bool CVantorHDLCTestCase::CheckAlarms(std::string& body, const ProgressSink* sink) {
+    Step(sink, Str(6106));
+    try {
+        m_reader.CollectHistory(1);
+    } catch (const CTaskException&) {
+    }
+    std::string list;
+    for (const AlarmFilter& f : m_filters) {
+        for (const FaultRecord& r : m_reader.GetRecords()) {
+            if (r.feNumber != f.feNumber || r.subBlock != f.subBlock || r.faultCode != f.faultCode) continue;
+            if (!list.empty()) list += ", ";
+            list += "\"" + Escape(r.text) + "\"";
+            break;
+        }
+    }
+    ResetMarkedUnits();
+    ReportProgress(sink, m_progressPosition, m_progressTotal, m_name);
+    if (list.empty()) return false;
+    body = Fill(Str(6127), list);
+    return true;
+}
+
+bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* sink, bool full) {
+    bool readFailed = false;
+    for (const auto& bus : m_buses) {
+        bool error = false;
+        if (!bus->CheckCable(error)) readFailed = true;
+        if (error) {
+            body = Fill(Str(6125), Escape(bus->GetName()));
+            return true;
+        }
+        if (full) {
+            bool fault = false;
+            bus->CheckSignalQuality(fault);
+            if (fault) {
+                body = Fill(Str(6128), Escape(bus->GetName()));
+                return true;
+            }
+        }
+    }
+    if (readFailed) {
+        Wait(sink, 10000);
+        return CheckAlarms(body, sink);
+    }
+    if (full) return CheckAlarms(body, sink);
+    return false;
+}
+
+std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
+    m_status = kStatusPassed;
+    std::string body = Str(6126);
+    double threshold = 60.0, elapsed = 0.0;
+    const std::int64_t start = base::nowMs();
+    for (;;) {
+        Wait(sink, 5000);
+        if (m_cancelRequested) break;
+        m_progressPosition = static_cast<int>(elapsed / m_testingTime * m_progressTotal);
+        Step(sink, Str(6022));
+        elapsed = static_cast<double>(base::nowMs() - start) / 1000.0;
+        const bool full = elapsed >= threshold;
+        if (full) threshold += 60.0;
+        if (CheckTarvexes(body, sink, full)) {
+            m_status = kStatusFailed;
+            break;
+        }
+        if (elapsed >= m_testingTime || m_cancelRequested) break;
+    }
+    if (m_cancelRequested) {
+        if (elapsed < m_minTestingTime) {
+            m_status = kStatusCancelled;
+            return {};
+        }
+        UpdateName(static_cast<int>(elapsed));
+    }
+    return FormatMessage(body);
+}
+
+void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {
+    ReportProgress(sink, m_progressPosition, m_progressTotal, Fill(Str(6019), m_name));
+    for (const auto& bus : m_buses) {
+        try {
+            bus->SetSignalQualityMeasurement(false);
+        } catch (const CTaskException&) {
+        }
+        for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
+            try {
+                Monitoring(fe, hop, false);
+            } catch (const CTaskException&) {
+            }
+        }
+    }
+    ReportProgress(sink, m_progressTotal, m_progressTotal, "");
+}
+
+}  // namespace medrin

@@ -1,0 +1,34 @@
+// What the diagnostic wizard reads and does on a node: identification menu reads, the protection
+// status, the fault history with its fault texts.
+#pragma once
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+// "m:4,20,1..5" read what "k:4,20,1..5" reads; "k:10,4,2,0" answers 1 (protection on) or 2.
+std::optional<Reply> diagnosticReads(SimNode& node, SimNode::State& st, const Command& c);
+// "k:13,4,<offset>,<count>,<time>" pages of 12-byte entries later than the time (0: all),
+// "k:6,6,1,<sb>,<fc>,1" a fault text, "k:13,1" clears a unit's history.
+// A unit's history is the value "sim:faults" at its FE number: lines "sb,state,fc,time[,text]".
+std::optional<Reply> faultHistory(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers
+
+namespace sim::handlers {
+
+// The Tarvex bus readings of a unit: HDLC error counters (own commands and memory reads, the latter
+// only with monitoring access on), Rx lock-lost count, bit error rate, signal quality and the
+// monitoring access codes. Knobs at the unit: "sim:hdlc.step" adds to a counter at every read,
+// "sim:ber" the error rate word, "sim:sq" the signal-quality answer ("105,20").
+std::optional<Reply> tarvexReads(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers
+
+namespace sim::handlers {
+
+// The loopback test's settings and switches: branching bridge, control timeout, gating time (each
+// written value read back), the PRBSF test ("sim:prbs") and the OU loop ("sim:loop") of a unit.
+// Knob: "sim:loop.refuse" at the OU makes it refuse the loop.
+std::optional<Reply> loopbackCommands(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HdlcCounter.h"
+#include "HdlcTest.h"
+#include "MedrinFakes.h"
+#include "NodeStrategies.h"
+#include "TestSession.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
+
+using namespace medrin;
+using namespace medrintest;
+
+namespace {
+
+// Bus status frame: byte 4 link, byte 6 lock, byte 7 alarm.
+std::string busStatus(int link, int lock, int alarm) {
+    return std::string("\x02" "1\x00\x04", 4) + static_cast<char>(link) + '\x01' + static_cast<char>(lock) +
+           static_cast<char>(alarm) + '\x03';
+}
+
+std::string berFrame(unsigned word) {
+    std::string payload(12, '\0');
+    for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<char>(word >> (8 * (3 - i)));
+    return std::string("\x02" "1\x00\x0c", 4) + payload + '\x03';
+}
+
+TEST(HdlcCounterCommand, ProductAndVersionChooseTheCommand) {
+    struct Case {
+        const char* code;
+        const char* version;
+        int mode, bus;
+        const char* command;
+        bool memory;
+    };
+    const Case cases[] = {
+        {swproduct::kA, "B1", 1, 2, "m:9,200,5,2,0", false},
+        {swproduct::kA, "C4", 1, 1, "m:9,200,5,1,0", false},
+        {swproduct::kA, "A2", 2, 2, "m:9,200,200,1,2,0x8257fc,1", true},
+        {swproduct::kA, "B0", 1, 3, "m:9,200,200,1,2,0x7784a2,1", true},
+        {swproduct::kF, "C1", 1, 2, "m:9,200,200,1,2,0x82272a,1", true},
+        {swproduct::kG, "F4", 2, 4, "m:9,200,200,1,2,0xee47c,1", true},
+        {swproduct::kG, "F1", 1, 1, "", false},
+        {swproduct::kE, "G0", 1, 1, "m:9,200,2,0", false},
+        {swproduct::kE, "F9", 1, 1, "", false},
+        {swproduct::kD, "E9", 1, 1, "m:9,200,2,0", false},
+        {swproduct::kC, "H9", 1, 1, "m:9,200,2,0", false},
+        {kVamoSoftwareCode, "D0", 1, 3, "m:9,3,200,5,0", false},
+        {"XYZ", "Z9", 1, 1, "", false},
+    };
+    for (const Case& c : cases) {
+        bool memory = true;
+        EXPECT_EQ(CHdlcCounter::SelectCommand(c.code, c.version, c.mode, c.bus, memory), c.command)
+            << c.code << " " << c.version;
+        EXPECT_EQ(memory, c.memory) << c.code << " " << c.version;
+    }
+    bool memory = false;
+    EXPECT_THROW(CHdlcCounter::SelectCommand(swproduct::kA, "A2", 3, 3, memory), CTaskException);
+    EXPECT_THROW(CHdlcCounter::SelectCommand(swproduct::kA, "A2", 0, 1, memory), CTaskException);
+}
+
+TEST(HdlcCounterReading, AnswersAreCNumbersOrHexAfterTheBlank) {
+    EXPECT_EQ(CHdlcCounter::ParseReading("0x8257fc 00A1"), 161u);
+    EXPECT_EQ(CHdlcCounter::ParseReading("17"), 17u);
+    EXPECT_EQ(CHdlcCounter::ParseReading("0x11"), 17u);
+    EXPECT_EQ(CHdlcCounter::ParseReading("021"), 17u);
+    EXPECT_THROW(CHdlcCounter::ParseReading("0x8257fc 00Z1"), CTaskException);
+}
+
+TEST(HdlcCounterIdentity, LeadingAsterisksOfTheVersionAreDropped) {
+    CHardwareModel m;
+    m.SetProtectionMode(1, 0, 0);
+    auto fe = std::make_unique<CFe>(1, "ORVU 19", "IUA");
+    fe->SetSoftwareId("", "", "", swproduct::kF, "**C1");
+    m.AddFe(std::move(fe));
+    CHdlcCounter c(&m, 1, 2, 0);
+    EXPECT_TRUE(c.IsSupported());
+    EXPECT_TRUE(c.IsMemoryRead());
+    EXPECT_EQ(c.GetCommand(), "m:9,200,200,1,2,0x82272a,1");
+}
+
+// IUA with an own-command counter, OU1A (software D at E9) with its own counter: one bus IUA:TV1.
+struct Bus : ::testing::Test {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    CHardwareModel model;
+    void SetUp() override {
+        model.SetWaypoint("wp");
+        model.SetProtectionMode(1, 0, 0);
+        auto iu = std::make_unique<CFe>(1, "ORVU 19", "IUA");
+        iu->SetPresent(true);
+        iu->SetSoftwareId("", "", "", swproduct::kA, "B4");
+        model.AddFe(std::move(iu));
+        auto ou = std::make_unique<CFe>(3, "ZentriVantor", "OU1A");
+        ou->SetPresent(true);
+        ou->SetSoftwareId("", "", "", swproduct::kD, "E9");
+        model.AddFe(std::move(ou));
+        fake.node.answers = {{"k:7,200,1,1", busStatus(1, 1, 0)}, {"m:9,200,5,1,0", "5"}, {"m:9,200,2,0", "7"},
+                             {"k:7,1,211", berFrame(0)},           {"m:8,200,200,1,0", "2"},
+                             {"m:7,200,200,24,1", "105,20"},       {"m:7,200,200,24,2,1,1", "OK"},
+                             {"m:7,200,200,24,2,1,0", "OK"},       {"m:11,50,200,847260", "OK"},
+                             {"m:11,50,200,372816", "OK"},         {"m:11,50,200,205738", "OK"},
+                             {"k:6,2,1,1", std::string("\x02" "1\x00\x00\x03", 5)}};
+    }
+};
+
+TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
+    struct Case {
+        const char* what;
+        const char* indoor;  // next indoor reading; null: the read fails
+        unsigned ber;
+        const char* lockLost;
+        const char* outdoor;  // null: the read fails
+        int link;
+        bool ok, error, busStatusAsked;
+    };
+    const Case cases[] = {
+        {"indoor rose on a clean line", "6", 0, "2", "7", 1, true, true, false},
+        {"indoor rose with bit errors", "6", 5, "2", "7", 1, true, false, false},
+        {"indoor rose with lock lost", "6", 0, "3", "7", 1, true, false, false},
+        {"outdoor rose", "5", 0, "2", "8", 1, true, true, false},
+        {"nothing moved", "5", 0, "2", "7", 1, true, false, false},
+        {"indoor read failed", nullptr, 0, "2", "7", 1, false, false, false},
+        {"outdoor failed, link down", "5", 0, "2", nullptr, 0, true, true, true},
+        {"outdoor failed, link up", "5", 0, "2", nullptr, 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        fake.node.failing.clear();
+        fake.node.answers["m:9,200,5,1,0"] = "5";
+        fake.node.answers["m:9,200,2,0"] = "7";
+        fake.node.answers["m:8,200,200,1,0"] = "2";
+        fake.node.answers["k:7,200,1,1"] = busStatus(1, 1, 0);
+        CTarvex bus("OU1A", 0, &model);
+        ASSERT_TRUE(bus.IsSupported());
+        ASSERT_TRUE(bus.IndoorCounter() && bus.OutdoorCounter());
+        EXPECT_EQ(bus.GetName(), "IUA:TV1");
+        bus.ReadInitialCounters();
+        if (c.indoor)
+            fake.node.answers["m:9,200,5,1,0"] = c.indoor;
+        else
+            fake.node.failing.insert("m:9,200,5,1,0");
+        if (c.outdoor)
+            fake.node.answers["m:9,200,2,0"] = c.outdoor;
+        else
+            fake.node.failing.insert("m:9,200,2,0");
+        fake.node.answers["k:7,1,211"] = berFrame(c.ber);
+        fake.node.answers["m:8,200,200,1,0"] = c.lockLost;
+        fake.node.answers["k:7,200,1,1"] = busStatus(c.link, 1, 0);
+        fake.node.sent.clear();
+        bool error = !c.error;
+        EXPECT_EQ(bus.CheckCable(error), c.ok) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:7,200,1,1") > 0, c.busStatusAsked)
+            << c.what;
+    }
+}
+
+TEST_F(Bus, AnOuOfProductCKeepsOnlyItsOwnCounter) {
+    const_cast<CFe*>(model.FindFe(3))->SetSoftwareId("", "", "", swproduct::kC, "H9");
+    CTarvex bus("OU1A", 0, &model);
+    EXPECT_TRUE(bus.IsSupported());
+    EXPECT_FALSE(bus.IndoorCounter());
+    EXPECT_TRUE(bus.OutdoorCounter());
+}
+
+TEST_F(Bus, TheNameTableFollowsTheBusesAndTheMode) {
+    {
+        CVantorHDLCTestCase one(&model, 1);
+        EXPECT_EQ(one.GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
+        EXPECT_FALSE(one.IsUnavailable());
+    }
+    auto ou2 = std::make_unique<CFe>(4, "ZentriVantor", "OU2A");
+    ou2->SetPresent(true);
+    ou2->SetSoftwareId("", "", "", swproduct::kD, "E9");
+    model.AddFe(std::move(ou2));
+    model.SetProtectionMode(2, 0, 0);  // hop 1 carries OU1A and OU2A
+    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    auto ou1b = std::make_unique<CFe>(5, "ZentriVantor", "OU1B");
+    ou1b->SetPresent(true);
+    ou1b->SetSoftwareId("", "", "", swproduct::kD, "E9");
+    model.AddFe(std::move(ou1b));
+    model.SetProtectionMode(3, 0, 0);  // hop 1 carries OU1A and OU1B
+    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA&IUB:TV1: Tarvex test (non-intrusive)");
+    CVantorHDLCTestCase none(&model, 2);
+    EXPECT_EQ(none.GetName(), "NA: Tarvex test (non-intrusive)");
+    EXPECT_TRUE(none.IsUnavailable());
+}
+
+TEST_F(Bus, ThreeHundredSecondsAreSixtyStepsAndAStopAtThreeThirtyLeavesSixtySix) {
+    CVantorHDLCTestCase t(&model, 1);
+    EXPECT_EQ(t.GetProgressTotal(), 60);
+    EXPECT_EQ(t.GetDescription(),
+              "Tests the Tarvex cable monitoring error counters for 5 minute(s) to detect a faulty cable.");
+    t.SetTestingTime(3600);
+    EXPECT_EQ(t.GetProgressTotal(), 720);
+    t.SetTestingTime(600);
+    // Stop once the clock has passed 330 s.
+    const std::int64_t start = base::nowMs();
+    struct Ctx {
+        CVantorHDLCTestCase* test;
+        std::int64_t start;
+    } ctx{&t, start};
+    ProgressSink stopper{&ctx, [](void* c, int, int, const char*) {
+                             auto* x = static_cast<Ctx*>(c);
+                             if (base::nowMs() - x->start >= 330000) x->test->RequestCancel();
+                         }};
+    t.Execute(&stopper);
+    EXPECT_EQ(t.GetStatus(), kStatusPassed) << t.GetResult();
+    EXPECT_EQ(t.GetTestingTime(), 330);
+    EXPECT_EQ(t.GetProgressTotal(), 66);
+    EXPECT_NE(t.GetDescription().find("for 5 minute(s)"), std::string::npos);
+}
+
+TEST_F(Bus, AStopBeforeTheMinimumTimeIsCancelledWithAnEmptyBody) {
+    CVantorHDLCTestCase t(&model, 1);
+    struct Ctx {
+        CVantorHDLCTestCase* test;
+        std::int64_t start;
+    } ctx{&t, base::nowMs()};
+    ProgressSink stopper{&ctx, [](void* c, int, int, const char*) {
+                             auto* x = static_cast<Ctx*>(c);
+                             if (base::nowMs() - x->start >= 240000) x->test->RequestCancel();
+                         }};
+    t.Execute(&stopper);
+    EXPECT_EQ(t.GetStatus(), kStatusCancelled);
+    EXPECT_NE(t.GetResult().find("<testbody></testbody>"), std::string::npos) << t.GetResult();
+}
+
+TEST_F(Bus, AnErrorOnTheFirstBusEndsTheRunWithItsName) {
+    CVantorHDLCTestCase t(&model, 1);
+    int reads = 0;
+    struct Ctx {
+        ScopedFakeNode* fake;
+        int* reads;
+    } ctx{&fake, &reads};
+    // The outdoor counter rises once the run is under way.
+    ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
+                          auto* x = static_cast<Ctx*>(c);
+                          if (std::string(text).find("Checking cable") != std::string::npos && ++*x->reads == 3)
+                              x->fake->node.answers["m:9,200,2,0"] = "9";
+                      }};
+    t.Execute(&sink);
+    EXPECT_EQ(t.GetStatus(), kStatusFailed);
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+        << t.GetResult();
+}
+
+TEST_F(Bus, AFailedSetUpStillSwitchesMeasurementAndMonitoringOff) {
+    fake.node.failing = {"m:9,200,5,1,0"};
+    CVantorHDLCTestCase t(&model, 1);
+    fake.node.failing = {"m:8,200,200,1,0", "m:9,200,5,1,0"};
+    fake.node.sent.clear();
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    EXPECT_NE(std::find(fake.node.sent.begin(), fake.node.sent.end(), "m:7,200,200,24,2,1,0"), fake.node.sent.end());
+    EXPECT_NE(std::find(fake.node.sent.begin(), fake.node.sent.end(), "m:11,50,200,205738"), fake.node.sent.end());
+}
+
+// The demo node through the real link: detection gives one HDLC test per operating hop, and a
+// five-minute run on the fake clock passes; a counter the node is told to raise fails it.
+TEST(HdlcOnTheNode, TheDemoHopPassesAndFailsWhenItsCounterRises) {
+    RegisterNodeFamilies();
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    CTestSession session;
+    std::string type;
+    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
+    session.CreateTestList(nullptr);
+    std::vector<CTestCase*> tests;
+    for (CTestCase* t : session.GetTests(1, 0))
+        if (dynamic_cast<CVantorHDLCTestCase*>(t)) tests.push_back(t);
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0]->GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
+    tests[0]->Execute(nullptr);
+    EXPECT_EQ(tests[0]->GetStatus(), kStatusPassed) << tests[0]->GetResult();
+    link.node().setValue("sim:hdlc.step", "1", 1);
+    tests[0]->Execute(nullptr);
+    EXPECT_EQ(tests[0]->GetStatus(), kStatusFailed) << tests[0]->GetResult();
+    // Monitoring and the measurement are off again.
+    EXPECT_EQ(link.node().value("sim:sq.on", 3).value_or(""), "0");
+    for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+        RegisterNodeStrategy(t, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A preparation that fails after the opening code gets no clean-up: it closes the access itself.
+TEST_F(Bus, APreparationFailingHalfwaySwitchesMonitoringOffAgain) {
+    CVantorHDLCTestCase t(&model, 1);
+    fake.node.failing = {"m:11,50,200,372816"};
+    fake.node.sent.clear();
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    const auto& sent = fake.node.sent;
+    const auto on = std::find(sent.begin(), sent.end(), "m:11,50,200,847260");
+    ASSERT_NE(on, sent.end());
+    EXPECT_NE(std::find(on, sent.end(), "m:11,50,200,205738"), sent.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Two buses on hop 1 (mode 2): a rise on the first ends the cycle before the second is read.
+TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
+    model.SetProtectionMode(2, 0, 0);
+    const_cast<CFe*>(model.FindFe(3))->SetSoftwareId("", "", "", swproduct::kD, "C0");  // OU counter unsupported
+    auto ou2 = std::make_unique<CFe>(4, "ZentriVantor", "OU2A");
+    ou2->SetPresent(true);
+    ou2->SetSoftwareId("", "", "", swproduct::kD, "C0");
+    model.AddFe(std::move(ou2));
+    fake.node.answers["k:7,200,1,2"] = busStatus(1, 1, 0);
+    fake.node.answers["m:9,200,5,2,0"] = "4";
+    CVantorHDLCTestCase t(&model, 1);
+    ASSERT_EQ(t.GetBuses().size(), 2u);
+    EXPECT_EQ(t.GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    struct Ctx {
+        ScopedFakeNode* fake;
+        int cycles = 0;
+    } ctx{&fake};
+    ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
+                          auto* x = static_cast<Ctx*>(c);
+                          if (std::string(text).find("Checking cable") != std::string::npos && ++x->cycles == 4)
+                              x->fake->node.answers["m:9,200,5,1,0"] = "6";
+                      }};
+    t.Execute(&sink);
+    EXPECT_EQ(t.GetStatus(), kStatusFailed);
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+        << t.GetResult();
+    const auto n = [&](const char* c) { return std::count(fake.node.sent.begin(), fake.node.sent.end(), c); };
+    EXPECT_EQ(n("m:9,200,5,1,0"), n("m:9,200,5,2,0") + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A VAMO unit's hop: the bus is named after the module's slot and read with the module's commands.
+TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"},
+                         {"k:7,200,7,2", busStatus(1, 1, 0)},
+                         {"m:9,2,200,5,0", "3"},
+                         {"m:9,200,2,0", "4"}};
+    CVamoHardwareModel m;
+    m.SetWaypoint("wp");
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    vamo->SetSoftwareId("", "", "", kVamoSoftwareCode, "D1");
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    ou->SetSoftwareId("", "", "", swproduct::kE, "G0");
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", true, true, 5);
+    CVamoHDLCTestCase t(&m, 2, 5);
+    ASSERT_EQ(t.GetBuses().size(), 1u);
+    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(t.GetOwner(), 5);
+    ASSERT_TRUE(t.GetBuses()[0]->IndoorCounter());
+    EXPECT_EQ(t.GetBuses()[0]->IndoorCounter()->GetCommand(), "m:9,2,200,5,0");
+    EXPECT_NE(std::find(fake.node.sent.begin(), fake.node.sent.end(), "k:7,200,7,2"), fake.node.sent.end());
+    EXPECT_TRUE(CVamoHDLCTestCase(&m, 3, 5).IsUnavailable());
+}
+
+}  // namespace
+
+namespace {
+
+// Alarms raised during the run that match the filters end it at the next full check, with their texts.
+TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
+    RegisterNodeFamilies();
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    CTestSession session;
+    std::string type;
+    session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+    for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
+    session.CreateTestList(nullptr);
+    CTestCase* hdlc = nullptr;
+    for (CTestCase* t : session.GetTests(1, 0))
+        if (dynamic_cast<CVantorHDLCTestCase*>(t)) hdlc = t;
+    ASSERT_NE(hdlc, nullptr);
+    struct Ctx {
+        testsupport::SimLink* link;
+        int seen = 0;
+    } ctx{&link};
+    // The first "Checking cable" is the set-up's; the alarms come during the run.
+    ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
+                          auto* x = static_cast<Ctx*>(c);
+                          if (std::string(text).find("Checking cable") == std::string::npos || ++x->seen != 2) return;
+                          x->link->node().setValue("sim:faults", "104,1,139,5000,Hop down\n7,1,9,5001,Other\n", 0);
+                          x->link->node().setValue("sim:faults", "1,1,45,5002,Cable alarm\n", 3);
+                      }};
+    hdlc->Execute(&sink);
+    EXPECT_EQ(hdlc->GetStatus(), kStatusFailed) << hdlc->GetResult();
+    EXPECT_NE(hdlc->GetResult().find("Based on alarm(s) \"Hop down\", \"Cable alarm\" there are"),
+              std::string::npos)
+        << hdlc->GetResult();
+    for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+        RegisterNodeStrategy(t, nullptr);
+}
+
+}  // namespace

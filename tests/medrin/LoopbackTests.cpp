@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HardwareModel.h"
+#include "MedrinFakes.h"
+#include "NodeStrategies.h"
+#include "TvLoopbackTest.h"
+#include "support/core/ScopedFakeClock.h"
+
+using namespace medrin;
+using namespace medrintest;
+
+namespace {
+
+std::string berFrame(unsigned word) {
+    std::string payload(12, '\0');
+    for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<char>(word >> (8 * (3 - i)));
+    return std::string("\x02" "1\x00\x0c", 4) + payload + '\x03';
+}
+
+struct Loopback : ::testing::Test {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    CHardwareModel model;
+    void add(int fe, const char* type, const char* slot) {
+        auto u = std::make_unique<CFe>(fe, type, slot);
+        u->SetPresent(true);
+        model.AddFe(std::move(u));
+    }
+    void SetUp() override {
+        model.SetWaypoint("wp");
+        model.SetProtectionMode(1, 0, 0);
+        add(1, "ORVU 19", "IUA");
+        add(3, "ZentriVantor", "OU1A");
+        for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,5,10,200,1,89,1,1",
+                               "m:5,5,10,200,2,89,1,1", "m:5,2,1,3", "m:5,2,1,1", "m:8,2,10,300,1,121",
+                               "m:6,1,2,1,1,180", "m:6,1,2,1,1,600", "k:6,2,3,1,5,16,83,1,2",
+                               "k:6,2,3,1,5,16,83,1,1"})
+            fake.node.answers[ok] = "OK";
+        fake.node.answers["k:6,2,3,1,5,16,83,1,2"] = "2";
+        fake.node.answers["k:6,2,3,1,5,16,83,1,1"] = "1";
+        fake.node.answers["k:6,2,3,1,5,16,83,0"] = "1";
+        fake.node.answers["m:6,1,2,1,0"] = "600";
+        fake.node.answers["m:6,200,7,10,211,1,0"] = "5";
+        fake.node.answers["k:7,10,211"] = berFrame(0);
+    }
+    int count(const std::string& c) {
+        return static_cast<int>(std::count(fake.node.sent.begin(), fake.node.sent.end(), c));
+    }
+};
+
+TEST_F(Loopback, SixtySecondsAreTwelveReadingsAndTotals31And33) {
+    CVantorSingleTvTestCase single(&model, "OU1A");
+    EXPECT_EQ(single.GetName(), "IUA:TV1: Tarvex cable loopback test (intrusive)");
+    EXPECT_EQ(single.GetReadingCount(), 12);
+    EXPECT_EQ(single.GetProgressTotal(), 31);
+    EXPECT_NE(single.GetDescription().find("for 1 minute(s)"), std::string::npos);
+    CVantorProtectedTvTestCase prot(&model, "OU1A");
+    EXPECT_EQ(prot.GetProgressTotal(), 33);
+    single.SetTestingTime(6000);
+    EXPECT_EQ(single.GetReadingCount(), 1200);
+    single.SetTestingTime(60);
+    single.Execute(nullptr);
+    EXPECT_EQ(single.GetStatus(), kStatusPassed) << single.GetResult();
+    EXPECT_EQ(count("k:7,10,211"), 12);
+    EXPECT_EQ(count("m:5,2,1,1"), 1);  // the loop is reset
+    EXPECT_EQ(count("m:6,1,2,1,1,180"), 1);
+    EXPECT_EQ(count("m:6,1,2,1,1,600"), 1);  // and the control timeout restored
+}
+
+TEST_F(Loopback, TheFirstNonZeroReadingFailsAtOnce) {
+    fake.node.answers["k:7,10,211"] = berFrame(3);
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusFailed);
+    EXPECT_EQ(count("k:7,10,211"), 1);
+    EXPECT_NE(t.GetResult().find("Bit errors were detected."), std::string::npos);
+}
+
+TEST_F(Loopback, AllReadingsFailingIsUnableToPerform) {
+    fake.node.answers["k:7,10,211"] = "short";
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    EXPECT_NE(t.GetResult().find("<strong>Unable to perform Tarvex cable test:</strong>"), std::string::npos)
+        << t.GetResult();
+    EXPECT_NE(t.GetResult().find("Wrong data lenght received."), std::string::npos);
+}
+
+TEST_F(Loopback, ThreeFailedOfTwelvePassWithAWarning) {
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    struct Ctx {
+        ScopedFakeNode* fake;
+        int ticks = 0;
+    } ctx{&fake};
+    // Readings 4, 5 and 6 fail.
+    ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
+                          auto* x = static_cast<Ctx*>(c);
+                          if (std::string(text).find("Checking cable") == std::string::npos) return;
+                          ++x->ticks;
+                          if (x->ticks == 3) x->fake->node.failing.insert("k:7,10,211");
+                          if (x->ticks == 6) x->fake->node.failing.erase("k:7,10,211");
+                      }};
+    t.Execute(&sink);
+    EXPECT_EQ(t.GetStatus(), kStatusPassed);
+    EXPECT_NE(t.GetResult().find("unable to read bit error rate 3 times of total 12 measurements"), std::string::npos)
+        << t.GetResult();
+}
+
+TEST_F(Loopback, ALoopThatCannotBeSetIsNotResetAndCancelGivesFour) {
+    fake.node.failing = {"m:5,2,1,3"};
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    EXPECT_EQ(count("m:5,2,1,3"), 5);
+    EXPECT_EQ(count("m:5,2,1,1"), 0);
+    EXPECT_NE(t.GetResult().find("Unable to set loop to equipment in outdoor unit"), std::string::npos);
+
+    fake.node.failing.clear();
+    CVantorSingleTvTestCase c(&model, "OU1A");
+    ProgressSink stop{&c, [](void* x, int, int, const char* text) {
+                          if (std::string(text).find("Checking cable") != std::string::npos)
+                              static_cast<CTestCase*>(x)->RequestCancel();
+                      }};
+    c.Execute(&stop);
+    EXPECT_EQ(c.GetStatus(), kStatusCancelled);
+}
+
+TEST_F(Loopback, CleanUpFailuresAreReportedTogetherWithTheirMarkup) {
+    fake.node.failing = {"m:5,2,1,1", "m:8,2,10,300,1,121"};
+    CVantorSingleTvTestCase t(&model, "OU1A");
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusPassed);
+    const std::string r = t.GetResult();
+    const auto loop = r.find("Unable to reset the outdoor unit loop to normal state.");
+    const auto node = r.find("Unable to reset the network element to normal state.");
+    ASSERT_NE(loop, std::string::npos) << r;
+    EXPECT_LT(loop, node);
+    EXPECT_NE(r.find("<p />Loop will automatically turn off"), std::string::npos) << r;
+}
+
+TEST_F(Loopback, NoBfiMeansNoTest) {
+    add(7, "ZentriVantor", "OU4B");
+    EXPECT_THROW(CVantorSingleTvTestCase(&model, "OU4B"), CTaskException);
+}
+
+// The strategy: which loopback tests exist, are offered and selected.
+struct LoopbackOffer : ::testing::Test {
+    ScopedFakeNode fake;
+    void SetUp() override {
+        fake.node.answers = {{"k:7,200,1,1", std::string("\x02" "1\x00\x04\x01\x01\x01\x00\x03", 9)},
+                             {"k:6,5,1,100,2,1,0", "1"},
+                             {"m:4,1", "Vantor 19"}};
+    }
+    std::vector<std::unique_ptr<CTestCase>> tests(int protection, int connection) {
+        fake.node.answers["k:6,5,72,200,2,99"] = std::to_string(protection);
+        fake.node.answers["k:11,4"] = std::to_string(connection);
+        strategy = std::make_unique<CVantorTestFactoryStrategy>("wp");
+        std::string block(25, '\0');
+        block[0] = 1;
+        block[1] = 6;
+        block[8] = 3;
+        block[9] = 3;
+        block.replace(10, 15, "ZentriVantor   ");
+        std::string iu(25, '\0');
+        iu[0] = 1;
+        iu[8] = 1;
+        iu[9] = 3;
+        iu.replace(10, 15, "ORVU 19        ");
+        const std::string all = iu + block;
+        strategy->ParseEquipmentStructure("Vantor 19", reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+        std::vector<std::unique_ptr<CTestCase>> items, out;
+        strategy->CreateContainers(items);
+        strategy->CreateTests(out);
+        return out;
+    }
+    std::unique_ptr<CVantorTestFactoryStrategy> strategy;
+};
+
+CTestCase* loopbackOf(const std::vector<std::unique_ptr<CTestCase>>& list) {
+    for (const auto& t : list)
+        if (dynamic_cast<CVantorTvTestCase*>(t.get())) return t.get();
+    return nullptr;
+}
+
+TEST_F(LoopbackOffer, ModeZeroHasNoLoopbackAndTheOverrideOffersItOnAnOperatingHop) {
+    EXPECT_EQ(loopbackOf(tests(0, 0)), nullptr);
+    // The hop of OU1A operates: without full support the test is there but unavailable.
+    auto remote = tests(1, 0);
+    CTestCase* t = loopbackOf(remote);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsUnavailable());
+    EXPECT_EQ(t->GetDescription(), "Test cannot be performed remotely when the radio hop is operating.");
+    auto full = tests(1, 1);
+    t = loopbackOf(full);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->IsUnavailable());
+    EXPECT_FALSE(t->IsSelected());
+    // It carries traffic: the progress page asks before running it.
+    EXPECT_EQ(IntrusiveOnOperatingHops({t}), std::vector<std::string>{t->GetName()});
+}
+
+}  // namespace
+
+namespace {
+
+// The second family: the module carries the bus and does the indoor side's work.
+TEST(VamoLoopback, TheModuleRunsTheLoopWithItsOwnBridgeAndCommands) {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}};
+    for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,5,10,200,1,89,2", "m:5,5,10,200,2,89,2",
+                           "m:5,2,1,3", "m:5,2,1,1", "m:8,2,10,300,1,121", "m:6,1,2,1,1,180", "m:6,1,2,1,1,600"})
+        fake.node.answers[ok] = "OK";
+    fake.node.answers["k:6,2,3,1,5,5,2,0"] = "1";
+    fake.node.answers["k:6,2,3,1,5,5,2,1,2"] = "2";
+    fake.node.answers["k:6,2,3,1,5,5,2,1,1"] = "1";
+    fake.node.answers["m:6,1,2,1,0"] = "600";
+    fake.node.answers["m:6,200,7,10,211,1,0"] = "5";
+    fake.node.answers["k:7,10,211"] = berFrame(0);
+    CVamoHardwareModel m;
+    m.SetWaypoint("wp");
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    vamo->SetSoftwareId("", "", "", kVamoSoftwareCode, "D1");
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+    CVamoTvTestCase t(&m, "SLOT1-VAMO:OU2", 5);
+    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex cable loopback test (intrusive)");
+    EXPECT_EQ(t.GetOwner(), 5);
+    EXPECT_EQ(t.GetProgressTotal(), 31);
+    EXPECT_FALSE(t.HasAttention());
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusPassed) << t.GetResult();
+    EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "m:8,2,10,300,1,121"), 2);
+    EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:6,2,3,1,5,5,2,1,1"), 1);  // restored
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
+    ScopedFakeNode fake;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}};
+    CVamoTestFactoryStrategy s("wp");
+    CHardwareModel& m = s.Model();
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+    EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);  // no identity yet
+    m.FindFe(5)->SetSoftwareId("", "", "", kVamoSoftwareCode, "C9");
+    EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
+    m.FindFe(5)->SetSoftwareId("", "", "", kVamoSoftwareCode, "D0");
+    auto t = s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsSelected());
+    m.SetProtectionMode(2, 0, 5);
+    EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
+}
+
+}  // namespace
