@@ -21,6 +21,7 @@ rank() {
         Application/Sirelo/* | Application/Medrin/*) RANK=16 ;;
         Application/Swm/* | Application/Scr/*) RANK=17 ;;
         Application/tesk/cross-connections/core/* | Application/tesk/scripts/core/*) RANK=20 ;;
+        Application/tesk/maintenance-tests/core/*) RANK=20 ;;
         Application/tesk/*) RANK=30 ;;
         *) RANK="" ;;
     esac
