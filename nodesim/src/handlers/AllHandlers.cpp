@@ -6,12 +6,16 @@
 #include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "nodesim/src/handlers/tables_handlers.h"
+#include "nodesim/src/handlers/test_handlers.h"
 
 namespace sim {
 
 // The one list of command families. A new family: a handler file and one line here.
 std::vector<HandlerEntry> allHandlers() {
     return {
+        // Loops and forced controls end on the node's clock before anything reads them.
+        {"k:5,", handlers::testControls},
+        {"m:5,1", handlers::testControls},
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
