@@ -4,6 +4,7 @@
 #include "NodeModel/QelFe.h"
 #include "maintenance-tests/core/TstCore.h"
 #include "maintenance-tests/core/TstLoopbackCore.h"
+#include "maintenance-tests/core/TstLoopbackPlan.h"
 #include "maintenance-tests/core/TstModel.h"
 
 namespace {
@@ -203,3 +204,44 @@ TEST_F(Loopbacks, ScansAndSendsShareTheLinkWithoutMixingAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Pelta node with both indoor units, a TORM plug-in unit in each.
+void TwoTorms(sim::SimNode& node) {
+    familytest::PeltaLayout(node, true);
+    auto units = node.units();
+    units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
+    units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+    node.setUnits(units);
+}
+
+}  // namespace
+
+TEST(LoopbackPages, TwoTormsGiveOneTormPage) {
+    familytest::World w("pelta_protected");
+    TwoTorms(w.link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_GE(w.Connect(sink), 0);
+    ASSERT_NE(w.ne(), nullptr);
+    ASSERT_NE(w.ne()->FindFe(8u), nullptr);
+    ASSERT_NE(w.ne()->FindFe(9u), nullptr);
+    int torms = 0, indoor = 0;
+    for (const LoopbackPagePlan& p : PlanLoopbackPages(w.ne())) {
+        torms += p.kind == LoopbackPageKind::Torm;
+        indoor += p.kind == LoopbackPageKind::IndoorUnit;
+    }
+    EXPECT_EQ(torms, 1);
+    EXPECT_EQ(indoor, 2);
+}
+
+TEST(LoopbackPages, EveryRadioGetsAPageOfItsKind) {
+    mtsttest::ConnectedWorld w("pelta_single");
+    ASSERT_TRUE(w.connected);
+    const auto plan = PlanLoopbackPages(w.ne());
+    ASSERT_EQ(plan.size(), 3u);
+    EXPECT_EQ(plan[0].kind, LoopbackPageKind::IndoorUnit);
+    EXPECT_EQ(plan[1].kind, LoopbackPageKind::OutdoorUnit);
+    EXPECT_EQ(plan[1].unit, 3u);
+    EXPECT_TRUE(PlanLoopbackPages(nullptr).empty());
+}
