@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cross-connections/CcoInstall.h"
+#include "maintenance-tests/LoopbackWindow.h"
 #include "node-settings/SelectObjDlg.h"
 #include "report/RpvCore.h"
 #include "scripts/ScrFrame.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     tesk::installNodeOperations();
     tesk::installFrameTools();
     tesk::installScriptTool();
+    tesk::installMaintenanceTests();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
 
