@@ -27,6 +27,8 @@ public:
     CTstLoopbackPropPage* ActivePage() const;
     const std::vector<CTstLoopbackPropPage*>& Pages() const { return m_pages; }
     void SetActivePage(int index);
+    // The active page takes the scanner and the side bar.
+    void OnPageChanged();
 
     void OnRefresh();
     void OnSend();
@@ -51,7 +53,6 @@ public:
 private:
     void BuildPages();
     void LinkIUPageButtons();
-    void OnPageChanged();
     void SetScanPause(bool on);
     void SendFarEndControlTimeout();
     void ShowPageState(CTstLoopbackPropPage* page);

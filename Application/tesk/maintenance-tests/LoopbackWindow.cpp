@@ -11,11 +11,8 @@ constexpr int kLoopbackWindow = 15;
 void CTstLoopbackChildWnd::SetView(QWidget* view) {
     CBaseFrame::SetView(view);
     CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(CAlarmMeasurementTestsWndDlgBar::BarKindOf(kLoopbackWindow)));
-    if (CTstLoopbackView* v = View()) {
-        // The side bar exists now: the first page gives it its far-end timeout.
-        v->SetActivePage(0);
-        if (auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(GetDlgBar())) bar->AttachFarEndTimeout(v->GetFarEndTimeoutItem());
-    }
+    // The side bar exists now: the active page sets up its far-end timeout there.
+    if (CTstLoopbackView* v = View()) v->OnPageChanged();
 }
 
 CBaseWndDlgBar* CTstLoopbackChildWnd::MakeDlgBar() {

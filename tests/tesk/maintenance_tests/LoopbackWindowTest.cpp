@@ -9,6 +9,8 @@
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwDocument.h"
 #include "tesk/ConnectFixture.h"
 
@@ -243,6 +245,31 @@ TEST_F(LoopbackWindow, PagesShareTheStrategyWithoutDeletingItForTheOthers) {
     EXPECT_FALSE(strategy.expired());
     closeWindow();
     EXPECT_TRUE(strategy.expired());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopbackWindow, TheMonitoringRateAndFarEndTimeoutReachTheWindow) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetActiveScanInterval(), 60);
+    app->GetRegistryInfo()->m_nLoopsRefresh = 25;
+    frame().SyncLoopbacksRate();
+    for (CTstLoopbackPropPage* p : view->Pages())
+        EXPECT_EQ(view->Core().FindContainer(p->GetContainer())->GetScanInterval(), 25);
+    // The indoor-unit page has no far-end timeout; the side bar's edit is off there.
+    auto* f = dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame());
+    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(f->GetDlgBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(view->GetFarEndTimeoutItem(), nullptr);
+    EXPECT_FALSE(bar->Control(8508)->isEnabled());
+    // The radio page has one (its hop has a far node in this profile or not: it follows the page).
+    view->SetActivePage(1);
+    EXPECT_EQ(bar->Control(8508)->isEnabled(), view->GetFarEndTimeoutItem() != nullptr);
+    closeWindow();
 }
 
 }  // namespace
