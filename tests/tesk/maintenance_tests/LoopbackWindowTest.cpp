@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QTabWidget>
 
@@ -269,6 +270,62 @@ TEST_F(LoopbackWindow, TheMonitoringRateAndFarEndTimeoutReachTheWindow) {
     // The radio page has one (its hop has a far node in this profile or not: it follows the page).
     view->SetActivePage(1);
     EXPECT_EQ(bar->Control(8508)->isEnabled(), view->GetFarEndTimeoutItem() != nullptr);
+    closeWindow();
+}
+
+}  // namespace
+
+namespace {
+
+class TormLoopbackWindow : public LoopbackWindow {
+protected:
+    TormLoopbackWindow() : LoopbackWindow("pelta_protected") {}
+    // Both indoor units with a TORM plug-in unit each.
+    bool connectWithTorms() {
+        familytest::PeltaLayout(link.node(), true);
+        auto units = link.node().units();
+        units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
+        units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+        link.node().setUnits(units);
+        familytest::KnownVersions(link.node());
+        return start() && connection().Connect() && app->GetNodePtr();
+    }
+};
+
+TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
+    ASSERT_TRUE(connectWithTorms());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopbackPropPage* torm = nullptr;
+    int torms = 0;
+    for (CTstLoopbackPropPage* p : view->Pages())
+        if (p->IsTormPage()) {
+            torm = p;
+            ++torms;
+        }
+    ASSERT_EQ(torms, 1);
+    ASSERT_EQ(torm->Unit()->GetFeNumber(), 8u);  // the first met
+    const std::vector<CTstLoopButton*> b = torm->Buttons();
+    ASSERT_GE(b.size(), 6u);
+    // eth2: interface, equipment; eth1: interface, equipment, chain to interface, chain to equipment.
+    EXPECT_EQ(b[2]->m_nRequested, 2);
+    EXPECT_EQ(b[5]->m_nRequested, 203);
+    auto* eth1 = dynamic_cast<CCfgList*>(b[2]->m_pLoop->GetItem());
+    ASSERT_NE(eth1, nullptr);
+    view->SetActivePage(static_cast<int>(std::find(view->Pages().begin(), view->Pages().end(), torm) - view->Pages().begin()));
+    struct Press {
+        int button;
+        int attribute;
+    };
+    // A chain loop is replaced by a requested state; asking for the state that is on turns it off.
+    for (const Press& p : {Press{2, 2}, Press{5, 203}, Press{4, 202}, Press{4, 1}}) {
+        b[static_cast<std::size_t>(p.button)]->click();
+        EXPECT_EQ(eth1->GetFenkAttr(), p.attribute) << p.button;
+        for (std::size_t i = 2; i < 6; ++i)
+            EXPECT_EQ(b[i]->isChecked(), CTstLoopback::ActiveAttribute(b[i]->m_pLoop->GetIndex()) == p.attribute)
+                << p.button << "/" << i;
+    }
+    ui.answerMessage(fw::IdNo);
     closeWindow();
 }
 
