@@ -63,6 +63,14 @@ TEST_F(SimLoops, TurningALoopOffEndsItsTimer) {
     EXPECT_EQ(state("k:5,2,1,0"), "3");
 }
 
+TEST_F(SimLoops, AForcedControlEndsWithItsFactoryValue) {
+    Ask(*node, "k:5,4,16,1", 1);  // forced before any read; the node's own value is 2
+    EXPECT_EQ(state("k:5,4,16,0"), "1");
+    clock.clock().advance(std::chrono::seconds(601));
+    EXPECT_NE(Ask(*node, "k:5,4,16,0", 1).find('2'), std::string::npos);
+    EXPECT_EQ(state("k:5,4,16,0"), "2");
+}
+
 TEST_F(SimLoops, AnUnknownStateOrAMissingUnitIsRefused) {
     EXPECT_NE(Ask(*node, "k:5,2,1,7", 1).find('?'), std::string::npos);
     EXPECT_NE(Ask(*node, "k:5,2,1,2", 42).find('?'), std::string::npos);
