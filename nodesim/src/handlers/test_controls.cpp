@@ -59,7 +59,8 @@ bool validLoopState(const std::string& v) {
 
 std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Command& c) {
     if (c.text == "m:5,1") {
-        endControls(st, true);
+        // A protected node without rights refuses it (the normal-state handler answers).
+        if (!st.protectionOn() || st.rights) endControls(st, true);
         return std::nullopt;
     }
     // Loops and forced controls belong to units; the node's own "k:5" items are plain values.
