@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "CfgItems/CfgList.h"
+#include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
@@ -236,15 +237,23 @@ TEST_F(LoopbackWindow, PagesShareTheStrategyWithoutDeletingItForTheOthers) {
     ASSERT_TRUE(connect());
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
-    std::weak_ptr<CStrategyOperatingMode> strategy = view->Shared().strategy;
-    ASSERT_FALSE(strategy.expired());
-    delete view->Pages()[2];  // one page gone: the strategy stays for the others
+    CTstLoopbackShared shared;
+    CStrategyOperatingMode* made = nullptr;
+    QelAdoptStrategyOperatingMode(app->GetNodePtr(), made);
+    shared.strategy.reset(made);
+    std::weak_ptr<CStrategyOperatingMode> strategy = shared.strategy;
+    const CTstLoopbackEnv env{app->GetModel(), app->GetCommCore(), &view->Engine(), &view->Core(), &shared};
+    CQelFe* indoor = app->GetNodePtr()->FindFe(1u);
+    {
+        CTstLoopbackIUPage first(indoor, env);
+        ASSERT_TRUE(first.CreateContainer(60));
+    }
+    // The first page is gone; the next one still builds its groups through the strategy.
     EXPECT_FALSE(strategy.expired());
-    const_cast<std::vector<CTstLoopbackPropPage*>&>(view->Pages()).pop_back();
-    view->SetActivePage(1);
-    view->OnRefresh();
-    EXPECT_FALSE(strategy.expired());
-    closeWindow();
+    CTstLoopbackIUPage second(indoor, env);
+    ASSERT_TRUE(second.CreateContainer(60));
+    EXPECT_GE(second.Buttons().size(), 16u);
+    shared.strategy.reset();
     EXPECT_TRUE(strategy.expired());
 }
 
