@@ -14,6 +14,7 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "farend/QelFem.h"
+#include "units/RadioStatusIF.h"
 #include "maintenance-tests/core/TstCore.h"
 #include "maintenance-tests/core/TstLoopbackCore.h"
 #include "maintenance-tests/core/TstModel.h"
@@ -490,6 +491,8 @@ void CTstLoopbackIUPage::BuildGroups() {
 // ---- outdoor unit ----
 
 void CTstLoopbackOUPage::BuildGroups() {
+    m_pHopStatus = new QLabel(this);
+    m_pBody->addWidget(m_pHopStatus);
     const std::size_t before = m_buttons.size();
     AddRadioLoops(m_pUnit ? m_pUnit->GetFeNumber() : 0, "Radio loops");
     m_radio.assign(m_buttons.begin() + static_cast<long>(before), m_buttons.end());
@@ -504,6 +507,28 @@ void CTstLoopbackOUPage::BuildGroups() {
         "Setting loopbacks will break traffic over the radio hop and/or 2M interfaces.\n"
         "Outdoor unit loop to interface will break the management connection to the outdoor units until the "
         "loopback expires");
+}
+
+bool CTstLoopbackOUPage::HopUpByStatus() {
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    std::vector<CQelFe*> radios{m_pUnit};
+    if (ne && m_nSecondFe >= 0) radios.push_back(ne->FindFe(static_cast<unsigned>(m_nSecondFe)));
+    mtst::ModelLock hold(m_env.root);
+    for (CQelFe* radio : radios) {
+        bool up = false;
+        auto* status = dynamic_cast<CQelRadioStatusIF*>(radio);
+        if (status && status->QScHopUp(up) >= 0 && up) return true;
+    }
+    return false;
+}
+
+void CTstLoopbackOUPage::ShowAlarmState(bool on) {
+    if (!m_pHopStatus) return;
+    m_pHopStatus->setVisible(on);
+    if (!on) return;
+    const bool up = HopUpByStatus();
+    m_pHopStatus->setText(up ? "Hop up" : "Hop down");
+    m_pHopStatus->setStyleSheet(up ? "color: #107010;" : "color: #b01010;");
 }
 
 void CTstLoopbackOUPage::UpdateAvailability() {
@@ -523,6 +548,8 @@ CTstLoopbackProtHopPage::CTstLoopbackProtHopPage(CQelFe* unit, int partner, cons
 }
 
 void CTstLoopbackProtHopPage::BuildGroups() {
+    m_pHopStatus = new QLabel(this);
+    m_pBody->addWidget(m_pHopStatus);
     const std::size_t before = m_buttons.size();
     AddRadioLoops(m_pUnit ? m_pUnit->GetFeNumber() : 0, slotName(m_pUnit) + " radio loops");
     if (m_nSecondFe >= 0) {

@@ -88,6 +88,8 @@ public:
     virtual bool IsTormPage() const { return false; }
     // Runs on the refresh worker: disables what cannot be reached and marks its items read.
     virtual void UpdateAvailability() {}
+    // Shows (or hides) the hop status of the page's radios, from the scanned node status.
+    virtual void ShowAlarmState(bool) {}
     virtual CCfgObject* GetFarEndTimeoutItem() { return m_pFarTimeout; }
     int GetFarHop() const;
 
@@ -190,6 +192,8 @@ public:
     using CTstLoopbackPropPage::CTstLoopbackPropPage;
     bool IsOUPage() const override { return true; }
     void UpdateAvailability() override;
+    void ShowAlarmState(bool on) override;
+    QLabel* HopStatus() const { return m_pHopStatus; }
     const std::vector<CTstLoopButton*>& RadioButtons() const { return m_radio; }
     const std::vector<CTstLoopButton*>& TributaryButtons() const { return m_tributaries; }
 
@@ -197,6 +201,9 @@ protected:
     void BuildGroups() override;
     std::vector<CTstLoopButton*> m_radio;
     std::vector<CTstLoopButton*> m_tributaries;
+    QLabel* m_pHopStatus = nullptr;
+    // The hop is up when either radio of the page says so.
+    bool HopUpByStatus();
 };
 
 class CTstLoopbackProtHopPage : public CTstLoopbackOUPage {

@@ -102,6 +102,8 @@ CTstLoopbackView::CTstLoopbackView(CTeskApp* app) : m_pApp(app) {
 }
 
 CTstLoopbackView::~CTstLoopbackView() {
+    // Pages going away must not make a half-destroyed page the active one.
+    QObject::disconnect(m_pSheet, nullptr, this, nullptr);
     m_pTimer->stop();
     m_engine.SetNotificationWindow(nullptr);
     m_core.SetNotificationWindow(nullptr);
@@ -205,6 +207,7 @@ void CTstLoopbackView::ShowPageState(CTstLoopbackPropPage* page) {
     const bool on = !m_pApp || !m_pApp->GetRegistryInfo() || m_pApp->GetRegistryInfo()->m_bShowHopAndStatus;
     if (page->IsIUPage()) s->ShowIUPageRole(on, page);
     if (page->IsProtHopPage()) s->ShowProtHopPageTxRx(on, page);
+    page->ShowAlarmState(on);
 }
 
 void CTstLoopbackView::SetScanPause(bool on) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <algorithm>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTabWidget>
 
 #include "CfgItems/CfgList.h"
@@ -336,6 +337,26 @@ TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
     }
     ui.answerMessage(fw::IdNo);
     closeWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopbackWindow, TheRadioPageShowsItsHopStatusOnlyWhenTheSettingAsks) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_NE(radio->HopStatus(), nullptr);
+    EXPECT_FALSE(radio->HopStatus()->isHidden());
+    const QString text = radio->HopStatus()->text();
+    EXPECT_TRUE(text == "Hop up" || text == "Hop down") << text.toStdString();
+    app->GetRegistryInfo()->m_bShowHopAndStatus = false;
+    view->OnRefresh();
+    EXPECT_TRUE(radio->HopStatus()->isHidden());
 }
 
 }  // namespace
