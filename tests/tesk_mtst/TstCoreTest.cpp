@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MtstWorld.h"
+#include "NodeModel/Qel.h"
 #include "maintenance-tests/core/TstCore.h"
 #include "maintenance-tests/core/TstModel.h"
 
@@ -156,6 +157,18 @@ TEST_F(TestEngine, HeadPositionAndFindFollowListOrder) {
     EXPECT_EQ(found->m_nSb, 2);
     EXPECT_EQ(engine.FindCfgObject(found, nullptr), mtst::kMissing);
     EXPECT_EQ(found, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestEngine, ACallerHoldingTheModelLockIsNotLockedOut) {
+    AddTarvexItems();
+    CSingleLock* lock = nullptr;
+    world.root->LockNE(lock);
+    EXPECT_FALSE(engine.IsSendNeeded());  // would wait for ever on a lock that does not nest
+    world.root->UnLockNE(lock);
 }
 
 }  // namespace

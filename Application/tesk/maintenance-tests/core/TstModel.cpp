@@ -62,7 +62,8 @@ long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemP
     return 0;
 }
 
-ModelLock::ModelLock(CQel* root) : m_root(root) {
+ModelLock::ModelLock(CQel* root) : m_root(root && !root->IsLockedByMe() ? root : nullptr) {
+    // A caller that already holds the lock keeps it; the lock does not nest.
     if (m_root) m_root->LockNE(m_lock);
 }
 

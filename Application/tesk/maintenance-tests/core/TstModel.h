@@ -29,7 +29,8 @@ struct ItemPlace {
 // missing; nothing is marked then.
 long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemPlace& out);
 
-// Holds the model lock for the life of the object; nothing without a model root.
+// Holds the model lock for the life of the object; nothing without a model root or when the calling
+// thread holds it already.
 class ModelLock {
 public:
     explicit ModelLock(CQel* root);
