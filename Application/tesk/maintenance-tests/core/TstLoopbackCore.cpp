@@ -132,7 +132,7 @@ CTstLoopbackListsContainer::~CTstLoopbackListsContainer() {
 int CTstLoopbackListsContainer::AddList(mtst::CTstIdDrawer& ids) {
     std::lock_guard<std::mutex> g(m_listsMutex);
     const int id = ids.Draw(m_lists);
-    if (id >= 0) m_lists[id] = std::make_unique<CTstLoopbackList>(m_pRoot, m_pLink);
+    if (id >= 0) m_lists[id] = std::make_unique<CTstLoopbackList>(m_pRoot);
     return id;
 }
 

@@ -61,7 +61,7 @@ public:
     // Kinds of AddLoop: one loop (index 0), two (0, 1), four (0 to 3).
     enum Kind { kOne = 0, kTwo = 1, kFour = 2 };
 
-    CTstLoopbackList(CQel* root, COvraCore* link) : m_pRoot(root), m_pLink(link) {}
+    explicit CTstLoopbackList(CQel* root) : m_pRoot(root) {}
 
     long AddLoop(int kind, unsigned unit, unsigned guid, int sb, unsigned char flag);
     const std::vector<std::unique_ptr<CTstLoopback>>& Loops() const { return m_loops; }
@@ -77,7 +77,6 @@ public:
 
 private:
     CQel* m_pRoot;
-    COvraCore* m_pLink;
     std::vector<std::unique_ptr<CTstCfgObject>> m_items;
     std::vector<std::unique_ptr<CTstLoopback>> m_loops;
 };
