@@ -29,6 +29,7 @@ constexpr int kIconError = 32513;
 constexpr int kIconWarning = 32515;
 constexpr unsigned kCaptionSending = 9003;
 constexpr unsigned kCaptionRefreshing = 9004;
+constexpr unsigned kHelpContext = 131183;
 const char* const kNoLink =
     "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
 
@@ -166,6 +167,11 @@ void CTstLoopbackView::LinkIUPageButtons() {
     const auto& pa = first->PairButtons();
     const auto& pb = second->PairButtons();
     for (std::size_t i = 0; i < pa.size() && i < pb.size(); ++i) link(pa[i], pb[i]);
+}
+
+bool CTstLoopbackView::OnCommandHelp() {
+    fw::showHelp(kHelpContext);
+    return true;
 }
 
 QWidget* CTstLoopbackView::GetActivePageWnd() {

@@ -24,6 +24,7 @@ public:
     ~CTstLoopbackView() override;
 
     QWidget* GetActivePageWnd() override;
+    bool OnCommandHelp() override;
     CTstLoopbackPropPage* ActivePage() const;
     const std::vector<CTstLoopbackPropPage*>& Pages() const { return m_pages; }
     void SetActivePage(int index);
