@@ -360,3 +360,39 @@ TEST_F(LoopbackWindow, TheRadioPageShowsItsHopStatusOnlyWhenTheSettingAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+class DemoLoopbackWindow : public LoopbackWindow {
+protected:
+    DemoLoopbackWindow() : LoopbackWindow("demo") {}
+    bool connectDemo() { return start() && connection().Connect() && app->GetNodePtr(); }
+};
+
+TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
+    ASSERT_TRUE(connectDemo());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);  // only the refresh reads
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_EQ(radio->TributaryButtons().size(), 16u);
+    ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);  // the hop has a far node
+    CTstLoopback* loop = radio->TributaryButtons()[0]->m_pLoop;
+    ASSERT_TRUE(loop->GetItem()->IsFarEndCommand());
+    auto* item = dynamic_cast<CCfgList*>(loop->GetItem());
+    const CTstCfgObject* cfg = loop->GetCfgObject();
+    link.farNode(1).setValue("k:5,2," + std::to_string(cfg->m_nSb) + ",0", "2", static_cast<int>(cfg->m_nUnit));
+    link.node().injectFault("k:20,4,", sim::Fault::RefuseIllegal);  // the hop does not answer: down
+    view->OnRefresh();
+    EXPECT_EQ(item->GetFenkAttr(), 1);
+    for (CTstLoopButton* b : radio->TributaryButtons()) EXPECT_FALSE(b->isEnabled());
+    link.node().clearFaults();
+    view->OnRefresh();
+    EXPECT_EQ(item->GetFenkAttr(), 2);
+    EXPECT_TRUE(radio->TributaryButtons()[0]->isEnabled());
+    EXPECT_TRUE(radio->TributaryButtons()[0]->isChecked());
+}
+
+}  // namespace
