@@ -277,6 +277,9 @@ TEST_F(LoopbackWindow, TheMonitoringRateAndFarEndTimeoutReachTheWindow) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(view->GetFarEndTimeoutItem(), nullptr);
     EXPECT_FALSE(bar->Control(8508)->isEnabled());
+    // A control timeout set in another window shows in this one's side bar.
+    frame().SyncLoopbacksTimeout(120);
+    EXPECT_EQ(bar->GetTimeout(), 120);
     // The radio page has one (its hop has a far node in this profile or not: it follows the page).
     view->SetActivePage(1);
     EXPECT_EQ(bar->Control(8508)->isEnabled(), view->GetFarEndTimeoutItem() != nullptr);
