@@ -316,6 +316,8 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
     SetScanPause(false);
     m_engine.SetNotificationWindow(window);
     if (r < 0) {
+        // The window stays: its buttons show the failed loops back as they were.
+        if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
         showFailures(&m_engine, ask ? kIconWarning : kIconError, r, main);
         return false;
     }

@@ -15,7 +15,9 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwDocument.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 
 namespace {
 
@@ -396,6 +398,46 @@ TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
     EXPECT_EQ(item->GetFenkAttr(), 2);
     EXPECT_TRUE(radio->TributaryButtons()[0]->isEnabled());
     EXPECT_TRUE(radio->TributaryButtons()[0]->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopbackWindow, ARefusedLoopIsListedAndAFailedSendKeepsTheWindowOpen) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    int shown = 0, rows = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++shown;
+        rows = d.GetRowCount();
+        d.reject();
+    });
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 1);
+    ASSERT_NE(tributary, nullptr);
+    const int sb = tributary->m_pLoop->GetCfgObject()->m_nSb;
+    link.node().injectFault("k:5,2," + std::to_string(sb) + ",2", sim::Fault::RefuseIllegal);
+    tributary->click();
+    view->OnSend();
+    for (int i = 0; i < 500 && shown == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(rows, 1);
+    // The failed item went back to what it was; the button follows.
+    EXPECT_FALSE(tributary->isChecked());
+    EXPECT_FALSE(view->HasPendingChanges());
+    tributary->click();
+    ui.answerMessage(fw::IdYes);
+    closeWindow();
+    EXPECT_EQ(shown, 2);
+    EXPECT_NE(frame().GetViewSlot(15), nullptr);  // still open
+    EXPECT_FALSE(tributary->isChecked());           // the refused loop went back
+    link.node().clearFaults();
+    tributary->click();
+    ui.answerMessage(fw::IdYes);
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
 }
 
 }  // namespace
