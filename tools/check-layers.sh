@@ -22,6 +22,7 @@ rank() {
         Application/Swm/* | Application/Scr/*) RANK=17 ;;
         Application/tesk/cross-connections/core/* | Application/tesk/scripts/core/*) RANK=20 ;;
         Application/tesk/alarms-performance/core/*) RANK=20 ;;
+        Application/tesk/maintenance-tests/core/*) RANK=20 ;;
         Application/tesk/*) RANK=30 ;;
         *) RANK="" ;;
     esac

@@ -5,6 +5,7 @@
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "cross-connections/CcoInstall.h"
 #include "diagnostics/DiagnosticWizard.h"
+#include "maintenance-tests/LoopbackWindow.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "report/RpvCore.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     tesk::installScriptTool();
     tesk::installDiagnosticWizard();
     tesk::installAlarmWindows();
+    tesk::installMaintenanceTests();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
     // The alarm configuration works over the program's own link when it is open to that node.

@@ -9,6 +9,7 @@
 #include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "nodesim/src/handlers/tables_handlers.h"
+#include "nodesim/src/handlers/test_handlers.h"
 
 namespace sim {
 
@@ -18,6 +19,9 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:6,6,1,", handlers::alarmRaising},
         {"m:6,6,1,", handlers::alarmRaising},
         {"m:4,20,", handlers::productCodeMenu},
+        // Loops and forced controls end on the node's clock before anything reads them.
+        {"k:5,", handlers::testControls},
+        {"m:5,1", handlers::testControls},
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},

@@ -1,0 +1,596 @@
+#include "maintenance-tests/LoopbackPages.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgFactory.h"
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/LoopbackStrategies.h"
+#include "NodeModel/QelItems.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFem.h"
+#include "units/RadioStatusIF.h"
+#include "maintenance-tests/core/TstCore.h"
+#include "maintenance-tests/core/TstLoopbackCore.h"
+#include "maintenance-tests/core/TstModel.h"
+
+namespace {
+
+constexpr unsigned kControlTimeoutDefinition = 10028;
+constexpr unsigned kUnitTypeDefinition = 10092;   // item 1091
+constexpr unsigned kUnitTypeDefinition2 = 10122;  // item 1121
+
+std::string slotName(CQelFe* fe) {
+    std::string s;
+    if (fe) fe->GetFeSlotname(s);
+    return s;
+}
+
+std::string shortName(const CTstLoopback& loop, bool numbered, int position) {
+    if (numbered) return std::to_string(position + 1);
+    switch (loop.GetIndex()) {
+        case 0: return "Interface";
+        case 1: return "Equipment";
+        case 2: return "Chain to interface";
+        default: return "Chain to equipment";
+    }
+}
+
+std::string holderName(CTstLoopback* loop) {
+    std::string name;
+    if (loop && loop->GetHolder()) loop->GetHolder()->GetVgName(name);
+    return name;
+}
+
+}  // namespace
+
+CTstLoopButton::CTstLoopButton(int id, QWidget* parent) : QToolButton(parent), m_nId(id) {
+    setCheckable(true);
+    setEnabled(false);  // until a loop is bound
+    setObjectName(QString::number(id));
+    setMinimumWidth(28);
+}
+
+// ---- base page ----
+
+CTstLoopbackPropPage::CTstLoopbackPropPage(CQelFe* unit, const CTstLoopbackEnv& env)
+    : m_pUnit(unit), m_env(env) {
+    m_pBody = new QVBoxLayout(this);
+    m_pLabels = new QLabel(this);
+    m_pLabels->setWordWrap(true);
+    m_pBody->addWidget(m_pLabels);
+    m_pBottom = new QLabel(this);
+    m_pBottom->setWordWrap(true);
+    // An active loop must stand out from the diagram.
+    setStyleSheet("QToolButton:checked { background: #e8a33d; border: 1px solid #8a5a10; }"
+                  "QToolButton:disabled { color: #a0a0a0; }");
+}
+
+CTstLoopbackPropPage::~CTstLoopbackPropPage() {
+    if (m_env.core && m_nContainer >= 0) m_env.core->StopContainer(m_nContainer);
+}
+
+std::string CTstLoopbackPropPage::Title() {
+    std::string type;
+    if (m_pUnit) m_pUnit->GetFeType(type);
+    return slotName(m_pUnit) + ":" + type;
+}
+
+bool CTstLoopbackPropPage::CreateContainer(int scanInterval) {
+    if (!m_env.core) return false;
+    m_nContainer = m_env.core->CreateContainer(scanInterval);
+    if (m_nContainer < 0) return false;
+    if (CStrategyOperatingMode* s = Strategy()) s->SetPage(this);
+    BuildGroups();
+    ShowLabels();
+    m_pBody->addStretch(1);
+    m_pBody->addWidget(m_pBottom);
+    // Without a strategy the page has no loops to watch.
+    if (Strategy()) m_env.core->StartContainer(m_nContainer);
+    RefreshButtons();
+    return true;
+}
+
+int CTstLoopbackPropPage::NewList() {
+    return m_env.core ? m_env.core->CreateList(m_nContainer) : -1;
+}
+
+void CTstLoopbackPropPage::Bind(CTstLoopButton* button, CTstLoopback* loop) {
+    button->m_pLoop = loop;
+    button->setEnabled(loop != nullptr);
+    if (loop) button->setToolTip(QString::fromStdString(holderName(loop) + ":" + loop->GetTooltip()));
+}
+
+std::vector<CTstLoopButton*> CTstLoopbackPropPage::AddRow(const std::string& title, int list, int group, bool indicators,
+                                                          const std::vector<int>& requested,
+                                                          const std::set<int>& indexes) {
+    std::vector<CTstLoopButton*> row;
+    CTstLoopbackList* l = m_env.core ? m_env.core->FindList(m_nContainer, list) : nullptr;
+    if (!l || l->Loops().empty()) return row;
+    auto* box = new QGroupBox(QString::fromStdString(title), this);
+    auto* grid = new QGridLayout(box);
+    grid->setSpacing(2);
+    int position = 0;
+    const bool numbered = group > 0;
+    for (const auto& loop : l->Loops()) {
+        if (!indexes.empty() && !indexes.count(loop->GetIndex())) continue;
+        auto* b = new CTstLoopButton(group * 100 + position, box);
+        b->m_nGroup = group;
+        b->m_nPosition = position;
+        b->setText(QString::fromStdString(shortName(*loop, numbered, position)));
+        if (static_cast<std::size_t>(position) < requested.size()) b->m_nRequested = requested[static_cast<std::size_t>(position)];
+        Bind(b, loop.get());
+        QObject::connect(b, &QToolButton::clicked, this, [this, b] { Pressed(b); });
+        const int column = numbered ? position % 16 : position;
+        grid->addWidget(b, 0, column);
+        if (indicators) {
+            auto* ind = new QToolButton(box);
+            ind->setCheckable(true);
+            ind->setEnabled(false);
+            ind->setFixedSize(14, 10);
+            b->m_pIndicator = ind;
+            grid->addWidget(ind, 1, column, Qt::AlignHCenter);
+        }
+        m_buttons.push_back(b);
+        row.push_back(b);
+        ++position;
+    }
+    m_pBody->addWidget(box);
+    return row;
+}
+
+std::vector<CTstLoopButton*> CTstLoopbackPropPage::Buttons() const {
+    std::vector<CTstLoopButton*> out(m_buttons);
+    for (CTstLoopButton* p : m_pairs)
+        if (p->m_pLoop) out.push_back(p);
+    return out;
+}
+
+CTstLoopButton* CTstLoopbackPropPage::ButtonAt(int group, int position) const {
+    for (CTstLoopButton* b : m_buttons)
+        if (b->m_nGroup == group && b->m_nPosition == position) return b;
+    return nullptr;
+}
+
+void CTstLoopbackPropPage::RefreshButtons() {
+    std::set<CTstLoopButton*> unavailable;
+    {
+        std::lock_guard<std::mutex> g(m_unavailableMutex);
+        unavailable = m_unavailable;
+    }
+    mtst::ModelLock hold(m_env.root);
+    for (CTstLoopButton* b : Buttons()) {
+        if (!b->m_pLoop) continue;
+        const bool on = b->m_pLoop->IsActive();
+        b->setChecked(on);
+        b->setEnabled(!unavailable.count(b));
+        if (b->m_pIndicator) b->m_pIndicator->setChecked(on);
+    }
+}
+
+void CTstLoopbackPropPage::Pressed(CTstLoopButton* button) {
+    if (m_env.shared && m_env.shared->toggled)
+        m_env.shared->toggled(this, button);
+    else
+        OnButtonToggled(button);
+}
+
+void CTstLoopbackPropPage::ReadFarEndTimeoutOnce() {
+    if (!m_pFarTimeout || m_bFarTimeoutRead || !m_env.link) return;
+    std::vector<char> buffer(4096, 0);
+    mtst::ModelLock hold(m_env.root);
+    if (m_pFarTimeout->ReadFromNode(m_env.link, buffer.data(), 4096, static_cast<unsigned>(GetFarHop())) < 0) return;
+    m_pFarTimeout->Save();
+    m_bFarTimeoutRead = true;
+}
+
+void CTstLoopbackPropPage::OnButtonToggled(CTstLoopButton* button) {
+    if (!button || !button->m_pLoop) return;
+    if (button->m_pIndicator) button->m_pIndicator->setChecked(!button->m_pIndicator->isChecked());
+    button->m_pLoop->Toggle(button->m_nRequested);
+    // One item, one state: the other buttons of the item follow the model.
+    RefreshButtons();
+}
+
+void CTstLoopbackPropPage::SetLinkedButtonState(CTstLoopButton* button, bool state) {
+    if (!button || !button->m_pLoop) return;
+    if (button->m_pIndicator) button->m_pIndicator->setChecked(state);
+    bool active = false;
+    {
+        mtst::ModelLock hold(m_env.root);
+        active = button->m_pLoop->IsActive();
+    }
+    if (active != state) button->m_pLoop->Toggle(-1);
+    RefreshButtons();
+}
+
+void CTstLoopbackPropPage::UndoUnsentLoops() {
+    for (CTstLoopButton* b : Buttons()) {
+        if (!b->m_pLoop || !b->m_pIndicator) continue;
+        CCfgObject* item = b->m_pLoop->GetItem();
+        bool undo = false;
+        {
+            mtst::ModelLock hold(m_env.root);
+            undo = item && item->IsModified() && b->m_pLoop->IsActive();
+        }
+        if (!undo) continue;
+        b->m_pLoop->Toggle(-1);
+        mtst::ModelLock hold(m_env.root);
+        item->ResetModified();
+    }
+}
+
+void CTstLoopbackPropPage::MarkRead(CTstLoopButton* button) {
+    if (!button || !button->m_pLoop || !button->m_pLoop->GetItem()) return;
+    mtst::ModelLock hold(m_env.root);
+    button->m_pLoop->GetItem()->SetAsRead();
+}
+
+void CTstLoopbackPropPage::SetUnavailable(const std::vector<CTstLoopButton*>& buttons) {
+    for (CTstLoopButton* b : buttons) MarkRead(b);
+    std::lock_guard<std::mutex> g(m_unavailableMutex);
+    m_unavailable.insert(buttons.begin(), buttons.end());
+}
+
+bool CTstLoopbackPropPage::SetLabel(int index, const std::string& text) {
+    m_labels[index] = text;
+    return true;
+}
+
+void CTstLoopbackPropPage::DestroyLabel(int index) {
+    m_labels.erase(index);
+}
+
+void CTstLoopbackPropPage::DestroyItem(int id) {
+    for (CTstLoopButton* p : m_pairs)
+        if (p->GetControlId() == id) p->hide();
+}
+
+void CTstLoopbackPropPage::SetItemText(int id, const std::string& text) {
+    m_labels[1000 + id] = text;
+}
+
+void CTstLoopbackPropPage::SetRoleText(const std::string& text) {
+    if (m_pRole) m_pRole->setText(QString::fromStdString(text));
+}
+
+void CTstLoopbackPropPage::ShowLabels() {
+    std::string text;
+    for (const auto& [index, label] : m_labels) {
+        if (label.empty()) continue;
+        if (!text.empty()) text += "   |   ";
+        std::string shown = label;
+        for (std::size_t at = shown.find("&&"); at != std::string::npos; at = shown.find("&&", at + 1)) shown.erase(at, 1);
+        text += shown;
+    }
+    m_pLabels->setText(QString::fromStdString(text));
+}
+
+CToggledImageButtonIF* CTstLoopbackPropPage::GetPairButton(int kind, int index) {
+    const std::size_t at = static_cast<std::size_t>((kind - 1) * 2 + index);
+    return kind >= 1 && index >= 0 && index <= 1 && at < m_pairs.size() ? m_pairs[at] : nullptr;
+}
+
+void CTstLoopbackPropPage::MapButton(CToggledImageButtonIF* button, CTstLoopback* loopback) {
+    if (auto* b = dynamic_cast<CTstLoopButton*>(button)) Bind(b, loopback);
+}
+
+int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit) {
+    // A connection the strategy could not query names no sub-blocks.
+    if (connection < 1 || bfiCode < 1) return -1;
+    const unsigned fe = unit < 0 && m_pUnit ? m_pUnit->GetFeNumber() : static_cast<unsigned>(unit);
+    const int list = NewList();
+    if (list < 0) return -1;
+    long r = m_env.core->AddTributaryLoops(m_nContainer, list, m_env.engine, bfiCode, fe);
+    // A plug-in unit's bus channels are held by the indoor unit it sits in.
+    CQelFe* near = fe <= mtst::kLastNearUnit && m_env.root && m_env.root->GetNodePtr()
+                       ? m_env.root->GetNodePtr()->FindFe(fe)
+                       : nullptr;
+    if (r < 0 && near && near->GetParentFe() && m_env.core->FindList(m_nContainer, list)->Loops().empty())
+        r = m_env.core->AddTributaryLoops(m_nContainer, list, m_env.engine, bfiCode, near->GetParentFe()->GetFeNumber());
+    std::string title = "Tarvex " + std::to_string(connection) + " tributaries";
+    if (fe > mtst::kLastNearUnit) title = "Far end: " + title;
+    const int group = static_cast<int>(m_buttons.size()) / 16 + 1;
+    AddRow(title, list, group, true);
+    return r < 0 ? -1 : list;
+}
+
+void CTstLoopbackPropPage::AddFarEndTormLoopbacks(int a, int b, int c, int) {
+    const int units[3] = {a, b, c};
+    const unsigned char flags[3] = {0, 1, 0};
+    const char* titles[3] = {"Far-end TORM, Tarvex 1", "Far-end TORM, Tarvex 1", "Far-end TORM, Tarvex 2"};
+    for (int i = 0; i < 3; ++i) {
+        if (units[i] <= 0) {
+            if (i != 1) SetLabel(10 + i, std::string(titles[i]) + ": No hardware support");
+            continue;
+        }
+        const int list = NewList();
+        if (list < 0) continue;
+        m_env.core->AddTormLoops(m_nContainer, list, m_env.engine, static_cast<unsigned>(units[i]), flags[i]);
+        // Far-end groups: loop to equipment and chain loop to equipment only.
+        AddRow(titles[i], list, 0, false, {3, 203, 3}, {1, 3});
+    }
+}
+
+void CTstLoopbackPropPage::SetUnit1(int list, int fe) {
+    if (m_env.core) m_env.core->AddTarvexLoops(m_nContainer, list, m_env.engine, static_cast<unsigned>(fe));
+}
+
+void CTstLoopbackPropPage::SetUnit2(int list, int fe) {
+    if (m_env.core) m_env.core->AddTarvexLoopsChecked(m_nContainer, list, m_env.engine, static_cast<unsigned>(fe));
+}
+
+void CTstLoopbackPropPage::SetUnit3(int list, int fe) {
+    if (m_env.core) m_env.core->AddTarvexLoops34(m_nContainer, list, m_env.engine, static_cast<unsigned>(fe));
+}
+
+void CTstLoopbackPropPage::FinishLoopbacks1() {
+    CTstLoopbackList* l = m_env.core ? m_env.core->FindList(m_nContainer, m_nTarvexList) : nullptr;
+    CStrategyOperatingMode* s = Strategy();
+    if (!l || !s) return;
+    int k = 0;
+    for (const auto& loop : l->Loops()) {
+        s->MapIUPageButton(k / 2 + 1, k % 2, loop.get());
+        ++k;
+    }
+}
+
+void CTstLoopbackPropPage::FinishLoopbacks2() {
+    FinishLoopbacks1();
+}
+
+int CTstLoopbackPropPage::GetFarHop() const {
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (!fem || !fem->HasFarNodes() || !m_pUnit) return 0;
+    BYTE slot = 0;
+    m_pUnit->GetFeSlotByte(slot);
+    const int hop = fem->GetHopIDFromNearRadio(slot);
+    return hop < 1 ? 0 : hop;
+}
+
+bool CTstLoopbackPropPage::IsUnitReachable(unsigned unit) {
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    if (!ne || !m_env.link || !m_pUnit) return false;
+    const int type = m_pUnit->IsA();
+    const unsigned id = type == 2 || type == 3 ? 1091 : type == 4 ? 1121 : 0;
+    if (!id) return false;
+    mtst::ModelLock hold(m_env.root);
+    CCfgObject* item = ne->SeekCfgObject(unit, id, CFG_NO_PARAM, CFG_NO_PARAM);
+    if (!item) return false;
+    // The unit's own copy may have no read command of its own (its type is known from the
+    // structure); the node must answer for the unit to count as reachable.
+    std::unique_ptr<CCfgObject> probe;
+    if (item->GetReadTemplate().empty()) {
+        probe.reset(QelMakeItem(id == 1091 ? kUnitTypeDefinition : kUnitTypeDefinition2, m_pUnit));
+        if (!probe) return false;
+        item = probe.get();
+    }
+    std::vector<char> buffer(4096, 0);
+    return item->ReadFromNode(m_env.link, buffer.data(), 4096, unit) >= 0;
+}
+
+bool CTstLoopbackPropPage::IsHopUp() {
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    const int hop = GetFarHop();
+    if (!fem || hop < 1) return false;
+    bool up = false;
+    mtst::ModelLock hold(m_env.root);
+    return fem->QueryHopUp(up, m_env.link, hop, nullptr) >= 0 && up;
+}
+
+void CTstLoopbackPropPage::AddRadioLoops(unsigned unit, const std::string& title) {
+    // Two plain-toggle buttons, bound only when the unit's type has a radio loop.
+    auto* box = new QGroupBox(QString::fromStdString(title), this);
+    auto* row = new QHBoxLayout(box);
+    std::vector<CTstLoopButton*> buttons;
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new CTstLoopButton(9400 + static_cast<int>(m_buttons.size()), box);
+        b->setText(i == 0 ? "Interface" : "Equipment");
+        QObject::connect(b, &QToolButton::clicked, this, [this, b] { Pressed(b); });
+        row->addWidget(b);
+        m_buttons.push_back(b);
+        buttons.push_back(b);
+    }
+    m_pBody->addWidget(box);
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+    const int type = m_pUnit ? m_pUnit->IsA() : 0;
+    if (!fe || !(type == 2 || type == 3 || type == 4)) return;
+    const int list = NewList();
+    if (list < 0) return;
+    if (type == 4)
+        m_env.core->AddRadioLoop2(m_nContainer, list, m_env.engine, unit);
+    else
+        m_env.core->AddRadioLoop(m_nContainer, list, m_env.engine, unit);
+    CTstLoopbackList* l = m_env.core->FindList(m_nContainer, list);
+    for (std::size_t i = 0; l && i < l->Loops().size() && i < buttons.size(); ++i) Bind(buttons[i], l->Loops()[i].get());
+}
+
+void CTstLoopbackPropPage::MakeFarEndTimeout() {
+    const int hop = GetFarHop();
+    if (hop < 1 || !m_pUnit) return;
+    m_farTimeout.reset(CfgCreateItem(kControlTimeoutDefinition, m_pUnit, hop));
+    if (!m_farTimeout) return;
+    m_farTimeout->MakeItBeFarEndCommand(hop);
+    m_pFarTimeout = m_farTimeout.get();
+}
+
+// ---- indoor unit ----
+
+CTstLoopbackIUPage::~CTstLoopbackIUPage() {
+    UndoUnsentLoops();
+    if (m_env.shared) m_env.shared->links.clear();
+}
+
+void CTstLoopbackIUPage::BuildGroups() {
+    m_pRole = new QLabel(this);
+    m_pBody->addWidget(m_pRole);
+    auto* pairsBox = new QGroupBox("Tarvex loops", this);
+    auto* pairsRow = new QHBoxLayout(pairsBox);
+    for (int i = 0; i < 8; ++i) {
+        auto* b = new CTstLoopButton(8637 + i, pairsBox);
+        b->setText(i % 2 == 0 ? "Interface" : "Equipment");
+        QObject::connect(b, &QToolButton::clicked, this, [this, b] { Pressed(b); });
+        pairsRow->addWidget(b);
+        m_pairs.push_back(b);
+    }
+    m_pBody->addWidget(pairsBox);
+    if (CStrategyOperatingMode* s = Strategy()) {
+        for (int kind = 1; kind <= 4; ++kind) s->SetIUPageButtons(kind);
+        s->InitIUPage();
+        m_nTarvexList = NewList();
+        s->SetupIUPageLoopbacks();
+        s->SetIUPageUnits(m_nTarvexList);
+        s->FinishIUPageLoopbacks();
+        s->LabelIUPage();
+    }
+    for (CTstLoopButton* p : m_pairs) {
+        p->setVisible(p->m_pLoop != nullptr);
+        if (p->m_pLoop) {
+            // "IUA:ORVU 19,Tarvex 1": the bus is enough on the button.
+            std::string holder = holderName(p->m_pLoop);
+            holder = holder.substr(holder.find_last_of(",:") == std::string::npos ? 0 : holder.find_last_of(",:") + 1);
+            p->setText(QString::fromStdString(holder + "\n" + shortName(*p->m_pLoop, false, 0)));
+        }
+    }
+    // Own channel loops, then those of the 2M plug-in units in the indoor unit's slots.
+    const int own = NewList();
+    if (own >= 0 && m_pUnit) {
+        m_env.core->AddChannelLoops(m_nContainer, own, m_env.engine, m_pUnit->GetFeNumber(), false);
+        AddRow("2M Interface", own, 0, false);
+    }
+    for (CQelFe* child : m_pUnit ? m_pUnit->GetChildren() : CQelFe::FeList{}) {
+        const int type = child ? child->IsA() : 0;
+        if (type != 5 && type != 6) continue;
+        const int list = NewList();
+        if (list < 0) continue;
+        m_env.core->AddChannelLoops(m_nContainer, list, m_env.engine, child->GetFeNumber(), type == 6);
+        AddRow(slotName(child) + " 2M channels", list, 0, false);
+    }
+    unsigned mode = 0;
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    if (ne && ne->QueryOperatingMode(mode) >= 0 && mode == 2 && m_env.shared && !m_env.shared->linkBox) {
+        auto* box = new QCheckBox("&Link loopbacks in IUA and IUB", this);
+        m_env.shared->linkBox = box;
+        CTstLoopbackShared* shared = m_env.shared;
+        QObject::connect(box, &QCheckBox::toggled, this, [shared](bool on) { shared->linkOn = on; });
+        m_pBody->addWidget(box);
+    }
+    m_pBottom->setText(
+        "Setting loopbacks will break traffic over the radio hop and/or 2M interfaces.\n"
+        "Tarvex loops will break the management connection to the outdoor units for the duration of the loopback.");
+}
+
+// ---- outdoor unit ----
+
+void CTstLoopbackOUPage::BuildGroups() {
+    m_pHopStatus = new QLabel(this);
+    m_pBody->addWidget(m_pHopStatus);
+    const std::size_t before = m_buttons.size();
+    AddRadioLoops(m_pUnit ? m_pUnit->GetFeNumber() : 0, "Radio loops");
+    m_radio.assign(m_buttons.begin() + static_cast<long>(before), m_buttons.end());
+    const std::size_t tributaries = m_buttons.size();
+    if (CStrategyOperatingMode* s = Strategy()) {
+        s->SetupOUPageLoopbacks();
+        s->LabelOUPage();
+    }
+    m_tributaries.assign(m_buttons.begin() + static_cast<long>(tributaries), m_buttons.end());
+    MakeFarEndTimeout();
+    m_pBottom->setText(
+        "Setting loopbacks will break traffic over the radio hop and/or 2M interfaces.\n"
+        "Outdoor unit loop to interface will break the management connection to the outdoor units until the "
+        "loopback expires");
+}
+
+bool CTstLoopbackOUPage::HopUpByStatus() {
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    std::vector<CQelFe*> radios{m_pUnit};
+    if (ne && m_nSecondFe >= 0) radios.push_back(ne->FindFe(static_cast<unsigned>(m_nSecondFe)));
+    mtst::ModelLock hold(m_env.root);
+    for (CQelFe* radio : radios) {
+        bool up = false;
+        auto* status = dynamic_cast<CQelRadioStatusIF*>(radio);
+        if (status && status->QScHopUp(up) >= 0 && up) return true;
+    }
+    return false;
+}
+
+void CTstLoopbackOUPage::ShowAlarmState(bool on) {
+    if (!m_pHopStatus) return;
+    m_pHopStatus->setVisible(on);
+    if (!on) return;
+    const bool up = HopUpByStatus();
+    m_pHopStatus->setText(up ? "Hop up" : "Hop down");
+    m_pHopStatus->setStyleSheet(up ? "color: #107010;" : "color: #b01010;");
+}
+
+void CTstLoopbackOUPage::UpdateAvailability() {
+    {
+        std::lock_guard<std::mutex> g(m_unavailableMutex);
+        m_unavailable.clear();
+    }
+    if (m_pUnit && !IsUnitReachable(m_pUnit->GetFeNumber())) SetUnavailable(m_radio);
+    if (!IsHopUp()) SetUnavailable(m_tributaries);
+}
+
+// ---- protected hop ----
+
+CTstLoopbackProtHopPage::CTstLoopbackProtHopPage(CQelFe* unit, int partner, const CTstLoopbackEnv& env)
+    : CTstLoopbackOUPage(unit, env) {
+    m_nSecondFe = partner;
+}
+
+void CTstLoopbackProtHopPage::BuildGroups() {
+    m_pHopStatus = new QLabel(this);
+    m_pBody->addWidget(m_pHopStatus);
+    const std::size_t before = m_buttons.size();
+    AddRadioLoops(m_pUnit ? m_pUnit->GetFeNumber() : 0, slotName(m_pUnit) + " radio loops");
+    if (m_nSecondFe >= 0) {
+        CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+        AddRadioLoops(static_cast<unsigned>(m_nSecondFe),
+                      slotName(ne ? ne->FindFe(static_cast<unsigned>(m_nSecondFe)) : nullptr) + " radio loops");
+    }
+    m_radio.assign(m_buttons.begin() + static_cast<long>(before), m_buttons.end());
+    const std::size_t tributaries = m_buttons.size();
+    if (CStrategyOperatingMode* s = Strategy()) {
+        s->InitProtHopPage();
+        s->SetupOUPageLoopbacks();
+        s->LabelProtHopPage();
+    }
+    m_tributaries.assign(m_buttons.begin() + static_cast<long>(tributaries), m_buttons.end());
+    m_pLinkBox = new QCheckBox("&Link loopbacks", this);
+    m_pBody->addWidget(m_pLinkBox);
+    MakeFarEndTimeout();
+    m_pBottom->setText(
+        "Setting loopbacks will break traffic over the radio hop and/or 2M interfaces.\n"
+        "Outdoor unit loop to interface will break the management connection to the outdoor units until the "
+        "loopback expires");
+}
+
+void CTstLoopbackProtHopPage::OnButtonToggled(CTstLoopButton* button) {
+    CTstLoopbackPropPage::OnButtonToggled(button);
+    // The IUA and IUB rows follow each other while the box is ticked.
+    if (!m_pLinkBox || !m_pLinkBox->isChecked() || !button || button->m_nGroup < 1) return;
+    const int other = button->m_nGroup % 2 == 1 ? button->m_nGroup + 1 : button->m_nGroup - 1;
+    if (CTstLoopButton* linked = ButtonAt(other, button->m_nPosition)) SetLinkedButtonState(linked, button->isChecked());
+}
+
+// ---- TORM ----
+
+void CTstLoopTormPage::BuildGroups() {
+    const int own = NewList();
+    if (own >= 0 && m_pUnit) {
+        m_env.core->AddTormLoopsReversed(m_nContainer, own, m_env.engine, m_pUnit->GetFeNumber());
+        // Reversed: eth2 (loop to interface, loop to equipment) first, then eth1's four.
+        AddRow("TORM eth2 / eth1", own, 0, false, {2, 3, 2, 3, 202, 203});
+    }
+    if (CStrategyOperatingMode* s = Strategy()) s->SetupTormPageLoopbacks();
+    m_pBottom->setText("Setting loopbacks will break Ethernet data traffic over the radio hop.");
+}

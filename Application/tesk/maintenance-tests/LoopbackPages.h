@@ -1,0 +1,229 @@
+// The pages of the loopback window: one per indoor unit, outdoor unit, protected hop and TORM
+// plug-in unit. Each button is bound to one loop; pressing it changes the loop item in the model,
+// the window's Send writes it.
+#pragma once
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NodeModel/LoopbackPage.h"
+
+class CCfgObject;
+class COvraCore;
+class CQel;
+class CQelFe;
+class CStrategyOperatingMode;
+class CTstCore;
+class CTstLoopback;
+class CTstLoopbackCore;
+class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QVBoxLayout;
+class CTstLoopbackPropPage;
+
+// A two-state loop button.
+class CTstLoopButton : public QToolButton, public CToggledImageButtonIF {
+public:
+    CTstLoopButton(int id, QWidget* parent);
+    int GetControlId() const override { return m_nId; }
+    void SetControlId(int id) override { m_nId = id; }
+    int GetBitmapId() const override { return m_nBitmap; }
+    void LoadBitmapResource(int id, bool) override { m_nBitmap = id; }
+    void SetStateValue(int value) override { m_nState = value; }
+
+    CTstLoopback* m_pLoop = nullptr;
+    int m_nRequested = -1;  // node attribute the button asks for; -1 a plain toggle
+    QToolButton* m_pIndicator = nullptr;
+    int m_nGroup = 0;     // tributary row, 0 for none
+    int m_nPosition = 0;  // place in its row
+
+private:
+    int m_nId;
+    int m_nBitmap = -1;
+    int m_nState = 0;
+};
+
+// What the pages share in one window.
+struct CTstLoopbackShared {
+    // Shared by every page; the view and the pages hold it, none deletes it for the others.
+    std::shared_ptr<CStrategyOperatingMode> strategy;
+    // Indoor-unit buttons linked with the button at the same place on the other indoor-unit page.
+    std::map<CTstLoopButton*, CTstLoopButton*> links;
+    bool linkOn = false;
+    QCheckBox* linkBox = nullptr;  // the first indoor-unit page's "Link loopbacks in IUA and IUB"
+    // A button was pressed; the view decides which pages act on it.
+    std::function<void(CTstLoopbackPropPage*, CTstLoopButton*)> toggled;
+};
+
+struct CTstLoopbackEnv {
+    CQel* root = nullptr;
+    COvraCore* link = nullptr;
+    CTstCore* engine = nullptr;
+    CTstLoopbackCore* core = nullptr;
+    CTstLoopbackShared* shared = nullptr;
+};
+
+class CTstLoopbackPropPage : public QWidget, public CTstLoopbackPageIF {
+public:
+    CTstLoopbackPropPage(CQelFe* unit, const CTstLoopbackEnv& env);
+    ~CTstLoopbackPropPage() override;
+
+    // Title: slot name, colon, unit type.
+    virtual std::string Title();
+    // Creates and fills the page's container and starts its scanner; false when none was made.
+    bool CreateContainer(int scanInterval);
+    int GetContainer() const { return m_nContainer; }
+
+    virtual bool IsIUPage() const { return false; }
+    virtual bool IsOUPage() const { return false; }
+    virtual bool IsProtHopPage() const { return false; }
+    virtual bool IsTormPage() const { return false; }
+    // Runs on the refresh worker: disables what cannot be reached and marks its items read.
+    virtual void UpdateAvailability() {}
+    // Shows (or hides) the hop status of the page's radios, from the scanned node status.
+    virtual void ShowAlarmState(bool) {}
+    virtual CCfgObject* GetFarEndTimeoutItem() { return m_pFarTimeout; }
+    int GetFarHop() const;
+
+    // Every bound button shows its loop's state in the model.
+    void RefreshButtons();
+    // A button was pressed: its indicator flips and its loop is toggled in the model.
+    virtual void OnButtonToggled(CTstLoopButton* button);
+    // The linked page's side of a press.
+    void SetLinkedButtonState(CTstLoopButton* button, bool state);
+    // Loops that are on in the model but not sent yet are turned off again.
+    void UndoUnsentLoops();
+    // Marks the button's loop item read so that the refresh leaves it.
+    void MarkRead(CTstLoopButton* button);
+
+    std::vector<CTstLoopButton*> Buttons() const;
+    const std::vector<CTstLoopButton*>& PairButtons() const { return m_pairs; }
+    // Reads the far-end timeout item once; runs on the refresh worker.
+    void ReadFarEndTimeoutOnce();
+    CTstLoopButton* ButtonAt(int group, int position) const;
+    CQelFe* Unit() const { return m_pUnit; }
+
+    // CTstLoopbackPageIF
+    CQelFe* GetUnit() override { return m_pUnit; }
+    int GetSecondUnitFe() override { return m_nSecondFe; }
+    bool SetLabel(int index, const std::string& text) override;
+    void DestroyLabel(int index) override;
+    void DestroyItem(int id) override;
+    void SetItemText(int id, const std::string& text) override;
+    bool HasRoleControl() override { return m_pRole != nullptr; }
+    void SetRoleText(const std::string& text) override;
+    CToggledImageButtonIF* GetPairButton(int kind, int index) override;
+    CToggledImageButtonIF* GetPositionButton(int, int) override { return nullptr; }
+    void MapButton(CToggledImageButtonIF* button, CTstLoopback* loopback) override;
+    void ExchangeButton(CDataExchange*, CToggledImageButtonIF*) override {}
+    void ExchangeItem(CDataExchange*, int) override {}
+    void ExchangeControl(CDataExchange*, int, CTstPageControl*) override {}
+    void ExchangeCheck(CDataExchange*, int, int*) override {}
+    CTstPageControl* ModeTwoControl() override { return nullptr; }
+    int* ModeTwoCheckValue() override { return &m_nModeTwoCheck; }
+    int AddBusLoopback(int connection, int bfiCode, int unit) override;
+    void AddFarEndTormLoopbacks(int a, int b, int c, int d) override;
+    void SetUnit1(int list, int fe) override;
+    void SetUnit2(int list, int fe) override;
+    void SetUnit3(int list, int fe) override;
+    void FinishLoopbacks1() override;
+    void FinishLoopbacks2() override;
+
+protected:
+    // The page kind's loop groups; the container exists.
+    virtual void BuildGroups() = 0;
+    CStrategyOperatingMode* Strategy() const { return m_env.shared ? m_env.shared->strategy.get() : nullptr; }
+    int NewList();
+    // A row of buttons for the loops of a list (all, or those of the given indexes), with requested
+    // values when given, in a box of the page.
+    std::vector<CTstLoopButton*> AddRow(const std::string& title, int list, int group, bool indicators,
+                                        const std::vector<int>& requested = {}, const std::set<int>& indexes = {});
+    void Bind(CTstLoopButton* button, CTstLoopback* loop);
+    // Reads one item of unit to see that the unit answers; runs on the refresh worker.
+    bool IsUnitReachable(unsigned unit);
+    bool IsHopUp();
+    // Buttons found unavailable by the last refresh; the UI thread applies them.
+    void SetUnavailable(const std::vector<CTstLoopButton*>& buttons);
+    void AddRadioLoops(unsigned unit, const std::string& title);
+    void MakeFarEndTimeout();
+
+    CQelFe* m_pUnit;
+    CTstLoopbackEnv m_env;
+    int m_nContainer = -1;
+    int m_nSecondFe = -1;
+    int m_nTarvexList = -1;
+    int m_nModeTwoCheck = 0;
+    QVBoxLayout* m_pBody;
+    QLabel* m_pRole = nullptr;
+    QLabel* m_pLabels;
+    QLabel* m_pBottom;
+    std::map<int, std::string> m_labels;
+    std::vector<CTstLoopButton*> m_pairs;  // indoor unit: four pairs
+    std::vector<CTstLoopButton*> m_buttons;
+    std::mutex m_unavailableMutex;
+    std::set<CTstLoopButton*> m_unavailable;
+    std::unique_ptr<CCfgObject> m_farTimeout;
+    CCfgObject* m_pFarTimeout = nullptr;
+    void ShowLabels();
+    void Pressed(CTstLoopButton* button);
+    bool m_bFarTimeoutRead = false;
+};
+
+class CTstLoopbackIUPage : public CTstLoopbackPropPage {
+public:
+    using CTstLoopbackPropPage::CTstLoopbackPropPage;
+    ~CTstLoopbackIUPage() override;
+    bool IsIUPage() const override { return true; }
+
+protected:
+    void BuildGroups() override;
+};
+
+class CTstLoopbackOUPage : public CTstLoopbackPropPage {
+public:
+    using CTstLoopbackPropPage::CTstLoopbackPropPage;
+    bool IsOUPage() const override { return true; }
+    void UpdateAvailability() override;
+    void ShowAlarmState(bool on) override;
+    QLabel* HopStatus() const { return m_pHopStatus; }
+    const std::vector<CTstLoopButton*>& RadioButtons() const { return m_radio; }
+    const std::vector<CTstLoopButton*>& TributaryButtons() const { return m_tributaries; }
+
+protected:
+    void BuildGroups() override;
+    std::vector<CTstLoopButton*> m_radio;
+    std::vector<CTstLoopButton*> m_tributaries;
+    QLabel* m_pHopStatus = nullptr;
+    // The hop is up when either radio of the page says so.
+    bool HopUpByStatus();
+};
+
+class CTstLoopbackProtHopPage : public CTstLoopbackOUPage {
+public:
+    CTstLoopbackProtHopPage(CQelFe* unit, int partner, const CTstLoopbackEnv& env);
+    bool IsOUPage() const override { return false; }
+    bool IsProtHopPage() const override { return true; }
+    std::string Title() override { return "Protected Hop"; }
+    void OnButtonToggled(CTstLoopButton* button) override;
+
+protected:
+    void BuildGroups() override;
+    QCheckBox* m_pLinkBox = nullptr;
+};
+
+class CTstLoopTormPage : public CTstLoopbackPropPage {
+public:
+    using CTstLoopbackPropPage::CTstLoopbackPropPage;
+    bool IsTormPage() const override { return true; }
+
+protected:
+    void BuildGroups() override;
+};

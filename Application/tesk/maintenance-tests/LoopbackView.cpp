@@ -1,0 +1,407 @@
+#include "maintenance-tests/LoopbackView.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/LoopbackStrategies.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/core/TstLoopbackPlan.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+
+namespace {
+
+constexpr int kIconError = 32513;
+constexpr int kIconWarning = 32515;
+constexpr unsigned kCaptionSending = 9003;
+constexpr unsigned kCaptionRefreshing = 9004;
+constexpr unsigned kHelpContext = 131183;
+const char* const kNoLink =
+    "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
+
+CQelNe* nodeOf(CTeskApp* app) {
+    return app ? app->GetNodePtr() : nullptr;
+}
+
+void showFailures(CQelProgressActor* actor, int icon, long code, QWidget* parent) {
+    CPrgsResultDlg dlg(actor, parent);
+    if (actor->GetCountOfFailedItems() == 0) {
+        fw::interaction().message(kNoLink, fw::kOk | (icon == kIconError ? fw::kIconError : fw::kIconExclamation));
+        return;
+    }
+    dlg.Show(icon, code);
+}
+
+}  // namespace
+
+CTstLoopbackView::CTstLoopbackView(CTeskApp* app) : m_pApp(app) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pSheet = new QTabWidget(this);
+    column->addWidget(m_pSheet, 1);
+    m_pStatus = new QLabel(this);
+    column->addWidget(m_pStatus);
+    m_pPort = new fw::MessagePort(this);
+    if (const CRegistryInfo* s = app ? app->GetRegistryInfo() : nullptr) m_nRate = s->m_nLoopsRefresh;
+
+    CQel* root = app ? app->GetModel() : nullptr;
+    COvraCore* link = app ? app->GetCommCore() : nullptr;
+    m_engine.SetModelRoot(root);
+    m_engine.SetLink(link);
+    m_engine.SetNotificationWindow(m_pPort->target());
+    m_core.SetModelRoot(root);
+    m_core.SetLink(link);
+    m_core.SetNotificationWindow(m_pPort->target());
+    // The refresh announces itself on the worker: the read bits are cleared there, and the active
+    // page's reachability reads stay off the UI thread.
+    m_engine.SetRefreshStartHandler([this] {
+        m_refreshThreads.push_back(std::this_thread::get_id());
+        m_core.ClearReadFlagsAll();
+        if (m_pRefreshPage) {
+            m_pRefreshPage->UpdateAvailability();
+            m_pRefreshPage->ReadFarEndTimeoutOnce();
+        }
+    });
+    m_shared.toggled = [this](CTstLoopbackPropPage* page, CTstLoopButton* button) { OnToggle(page, button); };
+
+    m_pPort->on(CTstCore::Message(), [this](std::uintptr_t w, std::intptr_t l) { return OnCoreNotification(w, l); });
+    m_pPort->on(CTstLoopbackCore::Message(), [this](std::uintptr_t w, std::intptr_t l) { return OnScanStatus(w, l); });
+
+    BuildPages();
+    m_engine.SaveAll();
+    unsigned mode = 0;
+    if (CQelNe* ne = nodeOf(app); ne && ne->QueryOperatingMode(mode) >= 0 && mode == 2) LinkIUPageButtons();
+    QObject::connect(m_pSheet, &QTabWidget::currentChanged, this, [this] { OnPageChanged(); });
+    OnPageChanged();
+
+    m_pTimer = new QTimer(this);
+    QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { UpdateStatus(); });
+    m_pTimer->start(500);
+
+    onCommand(32091, [this] { OnRefresh(); });
+    onUpdate(32091, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(32092, [this] { OnSend(); });
+    onUpdate(32092, [this](fw::CommandUi& ui) {
+        CAlarmMeasurementTestsWndDlgBar* bar = Bar();
+        ui.enable(IsControlTimeoutModified() || (bar && bar->IsFarEndTimeoutModified()) || m_engine.IsSendNeeded());
+    });
+    onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
+}
+
+CTstLoopbackView::~CTstLoopbackView() {
+    // Pages going away must not make a half-destroyed page the active one.
+    QObject::disconnect(m_pSheet, nullptr, this, nullptr);
+    m_pTimer->stop();
+    m_engine.SetNotificationWindow(nullptr);
+    m_core.SetNotificationWindow(nullptr);
+    // Pages first: they stop their scanners and take back loops that were never sent.
+    for (CTstLoopbackPropPage* p : m_pages) delete p;
+    m_pages.clear();
+    m_engine.RestoreAll();
+    m_core.RemoveAllContainers();
+}
+
+void CTstLoopbackView::BuildPages() {
+    CQelNe* ne = nodeOf(m_pApp);
+    if (!ne) return;
+    const std::vector<LoopbackPagePlan> plan = PlanLoopbackPages(ne);
+    if (!plan.empty()) {
+        CStrategyOperatingMode* strategy = nullptr;
+        QelAdoptStrategyOperatingMode(ne, strategy);
+        m_shared.strategy.reset(strategy);
+    }
+    const CTstLoopbackEnv env{m_pApp->GetModel(), m_pApp->GetCommCore(), &m_engine, &m_core, &m_shared};
+    for (const LoopbackPagePlan& p : plan) {
+        CQelFe* unit = ne->FindFe(p.unit);
+        if (!unit) continue;
+        CTstLoopbackPropPage* page = nullptr;
+        switch (p.kind) {
+            case LoopbackPageKind::IndoorUnit: page = new CTstLoopbackIUPage(unit, env); break;
+            case LoopbackPageKind::OutdoorUnit: page = new CTstLoopbackOUPage(unit, env); break;
+            case LoopbackPageKind::ProtectedHop: page = new CTstLoopbackProtHopPage(unit, p.partner, env); break;
+            case LoopbackPageKind::Torm:
+                if (m_bTorm) continue;
+                m_bTorm = true;
+                page = new CTstLoopTormPage(unit, env);
+                break;
+        }
+        page->CreateContainer(m_nRate);
+        m_pages.push_back(page);
+        m_pSheet->addTab(page, QString::fromStdString(page->Title()));
+    }
+}
+
+void CTstLoopbackView::LinkIUPageButtons() {
+    CTstLoopbackPropPage* first = nullptr;
+    CTstLoopbackPropPage* second = nullptr;
+    for (CTstLoopbackPropPage* p : m_pages) {
+        if (!p->IsIUPage()) continue;
+        if (!first)
+            first = p;
+        else if (!second)
+            second = p;
+    }
+    m_shared.links.clear();
+    if (!first || !second) return;
+    auto link = [this](CTstLoopButton* a, CTstLoopButton* b) {
+        if (!a || !b) return;
+        m_shared.links[a] = b;
+        m_shared.links[b] = a;
+    };
+    for (CTstLoopButton* b : first->Buttons())
+        if (b->m_nGroup > 0) link(b, second->ButtonAt(b->m_nGroup, b->m_nPosition));
+    const auto& pa = first->PairButtons();
+    const auto& pb = second->PairButtons();
+    for (std::size_t i = 0; i < pa.size() && i < pb.size(); ++i) link(pa[i], pb[i]);
+}
+
+bool CTstLoopbackView::OnCommandHelp() {
+    fw::showHelp(kHelpContext);
+    return true;
+}
+
+QWidget* CTstLoopbackView::GetActivePageWnd() {
+    return m_pSheet->currentWidget();
+}
+
+CTstLoopbackPropPage* CTstLoopbackView::ActivePage() const {
+    return dynamic_cast<CTstLoopbackPropPage*>(m_pSheet->currentWidget());
+}
+
+void CTstLoopbackView::SetActivePage(int index) {
+    m_pSheet->setCurrentIndex(index);
+}
+
+CAlarmMeasurementTestsWndDlgBar* CTstLoopbackView::Bar() {
+    CBaseFrame* f = GetParentFrame();
+    return f ? dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(f->GetDlgBar()) : nullptr;
+}
+
+void CTstLoopbackView::OnPageChanged() {
+    CTstLoopbackPropPage* page = ActivePage();
+    if (!page) return;
+    m_core.SetActiveContainer(page->GetContainer());
+    page->RefreshButtons();
+    ShowPageState(page);
+    // The side bar's far-end timeout belongs to the radio pages that have one.
+    if (CAlarmMeasurementTestsWndDlgBar* bar = Bar()) {
+        CCfgObject* item = page->IsIUPage() || page->IsTormPage() ? nullptr : page->GetFarEndTimeoutItem();
+        bar->AttachFarEndTimeout(item);
+        if (QWidget* edit = bar->Control(8508)) edit->setEnabled(item != nullptr);
+        if (QWidget* spin = bar->Control(8509)) spin->setEnabled(item != nullptr);
+    }
+    UpdateStatus();
+}
+
+void CTstLoopbackView::ShowPageState(CTstLoopbackPropPage* page) {
+    CStrategyOperatingMode* s = m_shared.strategy.get();
+    if (!s || !page) return;
+    const bool on = !m_pApp || !m_pApp->GetRegistryInfo() || m_pApp->GetRegistryInfo()->m_bShowHopAndStatus;
+    if (page->IsIUPage()) s->ShowIUPageRole(on, page);
+    if (page->IsProtHopPage()) s->ShowProtHopPageTxRx(on, page);
+    page->ShowAlarmState(on);
+}
+
+void CTstLoopbackView::SetScanPause(bool on) {
+    CTstLoopbackPropPage* page = ActivePage();
+    if (CTstLoopbackListsContainer* c = page ? m_core.FindContainer(page->GetContainer()) : nullptr) c->SetPause(on);
+}
+
+void CTstLoopbackView::OnRefresh() {
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    for (CTstLoopbackPropPage* p : m_pages) ShowPageState(p);
+    m_pRefreshPage = ActivePage();
+    m_refreshThreads.clear();
+    SetScanPause(true);
+    {
+        CPrgs prgs(static_cast<int>(kCaptionRefreshing), false, main);
+        prgs.SetActor(&m_engine);
+        prgs.Refresh();
+    }
+    m_pRefreshPage = nullptr;
+    // The pause ends with the run, whether or not the run posted its end.
+    SetScanPause(false);
+    if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
+    if (CAlarmMeasurementTestsWndDlgBar* bar = Bar()) {
+        bar->RefreshControlTimeout();
+        if (CTstLoopbackPropPage* p = ActivePage()) bar->AttachFarEndTimeout(p->GetFarEndTimeoutItem());
+    }
+}
+
+void CTstLoopbackView::OnSend() {
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmSendToNode()) return;
+    SendControlTimeout();
+    SendFarEndControlTimeout();
+    SetScanPause(true);
+    {
+        CPrgs prgs(static_cast<int>(kCaptionSending), false, main);
+        prgs.SetActor(&m_engine);
+        prgs.Send();
+    }
+    // A send with nothing to send posts no end: the pause must not outlive it.
+    SetScanPause(false);
+    if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
+}
+
+void CTstLoopbackView::SendFarEndControlTimeout() {
+    CTstLoopbackPropPage* page = ActivePage();
+    CCfgObject* item = page ? page->GetFarEndTimeoutItem() : nullptr;
+    const int hop = page ? page->GetFarHop() : 0;
+    if (!item || hop < 1 || !m_pApp) return;
+    CPrgsCfgActor actor;
+    actor.m_pModel = m_pApp->GetModel();
+    actor.m_pLink = m_pApp->GetCommCore();
+    actor.AddCfgObject(item, hop);
+    if (!actor.IsSendNeeded()) return;
+    CapwFrameWnd* main = m_pApp->GetMainFrame();
+    if (main && !main->ConfirmSendToNode()) {
+        actor.RestoreAll();
+        return;
+    }
+    CPrgs prgs(true, main);
+    prgs.SetActor(&actor);
+    const long r = prgs.Send();
+    if (r < 0 && !(r == RESULT_CANCELLED && actor.GetCountOfFailedItems() == 0))
+        CPrgsResultDlg(&actor, main).Show(kIconWarning, r);
+    if (CAlarmMeasurementTestsWndDlgBar* bar = Bar()) bar->ClearTimeoutModified();
+}
+
+bool CTstLoopbackView::SendBeforeClose(bool ask) {
+    SetScanPause(true);
+    auto yes = [ask](const char* question) {
+        return !ask || fw::interaction().message(question, fw::kYesNo | fw::kIconQuestion) == fw::IdYes;
+    };
+    if (IsControlTimeoutModified() && yes("Do you want to send the modified timeout control value ?"))
+        SendControlTimeout();
+    CAlarmMeasurementTestsWndDlgBar* bar = Bar();
+    if (bar && bar->IsFarEndTimeoutModified() && yes("Do you want to send the modified far-end timeout control value ?"))
+        SendFarEndControlTimeout();
+    if (!m_engine.IsSendNeeded()) {
+        SetScanPause(false);
+        return true;
+    }
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (ask) {
+        if (fw::interaction().message("Do you want to send the modified loopback data into the the node.",
+                                      fw::kYesNo | fw::kIconQuestion) != fw::IdYes) {
+            SetScanPause(false);
+            return true;
+        }
+        if (main && !main->ConfirmSendToNode()) return true;
+    }
+    const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
+    m_engine.SetNotificationWindow(nullptr);
+    long r = 0;
+    {
+        CPrgs prgs(static_cast<int>(kCaptionSending), true, main);
+        prgs.SetActor(&m_engine);
+        r = prgs.Send();
+    }
+    SetScanPause(false);
+    m_engine.SetNotificationWindow(window);
+    if (r < 0) {
+        // The window stays: its buttons show the failed loops back as they were.
+        if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
+        showFailures(&m_engine, ask ? kIconWarning : kIconError, r, main);
+        return false;
+    }
+    return true;
+}
+
+void CTstLoopbackView::OnToggle(CTstLoopbackPropPage* page, CTstLoopButton* button) {
+    CTstLoopbackPropPage* active = ActivePage();
+    if (!active) active = page;
+    if (!active->IsIUPage() || !m_shared.linkBox || !m_shared.linkOn) {
+        active->OnButtonToggled(button);
+        return;
+    }
+    CTstLoopbackPropPage* other = nullptr;
+    for (CTstLoopbackPropPage* p : m_pages)
+        if (p != active && p->IsIUPage()) other = other ? other : p;
+    active->OnButtonToggled(button);
+    if (!other) return;
+    auto it = m_shared.links.find(button);
+    if (it != m_shared.links.end()) other->SetLinkedButtonState(it->second, button->isChecked());
+}
+
+std::intptr_t CTstLoopbackView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
+    if (wParam == CTstCore::kDone) {
+        if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
+        SetScanPause(false);
+    } else if (wParam == CTstCore::kFailed) {
+        showFailures(&m_engine, kIconWarning, static_cast<long>(lParam), m_pApp ? m_pApp->GetMainFrame() : nullptr);
+    }
+    return 0;
+}
+
+std::intptr_t CTstLoopbackView::OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam) {
+    CTstLoopbackPropPage* page = ActivePage();
+    if (wParam == 0 && page && page->GetContainer() == lParam) {
+        page->RefreshButtons();
+        ShowPageState(page);
+    }
+    if (wParam == 0 && m_pApp && m_pApp->GetMainFrame()) m_pApp->GetMainFrame()->InvalidateReportView();
+    UpdateStatus();
+    return 0;
+}
+
+std::int64_t CTstLoopbackView::GetActiveLastScanTime() {
+    CTstLoopbackPropPage* p = ActivePage();
+    CTstLoopbackListsContainer* c = p ? m_core.FindContainer(p->GetContainer()) : nullptr;
+    return c && c->HasScanned() ? c->GetLastScanTime() : 0;
+}
+
+int CTstLoopbackView::GetActiveScanInterval() {
+    CTstLoopbackPropPage* p = ActivePage();
+    CTstLoopbackListsContainer* c = p ? m_core.FindContainer(p->GetContainer()) : nullptr;
+    return c ? c->GetScanInterval() : 0;
+}
+
+int CTstLoopbackView::GetActiveSecondsToNextScan() {
+    CTstLoopbackPropPage* p = ActivePage();
+    CTstLoopbackListsContainer* c = p ? m_core.FindContainer(p->GetContainer()) : nullptr;
+    return c ? c->SecondsToNextScan() : 0;
+}
+
+void CTstLoopbackView::SetScanInterval(int seconds) {
+    m_nRate = seconds;
+    m_core.SetScanIntervalAll(seconds);
+    UpdateStatus();
+}
+
+CCfgObject* CTstLoopbackView::GetFarEndTimeoutItem() {
+    CTstLoopbackPropPage* p = ActivePage();
+    return p ? p->GetFarEndTimeoutItem() : nullptr;
+}
+
+void CTstLoopbackView::UpdateStatus() {
+    std::string text;
+    const std::int64_t last = GetActiveLastScanTime();
+    if (last > 0) {
+        // The scanners keep process-clock seconds; show the wall-clock time they stand for.
+        const std::time_t shown = std::time(nullptr) - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - last);
+        char buffer[64] = {};
+        std::strftime(buffer, sizeof buffer, "%d.%m.%Y %H:%M:%S", std::localtime(&shown));
+        text = std::string("Read ") + buffer;
+    }
+    const int interval = GetActiveScanInterval();
+    if (interval > 0) text += "    Interval " + std::to_string(interval) + " secs";
+    text += "    Wait " + std::to_string(GetActiveSecondsToNextScan()) + " secs";
+    m_pStatus->setText(QString::fromStdString(text));
+}

@@ -1,0 +1,77 @@
+// The loopback window: a page per unit in a tabbed sheet, the window's Refresh and Send, the link
+// between the two indoor-unit pages, and the question about unsent loops on closing.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "maintenance-tests/LoopbackPages.h"
+#include "maintenance-tests/core/TstCore.h"
+#include "maintenance-tests/core/TstLoopbackCore.h"
+#include "shell/frame/BaseFrame.h"
+
+class CTeskApp;
+class QLabel;
+class QTabWidget;
+class QTimer;
+namespace fw {
+class MessagePort;
+}
+
+class CTstLoopbackView : public CBaseView {
+public:
+    explicit CTstLoopbackView(CTeskApp* app);
+    ~CTstLoopbackView() override;
+
+    QWidget* GetActivePageWnd() override;
+    bool OnCommandHelp() override;
+    CTstLoopbackPropPage* ActivePage() const;
+    const std::vector<CTstLoopbackPropPage*>& Pages() const { return m_pages; }
+    void SetActivePage(int index);
+    // The active page takes the scanner and the side bar.
+    void OnPageChanged();
+
+    void OnRefresh();
+    void OnSend();
+    // The window may close (true) once unsent loops were sent or the user declined.
+    bool SendBeforeClose(bool ask);
+    bool HasPendingChanges() { return m_engine.IsSendNeeded(); }
+    // A press on a page: the active page acts, and the linked indoor-unit page follows while linking is on.
+    void OnToggle(CTstLoopbackPropPage* page, CTstLoopButton* button);
+
+    std::int64_t GetActiveLastScanTime();
+    int GetActiveScanInterval();
+    int GetActiveSecondsToNextScan();
+    void SetScanInterval(int seconds);
+    CCfgObject* GetFarEndTimeoutItem();
+
+    CTstCore& Engine() { return m_engine; }
+    CTstLoopbackCore& Core() { return m_core; }
+    CTstLoopbackShared& Shared() { return m_shared; }
+    // Thread ids that did node work for the last refresh (tests check it stays off the UI thread).
+    std::vector<std::thread::id> m_refreshThreads;
+
+private:
+    void BuildPages();
+    void LinkIUPageButtons();
+    void SetScanPause(bool on);
+    void SendFarEndControlTimeout();
+    void ShowPageState(CTstLoopbackPropPage* page);
+    void UpdateStatus();
+    std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
+    std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
+    class CAlarmMeasurementTestsWndDlgBar* Bar();
+
+    CTeskApp* m_pApp;
+    QTabWidget* m_pSheet;
+    QLabel* m_pStatus;
+    QTimer* m_pTimer;
+    fw::MessagePort* m_pPort;
+    std::vector<CTstLoopbackPropPage*> m_pages;
+    CTstLoopbackShared m_shared;
+    CTstLoopbackCore m_core;
+    CTstCore m_engine;
+    int m_nRate = 60;
+    bool m_bTorm = false;
+    CTstLoopbackPropPage* m_pRefreshPage = nullptr;
+};

@@ -1,0 +1,64 @@
+#include "maintenance-tests/LoopbackWindow.h"
+
+#include "maintenance-tests/LoopbackView.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/app/TeskApp.h"
+
+namespace {
+constexpr int kLoopbackWindow = 15;
+}
+
+void CTstLoopbackChildWnd::SetView(QWidget* view) {
+    CBaseFrame::SetView(view);
+    CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(CAlarmMeasurementTestsWndDlgBar::BarKindOf(kLoopbackWindow)));
+    // The side bar exists now: the active page sets up its far-end timeout there.
+    if (CTstLoopbackView* v = View()) v->OnPageChanged();
+}
+
+CBaseWndDlgBar* CTstLoopbackChildWnd::MakeDlgBar() {
+    return new CAlarmMeasurementTestsWndDlgBar(kLoopbackWindow);
+}
+
+CTstLoopbackView* CTstLoopbackChildWnd::View() const {
+    return dynamic_cast<CTstLoopbackView*>(GetView());
+}
+
+void CTstLoopbackChildWnd::SetScanInterval(int seconds) {
+    if (CTstLoopbackView* v = View()) v->SetScanInterval(seconds);
+}
+
+CCfgObject* CTstLoopbackChildWnd::GetFarEndTimeoutItem() {
+    CTstLoopbackView* v = View();
+    return v ? v->GetFarEndTimeoutItem() : nullptr;
+}
+
+CTstLoopbackView* CTstLoopbackDoc::View() const {
+    return dynamic_cast<CTstLoopbackView*>(GetFirstView());
+}
+
+bool CTstLoopbackDoc::HasPendingChanges() {
+    CTstLoopbackView* v = View();
+    return v && v->HasPendingChanges();
+}
+
+bool CTstLoopbackDoc::SendPendingChanges() {
+    CTstLoopbackView* v = View();
+    return !v || v->SendBeforeClose(false);
+}
+
+bool CTstLoopbackDoc::SaveModified() {
+    CTstLoopbackView* v = View();
+    return !v || v->SendBeforeClose(true);
+}
+
+namespace tesk {
+
+void installMaintenanceTests() {
+    WindowClasses c;
+    c.document = [] { return std::make_unique<CTstLoopbackDoc>(); };
+    c.frame = [] { return new CTstLoopbackChildWnd; };
+    c.view = [](CapwDocument&) -> QWidget* { return new CTstLoopbackView(AfxGetTeskApp()); };
+    shellSeams().windows[kLoopbackWindow] = std::move(c);
+}
+
+}  // namespace tesk

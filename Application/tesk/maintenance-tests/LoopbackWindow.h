@@ -1,0 +1,34 @@
+// The loopback window's frame and document, and their place in the main frame's window kinds.
+#pragma once
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/frame/BaseFrame.h"
+
+class CTstLoopbackView;
+
+class CTstLoopbackChildWnd : public CBaseFrame, public CAlarmMeasurementTestsFrameIF {
+public:
+    void SetView(QWidget* view) override;
+    void SetScanInterval(int seconds) override;
+    void ShowInterval(int) override {}
+    CCfgObject* GetFarEndTimeoutItem() override;
+    CTstLoopbackView* View() const;
+
+protected:
+    CBaseWndDlgBar* MakeDlgBar() override;
+};
+
+class CTstLoopbackDoc : public CapwDocument {
+public:
+    bool HasPendingChanges() override;
+    bool SendPendingChanges() override;
+    bool SaveModified() override;
+
+private:
+    CTstLoopbackView* View() const;
+};
+
+namespace tesk {
+// The loopback window kind (Maintenance, Loopbacks...).
+void installMaintenanceTests();
+}  // namespace tesk

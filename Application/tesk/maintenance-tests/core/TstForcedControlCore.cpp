@@ -1,0 +1,123 @@
+#include "TstForcedControlCore.h"
+
+#include "CfgItems/CfgObject.h"
+#include "TstModel.h"
+#include "base/Clock.h"
+
+CTstForcedControlList::CTstForcedControlList(CTstForcedControlCore& owner, int id, CQel* root, COvraCore* link)
+    : m_owner(owner), m_nId(id), m_pRoot(root), m_pLink(link), m_buffer(kBufferSize, 0) {}
+
+CTstForcedControlList::~CTstForcedControlList() {
+    Stop();
+}
+
+long CTstForcedControlList::AddControl(int preset, unsigned unit, unsigned guid, int sb) {
+    if (unit > mtst::kLastNearUnit) return mtst::kMissing;
+    mtst::ItemPlace place;
+    const long r = mtst::FindItem(m_pRoot, unit, guid, sb, -1, place);
+    if (r < 0) return r;
+    std::lock_guard<std::mutex> g(m_controlsMutex);
+    m_controls.push_back(CTstForcedControl{place.item, unit, sb, preset});
+    return 0;
+}
+
+std::vector<CTstForcedControl> CTstForcedControlList::Controls() const {
+    std::lock_guard<std::mutex> g(m_controlsMutex);
+    return m_controls;
+}
+
+void CTstForcedControlList::ClearReadFlags() {
+    mtst::ModelLock hold(m_pRoot);
+    for (const CTstForcedControl& c : Controls()) c.m_pItem->ResetRead();
+}
+
+bool CTstForcedControlList::Scan() {
+    bool read = false;
+    for (const CTstForcedControl& c : Controls()) {
+        // The pause holds the next read, not the end of the list.
+        if (!WaitWhilePaused() || Leave()) break;
+        read = true;
+        long r = 0;
+        {
+            mtst::ModelLock hold(m_pRoot);
+            r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit, mtst::Param(c.m_nSb));
+            if (r < 0)
+                c.m_pItem->Restore();
+            else
+                c.m_pItem->Save();
+        }
+        if (r >= 0) base::sleepMs(2);
+    }
+    if (read) m_owner.PostScanned(m_nId);
+    return read;
+}
+
+CTstForcedControlCore::CTstForcedControlCore() = default;
+
+CTstForcedControlCore::~CTstForcedControlCore() {
+    RemoveAllLists();
+}
+
+base::MessageId CTstForcedControlCore::Message() {
+    static const base::MessageId id = base::registerMessage("TstForcedControlScanStatus");
+    return id;
+}
+
+void CTstForcedControlCore::SetNotificationWindow(std::shared_ptr<base::MessageTarget> target) {
+    std::lock_guard<std::mutex> g(m_windowMutex);
+    m_window = std::move(target);
+}
+
+void CTstForcedControlCore::PostScanned(int id) {
+    std::shared_ptr<base::MessageTarget> window;
+    {
+        std::lock_guard<std::mutex> g(m_windowMutex);
+        window = m_window;
+    }
+    if (window) window->post(Message(), 0, id);
+}
+
+int CTstForcedControlCore::CreateList() {
+    std::lock_guard<std::mutex> g(m_lock);
+    const int id = m_ids.Draw(m_lists);
+    if (id < 0) return -1;
+    m_lists[id] = std::make_unique<CTstForcedControlList>(*this, id, m_pRoot, m_pLink);
+    return id;
+}
+
+int CTstForcedControlCore::StartList(int id) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_lists.find(id);
+    if (it == m_lists.end()) return -1;
+    it->second->Resume();
+    return id;
+}
+
+CTstForcedControlList* CTstForcedControlCore::FindList(int id) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_lists.find(id);
+    return it == m_lists.end() ? nullptr : it->second.get();
+}
+
+int CTstForcedControlCore::SetActiveList(int id) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (id == m_nActive) return id;
+    if (auto it = m_lists.find(m_nActive); it != m_lists.end()) it->second->SetMonitoring(false);
+    m_nActive = -1;
+    auto it = m_lists.find(id);
+    if (it == m_lists.end()) return -1;
+    it->second->SetMonitoring(true);
+    m_nActive = id;
+    return id;
+}
+
+void CTstForcedControlCore::RemoveAllLists() {
+    std::map<int, std::unique_ptr<CTstForcedControlList>> lists;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        lists.swap(m_lists);
+        m_nActive = -1;
+    }
+    // Stopped outside the lock: a scan thread may be posting.
+    for (auto& [id, list] : lists) list->Stop();
+}

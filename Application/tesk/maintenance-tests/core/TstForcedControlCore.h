@@ -1,0 +1,87 @@
+// Live monitor of the forced-control, internal-test and measurement-interface windows: one list
+// of test items per page, re-read by its own thread while its page is the active one.
+#pragma once
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "TstScanner.h"
+#include "base/MessageTarget.h"
+
+class CCfgObject;
+class COvraCore;
+class CQel;
+
+struct CTstForcedControl {
+    CCfgObject* m_pItem = nullptr;  // the model's
+    unsigned m_nUnit = 0;
+    int m_nSb = -1;
+    int m_nPreset = -1;  // kept for the window
+};
+
+class CTstForcedControlCore;
+
+class CTstForcedControlList : public mtst::CTstScanner {
+public:
+    static constexpr int kBufferSize = 4096;
+
+    CTstForcedControlList(CTstForcedControlCore& owner, int id, CQel* root, COvraCore* link);
+    ~CTstForcedControlList() override;
+
+    int GetId() const { return m_nId; }
+    // Near-end units only; kMissing when the unit, sub-block or item is not there.
+    long AddControl(int preset, unsigned unit, unsigned guid, int sb);
+    void ClearReadFlags();
+    std::vector<CTstForcedControl> Controls() const;
+
+protected:
+    bool Scan() override;
+    bool HasLink() const override { return m_pLink != nullptr; }
+
+private:
+    CTstForcedControlCore& m_owner;
+    int m_nId;
+    CQel* m_pRoot;
+    COvraCore* m_pLink;
+    std::vector<char> m_buffer;
+    mutable std::mutex m_controlsMutex;
+    std::vector<CTstForcedControl> m_controls;
+};
+
+class CTstForcedControlCore {
+public:
+    CTstForcedControlCore();
+    ~CTstForcedControlCore();
+    CTstForcedControlCore(const CTstForcedControlCore&) = delete;
+    CTstForcedControlCore& operator=(const CTstForcedControlCore&) = delete;
+
+    void SetModelRoot(CQel* root) { m_pRoot = root; }
+    CQel* GetModelRoot() const { return m_pRoot; }
+    void SetLink(COvraCore* link) { m_pLink = link; }
+    void SetNotificationWindow(std::shared_ptr<base::MessageTarget> target);
+
+    // The new list's id, -1 when no free id was found.
+    int CreateList();
+    int StartList(int id);
+    CTstForcedControlList* FindList(int id);
+    int SetActiveList(int id);
+    int GetActiveList() const { return m_nActive; }
+    void RemoveAllLists();
+
+    static base::MessageId Message();
+    mtst::CTstIdDrawer& Ids() { return m_ids; }
+
+private:
+    friend class CTstForcedControlList;
+    void PostScanned(int id);
+
+    CQel* m_pRoot = nullptr;
+    COvraCore* m_pLink = nullptr;
+    std::mutex m_lock;
+    std::map<int, std::unique_ptr<CTstForcedControlList>> m_lists;
+    int m_nActive = -1;
+    std::mutex m_windowMutex;
+    std::shared_ptr<base::MessageTarget> m_window;
+    mtst::CTstIdDrawer m_ids;
+};

@@ -1,0 +1,74 @@
+#include "TstModel.h"
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+
+namespace mtst {
+
+unsigned Param(int v) {
+    return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v);
+}
+
+long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemPlace& out) {
+    out = ItemPlace{};
+    CQelNe* ne = root ? root->GetNodePtr() : nullptr;
+    if (!ne) return kMissing;
+    CQelVg* holder = nullptr;
+    int hop = 0;
+    unsigned ownUnit = unit;
+    if (unit <= kLastNearUnit) {
+        CQelFe* fe = ne->FindFe(unit);
+        if (!fe) return kMissing;
+        holder = fe;
+        if (sb != -1) {
+            CQelSb* s = fe->FindSb(static_cast<unsigned>(sb));
+            if (!s) return kMissing;
+            holder = s;
+            if (fault != -1) {
+                CQelVg* f = s->FindFault(static_cast<unsigned>(fault));
+                if (!f) return kMissing;
+                holder = f;
+            }
+        } else if (fault != -1) {
+            return kMissing;  // a fault lives in a sub-block
+        }
+    } else {
+        hop = static_cast<int>(unit / 1000);
+        ownUnit = unit % 1000;
+        // A far-end item always sits in a sub-block of its far unit.
+        if (sb == -1) return kMissing;
+        CQelFe* far = ne->GetFEM().FindFEMFe(hop, static_cast<int>(ownUnit));
+        if (!far) return kMissing;
+        CQelSb* s = far->FindSb(static_cast<unsigned>(sb));
+        if (!s) return kMissing;
+        holder = s;
+    }
+    CCfgObject* found = nullptr;
+    for (CCfgObject* item : holder->GetCfgListPtr()) {
+        if (item && item->GetGUID() == guid) {
+            found = item;
+            break;
+        }
+    }
+    if (!found) return kMissing;
+    if (hop > 0) found->MakeItBeFarEndCommand(hop);
+    out.item = found;
+    out.holder = holder;
+    out.unit = ownUnit;
+    out.hop = hop;
+    return 0;
+}
+
+ModelLock::ModelLock(CQel* root) : m_root(root && !root->IsLockedByMe() ? root : nullptr) {
+    // A caller that already holds the lock keeps it; the lock does not nest.
+    if (m_root) m_root->LockNE(m_lock);
+}
+
+ModelLock::~ModelLock() {
+    if (m_root) m_root->UnLockNE(m_lock);
+}
+
+}  // namespace mtst

@@ -1,0 +1,49 @@
+// Lookups and the model lock shared by the test engine and the test cores.
+#pragma once
+#include "CfgItems/QelResults.h"
+
+class CCfgObject;
+class CQel;
+class CQelVg;
+class CSingleLock;
+
+namespace mtst {
+
+// 0x8000FFDE: a missing object or a failed allocation.
+constexpr long kMissing = QEL_E_FAIL;
+
+// Unit numbers above this one are far-end units: hop = unit / 1000, unit = unit % 1000.
+constexpr unsigned kLastNearUnit = 1000;
+
+// Where an item sits and how its commands address it.
+struct ItemPlace {
+    CCfgObject* item = nullptr;
+    CQelVg* holder = nullptr;
+    unsigned unit = 0;  // near-end unit, or the unit inside the far node
+    int hop = 0;        // 0 for a near-end item
+};
+
+// Finds the item with guid under unit, sub-block and fault (-1: none). A far-end unit (above 1000)
+// needs a sub-block and takes no fault; a fault needs a sub-block: without one there is no object to
+// search and the lookup fails. A found far-end item is marked for its hop. kMissing when anything is
+// missing; nothing is marked then.
+long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemPlace& out);
+
+// Holds the model lock for the life of the object; nothing without a model root or when the calling
+// thread holds it already.
+class ModelLock {
+public:
+    explicit ModelLock(CQel* root);
+    ~ModelLock();
+    ModelLock(const ModelLock&) = delete;
+    ModelLock& operator=(const ModelLock&) = delete;
+
+private:
+    CQel* m_root;
+    CSingleLock* m_lock = nullptr;
+};
+
+// The command parameter of a sub-block or fault number (-1: absent).
+unsigned Param(int v);
+
+}  // namespace mtst

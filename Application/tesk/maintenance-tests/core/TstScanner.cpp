@@ -1,0 +1,86 @@
+#include "TstScanner.h"
+
+#include <ctime>
+
+#include "base/Clock.h"
+
+namespace mtst {
+
+CTstScanner::CTstScanner() : m_nLastScan(NowSeconds()) {}
+
+CTstScanner::~CTstScanner() {
+    Stop();
+}
+
+std::int64_t CTstScanner::NowSeconds() {
+    return base::nowMs() / 1000;
+}
+
+void CTstScanner::Resume() {
+    if (m_thread.joinable() || m_bStop) return;
+    m_thread = std::thread([this] { Loop(); });
+}
+
+void CTstScanner::Stop() {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CTstScanner::SetMonitoring(bool on) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bMonitoring = on;
+    }
+    m_wake.notify_all();
+}
+
+void CTstScanner::SetPause(bool on) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_bPause = on;
+    }
+    m_wake.notify_all();
+}
+
+int CTstScanner::SecondsToNextScan() const {
+    const int interval = m_nInterval;
+    if (!m_bScannedOnce || interval <= 0) return 0;
+    const std::int64_t left = interval - (NowSeconds() - m_nLastScan);
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void CTstScanner::Idle(long ms) {
+    std::unique_lock<std::mutex> lk(m_mutex);
+    base::clock().waitFor(lk, m_wake, base::Millis(ms), [this] { return m_bStop.load(); });
+}
+
+bool CTstScanner::WaitWhilePaused() {
+    while (m_bPause && !m_bStop) {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        base::clock().waitFor(lk, m_wake, base::Millis(100), [this] { return m_bStop || !m_bPause; });
+    }
+    return !m_bStop;
+}
+
+void CTstScanner::Loop() {
+    while (!m_bStop) {
+        if (!m_bMonitoring || m_nInterval < 0 || !HasLink() || SecondsToNextScan() != 0) {
+            Idle(100);
+            continue;
+        }
+        m_bScannedOnce = true;
+        m_nLastScan = NowSeconds();
+        Scan();
+        ++m_nScans;
+        // Back to back at interval 0, yet the stop flag is seen between scans.
+        if (m_nInterval == 0) Idle(1);
+    }
+}
+
+CTstIdDrawer::CTstIdDrawer() : m_random(static_cast<unsigned>(std::time(nullptr))) {}
+
+}  // namespace mtst

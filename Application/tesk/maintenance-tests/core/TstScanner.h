@@ -1,0 +1,90 @@
+// The scan thread, timing and id drawing shared by the forced-control lists and the loopback
+// containers.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace mtst {
+
+// Interval, last scan time, monitoring and pause flags of one scanner, and its thread.
+class CTstScanner {
+public:
+    CTstScanner();
+    virtual ~CTstScanner();
+    CTstScanner(const CTstScanner&) = delete;
+    CTstScanner& operator=(const CTstScanner&) = delete;
+
+    // Starts the thread once; later calls do nothing.
+    void Resume();
+    // Sets the stop flag and waits for the thread; a thread never resumed is not waited for.
+    void Stop();
+    bool IsStarted() const { return m_thread.joinable(); }
+
+    void SetScanInterval(int seconds) { m_nInterval = seconds; }
+    int GetScanInterval() const { return m_nInterval; }
+    void SetMonitoring(bool on);
+    bool IsMonitoring() const { return m_bMonitoring; }
+    // Holds the thread before its next read while set.
+    void SetPause(bool on);
+    bool IsPaused() const { return m_bPause; }
+    bool HasScanned() const { return m_bScannedOnce; }
+    std::int64_t GetLastScanTime() const { return m_nLastScan; }
+    // 0 when never scanned or the interval is 0 or less; else the seconds left, at least 0.
+    int SecondsToNextScan() const;
+    // Whole scans ended so far (tests wait on it).
+    int GetScanCount() const { return m_nScans; }
+
+    static std::int64_t NowSeconds();
+
+protected:
+    // One scan; true when it read (or counted) at least one item.
+    virtual bool Scan() = 0;
+    virtual bool HasLink() const = 0;
+    // True when the walk must end before the next item.
+    bool Leave() const { return m_bStop || !m_bMonitoring; }
+    // Waits while the pause flag is set; false when stopping.
+    bool WaitWhilePaused();
+    // Sleeps up to ms; returns early when stopping.
+    void Idle(long ms);
+
+private:
+    void Loop();
+
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bMonitoring{false};
+    std::atomic<bool> m_bPause{false};
+    std::atomic<bool> m_bScannedOnce{false};
+    std::atomic<int> m_nInterval{-1};
+    std::atomic<std::int64_t> m_nLastScan;
+    std::atomic<int> m_nScans{0};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
+// Draws free ids in 0..32767: at most 100 draws, -1 when every draw was taken.
+class CTstIdDrawer {
+public:
+    CTstIdDrawer();
+    template <class Map>
+    int Draw(const Map& taken) {
+        for (int i = 0; i < 100; ++i) {
+            const int id = static_cast<int>(m_random() % 32768u);
+            if (taken.count(id) == 0) return id;
+        }
+        return -1;
+    }
+    // Tests force collisions with a fixed seed.
+    void Seed(unsigned seed) { m_random.seed(seed); }
+
+private:
+    std::minstd_rand m_random;
+};
+
+}  // namespace mtst

@@ -1,0 +1,13 @@
+// Maintenance tests of the node: loopbacks and forced controls that hold until the node's
+// control timeout runs out on its own clock, or until the node is taken back to normal.
+#pragma once
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+// Units' "k:5,<a>,<b>,<value>" writes (loops "k:5,2,<sb>,<state>" among them), the reads of their
+// state ("k:5,<a>,<b>,0", answered from the store once ended loops went back) and "m:5,1"
+// (every loop and forced control back to normal; the normal-state handler still counts it).
+std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Command& c);
+
+}  // namespace sim::handlers

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/LoopbackStrategies.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+class LoopbackWindow : public tesktest::ConnectFlow {
+protected:
+    explicit LoopbackWindow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    bool connect(bool sideB = false) {
+        familytest::PeltaLayout(link.node(), sideB);
+        familytest::KnownVersions(link.node());
+        return start() && connection().Connect() && app->GetNodePtr();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CTstLoopbackView* open() {
+        frame().OpenKind(15, 8315);
+        return dynamic_cast<CTstLoopbackView*>(frame().GetViewSlot(15));
+    }
+    void closeWindow() {
+        CapwDocument* doc = frame().GetDocumentSlot(15);
+        ASSERT_NE(doc, nullptr);
+        if (doc->SaveModified()) doc->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CCfgList* item(unsigned fe, unsigned guid, int sb) {
+        return dynamic_cast<CCfgList*>(
+            app->GetNodePtr()->SeekCfgObject(fe, guid, mtst::Param(sb), CFG_NO_PARAM));
+    }
+    // Loop commands that went out on the calling (UI) thread.
+    std::size_t loopCommandsOnThisThread() {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < log.texts.size(); ++i)
+            n += log.texts[i].find("k:5,2,") != std::string::npos && log.threads[i] == std::this_thread::get_id();
+        return n;
+    }
+};
+
+class ProtectedLoopbackWindow : public LoopbackWindow {
+protected:
+    ProtectedLoopbackWindow() : LoopbackWindow("pelta_protected") {}
+};
+
+TEST_F(LoopbackWindow, TheMaintenanceCommandOpensAPagePerUnit) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(frame().Query(32122).enabled());
+    frame().Execute(32122);
+    auto* view = dynamic_cast<CTstLoopbackView*>(frame().GetViewSlot(15));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Pages().size(), 3u);
+    EXPECT_TRUE(view->Pages()[0]->IsIUPage());
+    EXPECT_EQ(view->Pages()[0]->Title(), "IUA:ORVU 19");
+    EXPECT_TRUE(view->Pages()[1]->IsOUPage());
+    // The indoor unit's Tarvex loops and tributaries are bound; its container is the active one.
+    EXPECT_GE(view->Pages()[0]->Buttons().size(), 16u + 4u);
+    EXPECT_EQ(view->Core().GetActiveContainer(), view->Pages()[0]->GetContainer());
+}
+
+TEST_F(LoopbackWindow, AUnitWithoutRadioLoopLeavesTheRadioButtonsDisabled) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_EQ(radio->RadioButtons().size(), 2u);
+    EXPECT_TRUE(radio->RadioButtons()[0]->isEnabled());
+    // The TV plug-in unit has no radio loop.
+    CTstLoopbackShared shared;
+    const CTstLoopbackEnv env{app->GetModel(), app->GetCommCore(), &view->Engine(), &view->Core(), &shared};
+    CTstLoopbackOUPage page(app->GetNodePtr()->FindFe(2u), env);
+    ASSERT_TRUE(page.CreateContainer(60));
+    ASSERT_EQ(page.RadioButtons().size(), 2u);
+    for (CTstLoopButton* b : page.RadioButtons()) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->m_pLoop, nullptr);
+    }
+}
+
+TEST_F(LoopbackWindow, ClosingTakesBackAnActiveLoopThatWasNotSent) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopbackPropPage* iu = view->Pages()[0];
+    CTstLoopButton* tributary = iu->ButtonAt(1, 2);
+    ASSERT_NE(tributary, nullptr);
+    CCfgObject* loopItem = tributary->m_pLoop->GetItem();
+    tributary->click();
+    EXPECT_TRUE(tributary->isChecked());
+    EXPECT_TRUE(loopItem->IsModified());
+    EXPECT_TRUE(view->HasPendingChanges());
+    ui.answerMessage(fw::IdNo);
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Do you want to send the modified loopback data into the the node.");
+    auto* list = dynamic_cast<CCfgList*>(loopItem);
+    EXPECT_EQ(list->GetFenkAttr(), 1);
+    EXPECT_FALSE(loopItem->IsModified());
+    for (const std::string& c : link.node().received()) EXPECT_NE(c, "k:5,2,18,2");
+}
+
+TEST_F(LoopbackWindow, NoOnCloseLeavesTheModelAsItWasBeforeTheChanges) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    CTstLoopButton* equipment = radio->RadioButtons()[1];
+    auto* loopItem = dynamic_cast<CCfgList*>(equipment->m_pLoop->GetItem());
+    const int before = loopItem->GetFenkAttr();
+    equipment->click();
+    EXPECT_EQ(loopItem->GetFenkAttr(), 3);
+    ui.answerMessage(fw::IdNo);
+    closeWindow();
+    EXPECT_EQ(loopItem->GetFenkAttr(), before);
+    EXPECT_FALSE(loopItem->IsModified());
+}
+
+TEST_F(LoopbackWindow, YesOnCloseSendsTheLoopsOffTheUIThread) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
+    ASSERT_NE(tributary, nullptr);
+    const int sb = tributary->m_pLoop->GetCfgObject()->m_nSb;
+    tributary->click();
+    ui.answerMessage(fw::IdYes);
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
+    EXPECT_EQ(loopCommandsOnThisThread(), 0u);
+}
+
+TEST_F(LoopbackWindow, SendAndRefreshRunOnTheWorkerAndEndThePause) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopbackListsContainer* active = view->Core().FindContainer(view->Pages()[0]->GetContainer());
+    ASSERT_NE(active, nullptr);
+    // Nothing to send: the runner skips the send, and the scanner must not stay paused.
+    view->OnSend();
+    EXPECT_FALSE(active->IsPaused());
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(2, 5);
+    ASSERT_NE(tributary, nullptr);
+    tributary->click();
+    view->OnSend();
+    EXPECT_FALSE(active->IsPaused());
+    EXPECT_FALSE(view->HasPendingChanges());
+    const int sb = tributary->m_pLoop->GetCfgObject()->m_nSb;
+    EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
+    link.node().setValue("k:5,2," + std::to_string(sb) + ",0", "1", 1);  // the loop ran out
+    view->OnRefresh();
+    EXPECT_FALSE(active->IsPaused());
+    EXPECT_FALSE(tributary->isChecked());
+    ASSERT_FALSE(view->m_refreshThreads.empty());
+    for (const std::thread::id& t : view->m_refreshThreads) EXPECT_NE(t, std::this_thread::get_id());
+    EXPECT_EQ(loopCommandsOnThisThread(), 0u);
+}
+
+TEST_F(LoopbackWindow, ARefreshSkipsTheUnreachableUnitsLoopsOnTheActivePage) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);  // only the refresh reads
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    const int unit = static_cast<int>(radio->Unit()->GetFeNumber());
+    auto* radioItem = dynamic_cast<CCfgList*>(radio->RadioButtons()[0]->m_pLoop->GetItem());
+    ASSERT_NE(radioItem, nullptr);
+    ASSERT_EQ(radioItem->GetFenkAttr(), 1);
+    link.node().setValue("k:5,2,1,0", "3", unit);  // what a read would bring
+    link.node().injectFault("k:4,1", sim::Fault::RefuseIllegal);  // the unit does not answer
+    view->OnRefresh();
+    EXPECT_EQ(radioItem->GetFenkAttr(), 1);
+    for (CTstLoopButton* b : radio->RadioButtons()) EXPECT_FALSE(b->isEnabled());
+    // The other pages' loops were read.
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
+    EXPECT_TRUE(tributary->m_pLoop->GetItem()->GetStatusBits() & CFG_STATUS_READ);
+    // Reachable again: read and enabled.
+    link.node().clearFaults();
+    view->OnRefresh();
+    EXPECT_EQ(radioItem->GetFenkAttr(), 3);
+    for (CTstLoopButton* b : radio->RadioButtons()) EXPECT_TRUE(b->isEnabled());
+}
+
+TEST_F(ProtectedLoopbackWindow, IndoorUnitPagesMirrorLinkedLoopsOnlyWhileTheBoxIsTicked) {
+    ASSERT_TRUE(connect(true));
+    familytest::SetOperation(*app->GetNodePtr(), 1042, 3);  // two indoor units, two outdoor units
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    std::vector<CTstLoopbackPropPage*> indoor;
+    for (CTstLoopbackPropPage* p : view->Pages())
+        if (p->IsIUPage()) indoor.push_back(p);
+    ASSERT_EQ(indoor.size(), 2u);
+    ASSERT_NE(view->Shared().linkBox, nullptr);
+    view->SetActivePage(0);
+    CTstLoopButton* a = indoor[0]->ButtonAt(1, 3);
+    CTstLoopButton* b = indoor[1]->ButtonAt(1, 3);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(view->Shared().links.at(a), b);
+    a->click();
+    EXPECT_TRUE(a->isChecked());
+    EXPECT_FALSE(b->m_pLoop->IsActive());
+    a->click();  // off again
+    view->Shared().linkBox->setChecked(true);
+    a->click();
+    EXPECT_TRUE(a->m_pLoop->IsActive());
+    EXPECT_TRUE(b->m_pLoop->IsActive());
+    EXPECT_TRUE(b->isChecked());
+    a->click();
+    EXPECT_FALSE(b->m_pLoop->IsActive());
+    ui.answerMessage(fw::IdNo);
+    closeWindow();
+}
+
+TEST_F(LoopbackWindow, PagesShareTheStrategyWithoutDeletingItForTheOthers) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopbackShared shared;
+    CStrategyOperatingMode* made = nullptr;
+    QelAdoptStrategyOperatingMode(app->GetNodePtr(), made);
+    shared.strategy.reset(made);
+    std::weak_ptr<CStrategyOperatingMode> strategy = shared.strategy;
+    const CTstLoopbackEnv env{app->GetModel(), app->GetCommCore(), &view->Engine(), &view->Core(), &shared};
+    CQelFe* indoor = app->GetNodePtr()->FindFe(1u);
+    {
+        CTstLoopbackIUPage first(indoor, env);
+        ASSERT_TRUE(first.CreateContainer(60));
+    }
+    // The first page is gone; the next one still builds its groups through the strategy.
+    EXPECT_FALSE(strategy.expired());
+    CTstLoopbackIUPage second(indoor, env);
+    ASSERT_TRUE(second.CreateContainer(60));
+    EXPECT_GE(second.Buttons().size(), 16u);
+    shared.strategy.reset();
+    EXPECT_TRUE(strategy.expired());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopbackWindow, TheMonitoringRateAndFarEndTimeoutReachTheWindow) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetActiveScanInterval(), 60);
+    app->GetRegistryInfo()->m_nLoopsRefresh = 25;
+    frame().SyncLoopbacksRate();
+    for (CTstLoopbackPropPage* p : view->Pages())
+        EXPECT_EQ(view->Core().FindContainer(p->GetContainer())->GetScanInterval(), 25);
+    // The indoor-unit page has no far-end timeout; the side bar's edit is off there.
+    auto* f = dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame());
+    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(f->GetDlgBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(view->GetFarEndTimeoutItem(), nullptr);
+    EXPECT_FALSE(bar->Control(8508)->isEnabled());
+    // A control timeout set in another window shows in this one's side bar.
+    frame().SyncLoopbacksTimeout(120);
+    EXPECT_EQ(bar->GetTimeout(), 120);
+    // The radio page has one (its hop has a far node in this profile or not: it follows the page).
+    view->SetActivePage(1);
+    EXPECT_EQ(bar->Control(8508)->isEnabled(), view->GetFarEndTimeoutItem() != nullptr);
+    closeWindow();
+}
+
+}  // namespace
+
+namespace {
+
+class TormLoopbackWindow : public LoopbackWindow {
+protected:
+    TormLoopbackWindow() : LoopbackWindow("pelta_protected") {}
+    // Both indoor units with a TORM plug-in unit each.
+    bool connectWithTorms() {
+        familytest::PeltaLayout(link.node(), true);
+        auto units = link.node().units();
+        units.push_back({"12", 8, 10, "TORM", "TRM100001 B0", true, true});
+        units.push_back({"22", 9, 10, "TORM", "TRM100001 B0", true, true});
+        link.node().setUnits(units);
+        familytest::KnownVersions(link.node());
+        return start() && connection().Connect() && app->GetNodePtr();
+    }
+};
+
+TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
+    ASSERT_TRUE(connectWithTorms());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstLoopbackPropPage* torm = nullptr;
+    int torms = 0;
+    for (CTstLoopbackPropPage* p : view->Pages())
+        if (p->IsTormPage()) {
+            torm = p;
+            ++torms;
+        }
+    ASSERT_EQ(torms, 1);
+    ASSERT_EQ(torm->Unit()->GetFeNumber(), 8u);  // the first met
+    const std::vector<CTstLoopButton*> b = torm->Buttons();
+    ASSERT_GE(b.size(), 6u);
+    // eth2: interface, equipment; eth1: interface, equipment, chain to interface, chain to equipment.
+    EXPECT_EQ(b[2]->m_nRequested, 2);
+    EXPECT_EQ(b[5]->m_nRequested, 203);
+    auto* eth1 = dynamic_cast<CCfgList*>(b[2]->m_pLoop->GetItem());
+    ASSERT_NE(eth1, nullptr);
+    view->SetActivePage(static_cast<int>(std::find(view->Pages().begin(), view->Pages().end(), torm) - view->Pages().begin()));
+    struct Press {
+        int button;
+        int attribute;
+    };
+    // A chain loop is replaced by a requested state; asking for the state that is on turns it off.
+    for (const Press& p : {Press{2, 2}, Press{5, 203}, Press{4, 202}, Press{4, 1}}) {
+        b[static_cast<std::size_t>(p.button)]->click();
+        EXPECT_EQ(eth1->GetFenkAttr(), p.attribute) << p.button;
+        for (std::size_t i = 2; i < 6; ++i)
+            EXPECT_EQ(b[i]->isChecked(), CTstLoopback::ActiveAttribute(b[i]->m_pLoop->GetIndex()) == p.attribute)
+                << p.button << "/" << i;
+    }
+    ui.answerMessage(fw::IdNo);
+    closeWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopbackWindow, TheRadioPageShowsItsHopStatusOnlyWhenTheSettingAsks) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_NE(radio->HopStatus(), nullptr);
+    EXPECT_FALSE(radio->HopStatus()->isHidden());
+    const QString text = radio->HopStatus()->text();
+    EXPECT_TRUE(text == "Hop up" || text == "Hop down") << text.toStdString();
+    app->GetRegistryInfo()->m_bShowHopAndStatus = false;
+    view->OnRefresh();
+    EXPECT_TRUE(radio->HopStatus()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+class DemoLoopbackWindow : public LoopbackWindow {
+protected:
+    DemoLoopbackWindow() : LoopbackWindow("demo") {}
+    bool connectDemo() { return start() && connection().Connect() && app->GetNodePtr(); }
+};
+
+TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
+    ASSERT_TRUE(connectDemo());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);  // only the refresh reads
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_EQ(radio->TributaryButtons().size(), 16u);
+    ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);  // the hop has a far node
+    CTstLoopback* loop = radio->TributaryButtons()[0]->m_pLoop;
+    ASSERT_TRUE(loop->GetItem()->IsFarEndCommand());
+    auto* item = dynamic_cast<CCfgList*>(loop->GetItem());
+    const CTstCfgObject* cfg = loop->GetCfgObject();
+    link.farNode(1).setValue("k:5,2," + std::to_string(cfg->m_nSb) + ",0", "2", static_cast<int>(cfg->m_nUnit));
+    link.node().injectFault("k:20,4,", sim::Fault::RefuseIllegal);  // the hop does not answer: down
+    view->OnRefresh();
+    EXPECT_EQ(item->GetFenkAttr(), 1);
+    for (CTstLoopButton* b : radio->TributaryButtons()) EXPECT_FALSE(b->isEnabled());
+    link.node().clearFaults();
+    view->OnRefresh();
+    EXPECT_EQ(item->GetFenkAttr(), 2);
+    EXPECT_TRUE(radio->TributaryButtons()[0]->isEnabled());
+    EXPECT_TRUE(radio->TributaryButtons()[0]->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoopbackWindow, ARefusedLoopIsListedAndAFailedSendKeepsTheWindowOpen) {
+    ASSERT_TRUE(connect());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    int shown = 0, rows = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++shown;
+        rows = d.GetRowCount();
+        d.reject();
+    });
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 1);
+    ASSERT_NE(tributary, nullptr);
+    const int sb = tributary->m_pLoop->GetCfgObject()->m_nSb;
+    link.node().injectFault("k:5,2," + std::to_string(sb) + ",2", sim::Fault::RefuseIllegal);
+    tributary->click();
+    view->OnSend();
+    for (int i = 0; i < 500 && shown == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(rows, 1);
+    // The failed item went back to what it was; the button follows.
+    EXPECT_FALSE(tributary->isChecked());
+    EXPECT_FALSE(view->HasPendingChanges());
+    tributary->click();
+    ui.answerMessage(fw::IdYes);
+    closeWindow();
+    EXPECT_EQ(shown, 2);
+    EXPECT_NE(frame().GetViewSlot(15), nullptr);  // still open
+    EXPECT_FALSE(tributary->isChecked());           // the refused loop went back
+    link.node().clearFaults();
+    tributary->click();
+    ui.answerMessage(fw::IdYes);
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "MtstWorld.h"
+#include "maintenance-tests/core/TstForcedControlCore.h"
+#include "maintenance-tests/core/TstModel.h"
+
+namespace {
+
+using mtsttest::eventually;
+
+class ForcedControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world.connected);
+        core.SetModelRoot(world.root.get());
+        core.SetLink(&world.link.core());
+        core.SetNotificationWindow(window);
+    }
+    CTstForcedControlList* listWith(int controls) {
+        const int id = core.CreateList();
+        CTstForcedControlList* list = core.FindList(id);
+        for (int sb = 1; sb <= controls; ++sb) EXPECT_EQ(list->AddControl(-1, 1, 1184, sb), 0);
+        return list;
+    }
+    int reads() {
+        int n = 0;
+        for (const std::string& c : world.link.node().received()) n += c.rfind("k:5,2,", 0) == 0;
+        return n;
+    }
+
+    mtsttest::ConnectedWorld world{"pelta_single"};
+    CTstForcedControlCore core;
+    std::shared_ptr<mtsttest::Recorder> window = std::make_shared<mtsttest::Recorder>();
+};
+
+TEST_F(ForcedControls, AListWhoseIntervalWasNeverSetNeverScans) {
+    CTstForcedControlList* list = listWith(2);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    world.link.node().clearReceived();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(list->HasScanned());
+    EXPECT_EQ(reads(), 0);
+    EXPECT_TRUE(window->posted().empty());
+}
+
+TEST_F(ForcedControls, IntervalZeroScansBackToBackAndTellsTheWindow) {
+    CTstForcedControlList* list = listWith(2);
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    EXPECT_EQ(core.SetActiveList(list->GetId()), list->GetId());
+    ASSERT_TRUE(eventually([&] { return window->posted().size() >= 3; }));
+    const auto p = window->posted();
+    EXPECT_EQ(p[0].id, CTstForcedControlCore::Message());
+    EXPECT_EQ(p[0].lParam, list->GetId());
+    EXPECT_EQ(list->SecondsToNextScan(), 0);
+}
+
+TEST_F(ForcedControls, TheWalkStopsWhenItsListIsNoLongerActive) {
+    CTstForcedControlList* list = listWith(2);
+    list->SetScanInterval(0);
+    // Held before its first read.
+    list->SetPause(true);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    ASSERT_TRUE(eventually([&] { return list->HasScanned(); }));
+    world.link.node().clearReceived();
+    const int other = core.CreateList();
+    EXPECT_EQ(core.SetActiveList(other), other);
+    EXPECT_FALSE(list->IsMonitoring());
+    list->SetPause(false);
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+    EXPECT_EQ(reads(), 0);
+    EXPECT_TRUE(window->posted().empty());
+}
+
+TEST_F(ForcedControls, APausedListReadsNothingUntilThePauseEnds) {
+    CTstForcedControlList* list = listWith(2);
+    list->SetScanInterval(0);
+    list->SetPause(true);
+    world.link.node().clearReceived();
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(reads(), 0);
+    list->SetPause(false);
+    ASSERT_TRUE(eventually([&] { return reads() >= 2; }));
+}
+
+TEST_F(ForcedControls, AnEmptyListScansButPostsNothing) {
+    CTstForcedControlList* list = listWith(0);
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 3; }));
+    EXPECT_TRUE(window->posted().empty());
+}
+
+TEST_F(ForcedControls, LookupsAndIdsFailCleanly) {
+    const int id = core.CreateList();
+    CTstForcedControlList* list = core.FindList(id);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->AddControl(-1, 99, 1184, 1), mtst::kMissing);    // no unit
+    EXPECT_EQ(list->AddControl(-1, 1, 1184, 9), mtst::kMissing);     // no sub-block
+    EXPECT_EQ(list->AddControl(-1, 1, 4242, 1), mtst::kMissing);     // no item
+    EXPECT_EQ(list->AddControl(-1, 1001, 1185, 16), mtst::kMissing);  // near-end units only
+    EXPECT_TRUE(list->Controls().empty());
+    EXPECT_EQ(core.StartList(-5), -1);
+    EXPECT_EQ(core.SetActiveList(-5), -1);
+    EXPECT_EQ(core.GetActiveList(), -1);
+    // A never-started list is deleted without waiting for a thread.
+    core.RemoveAllLists();
+    EXPECT_EQ(core.FindList(id), nullptr);
+}
+
+}  // namespace

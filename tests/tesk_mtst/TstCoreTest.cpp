@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "MtstWorld.h"
+#include "NodeModel/Qel.h"
+#include "maintenance-tests/core/TstCore.h"
+#include "maintenance-tests/core/TstModel.h"
+
+namespace {
+
+using mtsttest::ConnectedWorld;
+using mtsttest::Recorder;
+
+class TestEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world.connected);
+        engine.SetModelRoot(world.root.get());
+        engine.SetLink(&world.link.core());
+        engine.SetNotificationWindow(window);
+        engine.SetRefreshStartHandler([this] { ++refreshStarts; });
+    }
+    // The two Tarvex loop items of the indoor unit.
+    void AddTarvexItems() {
+        ASSERT_EQ(engine.AddCfgObject(1, 1184, 1, -1, 0), 0);
+        ASSERT_EQ(engine.AddCfgObject(1, 1184, 2, -1, 0), 0);
+    }
+    std::vector<mtsttest::Posted> posted() { return window->posted(); }
+    int writes() {
+        int n = 0;
+        for (const std::string& c : world.link.node().received()) n += c.rfind("k:5,2,", 0) == 0 && c.back() != '0';
+        return n;
+    }
+
+    ConnectedWorld world{"pelta_single"};
+    CTstCore engine;
+    std::shared_ptr<Recorder> window = std::make_shared<Recorder>();
+    int refreshStarts = 0;
+};
+
+TEST_F(TestEngine, AnEmptyListOnlyAnnouncesTheRefreshAndReturnsZero) {
+    CQelProgressInfo sink(prgs_info_refresh);
+    EXPECT_EQ(engine.ActRefresh(sink), 0);
+    EXPECT_EQ(engine.ActSend(sink), 0);
+    EXPECT_EQ(refreshStarts, 1);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(sink.GetPgMax(), 0);
+}
+
+TEST_F(TestEngine, ASendWithNothingModifiedVisitsEveryEntryAndPostsDone) {
+    AddTarvexItems();
+    engine.SaveAll();
+    world.link.node().clearReceived();
+    CQelProgressInfo sink(prgs_info_send);
+    EXPECT_FALSE(engine.IsSendNeeded());
+    EXPECT_EQ(engine.ActSend(sink), 0);
+    EXPECT_EQ(sink.GetPgPosition(), 2);
+    EXPECT_EQ(writes(), 0);
+    const auto p = posted();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].id, CTstCore::Message());
+    EXPECT_EQ(p[0].wParam, static_cast<std::uintptr_t>(CTstCore::kDone));
+}
+
+TEST_F(TestEngine, CancelBeforeTheFirstEntryPostsNothing) {
+    AddTarvexItems();
+    world.item(1, 1184, 1)->SetFenkAttr(2);
+    CQelProgressInfo sink(prgs_info_send);
+    sink.SetContinueFlag(false);
+    EXPECT_EQ(engine.ActSend(sink), 0);
+    EXPECT_EQ(engine.ActRefresh(sink), 0);
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST_F(TestEngine, TheLastFailureIsReportedAndBothAreListed) {
+    AddTarvexItems();
+    engine.SaveAll();
+    world.item(1, 1184, 1)->SetFenkAttr(2);
+    world.item(1, 1184, 2)->SetFenkAttr(3);
+    world.link.node().injectFault("k:5,2,1,2", sim::Fault::RefuseIllegal);
+    world.link.node().injectFault("k:5,2,2,3", sim::Fault::RefuseRights);
+    CQelProgressInfo sink(prgs_info_send);
+    const long r = engine.ActSend(sink);
+    ASSERT_LT(r, 0);
+    EXPECT_EQ(engine.GetCountOfFailedItems(), 2);
+    const long first = engine.GetFailureList().front()->GetErrorCode();
+    EXPECT_NE(first, r);
+    EXPECT_EQ(engine.GetFailureList().back()->GetErrorCode(), r);
+    const auto p = posted();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].wParam, static_cast<std::uintptr_t>(CTstCore::kFailed));
+    EXPECT_EQ(p[0].lParam, r);
+    EXPECT_EQ(p[1].wParam, static_cast<std::uintptr_t>(CTstCore::kDone));
+    // A failed write leaves the item as it was before the write.
+    EXPECT_FALSE(world.item(1, 1184, 1)->IsModified());
+}
+
+TEST_F(TestEngine, AGoodSendWritesTheNodeAndARefreshReadsOnlyClearedItems) {
+    AddTarvexItems();
+    engine.SaveAll();
+    world.item(1, 1184, 2)->SetFenkAttr(3);
+    CQelProgressInfo sink(prgs_info_send);
+    EXPECT_TRUE(engine.IsSendNeeded());
+    EXPECT_EQ(engine.ActSend(sink), 0);
+    EXPECT_EQ(world.link.node().value("k:5,2,2,0", 1).value_or(""), "3");
+    EXPECT_FALSE(engine.IsSendNeeded());
+    world.link.node().setValue("k:5,2,1,0", "2", 1);
+    engine.SetRefreshStartHandler([this] { world.item(1, 1184, 1)->ResetRead(); });
+    world.item(1, 1184, 1)->SetAsRead();
+    world.item(1, 1184, 2)->SetAsRead();
+    world.link.node().clearReceived();
+    CQelProgressInfo refresh(prgs_info_refresh);
+    EXPECT_EQ(engine.ActRefresh(refresh), 0);
+    EXPECT_EQ(world.item(1, 1184, 1)->GetFenkAttr(), 2);
+    EXPECT_EQ(world.link.node().received(), std::vector<std::string>{"k:5,2,1,0"});
+}
+
+TEST_F(TestEngine, Unit1000IsNearAnd1001IsUnit1OfHop1) {
+    ConnectedWorld tresk("tresk_single");
+    ASSERT_TRUE(tresk.connected);
+    CTstCore far;
+    far.SetModelRoot(tresk.root.get());
+    EXPECT_EQ(far.AddCfgObject(1000, 1185, 16, -1, 0), mtst::kMissing);  // no near unit 1000
+    ASSERT_EQ(far.AddCfgObject(1001, 1185, 16, -1, 0), 0);
+    const CTstCoreCfgObject& e = far.Entries().front();
+    EXPECT_EQ(e.m_nUnit, 1u);
+    EXPECT_TRUE(e.m_pItem->IsFarEndCommand());
+    EXPECT_EQ(e.m_pItem->GetHopId(), 1);
+}
+
+TEST_F(TestEngine, LookupsWithoutAHolderFailInsteadOfSearchingNothing) {
+    ConnectedWorld tresk("tresk_single");
+    ASSERT_TRUE(tresk.connected);
+    CTstCore far;
+    far.SetModelRoot(tresk.root.get());
+    struct Case {
+        unsigned unit;
+        unsigned guid;
+        int sb, fault;
+    };
+    // A far unit without sub-block, a fault without sub-block, a far unit with no far node behind it.
+    for (const Case& c : {Case{1001, 1185, -1, -1}, Case{1, 1184, -1, 3}, Case{3001, 1185, 16, -1}})
+        EXPECT_EQ(far.AddCfgObject(c.unit, c.guid, c.sb, c.fault, 0), mtst::kMissing) << c.unit;
+    EXPECT_EQ(far.GetCount(), 0);
+    // Without any far-end model at all.
+    EXPECT_EQ(engine.AddCfgObject(1001, 1185, 16, -1, 0), mtst::kMissing);
+}
+
+TEST_F(TestEngine, HeadPositionAndFindFollowListOrder) {
+    AddTarvexItems();
+    ASSERT_EQ(engine.AddCfgObject(1, 1188, -1, -1, 1), mtst::kMissing);  // the radio's, not the indoor unit's
+    ASSERT_EQ(engine.AddCfgObject(3, 1188, -1, -1, 1), 0);
+    EXPECT_EQ(engine.Entries().front().m_nUnit, 3u);
+    const CTstCoreCfgObject* found = nullptr;
+    EXPECT_EQ(engine.FindCfgObject(found, world.item(1, 1184, 2)), 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->m_nSb, 2);
+    EXPECT_EQ(engine.FindCfgObject(found, nullptr), mtst::kMissing);
+    EXPECT_EQ(found, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestEngine, ACallerHoldingTheModelLockIsNotLockedOut) {
+    AddTarvexItems();
+    CSingleLock* lock = nullptr;
+    world.root->LockNE(lock);
+    EXPECT_FALSE(engine.IsSendNeeded());  // would wait for ever on a lock that does not nest
+    world.root->UnLockNE(lock);
+}
+
+}  // namespace
