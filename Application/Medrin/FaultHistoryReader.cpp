@@ -73,7 +73,9 @@ int CFaultHistoryReader::CollectHistory(int mode) {
     bool anyPage = false;
     for (const Unit& u : m_units) {
         if (!u.present) continue;
-        std::uint64_t t = mode == 1 ? m_newest : newest;
+        // The node answers records logged at or after the time asked: the newest one already
+        // collected is left out by asking from the next millisecond.
+        std::uint64_t t = mode == 1 ? (m_newest != 0 ? m_newest + 1 : 0) : newest;
         int offset = 0;
         for (;;) {
             std::string payload;

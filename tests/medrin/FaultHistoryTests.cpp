@@ -4,22 +4,25 @@
 
 #include "FaultHistoryReader.h"
 #include "HardwareModel.h"
+#include "nodesim/src/handlers/alarm_store.h"
 #include "support/sim/SimLink.h"
 
 using namespace medrin;
 
 namespace {
 
-// The demo node through the real link; histories live in the node as "sb,state,fc,time[,text]" lines.
+// The demo node through the real link; each test gives the units' alarm logs as
+// "sb,state,fc,time[,text]" lines (the profile's own alarms are forgotten first).
 struct History : ::testing::Test {
     testsupport::SimLink link{"demo"};
     CHardwareModel model;
     CFaultHistoryReader reader;
     void SetUp() override {
+        link.node().alarmStore()->clearAll();
         model.SetWaypoint(link.nodeName());
         reader.SetClient(&model.GetClient());
     }
-    void setHistory(int fe, const std::string& lines) { link.node().setValue("sim:faults", lines, fe); }
+    void setHistory(int fe, const std::string& lines) { link.node().alarmStore()->setHistoryLines(fe, lines); }
     int sentCount(const std::string& prefix) {
         const auto r = link.node().received();
         return static_cast<int>(std::count_if(r.begin(), r.end(), [&](const std::string& c) {
@@ -106,7 +109,7 @@ TEST_F(History, ResetClearsAndARefusedTextBecomesTheFallback) {
     ASSERT_EQ(reader.GetRecords().size(), 1u);
     EXPECT_EQ(reader.GetRecords()[0].text, "Could not read alarm text");
     EXPECT_EQ(reader.ResetHistory(0), 0);
-    EXPECT_EQ(link.node().value("sim:faults"), std::string());
+    EXPECT_EQ(link.node().alarmStore()->historySize(0), 0u);
 }
 
 TEST(HistoryAnswer, RawAnswersParseByTheirFirstBytes) {

@@ -8,6 +8,7 @@
 #include "NodeStrategies.h"
 #include "TestSession.h"
 #include "support/core/ScopedFakeClock.h"
+#include "nodesim/src/handlers/alarm_store.h"
 #include "support/sim/SimLink.h"
 
 using namespace medrin;
@@ -378,6 +379,7 @@ TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
     RegisterNodeFamilies();
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink link("demo");
+    link.node().alarmStore()->clearAll();  // only the alarms this test raises
     CTestSession session;
     std::string type;
     session.DetectNodeStrategy(link.nodeName(), type, nullptr);
@@ -395,8 +397,8 @@ TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
     ProgressSink sink{&ctx, [](void* c, int, int, const char* text) {
                           auto* x = static_cast<Ctx*>(c);
                           if (std::string(text).find("Checking cable") == std::string::npos || ++x->seen != 2) return;
-                          x->link->node().setValue("sim:faults", "104,1,139,5000,Hop down\n7,1,9,5001,Other\n", 0);
-                          x->link->node().setValue("sim:faults", "1,1,45,5002,Cable alarm\n", 3);
+                          x->link->node().alarmStore()->setHistoryLines(0, "104,1,139,5000,Hop down\n7,1,9,5001,Other\n");
+                          x->link->node().alarmStore()->setHistoryLines(3, "1,1,45,5002,Cable alarm\n");
                       }};
     hdlc->Execute(&sink);
     EXPECT_EQ(hdlc->GetStatus(), kStatusFailed) << hdlc->GetResult();

@@ -40,6 +40,9 @@ public:
     // Forgets every alarm and logged event (a test's own start, whatever the profile raised).
     void clearAll();
     void clearHistory(int unit);
+    // Replaces the unit's log with records given as lines "sb,flags,fc,time[,text]", in the given
+    // order (tests build logs out of time order too); a text becomes the code's literal.
+    void setHistoryLines(int unit, const std::string& lines);
 
     // Units that refuse the history-clear command ('?').
     void setHistoryClearable(int unit, bool clearable);

@@ -97,6 +97,29 @@ void AlarmStore::clearHistory(int unit) {
     m_log.erase(unit);
 }
 
+void AlarmStore::setHistoryLines(int unit, const std::string& lines) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    std::vector<SimAlarm>& log = m_log[unit];
+    log.clear();
+    std::stringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::stringstream f(line);
+        std::string part;
+        SimAlarm a;
+        int* ints[] = {&a.subBlock, &a.flags, &a.code};
+        for (int* v : ints) {
+            std::getline(f, part, ',');
+            *v = std::atoi(part.c_str());
+        }
+        std::getline(f, part, ',');
+        a.time = std::strtoull(part.c_str(), nullptr, 10);
+        if (std::string text; std::getline(f, text) && !text.empty()) m_texts[a.code] = text;
+        log.push_back(a);
+    }
+}
+
 void AlarmStore::setHistoryClearable(int unit, bool clearable) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_clearable[unit] = clearable;

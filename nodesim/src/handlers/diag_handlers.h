@@ -7,9 +7,8 @@ namespace sim::handlers {
 
 // "m:4,20,1..5" read what "k:4,20,1..5" reads; "k:10,4,2,0" answers 1 (protection on) or 2.
 std::optional<Reply> diagnosticReads(SimNode& node, SimNode::State& st, const Command& c);
-// "k:13,4,<offset>,<count>,<time>" pages of 12-byte entries later than the time (0: all),
-// "k:6,6,1,<sb>,<fc>,1" a fault text, "k:13,1" clears a unit's history.
-// A unit's history is the value "sim:faults" at its FE number: lines "sb,state,fc,time[,text]".
+// "k:13,1" clears a unit's alarm log; the log itself, its pages and fault texts are the node's
+// fault management (alarm_store.h).
 std::optional<Reply> faultHistory(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers
