@@ -22,6 +22,7 @@
 #include "node-settings/RestartPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
+#include "node-settings/SnmpPages.h"
 #include "node-settings/TormPages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/equipment/Composition.h"
@@ -254,6 +255,8 @@ void OpenNetworkSettingsSheet() {
         Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
         Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
     }
+    Add<OrvueSNMPSettings>(pages, &road.runner, &road.actor);
+    Add<OrvueFaultTrapPage>(pages, &road.runner, &road.actor);
     if (HasFeature(75, 0)) Add<OrvueDynamicRoutingTable>(pages, &road.runner, &road.actor);
     if (HasFeature(70, 0)) {
         Add<OrvueOSPF>(pages, &road.runner, &road.actor);
