@@ -15,6 +15,7 @@
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/NtpPage.h"
 #include "node-settings/OperationModePage.h"
 #include "node-settings/OscCalibration.h"
 #include "node-settings/OspfPages.h"
@@ -253,6 +254,7 @@ void OpenNetworkSettingsSheet() {
     Add<OrvueIPSettings>(pages, &road.runner, &road.actor);
     if (HasFeature(53, 0)) {
         Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
+        Add<OrvueNTPSettings>(pages, &road.runner, &road.actor);
         Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
     }
     Add<OrvueSNMPSettings>(pages, &road.runner, &road.actor);
