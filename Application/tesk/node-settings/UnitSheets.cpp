@@ -11,6 +11,7 @@
 #include "node-settings/BinderPage.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/CosVlanPages.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodePages.h"
@@ -204,6 +205,10 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         Add<CfgOrvuSettingsAis>(pages, unit, type, r, a, 480);
         ethernet->SetSheet(sheet);
         sw->SetSheet(sheet);
+        if (TormCosSupported(unit)) {
+            Add<CCoSSettingsPage>(pages, unit, r, a)->SetSheet(sheet);
+            Add<VLANSettingsPage>(pages, unit, r, a)->SetSheet(sheet);
+        }
     } else if (type == "ZentriVantor" || type == "Cordane" || type == "PolviVantor") {
         Add<COrvuSettingPage2>(pages, unit, type, r, a);
     }
