@@ -13,6 +13,7 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/CosVlanPages.h"
 #include "node-settings/NeSheet.h"
+#include "node-settings/MgmtProtocolPage.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -257,6 +258,7 @@ void OpenNetworkSettingsSheet() {
     SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     Add<OrvueIPSettings>(pages, &road.runner, &road.actor);
+    Add<Orvue2kSettings>(pages, &road.runner, &road.actor);
     if (HasFeature(53, 0)) {
         Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
         Add<OrvueNTPSettings>(pages, &road.runner, &road.actor);
