@@ -11,6 +11,7 @@
 #include "node-settings/BinderPage.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/ChangeOverPages.h"
 #include "node-settings/CosVlanPages.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/MgmtProtocolPage.h"
@@ -171,6 +172,9 @@ std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned u
         // The performance page only when the node has measurements.
         if (CQelNe* ne = Ne(); ne && ne->GetCountOfMeasurementAttrs() != 0)
             Add<COrvuSettingPage2>(pages, 0u, std::string(), r, a);
+        std::string nodeType;
+        if (CQelNe* ne = Ne()) ne->GetNodeType(nodeType);
+        if (nodeType != "Vantor TRESK" && HasFeature(55, 0)) Add<CNesPageLazyTx>(pages, 0u, r, a);
         return pages;
     }
     if (type == "ORVU 19") {
@@ -262,6 +266,7 @@ void OpenNetworkSettingsSheet() {
     if (HasFeature(53, 0)) {
         Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
         Add<OrvueNTPSettings>(pages, &road.runner, &road.actor);
+        Add<CNesTftpServer>(pages, &road.runner, &road.actor);
         Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
     }
     Add<OrvueSNMPSettings>(pages, &road.runner, &road.actor);

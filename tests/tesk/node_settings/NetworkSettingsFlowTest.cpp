@@ -103,7 +103,7 @@ TEST_F(NetworkSettingsFlow, SheetHoldsThePagesInOrderByFeature) {
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.front(), "IP Interface Settings");
     std::vector<std::string> expected = {"IP Interface Settings", "2K Protocol"};
-    if (tesk::HasFeature(53, 0)) expected.insert(expected.end(), {"Routing Table", "NTP Servers", "Proxy ARP"});
+    if (tesk::HasFeature(53, 0)) expected.insert(expected.end(), {"Routing Table", "NTP Servers", "TFTP Server", "Proxy ARP"});
     expected.insert(expected.end(), {"SNMP Settings", "Trap Destinations"});
     if (tesk::HasFeature(75, 0)) expected.push_back("Dynamic Routing Table");
     if (tesk::HasFeature(70, 0)) expected.insert(expected.end(), {"OSPF", "OSPF Neighbour Status"});
