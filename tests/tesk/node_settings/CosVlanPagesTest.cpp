@@ -249,3 +249,66 @@ TEST_F(CosVlanFlow, SixtyFourVlansAtMost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two indoor units, each with an Ethernet plug-in: A's at slot byte 0x12 (FE 3), B's at 0x22 (FE 14).
+class CosVlanPairFlow : public tesktest::NodeSettingsFlow {
+public:
+    CosVlanPairFlow() : NodeSettingsFlow("pelta_units") {}
+
+protected:
+    static constexpr unsigned kTormA = 3, kTormB = 14;
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        auto units = link.node().units();
+        sim::Unit b;
+        b.position = "22";
+        b.feNumber = static_cast<int>(kTormB);
+        b.typeName = "TORM";
+        b.version = "TRM100001 B0";
+        for (const auto& u : units)
+            if (u.typeName == "TORM") b.type = u.type;
+        units.push_back(b);
+        link.node().setUnits(units);
+    }
+    // Connects with the protection setting that makes the operating mode the one asked for; false
+    // when none does.
+    bool connectInMode(unsigned mode) {
+        for (const char* code : {"1", "2", "3", "4", "5", "0"}) {
+            if (app) TearDown(), SetUp();
+            link.node().setValue("k:6,5,72,200,2,0", code);
+            link.node().setValue("k:6,5,72,200,2,99", code);
+            connectNode();
+            if (tesk::OperatingMode() == mode) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(CosVlanPairFlow, ActiveUnitAndPartner) {
+    if (!connectInMode(2)) GTEST_SKIP() << "no protected operating mode on this node";
+    ASSERT_NE(app->GetNodePtr()->FindFe(kTormB), nullptr);
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    // Indoor unit A is the active one: either plug-in's pages edit A's.
+    const std::pair<unsigned, unsigned> cases[] = {{kTormA, kTormA}, {kTormB, kTormA}};
+    for (const auto& [asked, edited] : cases) {
+        EXPECT_EQ(CCoSSettingsPage(asked, &runner, &actor).Unit(), edited) << asked;
+        EXPECT_EQ(VLANSettingsPage(asked, &runner, &actor).Unit(), edited) << asked;
+    }
+    ASSERT_NE(tesk::FindPartnerTorm(kTormA), nullptr);
+    EXPECT_EQ(static_cast<unsigned>(tesk::FindPartnerTorm(kTormA)->GetFeNumber()), kTormB);
+    ASSERT_NE(tesk::FindPartnerTorm(kTormB), nullptr);
+    EXPECT_EQ(static_cast<unsigned>(tesk::FindPartnerTorm(kTormB)->GetFeNumber()), kTormA);
+}
+
+TEST_F(CosVlanPairFlow, OutsideTheProtectedModeEachPlugInIsItsOwn) {
+    if (!connectInMode(1) && !connectInMode(0)) GTEST_SKIP() << "no unprotected operating mode on this node";
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    EXPECT_EQ(CCoSSettingsPage(kTormB, &runner, &actor).Unit(), kTormB);
+    EXPECT_EQ(tesk::FindPartnerTorm(kTormA), nullptr);
+}
+
+}  // namespace
