@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "node-settings/CfgPropertySheet.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "node-settings/MgmtProtocolPage.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -115,6 +118,28 @@ TEST_F(MgmtProtocolFlow, MismatchKeepsTheSheetOpenUntilBothAreEmptied) {
         s.pressButton(fw::IdOk);
     });
     EXPECT_TRUE(sent("k:6,2,200,3,4,").empty());
+}
+
+TEST_F(MgmtProtocolFlow, WrongOldPasswordIsRefusedAndListedMasked) {
+    link.node().setValue("sim:2kpassword", "right1");
+    int rows = -1;
+    std::string listed;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        rows = d.GetRowCount();
+        for (int r = 0; d.List() && r < d.List()->topLevelItemCount(); ++r)
+            for (int c = 0; c < d.List()->columnCount(); ++c) listed += fw::fromQ(d.List()->topLevelItem(r)->text(c)) + " ";
+        d.endDialog(fw::IdOk);
+    });
+    openNetwork([](CCfgPropertySheet& s, Orvue2kSettings& page) {
+        page.setItemText(Orvue2kSettings::kOld, "wrong1");
+        page.setItemText(Orvue2kSettings::kNew, "fresh99");
+        page.setItemText(Orvue2kSettings::kConfirm, "fresh99");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_NE(listed.find("2k Password"), std::string::npos) << listed;
+    for (const char* secret : {"wrong1", "fresh99"}) EXPECT_EQ(listed.find(secret), std::string::npos) << listed;
+    EXPECT_EQ(link.node().value("sim:2kpassword"), "right1");
 }
 
 class OfflineEnv : public tesk::CfgPageEnvironment {
