@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/SnmpPages.h"
 #include "node-settings/UnitSheets.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlTables.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -256,6 +259,34 @@ TEST_F(SnmpFlow, ModifyKeepsTheIndexAndAFreshReadShowsTheNewStatus) {
         s.pressButton(fw::IdCancel);
     });
     EXPECT_EQ(shown, std::vector<std::string>{"3|********|10.0.0.3|162|ops|not in service"});
+}
+
+TEST_F(SnmpFlow, RefusedDestinationIsListedWithoutItsCommunity) {
+    link.node().injectFault("k:6,2,200,2,1,1,1,1", sim::Fault::RefuseFunctional);
+    connect();
+    std::string listed;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int r = 0; d.List() && r < d.List()->topLevelItemCount(); ++r)
+            for (int c = 0; c < d.List()->columnCount(); ++c) listed += fw::fromQ(d.List()->topLevelItem(r)->text(c)) + " ";
+        d.endDialog(fw::IdOk);
+    });
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueFaultTrapPage>(s);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->Traps()->newTrap("2", "hushhush5", "10.0.0.8", "162", "noc", "1"), -1);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_NE(listed.find("Fault Trapping Table"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("hushhush5"), std::string::npos) << listed;
+    EXPECT_EQ(log.all().find("hushhush5"), std::string::npos);
+    link.node().clearFaults();
+    std::vector<std::string> shown;
+    openNetwork([&](CCfgPropertySheet& s) {
+        shown = rows(*find<OrvueFaultTrapPage>(s)->Traps());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
