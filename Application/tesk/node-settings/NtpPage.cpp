@@ -198,15 +198,7 @@ void OrvueNTPSettings::onOK() {
 }
 
 void OrvueNTPSettings::UpdateButtons() {
-    CCfgCtrlNTPTable* servers = Servers();
-    const int count = servers && servers->GetWindow() ? servers->GetItemCount() : 0;
-    const int selected =
-        servers && servers->GetWindow() ? static_cast<int>(servers->GetWindow()->selectedItems().size()) : 0;
-    const bool room = count < tesk::kMaxSnmpRows;
-    enableItem(kModify, selected == 1);
-    enableItem(kCopy, selected == 1 && room);
-    enableItem(kRemove, selected > 0);
-    if (selected <= 1) enableItem(kNew, room);
+    tesk::UpdateListButtons(*this, Servers(), kNew, kModify, kCopy, kRemove);
 }
 
 namespace {

@@ -37,17 +37,18 @@ std::string Trimmed(const std::string& s) {
     return t.substr(first, t.find_last_not_of(" \t") - first + 1);
 }
 
-// The list rule of the routing page, with the pages' row limit.
-void ListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newId, int modifyId, int copyId, int removeId) {
+}  // namespace
+
+void tesk::UpdateListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newId, int modifyId, int copyId,
+                             int removeId) {
     const int count = list && list->GetWindow() ? list->GetItemCount() : 0;
     const int selected = list && list->GetWindow() ? static_cast<int>(list->GetWindow()->selectedItems().size()) : 0;
-    const bool room = count < tesk::kMaxSnmpRows;
+    const bool room = count < kMaxSnmpRows;
     host.enableItem(modifyId, selected == 1);
     host.enableItem(copyId, selected == 1 && room);
     host.enableItem(removeId, selected > 0);
     if (selected <= 1) host.enableItem(newId, room);
 }
-}  // namespace
 
 int tesk::FirstFreeIndex(const std::vector<int>& inUse) {
     int index = 1;
@@ -179,7 +180,7 @@ void OrvueFaultTrapPage::onOK() {
 }
 
 void OrvueFaultTrapPage::UpdateButtons() {
-    ListButtons(*this, Traps(), kNew, kModify, kCopy, kRemove);
+    tesk::UpdateListButtons(*this, Traps(), kNew, kModify, kCopy, kRemove);
 }
 
 void OrvueFaultTrapPage::OnNewTrap() {

@@ -8,12 +8,19 @@
 #include "ui/Dialog.h"
 
 class CCfgCtrlFaultTrap;
+class CCfgCtrlList;
+namespace fw {
+class ControlHost;
+}
 
 namespace tesk {
 // The smallest positive index not in use.
 int FirstFreeIndex(const std::vector<int>& inUse);
 // Most trap destinations (and NTP servers) a page adds.
 constexpr int kMaxSnmpRows = 5;
+// The table rule of the trap and NTP pages: Modify with one row selected, Copy and New while there is
+// room, Remove with any selection.
+void UpdateListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newId, int modifyId, int copyId, int removeId);
 }  // namespace tesk
 
 class OrvueSNMPSettings : public CBinderPage {

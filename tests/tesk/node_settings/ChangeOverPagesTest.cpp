@@ -8,28 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "NodeModel/VersionDB.h"
 #include "node-settings/ChangeOverPages.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/UnitSheets.h"
+#include "tesk/node_settings/IndoorSoftware.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
-// An indoor-unit software with exactly the asked features, empty when the table has none.
-std::string SoftwareWith(std::initializer_list<std::pair<unsigned, bool>> features) {
-    const CVersionDB db;
-    for (const char* code : {"OVU190001", "OVU190002", "OVU190003", "OVU190004", "OVU190005"})
-        for (char major = 'A'; major <= 'H'; ++major)
-            for (char minor = '0'; minor <= '5'; ++minor) {
-                const std::string v = std::string(code) + " " + major + minor;
-                bool all = true;
-                for (const auto& [f, want] : features)
-                    if (db.GetCompatibilityStatusOfText(f, v) != want) all = false;
-                if (all) return v;
-            }
-    return {};
-}
+using tesktest::IndoorSoftwareWith;
 
 class ChangeOverFlow : public tesktest::NodeSettingsFlow {
 protected:
@@ -51,7 +38,7 @@ TEST_F(ChangeOverFlow, VersionListsGateThePageAndItsIndoorGroup) {
     } cases[] = {{true, true}, {true, false}, {false, false}};
     int tried = 0;
     for (const auto& c : cases) {
-        const std::string version = SoftwareWith({{55, c.f55}, {69, c.f69}});
+        const std::string version = IndoorSoftwareWith({{55, c.f55}, {69, c.f69}});
         if (version.empty()) continue;
         SCOPED_TRACE(version);
         ++tried;
@@ -79,7 +66,7 @@ TEST_F(ChangeOverFlow, VersionListsGateThePageAndItsIndoorGroup) {
 }
 
 TEST_F(ChangeOverFlow, OffWritesZero) {
-    const std::string version = SoftwareWith({{55, true}});
+    const std::string version = IndoorSoftwareWith({{55, true}});
     if (version.empty()) GTEST_SKIP() << "no software with the change-over page";
     connect(version);
     openNode([](CCfgPropertySheet& s) {
@@ -96,7 +83,7 @@ TEST_F(ChangeOverFlow, OffWritesZero) {
 }
 
 TEST_F(ChangeOverFlow, TickedTftpServerIsOn) {
-    const std::string version = SoftwareWith({{53, true}});
+    const std::string version = IndoorSoftwareWith({{53, true}});
     if (version.empty()) GTEST_SKIP() << "no software with the TFTP page";
     link.node().setValue("k:6,2,200,4,2,0", "0");
     connect(version);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "NodeModel/VersionDB.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/SnmpPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/node_settings/IndoorSoftware.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlTables.h"
@@ -29,20 +29,7 @@ TEST(SnmpRules, FirstFreeIndex) {
     for (const auto& [inUse, free] : cases) EXPECT_EQ(tesk::FirstFreeIndex(inUse), free);
 }
 
-// An indoor-unit software with exactly the asked features, empty when the table has none.
-std::string SoftwareWith(std::initializer_list<std::pair<unsigned, bool>> features) {
-    const CVersionDB db;
-    for (const char* code : {"OVU190001", "OVU190002", "OVU190003", "OVU190004", "OVU190005"})
-        for (char major = 'A'; major <= 'H'; ++major)
-            for (char minor = '0'; minor <= '5'; ++minor) {
-                const std::string v = std::string(code) + " " + major + minor;
-                bool all = true;
-                for (const auto& [f, want] : features)
-                    if (db.GetCompatibilityStatusOfText(f, v) != want) all = false;
-                if (all) return v;
-            }
-    return {};
-}
+using tesktest::IndoorSoftwareWith;
 
 class SnmpFlow : public tesktest::NodeSettingsFlow {
 protected:
@@ -78,7 +65,7 @@ TEST_F(SnmpFlow, ControlsFollowTheSoftwaresFeatures) {
     } cases[] = {{true, true, true}, {true, false, false}, {false, false, false}, {true, true, false}};
     int tried = 0;
     for (const auto& c : cases) {
-        const std::string version = SoftwareWith({{53, c.f53}, {70, c.f70}, {87, c.f87}});
+        const std::string version = IndoorSoftwareWith({{53, c.f53}, {70, c.f70}, {87, c.f87}});
         if (version.empty()) continue;
         SCOPED_TRACE(version);
         ++tried;
@@ -109,7 +96,7 @@ TEST_F(SnmpFlow, ControlsFollowTheSoftwaresFeatures) {
 }
 
 TEST_F(SnmpFlow, NameRefusesSpaceAndComma) {
-    connect(SoftwareWith({{87, true}}));
+    connect(IndoorSoftwareWith({{87, true}}));
     openNetwork([](CCfgPropertySheet& s) {
         auto* page = find<OrvueSNMPSettings>(s);
         ASSERT_NE(page, nullptr);
