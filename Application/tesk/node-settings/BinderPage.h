@@ -31,6 +31,10 @@ protected:
         TBinder* raw = binder.get();
         return Attach(control, std::move(binder), unit, itemId, sb) ? raw : nullptr;
     }
+    // Takes a binder already attached to an item the page registered itself.
+    void AttachBinder(int control, std::unique_ptr<CCfgCtrl> binder) {
+        m_bindings.push_back({control, std::move(binder)});
+    }
     // Stores the listed controls' binders into their items (a value that did not change leaves the
     // item unmodified).
     void Store(std::initializer_list<int> controls);

@@ -12,11 +12,15 @@
 #include "node-settings/BranchingPages.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/ChangeOverPages.h"
+#include "node-settings/CosVlanPages.h"
 #include "node-settings/NeSheet.h"
+#include "node-settings/MgmtProtocolPage.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodePageSet.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/NtpPage.h"
 #include "node-settings/OperationModePage.h"
 #include "node-settings/OscCalibration.h"
 #include "node-settings/OspfPages.h"
@@ -26,6 +30,7 @@
 #include "node-settings/RestartPages.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
+#include "node-settings/SnmpPages.h"
 #include "node-settings/TormPages.h"
 #include "node-settings/TreskBusPage.h"
 #include "shell/app/ShellSeams.h"
@@ -141,6 +146,24 @@ void RegisterNodePages() {
                       [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
                           return std::make_unique<CNESPage7>(u, r, a);
                       });
+        f.try_emplace(NodePage::ProtectionChangeOver,
+                      [](unsigned u, int, CPrgs* r, CPrgsCfgActor* a, CProtectionEQChecker*) {
+                          return std::make_unique<CNesPageLazyTx>(u, r, a);
+                      });
+        tesk::unitPageFactories().try_emplace(
+            tesk::UnitPage::ClassOfService,
+            [](unsigned u, const std::string&, int, CPrgs* r, CPrgsCfgActor* a, CCfgPropertySheet* sheet) {
+                auto page = std::make_unique<CCoSSettingsPage>(u, r, a);
+                page->SetSheet(sheet);
+                return page;
+            });
+        tesk::unitPageFactories().try_emplace(
+            tesk::UnitPage::Vlan,
+            [](unsigned u, const std::string&, int, CPrgs* r, CPrgsCfgActor* a, CCfgPropertySheet* sheet) {
+                auto page = std::make_unique<VLANSettingsPage>(u, r, a);
+                page->SetSheet(sheet);
+                return page;
+            });
         tesk::unitPageFactories().try_emplace(
             tesk::UnitPage::TreskInterfaces,
             [](unsigned u, const std::string& type, int d, CPrgs* r, CPrgsCfgActor* a, CCfgPropertySheet*) {
@@ -323,10 +346,15 @@ void OpenNetworkSettingsSheet() {
     SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     Add<OrvueIPSettings>(pages, &road.runner, &road.actor);
+    Add<Orvue2kSettings>(pages, &road.runner, &road.actor);
     if (HasFeature(53, 0)) {
         Add<OrvueRoutingTable>(pages, &road.runner, &road.actor);
+        Add<OrvueNTPSettings>(pages, &road.runner, &road.actor);
+        Add<CNesTftpServer>(pages, &road.runner, &road.actor);
         Add<OrvueProxyARP>(pages, &road.runner, &road.actor);
     }
+    Add<OrvueSNMPSettings>(pages, &road.runner, &road.actor);
+    Add<OrvueFaultTrapPage>(pages, &road.runner, &road.actor);
     if (HasFeature(75, 0)) Add<OrvueDynamicRoutingTable>(pages, &road.runner, &road.actor);
     if (HasFeature(70, 0)) {
         Add<OrvueOSPF>(pages, &road.runner, &road.actor);

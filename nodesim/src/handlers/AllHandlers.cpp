@@ -6,6 +6,7 @@
 #include "nodesim/src/handlers/family_handlers.h"
 #include "nodesim/src/handlers/far2_handlers.h"
 #include "nodesim/src/handlers/far_handlers.h"
+#include "nodesim/src/handlers/mgmt_handlers.h"
 #include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "nodesim/src/handlers/tables_handlers.h"
@@ -42,6 +43,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:6,2,2,", handlers::unitInstall},
         {"", handlers::unitServices},
         {"m:10,", handlers::privilege},
+        {"k:6,2,200,3,4,1,", handlers::managementPassword},
         {"m:11,2", handlers::reset},
         {"m:5,1", handlers::normalState},
         {"k:14,6,", handlers::ccoCommands},

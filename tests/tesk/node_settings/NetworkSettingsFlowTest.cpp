@@ -102,8 +102,9 @@ TEST_F(NetworkSettingsFlow, SheetHoldsThePagesInOrderByFeature) {
               1);
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.front(), "IP Interface Settings");
-    std::vector<std::string> expected = {"IP Interface Settings"};
-    if (tesk::HasFeature(53, 0)) expected.insert(expected.end(), {"Routing Table", "Proxy ARP"});
+    std::vector<std::string> expected = {"IP Interface Settings", "2K Protocol"};
+    if (tesk::HasFeature(53, 0)) expected.insert(expected.end(), {"Routing Table", "NTP Servers", "TFTP Server", "Proxy ARP"});
+    expected.insert(expected.end(), {"SNMP Settings", "Trap Destinations"});
     if (tesk::HasFeature(75, 0)) expected.push_back("Dynamic Routing Table");
     if (tesk::HasFeature(70, 0)) expected.insert(expected.end(), {"OSPF", "OSPF Neighbour Status"});
     EXPECT_EQ(titles, expected);

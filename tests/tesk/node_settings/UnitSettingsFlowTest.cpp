@@ -491,7 +491,9 @@ TEST_F(TormFlow, PlugInSheetHasItsPagesInOrder) {
         for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
         s.pressButton(fw::IdCancel);
     });
-    EXPECT_EQ(titles, (std::vector<std::string>{"Ethernet", "Operation Mode", "SIO", "Tarvex BER"}));
+    std::vector<std::string> expected{"Ethernet", "Operation Mode", "SIO", "Tarvex BER"};
+    if (tesk::TormCosSupported(3)) expected.insert(expected.end(), {"Class of Service", "VLAN"});
+    EXPECT_EQ(titles, expected);
 }
 
 }  // namespace

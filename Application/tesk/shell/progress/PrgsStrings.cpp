@@ -28,6 +28,8 @@ const base::StringTable& table() {
         {220, "Restoring unit configuration..."},
         {221, "Making backup for unit configuration..."},
         {222, "Scaning for backed up configurations..."},
+        {275, "Switching to Class of Service mode (%d seconds remaining)"},
+        {276, "Switching to Classic mode (%d seconds remaining)"},
         {9000, "There is no way to create the timer."},
         {9001, "Sending attributes to the node..."},
         {9002, "Refreshing attributes from the node..."},

@@ -1,0 +1,141 @@
+#include "node-settings/MgmtProtocolPage.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgString.h"
+#include "CfgItems/CfgUInt.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "ui/CfgCtrlEdit.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+constexpr unsigned kPasswordDefinition = 20420;  // "2k Password": written, never read
+
+// The hidden "old,new" text: its one comma is the node's separator, the passwords have none.
+class PasswordPairEdit : public CCfgCtrlEdit {
+protected:
+    bool IsRefused(char) const override { return false; }
+};
+}  // namespace
+
+tesk::PasswordRequest tesk::ReadPasswordFields(const std::string& oldPassword, const std::string& newPassword,
+                                               const std::string& confirmation) {
+    PasswordRequest r;
+    if (newPassword != confirmation || newPassword.empty()) {
+        r.mismatch = true;
+    } else {
+        r.hidden = oldPassword + "," + newPassword;
+        r.request = true;
+    }
+    if (newPassword.empty() && confirmation.empty()) r.request = r.mismatch = false;
+    return r;
+}
+
+Orvue2kSettings::Orvue2kSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
+    : CBinderPage(339, sheetRunner, sheetActor), m_bOffline(cfgPageEnvironment().ConnectionState() != 2) {
+    setTitle("2K Protocol");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    const auto edit = [this](int id) {
+        auto* e = new QLineEdit(this);
+        addControl(id, e);
+        return e;
+    };
+    form->addRow(QStringLiteral("&Port number (1-65535):"), edit(kPort));
+    form->addRow(QStringLiteral("&Timeout (60-600):"), edit(kTimeout));
+    form->addRow(QStringLiteral("&Max number of\nsessions (1-10):"), edit(kSessions));
+    auto* user = edit(kUser);
+    user->setMaxLength(8);
+    form->addRow(QStringLiteral("&User name:"), user);
+    form->addRow(QString(), new QLabel(QStringLiteral("max 8 characters"), this));
+    // The node takes "old,new": a comma in a password would move the split.
+    auto* noComma = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]{0,8}")), this);
+    for (const auto& [id, text] : {std::pair{kOld, "&Old password:"}, std::pair{kNew, "&New password:"},
+                                   std::pair{kConfirm, "&Confirm new password:"}}) {
+        auto* e = edit(id);
+        e->setEchoMode(QLineEdit::Password);
+        e->setValidator(noComma);
+        form->addRow(QString::fromUtf8(text), e);
+        e->connect(e, &QLineEdit::textChanged, this, [this] { OnPasswordChanged(); });
+    }
+    auto* hidden = edit(kHidden);
+    hidden->setEchoMode(QLineEdit::Password);
+    hidden->hide();
+    layout->addLayout(form);
+    layout->addStretch();
+
+    // The order the items are read and sent in.
+    Bind<CCfgCtrlUInt>(kPort, 0, 1513);
+    Bind<CCfgCtrlUInt>(kTimeout, 0, 1514);
+    Bind<CCfgCtrlUInt>(kSessions, 0, 1517);
+    Bind<CCfgCtrlEdit>(kUser, 0, 1515);
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    if (ne) {
+        m_pPassword = std::make_unique<CCfgString>(kPasswordDefinition, ne);
+        *m_pPassword = std::string();
+        RegisterItem(m_pPassword.get(), 0);
+        auto binder = std::make_unique<PasswordPairEdit>();
+        binder->AttachObject(m_pPassword.get());
+        AttachBinder(kHidden, std::move(binder));
+    }
+}
+
+Orvue2kSettings::~Orvue2kSettings() = default;
+
+bool Orvue2kSettings::onInitDialog() {
+    CBinderPage::onInitDialog();
+    for (int id : {kPort, kTimeout, kSessions})
+        if (auto* item = dynamic_cast<CCfgUInt*>(BoundItem(id)))
+            if (auto* e = control<QLineEdit>(id))
+                e->setToolTip(QStringLiteral("%1...%2").arg(item->GetMin()).arg(item->GetMax()));
+    return true;
+}
+
+bool Orvue2kSettings::onSetActive() {
+    CBinderPage::onSetActive();
+    // Only the connected node can check the old password.
+    if (m_bOffline)
+        for (int id : {kOld, kNew, kConfirm}) enableItem(id, false);
+    return true;
+}
+
+void Orvue2kSettings::exchange(fw::DataExchange& dx) {
+    dx.text(kOld, m_old, 8);
+    dx.text(kNew, m_new, 8);
+    dx.text(kUser, m_user, 8);
+    dx.text(kConfirm, m_confirm, 8);
+    if (dx.failed()) return;
+    CBinderPage::exchange(dx);
+}
+
+void Orvue2kSettings::OnPasswordChanged() {
+    const tesk::PasswordRequest r = tesk::ReadPasswordFields(itemText(kOld), itemText(kNew), itemText(kConfirm));
+    m_bRequest = r.request;
+    m_bMismatch = r.mismatch;
+    setItemText(kHidden, r.hidden);
+}
+
+bool Orvue2kSettings::onApply() {
+    if (m_bMismatch) {
+        fw::interaction().message("New password does not match with confirmed password.\nPassword not set.", fw::kOk,
+                                  0, this);
+        Reactivate();
+        return false;
+    }
+    return CBinderPage::onApply();
+}
+
+void Orvue2kSettings::onOK() {
+    Store({kPort, kTimeout, kSessions, kUser});
+    if (m_bRequest) Store({kHidden});
+    CBinderPage::onOK();
+}

@@ -1,0 +1,82 @@
+// The SNMP pages of the network settings sheet (unit 0): the agent's settings and the trap
+// destinations, with the destination entry dialog.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "node-settings/BinderPage.h"
+#include "ui/Dialog.h"
+
+class CCfgCtrlFaultTrap;
+class CCfgCtrlList;
+namespace fw {
+class ControlHost;
+}
+
+namespace tesk {
+// The smallest positive index not in use.
+int FirstFreeIndex(const std::vector<int>& inUse);
+// Most trap destinations (and NTP servers) a page adds.
+constexpr int kMaxSnmpRows = 5;
+// The table rule of the trap and NTP pages: Modify with one row selected, Copy and New while there is
+// room, Remove with any selection.
+void UpdateListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newId, int modifyId, int copyId, int removeId);
+}  // namespace tesk
+
+class OrvueSNMPSettings : public CBinderPage {
+public:
+    static constexpr int kEnable = 298, kWarnings = 444, kHistory = 445, kReadOnly = 447, kReadWrite = 446,
+                         kSnmpPort = 442, kTrapPort = 443, kName = 448, kNameGroup = 630, kNameLabel = 631;
+
+    OrvueSNMPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    bool onSetActive() override;
+    void onOK() override;
+
+private:
+    bool m_b53 = false;
+    bool m_b70 = false;
+    bool m_b87 = false;
+};
+
+class OrvueFaultTrapPage : public CBinderPage {
+public:
+    static constexpr int kList = 447, kNew = 322, kModify = 323, kCopy = 324, kRemove = 325;
+
+    OrvueFaultTrapPage(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    bool onInitDialog() override;
+    bool onSetActive() override;
+    void onOK() override;
+
+    void OnNewTrap();
+    void OnModifyTrap();
+    void OnCopyTrap();
+    void OnRemoveTraps();
+    void UpdateButtons();
+    CCfgCtrlFaultTrap* Traps() const;
+};
+
+class OrvueNewTrapDlg : public fw::Dialog {
+public:
+    static constexpr int kIndex = 451, kInUse = 460, kCommunity = 439, kAddress = 448, kPort = 440, kOwner = 441,
+                         kStatus = 331;
+    enum Mode { New = 0, Modify = 1 };
+
+    OrvueNewTrapDlg(int mode, std::string& index, std::string& community, std::string& address, std::string& port,
+                    std::string& owner, std::string& status, std::vector<int> inUse, QWidget* parent = nullptr);
+    bool onInitDialog() override;
+    void onOK() override;
+    void OnIndexChanged();
+    void UpdateOkButton();
+    bool IndexInUse() const { return m_bInUse; }
+
+private:
+    int m_mode;
+    std::string& m_index;
+    std::string& m_community;
+    std::string& m_address;
+    std::string& m_port;
+    std::string& m_owner;
+    std::string& m_status;
+    std::vector<int> m_inUse;
+    bool m_bInUse = false;
+};

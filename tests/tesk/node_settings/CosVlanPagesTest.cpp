@@ -1,0 +1,314 @@
+// The class of service and VLAN pages of the Ethernet plug-in's sheet against the simulated node: what
+// the class-of-service switch enables on both pages, the mode-change reset that follows only a changed
+// state, the remapping dialog's Cancel, and the VLAN entry rules and limit.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/CosVlanPages.h"
+#include "node-settings/TormPages.h"
+#include "node-settings/UnitSheets.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/CfgCtrlTables.h"
+
+namespace {
+
+ipFenkVLANEntry Vlan(int index, int id) {
+    ipFenkVLANEntry e;
+    e.index = static_cast<std::uint16_t>(index);
+    e.vlanId = static_cast<std::uint16_t>(id);
+    return e;
+}
+
+TEST(VlanRules, IdAvailability) {
+    const std::vector<ipFenkVLANEntry> all = {Vlan(0, 10), Vlan(1, 20)};
+    const struct {
+        int id, own;
+        bool ok;
+    } cases[] = {
+        {10, 0xFFFF, false},  // another row's id
+        {10, 0, true},        // the row's own id on modify
+        {20, 0, false},
+        {0, 0xFFFF, false},
+        {4095, 0xFFFF, false},
+        {4094, 0xFFFF, true},
+        {1, 0xFFFF, true},
+        {-5, 0xFFFF, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tesk::IsVlanIdAvailable(c.id, c.own, all), c.ok) << c.id << "/" << c.own;
+}
+
+class CosVlanFlow : public tesktest::NodeSettingsFlow {
+public:
+    CosVlanFlow() : NodeSettingsFlow("pelta_units") {}
+
+protected:
+    static constexpr unsigned kTorm = 3;
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        if (!tesk::TormCosSupported(kTorm)) GTEST_SKIP() << "plug-in without class of service";
+    }
+    void cosInNode(bool on) { link.node().setValue("k:6,200,21,0", on ? "1" : "2", static_cast<int>(kTorm)); }
+    int openTorm(const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesk::OpenUnitSettingsSheet(kTorm, "TORM");
+        return watch.count();
+    }
+    template <class Dlg>
+    static void withDialog(const std::function<void(Dlg&)>& act, const std::function<void()>& open) {
+        tesktest::ModalWatch<Dlg> watch([&](Dlg& d) { act(d); });
+        open();
+        EXPECT_EQ(watch.count(), 1);
+    }
+    static const CPrgsResetRecord* resetOf(CCfgPropertyPage& page) {
+        for (const auto& e : page.GetSheetActor()->Entries())
+            if (e.m_pItem && e.m_pItem->GetGUID() == 1638 && e.m_pReset) return e.m_pReset.get();
+        return nullptr;
+    }
+};
+
+TEST_F(CosVlanFlow, SheetEndsWithClassOfServiceAndVlan) {
+    std::vector<std::string> titles;
+    openTorm([&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[titles.size() - 2], "Class of Service");
+    EXPECT_EQ(titles.back(), "VLAN");
+}
+
+TEST_F(CosVlanFlow, TheSwitchEnablesBothPages) {
+    const struct {
+        bool inNode, onPage, vlanEnabled;
+    } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inNode) + "/" + std::to_string(c.onPage));
+        cosInNode(c.inNode);
+        openTorm([&](CCfgPropertySheet& s) {
+            auto* cos = find<CCoSSettingsPage>(s);
+            ASSERT_NE(cos, nullptr);
+            EXPECT_EQ(cos->buttonState(CCoSSettingsPage::kEnable), c.inNode ? 1 : 0);
+            if (c.onPage != c.inNode) cos->control<QCheckBox>(CCoSSettingsPage::kEnable)->click();
+            for (int id : {CCoSSettingsPage::kMethod, CCoSSettingsPage::kRemap, CCoSSettingsPage::kDefaults[0],
+                           CCoSSettingsPage::kDefaults[3]})
+                EXPECT_EQ(cos->isItemEnabled(id), c.onPage) << id;
+            EXPECT_FALSE(cos->isItemEnabled(CCoSSettingsPage::kModify));  // nothing selected
+            EXPECT_TRUE(s.IsSharedKnown());
+            EXPECT_EQ(s.GetSharedValue(), c.onPage ? 1 : 0);
+            auto* vlan = find<VLANSettingsPage>(s);
+            ASSERT_NE(vlan, nullptr);
+            for (int id : {VLANSettingsPage::kNew, VLANSettingsPage::kList, VLANSettingsPage::kDefaults[0]})
+                EXPECT_EQ(vlan->isItemEnabled(id), c.vlanEnabled) << id;
+            s.pressButton(fw::IdCancel);
+        });
+    }
+}
+
+TEST_F(CosVlanFlow, ModeResetOnlyWhenTheStateChanged) {
+    const struct {
+        bool before, after;
+        unsigned text;  // 0: no reset
+    } cases[] = {{false, true, 275}, {true, false, 276}, {true, true, 0}, {false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + ">" + std::to_string(c.after));
+        cosInNode(c.before);
+        link.node().clearReceived();
+        openTorm([&](CCfgPropertySheet& s) {
+            auto* cos = find<CCoSSettingsPage>(s);
+            ASSERT_NE(cos, nullptr);
+            if (c.before != c.after) cos->control<QCheckBox>(CCoSSettingsPage::kEnable)->click();
+            s.pressButton(fw::IdOk);
+            const CPrgsResetRecord* reset = resetOf(*cos);
+            if (c.text == 0) {
+                EXPECT_EQ(reset, nullptr);
+            } else {
+                ASSERT_NE(reset, nullptr);
+                EXPECT_EQ(reset->m_nCountdownTextId, c.text);
+                EXPECT_EQ(reset->m_nWaitSeconds, 120);
+                EXPECT_EQ(reset->m_nResetItemId, 20495u);
+            }
+        });
+        EXPECT_EQ(sent("k:6,200,21,1,").size(), c.before != c.after ? 1u : 0u);
+        EXPECT_EQ(link.node().value("k:6,200,21,0", static_cast<int>(kTorm)), c.after ? "1" : "2");
+    }
+}
+
+TEST_F(CosVlanFlow, RemapCancelDiscardsAndOkKeepsTheRowSelected) {
+    cosInNode(true);
+    std::string before;
+    openTorm([&](CCfgPropertySheet& s) {
+        auto* cos = find<CCoSSettingsPage>(s);
+        ASSERT_NE(cos, nullptr);
+        auto& remap = *cos->Remapping();
+        remap.SelectRows({0});  // P bit 7
+        before = remap.GetItemText(0, 1);
+        const std::string other = before == "3" ? "0" : "3";
+        withDialog<CoSModifyMappingDlg>(
+            [&](CoSModifyMappingDlg& d) {
+                EXPECT_EQ(d.itemText(CoSModifyMappingDlg::kLabel), "Priority remapping for P bit 7:");
+                d.control<QComboBox>(CoSModifyMappingDlg::kQueue)->setCurrentText(QString::fromStdString(other));
+                d.endDialog(fw::IdCancel);
+            },
+            [cos] { cos->OnModify(); });
+        EXPECT_EQ(remap.GetItemText(0, 1), before);
+        EXPECT_FALSE(cos->BoundItem(CCoSSettingsPage::kRemap)->IsModified());
+        withDialog<CoSModifyMappingDlg>(
+            [&](CoSModifyMappingDlg& d) {
+                d.control<QComboBox>(CoSModifyMappingDlg::kQueue)->setCurrentText(QString::fromStdString(other));
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [cos] { cos->OnModify(); });
+        EXPECT_EQ(remap.GetItemText(0, 1), other);
+        EXPECT_TRUE(remap.HasSelection());
+        EXPECT_TRUE(cos->isItemEnabled(CCoSSettingsPage::kModify));
+        s.pressButton(fw::IdOk);
+    });
+    std::string after;
+    openTorm([&](CCfgPropertySheet& s) {
+        after = find<CCoSSettingsPage>(s)->Remapping()->GetItemText(0, 1);
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_NE(after, before);
+}
+
+TEST_F(CosVlanFlow, VlansAddedModifiedAndRemovedReadBack) {
+    cosInNode(true);
+    link.node().setValue("sim:vlans", "");
+    openTorm([&](CCfgPropertySheet& s) {
+        auto* page = find<VLANSettingsPage>(s);
+        ASSERT_NE(page, nullptr);
+        auto& vlans = *page->Vlans();
+        withDialog<VLANNewEntryDlg>(
+            [](VLANNewEntryDlg& d) {
+                EXPECT_EQ(d.itemText(VLANNewEntryDlg::kVlanId), "0");
+                EXPECT_FALSE(d.isItemEnabled(fw::IdOk));
+                EXPECT_TRUE(d.control(VLANNewEntryDlg::kNotAvailable)->isVisibleTo(&d));
+                d.setItemText(VLANNewEntryDlg::kVlanId, "100");
+                EXPECT_TRUE(d.isItemEnabled(fw::IdOk));
+                d.control<QComboBox>(VLANNewEntryDlg::kPorts[0])->setCurrentIndex(2);
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [page] { page->OnNewVlan(); });
+        withDialog<VLANNewEntryDlg>(
+            [](VLANNewEntryDlg& d) {
+                d.setItemText(VLANNewEntryDlg::kVlanId, "200");
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [page] { page->OnNewVlan(); });
+        ASSERT_EQ(vlans.GetItemCount(), 2);
+        vlans.SelectRows({0});
+        withDialog<VLANNewEntryDlg>(
+            [](VLANNewEntryDlg& d) {
+                EXPECT_TRUE(d.isItemEnabled(fw::IdOk));  // its own id
+                d.setItemText(VLANNewEntryDlg::kVlanId, "200");
+                EXPECT_FALSE(d.isItemEnabled(fw::IdOk));
+                d.setItemText(VLANNewEntryDlg::kVlanId, "4095");
+                EXPECT_FALSE(d.isItemEnabled(fw::IdOk));
+                d.setItemText(VLANNewEntryDlg::kVlanId, "150");
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [page] { page->OnModifyVlan(); });
+        EXPECT_TRUE(vlans.HasSelection());
+        page->setItemText(VLANSettingsPage::kDefaults[1], "150");
+        s.pressButton(fw::IdOk);
+    });
+    // The default went out with the new value, not the old one.
+    EXPECT_EQ(sent("k:6,200,20,2,1,1,"), std::vector<std::string>{"k:6,200,20,2,1,1,150"});
+    std::vector<std::string> shown;
+    openTorm([&](CCfgPropertySheet& s) {
+        auto& vlans = *find<VLANSettingsPage>(s)->Vlans();
+        for (int r = 0; r < vlans.GetItemCount(); ++r) shown.push_back(vlans.GetItemText(r, 0) + ":" + vlans.GetItemText(r, 1));
+        s.pressButton(fw::IdCancel);
+    });
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"150:tagged", "200:none"}));
+}
+
+TEST_F(CosVlanFlow, SixtyFourVlansAtMost) {
+    cosInNode(true);
+    openTorm([&](CCfgPropertySheet& s) {
+        auto* page = find<VLANSettingsPage>(s);
+        ASSERT_NE(page, nullptr);
+        auto& vlans = *page->Vlans();
+        for (int i = vlans.GetItemCount(); i < 64; ++i) ASSERT_NE(vlans.add(Vlan(0xFFFF, 1000 + i)), -1);
+        ui.answerMessage(fw::IdOk);
+        page->OnNewVlan();
+        ASSERT_FALSE(ui.messages().empty());
+        EXPECT_EQ(ui.messages().back().text, "Maximum number of VLANs in use.");
+        EXPECT_EQ(vlans.GetItemCount(), 64);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Two indoor units, each with an Ethernet plug-in: A's at slot byte 0x12 (FE 3), B's at 0x22 (FE 14).
+class CosVlanPairFlow : public tesktest::NodeSettingsFlow {
+public:
+    CosVlanPairFlow() : NodeSettingsFlow("pelta_units") {}
+
+protected:
+    static constexpr unsigned kTormA = 3, kTormB = 14;
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        auto units = link.node().units();
+        sim::Unit b;
+        b.position = "22";
+        b.feNumber = static_cast<int>(kTormB);
+        b.typeName = "TORM";
+        b.version = "TRM100001 B0";
+        for (const auto& u : units)
+            if (u.typeName == "TORM") b.type = u.type;
+        units.push_back(b);
+        link.node().setUnits(units);
+    }
+    // Connects with the protection setting that makes the operating mode the one asked for; false
+    // when none does.
+    bool connectInMode(unsigned mode) {
+        for (const char* code : {"1", "2", "3", "4", "5", "0"}) {
+            if (app) TearDown(), SetUp();
+            link.node().setValue("k:6,5,72,200,2,0", code);
+            link.node().setValue("k:6,5,72,200,2,99", code);
+            connectNode();
+            if (tesk::OperatingMode() == mode) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(CosVlanPairFlow, ActiveUnitAndPartner) {
+    if (!connectInMode(2)) GTEST_SKIP() << "no protected operating mode on this node";
+    ASSERT_NE(app->GetNodePtr()->FindFe(kTormB), nullptr);
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    // Indoor unit A is the active one: either plug-in's pages edit A's.
+    const std::pair<unsigned, unsigned> cases[] = {{kTormA, kTormA}, {kTormB, kTormA}};
+    for (const auto& [asked, edited] : cases) {
+        EXPECT_EQ(CCoSSettingsPage(asked, &runner, &actor).Unit(), edited) << asked;
+        EXPECT_EQ(VLANSettingsPage(asked, &runner, &actor).Unit(), edited) << asked;
+    }
+    ASSERT_NE(tesk::FindPartnerTorm(kTormA), nullptr);
+    EXPECT_EQ(static_cast<unsigned>(tesk::FindPartnerTorm(kTormA)->GetFeNumber()), kTormB);
+    ASSERT_NE(tesk::FindPartnerTorm(kTormB), nullptr);
+    EXPECT_EQ(static_cast<unsigned>(tesk::FindPartnerTorm(kTormB)->GetFeNumber()), kTormA);
+}
+
+TEST_F(CosVlanPairFlow, OutsideTheProtectedModeEachPlugInIsItsOwn) {
+    if (!connectInMode(1) && !connectInMode(0)) GTEST_SKIP() << "no unprotected operating mode on this node";
+    CPrgs runner;
+    CPrgsCfgActor actor;
+    EXPECT_EQ(CCoSSettingsPage(kTormB, &runner, &actor).Unit(), kTormB);
+    EXPECT_EQ(tesk::FindPartnerTorm(kTormA), nullptr);
+}
+
+}  // namespace
