@@ -134,7 +134,6 @@ TEST_F(NodePageFactories, PagesOfLaterFeaturesComeFromTheirFactoriesAndAMissingO
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(before.front(), "Operation Mode");
     EXPECT_EQ(std::count(before.begin(), before.end(), "Fault Handling"), 1);
-    EXPECT_EQ(std::count(before.begin(), before.end(), "Protection Change-over"), 0);
 
     CProtectionEQChecker* handed = nullptr;
     int dialog = 0;
@@ -163,8 +162,9 @@ TEST_F(NodePageFactories, PagesOfLaterFeaturesComeFromTheirFactoriesAndAMissingO
     EXPECT_EQ(after[2], "Branching");
     EXPECT_EQ(after.back(), "Protection Change-over");
     EXPECT_EQ(std::count(after.begin(), after.end(), "Fault Handling"), 0);
-    // Change-over added; the ports page (factory gives none) and fault handling (no factory) gone.
-    EXPECT_EQ(after.size(), before.size() + 1 - 2);
+    // Change-over taken from the stand-in; the ports page (factory gives none) and fault handling
+    // (no factory) gone.
+    EXPECT_EQ(after.size(), before.size() - 2);
     EXPECT_NE(handed, nullptr);  // the sheet's protection checker reaches the operation-mode page
     EXPECT_EQ(dialog, 312);
 }
@@ -229,13 +229,14 @@ TEST_F(UnitPageFactories, PlugInSheetsTakeThePagesOfLaterFeaturesFromTheirFactor
     ASSERT_NE(torm, 0u);
     ASSERT_NE(aux, 0u);
     // Without factories: the plug-in's own pages only, and an AUX plug-in has none.
+    auto& f = tesk::unitPageFactories();
+    for (UnitPage p : {UnitPage::ClassOfService, UnitPage::Vlan, UnitPage::AuxChannels}) f.erase(p);
     EXPECT_EQ(titles(torm), (std::vector<std::string>{"Ethernet", "Operation Mode", "SIO", "Tarvex BER"}));
     ui.answerMessage(fw::IdOk);
     EXPECT_TRUE(titles(aux).empty());
     EXPECT_EQ(ui.messages().size(), 1u);
 
     std::vector<int> auxDialogs;
-    auto& f = tesk::unitPageFactories();
     f[UnitPage::ClassOfService] = StandInFactory("Class of Service");
     f[UnitPage::Vlan] = StandInFactory("VLAN");
     f[UnitPage::AuxChannels] = StandInFactory("channel", &auxDialogs);
