@@ -34,12 +34,7 @@ protected:
         connectNode();
         tesk::installRadioHopSettings();
         link.node().setRights(true);
-        CPrgsDlg::SetShowDelayMs(0);
         link.node().clearReceived();
-    }
-    void TearDown() override {
-        CPrgsDlg::SetShowDelayMs(300);
-        NodeSettingsFlow::TearDown();
     }
     virtual void prepare(sim::SimNode& n) { n.setValue("k:5,200,3,0", "1", kPolvi); }
     void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
