@@ -15,6 +15,7 @@
 #include "radio-hop/FactoryReportPage.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/HopSinglePage.h"
+#include "radio-hop/PolviHopPage.h"
 #include "radio-hop/PolviRadioPages.h"
 #include "radio-hop/RadioKit.h"
 #include "radio-hop/RadioRules.h"
@@ -111,6 +112,8 @@ PageList BuildHopSettingsPages(int hopItem, CPrgs* r, CPrgsCfgActor* a) {
             pages.push_back(std::make_unique<CHopPageZentriRadioSetting>(hopItem, r, a));
             break;
         case HopPage::PolviSingle:
+            pages.push_back(std::make_unique<CHopPagePolviSingleSetting>(hopItem, r, a));
+            break;
         case HopPage::None:
             break;
     }
