@@ -13,6 +13,7 @@
 #include "node-settings/PerformancePage.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FactoryReportPage.h"
+#include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/HopSinglePage.h"
 #include "radio-hop/PolviHopPage.h"
@@ -155,5 +156,6 @@ void installRadioHopSettings() {
             pages.push_back(std::make_unique<CKAPUFactoryRep>(unit, type, r, a));
     };
     seams.hopSettingsSheet = [](int key) { radiohop::OpenHopSettingsSheet(key); };
+    installFadingMargin();
 }
 }  // namespace tesk
