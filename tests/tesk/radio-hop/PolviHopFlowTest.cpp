@@ -112,4 +112,29 @@ TEST_F(ShortFarTable, NineChannelsOrFewerFailTheChannelReading) {
     EXPECT_EQ(texts.back(), "Couldn't read the channels from the outdoor units");
 }
 
+TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    CCfgObject* interleave = nullptr;
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        auto* il = p->control<QComboBox>(CHopPagePolviSingleSetting::kInterleave);
+        il->setCurrentIndex(il->currentIndex() == 0 ? 1 : 0);
+        interleave = p->BoundItem(CHopPagePolviSingleSetting::kInterleave);
+        // The hop goes down: the hop run waits for it until the user cancels.
+        link.node().setValue("hop.2.down", "1");
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
+            if (d.CancelButton() && d.CancelButton()->isVisible()) d.CancelButton()->click();
+        });
+        s.pressButton(fw::IdOk);
+        EXPECT_GE(cancel.count(), 1);
+        // The page's base OK did not run: it is not finished and sent nothing of the sheet.
+        EXPECT_FALSE(p->IsDone());
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    for (const auto& c : link.node().received()) EXPECT_EQ(c.find("k:6,200,5,1,"), std::string::npos) << c;
+    EXPECT_NE(interleave, nullptr);
+}
+
 }  // namespace
