@@ -1,5 +1,6 @@
-// The second-family hop page against the simulated demo node's hop 2: both ends take one channel,
-// the far end even when its number stays, and short channel tables fail.
+// The second-family hop page against a simulated node whose hop 2 has second-family radios at both
+// ends: one channel for both, the far end set even when its number stays, short channel tables fail
+// and a cancelled hop run leaves the page unfinished.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -32,7 +33,7 @@ struct FakeTime {
 
 class PolviHopFlow : public FakeTime, public tesktest::NodeSettingsFlow {
 public:
-    PolviHopFlow() : NodeSettingsFlow("demo") {}
+    PolviHopFlow() : NodeSettingsFlow("polvi_hop") {}
 
 protected:
     void SetUp() override {
