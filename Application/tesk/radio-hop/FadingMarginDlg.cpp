@@ -15,6 +15,7 @@
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "node-settings/CallActor.h"
@@ -77,10 +78,25 @@ private:
     }
 };
 
-std::string SlotOfFar(int hop, unsigned unit) {
-    CQelNe* ne = Ne();
-    CQelFe* fe = ne ? ne->GetFEM().FindFEMFe(hop, static_cast<int>(unit)) : nullptr;
-    return fe ? SlotName(fe) : std::string();
+// The slot name of a near or a far unit (a far unit names its slot on the far node).
+std::string SlotOf(CQelFe* fe) {
+    std::string slot;
+    if (auto* far = dynamic_cast<CQelFarFe*>(fe))
+        far->GetFeSlotname(slot);
+    else if (fe)
+        fe->GetFeSlotname(slot);
+    return slot;
+}
+
+// "<slot>: <type>,<name>" of a near or far unit.
+std::string UnitText(CQelFe* fe) {
+    std::string type, name;
+    if (auto* far = dynamic_cast<CQelFarFe*>(fe))
+        far->GetFeTypeName(type);
+    else
+        fe->GetFeType(type);
+    fe->GetFeName(name);
+    return SlotOf(fe) + ": " + type + "," + name;
 }
 }  // namespace
 
@@ -106,7 +122,8 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
     layout->addLayout(warnRow);
     auto* doIt = new QPushButton(QStringLiteral("&Do measurement..."), this);
     layout->addWidget(doIt, 0, Qt::AlignLeft);
-    layout->addWidget(new QLabel(QStringLiteral("&Fading margin measurements results (dB):"), this));
+    auto* results = new QLabel(QStringLiteral("&Fading margin measurements results (dB):"), this);
+    layout->addWidget(results);
     auto* grid = new QGridLayout;
     const char* titles[] = {"Near: ", "Near: ", "Far: ", "Far: "};
     for (int g = 0; g < 4; ++g) {
@@ -123,6 +140,7 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
         grid->addWidget(box, g / 2, g % 2);
     }
     layout->addLayout(grid);
+    results->setBuddy(m_fields[0][0]);
     auto* buttons = new QHBoxLayout;
     m_additional = new QPushButton(QStringLiteral("&Additional results..."), this);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -177,7 +195,7 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
                     m_points[static_cast<size_t>(2 + i)] = FmPoint{hop, fe};
                     m_fields[static_cast<size_t>(2 + i)][0]->setEnabled(true);
                 }
-                appendSlot(2 + i, SlotOfFar(hop, fe));
+                appendSlot(2 + i, SlotOf(far[i]));
             }
             break;
         }
@@ -316,7 +334,7 @@ void CMeasFadingMarginExtra::Fill() {
         CQelFe* fe = e->hop ? (ne ? ne->GetFEM().FindFEMFe(e->hop, static_cast<int>(e->unit)) : nullptr)
                             : FindUnit(e->unit);
         if (e->hop) unitText = "Hop " + std::to_string(e->hop) + " far-end: ";
-        if (fe) unitText += SlotName(fe) + ": " + TypeText(fe) + "," + ItemText(FindItem(fe, 1122));
+        if (fe) unitText += UnitText(fe);
         std::string name;
         e->item->GetNameString(name);
         std::string unitName;
