@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/ChannelDialogs.h"
@@ -136,6 +137,28 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
     });
     for (const auto& c : link.node().received()) EXPECT_EQ(c.find("k:6,200,5,1,"), std::string::npos) << c;
     EXPECT_NE(interleave, nullptr);
+}
+
+TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {
+    std::vector<std::string> texts;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        texts.push_back(r.text);
+        return fw::IdYes;
+    });
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        link.node().setValue("hop.2.down", "1");
+        const long start = base::nowMs();
+        p->OnSetChannel();
+        // The wait gave up after its limit (on the fake clock) instead of waiting for ever.
+        EXPECT_GE(base::nowMs() - start, radiohop::kHopUpLimitMs);
+        EXPECT_LT(base::nowMs() - start, radiohop::kHopUpLimitMs + 20000);
+        EXPECT_FALSE(p->ChannelChosen());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Couldn't read the channels from the outdoor units");
 }
 
 }  // namespace

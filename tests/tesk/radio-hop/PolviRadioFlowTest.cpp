@@ -136,6 +136,22 @@ TEST_F(PolviRadioFlow, TxAsSlaveIsRefusedAndNothingIsSent) {
     EXPECT_EQ(radioWrites(), std::vector<std::string>{});
 }
 
+TEST_F(PolviRadioFlow, ActivateIsOpenOnlyForAnotherSpacing) {
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* spacing = find<CPolviOU1BPage4>(s);
+        ASSERT_NE(spacing, nullptr);
+        s.setActivePage(spacing);
+        EXPECT_EQ(spacing->itemText(CPolviOU1BPage4::kCurrentText), "100 MHz");
+        auto* combo = spacing->control<QComboBox>(CPolviOU1BPage4::kSpacing);
+        EXPECT_FALSE(spacing->isItemEnabled(CPolviOU1BPage4::kActivate));
+        combo->setCurrentIndex(combo->findText("50 Mhz"));
+        EXPECT_TRUE(spacing->isItemEnabled(CPolviOU1BPage4::kActivate));
+        combo->setCurrentIndex(combo->findText("100 MHz"));
+        EXPECT_FALSE(spacing->isItemEnabled(CPolviOU1BPage4::kActivate));
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 class UnreadChannel : public PolviRadioFlow {
     void prepare(sim::SimNode& n) override {
         n.setValue("k:5,200,3,0", "1", kPolvi);
