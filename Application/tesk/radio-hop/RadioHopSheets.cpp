@@ -13,8 +13,11 @@
 #include "node-settings/PerformancePage.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FactoryReportPage.h"
+#include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/HopSinglePage.h"
+#include "radio-hop/PolviHopPage.h"
+#include "radio-hop/PolviRadioPages.h"
 #include "radio-hop/RadioKit.h"
 #include "radio-hop/RadioRules.h"
 #include "radio-hop/ZentriProtPages.h"
@@ -79,7 +82,11 @@ PageList BuildZentriRadioPages(unsigned unit, const std::string& type, CPrgs* r,
 
 PageList BuildPolviRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
     PageList pages;
-    if (FindUnit(unit) && HasCapability(6, unit)) pages.push_back(std::make_unique<COrvuSettingPage2>(unit, type, r, a));
+    pages.push_back(std::make_unique<CPolviOU1BPage1>(unit, r, a));
+    if (FindUnit(unit)) {
+        if (HasCapability(6, unit)) pages.push_back(std::make_unique<COrvuSettingPage2>(unit, type, r, a));
+        if (HasCapability(59, unit) && Connected()) pages.push_back(std::make_unique<CPolviOU1BPage4>(unit, r, a));
+    }
     return pages;
 }
 
@@ -106,6 +113,8 @@ PageList BuildHopSettingsPages(int hopItem, CPrgs* r, CPrgsCfgActor* a) {
             pages.push_back(std::make_unique<CHopPageZentriRadioSetting>(hopItem, r, a));
             break;
         case HopPage::PolviSingle:
+            pages.push_back(std::make_unique<CHopPagePolviSingleSetting>(hopItem, r, a));
+            break;
         case HopPage::None:
             break;
     }
@@ -147,5 +156,6 @@ void installRadioHopSettings() {
             pages.push_back(std::make_unique<CKAPUFactoryRep>(unit, type, r, a));
     };
     seams.hopSettingsSheet = [](int key) { radiohop::OpenHopSettingsSheet(key); };
+    installFadingMargin();
 }
 }  // namespace tesk

@@ -32,6 +32,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:4,1", handlers::femType},
         {"", handlers::plugInDefaults},
         {"", handlers::radioCommands},
+        {"k:9,5,1,1,", handlers::fadingMargin},
         {"m:4,1", handlers::nodeType},
         {"k:4,1", handlers::nodeType},
         {"k:4,20,", handlers::unitVersion},

@@ -12,6 +12,10 @@ const base::StringTable& table() {
         {122, "Waiting after a hardware reset (%d seconds remaining)..."},
         {123, "Sending hardware reset..."},
         {260, "Setting hop parameters..."},
+        {194, "Reading the radio channels..."},
+        {195, "Sending excluded channels..."},
+        {196, "Reading radio noise levels..."},
+        {61470, "Setting the channel spacing..."},
         {137,
          "Vantor Manager could not communicate with the network element. Check the cable and any connection "
          "device."},
