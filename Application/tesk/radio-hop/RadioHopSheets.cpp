@@ -8,6 +8,7 @@
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "node-settings/CallActor.h"
+#include "node-settings/CfgPropertySheet.h"
 #include "node-settings/FarIdPages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/PerformancePage.h"
@@ -23,7 +24,11 @@
 #include "radio-hop/ZentriProtPages.h"
 #include "radio-hop/ZentriRadioPage.h"
 #include "shell/equipment/Composition.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "ui/Interaction.h"
 #include "ui/PropertySheet.h"
 
 using tesk::cfgPageEnvironment;
@@ -53,6 +58,23 @@ std::string Slot(unsigned unit) {
     return SlotName(FindUnit(unit));
 }
 }  // namespace
+
+bool OpenRadioCorrectionSheet(unsigned unit, const std::string& title, QWidget* parent) {
+    CPrgs runner(true, parent);
+    CPrgsCfgActor actor;
+    actor.m_pModel = cfgPageEnvironment().Model();
+    actor.m_pLink = cfgPageEnvironment().Link();
+    runner.SetActor(&actor);
+    CZentriOU1BPage1 page(unit, &runner, &actor);
+    CCfgPropertySheet sheet(parent);
+    sheet.setApplyButton(false);
+    sheet.setTitle(title);
+    sheet.addPage(&page);
+    const bool ok = sheet.doModal() == fw::IdOk;
+    sheet.removePage(&page);
+    if (ok) actor.SaveAll();
+    return ok;
+}
 
 PageList BuildZentriRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
     PageList pages;
@@ -145,6 +167,11 @@ void OpenHopSettingsSheet(int hopItem) {
 
 namespace tesk {
 void installRadioHopSettings() {
+    // A node file is sent only after a first-family radio that the node refuses as it stands has
+    // been corrected: its radio page alone, sent with OK.
+    nodeOpsSeams().radioSettingsSheet = [](CapwFrameWnd& frame, int unit, const std::string& title) {
+        return radiohop::OpenRadioCorrectionSheet(static_cast<unsigned>(unit), title, &frame);
+    };
     auto& seams = nodeSettingsSeams();
     seams.radioSettingsPages = [](unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
         return type == "PolviVantor" ? radiohop::BuildPolviRadioPages(unit, type, r, a)
