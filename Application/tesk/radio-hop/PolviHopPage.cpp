@@ -54,7 +54,7 @@ const char* const kNoChannels = "Couldn't read the channels from the outdoor uni
 }  // namespace
 
 CHopPagePolviSingleSetting::CHopPagePolviSingleSetting(int hopItem, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
-    : CRhBinderPage(338, sheetRunner, sheetActor), m_nHopItem(hopItem) {
+    : CRhBinderPage(338, sheetRunner, sheetActor) {
     setTitle("Radio");
     auto* form = new QFormLayout(this);
     auto* hopId = new QLineEdit(this);

@@ -42,7 +42,6 @@ public:
 
 private:
     long CheckHopUp();
-    int m_nHopItem;
     CQelFarHop* m_pHop = nullptr;
     CQelLumoFe* m_pNear = nullptr;
     CQelFarLumo* m_pFar = nullptr;

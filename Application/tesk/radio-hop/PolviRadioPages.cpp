@@ -507,7 +507,7 @@ void CPolviOU1BPage1::onCancel() {
 // ---- channel spacing
 
 CPolviOU1BPage4::CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
-    : CRhBinderPage(474, sheetRunner, sheetActor), m_nUnit(unit) {
+    : CRhBinderPage(474, sheetRunner, sheetActor) {
     setTitle("Channel Spacing");
     auto* grid = new QGridLayout(this);
     auto* current = new QComboBox(this);

@@ -94,6 +94,5 @@ public:
     void OnActivate();
 
 private:
-    unsigned m_nUnit;
     CQelLumoFe* m_pFe = nullptr;
 };

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kHop2 = 1026;
-constexpr int kNear = 4;
 constexpr int kFar = 3;
 
 // The clock outlives the program the fixture starts: the waits for the hop and the noise are not real.
