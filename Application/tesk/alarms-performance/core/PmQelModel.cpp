@@ -1,0 +1,76 @@
+#include "alarms-performance/core/PmQelModel.h"
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "families/PeltaNe.h"
+#include "families/TRESKNe.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFem.h"
+#include "alarms-performance/core/PmResults.h"
+
+namespace {
+
+CQelFem* femOf(CQel& model) {
+    CQelNe* ne = model.GetNodePtr();
+    return ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+}
+
+}  // namespace
+
+base::Result CQelPmModel::NearUnits(std::vector<int>& units) {
+    units.clear();
+    int count = 0;
+    base::Result r = static_cast<base::Result>(m_model.QueryFEConfiguration(nullptr, &count));
+    if (base::failed(r)) return r;
+    if (count <= 0) return base::kOk;
+    std::vector<FE_DATA> records(static_cast<std::size_t>(count));
+    r = static_cast<base::Result>(m_model.QueryFEConfiguration(records.data(), &count));
+    if (base::failed(r)) return r;
+    for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
+        units.push_back(static_cast<int>(records[static_cast<std::size_t>(i)].fe));
+    return base::kOk;
+}
+
+void CQelPmModel::FarUnits(std::vector<int>& units) {
+    units.clear();
+    CQelFem* fem = femOf(m_model);
+    if (!fem || !fem->IsFEMEnabled()) return;
+    for (int hop = 1; hop <= CQelFem::kHops; ++hop) {
+        CQelFarNode* far = fem->GetFarNode(hop);
+        if (!far) continue;
+        unsigned options = 0;
+        far->GetQueryFEConfigurationOptions(4, options);
+        int count = 0;
+        if (far->QueryFEConfiguration(options, nullptr, &count) < 0 || count <= 0) continue;
+        std::vector<FE_DATA> records(static_cast<std::size_t>(count));
+        if (far->QueryFEConfiguration(options, records.data(), &count) < 0) continue;
+        for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
+            units.push_back(hop * 1000 + static_cast<int>(records[static_cast<std::size_t>(i)].fe));
+    }
+}
+
+std::uint32_t CQelPmModel::UnitType(int unit) {
+    CQelFe* fe = nullptr;
+    if (unit < 1000) {
+        if (CQelNe* ne = m_model.GetNodePtr()) fe = ne->GetFe(static_cast<unsigned>(unit));
+    } else if (CQelFem* fem = femOf(m_model)) {
+        fe = fem->FindFEMFe(unit / 1000, unit % 1000);
+    }
+    return fe ? static_cast<std::uint32_t>(fe->IsA()) : 0;
+}
+
+base::Result CQelPmModel::QueryPMReset(int unit, bool& byUnitCommand) {
+    CQelNe* ne = m_model.GetNodePtr();
+    if (!ne) return pm::kFail;
+    // Only node types with a per-unit-type rule in their compatibility data answer; others keep true.
+    bool supported = byUnitCommand;
+    long r = 0;
+    if (auto* t = dynamic_cast<CQelTRESKNe*>(ne))
+        r = t->QueryPMReset(static_cast<unsigned>(unit), supported);
+    else if (auto* p = dynamic_cast<CQelPeltaNe*>(ne))
+        r = p->QueryPMReset(static_cast<unsigned>(unit), supported);
+    else
+        return base::kOk;
+    if (r >= 0) byUnitCommand = supported;
+    return base::kOk;
+}
