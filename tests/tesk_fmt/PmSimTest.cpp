@@ -1,6 +1,8 @@
 // The performance core on a model connected to the simulated node, through the program's link.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "alarms-performance/core/PmResults.h"
@@ -115,4 +117,63 @@ TEST_F(PmSimTest, ARefusingNodeLeavesTheCountersUnread) {
         }
     w.link.node().injectFault("k:8,3,121", sim::Fault::RefuseRights);
     EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedRights);
+}
+
+TEST_F(PmSimTest, AModelRebuildRaisesTheChangedFlagAndTheActorRefreshes) {
+    CEQChangeNotificationIF listener(*core, w.root.get());
+    core->ClearEquipmentChanged();
+    w.root->GetNotifier().QelNotifyNodeModelChanged();
+    EXPECT_TRUE(core->IsEquipmentChanged());
+
+    CPMDbProgressActor actor(*core);
+    actor.SetRefreshMode();
+    CQelProgressInfo progress(prgs_info_send);
+    EXPECT_EQ(actor.ActSend(progress), 0);
+    EXPECT_FALSE(core->IsEquipmentChanged());
+    EXPECT_EQ(progress.GetPgPosition(), CPMCore::kRange);
+
+    // Build mode: a cancelled build is not a created database.
+    core->InvalidateDb();
+    CPMDbProgressActor build(*core);
+    progress.SetContinueFlag(false);
+    EXPECT_EQ(build.ActSend(progress), pm::kCancelled);
+    EXPECT_FALSE(core->IsDbCreated());
+    progress.SetContinueFlag(true);
+    EXPECT_EQ(build.ActSend(progress), 0);
+    EXPECT_TRUE(core->IsDbCreated());
+}
+
+TEST_F(PmSimTest, MonitoringOnItsOwnThreadWhileTheWindowReads) {
+    std::vector<CPMMeasurement> slots;
+    core->GetCatalog(CPMCore::kMeasurements, slots);
+    ASSERT_FALSE(slots.empty());
+    for (auto& s : slots) s.wantLatest = 1;
+    ASSERT_EQ(core->StartMonitoring(1, slots), 0);
+    const unsigned id = env.timers.timers.begin()->first;
+    std::thread timer([&] {
+        for (int i = 0; i < 5; ++i) core->OnTimer(id);
+    });
+    for (int i = 0; i < 20; ++i) {
+        std::vector<CPMMeasurement> copy = slots;
+        core->CopyMonitoredValidFlags(copy);
+        std::vector<CPMMeasurement> catalogue;
+        core->GetCatalog(CPMCore::kStatistics, catalogue);
+        core->HasNewMonitoringData();
+    }
+    timer.join();
+    EXPECT_TRUE(core->HasNewMonitoringData());
+    std::vector<CPMMeasurement> copy = slots;
+    core->CopyMonitoredValidFlags(copy);
+    core->GetMeasurementResults(copy);
+    for (const auto& s : copy) {
+        EXPECT_EQ(s.latestValid, 1) << s.unit << " " << s.item.id;
+        if (s.item.id == 202) {
+            EXPECT_EQ(s.latest.value / 10, 35u);  // 35.0 .. 35.4 C now
+        }
+        // The RX level's latest is its running 15-minute interval: none finished since the node started.
+        if (s.item.id == 201) {
+            EXPECT_EQ(s.latest.status, 4);
+        }
+    }
+    core->StopMonitoring();
 }

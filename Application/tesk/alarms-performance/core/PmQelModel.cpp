@@ -74,3 +74,31 @@ base::Result CQelPmModel::QueryPMReset(int unit, bool& byUnitCommand) {
     if (r >= 0) byUnitCommand = supported;
     return base::kOk;
 }
+
+CEQChangeNotificationIF::CEQChangeNotificationIF(CPMCore& core, CQel* model) : m_core(core), m_model(model) {
+    if (m_model) m_model->RegisterNIF(this);
+}
+
+CEQChangeNotificationIF::~CEQChangeNotificationIF() {
+    if (m_model) m_model->UnRegisterNIF(this);
+}
+
+long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
+    std::atomic<bool>& goOn = *progress.GetContinueFlagPtr();
+    std::atomic<int>& position = *progress.GetPgPositionPtr();
+    base::Result r = 0;
+    if (!m_refresh) {
+        progress.SetActionString("Reading measurement capabilities.", CPMCore::kRange);
+        progress.SetProgressStatusPolling(true);
+        r = m_core.CreateDb(goOn, position);
+        progress.SetProgressStatusPolling(false);
+        return r;
+    }
+    progress.SetActionString("Refreshing measurement database", CPMCore::kRange);
+    progress.SetProgressStatusPolling(true);
+    r = m_core.RefreshDb(goOn, position);
+    if (!base::failed(r)) m_core.ClearEquipmentChanged();
+    progress.SetProgressStatusPolling(false);
+    m_refresh = false;
+    return r;
+}
