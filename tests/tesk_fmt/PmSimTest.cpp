@@ -177,3 +177,35 @@ TEST_F(PmSimTest, MonitoringOnItsOwnThreadWhileTheWindowReads) {
     }
     core->StopMonitoring();
 }
+
+TEST_F(PmSimTest, TargetLabelsFromTheModel) {
+    CQelPmLabels labels(w.root.get(), &w.link.core());
+    std::vector<CPMMeasurement> stats;
+    core->GetCatalog(CPMCore::kStatistics, stats);
+    bool nearSeen = false, farSeen = false;
+    for (const auto& s : stats) {
+        const std::string label = PmTargetLabel(labels, s);
+        if (s.unit < 1000) {
+            std::string unitName;
+            w.root->QueryFeLongTypeName(static_cast<unsigned>(s.unit), unitName);
+            EXPECT_EQ(label.rfind(unitName + ": ", 0), 0u) << label;
+            nearSeen = true;
+        } else {
+            EXPECT_NE(label.find("far-end: "), std::string::npos) << label;
+            EXPECT_EQ(label.find("Unknown Functional Entity"), std::string::npos) << label;
+            farSeen = true;
+        }
+    }
+    EXPECT_TRUE(nearSeen);
+    EXPECT_TRUE(farSeen);
+    const CPMMeasurement farNe = [] {
+        CPMMeasurement s;
+        s.unit = 1000;
+        s.sb = 1;
+        return s;
+    }();
+    EXPECT_EQ(PmTargetLabel(labels, farNe).rfind("Tarvex 1 far-end: NE:", 0), 0u) << PmTargetLabel(labels, farNe);
+    CQelPmLabels none(nullptr, nullptr);
+    EXPECT_EQ(PmUnitTitle(none, 2), "Unknown Functional Entity");
+    EXPECT_EQ(PmUnitTitle(none, 1002), "Unknown Functional Entity");
+}

@@ -4,6 +4,8 @@
 #include "NodeModel/QelNe.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
+#include "farend/QelFarFe.h"
+#include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
 #include "alarms-performance/core/PmResults.h"
@@ -101,4 +103,62 @@ long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
     progress.SetProgressStatusPolling(false);
     m_refresh = false;
     return r;
+}
+
+base::Result CQelPmLabels::UnitLongTypeName(int unit, std::string& name) {
+    if (!m_model) return pm::kFail;
+    return static_cast<base::Result>(m_model->QueryFeLongTypeName(static_cast<unsigned>(unit), name));
+}
+
+base::Result CQelPmLabels::SbName(int unit, int sb, std::string& name) {
+    if (!m_model) return pm::kFail;
+    return static_cast<base::Result>(m_model->QuerySbName(static_cast<unsigned>(unit), static_cast<unsigned>(sb), name));
+}
+
+bool CQelPmLabels::HasNode() { return m_model && m_link && m_model->GetNodePtr(); }
+
+bool CQelPmLabels::HasFarNode(int hop) {
+    CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
+    return fem && fem->GetFarNode(hop);
+}
+
+void CQelPmLabels::FarSbName(int hop, int unit, int sb, std::string& name) {
+    if (CQelFarNode* far = HasFarNode(hop) ? femOf(*m_model)->GetFarNode(hop) : nullptr)
+        far->QuerySbName(name, static_cast<unsigned>(unit), static_cast<unsigned>(sb), m_link);
+}
+
+bool CQelPmLabels::FarUnit(int hop, int unit, std::string& typeName, std::string& vgName) {
+    CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
+    CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
+    if (!fe) return false;
+    fe->GetFeTypeName(typeName);
+    fe->GetVgName(vgName);
+    return true;
+}
+
+std::string CQelPmLabels::NearRadioSlot(int hop) {
+    std::string slot;
+    CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
+    CQelFarNode* far = fem ? fem->GetFarNode(hop) : nullptr;
+    CQelFarHop* link = far ? far->GetHop() : nullptr;
+    CQelPtrDoublet<CQelFe> radios;
+    if (!link || link->GetNearRadio(radios) < 0) return slot;
+    if (CQelFe* radio = radios.a ? radios.a : radios.b) radio->GetFeSlotname(slot);
+    return slot;
+}
+
+std::string CQelPmLabels::FarSlotName(int hop, int unit) {
+    std::string name;
+    CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
+    CQelFarNode* far = fem ? fem->GetFarNode(hop) : nullptr;
+    CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
+    BYTE slot = 0;
+    if (far && fe && fe->GetFeSlotByte(slot) >= 0) far->TransSlotByteToSlotname(name, slot);
+    return name;
+}
+
+int CQelPmLabels::OperatingMode() {
+    unsigned mode = 0;
+    if (CQelNe* ne = m_model ? m_model->GetNodePtr() : nullptr) ne->QueryOperatingMode(mode);
+    return static_cast<int>(mode);
 }

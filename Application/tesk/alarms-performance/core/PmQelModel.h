@@ -3,8 +3,10 @@
 #include "NodeModel/Notifier.h"
 #include "NodeModel/ProgressInfo.h"
 #include "alarms-performance/core/PmCore.h"
+#include "alarms-performance/core/PmTexts.h"
 
 class CQel;
+class COvraCore;
 
 class CQelPmModel : public PmNodeModel {
 public:
@@ -44,4 +46,23 @@ public:
 private:
     CPMCore& m_core;
     bool m_refresh = false;
+};
+
+// Unit and supervision-block names for the target labels, from the model; link may be null.
+class CQelPmLabels : public PmLabelSource {
+public:
+    CQelPmLabels(CQel* model, COvraCore* link) : m_model(model), m_link(link) {}
+    base::Result UnitLongTypeName(int unit, std::string& name) override;
+    base::Result SbName(int unit, int sb, std::string& name) override;
+    bool HasNode() override;
+    bool HasFarNode(int hop) override;
+    void FarSbName(int hop, int unit, int sb, std::string& name) override;
+    bool FarUnit(int hop, int unit, std::string& typeName, std::string& vgName) override;
+    std::string NearRadioSlot(int hop) override;
+    std::string FarSlotName(int hop, int unit) override;
+    int OperatingMode() override;
+
+private:
+    CQel* m_model;
+    COvraCore* m_link;
 };
