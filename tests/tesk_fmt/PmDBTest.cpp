@@ -157,3 +157,25 @@ TEST(PmDB, RemovalTakesTheLastUnitAndEmptyUnitsGo) {
     db.GetFeNumbers(n);
     EXPECT_EQ(n, (std::vector<int>{1}));
 }
+
+TEST(PmDB, TempMcKeepsTheSlotAndItsRecords) {
+    CPMMeasurement slot;
+    slot.unit = 4;
+    slot.item.id = 12;
+    const CPMMcData records[3] = {{1, 10, 12, 0}, {2, 20, 12, 0}, {3, 30, 12, 1}};
+    CTempMc mc;
+    mc.Set(slot, records, 3, 0);
+    EXPECT_EQ(mc.GetCount(), 1u);
+    mc.Set(slot, records, 3, 2);
+    EXPECT_EQ(mc.GetCount(), 3u);
+    CPMMeasurement out;
+    CPMMcData record;
+    EXPECT_EQ(mc.GetRecord(out, record, 2), 0);
+    EXPECT_EQ(record.value, 3u);
+    EXPECT_EQ(out.unit, 4);
+    record.value = 99;
+    EXPECT_EQ(mc.GetRecord(out, record, 3), 1);
+    EXPECT_EQ(record.value, 99u);
+    mc.Clear();
+    EXPECT_EQ(mc.GetCount(), 0u);
+}

@@ -12,22 +12,6 @@
 #include "alarms-performance/core/PmCommand.h"
 #include "alarms-performance/core/PmDB.h"
 
-// One selectable item of one SB of one unit, with what the windows want read and what was read.
-struct CPMMeasurement {
-    int unit = 0;
-    std::uint8_t sb = 0;
-    std::uint8_t wantLatest = 0;
-    std::uint8_t want15Min = 0;
-    std::uint8_t want24h = 0;
-    std::uint8_t wantLatest2 = 0;
-    std::uint8_t printed = 0;
-    PmItemDesc item;
-    CPMMcData latest;
-    std::uint8_t latestValid = 0;
-    std::uint8_t history15Valid = 0;
-    std::uint8_t history24Valid = 0;
-};
-
 // The node model as the core needs it.
 class PmNodeModel {
 public:

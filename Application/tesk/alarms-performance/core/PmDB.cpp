@@ -257,3 +257,18 @@ base::Result CPMDB::GetRecords(int unit, int sb, int kind, std::uint32_t id, std
         return pm::kItemGetRecordsKind;
     return base::kOk;
 }
+
+void CTempMc::Set(const CPMMeasurement& slot, const CPMMcData* records, std::size_t count, int kind) {
+    m_slot = slot;
+    m_records.clear();
+    if (!records) return;
+    const std::size_t n = kind == 0 ? std::min<std::size_t>(count, 1) : count;
+    m_records.assign(records, records + n);
+}
+
+int CTempMc::GetRecord(CPMMeasurement& slot, CPMMcData& record, std::size_t index) const {
+    slot = m_slot;
+    if (index >= m_records.size()) return 1;
+    record = m_records[index];
+    return 0;
+}

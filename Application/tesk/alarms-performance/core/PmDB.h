@@ -26,6 +26,38 @@ struct PmItemDesc {
     char name[17] = {};
 };
 
+// One selectable item of one SB of one unit, with what the windows want read and what was read.
+struct CPMMeasurement {
+    int unit = 0;
+    std::uint8_t sb = 0;
+    std::uint8_t wantLatest = 0;
+    std::uint8_t want15Min = 0;
+    std::uint8_t want24h = 0;
+    std::uint8_t wantLatest2 = 0;
+    std::uint8_t printed = 0;
+    PmItemDesc item;
+    CPMMcData latest;
+    std::uint8_t latestValid = 0;
+    std::uint8_t history15Valid = 0;
+    std::uint8_t history24Valid = 0;
+};
+
+// The records of one slot as the statistics print form keeps them.
+class CTempMc {
+public:
+    virtual ~CTempMc() = default;
+    // Kind 0: one record; kinds 2 and 3: count records.
+    void Set(const CPMMeasurement& slot, const CPMMcData* records, std::size_t count, int kind);
+    // 0 with record index; 1 (slot only) when the index is beyond the records.
+    int GetRecord(CPMMeasurement& slot, CPMMcData& record, std::size_t index) const;
+    std::size_t GetCount() const { return m_records.size(); }
+    void Clear() { m_records.clear(); }
+
+private:
+    CPMMeasurement m_slot;
+    std::vector<CPMMcData> m_records;
+};
+
 // How the short value records get their high time word; null: the 32-bit field is the time.
 class PmTimeSource {
 public:
