@@ -255,25 +255,40 @@ void CPMCore::ReadReferenceTime() {
 }
 
 base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag&, Position& position) {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    const auto wanted = std::count_if(m_counters.slots.begin(), m_counters.slots.end(),
-                                      [](const CPMMeasurement& s) { return s.wantLatest != 0; });
-    const int step = wanted ? kRange / static_cast<int>(wanted) : kRange;
+    // The node is asked from a copy, so the windows are never held up by an exchange.
+    std::vector<CPMMeasurement> work;
+    int step = kRange;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        const auto wanted = std::count_if(m_counters.slots.begin(), m_counters.slots.end(),
+                                          [](const CPMMeasurement& s) { return s.wantLatest != 0; });
+        if (wanted) step = kRange / static_cast<int>(wanted);
+        work.assign(m_counters.slots.begin(), m_counters.slots.begin() + static_cast<std::ptrdiff_t>(m_counters.count));
+    }
     base::Result r = base::kOk;
-    for (std::size_t i = 0; i < m_counters.count; ++i) {
-        CPMMeasurement& s = m_counters.slots[i];
+    for (CPMMeasurement& s : work) {
         if (!s.wantLatest) continue;
         position += step;
         FmtBytes records;
         r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
+        std::lock_guard<std::recursive_mutex> g(m_lock);
         s.latestValid = !base::failed(r) && !records.empty() &&
                         !base::failed(m_db.StoreCurrent(s.unit, s.sb, 4, records.data(), records.size(), false));
     }
-    for (std::size_t i = 0; i < m_counters.count; ++i) {
-        CPMMeasurement& s = m_counters.slots[i];
-        r = m_db.GetCurrent(s.unit, s.sb, 4, s.item, s.latest);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        for (CPMMeasurement& s : work) r = m_db.GetCurrent(s.unit, s.sb, 4, s.item, s.latest);
+        // The catalogue takes the results unless a rebuild changed it meanwhile.
+        if (work.size() == m_counters.count)
+            for (std::size_t i = 0; i < work.size(); ++i) {
+                CPMMeasurement& c = m_counters.slots[i];
+                if (c.unit != work[i].unit || c.sb != work[i].sb || c.item.id != work[i].item.id) continue;
+                c.latestValid = work[i].latestValid;
+                c.latest = work[i].latest;
+                c.item = work[i].item;
+            }
     }
-    slots.assign(m_counters.slots.begin(), m_counters.slots.begin() + static_cast<std::ptrdiff_t>(m_counters.count));
+    slots = std::move(work);
     position = kRange;
     return r;
 }
