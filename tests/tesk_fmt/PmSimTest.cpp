@@ -153,12 +153,16 @@ TEST_F(PmSimTest, MonitoringOnItsOwnThreadWhileTheWindowReads) {
     std::thread timer([&] {
         for (int i = 0; i < 5; ++i) core->OnTimer(id);
     });
+    // The window polls while the timer thread reads; each poll must see whole results.
+    while (!core->HasNewMonitoringData()) {
+        std::vector<CPMMeasurement> copy = slots;
+        core->CopyMonitoredValidFlags(copy);
+    }
     for (int i = 0; i < 20; ++i) {
         std::vector<CPMMeasurement> copy = slots;
         core->CopyMonitoredValidFlags(copy);
         std::vector<CPMMeasurement> catalogue;
         core->GetCatalog(CPMCore::kStatistics, catalogue);
-        core->HasNewMonitoringData();
     }
     timer.join();
     EXPECT_TRUE(core->HasNewMonitoringData());
