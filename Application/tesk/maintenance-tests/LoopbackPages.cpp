@@ -304,21 +304,8 @@ int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit) 
     return r < 0 ? -1 : list;
 }
 
-void CTstLoopbackPropPage::AddFarEndTormLoopbacks(int a, int b, int c, int) {
-    const int units[3] = {a, b, c};
-    const unsigned char flags[3] = {0, 1, 0};
-    const char* titles[3] = {"Far-end TORM, Tarvex 1", "Far-end TORM, Tarvex 1", "Far-end TORM, Tarvex 2"};
-    for (int i = 0; i < 3; ++i) {
-        if (units[i] <= 0) {
-            if (i != 1) SetLabel(10 + i, std::string(titles[i]) + ": No hardware support");
-            continue;
-        }
-        const int list = NewList();
-        if (list < 0) continue;
-        m_env.core->AddTormLoops(m_nContainer, list, m_env.engine, static_cast<unsigned>(units[i]), flags[i]);
-        // Far-end groups: loop to equipment and chain loop to equipment only.
-        AddRow(titles[i], list, 0, false, {3, 203, 3}, {1, 3});
-    }
+void CTstLoopbackPropPage::AddFarEndTormLoopbacks(int, int, int, int) {
+    // Only the TORM page has far-end TORM groups.
 }
 
 void CTstLoopbackPropPage::SetUnit1(int list, int fe) {
