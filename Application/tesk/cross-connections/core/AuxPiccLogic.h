@@ -25,7 +25,7 @@ struct RawConnection {
     std::uint8_t slot;
     int ioSb;
 };
-using ConnectionSource = std::function<std::vector<RawConnection>(int piBit, const std::uint8_t* slots)>;
+using ConnectionSource = std::function<std::vector<RawConnection>(int piBit, const std::uint8_t* slotList)>;
 
 class Strip {
 public:
