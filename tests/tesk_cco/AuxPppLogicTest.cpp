@@ -111,6 +111,10 @@ TEST(AuxPppWrites, OnlyChangedInterfacesAreWritten) {
     EXPECT_EQ(w[2].ppp, 0);
     EXPECT_EQ(w[2].value, b);
     EXPECT_EQ(w[3].ppp, 1);
+    // A value that names no slot is no connection: no clear before the new value.
+    w = PlanTsaWrites({0u, b, c}, {a, b, c});
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].value, a);
     // Disconnecting writes the clear once.
     w = PlanTsaWrites({a, b, c}, {a, kNoTsa, c});
     ASSERT_EQ(w.size(), 1u);
@@ -125,4 +129,5 @@ TEST(AuxPppWrites, WarnsOnlyWhenTheProgramsOwnLinkMoves) {
     EXPECT_FALSE(CutsOwnLink({a, b, kNoTsa}, {a, kNoTsa, kNoTsa}, 0));
     EXPECT_FALSE(CutsOwnLink({a, b, kNoTsa}, {kNoTsa, b, kNoTsa}, -1));
     EXPECT_FALSE(CutsOwnLink({kNoTsa, b, kNoTsa}, {a, b, kNoTsa}, 0));  // joining cuts nothing
+    EXPECT_FALSE(CutsOwnLink({0u, b, kNoTsa}, {a, b, kNoTsa}, 0));
 }

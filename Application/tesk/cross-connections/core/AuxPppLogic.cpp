@@ -85,6 +85,8 @@ DecodedTsa DecodeTsa(std::uint32_t value) {
     return out;
 }
 
+bool IsConnectedTsa(std::uint32_t value) { return DecodeTsa(value).target >= 0; }
+
 std::uint32_t ParseTsaText(const std::string& text) {
     if (text.empty()) return kNoTsa;
     char* end = nullptr;
@@ -145,7 +147,8 @@ std::vector<TsaWrite> PlanTsaWrites(const std::array<std::uint32_t, 3>& before,
     std::vector<TsaWrite> out;
     for (int i = 0; i < 3; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (before[k] != after[k] && before[k] != kNoTsa && after[k] != kNoTsa) out.push_back({i, kNoTsa});
+        if (before[k] != after[k] && IsConnectedTsa(before[k]) && IsConnectedTsa(after[k]))
+            out.push_back({i, kNoTsa});
     }
     for (int i = 0; i < 3; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -158,7 +161,7 @@ bool CutsOwnLink(const std::array<std::uint32_t, 3>& before, const std::array<st
                  int linkPpp) {
     if (linkPpp < 0 || linkPpp > 2) return false;
     const auto k = static_cast<std::size_t>(linkPpp);
-    return before[k] != kNoTsa && before[k] != after[k];
+    return IsConnectedTsa(before[k]) && before[k] != after[k];
 }
 
 }  // namespace auxppp

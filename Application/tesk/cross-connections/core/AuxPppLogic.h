@@ -41,6 +41,7 @@ struct DecodedTsa {
     bool numbered = true;
 };
 DecodedTsa DecodeTsa(std::uint32_t value);
+bool IsConnectedTsa(std::uint32_t value);
 // The item's decimal text; anything unreadable counts as not connected.
 std::uint32_t ParseTsaText(const std::string& text);
 std::string TsaText(std::uint32_t value);
