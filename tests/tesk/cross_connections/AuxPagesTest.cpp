@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
+#include <thread>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelFe.h"
@@ -20,6 +21,8 @@
 #include "cross-connections/AuxPiccPage.h"
 #include "cross-connections/AuxPppPage.h"
 #include "cross-connections/FaultPiccPage.h"
+#include "node-settings/NetworkPages.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -38,6 +41,7 @@ public:
     }
 
 protected:
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     int openPpp(const std::function<void(CCfgPropertySheet&, AuxPppCC&)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
             auto* page = find<AuxPppCC>(s);
@@ -64,6 +68,32 @@ protected:
     }
 };
 
+TEST_F(AuxFlow, MenusAndTheIpPageOpenTheSheets) {
+    EXPECT_TRUE(frame().Query(32221).enabled());
+    EXPECT_TRUE(frame().Query(32210).enabled());
+    std::vector<std::string> titles;
+    {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_TRUE(frame().Execute(32221));
+        EXPECT_TRUE(frame().Execute(32210));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"AUX and PPP Cross-connections", "Alarm Settings",
+                                                "PI Bit Cross-connections", "Aux Plug-in I/O Line Settings"}));
+    OrvueIPSettings ip(nullptr, nullptr);
+    EXPECT_TRUE(ip.isItemEnabled(OrvueIPSettings::kConfigurePpp));
+    int shown = 0;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        ++shown;
+        EXPECT_TRUE(find<AuxPppCC>(s));
+        s.pressButton(fw::IdCancel);
+    });
+    ip.control<QPushButton>(OrvueIPSettings::kConfigurePpp)->click();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(AuxFlow, PppJoinWritesOnlyTheChangedTimeSlot) {
     ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
                   ASSERT_TRUE(p.PppSupported());
@@ -88,6 +118,7 @@ TEST_F(AuxFlow, PppJoinWritesOnlyTheChangedTimeSlot) {
     EXPECT_TRUE(sent("k:6,2,200,1,1,1,11,3,").empty());
     EXPECT_TRUE(sent("k:6,2,200,1,1,1,13,3,").empty());
     EXPECT_EQ(link.node().value("k:6,2,200,1,1,1,12,0,3"), "4262469887");
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
 }
 
 TEST_F(AuxFlow, PppMoveClearsFirstAndCancelChangesNothing) {
@@ -230,6 +261,7 @@ TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
     const auto adds = sent("k:6,200,5,1,");
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0], "k:6,200,5,1,17,4,2");
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
 }
 
 TEST_F(AuxFlow, PiBitPopupOffersOnlyAllowedConnections) {
