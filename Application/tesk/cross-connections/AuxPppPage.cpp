@@ -143,7 +143,7 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
         {250, 300, 26, 24}, {278, 300, 26, 24},                        // AUX P1
         {330, 300, 26, 24}, {358, 300, 26, 24},                        // AUX P2
         {410, 300, 26, 24}, {438, 300, 26, 24},                        // AUX P3
-        {450, 190, 80, 24}, {450, 220, 80, 24}, {450, 250, 80, 24},    // right bus
+        {452, 190, 80, 24}, {452, 220, 80, 24}, {452, 250, 80, 24},    // right bus
         {170, 58, 80, 24},  {260, 58, 80, 24},  {350, 58, 80, 24},     // top bus
         {70, 190, 80, 24},  {70, 220, 80, 24},  {70, 250, 80, 24},     // left bus
     };
@@ -213,10 +213,15 @@ bool AuxPppCC::onSetActive() {
 }
 
 void AuxPppCC::UpdateBusLabels() {
+    // The texts double an ampersand to show one; a label shows text as it stands.
+    const auto shown = [](std::string text) {
+        for (std::size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1)) text.erase(at, 1);
+        return text;
+    };
     const BusLabels l = Labels(m_mode, m_avail[TopHop], m_avail[LeftHop]);
-    setItemText(kLabelRight, l.right);
-    setItemText(kLabelTop, l.top);
-    setItemText(kLabelLeft, l.left);
+    setItemText(kLabelRight, shown(l.right));
+    setItemText(kLabelTop, shown(l.top));
+    setItemText(kLabelLeft, shown(l.left));
 }
 
 void AuxPppCC::BuildConnectionMap() {

@@ -98,7 +98,7 @@ TEST_F(AuxFlow, PppJoinWritesOnlyTheChangedTimeSlot) {
     ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
                   ASSERT_TRUE(p.PppSupported());
                   // Mode 1 with a Tarvex plug-in unit at SLOT3A: all buses, labels of the mode.
-                  EXPECT_EQ(p.itemText(489), "Protected\nTV1 && TV2\nin\nIUA");
+                  EXPECT_EQ(p.itemText(489), "Protected\nTV1 & TV2\nin\nIUA");
                   EXPECT_EQ(p.itemText(488), "Plug-in TV3");
                   EXPECT_EQ(p.itemText(490), "Plug-in TV4");
                   EXPECT_TRUE(p.IsPointEnabled(TopHop));
@@ -111,6 +111,8 @@ TEST_F(AuxFlow, PppJoinWritesOnlyTheChangedTimeSlot) {
                   p.OnBusSlotButton(TopHop);
                   EXPECT_EQ(p.TargetOf(Ppp1), TopHop);
                   EXPECT_EQ(p.Tsa(1), 4262469887u);
+                  ASSERT_EQ(p.Lines().size(), 1u);
+                  EXPECT_FALSE(p.Lines()[0].curved);
                   s.pressButton(fw::IdOk);
               }),
               1);
@@ -156,6 +158,9 @@ TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {
                   p.OnBusSlotButton(RightFast);
                   EXPECT_EQ(p.TargetOf(Ppp0), RightFast);
                   EXPECT_EQ(p.Tsa(0), 0xff105cffu);
+                  // The side buses are reached by curves, the top bus by a straight line.
+                  ASSERT_EQ(p.Lines().size(), 1u);
+                  EXPECT_TRUE(p.Lines()[0].curved);
                   EXPECT_FALSE(p.IsPointEnabled(P2Fast));
                   EXPECT_TRUE(p.IsPointEnabled(P1Fast));
                   s.pressButton(fw::IdOk);
