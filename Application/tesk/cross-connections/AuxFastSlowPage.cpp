@@ -70,6 +70,8 @@ CAUXSPageFastSlow::CAUXSPageFastSlow(int fast, unsigned unit, const std::string&
     auto* uart = new QFormLayout(group);
     auto* protocol = new QComboBox(group);
     auto* baud = new QComboBox(group);
+    protocol->setMinimumWidth(180);
+    baud->setMinimumWidth(180);
     addControl(kProtocol, protocol);
     addControl(kBaud, baud);
     uart->addRow(QStringLiteral("&Protocol:"), protocol);

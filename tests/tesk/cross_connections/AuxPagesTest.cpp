@@ -22,6 +22,7 @@
 #include "cross-connections/AuxPppPage.h"
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/NetworkPages.h"
+#include "node-settings/NodeSettingsEnv.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -267,6 +268,39 @@ TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0], "k:6,200,5,1,17,4,2");
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+// The model as a node file holds it: the pages read and send nothing, edits stay in the model.
+class NodeFileEnvironment : public tesk::CfgPageEnvironment {
+public:
+    int ConnectionState() override { return 1; }
+};
+
+TEST_F(AuxFlow, OnANodeFileOkSendsNothingAndKeepsTheEditsInTheModel) {
+    directionsOnNode();
+    // The directions as the node file has them.
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) { s.pressButton(fw::IdOk); }), 1);
+    link.node().clearReceived();
+    NodeFileEnvironment offline;
+    tesk::setCfgPageEnvironment(&offline);
+    std::vector<std::string> titles;
+    const int shown = openFaults([&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        auto* p = find<CAuxPICC>(s);
+        ASSERT_TRUE(p);
+        p->OnEndFocus(5, false);
+        p->OnEndFocus(8, true);
+        EXPECT_TRUE(p->StripModel().IsConnected(5, 8));
+        s.pressButton(fw::IdOk);
+    });
+    tesk::setCfgPageEnvironment(nullptr);
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(titles, (std::vector<std::string>{"PI Bit Cross-connections", "Aux Plug-in I/O Line Settings"}));
+    EXPECT_TRUE(link.node().received().empty());
+    std::vector<CQelAuxPiCcItem> bit6;
+    tesk::aux::CCContext()->GetPICrossConnections(6, bit6);
+    ASSERT_EQ(bit6.size(), 1u);
+    EXPECT_EQ(bit6[0].GetIoLineNumber(), 1);
 }
 
 TEST_F(AuxFlow, PiBitPopupOffersOnlyAllowedConnections) {
