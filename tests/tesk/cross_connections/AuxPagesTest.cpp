@@ -23,6 +23,7 @@
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
