@@ -133,13 +133,14 @@ bool CAUXIOSPage::onSetActive() {
                 CCfgList* item = Item(k, line, id);
                 if (!item) continue;
                 item->Save();
-                m_undo.push_back(item);
+                m_undo.Take(item);
+                m_items.push_back(item);
                 if (connected && GetSheetActor())
                     GetSheetActor()->AddCfgObject(item, static_cast<int>(m_units[static_cast<std::size_t>(k)].fe->GetFeNumber()),
                                                   line + 2);
             }
     if (connected)
-        for (CCfgObject* item : m_undo) item->ResetStatusBits();
+        for (CCfgObject* item : m_items) item->ResetStatusBits();
     m_first = false;
     if (UnitCount() > 0) checkButton(kUnitButtons[0], 1);
     SelectUnit(0);
@@ -204,6 +205,6 @@ void CAUXIOSPage::OnActive(int line) {
 }
 
 void CAUXIOSPage::onCancel() {
-    for (CCfgObject* item : m_undo) item->Restore();
+    m_undo.Restore();
     CCfgPropertyPage::onCancel();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "cross-connections/AuxPagesCommon.h"
 #include "cross-connections/core/AuxSettingsLogic.h"
 #include "node-settings/CfgPropertyPage.h"
 
@@ -43,7 +44,8 @@ private:
     std::vector<Unit> m_units;
     int m_selected = -1;
     bool m_first = true;
-    // Every item the page may change, with the undo point taken on the first activation.
-    std::vector<CCfgObject*> m_undo;
+    // Every item the page may change, as the first activation found it.
+    tesk::aux::ItemUndo m_undo;
+    std::vector<CCfgObject*> m_items;
     auxsettings::ReadOnce<int> m_read;
 };

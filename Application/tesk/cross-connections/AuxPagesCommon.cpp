@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -72,6 +73,23 @@ long RunActor(CQelProgressActor* actor, int captionId, bool canCancel, bool send
         dlg.Show(32515, 0);
     }
     return r;
+}
+
+void ItemUndo::Take(CCfgObject* item) {
+    if (!item) return;
+    for (const Entry& e : m_entries)
+        if (e.item == item) return;
+    std::string value;
+    item->GetValueAsString(value);
+    m_entries.push_back({item, value, item->GetStatusBits()});
+}
+
+void ItemUndo::Restore() {
+    for (const Entry& e : m_entries) {
+        std::string now;
+        if (e.item->GetValueAsString(now) != e.value) e.item->SetValueFromString(e.value);
+        e.item->SetStatusBits(e.status);
+    }
 }
 
 }  // namespace tesk::aux

@@ -1,8 +1,11 @@
 // What the AUX pages share: the model's node and its auxiliary contexts, unit titles, and running
 // a context's actor on the progress runner's worker with the failure rule of the settings pages.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
+class CCfgObject;
 class CQelNe;
 class CQelFe;
 class CQelAuxCCContext;
@@ -26,5 +29,21 @@ std::string UnitCaption(CQelFe* fe, bool isProtected);
 // cancelled with nothing failed in pageActor. Returns the actor's result.
 long RunActor(CQelProgressActor* actor, int captionId, bool canCancel, bool send, CPrgsCfgActor* pageActor,
               QWidget* parent);
+
+// Values and status of items as a page found them, for its Cancel. Kept apart from the items' own
+// undo point, which other pages of the sheet move when they read.
+class ItemUndo {
+public:
+    void Take(CCfgObject* item);
+    void Restore();
+
+private:
+    struct Entry {
+        CCfgObject* item;
+        std::string value;
+        std::uint32_t status;
+    };
+    std::vector<Entry> m_entries;
+};
 
 }  // namespace tesk::aux

@@ -142,8 +142,8 @@ void CFaultPICC::EnterFaultItems() {
                                               static_cast<int>(f->GetFC()));
             // The undo point Cancel goes back to, then every item unread and unmodified.
             item->Save();
+            m_undo.Take(item);
             item->ResetStatusBits();
-            m_undo.push_back(item);
         }
     }
 }
@@ -335,6 +335,6 @@ void CFaultPICC::OnPIBit() {
 }
 
 void CFaultPICC::onCancel() {
-    for (CCfgObject* item : m_undo) item->Restore();
+    m_undo.Restore();
     CCfgPropertyPage::onCancel();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cross-connections/AuxPagesCommon.h"
 #include "cross-connections/core/AuxSettingsLogic.h"
 #include "node-settings/CfgPropertyPage.h"
 
@@ -46,6 +47,6 @@ private:
     QTreeWidgetItem* m_firstFault = nullptr;
     int m_severityIndex = -1;
     bool m_first = true;
-    std::vector<CCfgObject*> m_undo;
+    tesk::aux::ItemUndo m_undo;
     auxsettings::ReadOnce<auxsettings::FaultKey> m_read;
 };

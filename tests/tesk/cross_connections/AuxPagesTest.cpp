@@ -373,6 +373,10 @@ TEST_F(AuxFlow, IoLinesDirectionRuleAndCancel) {
                   p->control<QAbstractButton>(l1.input)->click();
                   EXPECT_EQ(ioItem(1477, 1)->GetFenkAttr(), 1);
                   EXPECT_FALSE(p->isItemEnabled(l1.high));
+                  // The PI-bit page shows the new direction (and reads what it lacks) before Cancel.
+                  auto* pi = find<CAuxPICC>(s);
+                  ASSERT_TRUE(pi);
+                  EXPECT_EQ(pi->Button(8)->text(), "1 - in");
                   s.pressButton(fw::IdCancel);
               }),
               1);
