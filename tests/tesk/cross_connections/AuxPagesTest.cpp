@@ -456,3 +456,31 @@ TEST_F(AuxFlow, AlarmSettingsTreeAndEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuxFlow, AlarmPiBitsAndSeverityGoToTheNodeOnOk) {
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  ASSERT_TRUE(p->CurrentFault());
+                  p->control<QAbstractButton>(1007)->click();  // Bit 2
+                  EXPECT_TRUE(p->CurrentFault()->GetPIBitStatus(2));
+                  p->OnSeverityChosen(0);                       // Critical
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    std::vector<std::string> pi, severity;
+    for (const auto& t : sent("k:6,6,1,")) {
+        if (t.size() > 6 && t.compare(t.size() - 6, 6, ",7,1,2") == 0) pi.push_back(t);
+        if (t.size() > 6 && t.compare(t.size() - 6, 6, ",6,1,1") == 0) severity.push_back(t);
+    }
+    EXPECT_EQ(pi.size(), 1u);
+    EXPECT_EQ(severity.size(), 1u);
+    // Nothing else of the faults was written: unchanged items stay unsent (the rest are reads).
+    std::size_t writes = 0;
+    for (const auto& t : sent("k:6,6,1,")) writes += t.compare(t.size() - 2, 2, ",0") != 0;
+    EXPECT_EQ(writes, 2u);
+}
+
+}  // namespace
