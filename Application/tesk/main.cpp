@@ -4,6 +4,7 @@
 
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "cross-connections/CcoInstall.h"
+#include "cross-connections/AuxInstall.h"
 #include "diagnostics/DiagnosticWizard.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "node-settings/SelectObjDlg.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     tesk::installNodeSettings();
     tesk::installRadioHopSettings();
     tesk::installCrossConnections();
+    tesk::installAuxChannelPages();
     tesk::installReportWindow();
     tesk::installSoftwareWindow();
     tesk::installOvraLogWindow();
