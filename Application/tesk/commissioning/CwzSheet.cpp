@@ -9,13 +9,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "node-settings/BranchingPages.h"
+#include "node-settings/BusInterfacePage.h"
+#include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OperationModePage.h"
+#include "node-settings/ProtectionPage.h"
+#include "node-settings/TreskBusPage.h"
+#include "shell/equipment/Composition.h"
 #include "node-settings/PortPages.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
@@ -374,27 +382,132 @@ int CCwzPropertySheet::Run() {
 }
 
 void CCwzPropertySheet::AddIdentificationPages() {
+    CQelNe* ne = Node();
     if (!m_ident) {
         m_ident = std::make_unique<CCwzPage02>(*this);
         addPage(m_ident.get());
     }
-    // The protection, unit and radio pages join here as they are built; management follows.
+    if (m_protection || !ne) return;
+    std::string type;
+    ne->GetNodeType(type);
+    const bool deferred = tesk::HasFeature(type == "Vantor TRESK" ? 10 : 9, 0);
+    m_checker = std::make_unique<CProtectionEQChecker>(0);
+    tesk::protection::WizardSink sink;
+    sink.chosen = [this](int equipment, int method, bool changed) { OnProtectionChosen(equipment, method, changed); };
+    if (deferred) {
+        auto page = std::make_unique<CNESPage1Prot>(0u, &m_runner, &m_actor, m_checker.get(), true);
+        page->SetWizardSink(sink);
+        m_protection = std::move(page);
+    } else {
+        auto page = std::make_unique<CNESPage1>(0u, &m_runner, &m_actor, m_checker.get(), true);
+        // The older page hands its list index: 0 none, 1 one indoor unit, 2 two.
+        sink.chosen = [this](int index, int method, bool changed) { OnProtectionChosen(index + 1, method, changed); };
+        page->SetWizardSink(sink);
+        m_protection = std::move(page);
+    }
+    addPage(m_protection.get());
+}
+
+CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
+    auto& slot = m_unitPages[{dialog, unit}];
+    if (slot) return slot.get();
+    std::string type = tesk::UnitTypeText(unit);
+    switch (dialog) {
+        case 313:
+        case 316: {
+            const int ordinal = (m_plan.orvu[0] == int(unit) || m_plan.tv[0] == int(unit)) ? 1 : 2;
+            auto page = std::make_unique<COrvuSettingPage1>(dialog, unit, ordinal, &m_runner, &m_actor);
+            std::vector<tesk::bus::WizardBusState> table;
+            page->SetWizard(m_protectionEquipment, table,
+                            [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
+            slot = std::move(page);
+            break;
+        }
+        case 330: {
+            auto page = std::make_unique<COrvuSettingPage1prot>(dialog, unit, &m_runner, &m_actor, true);
+            page->SetWizard({}, [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
+            slot = std::move(page);
+            break;
+        }
+        case 324:
+        case 225:
+            slot = std::make_unique<CTreskSettingTVPage>(dialog, unit, type, &m_runner, &m_actor, true);
+            break;
+        case 224:
+            slot = std::make_unique<CNeTRESKbbpage>(unit, &m_runner, &m_actor, 224);
+            break;
+        case 317: {
+            auto page = std::make_unique<CZentriOU1BPage1prot>(317, unit, &m_runner, &m_actor);
+            page->SetWizardHost(this);
+            slot = std::move(page);
+            break;
+        }
+        case 326: {
+            auto page = std::make_unique<CZentriOU1BPage1Divprot>(326, unit, &m_runner, &m_actor);
+            page->SetWizardHost(this);
+            slot = std::move(page);
+            break;
+        }
+        default:
+            break;
+    }
+    return slot.get();
+}
+
+void CCwzPropertySheet::AppendUnitPage(int dialog, int unit) {
+    if (dialog == 0 || unit <= 0) return;
+    if (CCfgPropertyPage* p = UnitPage(dialog, static_cast<unsigned>(unit)); p && pageIndex(p) < 0) addPage(p);
+}
+
+void CCwzPropertySheet::OnProtectionChosen(int equipment, int method, bool changed) {
+    const int at = pageIndex(m_protection.get());
+    while (at >= 0 && pageCount() > at + 1) removePage(at + 1);
+    m_protectionEquipment = equipment - 1;
+    m_protectionMethod = method;
+    if (dynamic_cast<CNESPage1Prot*>(m_protection.get())) protectionChanged = changed;
+    // The unit walk, depth first, parents before their children.
+    std::vector<tesk::cwz::UnitVisit> walk;
+    CQelNe* ne = Node();
+    std::function<void(unsigned)> visit = [&](unsigned parent) {
+        unsigned count = 0;
+        if (!ne || ne->GetChildFeCount(parent, count) < 0) return;
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned child = 0;
+            if (ne->GetChildFeNumber(parent, i, child) < 0 || child == 0) continue;
+            tesk::cwz::UnitVisit v;
+            v.unit = static_cast<int>(child);
+            ne->GetFeType(child, v.type);
+            ne->GetFeSlotname(child, v.slot);
+            walk.push_back(v);
+            visit(child);
+        }
+    };
+    visit(0);
+    m_plan = tesk::cwz::PlanPages(walk, m_protectionEquipment, m_protectionMethod, CNodeComposition().m_nIndoorUnits);
+    if (m_plan.tresk) {
+        AppendUnitPage(m_protectionEquipment == 1 ? 324 : 225, m_plan.tresk);
+    } else {
+        AppendUnitPage(m_plan.orvuDialog[0], m_plan.orvu[0]);
+        AppendUnitPage(313, m_plan.tv[0]);
+        AppendUnitPage(m_plan.orvuDialog[1], m_plan.orvu[1]);
+        AppendUnitPage(313, m_plan.tv[1]);
+    }
     AddManagementPages();
 }
 
 void CCwzPropertySheet::AddManagementPages() {
-    if (!m_mgmt) {
-        m_mgmt = std::make_unique<CCwzPage06>(*this);
-        addPage(m_mgmt.get());
-    }
+    if (!m_mgmt) m_mgmt = std::make_unique<CCwzPage06>(*this);
+    if (pageIndex(m_mgmt.get()) < 0) addPage(m_mgmt.get());
+    // A TRESK node's branching bridge belongs to the node itself.
+    if (m_plan.tresk && tesk::HasFeature(5, 0))
+        if (CCfgPropertyPage* p = UnitPage(224, 0); p && pageIndex(p) < 0) addPage(p);
+    if (m_protectionEquipment > 0) AppendUnitPage(m_plan.pairDialog, m_plan.pairUnit);
     AddSummaryPage();
 }
 
 void CCwzPropertySheet::AddSummaryPage() {
-    if (!m_summary) {
-        m_summary = std::make_unique<CCwzPage11>(*this);
-        addPage(m_summary.get());
-    }
+    if (!m_summary) m_summary = std::make_unique<CCwzPage11>(*this);
+    if (pageIndex(m_summary.get()) < 0) addPage(m_summary.get());
     m_summary->SetFinish(cfgPageEnvironment().ConnectionState() != 2);
 }
 

@@ -2,14 +2,17 @@
 // page registers its items with the sheet's one runner and actor, which send them at the end.
 #pragma once
 #include <QDialog>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "commissioning/CwzRules.h"
 #include "node-settings/BinderPage.h"
+#include "radio-hop/ZentriProtPages.h"
 #include "ui/PropertySheet.h"
 
 class CapwFrameWnd;
+class CProtectionEQChecker;
 class CCwzPropertySheet;
 class QCheckBox;
 class QLabel;
@@ -90,7 +93,7 @@ private:
     QCheckBox* m_reset = nullptr;
 };
 
-class CCwzPropertySheet : public fw::PropertySheet {
+class CCwzPropertySheet : public fw::PropertySheet, public CZentriPairWizardHost {
 public:
     // Modes: 1 new file, 4 open node file, 5 connected node, 6 node-file reconfiguration. The pages
     // of the mode are added; Run shows the wizard.
@@ -106,6 +109,9 @@ public:
     bool resetNeeded = false;
 
     void AddIdentificationPages();
+    // The protection page's Next: everything after it is rebuilt for the chosen protection
+    // (equipment: its list attribute; 2 one indoor unit, 3 two).
+    void OnProtectionChosen(int equipment, int method, bool changed);
     void AddManagementPages();
     void AddSummaryPage();
     std::string BuildSummaryText();
@@ -120,6 +126,16 @@ public:
     void RemoveCommandItem(int unit) { m_resets.Remove(unit); }
     void SetBusUse(int iu, int bus, int value) { m_busUse.Set(iu, bus, value); }
     int GetBusUse(int iu, int bus) const { return m_busUse.Get(iu, bus); }
+
+    // The pair pages' host.
+    void AddCommandItem(unsigned unit) override { m_resets.Add(static_cast<int>(unit)); }
+    void RemoveCommandItem(unsigned unit) override { m_resets.Remove(static_cast<int>(unit)); }
+    int GetBusUse(unsigned iu, unsigned bus) override { return m_busUse.Get(int(iu), int(bus)); }
+    void SetResetNeeded() override { resetNeeded = true; }
+    int ProtectionEquipment() override { return m_protectionEquipment; }
+    int ProtectionMethod() const { return m_protectionMethod; }
+    const tesk::cwz::PagePlan& Plan() const { return m_plan; }
+    CCfgPropertyPage* ProtectionPage() const { return m_protection.get(); }
 
     CCwzPage01* Welcome() const { return m_welcome.get(); }
     CCwzPage02* Identification() const { return m_ident.get(); }
@@ -136,6 +152,15 @@ private:
     std::unique_ptr<CCwzPage02> m_ident;
     std::unique_ptr<CCwzPage06> m_mgmt;
     std::unique_ptr<CCwzPage11> m_summary;
+    std::unique_ptr<CProtectionEQChecker> m_checker;
+    std::unique_ptr<CCfgPropertyPage> m_protection;
+    int m_protectionEquipment = 0;
+    int m_protectionMethod = 0;
+    tesk::cwz::PagePlan m_plan;
+    // Unit pages by (dialog, unit): made once, so values entered stay when the user goes back.
+    std::map<std::pair<int, unsigned>, std::unique_ptr<CCfgPropertyPage>> m_unitPages;
+    CCfgPropertyPage* UnitPage(int dialog, unsigned unit);
+    void AppendUnitPage(int dialog, int unit);
 };
 
 namespace tesk {

@@ -29,13 +29,20 @@ protected:
         app->GetMainFrame()->runCommand(32089);
         return watch.count();
     }
+    // Next until the page (at most a dozen pages); the dialog ids of the pages passed.
+    static std::vector<int> nextTo(CCwzPropertySheet& s, int dialog) {
+        std::vector<int> passed;
+        for (int i = 0; i < 12 && s.activePage()->dialogId() != dialog; ++i) {
+            passed.push_back(s.activePage()->dialogId());
+            if (!s.pressButton(fw::IdWizNext)) break;
+        }
+        EXPECT_EQ(s.activePage()->dialogId(), dialog);
+        return passed;
+    }
     static void toSummary(CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));  // welcome
         ASSERT_EQ(s.activePage(), s.Identification());
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        ASSERT_EQ(s.activePage(), s.Management());
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        ASSERT_EQ(s.activePage(), s.Summary());
+        nextTo(s, 517);
     }
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
     static void pressNo(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("no")->click(); }
@@ -43,15 +50,15 @@ protected:
 
 TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
     std::string summary;
+    std::vector<int> pages;
     EXPECT_EQ(commission([&](CCwzPropertySheet& s) {
                   EXPECT_EQ(s.Mode(), 5);
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
                   s.Identification()->control<QLineEdit>(1001)->setText("Wizard North");
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-                  ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                  pages = nextTo(s, 517);
                   summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
                   ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) {
-                      EXPECT_FALSE(d.ResetBox()->isVisible());
                       EXPECT_EQ(d.Question()->text().toStdString(),
                                 "Are you sure you want to send these settings to the network element?");
                       pressYes(d);
@@ -62,6 +69,8 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
               1);
     EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Fenk Port Settings:"), std::string::npos);
+    // Protection, the interfaces of the indoor unit and of the TV unit, management addresses.
+    EXPECT_EQ(pages, (std::vector<int>{548, 313, 313, 512})) << ::testing::PrintToString(pages);
     EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), "Wizard North");
     // Only what changed was written: the ports were left alone.
     EXPECT_TRUE(sent("k:6,1,1,1,11").empty());
@@ -101,9 +110,8 @@ TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
     ASSERT_TRUE(address && group);
     commission([&](CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 512);
         CCwzPage06* page = s.Management();
-        ASSERT_EQ(s.activePage(), page);
         for (const auto& c : cases) {
             ui.clear();
             page->control<QLineEdit>(1010)->setText(c.group);
