@@ -268,6 +268,7 @@ CCwzPage11::CCwzPage11(CCwzPropertySheet& sheet)
     layout->addWidget(Text(this, "Check the settings below. Press Next to send them to the network element."));
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     addControl(1000, m_text);
     layout->addWidget(m_text);
     SetPicture(544, 1100);

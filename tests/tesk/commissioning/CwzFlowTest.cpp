@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "commissioning/CwzSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -155,6 +156,35 @@ TEST(CwzOffline, WelcomeWithoutANodeStays) {
     EXPECT_EQ(s.activePage(), s.Welcome());
     EXPECT_EQ(s.pageCount(), 1);
     s.pressButton(fw::IdCancel);
+}
+
+}  // namespace
+
+namespace {
+
+struct OfflineEnv : tesk::CfgPageEnvironment {
+    int ConnectionState() override { return 1; }
+};
+
+TEST(CwzOffline, ConfirmationOffersNoResetOnAFileAndKeepsTheReasons) {
+    OfflineEnv env;
+    tesk::setCfgPageEnvironment(&env);
+    {
+        CCwzPropertySheet s(4);
+        s.resetNeeded = true;
+        s.protectionChanged = true;
+        CCwzConfirmDlg d;
+        d.Init(2, &s);
+        EXPECT_FALSE(d.ResetOffered());
+        EXPECT_TRUE(d.ResetBox()->isHidden());
+        EXPECT_TRUE(s.resetNeeded);
+        EXPECT_TRUE(s.protectionChanged);
+        // Offline no unit is reset, whatever the list says.
+        s.AddCommandItem(1);
+        EXPECT_TRUE(s.ResetListedUnits().empty());
+        EXPECT_EQ(s.Resets().Live(), (std::vector<int>{1}));
+    }
+    tesk::setCfgPageEnvironment(nullptr);
 }
 
 }  // namespace
