@@ -8,6 +8,13 @@ using namespace pmtest;
 
 namespace {
 
+struct FixedTime : PmTimeSource {
+    std::uint64_t GetReferenceTime() const override { return reference; }
+    bool IsHistoryTimeRule() const override { return history; }
+    std::uint64_t reference = 0;
+    bool history = false;
+};
+
 struct PmDBTest : ::testing::Test {
     PmDBTest() {
         db.AddFe(2);
@@ -19,14 +26,8 @@ struct PmDBTest : ::testing::Test {
         EXPECT_EQ(db.GetRecords(2, 1, kind, id, out), 0);
         return out;
     }
+    FixedTime t;  // before db: the database may point at it as its time source
     CPMDB db;
-};
-
-struct FixedTime : PmTimeSource {
-    std::uint64_t GetReferenceTime() const override { return reference; }
-    bool IsHistoryTimeRule() const override { return history; }
-    std::uint64_t reference = 0;
-    bool history = false;
 };
 
 }  // namespace
@@ -122,7 +123,6 @@ TEST_F(PmDBTest, KindErrorsAndMissingLevels) {
 }
 
 TEST_F(PmDBTest, ShortTimeTakesTheReferenceHighWordAcrossAWrap) {
-    FixedTime t;
     db.SetTimeSource(&t);
     // Reference just after the low word wrapped: high 0x190, low 1000 ms.
     t.reference = (std::uint64_t{0x190} << 32) | 1000;
