@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include "NodeModel/Qel.h"
 #include "CfgItems/CfgList.h"
 #include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/QelNe.h"
@@ -129,9 +130,14 @@ TEST_F(LoopbackWindow, NoOnCloseLeavesTheModelAsItWasBeforeTheChanges) {
     auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
     CTstLoopButton* equipment = radio->RadioButtons()[1];
     auto* loopItem = dynamic_cast<CCfgList*>(equipment->m_pLoop->GetItem());
-    const int before = loopItem->GetFenkAttr();
+    // The window's scanner writes the item from its thread under the model lock.
+    const auto attr = [&] {
+        CQelQueryLock lock(app->GetModel());
+        return loopItem->GetFenkAttr();
+    };
+    const int before = attr();
     equipment->click();
-    EXPECT_EQ(loopItem->GetFenkAttr(), 3);
+    EXPECT_EQ(attr(), 3);
     ui.answerMessage(fw::IdNo);
     closeWindow();
     EXPECT_EQ(loopItem->GetFenkAttr(), before);
