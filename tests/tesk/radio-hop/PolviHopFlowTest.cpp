@@ -150,9 +150,10 @@ TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {
         link.node().setValue("hop.2.down", "1");
         const long start = base::nowMs();
         p->OnSetChannel();
-        // The wait gave up after its limit (on the fake clock) instead of waiting for ever.
+        // The wait gave up after its limit (on the fake clock) instead of waiting for ever. Other
+        // threads' sleeps move the auto-advancing clock too, so the upper bound is loose.
         EXPECT_GE(base::nowMs() - start, radiohop::kHopUpLimitMs);
-        EXPECT_LT(base::nowMs() - start, radiohop::kHopUpLimitMs + 20000);
+        EXPECT_LT(base::nowMs() - start, radiohop::kHopUpLimitMs * 3);
         EXPECT_FALSE(p->ChannelChosen());
         s.pressButton(fw::IdCancel);
     });
