@@ -79,3 +79,23 @@ TEST(SimRadios, ResetKeepsTheRadioSilentWhileItRestarts) {
 }
 
 }  // namespace
+
+// The hop ID goes to the radio in hexadecimal and comes back in decimal; the node's own
+// fast-line command of the same shape stays the AUX cross-connection table's.
+TEST(SimRadios, TheHopIdIsWrittenInHexAndReadInDecimal) {
+    auto n = sim::SimNode::fromProfile("pelta_units");
+    ASSERT_TRUE(n);
+    n->setRights(true);
+    struct Case {
+        const char* value;
+        const char* reply;
+        const char* read;
+    };
+    const Case cases[] = {{"4d2", "\r", "1234"}, {"FFFFFFFF", "\r", "4294967295"}, {"10", "\r", "16"},
+                          {"xyz", "?", "16"},    {"100000000", "?", "16"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(Ask(*n, std::string("k:6,200,4,1,") + c.value, kPolvi)), c.reply) << c.value;
+        EXPECT_EQ(Text(Ask(*n, "k:6,200,4,0", kPolvi)), c.read) << c.value;
+    }
+    EXPECT_NE(Text(Ask(*n, "k:6,200,4,1,0", 0)), "?");
+}

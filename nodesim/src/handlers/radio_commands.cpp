@@ -109,7 +109,14 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
         if (rest == "0") return answerText(get(v, t, ""));
         if (rest.rfind("1,", 0) != 0 || rest.size() < 3) return refuse('?');
         if (st.protectionOn() && !st.rights) return refuse('!');
-        v[head + "0"] = rest.substr(2);
+        std::string value = rest.substr(2);
+        // The hop ID is written in hexadecimal and answered in decimal.
+        if (n[0] == '4') {
+            if (value.size() > 8 || value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return refuse('?');
+            value = std::to_string(std::stoul(value, nullptr, 16));
+        }
+        v[head + "0"] = value;
         return done();
     }
     if (t == "k:11,200,5") {
