@@ -28,8 +28,7 @@ public:
     int DoModal();
 
     CPMCheckedTreeCtrl* Tree() const { return m_pTree; }
-
-protected:
+    // OK: ends the dialog only when OnOK agrees.
     void accept() override;
 
 private:

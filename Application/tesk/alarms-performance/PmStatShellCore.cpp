@@ -9,6 +9,7 @@
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/app/Tim.h"
+#include "NodeModel/Qel.h"
 
 // The application's model, link and timer service, asked anew at every use. Adapters are kept for
 // the core's life: a read on another thread may still hold the previous one.
@@ -78,24 +79,43 @@ private:
     std::map<unsigned, std::unique_ptr<Bridge>> m_bridges;
 };
 
+// Raises the core's changed flag when the model's unit tree was rebuilt.
+class CPmStatShellCore::Listener : public CQelNotificationIF {
+public:
+    explicit Listener(CPMCore& core) : m_core(core) {}
+    void QelNotifyNodeModelChanged() override { m_core.OnEquipmentChanged(); }
+
+private:
+    CPMCore& m_core;
+};
+
 CPmStatShellCore::CPmStatShellCore(CTeskApp& app)
     : m_app(app), m_env(std::make_unique<Env>(app)), m_core(std::make_unique<CPMCore>(*m_env)) {}
 
 CPmStatShellCore::~CPmStatShellCore() {
-    m_listener.reset();
+    StopListening();
     // The core stops its timers while the service bridges still exist.
     m_core.reset();
 }
 
 base::Result CPmStatShellCore::Init() {
-    if (CQel* model = m_app.GetModel())
-        m_listener = std::make_unique<CEQChangeNotificationIF>(*m_core, model);
+    m_listenedModel = m_app.GetModel();
+    m_listener = std::make_unique<Listener>(*m_core);
+    if (m_listenedModel) m_listenedModel->RegisterNIF(m_listener.get());
     return base::kOk;
+}
+
+void CPmStatShellCore::StopListening() {
+    // The application may have dropped its model first (at exit): then there is nothing to leave.
+    if (m_listener && m_listenedModel && m_app.GetModel() == m_listenedModel)
+        m_listenedModel->UnRegisterNIF(m_listener.get());
+    m_listenedModel = nullptr;
+    m_listener.reset();
 }
 
 void CPmStatShellCore::Close() {
     m_core->StopMonitoring();
-    m_listener.reset();
+    StopListening();
 }
 
 CPMCore* tesk::PmCoreOf(ShellCore* core) {

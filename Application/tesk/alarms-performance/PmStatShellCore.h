@@ -7,7 +7,7 @@
 #include "shell/app/CoreSeams.h"
 
 class CTeskApp;
-class CEQChangeNotificationIF;
+class CQel;
 
 class CPmStatShellCore : public tesk::ShellCore {
 public:
@@ -24,7 +24,10 @@ private:
     CTeskApp& m_app;
     std::unique_ptr<Env> m_env;
     std::unique_ptr<CPMCore> m_core;
-    std::unique_ptr<CEQChangeNotificationIF> m_listener;
+    class Listener;
+    std::unique_ptr<Listener> m_listener;
+    CQel* m_listenedModel = nullptr;
+    void StopListening();
 };
 
 namespace tesk {

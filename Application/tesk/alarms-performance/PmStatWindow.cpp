@@ -154,6 +154,7 @@ CPMStatisticTabCtrl::CPMStatisticTabCtrl(QWidget* parent) : QWidget(parent), m_p
 }
 
 void CPMStatisticTabCtrl::SetFrame(CPMStatisticsChildWnd* frame) {
+    if (m_pFrame && m_pFrame->m_pTabCtrl == this) m_pFrame->m_pTabCtrl = nullptr;
     m_pFrame = frame;
     if (m_pFrame) m_pFrame->m_pTabCtrl = this;
 }
@@ -406,6 +407,11 @@ CPMStatisticsChildWnd::CPMStatisticsChildWnd() {
         if (m_pTabCtrl) m_pTabCtrl->ShowSelection();
     });
     resize(860, 440);
+}
+
+CPMStatisticsChildWnd::~CPMStatisticsChildWnd() {
+    // The tab control outlives the frame by a moment: the view's children go after the frame.
+    if (m_pTabCtrl) m_pTabCtrl->SetFrame(nullptr);
 }
 
 void CPMStatisticsChildWnd::SetView(QWidget* view) {

@@ -116,6 +116,7 @@ private:
 class CPMStatisticsChildWnd : public CBaseFrame {
 public:
     CPMStatisticsChildWnd();
+    ~CPMStatisticsChildWnd() override;
     QStatusBar* GetStatusBar() override { return m_pStatus; }
     void SetView(QWidget* view) override;
 
