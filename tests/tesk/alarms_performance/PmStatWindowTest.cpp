@@ -12,6 +12,8 @@
 #include "alarms-performance/PmStatShellCore.h"
 #include "alarms-performance/PmStatWindow.h"
 #include "nodesim/src/handlers/pm_store.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/NodeOps.h"
@@ -168,12 +170,36 @@ TEST_F(PmStatWindow, ClosingClearsTheChoiceAndTheCommandActivatesAnOpenWindow) {
 }
 
 TEST_F(PmStatWindow, ACounterResetRereadsTheOpenWindow) {
+    auto node = link.node().alarmStore();
+    link.node().pmStore();  // the node's counters start now
+    node->setNodeTime(node->nodeTime() + 3600 * 1000ull);
     openWith({0});
     ASSERT_NE(view(), nullptr);
+    CFrmGrid* grid = view()->TabCtrl()->Grid();
+    ASSERT_EQ(grid->SideHeading(2), "BBE");
+    EXPECT_EQ(grid->CellText(2, 0), "514");  // one every 7 seconds for an hour
     const std::size_t before = reads();
-    EXPECT_GT(before, 0u);
+    ASSERT_EQ(core()->ResetAllCounters(), 0);
     ASSERT_TRUE(tesk::toolSeams().refreshCounterWindows);
     tesk::toolSeams().refreshCounterWindows(frame());
+    EXPECT_GT(reads(), before);
+    EXPECT_EQ(grid->CellText(2, 0), "0");
+    // The node keeps counting from its reset.
+    node->setNodeTime(node->nodeTime() + 70 * 1000ull);
+    view()->OnRefresh();
+    EXPECT_EQ(grid->CellText(2, 0), "10");
+}
+
+TEST_F(PmStatWindow, RefreshAsksFirstWhenReadsAreVerified) {
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    app->GetRegistryInfo()->m_bVerifyOnRead = true;
+    const std::size_t before = reads();
+    ui.answerMessage(fw::IdNo);
+    view()->OnRefresh();
+    EXPECT_EQ(reads(), before);
+    ui.answerMessage(fw::IdYes);
+    view()->OnRefresh();
     EXPECT_GT(reads(), before);
 }
 
