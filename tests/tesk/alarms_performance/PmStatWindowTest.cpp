@@ -219,3 +219,13 @@ TEST_F(PmStatWindow, ExportAndPrintUseThePrintForm) {
     EXPECT_GT(lines, 60);
     EXPECT_EQ(info.maxPage, PmStatPageCount(static_cast<std::size_t>(lines)));
 }
+
+TEST_F(PmStatWindow, NoStatisticsReadRunsOnTheWindowThread) {
+    openWith({0, 3});
+    ASSERT_NE(view(), nullptr);
+    view()->OnRefresh();
+    // The link logs every command on the thread that sends it: database, selection and reads.
+    EXPECT_NE(log.all().find("k:15,1,"), std::string::npos);
+    for (const char* command : {"k:15,1,", "k:15,2", "k:15,3"})
+        EXPECT_EQ(log.onThreadContaining(std::this_thread::get_id(), command), 0u) << command;
+}
