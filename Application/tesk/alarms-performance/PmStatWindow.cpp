@@ -381,8 +381,9 @@ bool CPMStatisticsDlgBar::InitDialogBar() {
     auto* reference = new QWidget(this);
     reference->setObjectName(QString::number(kIdcBarSizeReference));
     reference->hide();
-    reference->resize(220, 300);
-    setFixedWidth(220);
+    // Wide enough for a far-end target's label.
+    reference->resize(280, 300);
+    setFixedWidth(280);
     return true;
 }
 
@@ -406,7 +407,7 @@ CPMStatisticsChildWnd::CPMStatisticsChildWnd() {
         SelectTarget(i);
         if (m_pTabCtrl) m_pTabCtrl->ShowSelection();
     });
-    resize(860, 440);
+    resize(920, 440);
 }
 
 CPMStatisticsChildWnd::~CPMStatisticsChildWnd() {
