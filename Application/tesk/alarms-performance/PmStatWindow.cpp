@@ -222,9 +222,7 @@ int CPMStatisticTabCtrl::Reselect() {
 // ------------------------------------------------------------------------------ view
 
 CPMStatisticsView::CPMStatisticsView(QWidget* parent) : CBaseView(parent) {
-    CTeskApp* a = app();
-    m_pLabels = std::make_unique<CQelPmLabels>(a ? a->GetModel() : nullptr, a ? a->GetCommCore() : nullptr);
-    m_pForm = std::make_unique<CFrmPF>(pmCore(), a && a->GetModel() ? m_pLabels.get() : nullptr);
+    NewForm();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pTabCtrl = new CPMStatisticTabCtrl(this);
@@ -262,6 +260,14 @@ CPMStatisticsView::~CPMStatisticsView() {
     m_pForm->Clear(1);
 }
 
+void CPMStatisticsView::NewForm() {
+    // The core and the model are those of the moment: a reconnection replaces both.
+    CTeskApp* a = app();
+    m_pForm.reset();
+    m_pLabels = std::make_unique<CQelPmLabels>(a ? a->GetModel() : nullptr, a ? a->GetCommCore() : nullptr);
+    m_pForm = std::make_unique<CFrmPF>(pmCore(), a && a->GetModel() ? m_pLabels.get() : nullptr);
+}
+
 CPMStatisticsChildWnd* CPMStatisticsView::Frame() const {
     return dynamic_cast<CPMStatisticsChildWnd*>(GetParentFrame());
 }
@@ -294,6 +300,7 @@ void CPMStatisticsView::OnRefresh() {
 std::string CPMStatisticsView::ExportBytes(const std::string& extension) {
     std::string texts[10];
     if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
+    NewForm();
     return PmStatExportText(extension, std::vector<std::string>(texts, texts + 10), *m_pForm);
 }
 
@@ -303,7 +310,7 @@ bool CPMStatisticsView::Export(CQelFile& file, const std::string& extension) {
 }
 
 bool CPMStatisticsView::onPreparePrinting(fw::PrintInfo& info) {
-    m_pForm->Clear(1);
+    NewForm();
     m_pForm->Build(1);
     int count = 0;
     m_pForm->GetLineCount(count);

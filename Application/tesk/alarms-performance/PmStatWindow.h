@@ -97,6 +97,7 @@ protected:
 
 private:
     CPMStatisticsChildWnd* Frame() const;
+    void NewForm();
     CPMStatisticTabCtrl* m_pTabCtrl = nullptr;
     std::unique_ptr<PmLabelSource> m_pLabels;
     std::unique_ptr<CFrmPF> m_pForm;
