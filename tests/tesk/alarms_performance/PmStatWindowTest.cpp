@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTabBar>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "alarms-performance/PmCheckedTree.h"
 #include "alarms-performance/PmStatSelectDlg.h"
@@ -228,4 +231,30 @@ TEST_F(PmStatWindow, NoStatisticsReadRunsOnTheWindowThread) {
     EXPECT_NE(log.all().find("k:15,1,"), std::string::npos);
     for (const char* command : {"k:15,1,", "k:15,2", "k:15,3"})
         EXPECT_EQ(log.onThreadContaining(std::this_thread::get_id(), command), 0u) << command;
+}
+
+TEST_F(PmStatWindow, TheExportCommandWritesTabsForATxtFile) {
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    const std::string path = testing::TempDir() + "stats.TXT";
+    std::remove(path.c_str());
+    ui.answerFile(path);
+    ASSERT_TRUE(view()->runCommand(32095));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Counter Name \tCounter Value\t\t\r\n"), std::string::npos);
+    EXPECT_EQ(text.find('"'), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndTheSelectionStillOffered) {
+    link.node().injectFault("k:15,2", sim::Fault::RefuseFunctional);
+    ui.answerMessage(fw::IdOk);
+    Watch watch([](CPMSelectStatisticsDlg& dlg) { dlg.reject(); });
+    frame().Execute(32128);
+    settle();
+    EXPECT_EQ(watch.count(), 1);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().front().text, "An error occured while creating the measurement database");
+    EXPECT_EQ(view(), nullptr);
 }
