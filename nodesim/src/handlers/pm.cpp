@@ -152,6 +152,10 @@ std::vector<std::uint8_t> PmStore::records(int unit, int sb, std::uint32_t first
         put32(out, static_cast<std::uint32_t>(ms));
         put32(out, value);
     };
+    auto intervalStatus = [&](std::uint32_t id) -> std::uint8_t {
+        auto it = m_intervalStatus.find({unit, sb, id});
+        return it == m_intervalStatus.end() ? 0 : it->second;
+    };
     for (const auto& i : list) {
         if (i.id < first || i.id > last) continue;
         if (operation == 3) {
@@ -168,10 +172,15 @@ std::vector<std::uint8_t> PmStore::records(int unit, int sb, std::uint32_t first
             if (to <= m_start)
                 add(i.id, 4, to, 0);
             else
-                add(i.id, 0, to, valueAt(unit, sb, i, from, to));
+                add(i.id, intervalStatus(i.id), to, valueAt(unit, sb, i, from, to));
         }
     }
     return out;
+}
+
+void PmStore::setIntervalStatus(int unit, int sb, std::uint32_t id, std::uint8_t status) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_intervalStatus[{unit, sb, id}] = status;
 }
 
 std::shared_ptr<PmStore> SimNode::pmStore() {

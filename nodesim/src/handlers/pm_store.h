@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sim {
@@ -41,6 +42,9 @@ public:
     // Value records for "k:15,1" operations 1 (15-minute history), 2 (24-hour), 3 (current values).
     std::vector<std::uint8_t> records(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation) const;
 
+    // The status the node gives an item's finished history intervals (1 suspect, 2 no real time...).
+    void setIntervalStatus(int unit, int sb, std::uint32_t id, std::uint8_t status);
+
     static std::vector<SimPmItem> standardItems();
 
 private:
@@ -55,6 +59,7 @@ private:
     std::map<int, int> m_format;
     std::map<std::tuple<int, int, std::uint32_t>, std::uint64_t> m_resetAt;
     std::map<int, int> m_resets;
+    std::map<std::tuple<int, int, std::uint32_t>, std::uint8_t> m_intervalStatus;
 };
 
 }  // namespace sim

@@ -1,0 +1,322 @@
+#include "alarms-performance/core/PmStatistics.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "base/TableExport.h"
+
+namespace {
+
+// Record kinds of the tabs and of the print form's blocks.
+constexpr int kKindOfTab[3] = {0, 2, 3};
+
+std::string utcText(std::uint32_t seconds, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32] = {};
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
+}
+
+bool sameTarget(const CPMMeasurement& a, const CPMMeasurement& b) {
+    return a.unit == b.unit && a.sb == b.sb;
+}
+
+// Records of one slot of one kind: one current value, else as deep as the item's history.
+std::vector<CPMMcData> recordsOf(const CPMCore& core, const CPMMeasurement& slot, int kind) {
+    const std::size_t depth = kind == 0 ? 1 : kind == 2 ? slot.item.attr[3] : slot.item.attr[4];
+    std::vector<CPMMcData> records;
+    if (depth == 0 || base::failed(core.GetRecords(slot, kind, records))) return {};
+    if (records.size() > depth) records.resize(depth);
+    return records;
+}
+
+}  // namespace
+
+std::string PmStatDurationText(std::uint32_t seconds) {
+    const std::uint32_t days = seconds / 86400;
+    const std::uint32_t rest = seconds % 86400;
+    char text[64];
+    if (days)
+        std::snprintf(text, sizeof text, "%u %s %02u:%02u:%02u", days, days == 1 ? "Day" : "Days", rest / 3600,
+                      rest / 60 % 60, rest % 60);
+    else
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", rest / 3600, rest / 60 % 60, rest % 60);
+    return text;
+}
+
+int PmStatPageCount(std::size_t lines) {
+    if (lines == 0) return 1;
+    return static_cast<int>((lines + kPmStatLinesPerPage - 1) / kPmStatLinesPerPage);
+}
+
+// ------------------------------------------------------------------------------ grid
+
+PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement>& list, std::size_t target,
+                           int tab) {
+    PmStatGrid grid;
+    if (target >= list.size() || tab < 0 || tab > 2) return grid;
+    const CPMMeasurement& shown = list[target];
+    const int kind = kKindOfTab[tab];
+    std::size_t largest = 0;
+    std::size_t statusCount = 0;
+    std::vector<std::uint8_t> status;
+    bool columnsSetUp = false;
+    const bool unreadable = core.IsStatisticsUnreadable(shown);
+
+    for (const CPMMeasurement& slot : list) {
+        if (!sameTarget(slot, shown) || slot.item.attr[1] == 0) continue;
+        const std::size_t buffer = kind == 0 ? 1 : kind == 2 ? slot.item.attr[3] : slot.item.attr[4];
+        if (kind == 0)
+            grid.columns.resize(1);
+        else if (buffer > largest) {
+            largest = buffer;
+            grid.columns.resize(largest);
+        }
+        const std::vector<CPMMcData> records = recordsOf(core, slot, kind);
+        if (records.empty()) continue;
+        if (!columnsSetUp) {
+            columnsSetUp = true;
+            if (kind == 0) {
+                grid.columns[0] = "Value";
+            } else {
+                const std::size_t heads = kind == 2 ? records.size() : grid.columns.size();
+                for (std::size_t i = 0; i < heads && i < grid.columns.size(); ++i)
+                    grid.columns[i] = kind == 2 ? "Record " + std::to_string(i + 1)
+                                                : "Record " + std::to_string(i + 1) + " ";
+                std::uint32_t longForm = 0;
+                core.GetRecordFormat(slot.unit, longForm);
+                grid.rows.push_back(longForm ? "End Date" : "Start Date");
+                grid.rows.push_back(longForm ? "End Time" : "Start Time");
+                std::vector<std::string> dates, times;
+                for (const CPMMcData& r : records) {
+                    dates.push_back(utcText(r.time, "%d-%m-%Y"));
+                    times.push_back(utcText(r.time, "%H:%M:%S"));
+                }
+                grid.cells.push_back(std::move(dates));
+                grid.cells.push_back(std::move(times));
+            }
+        }
+        std::vector<std::string> row;
+        for (const CPMMcData& r : records) {
+            if (kind == 2)
+                row.push_back(slot.history15Valid ? std::to_string(r.value) : "Not readable");
+            else if (kind == 3)
+                row.push_back(slot.history24Valid ? std::to_string(r.value) : "Not readable");
+            else if (unreadable)
+                row.push_back("Not readable");
+            else if (slot.item.id == 1 || slot.item.id == 2)
+                row.push_back(PmStatDurationText(r.value));
+            else
+                row.push_back(std::to_string(r.value));
+        }
+        if (status.size() < records.size()) status.resize(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) status[i] = records[i].status;
+        statusCount = std::max(statusCount, records.size());
+        grid.rows.push_back(slot.item.name);
+        grid.cells.push_back(std::move(row));
+    }
+    if (kind != 0) {
+        std::vector<std::string> row;
+        for (std::size_t i = 0; i < statusCount; ++i) row.push_back(PmStatusText(status[i]));
+        grid.rows.push_back("Status");
+        grid.cells.push_back(std::move(row));
+    }
+    return grid;
+}
+
+std::vector<std::size_t> PmStatTargets(const std::vector<CPMMeasurement>& list) {
+    std::vector<std::size_t> targets;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].wantLatest) continue;
+        const bool known = std::any_of(targets.begin(), targets.end(),
+                                       [&](std::size_t t) { return sameTarget(list[t], list[i]); });
+        if (!known) targets.push_back(i);
+    }
+    return targets;
+}
+
+// ------------------------------------------------------------------------------ selection
+
+std::vector<PmStatTreeUnit> PmStatTree(const std::vector<int>& units, const std::vector<CPMMeasurement>& list) {
+    std::vector<PmStatTreeUnit> tree;
+    for (int unit : units) {
+        PmStatTreeUnit entry{unit, {}};
+        for (const CPMMeasurement& s : list)
+            if (s.unit == unit && std::find(entry.sbs.begin(), entry.sbs.end(), s.sb) == entry.sbs.end())
+                entry.sbs.push_back(s.sb);
+        if (!entry.sbs.empty()) tree.push_back(std::move(entry));
+    }
+    return tree;
+}
+
+std::vector<std::pair<int, int>> PmStatSelectedPairs(const std::vector<CPMMeasurement>& list) {
+    std::vector<std::pair<int, int>> pairs;
+    for (const CPMMeasurement& s : list) {
+        const std::pair<int, int> p{s.unit, s.sb};
+        if (s.wantLatest && std::find(pairs.begin(), pairs.end(), p) == pairs.end()) pairs.push_back(p);
+    }
+    return pairs;
+}
+
+void PmStatSetChecked(std::vector<CPMMeasurement>& list, int unit, int sb, bool checked) {
+    for (CPMMeasurement& s : list)
+        if (s.unit == unit && s.sb == sb) s.wantLatest = checked ? 1 : 0;
+}
+
+bool PmStatStoreSelection(CPMCore& core, const std::vector<CPMMeasurement>& list) {
+    if (std::none_of(list.begin(), list.end(), [](const CPMMeasurement& s) { return s.wantLatest != 0; }))
+        return false;
+    core.SetCatalog(CPMCore::kStatistics, list);
+    return true;
+}
+
+// ------------------------------------------------------------------------------ print form
+
+int CFrmPF::AddLine() {
+    m_lines.push_back(std::make_unique<CFrmPFLine>());
+    return static_cast<int>(m_lines.size()) - 1;
+}
+
+long CFrmPF::Clear(int mode) {
+    if (mode == 1) m_lines.clear();
+    return 0;
+}
+
+long CFrmPF::GetLine(int index, CFrmPFLine& line) const {
+    if (index < 0 || index >= static_cast<int>(m_lines.size())) return 1;
+    for (const CFrmPFLine::Cell& c : m_lines[static_cast<std::size_t>(index)]->Cells()) line.AddCell(c.text, c.place);
+    return 0;
+}
+
+long CFrmPF::Build(int mode) {
+    if (mode != 1) return 1;
+    m_work.clear();
+    if (!m_core) return 1;
+    std::vector<CPMMeasurement> catalogue;
+    m_core->GetCatalog(CPMCore::kStatistics, catalogue);
+    for (const CPMMeasurement& s : catalogue) {
+        if (!s.wantLatest && !s.wantLatest2) continue;
+        m_work.push_back(s);
+        m_work.back().printed = 0;
+    }
+    if (m_work.empty()) return 1;
+    CPMMeasurement current = m_work.front();
+    for (;;) {
+        if (AddBlockHeader(current.unit, current.sb) != 0) return 1;
+        for (int kind : kKindOfTab) {
+            std::vector<Holder> holders;
+            for (const CPMMeasurement& s : m_work) {
+                // At most 20 items of one block are printed.
+                if (s.printed || !sameTarget(s, current) || holders.size() >= 20) continue;
+                holders.push_back({s, recordsOf(*m_core, s, kind)});
+            }
+            AddRecordBlock(kind, holders);
+        }
+        for (CPMMeasurement& s : m_work)
+            if (sameTarget(s, current)) s.printed = 1;
+        auto next = std::find_if(m_work.begin(), m_work.end(), [](const CPMMeasurement& s) { return !s.printed; });
+        if (next == m_work.end()) return 0;
+        current = *next;
+    }
+}
+
+long CFrmPF::AddBlockHeader(int unit, int sb) {
+    if (!m_labels) return 1;
+    AddLine();
+    CPMMeasurement slot;
+    slot.unit = unit;
+    slot.sb = static_cast<std::uint8_t>(sb);
+    std::string unitText, sbText, text;
+    if (unit < 1000) {
+        PmTargetLabels(*m_labels, slot, unitText, sbText);
+        text = "Statistics source :" + unitText + " - " + sbText;
+    } else if (m_labels->HasNode() && m_labels->HasFarNode(unit / 1000)) {
+        PmTargetLabels(*m_labels, slot, unitText, sbText);
+        text = "Statistics source - " + unitText + " :" + sbText;
+    } else {
+        text = "Statistics source - ";
+    }
+    Line(AddLine()).AddCell(text, 0);
+    AddLine();
+    return 0;
+}
+
+long CFrmPF::AddRecordBlock(int kind, const std::vector<Holder>& holders) {
+    const char* title = kind == 0 ? "Current (INF)" : kind == 2 ? "15 minute history" : kind == 3 ? "24 hour history" : nullptr;
+    if (!title) return 1;
+    Line(AddLine()).AddCell(title, 0);
+    AddLine();
+    if (holders.empty()) return 0;
+    std::uint32_t longForm = 0;
+    m_core->GetRecordFormat(holders.front().slot.unit, longForm);
+    std::size_t largest = 0;
+    for (const Holder& h : holders) largest = std::max(largest, h.records.size());
+    const bool history = kind != 0;
+    for (std::size_t i = 0; i < largest; ++i) {
+        int dateLine = -1, timeLine = -1, statusLine = -1;
+        if (history) {
+            Line(AddLine()).AddCell("Record " + std::to_string(i + 1), 0);
+            Line(AddLine()).AddCell("*******************", 0);
+            dateLine = AddLine();
+            Line(dateLine).AddCell(longForm ? "End date :" : "Start date :", 0);
+            timeLine = AddLine();
+            Line(timeLine).AddCell(longForm ? "End time :" : "Start time :", 0);
+            statusLine = AddLine();
+            Line(statusLine).AddCell("Status :", 0);
+            AddLine();
+        }
+        CFrmPFLine& head = Line(AddLine());
+        head.AddCell("Counter Name ", 0);
+        head.AddCell("Counter Value", kValuePlace);
+        std::uint8_t status = 0;
+        const CPMMcData* first = nullptr;
+        for (const Holder& h : holders) {
+            if (i >= h.records.size()) continue;
+            CFrmPFLine& line = Line(AddLine());
+            line.AddCell(h.slot.item.name, 0);
+            line.AddCell(std::to_string(h.records[i].value), kValuePlace);
+            status = static_cast<std::uint8_t>(status | h.records[i].status);
+            if (!first) first = &h.records[i];
+        }
+        if (history) {
+            if (first) {
+                Line(dateLine).AddCell(utcText(first->time, "%d-%m-%Y"), kValuePlace);
+                Line(timeLine).AddCell(utcText(first->time, "%H:%M:%S"), kValuePlace);
+            }
+            Line(statusLine).AddCell(PmStatusText(status), kValuePlace);
+        }
+        AddLine();
+    }
+    return 0;
+}
+
+std::string PmStatExportText(const std::string& extension, const std::vector<std::string>& header, CFrmPF& form) {
+    const char separator = base::TableExport(extension).separator();
+    std::string text;
+    for (const std::string& h : header) text += h + "\r\n";
+    form.Build(1);
+    int count = 0;
+    form.GetLineCount(count);
+    for (int i = 0; i < count; ++i) {
+        CFrmPFLine line;
+        form.GetLine(i, line);
+        text += line.ExportText(separator);
+    }
+    form.Clear(1);
+    return text;
+}
+
+// ------------------------------------------------------------------------------ reading
+
+long CPMScProgressActor::ActSend(CQelProgressInfo& progress) {
+    if (!m_list) return 0;
+    progress.SetActionString("Reading...", CPMCore::kRange);
+    progress.SetProgressStatusPolling(true);
+    const base::Result r =
+        m_core.ReadStatistics(*m_list, *progress.GetContinueFlagPtr(), *progress.GetPgPositionPtr());
+    progress.SetProgressStatusPolling(false);
+    return r;
+}

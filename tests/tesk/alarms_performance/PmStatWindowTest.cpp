@@ -1,0 +1,260 @@
+// The statistics window against the simulated node: opened by the main frame's command after the
+// target selection, reselection, refresh after a counter reset, export and printing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabBar>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "alarms-performance/PmCheckedTree.h"
+#include "alarms-performance/PmStatSelectDlg.h"
+#include "alarms-performance/PmStatShellCore.h"
+#include "alarms-performance/PmStatWindow.h"
+#include "nodesim/src/handlers/pm_store.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+using Watch = tesktest::ModalWatch<CPMSelectStatisticsDlg>;
+
+class PmStatWindow : public tesktest::ConnectFlow {
+protected:
+    PmStatWindow() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installFrameTools();
+        tesk::installStatisticsWindow();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_NE(core(), nullptr);
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CPMCore* core() { return tesk::PmCoreOf(app->GetPMCore()); }
+    CPMStatisticsView* view() {
+        return dynamic_cast<CPMStatisticsView*>(frame().GetViewSlot(10));
+    }
+    CPMStatisticsChildWnd* statFrame() {
+        return view() ? dynamic_cast<CPMStatisticsChildWnd*>(view()->GetParentFrame()) : nullptr;
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    // The SB items of the tree, root by root.
+    static std::vector<QTreeWidgetItem*> leaves(CPMSelectStatisticsDlg& dlg) {
+        std::vector<QTreeWidgetItem*> out;
+        CPMCheckedTreeCtrl* tree = dlg.Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) out.push_back(tree->topLevelItem(i)->child(c));
+        return out;
+    }
+    static void check(CPMSelectStatisticsDlg& dlg, std::size_t leaf) {
+        QTreeWidgetItem* item = leaves(dlg).at(leaf);
+        dlg.Tree()->CheckDescendants(item, CPMCheckedTreeCtrl::GetState(item));
+        dlg.Tree()->UpdateItemAndAncestors(item, CPMCheckedTreeCtrl::GetState(item));
+    }
+    static std::vector<int> checkedLeaves(CPMSelectStatisticsDlg& dlg) {
+        std::vector<int> out;
+        const auto all = leaves(dlg);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (CPMCheckedTreeCtrl::GetState(all[i]) == CPMCheckedTreeCtrl::kChecked) out.push_back(static_cast<int>(i));
+        return out;
+    }
+    // The statistics command, with the given leaves checked in the selection dialog.
+    void openWith(std::vector<std::size_t> chosen) {
+        Watch watch([&](CPMSelectStatisticsDlg& dlg) {
+            for (std::size_t leaf : chosen) check(dlg, leaf);
+            dlg.accept();
+        });
+        frame().Execute(32128);
+        settle();
+    }
+    std::size_t reads() {
+        std::size_t n = 0;
+        for (const auto& t : link.node().received()) n += t.find("k:15,1,") != std::string::npos;
+        return n;
+    }
+    QStringList targets() {
+        QStringList out;
+        QListWidget* list = statFrame()->TargetList();
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(PmStatWindow, CancelOpensNothingAndOkShowsTheChosenTargets) {
+    {
+        Watch cancel([](CPMSelectStatisticsDlg& dlg) {
+            EXPECT_GT(dlg.Tree()->topLevelItemCount(), 0);
+            EXPECT_TRUE(checkedLeaves(dlg).empty());
+            dlg.reject();
+        });
+        frame().Execute(32128);
+        settle();
+        EXPECT_EQ(cancel.count(), 1);
+        EXPECT_EQ(view(), nullptr);
+    }
+
+    openWith({0, 3});
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(targets().size(), 2);
+    EXPECT_EQ(statFrame()->TargetCombo()->count(), 2);
+    EXPECT_TRUE(statFrame()->PaneText().startsWith("Read  "));
+    CFrmGrid* grid = view()->TabCtrl()->Grid();
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->SideHeading(0), "ES");
+    EXPECT_EQ(grid->TopHeading(0), "Value");
+    view()->TabCtrl()->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(grid->SideHeading(0), "End Date");
+    EXPECT_EQ(grid->SideHeading(grid->rowCount() - 1), "Status");
+
+    // The second target, picked in the side bar, fills the grid with its own rows.
+    statFrame()->TargetList()->setCurrentRow(1);
+    EXPECT_EQ(statFrame()->TargetCombo()->currentIndex(), 1);
+    EXPECT_EQ(grid->SideHeading(0), "End Date");
+}
+
+TEST_F(PmStatWindow, ReselectShowsTheChoiceAndAnEmptyOkIsRefused) {
+    openWith({1});
+    ASSERT_NE(view(), nullptr);
+    int shown = 0;
+    {
+        Watch watch([&](CPMSelectStatisticsDlg& dlg) {
+            ++shown;
+            EXPECT_EQ(checkedLeaves(dlg), std::vector<int>{1});
+            // Unchecked everything: refused, the dialog stays and the core keeps the choice.
+            check(dlg, 1);
+            ui.clear();
+            ui.answerMessage(fw::IdOk);
+            EXPECT_FALSE(dlg.OnOK());
+            ASSERT_FALSE(ui.messages().empty());
+            EXPECT_EQ(ui.messages().back().text, "You must select at least one target");
+            std::vector<CPMMeasurement> catalogue;
+            core()->GetCatalog(CPMCore::kStatistics, catalogue);
+            EXPECT_EQ(PmStatSelectedPairs(catalogue).size(), 1u);
+            check(dlg, 2);
+            check(dlg, 4);
+            dlg.accept();
+        });
+        EXPECT_EQ(view()->TabCtrl()->Reselect(), 1);
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(targets().size(), 2);
+}
+
+TEST_F(PmStatWindow, ClosingClearsTheChoiceAndTheCommandActivatesAnOpenWindow) {
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    {
+        // Open already: activated, no dialog.
+        Watch none([](CPMSelectStatisticsDlg& dlg) { dlg.reject(); });
+        frame().Execute(32128);
+        settle();
+        EXPECT_EQ(none.count(), 0);
+    }
+    statFrame()->close();
+    settle();
+    EXPECT_EQ(view(), nullptr);
+    std::vector<CPMMeasurement> catalogue;
+    core()->GetCatalog(CPMCore::kStatistics, catalogue);
+    EXPECT_TRUE(PmStatSelectedPairs(catalogue).empty());
+}
+
+TEST_F(PmStatWindow, ACounterResetRereadsTheOpenWindow) {
+    auto node = link.node().alarmStore();
+    link.node().pmStore();  // the node's counters start now
+    node->setNodeTime(node->nodeTime() + 3600 * 1000ull);
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    CFrmGrid* grid = view()->TabCtrl()->Grid();
+    ASSERT_EQ(grid->SideHeading(2), "BBE");
+    EXPECT_EQ(grid->CellText(2, 0), "514");  // one every 7 seconds for an hour
+    const std::size_t before = reads();
+    ASSERT_EQ(core()->ResetAllCounters(), 0);
+    ASSERT_TRUE(tesk::toolSeams().refreshCounterWindows);
+    tesk::toolSeams().refreshCounterWindows(frame());
+    EXPECT_GT(reads(), before);
+    EXPECT_EQ(grid->CellText(2, 0), "0");
+    // The node keeps counting from its reset.
+    node->setNodeTime(node->nodeTime() + 70 * 1000ull);
+    view()->OnRefresh();
+    EXPECT_EQ(grid->CellText(2, 0), "10");
+}
+
+TEST_F(PmStatWindow, RefreshAsksFirstWhenReadsAreVerified) {
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    app->GetRegistryInfo()->m_bVerifyOnRead = true;
+    const std::size_t before = reads();
+    ui.answerMessage(fw::IdNo);
+    view()->OnRefresh();
+    EXPECT_EQ(reads(), before);
+    ui.answerMessage(fw::IdYes);
+    view()->OnRefresh();
+    EXPECT_GT(reads(), before);
+}
+
+TEST_F(PmStatWindow, ExportAndPrintUseThePrintForm) {
+    openWith({0, 3});
+    ASSERT_NE(view(), nullptr);
+    const std::string tabbed = view()->ExportBytes("txt");
+    EXPECT_NE(tabbed.find("Statistics source :"), std::string::npos);
+    EXPECT_NE(tabbed.find("Counter Name \tCounter Value\t\t\r\n"), std::string::npos);
+    const std::string comma = view()->ExportBytes("csv");
+    EXPECT_NE(comma.find("\"Counter Name \",\"Counter Value\",\"\",\r\n"), std::string::npos);
+
+    fw::PrintInfo info;
+    ASSERT_TRUE(view()->onPreparePrinting(info));
+    int lines = 0;
+    view()->PrintForm().GetLineCount(lines);
+    EXPECT_GT(lines, 60);
+    EXPECT_EQ(info.maxPage, PmStatPageCount(static_cast<std::size_t>(lines)));
+}
+
+TEST_F(PmStatWindow, NoStatisticsReadRunsOnTheWindowThread) {
+    openWith({0, 3});
+    ASSERT_NE(view(), nullptr);
+    view()->OnRefresh();
+    // The link logs every command on the thread that sends it: database, selection and reads.
+    EXPECT_NE(log.all().find("k:15,1,"), std::string::npos);
+    for (const char* command : {"k:15,1,", "k:15,2", "k:15,3"})
+        EXPECT_EQ(log.onThreadContaining(std::this_thread::get_id(), command), 0u) << command;
+}
+
+TEST_F(PmStatWindow, TheExportCommandWritesTabsForATxtFile) {
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    const std::string path = testing::TempDir() + "stats.TXT";
+    std::remove(path.c_str());
+    ui.answerFile(path);
+    ASSERT_TRUE(view()->runCommand(32095));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Counter Name \tCounter Value\t\t\r\n"), std::string::npos);
+    EXPECT_EQ(text.find('"'), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndTheSelectionStillOffered) {
+    link.node().injectFault("k:15,2", sim::Fault::RefuseFunctional);
+    ui.answerMessage(fw::IdOk);
+    Watch watch([](CPMSelectStatisticsDlg& dlg) { dlg.reject(); });
+    frame().Execute(32128);
+    settle();
+    EXPECT_EQ(watch.count(), 1);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().front().text, "An error occured while creating the measurement database");
+    EXPECT_EQ(view(), nullptr);
+}
