@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmMeasWindows.h"
 #include "commissioning/CwzSheet.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/AuxInstall.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     tesk::installScriptTool();
     tesk::installDiagnosticWizard();
     tesk::installAlarmWindows();
+    tesk::installPmMeasWindows();
     tesk::installMaintenanceTests();
     tesk::installCommissioningWizard();
     // The built-in simulated node "demo", so the program runs without hardware.

@@ -1,0 +1,34 @@
+// The performance core as the application owns it while connected: the core over the application's
+// model, link and timer service, with the model's change notice wired to it.
+#pragma once
+#include <memory>
+
+#include "shell/app/CoreSeams.h"
+// Qt's "slots" keyword would swallow the core's member names.
+#pragma push_macro("slots")
+#undef slots
+#include "alarms-performance/core/PmCore.h"
+#pragma pop_macro("slots")
+
+class CTeskApp;
+
+class CPmMeasShellCore : public tesk::ShellCore {
+public:
+    explicit CPmMeasShellCore(CTeskApp& app);
+    ~CPmMeasShellCore() override;
+    void Close() override;
+
+    CPMCore& Core() { return *m_core; }
+    // Timers other than the application's service (tests drive them by hand); null: the service.
+    void SetTimers(FmtTimers* timers);
+
+private:
+    class Env;
+    std::unique_ptr<Env> m_env;
+    std::unique_ptr<CPMCore> m_core;
+};
+
+namespace tesk {
+// The application's performance core; null while not connected.
+CPMCore* PmMeasCore();
+}  // namespace tesk
