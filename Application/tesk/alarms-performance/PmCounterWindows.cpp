@@ -55,6 +55,7 @@ CPMCheckedTreeCtrl* treeDialog(QDialog& dlg, const char* title, const char* prom
     auto* layout = new QVBoxLayout(&dlg);
     layout->addWidget(new QLabel(prompt, &dlg));
     auto* tree = new CPMCheckedTreeCtrl(&dlg);
+    tree->setHeaderHidden(true);
     layout->addWidget(tree);
     auto* row = new QHBoxLayout;
     row->addStretch();

@@ -96,6 +96,7 @@ CPMSelectMeasurementDlg::CPMSelectMeasurementDlg(QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Select items from the list", this));
     m_pTree = new CPMCheckedTreeCtrl(this);
+    m_pTree->setHeaderHidden(true);
     layout->addWidget(m_pTree);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("OK", this);

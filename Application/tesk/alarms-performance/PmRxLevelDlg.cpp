@@ -85,8 +85,8 @@ void CRXLevelMonitoringDialog::Refresh() {
             }
             CCfgVoid item(kGetValuesItem, nullptr);
             std::string command;
+            // The link frames the command itself: no closing CR.
             item.GetFenkReadCmd(command);
-            command += '\r';
             std::array<BYTE, 4096> reply{};
             int length = static_cast<int>(reply.size());
             COvraFenkCSError error;
