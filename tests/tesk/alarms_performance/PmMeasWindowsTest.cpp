@@ -405,3 +405,42 @@ TEST_F(PmWindowsTorm, ATormUnitResetsItselfAndEachInterface) {
     EXPECT_EQ(sent("k:8,3,121"), 1u);
     for (int n : {1, 2, 4, 5}) EXPECT_EQ(link.node().pmStore()->interfaceResets(unit, n), n == 4 ? 2 : 1) << n;
 }
+
+TEST_F(PmWindows, CounterReselectPrechecksItsBlocksAndFarTargetsExportTheirHopLabel) {
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kCounters, list);
+    std::vector<CPMMeasurement> far;
+    for (CPMMeasurement s : list)
+        if (s.unit == 1000) {
+            s.wantLatest = 1;
+            far.push_back(s);
+        }
+    ASSERT_EQ(far.size(), 2u);
+    CPMSelectCounterDlg dlg;
+    dlg.SetSlots(far);
+    dlg.SetPreset();
+    dlg.Init();
+    for (int i = 0; i < dlg.Tree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* unit = dlg.Tree()->topLevelItem(i);
+        EXPECT_EQ(checked(unit), unit->data(0, Qt::UserRole).toInt() == 1000) << unit->text(0).toStdString();
+    }
+    CPMErrorCounterView v;
+    v.Slots() = far;
+    ASSERT_EQ(v.ReadAndFill(), 0);
+    const std::string csv = v.ExportBytes("csv");
+    EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Sub-block 1\",\"RxErrors\","), std::string::npos) << csv;
+}
+
+TEST_F(PmWindows, PrintAndExportTakeTheWindowsRows) {
+    choose(202, true);
+    choose(211, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    fw::PrintInfo info;
+    ASSERT_TRUE(v->onPreparePrinting(info));
+    EXPECT_EQ(info.maxPage, 1);
+    const std::string txt = v->ExportBytes("TXT");
+    EXPECT_NE(txt.find("\tTemperature"), std::string::npos);
+    EXPECT_NE(txt.find("\tBER"), std::string::npos);
+    EXPECT_EQ(txt.find('"'), std::string::npos);
+}
