@@ -577,7 +577,8 @@ void CPMMeasurementView::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
             const std::size_t k = i % kPageLines;
             if (k >= page.size()) return false;
             const CMcPrintLine& l = page[k];
-            cells = {{l.label, 10}, {l.name, 3300}, {l.value, 5400}, {l.time, 7000}};
+            // The time starts clear of the longest status text ("No results ready").
+            cells = {{l.label, 10}, {l.name, 3300}, {l.value, 5400}, {l.time, 7400}};
             return true;
         },
         kPageLines);
