@@ -444,3 +444,43 @@ TEST_F(PmWindows, PrintAndExportTakeTheWindowsRows) {
     EXPECT_NE(txt.find("\tBER"), std::string::npos);
     EXPECT_EQ(txt.find('"'), std::string::npos);
 }
+
+TEST_F(PmWindows, AMeasurementWithOnlyADailyHistoryKeepsItsValueAndHistoryChoice) {
+    auto items = sim::PmStore::standardItems();
+    sim::SimPmItem daily;
+    daily.id = 205;
+    daily.attr[1] = 2;  // 24-hour history only
+    daily.attr[4] = 2;
+    daily.name = "Daily";
+    items.push_back(daily);
+    link.node().pmStore()->setItems(1, 1, items);
+    core().InvalidateDb();
+    tesk::PmMeasRunDb(core(), false, nullptr);
+    CPMSelectMeasurementDlg dlg;
+    dlg.Init();
+    QTreeWidgetItem* group = nullptr;
+    for (QTreeWidgetItem* i : all(dlg.Tree()))
+        if (i->text(0).endsWith(": Daily") && dlg.GetSlots()[static_cast<std::size_t>(dlg.DataOf(i).slot)].unit == 1)
+            group = i;
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->child(0)->text(0), "Current value");
+    EXPECT_EQ(group->child(1)->text(0), "24h History");
+    const auto slot = static_cast<std::size_t>(dlg.DataOf(group).slot);
+    dlg.Tree()->UpdateItemAndAncestors(group->child(1), CPMCheckedTreeCtrl::kUnchecked);
+    ASSERT_TRUE(dlg.OnOK());
+    std::vector<CPMMeasurement> stored;
+    core().GetCatalog(CPMCore::kMeasurements, stored);
+    EXPECT_EQ(stored[slot].want24h, 1);
+    EXPECT_EQ(stored[slot].wantLatest, 0);
+    // Opened again with that choice: the history is checked, the value is not.
+    CPMSelectMeasurementDlg again;
+    again.SetSlots(stored);
+    again.SetPreset();
+    again.Init();
+    for (QTreeWidgetItem* i : all(again.Tree()))
+        if (i->text(0).endsWith(": Daily") && again.GetSlots()[static_cast<std::size_t>(again.DataOf(i).slot)].unit == 1) {
+            EXPECT_FALSE(checked(i->child(0)));
+            EXPECT_TRUE(checked(i->child(1)));
+        }
+}
