@@ -484,3 +484,46 @@ TEST_F(PmWindows, AMeasurementWithOnlyADailyHistoryKeepsItsValueAndHistoryChoice
             EXPECT_TRUE(checked(i->child(1)));
         }
 }
+
+TEST_F(PmWindows, TheMeasurementsCommandAsksFirstAndOnlyOkOpensTheWindow) {
+    int answer = 0;  // cancel first, then choose the first unit's measurements
+    tesktest::ModalWatch<CPMSelectMeasurementDlg> watch([&answer](CPMSelectMeasurementDlg& d) {
+        if (answer++ == 0) {
+            d.reject();
+            return;
+        }
+        QTreeWidgetItem* first = d.Tree()->topLevelItem(0);
+        d.Tree()->CheckDescendants(first, CPMCheckedTreeCtrl::kUnchecked);
+        d.Tree()->UpdateItemAndAncestors(first, CPMCheckedTreeCtrl::kUnchecked);
+        if (d.OnOK()) d.accept();
+    });
+    frame().Execute(32126);
+    settle();
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(frame().GetDocumentSlot(8), nullptr);
+    frame().Execute(32126);
+    settle();
+    EXPECT_EQ(watch.count(), 2);
+    ASSERT_NE(frame().GetDocumentSlot(8), nullptr);
+    auto* v = dynamic_cast<CPMMeasurementView*>(frame().GetDocumentSlot(8)->GetFirstView());
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(v->List()->topLevelItemCount(), 1);
+    // Open already: only activated, no question.
+    frame().Execute(32126);
+    settle();
+    EXPECT_EQ(watch.count(), 2);
+}
+
+TEST_F(PmWindows, TheCounterBarsResetButtonOpensTheResetDialog) {
+    tesktest::ModalWatch<CPMSelectCounterDlg> cancel([](CPMSelectCounterDlg& d) { d.reject(); });
+    frame().OpenKind(9, 5517);
+    for (int i = 0; i < 50 && cancel.count() == 0; ++i) settle();
+    auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(frame().GetDocumentSlot(9)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->GetDlgBar(), nullptr);
+    tesktest::ModalWatch<ResetUnitsDlg> reset([](ResetUnitsDlg& d) { d.reject(); });
+    // The main frame's own handler runs: its route starts at this bar again.
+    f->GetDlgBar()->OnControlCommand(32208);
+    settle();
+    EXPECT_EQ(reset.count(), 1);
+}
