@@ -92,6 +92,12 @@ protected:
     std::thread::id uiThread;
 };
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 class PmWindowsTorm : public PmWindows {
 protected:
     PmWindowsTorm() : PmWindows("pelta_protected_torm") {}
@@ -526,4 +532,32 @@ TEST_F(PmWindows, TheCounterBarsResetButtonOpensTheResetDialog) {
     f->GetDlgBar()->OnControlCommand(32208);
     settle();
     EXPECT_EQ(reset.count(), 1);
+}
+
+TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
+    choose(202, true);
+    const std::string path = testing::TempDir() + "pm_meas_window_log.txt";
+    std::remove(path.c_str());
+    app->GetRegistryInfo()->m_bMeasurementLogging = true;
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsLogging());
+    v->RefreshList();
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count_of(text, "Measurements logged at : "), 1u);
+    EXPECT_NE(text.find("Temperature"), std::string::npos);
+    std::remove(path.c_str());
+
+    // The second window of a session is asked again; No without a file leaves logging off and the
+    // setting follows.
+    frame().GetDocumentSlot(8)->OnCloseDocument();
+    settle();
+    ui.answerMessage(fw::IdNo);
+    CPMMeasurementView* w = openMeasurements();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bMeasurementLogging);
 }
