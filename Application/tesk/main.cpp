@@ -4,6 +4,7 @@
 
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmStatWindow.h"
+#include "alarms-performance/PmMeasWindows.h"
 #include "commissioning/CwzSheet.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/AuxInstall.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     tesk::installDiagnosticWizard();
     tesk::installAlarmWindows();
     tesk::installStatisticsWindow();
+    tesk::installPmMeasWindows();
     tesk::installMaintenanceTests();
     tesk::installCommissioningWizard();
     // The built-in simulated node "demo", so the program runs without hardware.

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "alarms-performance/PmCheckedTree.h"
-#include "alarms-performance/PmStatShellCore.h"
+#include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "alarms-performance/core/PmStatistics.h"
 #include "shell/app/TeskApp.h"
@@ -45,15 +45,7 @@ void CPMSelectStatisticsDlg::OnInitDialog() {
     CTeskApp* app = AfxGetTeskApp();
     CPMCore* core = pmCore();
     if (!app || !core) return;
-    if (core->IsEquipmentChanged()) {
-        CPMDbProgressActor actor(*core);
-        actor.SetRefreshMode();
-        CPrgs prgs(false, this);
-        prgs.SetActor(&actor);
-        const long r = prgs.Send();
-        if (base::failed(r) && r != RESULT_CANCELLED)
-            fw::interaction().message("An error occured while creating the measurement database", fw::kIconError);
-    }
+    if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, this);
     std::vector<int> units;
     core->GetUnits(units);
     CQel* model = app->GetModel();

@@ -20,7 +20,7 @@
 #include "NodeModel/QelFile.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmStatSelectDlg.h"
-#include "alarms-performance/PmStatShellCore.h"
+#include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -487,12 +487,7 @@ QString CPMStatisticsChildWnd::PaneText() const {
 void tesk::OpenStatistics(CapwFrameWnd& frame) {
     CPMCore* core = pmCore();
     if (!core) return;
-    if (!core->IsDbCreated()) {
-        CPMDbProgressActor actor(*core);
-        const long r = runActor(actor, "Creating measurement database.", true, &frame);
-        if (base::failed(r) && r != RESULT_CANCELLED)
-            fw::interaction().message("An error occured while creating the measurement database", fw::kIconError);
-    }
+    if (!core->IsDbCreated()) RunPmDatabase(*core, false, &frame);
     if (frame.GetDocumentSlot(kStatisticsKind)) {
         frame.OpenKind(kStatisticsKind, kStatisticsTitle);
         return;

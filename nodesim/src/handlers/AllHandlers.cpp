@@ -22,6 +22,8 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:6,6,1,", handlers::alarmRaising},
         {"m:4,20,", handlers::productCodeMenu},
         // Loops and forced controls end on the node's clock before anything reads them.
+        {"k:7,1,400,", handlers::pmCommands},
+        {"k:8,200,3,", handlers::pmCommands},
         {"k:5,", handlers::testControls},
         {"m:5,1", handlers::testControls},
         {"", handlers::hopSettings},

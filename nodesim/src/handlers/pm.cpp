@@ -1,4 +1,5 @@
 // "k:15,..." performance-management commands and the counter reset "k:8,3,121".
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <tuple>
@@ -183,6 +184,50 @@ void PmStore::setIntervalStatus(int unit, int sb, std::uint32_t id, std::uint8_t
     m_intervalStatus[{unit, sb, id}] = status;
 }
 
+void PmStore::resetInterface(int unit, int interface) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    ++m_interfaceResets[{unit, interface}];
+}
+
+int PmStore::interfaceResets(int unit, int interface) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    auto it = m_interfaceResets.find({unit, interface});
+    return it == m_interfaceResets.end() ? 0 : it->second;
+}
+
+void PmStore::resetRxLevel(int unit) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_rxStart[unit] = m_clock();
+}
+
+void PmStore::setRxLevels(int unit, std::int32_t minimum, std::int32_t maximum, std::int32_t average) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_rxLevels[unit] = {minimum, maximum, average};
+}
+
+std::vector<std::uint8_t> PmStore::rxLevelPayload(int unit) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    const std::uint64_t now = m_clock();
+    auto start = m_rxStart.find(unit);
+    const std::uint64_t from = start == m_rxStart.end() ? m_start : start->second;
+    std::array<std::int32_t, 3> levels{};
+    if (auto set = m_rxLevels.find(unit); set != m_rxLevels.end()) {
+        levels = set->second;
+    } else {
+        // The level wanders a little around -45 dB; a fresh period has seen less of it.
+        const auto spread = static_cast<std::int32_t>(std::min<std::uint64_t>((now - from) / kMinute, 120));
+        const auto wobble = static_cast<std::int32_t>((now / kMinute + static_cast<std::uint64_t>(unit)) % 5) * 10;
+        levels = {-4560 - spread - wobble, -4440 + spread / 2, -4500 - wobble};
+    }
+    std::vector<std::uint8_t> out;
+    put32(out, static_cast<std::uint32_t>(from >> 32));
+    put32(out, static_cast<std::uint32_t>(from));
+    put32(out, static_cast<std::uint32_t>(now >> 32));
+    put32(out, static_cast<std::uint32_t>(now));
+    for (std::int32_t v : levels) put32(out, static_cast<std::uint32_t>(v));
+    return out;
+}
+
 std::shared_ptr<PmStore> SimNode::pmStore() {
     std::shared_ptr<AlarmStore> clock = alarmStore();
     std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -211,6 +256,17 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State&, const Command& c
     const std::string& t = c.text;
     if (t == "k:8,3,121") {
         node.pmStore()->resetUnit(c.unit);
+        return done();
+    }
+    if (t.rfind("k:8,200,3,", 0) == 0) {
+        const std::vector<long long> n = numbers(t.substr(10));
+        if (n.size() != 2 || n[1] != 121 || n[0] < 1 || n[0] > 5) return refuse('?');
+        node.pmStore()->resetInterface(c.unit, static_cast<int>(n[0]));
+        return done();
+    }
+    if (t == "k:7,1,400,0") return answerFrame(node.pmStore()->rxLevelPayload(c.unit));
+    if (t == "k:7,1,400,1") {
+        node.pmStore()->resetRxLevel(c.unit);
         return done();
     }
     if (t.rfind("k:15,", 0) != 0) return std::nullopt;

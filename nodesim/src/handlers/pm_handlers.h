@@ -5,7 +5,9 @@
 namespace sim::handlers {
 
 // "k:15,2" SB list, "k:15,3,<sb>" items, "k:15,4" record format, "k:15,1,<sb>,<first>,<last>,<op>,0"
-// values (op 1, 2, 3) and counter reset (op 5); "k:8,3,121" resets every counter of the unit.
+// values (op 1, 2, 3) and counter reset (op 5); "k:8,3,121" resets every counter of the unit,
+// "k:8,200,3,<n>,121" those of one TORM interface; "k:7,1,400,0" reads the RX-level statistics and
+// "k:7,1,400,1" starts their period again.
 std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

@@ -2,6 +2,7 @@
 // values each item counts since its last reset and its 15-minute and 24-hour interval history, all
 // running on the node clock.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +48,16 @@ public:
 
     static std::vector<SimPmItem> standardItems();
 
+    // "k:8,200,3,<interface>,121": a TORM interface's counters start again.
+    void resetInterface(int unit, int interface);
+    int interfaceResets(int unit, int interface) const;
+
+    // RX-level monitoring of an outdoor unit: the period starts with the node or at a reset; levels
+    // in hundredths of a dB. A level set by hand replaces the simulated one.
+    void resetRxLevel(int unit);
+    std::vector<std::uint8_t> rxLevelPayload(int unit) const;
+    void setRxLevels(int unit, std::int32_t minimum, std::int32_t maximum, std::int32_t average);
+
 private:
     std::uint64_t resetAt(int unit, int sb, std::uint32_t id) const;
     std::uint32_t valueAt(int unit, int sb, const SimPmItem& item, std::uint64_t from, std::uint64_t to) const;
@@ -60,6 +71,9 @@ private:
     std::map<std::tuple<int, int, std::uint32_t>, std::uint64_t> m_resetAt;
     std::map<int, int> m_resets;
     std::map<std::tuple<int, int, std::uint32_t>, std::uint8_t> m_intervalStatus;
+    std::map<std::pair<int, int>, int> m_interfaceResets;
+    std::map<int, std::uint64_t> m_rxStart;
+    std::map<int, std::array<std::int32_t, 3>> m_rxLevels;
 };
 
 }  // namespace sim

@@ -12,7 +12,7 @@
 
 #include "alarms-performance/PmCheckedTree.h"
 #include "alarms-performance/PmStatSelectDlg.h"
-#include "alarms-performance/PmStatShellCore.h"
+#include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/PmStatWindow.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "nodesim/src/handlers/alarm_store.h"

@@ -57,11 +57,12 @@ CTeskApp::~CTeskApp() {
     // Windows first: closing a document reports to the main frame.
     CloseWindows();
     DeleteSecurityCore();
+    // The performance core listens to the model: it goes first.
+    DeletePMCore();
     m_pModel.reset();
     m_pCommCore.reset();
     DeleteFaultCore();
     m_pReportCore.reset();
-    DeletePMCore();
     DeleteTimerService();
     DeleteCcoCore();
     m_pRegistryInfo.reset();

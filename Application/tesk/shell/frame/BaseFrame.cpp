@@ -59,8 +59,9 @@ CBaseWndDlgBar::CBaseWndDlgBar() {
     });
     // Help for these windows is whatever the active view offers.
     onCommand(61456, [this] { ForwardHelp(); });
+    // The main frame's own handler: its route would come back to this bar first.
     onCommand(32208, [] {
-        if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->Execute(32208);
+        if (CTeskApp* app = AfxGetTeskApp(); app && app->GetMainFrame()) app->GetMainFrame()->runCommand(32208);
     });
 }
 

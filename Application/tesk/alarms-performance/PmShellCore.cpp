@@ -1,19 +1,19 @@
-#include "alarms-performance/PmStatShellCore.h"
+#include "alarms-performance/PmShellCore.h"
 
 #include <map>
 #include <mutex>
 #include <vector>
 
-#include "alarms-performance/core/FmtCommand.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "shell/app/ShellSeams.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
 #include "shell/app/TeskApp.h"
 #include "shell/app/Tim.h"
-#include "NodeModel/Qel.h"
 
 // The application's model, link and timer service, asked anew at every use. Adapters are kept for
 // the core's life: a read on another thread may still hold the previous one.
-class CPmStatShellCore::Env : public PmCoreEnv, public FmtTimers {
+class CPmShellCore::Env : public PmCoreEnv, public FmtTimers {
 public:
     explicit Env(CTeskApp& app) : m_app(app) {}
 
@@ -21,11 +21,12 @@ public:
         CQel* model = m_app.GetModel();
         if (!model) return nullptr;
         std::lock_guard<std::mutex> g(m_mutex);
-        if (m_models.empty() || m_modelFor != model) {
+        if (!m_model || m_modelFor != model) {
             m_models.push_back(std::make_unique<CQelPmModel>(*model));
+            m_model = m_models.back().get();
             m_modelFor = model;
         }
-        return m_models.back().get();
+        return m_model;
     }
     FmtLink* Link() override {
         COvraCore* link = m_app.GetCommCore();
@@ -37,7 +38,10 @@ public:
         }
         return m_links.back().get();
     }
-    FmtTimers* Timers() override { return m_app.GetTimerService() ? this : nullptr; }
+    FmtTimers* Timers() override {
+        if (m_timers) return m_timers;
+        return m_app.GetTimerService() ? this : nullptr;
+    }
 
     unsigned Register(unsigned seconds, FmtTimerClient* client) override {
         CTim* tim = m_app.GetTimerService();
@@ -60,6 +64,9 @@ public:
         return seconds;
     }
 
+    FmtTimers* m_timers = nullptr;
+    std::unique_ptr<CEQChangeNotificationIF> m_notice;
+
 private:
     class Bridge : public CBaseTimer {
     public:
@@ -73,58 +80,55 @@ private:
     CTeskApp& m_app;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<CQelPmModel>> m_models;
+    CQelPmModel* m_model = nullptr;
     CQel* m_modelFor = nullptr;
     std::vector<std::unique_ptr<COvraFmtLink>> m_links;
     COvraCore* m_linkFor = nullptr;
     std::map<unsigned, std::unique_ptr<Bridge>> m_bridges;
 };
 
-// Raises the core's changed flag when the model's unit tree was rebuilt.
-class CPmStatShellCore::Listener : public CQelNotificationIF {
-public:
-    explicit Listener(CPMCore& core) : m_core(core) {}
-    void QelNotifyNodeModelChanged() override { m_core.OnEquipmentChanged(); }
+CPmShellCore::CPmShellCore(CTeskApp& app)
+    : m_env(std::make_unique<Env>(app)), m_core(std::make_unique<CPMCore>(*m_env)) {
+    m_env->m_notice = std::make_unique<CEQChangeNotificationIF>(*m_core, app.GetModel());
+}
 
-private:
-    CPMCore& m_core;
-};
-
-CPmStatShellCore::CPmStatShellCore(CTeskApp& app)
-    : m_app(app), m_env(std::make_unique<Env>(app)), m_core(std::make_unique<CPMCore>(*m_env)) {}
-
-CPmStatShellCore::~CPmStatShellCore() {
-    StopListening();
-    // The core stops its timers while the service bridges still exist.
+CPmShellCore::~CPmShellCore() {
+    Close();
     m_core.reset();
 }
 
-base::Result CPmStatShellCore::Init() {
-    m_listenedModel = m_app.GetModel();
-    m_listener = std::make_unique<Listener>(*m_core);
-    if (m_listenedModel) m_listenedModel->RegisterNIF(m_listener.get());
-    return base::kOk;
+void CPmShellCore::Close() {
+    if (m_core) m_core->StopMonitoring();
+    if (m_env) m_env->m_notice.reset();
 }
 
-void CPmStatShellCore::StopListening() {
-    // The application may have dropped its model first (at exit): then there is nothing to leave.
-    if (m_listener && m_listenedModel && m_app.GetModel() == m_listenedModel)
-        m_listenedModel->UnRegisterNIF(m_listener.get());
-    m_listenedModel = nullptr;
-    m_listener.reset();
-}
-
-void CPmStatShellCore::Close() {
-    m_core->StopMonitoring();
-    StopListening();
+void CPmShellCore::SetTimers(FmtTimers* timers) {
+    m_env->m_timers = timers;
 }
 
 CPMCore* tesk::PmCoreOf(ShellCore* core) {
-    auto* shell = dynamic_cast<CPmStatShellCore*>(core);
+    auto* shell = dynamic_cast<CPmShellCore*>(core);
     return shell ? &shell->Core() : nullptr;
+}
+
+CPMCore* tesk::AppPmCore() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? PmCoreOf(app->GetPMCore()) : nullptr;
+}
+
+void tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
+    enum : int { kStrCreatingDb = 5716, kStrRefreshing = 5760 };
+    CPMDbProgressActor actor(core);
+    if (refresh) actor.SetRefreshMode();
+    CPrgs prgs(refresh ? kStrRefreshing : kStrCreatingDb, true, parent);
+    prgs.SetActor(&actor);
+    const long r = prgs.Send();
+    if (r < 0 && r != RESULT_CANCELLED)
+        fw::interaction().message("An error occured while creating the measurement database", fw::kIconError);
 }
 
 void tesk::installPmCore() {
     CoreFactory& factory = shellSeams().cores[static_cast<std::size_t>(CoreKind::Performance)];
     if (factory) return;
-    factory = [](CTeskApp& a) -> std::unique_ptr<ShellCore> { return std::make_unique<CPmStatShellCore>(a); };
+    factory = [](CTeskApp& a) -> std::unique_ptr<ShellCore> { return std::make_unique<CPmShellCore>(a); };
 }

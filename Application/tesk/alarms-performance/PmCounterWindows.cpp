@@ -1,0 +1,498 @@
+#include "alarms-performance/PmCounterWindows.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFile.h"
+#include "NodeModel/QelNe.h"
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmShellCore.h"
+#include "alarms-performance/PmMeasWindows.h"
+#include "shell/app/TeskApp.h"
+#include "shell/files/ExportDialog.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/NodePagePrint.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "ui/Interaction.h"
+#include "ui/Text.h"
+
+namespace {
+
+enum : int {
+    kCmdRefresh = 32091,
+    kCmdExport = 32095,
+    kCmdReselect = 32152,
+    kCmdResetCounters = 32208,
+    kCmdPrint = 57607,
+    kCmdPreview = 57609,
+    kHelpWindow = 136577,
+    kHelpSelect = 136580,
+    kStrReadingCounters = 5762,
+    kCounterBarTemplate = 5750,
+};
+
+CTeskApp* app() {
+    return AfxGetTeskApp();
+}
+
+QString latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// OK, Cancel and Help under a tree, as the performance dialogs have them.
+CPMCheckedTreeCtrl* treeDialog(QDialog& dlg, const char* title, const char* prompt, const char* ok, const char* cancel,
+                               const char* help, unsigned helpContext, const std::function<void()>& onOk) {
+    dlg.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(prompt, &dlg));
+    auto* tree = new CPMCheckedTreeCtrl(&dlg);
+    tree->setHeaderHidden(true);
+    layout->addWidget(tree);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* okButton = new QPushButton(ok, &dlg);
+    auto* cancelButton = new QPushButton(cancel, &dlg);
+    auto* helpButton = new QPushButton(help, &dlg);
+    okButton->setDefault(true);
+    for (QPushButton* b : {okButton, cancelButton, helpButton}) row->addWidget(b);
+    layout->addLayout(row);
+    QObject::connect(okButton, &QPushButton::clicked, &dlg, onOk);
+    QObject::connect(cancelButton, &QPushButton::clicked, &dlg, &QDialog::reject);
+    QObject::connect(helpButton, &QPushButton::clicked, &dlg, [helpContext] { fw::showHelp(helpContext); });
+    dlg.resize(420, 460);
+    return tree;
+}
+
+bool checked(QTreeWidgetItem* item) {
+    return CPMCheckedTreeCtrl::GetState(item) == CPMCheckedTreeCtrl::kChecked;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ counter selection
+
+CPMSelectCounterDlg::CPMSelectCounterDlg(QWidget* parent) : QDialog(parent) {
+    m_pTree = treeDialog(*this, "Select Targets", "Select items from the list", "OK", "Cancel", "Help", kHelpSelect,
+                         [this] {
+                             if (OnOK()) accept();
+                         });
+}
+
+std::vector<CPMMeasurement> CPMSelectCounterDlg::GetSelectedSlots() const {
+    std::vector<CPMMeasurement> out;
+    std::copy_if(m_slots.begin(), m_slots.end(), std::back_inserter(out),
+                 [](const CPMMeasurement& s) { return s.wantLatest != 0; });
+    return out;
+}
+
+void CPMSelectCounterDlg::Init() {
+    m_pTree->clear();
+    CPMCore* core = tesk::AppPmCore();
+    if (!core) return;
+    if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, this);
+    std::vector<int> units;
+    core->GetUnits(units);
+    if (!app() || !app()->GetModel()) return;
+    // The window's choice is kept over the catalogue the core has now.
+    const std::vector<CPMMeasurement> chosen = m_slots;
+    core->GetCatalog(CPMCore::kCounters, m_slots);
+    for (CPMMeasurement& s : m_slots) {
+        s.wantLatest = 0;
+        for (const CPMMeasurement& c : chosen)
+            if (c.wantLatest && c.unit == s.unit && c.sb == s.sb && c.item.id == s.item.id) s.wantLatest = 1;
+    }
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    for (int unit : units) {
+        QTreeWidgetItem* root = nullptr;
+        std::vector<int> sbs;
+        for (const CPMMeasurement& s : m_slots) {
+            if (s.unit != unit) continue;
+            if (!root) {
+                root = new QTreeWidgetItem(m_pTree, QStringList{latin1(PmUnitTitle(labels, unit))});
+                root->setData(0, Qt::UserRole, unit);
+                CPMCheckedTreeCtrl::InitItem(root);
+            }
+            if (std::find(sbs.begin(), sbs.end(), s.sb) != sbs.end()) continue;
+            sbs.push_back(s.sb);
+            bool known = true;
+            auto* child = new QTreeWidgetItem(root, QStringList{latin1(tesk::PmMeasSbText(labels, s, known))});
+            child->setData(0, Qt::UserRole, int{s.sb});
+            CPMCheckedTreeCtrl::InitItem(child);
+        }
+    }
+    m_pTree->expandAll();
+    if (!m_bPreset) return;
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = m_pTree->topLevelItem(i);
+        for (int k = 0; k < root->childCount(); ++k) {
+            QTreeWidgetItem* child = root->child(k);
+            const int unit = root->data(0, Qt::UserRole).toInt();
+            const int sb = child->data(0, Qt::UserRole).toInt();
+            const bool want = std::any_of(m_slots.begin(), m_slots.end(), [&](const CPMMeasurement& s) {
+                return s.wantLatest && s.unit == unit && s.sb == sb;
+            });
+            if (want && !checked(child)) m_pTree->UpdateItemAndAncestors(child, CPMCheckedTreeCtrl::kUnchecked);
+        }
+    }
+}
+
+bool CPMSelectCounterDlg::OnOK() {
+    CPMCore* core = tesk::AppPmCore();
+    if (m_pTree->topLevelItemCount() == 0 || !core) return false;
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = m_pTree->topLevelItem(i);
+        const int unit = root->data(0, Qt::UserRole).toInt();
+        for (int k = 0; k < root->childCount(); ++k) {
+            QTreeWidgetItem* child = root->child(k);
+            const int sb = child->data(0, Qt::UserRole).toInt();
+            for (CPMMeasurement& s : m_slots)
+                if (s.unit == unit && s.sb == sb) s.wantLatest = checked(child) ? 1 : 0;
+        }
+    }
+    if (std::none_of(m_slots.begin(), m_slots.end(), [](const CPMMeasurement& s) { return s.wantLatest != 0; })) {
+        fw::interaction().message("You must select at least one target", fw::kIconError);
+        return false;
+    }
+    core->SetCatalog(CPMCore::kCounters, m_slots);
+    return true;
+}
+
+int CPMSelectCounterDlg::DoModal() {
+    Init();
+    return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
+}
+
+// ------------------------------------------------------------------------------ counter reset
+
+ResetUnitsDlg::ResetUnitsDlg(QWidget* parent) : QDialog(parent) {
+    m_pTree = treeDialog(*this, "Reset Counters", "Select units and interfaces you want to reset", "&OK", "&Cancel",
+                         "&Help", kHelpWindow, [this] {
+                             if (OnOK())
+                                 accept();
+                             else
+                                 reject();
+                         });
+}
+
+std::string ResetUnitsDlg::GetUnitName(int unit) {
+    CQelNe* ne = app() ? app()->GetNodePtr() : nullptr;
+    if (!ne || app()->GetConnectionState() != 2) return {};
+    CQelFe* fe = ne->FindFe(static_cast<unsigned>(unit));
+    std::string type;
+    if (!fe || fe->GetFeType(type) < 0) return {};
+    const unsigned itemId = PmUnitNameItem(type);
+    if (!itemId) return {};
+    CCfgObject* item = ne->SeekCfgObject(static_cast<unsigned>(unit), itemId, CFG_NO_PARAM, CFG_NO_PARAM);
+    std::string value;
+    if (item) item->GetValueAsString(value);
+    return value;
+}
+
+void ResetUnitsDlg::Init() {
+    m_pTree->clear();
+    m_entries.clear();
+    CPMCore* core = tesk::AppPmCore();
+    if (!core) return;
+    QWidget* parent = app() ? app()->GetMainFrame() : nullptr;
+    if (!core->IsDbCreated())
+        tesk::RunPmDatabase(*core, false, parent);
+    else if (core->IsEquipmentChanged())
+        tesk::RunPmDatabase(*core, true, parent);
+    std::vector<CPMMeasurement> counters, statistics;
+    core->GetCatalog(CPMCore::kCounters, counters);
+    core->GetCatalog(CPMCore::kStatistics, statistics);
+    CQelNe* ne = app() ? app()->GetNodePtr() : nullptr;
+    m_entries = PmResetEntries(PmResetUnits(counters, statistics), [ne](int unit) {
+        PmResetUnitInfo info;
+        if (ne) {
+            ne->GetFeSlotname(static_cast<unsigned>(unit), info.slot);
+            ne->GetFeType(static_cast<unsigned>(unit), info.type);
+        }
+        info.name = GetUnitName(unit);
+        return info;
+    });
+    QTreeWidgetItem* root = nullptr;
+    QTreeWidgetItem* unitItem = nullptr;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const PmResetEntry& e = m_entries[i];
+        QTreeWidgetItem* item = nullptr;
+        if (e.unit < 0)
+            item = root = new QTreeWidgetItem(m_pTree);
+        else if (e.interface < 0)
+            item = unitItem = new QTreeWidgetItem(root);
+        else
+            item = new QTreeWidgetItem(unitItem);
+        item->setText(0, latin1(e.text));
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+        CPMCheckedTreeCtrl::InitItem(item);
+    }
+    m_pTree->expandAll();
+}
+
+void ResetUnitsDlg::Mark(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i) Mark(item->child(i));
+    if (checked(item)) m_entries[static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt())].selected = true;
+}
+
+bool ResetUnitsDlg::OnOK() {
+    if (m_pTree->topLevelItemCount() == 0) return true;
+    for (PmResetEntry& e : m_entries) e.selected = false;
+    Mark(m_pTree->topLevelItem(0));
+    if (fw::interaction().message("Are you sure you want to reset counters from the selected units?",
+                                  fw::kOkCancel | fw::kIconExclamation) != fw::IdOk)
+        return false;
+    CPrgsCfgActor actor;
+    actor.m_pModel = app() ? app()->GetModel() : nullptr;
+    actor.m_pLink = app() ? app()->GetCommCore() : nullptr;
+    std::vector<std::unique_ptr<CCfgVoid>> items;
+    for (const PmResetCommand& c : PmResetCommands(m_entries)) {
+        items.push_back(std::make_unique<CCfgVoid>(static_cast<unsigned>(c.definition), nullptr));
+        items.back()->SetAsModified();
+        actor.AddCfgObject(items.back().get(), c.unit, c.interface, -1);
+    }
+    CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
+    prgs.SetActor(&actor);
+    prgs.Send();
+    return true;
+}
+
+int ResetUnitsDlg::DoModal() {
+    Init();
+    return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
+}
+
+// ------------------------------------------------------------------------------ view
+
+CPMErrorCounterView::CPMErrorCounterView(QWidget* parent) : CBaseView(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pList = new QTreeWidget(this);
+    m_pList->setObjectName("100");
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setUniformRowHeights(true);
+    m_pList->setHeaderLabels({"Unit", "Name", "Count"});
+    const int widths[] = {170, 180, 100};
+    for (int i = 0; i < 3; ++i) m_pList->setColumnWidth(i, widths[i]);
+    m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_pList, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& p) { ShowContextMenu(m_pList->viewport()->mapToGlobal(p)); });
+    layout->addWidget(m_pList);
+    setFocusProxy(m_pList);
+    resize(480, 300);
+
+    onCommand(kCmdRefresh, [this] { RefreshCounters(); });
+    onUpdate(kCmdRefresh, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(kCmdReselect, [this] { Reselect(); });
+    onUpdate(kCmdReselect, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(kCmdExport, [this] {
+        CFioExporter<CPMErrorCounterView> exporter(this);
+        CFioExportDialog dlg(&exporter, "Counter view export", this, "Export");
+        dlg.DoModal();
+    });
+    onUpdate(kCmdExport, [this](fw::CommandUi& ui) { ui.enable(!m_slots.empty()); });
+    onCommand(kCmdPrint, [this] { fw::printWithDialog(*this, this); });
+    onCommand(kCmdPreview, [this] {
+        std::unique_ptr<QPrintPreviewDialog> preview(fw::makePrintPreview(*this, this));
+        preview->exec();
+    });
+    onUpdate(kCmdPrint, [](fw::CommandUi& ui) { ui.enable(true); });
+    onUpdate(kCmdPreview, [](fw::CommandUi& ui) { ui.enable(true); });
+    runSelection = [](CPMSelectCounterDlg& dlg) { return dlg.DoModal(); };
+}
+
+CPMErrorCounterView::~CPMErrorCounterView() {
+    OnClose();
+}
+
+void CPMErrorCounterView::OnClose() {
+    if (m_bClosed) return;
+    m_bClosed = true;
+    if (CPMCore* core = tesk::AppPmCore()) core->ClearSelection(CPMCore::kCounters);
+}
+
+bool CPMErrorCounterView::OnCommandHelp() {
+    fw::showHelp(kHelpWindow);
+    return true;
+}
+
+void CPMErrorCounterView::OnInitialUpdate() {
+    if (m_pDoc) m_pDoc->SetTitle("Counters");
+    CPMCore* core = tesk::AppPmCore();
+    if (core) {
+        QWidget* parent = app() ? app()->GetMainFrame() : nullptr;
+        if (!core->IsDbCreated()) tesk::RunPmDatabase(*core, false, parent);
+        if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, parent);
+        core->GetCatalog(CPMCore::kCounters, m_slots);
+        // Nothing is chosen yet: the selection dialog opens with the window.
+        m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(), [](const CPMMeasurement& s) { return !s.wantLatest; }),
+                      m_slots.end());
+    }
+    Reselect();
+    UpdateStatusBar();
+}
+
+void CPMErrorCounterView::UpdateStatusBar() {
+    if (auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(GetParentFrame())) f->UpdateStatusBar();
+}
+
+void CPMErrorCounterView::RefreshCounters() {
+    CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    ReadAndFill();
+    UpdateStatusBar();
+}
+
+int CPMErrorCounterView::ReadAndFill() {
+    CPMCore* core = tesk::AppPmCore();
+    if (!app() || !app()->GetModel() || !core) return 1;
+    if (!m_slots.empty()) {
+        CPMEcProgressActor actor(*core);
+        std::vector<CPMMeasurement> read = m_slots;
+        actor.SetTargets(&read);
+        CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
+        prgs.SetActor(&actor);
+        prgs.Send();
+        // The read answers for the whole catalogue: the window keeps its own targets.
+        for (CPMMeasurement& s : m_slots)
+            for (const CPMMeasurement& r : read)
+                if (r.unit == s.unit && r.sb == s.sb && r.item.id == s.item.id) {
+                    s.latest = r.latest;
+                    s.latestValid = r.latestValid;
+                }
+    }
+    m_pList->clear();
+    for (const PmCounterRow& r : Rows())
+        new QTreeWidgetItem(m_pList, QStringList{latin1(r.label), latin1(r.name), latin1(r.value)});
+    return 0;
+}
+
+std::vector<PmCounterRow> CPMErrorCounterView::Rows() const {
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    return PmCounterRows(m_slots, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); });
+}
+
+void CPMErrorCounterView::Reselect() {
+    CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    CPMSelectCounterDlg dlg(this);
+    dlg.SetSlots(m_slots);
+    dlg.SetPreset();
+    if (runSelection(dlg) != fw::IdOk) return;
+    m_slots = dlg.GetSelectedSlots();
+    ReadAndFill();
+    UpdateStatusBar();
+}
+
+std::string CPMErrorCounterView::ExportBytes(const std::string& extension) const {
+    std::string texts[10];
+    if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
+    return PmCounterExportText(extension, std::vector<std::string>(texts, texts + 10), Rows());
+}
+
+bool CPMErrorCounterView::Export(CQelFile& file, const std::string& extension) {
+    const std::string text = ExportBytes(extension);
+    return file.Write(text.data(), text.size());
+}
+
+bool CPMErrorCounterView::onPreparePrinting(fw::PrintInfo& info) {
+    m_print = Rows();
+    info.minPage = 1;
+    info.setMaxPage(PmCounterPageCount(m_print.size()));
+    return true;
+}
+
+void CPMErrorCounterView::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo&) {
+    dc.setMapMode(fw::MapMode::Twips);
+    dc.setWindowOrg(0, 0);
+    dc.setViewportOrg(0, 0);
+}
+
+void CPMErrorCounterView::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
+    CQel* model = app() ? app()->GetModel() : nullptr;
+    if (!model) return;
+    // A page holds its titles, a rule and up to 25 targets of two lines each.
+    constexpr int kPageLines = 2 + 2 * kPmCounterLinesPerPage;
+    const int pages = PmCounterPageCount(m_print.size());
+    tesk::PrintNodeLinePage(
+        dc, info, *model, static_cast<std::size_t>(pages * kPageLines),
+        [this](std::size_t i, tesk::PrintCells& cells) {
+            const auto page = PmCounterPageLines(m_print, static_cast<int>(i / kPageLines) + 1);
+            const std::size_t k = i % kPageLines;
+            if (k >= page.size()) return false;
+            cells = page[k];
+            return true;
+        },
+        kPageLines);
+}
+
+void CPMErrorCounterView::ShowContextMenu(const QPoint& global) {
+    std::vector<fw::MenuItem> menu;
+    for (auto [id, text] : std::initializer_list<std::pair<int, const char*>>{
+             {kCmdRefresh, "&Refresh"}, {kCmdExport, "&Export File..."}, {kCmdPrint, "&Print..."}, {kCmdPreview, "Print Pre&view"}})
+        menu.push_back(fw::MenuItem::command(id, text));
+    fw::CommandRoute route;
+    route.add(this);
+    if (CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr) route.add(main);
+    const int id = fw::trackPopupMenu(menu, route, global, this);
+    if (id) route.execute(id);
+}
+
+// ------------------------------------------------------------------------------ frame and bar
+
+bool CPmCounterBar::InitDialogBar() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    for (auto [id, text] : std::initializer_list<std::pair<int, const char*>>{{kCmdResetCounters, "Re&set counters"},
+                                                                              {kCmdReselect, "Rese&lect"},
+                                                                              {kCmdRefresh, "&Refresh"},
+                                                                              {327, "&Close"},
+                                                                              {61456, "&Help"}}) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::number(id));
+        const int command = id;
+        QObject::connect(b, &QPushButton::clicked, this, [this, command] { OnControlCommand(command); });
+        layout->addWidget(b);
+    }
+    layout->addStretch();
+    auto* reference = new QWidget(this);
+    reference->setObjectName(QString::number(kIdcBarSizeReference));
+    reference->hide();
+    reference->resize(std::max(150, sizeHint().width()), std::max(300, sizeHint().height()));
+    return true;
+}
+
+CPMErrorCounterChildWnd::CPMErrorCounterChildWnd() {
+    m_pStatus = new QStatusBar;
+    auto* first = new QLabel;
+    first->setFixedWidth(0);
+    m_pStatus->addWidget(first);
+    m_pRead = new QLabel;
+    m_pStatus->addWidget(m_pRead);
+    m_pStatus->setSizeGripEnabled(false);
+    resize(700, 420);
+}
+
+void CPMErrorCounterChildWnd::SetView(QWidget* view) {
+    CBaseFrame::SetView(view);
+    CreateDlgBar(kCounterBarTemplate);
+    if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+}
+
+void CPMErrorCounterChildWnd::UpdateStatusBar() {
+    m_pRead->setText(latin1("Read  " + tesk::LocalTimeText()));
+}
+
+QString CPMErrorCounterChildWnd::PaneText() const {
+    return m_pRead->text();
+}

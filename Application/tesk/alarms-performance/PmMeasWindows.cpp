@@ -1,0 +1,625 @@
+#include "alarms-performance/PmMeasWindows.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFile.h"
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmShellCore.h"
+#include "base/Clock.h"
+#include "shell/app/RegisteredMessages.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/files/ExportDialog.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/NodePagePrint.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+#include "ui/Text.h"
+
+namespace {
+
+enum : int {
+    kCmdRefresh = 32091,
+    kCmdExport = 32095,
+    kCmdMonitor = 32129,
+    kCmdReselect = 32152,
+    kCmdPrint = 57607,
+    kCmdPreview = 57609,
+    kHelpWindow = 136578,
+    kHelpSelect = 136579,
+    kStrCreatingDb = 5716,
+    kStrRefreshing = 5760,
+    kStrReadingMeasurements = 5761,
+};
+
+CTeskApp* app() {
+    return AfxGetTeskApp();
+}
+
+CRegistryInfo* settings() {
+    return app() ? app()->GetRegistryInfo() : nullptr;
+}
+
+QString latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::int64_t nowSeconds() {
+    return base::nowMs() / 1000;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ shared
+
+CQelPmLabels tesk::PmMeasLabels() {
+    return CQelPmLabels(app() ? app()->GetModel() : nullptr, app() ? app()->GetCommCore() : nullptr);
+}
+
+std::string tesk::PmMeasSbText(PmLabelSource& labels, const CPMMeasurement& slot, bool& known) {
+    std::string name;
+    known = true;
+    if (slot.unit >= 1000) {
+        labels.FarSbName(slot.unit / 1000, slot.unit % 1000, slot.sb, name);
+        return name;
+    }
+    if (base::failed(labels.SbName(slot.unit, slot.sb, name))) {
+        known = false;
+        return "Unknown Supervision Block";
+    }
+    return name;
+}
+
+// ------------------------------------------------------------------------------ selection dialog
+
+CPMSelectMeasurementDlg::CPMSelectMeasurementDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Select Measurements");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Select items from the list", this));
+    m_pTree = new CPMCheckedTreeCtrl(this);
+    m_pTree->setHeaderHidden(true);
+    layout->addWidget(m_pTree);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", this);
+    auto* cancel = new QPushButton("Cancel", this);
+    auto* help = new QPushButton("Help", this);
+    ok->setDefault(true);
+    buttons->addStretch();
+    for (QPushButton* b : {ok, cancel, help}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, this, [this] {
+        if (OnOK()) accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, this, [] { fw::showHelp(kHelpSelect); });
+    resize(420, 460);
+}
+
+const CPMSelectMeasurementDlg::CPMItemData& CPMSelectMeasurementDlg::DataOf(QTreeWidgetItem* item) const {
+    return m_map.at(static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt()));
+}
+
+QTreeWidgetItem* CPMSelectMeasurementDlg::Add(QTreeWidgetItem* parent, const std::string& text, int slot, int kind) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_pTree);
+    item->setText(0, latin1(text));
+    item->setData(0, Qt::UserRole, static_cast<int>(m_map.size()));
+    m_map.push_back({slot, kind});
+    CPMCheckedTreeCtrl::InitItem(item);
+    return item;
+}
+
+void CPMSelectMeasurementDlg::Init() {
+    m_pTree->clear();
+    m_map.clear();
+    CPMCore* core = tesk::AppPmCore();
+    if (!core || !app() || !app()->GetModel()) return;
+    if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, this);
+    std::vector<int> units;
+    core->GetUnits(units);
+    core->GetCatalog(CPMCore::kMeasurements, m_slots);
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    for (int unit : units) {
+        QTreeWidgetItem* root = nullptr;
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            const CPMMeasurement& s = m_slots[i];
+            if (s.unit != unit) continue;
+            const int slot = static_cast<int>(i);
+            if (!root) root = Add(nullptr, PmUnitTitle(labels, unit), slot, kUnit);
+            bool known = true;
+            const std::string sb = tesk::PmMeasSbText(labels, s, known);
+            const std::string text = known ? sb + ": " + PmNameText(s) : sb;
+            const bool has15 = (s.item.attr[1] & 1) != 0;
+            const bool has24 = (s.item.attr[1] & 2) != 0;
+            if (!has15 && !has24) {
+                Add(root, text, slot, kLatest);
+                continue;
+            }
+            // A measurement with histories: its current value is a child of its own, so each of the
+            // three can be chosen.
+            QTreeWidgetItem* group = Add(root, text, slot, kGroup);
+            Add(group, "Current value", slot, kLatestChild);
+            if (has15) Add(group, "15min History", slot, k15Min);
+            if (has24) Add(group, "24h History", slot, k24h);
+        }
+    }
+    m_pTree->expandAll();
+    if (!m_bPreset) return;
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i)
+        Walk(m_pTree->topLevelItem(i), [this](QTreeWidgetItem* item, const CPMItemData& d) {
+            const CPMMeasurement& s = m_slots[static_cast<std::size_t>(d.slot)];
+            const bool want = d.kind == k15Min ? s.want15Min : d.kind == k24h ? s.want24h : s.wantLatest;
+            if (want && CPMCheckedTreeCtrl::GetState(item) == CPMCheckedTreeCtrl::kUnchecked)
+                m_pTree->UpdateItemAndAncestors(item, CPMCheckedTreeCtrl::kUnchecked);
+        });
+}
+
+void CPMSelectMeasurementDlg::Walk(QTreeWidgetItem* item,
+                                   const std::function<void(QTreeWidgetItem*, const CPMItemData&)>& leaf) {
+    const CPMItemData& d = DataOf(item);
+    if (d.kind == kUnit || d.kind == kGroup) {
+        for (int i = 0; i < item->childCount(); ++i) Walk(item->child(i), leaf);
+        return;
+    }
+    leaf(item, d);
+}
+
+bool CPMSelectMeasurementDlg::OnOK() {
+    CPMCore* core = tesk::AppPmCore();
+    if (m_pTree->topLevelItemCount() == 0 || !core || !app() || !app()->GetModel()) return false;
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i)
+        Walk(m_pTree->topLevelItem(i), [this](QTreeWidgetItem* item, const CPMItemData& d) {
+            CPMMeasurement& s = m_slots[static_cast<std::size_t>(d.slot)];
+            const std::uint8_t on = CPMCheckedTreeCtrl::GetState(item) == CPMCheckedTreeCtrl::kChecked ? 1 : 0;
+            (d.kind == k15Min ? s.want15Min : d.kind == k24h ? s.want24h : s.wantLatest) = on;
+        });
+    bool any = false;
+    for (const CPMMeasurement& s : m_slots) any = any || s.wantLatest || s.want15Min || s.want24h;
+    if (!any) {
+        fw::interaction().message("You must select at least one measurement", fw::kIconError);
+        return false;
+    }
+    core->SetCatalog(CPMCore::kMeasurements, m_slots);
+    m_map.clear();
+    return true;
+}
+
+int CPMSelectMeasurementDlg::DoModal() {
+    Init();
+    return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
+}
+
+// ------------------------------------------------------------------------------ log
+
+int CPMMeasurementLog::AskAndCreate() {
+    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconQuestion) != fw::IdYes)
+        return HasFile() ? 0 : 7;
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Log file name";
+    r.filter = "Plain Text (*.txt)|*.txt||";
+    r.defaultExt = "txt";
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &tm);
+    r.initialPath = std::string("MeasurementLog") + date;
+    const auto path = fw::interaction().fileDialog(r);
+    if (!path || CreateLogFile(*path) != 0) return 1;
+    const std::string lines[] = {"Measurement log file", ""};
+    AppendLines(lines, 2);
+    return 0;
+}
+
+void CPMMeasurementLog::Flush(const std::vector<std::string>& lines, const std::string& localTime) {
+    std::vector<std::string> all = PmMeasLogHeader(localTime);
+    // The writer puts the blank line that opens the block.
+    all.erase(all.begin());
+    all.insert(all.end(), lines.begin(), lines.end());
+    AppendLines(all.data(), static_cast<int>(all.size()));
+}
+
+// ------------------------------------------------------------------------------ view
+
+CPMMeasurementView::CPMMeasurementView(QWidget* parent) : CBaseView(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pList = new QTreeWidget(this);
+    m_pList->setObjectName("100");
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setUniformRowHeights(true);
+    m_pList->setHeaderLabels({"Unit", "Name", "Value", "Time"});
+    const int widths[] = {170, 150, 100, 120};
+    for (int i = 0; i < 4; ++i) m_pList->setColumnWidth(i, widths[i]);
+    m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_pList, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& p) { ShowContextMenu(m_pList->viewport()->mapToGlobal(p)); });
+    layout->addWidget(m_pList);
+    setFocusProxy(m_pList);
+    resize(560, 300);
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(1000);
+    QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { OnTimerTick(); });
+
+    onCommand(kCmdMonitor, [this] { OnMonitor(); });
+    onUpdate(kCmdMonitor, [this](fw::CommandUi& ui) {
+        ui.enable(true);
+        ui.setCheck(m_bMonitoring ? 1 : 0);
+    });
+    onCommand(kCmdRefresh, [this] { OnRefresh(); });
+    onUpdate(kCmdRefresh, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(kCmdReselect, [this] { OnReselect(); });
+    onUpdate(kCmdReselect, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(kCmdExport, [this] {
+        CFioExporter<CPMMeasurementView> exporter(this);
+        CFioExportDialog dlg(&exporter, "Measurement view export", this, "Export");
+        dlg.DoModal();
+    });
+    onUpdate(kCmdExport, [this](fw::CommandUi& ui) { ui.enable(!m_slots.empty()); });
+    onCommand(kCmdPrint, [this] { fw::printWithDialog(*this, this); });
+    onCommand(kCmdPreview, [this] {
+        std::unique_ptr<QPrintPreviewDialog> preview(fw::makePrintPreview(*this, this));
+        preview->exec();
+    });
+    onUpdate(kCmdPrint, [](fw::CommandUi& ui) { ui.enable(true); });
+    onUpdate(kCmdPreview, [](fw::CommandUi& ui) { ui.enable(true); });
+    runSelection = [](CPMSelectMeasurementDlg& dlg) { return dlg.DoModal(); };
+
+    // The window's own copy of the catalogue.
+    if (CPMCore* core = tesk::AppPmCore()) core->GetCatalog(CPMCore::kMeasurements, m_slots);
+}
+
+CPMMeasurementView::~CPMMeasurementView() {
+    OnClose();
+}
+
+void CPMMeasurementView::OnClose() {
+    m_pTimer->stop();
+    CPMCore* core = tesk::AppPmCore();
+    if (m_bMonitoring && core) core->StopMonitoring();
+    m_bMonitoring = false;
+    if (core) core->ClearSelection(CPMCore::kMeasurements);
+}
+
+bool CPMMeasurementView::OnCommandHelp() {
+    fw::showHelp(kHelpWindow);
+    return true;
+}
+
+CPMMeasurementChildWnd* CPMMeasurementView::Frame() const {
+    return dynamic_cast<CPMMeasurementChildWnd*>(GetParentFrame());
+}
+
+void CPMMeasurementView::Status(int read, int monitoring, int wait) {
+    if (CPMMeasurementChildWnd* f = Frame()) f->UpdateStatusBar(read, monitoring, m_nInterval, wait);
+}
+
+void CPMMeasurementView::OnInitialUpdate() {
+    if (m_pDoc) m_pDoc->SetTitle("Measurements");
+    const bool any = std::any_of(m_slots.begin(), m_slots.end(), PmMeasIsSelected);
+    if (any) {
+        RefreshList();
+    } else {
+        m_pList->clear();
+        new QTreeWidgetItem(m_pList, QStringList{"No selected measurements"});
+    }
+    CRegistryInfo* s = settings();
+    m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
+    m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
+    m_bLogging = s ? s->m_bMeasurementLogging : true;
+    Status(1, 0, 0);
+    if (s && s->m_bMonitoringOn) OnMonitor();
+    if (m_bLogging) {
+        StartLog();
+        if (!m_bLogging && s) {
+            s->m_bMeasurementLogging = false;
+            if (CPMMeasurementChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
+        }
+    }
+}
+
+std::string CPMMeasurementView::LabelOf(const CPMMeasurement& slot) const {
+    CQelPmLabels labels = tesk::PmMeasLabels();
+    return PmTargetLabel(labels, slot);
+}
+
+void CPMMeasurementView::ReadFromNode() {
+    CPMCore* core = tesk::AppPmCore();
+    if (!core) return;
+    CPMMcProgressActor actor(*core);
+    actor.SetTargets(&m_slots);
+    CPrgs prgs(kStrReadingMeasurements, true, app() ? app()->GetMainFrame() : nullptr);
+    prgs.SetActor(&actor);
+    prgs.Send();
+}
+
+void CPMMeasurementView::RefreshList() {
+    CPMCore* core = tesk::AppPmCore();
+    if (!core) return;
+    if (core->IsEquipmentChanged()) {
+        fw::interaction().message("Equipment structure changed. Do you want to refresh ?");
+        // The database is brought up to date; the window keeps its choice for what is still there.
+        tesk::RunPmDatabase(*core, true, app() ? app()->GetMainFrame() : nullptr);
+        core->ClearEquipmentChanged();
+        std::vector<CPMMeasurement> fresh;
+        core->GetCatalog(CPMCore::kMeasurements, fresh);
+        for (CPMMeasurement& f : fresh)
+            for (const CPMMeasurement& old : m_slots)
+                if (old.unit == f.unit && old.sb == f.sb && old.item.id == f.item.id) {
+                    f.wantLatest = old.wantLatest;
+                    f.wantLatest2 = old.wantLatest2;
+                    f.want15Min = old.want15Min;
+                    f.want24h = old.want24h;
+                }
+        m_slots = std::move(fresh);
+        core->SetCatalog(CPMCore::kMeasurements, m_slots);
+        if (m_bMonitoring) {
+            core->StopMonitoring();
+            core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots);
+        }
+    }
+    if (m_bMonitoring) {
+        core->CopyMonitoredValidFlags(m_slots);
+        core->GetMeasurementResults(m_slots);
+    } else {
+        ReadFromNode();
+    }
+    FillList();
+    if (m_bLogging) m_log.Flush(PmMeasLogLines(BuildPrintLines()), tesk::LocalTimeText());
+}
+
+void CPMMeasurementView::FillList() {
+    CPMCore* core = tesk::AppPmCore();
+    m_pList->clear();
+    auto row = [this](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+        new QTreeWidgetItem(m_pList, QStringList{latin1(a), latin1(b), latin1(c), latin1(d)});
+    };
+    for (const CPMMeasurement& s : m_slots) {
+        if (!PmMeasIsSelected(s)) continue;
+        const std::string label = LabelOf(s);
+        if (s.wantLatest || s.wantLatest2)
+            row(label, PmNameText(s), PmMeasCurrentText(s), PmTimeText(s.latest.time));
+        for (int kind : {2, 3}) {
+            if (!(kind == 2 ? s.want15Min : s.want24h)) continue;
+            row(label, PmNameText(s), "", "");
+            std::vector<CPMMcData> records;
+            if (core) core->GetRecords(s, kind, records);
+            for (std::size_t k = 0; k < records.size(); ++k)
+                row("", (kind == 2 ? "15min record " : "24h record ") + std::to_string(k + 1),
+                    PmMeasHistoryText(s, records[k], kind), PmTimeText(records[k].time));
+        }
+    }
+}
+
+std::vector<CMcPrintLine> CPMMeasurementView::BuildPrintLines() const {
+    CPMCore* core = tesk::AppPmCore();
+    return PmMeasBuildPrintLines(
+        m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); },
+        [core](const CPMMeasurement& s, int kind, std::vector<CPMMcData>& records) {
+            if (core) core->GetRecords(s, kind, records);
+        });
+}
+
+void CPMMeasurementView::OnRefresh() {
+    CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    CPMCore* core = tesk::AppPmCore();
+    if (!core) return;
+    if (m_bMonitoring) {
+        core->StopMonitoring();
+        m_bMonitoring = false;
+        RefreshList();
+        m_bMonitoring = true;
+        if (base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots))) return;
+    } else {
+        RefreshList();
+        if (CRegistryInfo* s = settings()) m_nInterval = s->m_nMeasurementsRefresh;
+    }
+    Status(1, 0, 0);
+}
+
+void CPMMeasurementView::OnReselect() {
+    CPMSelectMeasurementDlg dlg(this);
+    dlg.SetSlots(m_slots);
+    dlg.SetPreset();
+    if (runSelection(dlg) != fw::IdOk) return;
+    m_slots = dlg.GetSlots();
+    CPMCore* core = tesk::AppPmCore();
+    if (m_bMonitoring && core) {
+        if (CRegistryInfo* s = settings()) m_nInterval = s->m_nMeasurementsRefresh;
+        core->StopMonitoring();
+        m_bMonitoring = false;
+        RefreshList();
+        m_bMonitoring = true;
+        if (!base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots))) RefreshList();
+    } else {
+        RefreshList();
+    }
+}
+
+void CPMMeasurementView::SetMonitoring(bool on) {
+    CPMCore* core = tesk::AppPmCore();
+    CRegistryInfo* s = settings();
+    if (on) {
+        m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
+        m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
+        m_nStart = nowSeconds();
+        if (core) core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots);
+        Status(1, 1, m_nInterval);
+        m_pTimer->start();
+    } else {
+        if (core) core->StopMonitoring();
+        m_pTimer->stop();
+        Status(0, 0, 0);
+        m_nStart = 0;
+    }
+}
+
+void CPMMeasurementView::OnMonitor() {
+    m_bMonitoring = !m_bMonitoring;
+    SetMonitoring(m_bMonitoring);
+    if (CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr) main->UpdateToolbars();
+}
+
+bool CPMMeasurementView::RestartMonitoring() {
+    CPMCore* core = tesk::AppPmCore();
+    if (!core) return false;
+    core->StopMonitoring();
+    return !base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots));
+}
+
+void CPMMeasurementView::OnTimerTick() {
+    CPMCore* core = tesk::AppPmCore();
+    if (!core || !m_bMonitoring) return;
+    if (CRegistryInfo* s = settings()) {
+        if (s->m_nMeasurementsRefresh != m_nInterval) {
+            m_nInterval = s->m_nMeasurementsRefresh;
+            if (!RestartMonitoring()) return;
+        }
+        if (s->m_nMonitoringTimeFrame != m_nTimeFrame) {
+            m_nTimeFrame = s->m_nMonitoringTimeFrame;
+            m_nStart = nowSeconds();
+        }
+    }
+    if (nowSeconds() >= m_nStart + static_cast<std::int64_t>(m_nTimeFrame) * 3600) {
+        OnMonitor();
+        return;
+    }
+    if (core->HasNewMonitoringData()) {
+        Status(1, 1, 0);
+        fw::WaitCursor wait;
+        RefreshList();
+        Status(1, 1, m_nInterval);
+        m_bWait = false;
+        return;
+    }
+    const int c = core->GetMonitoringCountdown();
+    if (c == 1) {
+        Status(0, 1, 1);
+        m_bWait = true;
+    } else {
+        Status(0, 1, m_bWait ? 0 : c);
+    }
+}
+
+void CPMMeasurementView::StartLog() {
+    m_bLogging = false;
+    m_bLogging = m_log.AskAndCreate() == 0;
+}
+
+void CPMMeasurementView::OnLoggingSwitch() {
+    CRegistryInfo* s = settings();
+    if (s && s->m_bMeasurementLogging)
+        StartLog();
+    else
+        StopLog();
+    if (s && s->m_bMeasurementLogging != m_bLogging) {
+        s->m_bMeasurementLogging = m_bLogging;
+        if (CPMMeasurementChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
+    }
+}
+
+std::string CPMMeasurementView::ExportBytes(const std::string& extension) const {
+    std::string texts[10];
+    if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
+    return PmMeasExportText(extension, std::vector<std::string>(texts, texts + 10), BuildPrintLines());
+}
+
+bool CPMMeasurementView::Export(CQelFile& file, const std::string& extension) {
+    const std::string text = ExportBytes(extension);
+    return file.Write(text.data(), text.size());
+}
+
+bool CPMMeasurementView::onPreparePrinting(fw::PrintInfo& info) {
+    m_print = BuildPrintLines();
+    info.minPage = 1;
+    info.setMaxPage(PmMeasPageCount(m_print.size()));
+    return true;
+}
+
+void CPMMeasurementView::onPrepareDC(fw::PrintDC& dc, fw::PrintInfo&) {
+    dc.setMapMode(fw::MapMode::Twips);
+    dc.setWindowOrg(0, 0);
+    dc.setViewportOrg(0, 0);
+}
+
+void CPMMeasurementView::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
+    CQel* model = app() ? app()->GetModel() : nullptr;
+    if (!model || !tesk::AppPmCore()) return;
+    // Each page is the column titles, a rule and its 25 lines.
+    constexpr int kPageLines = kPmMeasLinesPerPage + 2;
+    const int pages = PmMeasPageCount(m_print.size());
+    tesk::PrintNodeLinePage(
+        dc, info, *model, static_cast<std::size_t>(pages * kPageLines),
+        [this](std::size_t i, tesk::PrintCells& cells) {
+            const std::vector<CMcPrintLine> page = PmMeasPageLines(m_print, static_cast<int>(i / kPageLines) + 1);
+            const std::size_t k = i % kPageLines;
+            if (k >= page.size()) return false;
+            const CMcPrintLine& l = page[k];
+            // The time starts clear of the longest status text ("No results ready").
+            cells = {{l.label, 10}, {l.name, 3300}, {l.value, 5400}, {l.time, 7400}};
+            return true;
+        },
+        kPageLines);
+}
+
+void CPMMeasurementView::ShowContextMenu(const QPoint& global) {
+    std::vector<fw::MenuItem> menu;
+    for (auto [id, text] : std::initializer_list<std::pair<int, const char*>>{{kCmdMonitor, "&Monitor"},
+                                                                              {kCmdReselect, "Re&select..."},
+                                                                              {kCmdRefresh, "&Refresh"},
+                                                                              {kCmdExport, "&Export File..."},
+                                                                              {kCmdPrint, "&Print..."},
+                                                                              {kCmdPreview, "Print Pre&view"}})
+        menu.push_back(fw::MenuItem::command(id, text));
+    fw::CommandRoute route;
+    route.add(this);
+    if (CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr) route.add(main);
+    const int id = fw::trackPopupMenu(menu, route, global, this);
+    if (id) route.execute(id);
+}
+
+// ------------------------------------------------------------------------------ frame
+
+CPMMeasurementChildWnd::CPMMeasurementChildWnd() {
+    m_pStatus = new QStatusBar;
+    for (int i = 0; i < 4; ++i) {
+        m_panes[i] = new QLabel;
+        m_pStatus->addWidget(m_panes[i]);
+    }
+    m_panes[0]->setFixedWidth(0);
+    m_pStatus->setSizeGripEnabled(false);
+    m_pPort = new fw::MessagePort(this);
+    m_pPort->on(tesk::msgMeasurementLoggingEnabled, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        if (auto* v = dynamic_cast<CPMMeasurementView*>(GetView())) v->OnLoggingSwitch();
+        return 1;
+    });
+    resize(820, 420);
+}
+
+void CPMMeasurementChildWnd::SetView(QWidget* view) {
+    CBaseFrame::SetView(view);
+    CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(2));
+    if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+}
+
+void CPMMeasurementChildWnd::UpdateStatusBar(int read, int monitoring, int rate, int wait) {
+    if (read) m_panes[1]->setText(latin1("Read  " + tesk::LocalTimeText()));
+    m_panes[2]->setText(QStringLiteral("Interval %1 Secs").arg(rate));
+    m_panes[3]->setText(monitoring ? QStringLiteral("Wait %1 Secs").arg(wait) : QStringLiteral("Monitoring is OFF"));
+}
+
+QString CPMMeasurementChildWnd::PaneText(int pane) const {
+    return pane >= 0 && pane < 4 ? m_panes[pane]->text() : QString();
+}

@@ -1,0 +1,162 @@
+#include "alarms-performance/PmRxLevelDlg.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <memory>
+
+#include "CfgItems/CfgVoid.h"
+#include "alarms-performance/core/PmRxLevel.h"
+#include "ovra/OvraCore.h"
+#include "shell/app/NodeTimeHandler.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
+#include "ui/Interaction.h"
+
+namespace {
+
+constexpr unsigned kGetValuesItem = 20554;  // "k:7,1,400,0"
+constexpr unsigned kResetItem = 20553;      // "k:7,1,400,1"
+
+std::string localTime(std::uint64_t ms) {
+    std::string out;
+    CNodeTimeHandler handler;
+    return handler.Format(out, 3, static_cast<std::uint32_t>(ms), static_cast<std::uint32_t>(ms >> 32));
+}
+
+struct ReadResult {
+    long result = 0;
+    std::string error;
+    std::vector<std::uint8_t> reply;
+};
+
+}  // namespace
+
+CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
+    : QDialog(parent), m_nUnit(unit), m_reader(this) {
+    setWindowTitle("RX-Level Monitoring");
+    auto* layout = new QVBoxLayout(this);
+    m_pList = new QTreeWidget(this);
+    m_pList->setRootIsDecorated(false);
+    m_pList->setHeaderLabels({"Item", "Value"});
+    m_pList->setColumnWidth(0, 150);
+    m_pList->setColumnWidth(1, 40);
+    layout->addWidget(m_pList);
+    auto* row = new QHBoxLayout;
+    auto* reset = new QPushButton("&Reset", this);
+    auto* refresh = new QPushButton("Re&fresh", this);
+    auto* close = new QPushButton("Close", this);
+    row->addWidget(reset);
+    row->addWidget(refresh);
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    QObject::connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
+    QObject::connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    m_pResetTimer = new QTimer(this);
+    m_pResetTimer->setSingleShot(true);
+    m_pResetTimer->setInterval(kResetWaitMs);
+    QObject::connect(m_pResetTimer, &QTimer::timeout, this, [this] { OnResetWaitOver(); });
+    resize(300, 220);
+    Refresh();
+}
+
+CRXLevelMonitoringDialog::~CRXLevelMonitoringDialog() {
+    m_pResetTimer->stop();
+    m_reader.Stop();
+}
+
+void CRXLevelMonitoringDialog::Refresh() {
+    CTeskApp* app = AfxGetTeskApp();
+    COvraCore* link = app ? app->GetCommCore() : nullptr;
+    auto read = std::make_shared<ReadResult>();
+    const int unit = m_nUnit;
+    const bool started = m_reader.Start(
+        [link, unit, read] {
+            if (!link) {
+                read->result = -1;
+                return;
+            }
+            CCfgVoid item(kGetValuesItem, nullptr);
+            std::string command;
+            // The link frames the command itself: no closing CR.
+            item.GetFenkReadCmd(command);
+            std::array<BYTE, 4096> reply{};
+            int length = static_cast<int>(reply.size());
+            COvraFenkCSError error;
+            read->result = link->SendMenuCommand(unit, reinterpret_cast<const BYTE*>(command.data()),
+                                                 static_cast<int>(command.size()), reply.data(), &length, 1, -1, -1,
+                                                 -1, -1, &error, CString());
+            read->error = error.GetErrorText();
+            read->reply.assign(reply.begin(), reply.begin() + std::max(length, 0));
+        },
+        [this, read] {
+            fw::interaction().endWaitCursor();
+            if (read->result < 0) {
+                fw::interaction().message("The RX-level monitoring information could not be read. Check the cable "
+                                          "and any connection settings.\n\n Fenk error message is: " +
+                                              read->error,
+                                          fw::kIconExclamation);
+                return;
+            }
+            if (!ParseRxLevelReply(read->reply.data(), static_cast<int>(read->reply.size()) - 1))
+                fw::interaction().message("Network element returned incorrect format for RX-level data",
+                                          fw::kIconExclamation);
+        });
+    if (started) fw::interaction().beginWaitCursor();
+}
+
+void CRXLevelMonitoringDialog::Reset() {
+    CTeskApp* app = AfxGetTeskApp();
+    COvraCore* link = app ? app->GetCommCore() : nullptr;
+    auto read = std::make_shared<ReadResult>();
+    const int unit = m_nUnit;
+    const bool started = m_reader.Start(
+        [link, unit, read] {
+            CCfgVoid item(kResetItem, nullptr);
+            std::array<char, 4096> buffer{};
+            read->result = link ? item.ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()),
+                                                    static_cast<unsigned>(unit))
+                                : -1;
+            item.GetErrorText(read->error);
+        },
+        [this, read] {
+            fw::interaction().endWaitCursor();
+            if (read->result < 0) {
+                fw::interaction().message("The RX-level monitoring could not be reset.\n\n" + read->error,
+                                          fw::kIconExclamation);
+                return;
+            }
+            // The unit needs a moment before its new period has values.
+            m_pResetTimer->start();
+        });
+    if (started) fw::interaction().beginWaitCursor();
+}
+
+void CRXLevelMonitoringDialog::OnResetWaitOver() {
+    Refresh();
+}
+
+bool CRXLevelMonitoringDialog::ParseRxLevelReply(const std::uint8_t* reply, int length) {
+    PmRxLevelValues values;
+    if (!PmParseRxLevelReply(reply, length, values)) return false;
+    m_pList->clear();
+    for (const PmRxLevelRow& r : PmRxLevelRows(values, &localTime))
+        new QTreeWidgetItem(m_pList, QStringList{QString::fromLatin1(r.item.c_str()), QString::fromLatin1(r.value.c_str())});
+    m_pList->resizeColumnToContents(0);
+    m_pList->resizeColumnToContents(1);
+    return true;
+}
+
+void tesk::installPmRxLevelTool() {
+    toolSeams().rxLevelMonitoring = [](CapwFrameWnd& frame, int unit) {
+        CRXLevelMonitoringDialog dlg(unit, &frame);
+        dlg.exec();
+    };
+}

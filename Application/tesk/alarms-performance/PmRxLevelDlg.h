@@ -1,0 +1,40 @@
+// The RX-level statistics of one outdoor unit: start of the period, reading time and the average,
+// minimum and maximum levels. Reads and the reset run on a reader thread; the wait after a reset is
+// a timer, so the dialog never freezes.
+#pragma once
+#include <QDialog>
+#include <cstdint>
+
+#include "alarms-performance/FmtAlarmWindows.h"
+
+class QTreeWidget;
+class QTimer;
+
+class CRXLevelMonitoringDialog : public QDialog {
+public:
+    static constexpr int kResetWaitMs = 3000;
+
+    CRXLevelMonitoringDialog(int unit, QWidget* parent = nullptr);
+    ~CRXLevelMonitoringDialog() override;
+
+    void Refresh();
+    void Reset();
+    // The wait after a reset is over.
+    void OnResetWaitOver();
+    // Fills the list; false (list unchanged) when the reply does not have the expected length.
+    bool ParseRxLevelReply(const std::uint8_t* reply, int length);
+
+    QTreeWidget* List() const { return m_pList; }
+    QTimer* ResetTimer() const { return m_pResetTimer; }
+    CFmtReader& Reader() { return m_reader; }
+
+private:
+    int m_nUnit;
+    QTreeWidget* m_pList = nullptr;
+    QTimer* m_pResetTimer = nullptr;
+    CFmtReader m_reader;
+};
+
+namespace tesk {
+void installPmRxLevelTool();
+}  // namespace tesk

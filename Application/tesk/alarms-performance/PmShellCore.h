@@ -1,0 +1,43 @@
+// The performance core as the application owns it while connected: the core over the application's
+// model, link and timer service, with the model's change notice wired to it. The application deletes
+// it before its model, so the notice can leave the model it listens to.
+#pragma once
+#include <memory>
+
+#include "shell/app/CoreSeams.h"
+// Qt's "slots" keyword would swallow the core's member names.
+#pragma push_macro("slots")
+#undef slots
+#include "alarms-performance/core/PmCore.h"
+#pragma pop_macro("slots")
+
+class CTeskApp;
+class QWidget;
+
+class CPmShellCore : public tesk::ShellCore {
+public:
+    explicit CPmShellCore(CTeskApp& app);
+    ~CPmShellCore() override;
+    void Close() override;
+
+    CPMCore& Core() { return *m_core; }
+    // Timers other than the application's service (tests drive them by hand); null: the service.
+    void SetTimers(FmtTimers* timers);
+
+private:
+    class Env;
+    std::unique_ptr<Env> m_env;
+    std::unique_ptr<CPMCore> m_core;
+};
+
+namespace tesk {
+// The application's performance core; null while not connected.
+CPMCore* AppPmCore();
+// The performance core a shell core holds; null for any other.
+CPMCore* PmCoreOf(ShellCore* core);
+// Builds (or, refresh set, brings up to date) the performance database behind the progress window;
+// a failure is reported and the caller goes on.
+void RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent);
+// Fills the performance core's factory unless another part did.
+void installPmCore();
+}  // namespace tesk

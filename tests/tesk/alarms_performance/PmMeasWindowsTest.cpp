@@ -1,0 +1,563 @@
+// The measurement and counter windows, their selection dialogs and the counter reset against the
+// simulated node.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <fstream>
+
+#include "alarms-performance/PmCounterWindows.h"
+#include "alarms-performance/PmShellCore.h"
+#include "alarms-performance/PmMeasWindows.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tesk_fmt/FmtFixture.h"
+
+namespace {
+
+class PmWindows : public tesktest::ConnectFlow {
+protected:
+    explicit PmWindows(const char* profile = "demo") : ConnectFlow(profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installFrameTools();
+        tesk::installPmMeasWindows();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        CRegistryInfo* s = app->GetRegistryInfo();
+        s->m_bMeasurementLogging = false;
+        s->m_bMonitoringOn = false;
+        s->m_nMeasurementsRefresh = 10;
+        s->m_nMonitoringTimeFrame = 1;
+        auto* shell = dynamic_cast<CPmShellCore*>(app->GetPMCore());
+        ASSERT_NE(shell, nullptr);
+        shell->SetTimers(&manual);
+        link.node().alarmStore()->setNodeTime(1700000000000ull);
+        tesk::RunPmDatabase(core(), false, nullptr);
+        ASSERT_TRUE(core().IsDbCreated());
+        uiThread = std::this_thread::get_id();
+    }
+    CPMCore& core() { return *tesk::AppPmCore(); }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    std::vector<QTreeWidgetItem*> all(QTreeWidget* tree) {
+        std::vector<QTreeWidgetItem*> out;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* i) {
+            out.push_back(i);
+            for (int k = 0; k < i->childCount(); ++k) walk(i->child(k));
+        };
+        for (int k = 0; k < tree->topLevelItemCount(); ++k) walk(tree->topLevelItem(k));
+        return out;
+    }
+    QTreeWidgetItem* find(QTreeWidget* tree, const QString& text, QTreeWidgetItem* under = nullptr) {
+        for (QTreeWidgetItem* i : all(tree))
+            if (i->text(0) == text && (!under || i->parent() == under)) return i;
+        return nullptr;
+    }
+    static bool checked(QTreeWidgetItem* i) { return CPMCheckedTreeCtrl::GetState(i) == CPMCheckedTreeCtrl::kChecked; }
+    // The measurement catalogue with the given items of unit 1 wanted.
+    void choose(std::uint32_t id, bool latest, bool h15 = false, bool h24 = false) {
+        std::vector<CPMMeasurement> list;
+        core().GetCatalog(CPMCore::kMeasurements, list);
+        for (auto& s : list)
+            if (s.unit == 1 && s.item.id == id) {
+                s.wantLatest = latest;
+                s.want15Min = h15;
+                s.want24h = h24;
+            }
+        core().SetCatalog(CPMCore::kMeasurements, list);
+    }
+    CPMMeasurementView* openMeasurements() {
+        frame().OpenKind(8, 5516);
+        settle();
+        CapwDocument* doc = frame().GetDocumentSlot(8);
+        return doc ? dynamic_cast<CPMMeasurementView*>(doc->GetFirstView()) : nullptr;
+    }
+    std::size_t sent(const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& t : link.node().received()) n += t == text;
+        return n;
+    }
+    fmttest::ManualTimers manual;
+    std::thread::id uiThread;
+};
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class PmWindowsTorm : public PmWindows {
+protected:
+    PmWindowsTorm() : PmWindows("pelta_protected_torm") {}
+};
+
+}  // namespace
+
+// ---- selection dialog
+
+TEST_F(PmWindows, SelectionTreeGroupsAMeasurementWithItsValueAndHistories) {
+    CPMSelectMeasurementDlg dlg;
+    dlg.Init();
+    CPMCheckedTreeCtrl* tree = dlg.Tree();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    // Each unit once; RxLevel (both histories) a parent of three, Temperature a leaf.
+    QTreeWidgetItem* rx = nullptr;
+    for (QTreeWidgetItem* i : all(tree))
+        if (i->text(0).endsWith(": RxLevel") && dlg.DataOf(i).slot >= 0 &&
+            dlg.GetSlots()[static_cast<std::size_t>(dlg.DataOf(i).slot)].unit == 1)
+            rx = i;
+    ASSERT_NE(rx, nullptr);
+    ASSERT_EQ(rx->childCount(), 3);
+    EXPECT_EQ(rx->child(0)->text(0), "Current value");
+    EXPECT_EQ(rx->child(1)->text(0), "15min History");
+    EXPECT_EQ(rx->child(2)->text(0), "24h History");
+    QTreeWidgetItem* temperature = find(tree, rx->text(0).replace("RxLevel", "Temperature"), rx->parent());
+    ASSERT_NE(temperature, nullptr);
+    EXPECT_EQ(temperature->childCount(), 0);
+
+    const auto rxSlot = static_cast<std::size_t>(dlg.DataOf(rx).slot);
+    const auto temperatureSlot = static_cast<std::size_t>(dlg.DataOf(temperature).slot);
+    // Checking the parent selects its value and both histories.
+    tree->CheckDescendants(rx, CPMCheckedTreeCtrl::kUnchecked);
+    tree->UpdateItemAndAncestors(rx, CPMCheckedTreeCtrl::kUnchecked);
+    ASSERT_TRUE(dlg.OnOK());
+    std::vector<CPMMeasurement> stored;
+    core().GetCatalog(CPMCore::kMeasurements, stored);
+    const CPMMeasurement& s = stored[rxSlot];
+    EXPECT_EQ(s.item.id, 201u);
+    EXPECT_EQ(s.wantLatest, 1);
+    EXPECT_EQ(s.want15Min, 1);
+    EXPECT_EQ(s.want24h, 1);
+    const CPMMeasurement& t = stored[temperatureSlot];
+    EXPECT_EQ(t.wantLatest, 0);
+}
+
+TEST_F(PmWindows, AnEmptyChoiceIsRefusedAndTheCatalogueStays) {
+    choose(202, true);
+    CPMSelectMeasurementDlg dlg;
+    dlg.Init();  // without preset: nothing checked
+    ui.answerMessage(fw::IdOk);
+    EXPECT_FALSE(dlg.OnOK());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "You must select at least one measurement");
+    std::vector<CPMMeasurement> stored;
+    core().GetCatalog(CPMCore::kMeasurements, stored);
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const CPMMeasurement& s) { return s.unit == 1 && s.item.id == 202 && s.wantLatest; }));
+}
+
+TEST_F(PmWindows, ReselectPrechecksTheStoredChoiceAndItsFullParents) {
+    choose(201, true, true, true);
+    choose(202, true);
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kMeasurements, list);
+    CPMSelectMeasurementDlg dlg;
+    dlg.SetSlots(list);
+    dlg.SetPreset();
+    dlg.Init();
+    int checkedLeaves = 0;
+    for (QTreeWidgetItem* i : all(dlg.Tree())) {
+        const auto& d = dlg.DataOf(i);
+        const CPMMeasurement& s = dlg.GetSlots()[static_cast<std::size_t>(d.slot)];
+        if (s.unit != 1 || d.kind == CPMSelectMeasurementDlg::kUnit) continue;
+        const bool want = s.item.id == 201 || (s.item.id == 202 && d.kind == CPMSelectMeasurementDlg::kLatest);
+        EXPECT_EQ(checked(i), want) << i->text(0).toStdString();
+        checkedLeaves += checked(i) && i->childCount() == 0;
+    }
+    EXPECT_EQ(checkedLeaves, 4);
+}
+
+// ---- measurement window
+
+TEST_F(PmWindows, AWindowWithNothingSelectedSaysSo) {
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(v->List()->topLevelItem(0)->text(0), "No selected measurements");
+}
+
+TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {
+    choose(201, true, true, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    // One current row, a header and four 15-minute records, a header and two 24-hour records.
+    ASSERT_EQ(v->List()->topLevelItemCount(), 1 + 5 + 3);
+    EXPECT_EQ(v->List()->topLevelItem(0)->text(1), "RxLevel");
+    EXPECT_EQ(v->List()->topLevelItem(2)->text(1), "15min record 1");
+    EXPECT_EQ(v->List()->topLevelItem(7)->text(1), "24h record 1");
+    // Intervals before the node started have no results.
+    EXPECT_EQ(v->List()->topLevelItem(2)->text(2), "No results ready");
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:15,1,"), 0u);
+    EXPECT_GT(sent("k:15,1,1,201,201,1,0"), 0u);
+}
+
+TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    v->OnMonitor();
+    ASSERT_TRUE(v->IsMonitoring());
+    ASSERT_EQ(manual.timers.size(), 1u);
+    EXPECT_EQ(manual.timers.begin()->second.period, 10u);
+    EXPECT_TRUE(v->Timer()->isActive());
+    // A timed read on the core's timer, taken by the window's tick.
+    link.node().received();
+    for (int i = 0; i < 10; ++i) manual.tick();
+    ASSERT_TRUE(core().HasNewMonitoringData());
+    v->OnTimerTick();
+    EXPECT_FALSE(core().HasNewMonitoringData());
+    EXPECT_EQ(f->PaneText(3), "Wait 10 Secs");
+    // A new rate restarts the core's timer at the next tick.
+    app->GetRegistryInfo()->m_nMeasurementsRefresh = 30;
+    v->OnTimerTick();
+    ASSERT_EQ(manual.timers.size(), 1u);
+    EXPECT_EQ(manual.timers.begin()->second.period, 30u);
+    EXPECT_EQ(f->PaneText(2), "Interval 30 Secs");
+    // A new time frame starts from now; when it is over monitoring ends by itself.
+    clock->clock().advance(std::chrono::minutes(59));
+    app->GetRegistryInfo()->m_nMonitoringTimeFrame = 2;
+    v->OnTimerTick();
+    clock->clock().advance(std::chrono::minutes(119));
+    v->OnTimerTick();
+    EXPECT_TRUE(v->IsMonitoring());
+    clock->clock().advance(std::chrono::minutes(2));
+    v->OnTimerTick();
+    EXPECT_FALSE(v->IsMonitoring());
+    EXPECT_FALSE(v->Timer()->isActive());
+    EXPECT_TRUE(manual.timers.empty());
+    EXPECT_EQ(f->PaneText(3), "Monitoring is OFF");
+    fw::CommandRoute route;
+    route.add(v);
+    EXPECT_EQ(route.query(32129).check(), std::optional<int>(0));
+
+    // Closed while monitoring: the core's timer goes with the window.
+    v->OnMonitor();
+    ASSERT_EQ(manual.timers.size(), 1u);
+    frame().GetDocumentSlot(8)->OnCloseDocument();
+    settle();
+    EXPECT_TRUE(manual.timers.empty());
+}
+
+TEST_F(PmWindows, AChangedEquipmentRebuildsTheDatabaseBeforeTheRead) {
+    choose(202, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    const std::size_t before = sent("k:15,2");
+    core().OnEquipmentChanged();
+    ui.answerMessage(fw::IdOk);
+    v->RefreshList();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Equipment structure changed. Do you want to refresh ?");
+    EXPECT_GT(sent("k:15,2"), before);
+    EXPECT_FALSE(core().IsEquipmentChanged());
+    // The choice survives the rebuild.
+    ASSERT_GE(v->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(v->List()->topLevelItem(0)->text(1), "Temperature");
+}
+
+TEST_F(PmWindows, LogFileQuestionNoPaths) {
+    CPMMeasurementLog log;
+    ui.answerMessage(fw::IdNo);
+    EXPECT_EQ(log.AskAndCreate(), 7);
+    const std::string path = testing::TempDir() + "pm_meas_log.txt";
+    std::remove(path.c_str());
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    EXPECT_EQ(log.AskAndCreate(), 0);
+    ui.answerMessage(fw::IdNo);
+    EXPECT_EQ(log.AskAndCreate(), 0);  // No keeps logging into the file it has
+    log.Flush({"line one"}, "10:00:00 01-01-2024");
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Measurement log file"), std::string::npos);
+    EXPECT_NE(text.find("Measurements logged at : 10:00:00 01-01-2024"), std::string::npos);
+    EXPECT_NE(text.find("line one"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+// ---- counters
+
+TEST_F(PmWindows, CancellingTheFirstChoiceLeavesAnEmptyCounterList) {
+    tesktest::ModalWatch<CPMSelectCounterDlg> cancel([](CPMSelectCounterDlg& d) { d.reject(); });
+    frame().OpenKind(9, 5517);
+    for (int i = 0; i < 50 && cancel.count() == 0; ++i) settle();
+    settle();
+    auto* v = dynamic_cast<CPMErrorCounterView*>(frame().GetDocumentSlot(9)->GetFirstView());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(cancel.count(), 1);
+    EXPECT_EQ(v->List()->topLevelItemCount(), 0);
+    auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(frame().GetDocumentSlot(9)->GetFrame());
+    EXPECT_TRUE(f->PaneText().startsWith("Read  "));
+}
+
+TEST_F(PmWindows, CountersResetOnTheNodeStartAgainFromZero) {
+    clock->clock().advance(std::chrono::minutes(1));
+    link.node().alarmStore()->setNodeTime(1700000000000ull + 3600000ull);
+    CPMSelectCounterDlg dlg;
+    dlg.Init();
+    // A supervision block is listed once and checking it selects all its counters.
+    QTreeWidgetItem* unit = nullptr;
+    for (int i = 0; i < dlg.Tree()->topLevelItemCount(); ++i)
+        if (dlg.Tree()->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1) unit = dlg.Tree()->topLevelItem(i);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->childCount(), 1);
+    dlg.Tree()->UpdateItemAndAncestors(unit->child(0), CPMCheckedTreeCtrl::kUnchecked);
+    EXPECT_TRUE(checked(unit));
+    ASSERT_TRUE(dlg.OnOK());
+    const auto chosen = dlg.GetSelectedSlots();
+    ASSERT_EQ(chosen.size(), 2u);  // RxErrors and CrcErrors
+
+    CPMErrorCounterView v;
+    v.Slots() = chosen;
+    ASSERT_EQ(v.ReadAndFill(), 0);
+    ASSERT_EQ(v.List()->topLevelItemCount(), 2);
+    EXPECT_NE(v.List()->topLevelItem(0)->text(2), "0");
+
+    // Reset the unit from the reset dialog: the node's counters start again.
+    ResetUnitsDlg reset;
+    reset.Init();
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItem* i : all(reset.Tree())) {
+        const auto& e = reset.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
+        if (e.unit == 1 && e.interface < 0) item = i;
+    }
+    ASSERT_NE(item, nullptr);
+    reset.Tree()->UpdateItemAndAncestors(item, CPMCheckedTreeCtrl::kUnchecked);
+    ui.answerMessage(fw::IdOk);
+    ASSERT_TRUE(reset.OnOK());
+    EXPECT_EQ(link.node().pmStore()->resets(1), 1);
+    ASSERT_EQ(v.ReadAndFill(), 0);
+    EXPECT_EQ(v.List()->topLevelItem(0)->text(2), "0");
+    EXPECT_EQ(v.List()->topLevelItem(1)->text(2), "0");
+    link.node().alarmStore()->setNodeTime(1700000000000ull + 3600000ull + 600000ull);
+    ASSERT_EQ(v.ReadAndFill(), 0);
+    EXPECT_NE(v.List()->topLevelItem(0)->text(2), "0");
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:8,3,121"), 0u);
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:15,1,"), 0u);
+}
+
+TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
+    ResetUnitsDlg reset;
+    reset.Init();
+    ASSERT_GE(reset.Entries().size(), 2u);
+    EXPECT_EQ(reset.Entries()[0].text, "All units");
+    EXPECT_EQ(reset.Entries()[1].text, "Network element");
+    for (const PmResetEntry& e : reset.Entries()) EXPECT_LT(e.unit, 1000);
+    // "All units" resets every unit; the root itself sends nothing.
+    reset.Tree()->CheckDescendants(reset.Tree()->topLevelItem(0), CPMCheckedTreeCtrl::kUnchecked);
+    reset.Tree()->UpdateItemAndAncestors(reset.Tree()->topLevelItem(0), CPMCheckedTreeCtrl::kUnchecked);
+    ui.answerMessage(fw::IdOk);
+    ASSERT_TRUE(reset.OnOK());
+    EXPECT_EQ(sent("k:8,3,121"), reset.Entries().size() - 1);
+    // Cancelled at the question: nothing is sent.
+    ResetUnitsDlg again;
+    again.Init();
+    again.Tree()->UpdateItemAndAncestors(again.Tree()->topLevelItem(0)->child(0), CPMCheckedTreeCtrl::kUnchecked);
+    ui.answerMessage(fw::IdCancel);
+    EXPECT_FALSE(again.OnOK());
+    EXPECT_EQ(sent("k:8,3,121"), reset.Entries().size() - 1);
+}
+
+TEST_F(PmWindowsTorm, ATormUnitResetsItselfAndEachInterface) {
+    ResetUnitsDlg reset;
+    reset.Init();
+    QTreeWidgetItem* torm = nullptr;
+    QTreeWidgetItem* sio1 = nullptr;
+    int unit = -1;
+    for (QTreeWidgetItem* i : all(reset.Tree())) {
+        const auto& e = reset.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
+        if (e.interfaceFlag && e.interface < 0) {
+            torm = i;
+            unit = e.unit;
+        }
+        if (e.text == "SIO1") sio1 = i;
+    }
+    ASSERT_NE(torm, nullptr);
+    ASSERT_NE(sio1, nullptr);
+    ASSERT_EQ(torm->childCount(), 4);
+    // SIO1 alone: its interface command only.
+    reset.Tree()->UpdateItemAndAncestors(sio1, CPMCheckedTreeCtrl::kUnchecked);
+    ui.answerMessage(fw::IdOk);
+    ASSERT_TRUE(reset.OnOK());
+    EXPECT_EQ(link.node().pmStore()->interfaceResets(unit, 4), 1);
+    EXPECT_EQ(sent("k:8,200,3,4,121"), 1u);
+    EXPECT_EQ(sent("k:8,3,121"), 0u);
+    // The unit: its own reset and one per interface.
+    ResetUnitsDlg all2;
+    all2.Init();
+    QTreeWidgetItem* unitItem = nullptr;
+    for (QTreeWidgetItem* i : all(all2.Tree()))
+        if (all2.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())].interfaceFlag &&
+            all2.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())].interface < 0)
+            unitItem = i;
+    ASSERT_NE(unitItem, nullptr);
+    all2.Tree()->CheckDescendants(unitItem, CPMCheckedTreeCtrl::kUnchecked);
+    all2.Tree()->UpdateItemAndAncestors(unitItem, CPMCheckedTreeCtrl::kUnchecked);
+    ui.answerMessage(fw::IdOk);
+    ASSERT_TRUE(all2.OnOK());
+    EXPECT_EQ(sent("k:8,3,121"), 1u);
+    for (int n : {1, 2, 4, 5}) EXPECT_EQ(link.node().pmStore()->interfaceResets(unit, n), n == 4 ? 2 : 1) << n;
+}
+
+TEST_F(PmWindows, CounterReselectPrechecksItsBlocksAndFarTargetsExportTheirHopLabel) {
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kCounters, list);
+    std::vector<CPMMeasurement> far;
+    for (CPMMeasurement s : list)
+        if (s.unit == 1000) {
+            s.wantLatest = 1;
+            far.push_back(s);
+        }
+    ASSERT_EQ(far.size(), 2u);
+    CPMSelectCounterDlg dlg;
+    dlg.SetSlots(far);
+    dlg.SetPreset();
+    dlg.Init();
+    for (int i = 0; i < dlg.Tree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* unit = dlg.Tree()->topLevelItem(i);
+        EXPECT_EQ(checked(unit), unit->data(0, Qt::UserRole).toInt() == 1000) << unit->text(0).toStdString();
+    }
+    CPMErrorCounterView v;
+    v.Slots() = far;
+    ASSERT_EQ(v.ReadAndFill(), 0);
+    const std::string csv = v.ExportBytes("csv");
+    EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Sub-block 1\",\"RxErrors\","), std::string::npos) << csv;
+}
+
+TEST_F(PmWindows, PrintAndExportTakeTheWindowsRows) {
+    choose(202, true);
+    choose(211, true);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    fw::PrintInfo info;
+    ASSERT_TRUE(v->onPreparePrinting(info));
+    EXPECT_EQ(info.maxPage, 1);
+    const std::string txt = v->ExportBytes("TXT");
+    EXPECT_NE(txt.find("\tTemperature"), std::string::npos);
+    EXPECT_NE(txt.find("\tBER"), std::string::npos);
+    EXPECT_EQ(txt.find('"'), std::string::npos);
+}
+
+TEST_F(PmWindows, AMeasurementWithOnlyADailyHistoryKeepsItsValueAndHistoryChoice) {
+    auto items = sim::PmStore::standardItems();
+    sim::SimPmItem daily;
+    daily.id = 205;
+    daily.attr[1] = 2;  // 24-hour history only
+    daily.attr[4] = 2;
+    daily.name = "Daily";
+    items.push_back(daily);
+    link.node().pmStore()->setItems(1, 1, items);
+    core().InvalidateDb();
+    tesk::RunPmDatabase(core(), false, nullptr);
+    CPMSelectMeasurementDlg dlg;
+    dlg.Init();
+    QTreeWidgetItem* group = nullptr;
+    for (QTreeWidgetItem* i : all(dlg.Tree()))
+        if (i->text(0).endsWith(": Daily") && dlg.GetSlots()[static_cast<std::size_t>(dlg.DataOf(i).slot)].unit == 1)
+            group = i;
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->child(0)->text(0), "Current value");
+    EXPECT_EQ(group->child(1)->text(0), "24h History");
+    const auto slot = static_cast<std::size_t>(dlg.DataOf(group).slot);
+    dlg.Tree()->UpdateItemAndAncestors(group->child(1), CPMCheckedTreeCtrl::kUnchecked);
+    ASSERT_TRUE(dlg.OnOK());
+    std::vector<CPMMeasurement> stored;
+    core().GetCatalog(CPMCore::kMeasurements, stored);
+    EXPECT_EQ(stored[slot].want24h, 1);
+    EXPECT_EQ(stored[slot].wantLatest, 0);
+    // Opened again with that choice: the history is checked, the value is not.
+    CPMSelectMeasurementDlg again;
+    again.SetSlots(stored);
+    again.SetPreset();
+    again.Init();
+    for (QTreeWidgetItem* i : all(again.Tree()))
+        if (i->text(0).endsWith(": Daily") && again.GetSlots()[static_cast<std::size_t>(again.DataOf(i).slot)].unit == 1) {
+            EXPECT_FALSE(checked(i->child(0)));
+            EXPECT_TRUE(checked(i->child(1)));
+        }
+}
+
+TEST_F(PmWindows, TheMeasurementsCommandAsksFirstAndOnlyOkOpensTheWindow) {
+    int answer = 0;  // cancel first, then choose the first unit's measurements
+    tesktest::ModalWatch<CPMSelectMeasurementDlg> watch([&answer](CPMSelectMeasurementDlg& d) {
+        if (answer++ == 0) {
+            d.reject();
+            return;
+        }
+        QTreeWidgetItem* first = d.Tree()->topLevelItem(0);
+        d.Tree()->CheckDescendants(first, CPMCheckedTreeCtrl::kUnchecked);
+        d.Tree()->UpdateItemAndAncestors(first, CPMCheckedTreeCtrl::kUnchecked);
+        if (d.OnOK()) d.accept();
+    });
+    frame().Execute(32126);
+    settle();
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(frame().GetDocumentSlot(8), nullptr);
+    frame().Execute(32126);
+    settle();
+    EXPECT_EQ(watch.count(), 2);
+    ASSERT_NE(frame().GetDocumentSlot(8), nullptr);
+    auto* v = dynamic_cast<CPMMeasurementView*>(frame().GetDocumentSlot(8)->GetFirstView());
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(v->List()->topLevelItemCount(), 1);
+    // Open already: only activated, no question.
+    frame().Execute(32126);
+    settle();
+    EXPECT_EQ(watch.count(), 2);
+}
+
+TEST_F(PmWindows, TheCounterBarsResetButtonOpensTheResetDialog) {
+    tesktest::ModalWatch<CPMSelectCounterDlg> cancel([](CPMSelectCounterDlg& d) { d.reject(); });
+    frame().OpenKind(9, 5517);
+    for (int i = 0; i < 50 && cancel.count() == 0; ++i) settle();
+    auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(frame().GetDocumentSlot(9)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->GetDlgBar(), nullptr);
+    tesktest::ModalWatch<ResetUnitsDlg> reset([](ResetUnitsDlg& d) { d.reject(); });
+    // The main frame's own handler runs: its route starts at this bar again.
+    f->GetDlgBar()->OnControlCommand(32208);
+    settle();
+    EXPECT_EQ(reset.count(), 1);
+}
+
+TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
+    choose(202, true);
+    const std::string path = testing::TempDir() + "pm_meas_window_log.txt";
+    std::remove(path.c_str());
+    app->GetRegistryInfo()->m_bMeasurementLogging = true;
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsLogging());
+    v->RefreshList();
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count_of(text, "Measurements logged at : "), 1u);
+    EXPECT_NE(text.find("Temperature"), std::string::npos);
+    std::remove(path.c_str());
+
+    // The second window of a session is asked again; No without a file leaves logging off and the
+    // setting follows.
+    frame().GetDocumentSlot(8)->OnCloseDocument();
+    settle();
+    ui.answerMessage(fw::IdNo);
+    CPMMeasurementView* w = openMeasurements();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bMeasurementLogging);
+}

@@ -1,0 +1,129 @@
+// RX-level monitoring on the simulated node: reads and the reset run off the window's thread and the
+// wait after a reset is a timer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/PmRxLevelDlg.h"
+#include "alarms-performance/core/PmRxLevel.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+class PmRxLevel : public tesktest::ConnectFlow {
+protected:
+    PmRxLevel() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installPmMeasWindows();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        uiThread = std::this_thread::get_id();
+    }
+    static void settle(CRXLevelMonitoringDialog& d) {
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            d.Reader().Join();
+            QApplication::processEvents();
+        }
+    }
+    static std::string value(CRXLevelMonitoringDialog& d, const char* item) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            if (d.List()->topLevelItem(i)->text(0) == item) return d.List()->topLevelItem(i)->text(1).toStdString();
+        return "(none)";
+    }
+    std::thread::id uiThread;
+};
+
+std::vector<std::uint8_t> reply(std::int32_t minimum, std::int32_t maximum, std::int32_t average, std::size_t extra = 1) {
+    std::vector<std::uint8_t> b = {0x02, '1', 0, 28};
+    auto put = [&b](std::uint64_t v, int n) {
+        for (int s = (n - 1) * 8; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+    };
+    put(1700000000000ull, 8);
+    put(1700000100000ull, 8);
+    put(static_cast<std::uint32_t>(minimum), 4);
+    put(static_cast<std::uint32_t>(maximum), 4);
+    put(static_cast<std::uint32_t>(average), 4);
+    b.resize(b.size() + extra, 0x03);
+    return b;
+}
+
+}  // namespace
+
+TEST(PmRxLevelText, RoundsHalvesAwayFromZero) {
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {-4550, "-46dB"}, {-4549, "-45dB"}, {50, "1dB"}, {-50, "-1dB"}, {49, "0dB"}, {-49, "0dB"}, {0, "0dB"}};
+    for (auto [level, text] : cases) EXPECT_EQ(PmRxLevelText(level), text) << level;
+}
+
+TEST(PmRxLevelText, ParsesOnlyAReplyOfTheExactLength) {
+    const auto b = reply(-4620, -4401, -4550);
+    PmRxLevelValues v;
+    ASSERT_TRUE(PmParseRxLevelReply(b.data(), static_cast<int>(b.size()) - 1, v));
+    EXPECT_EQ(v.startMs, 1700000000000ull);
+    EXPECT_EQ(v.readMs, 1700000100000ull);
+    EXPECT_EQ(v.minimum, -4620);
+    EXPECT_EQ(v.maximum, -4401);
+    EXPECT_EQ(v.average, -4550);
+    EXPECT_FALSE(PmParseRxLevelReply(b.data(), static_cast<int>(b.size()) - 2, v));
+    EXPECT_FALSE(PmParseRxLevelReply(b.data(), static_cast<int>(b.size()), v));
+}
+
+TEST_F(PmRxLevel, ShowsTheUnitsLevelsReadOffTheWindowThread) {
+    link.node().pmStore()->setRxLevels(2, -4620, -4401, -4550);
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    ASSERT_EQ(d.List()->topLevelItemCount(), 5);
+    EXPECT_EQ(d.List()->topLevelItem(0)->text(0), "Start time");
+    EXPECT_EQ(d.List()->topLevelItem(1)->text(0), "Read time");
+    EXPECT_EQ(value(d, "Average RX-level"), "-46dB");
+    EXPECT_EQ(value(d, "Minimum RX-level"), "-46dB");
+    EXPECT_EQ(value(d, "Maximum RX-level"), "-44dB");
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400,0"), 0u);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(PmRxLevel, AShortReplyIsReportedAndKeepsTheRows) {
+    link.node().pmStore()->setRxLevels(2, -4620, -4401, -4550);
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    ASSERT_EQ(d.List()->topLevelItemCount(), 5);
+    const auto shortReply = reply(-100, -100, -100, 0);
+    EXPECT_FALSE(d.ParseRxLevelReply(shortReply.data(), static_cast<int>(shortReply.size()) - 1));
+    EXPECT_EQ(value(d, "Average RX-level"), "-46dB");
+    // From the node too: a refused read leaves the rows and tells the user.
+    link.node().injectFault("k:7,1,400,0", sim::Fault::RefuseIllegal);
+    ui.answerMessage(fw::IdOk);
+    d.Refresh();
+    settle(d);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(value(d, "Average RX-level"), "-46dB");
+}
+
+TEST_F(PmRxLevel, ResetWaitsOnATimerAndThenReadsTheNewPeriod) {
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    const std::string before = value(d, "Start time");
+    clock->clock().advance(std::chrono::minutes(10));
+    link.node().alarmStore()->setNodeTime(link.node().alarmStore()->nodeTime() + 600000);
+    d.Reset();
+    settle(d);
+    const auto& sent = link.node().received();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "k:7,1,400,1"), 1);
+    // The wait is a timer: the window thread goes on serving meanwhile.
+    ASSERT_TRUE(d.ResetTimer()->isActive());
+    EXPECT_EQ(d.ResetTimer()->interval(), 3000);
+    EXPECT_EQ(value(d, "Start time"), before);
+    d.ResetTimer()->stop();
+    d.OnResetWaitOver();
+    settle(d);
+    EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
+    EXPECT_NE(value(d, "Start time"), before);
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400"), 0u);
+}
