@@ -12,6 +12,8 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "NodeModel/VersionDB.h"
+#include "alarms-performance/core/PmCore.h"
+#include "alarms-performance/core/PmQelModel.h"
 #include "base/AtomicFile.h"
 #include "units/RadioStatusIF.h"
 
@@ -69,6 +71,26 @@ bool CanCreateFile(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+class ResetEnv : public PmCoreEnv {
+public:
+    ResetEnv(CQel& model, COvraCore* link) : m_model(model), m_link(link) {}
+    PmNodeModel* Model() override { return &m_model; }
+    FmtLink* Link() override { return &m_link; }
+    FmtTimers* Timers() override { return nullptr; }
+
+private:
+    CQelPmModel m_model;
+    COvraFmtLink m_link;
+};
+}  // namespace
+
+long ResetAllCounters(CQel& model, COvraCore* link) {
+    ResetEnv env(model, link);
+    CPMCore core(env);
+    return core.ResetAllCounters();
+}
+
 std::string ProducedTime(const std::tm& local) {
     char text[80] = {};
     std::strftime(text, sizeof text, "%H:%M:%S  %d %B, %Y", &local);
@@ -100,7 +122,8 @@ std::string CCrptObject::GetGroupTitle(CQelNe* ne) const {
     return title;
 }
 
-std::pair<std::string, std::string> tesk::cmr::MeasurementRow(const CCrptObject& o, CQelNe* ne, unsigned mode) {
+std::pair<std::string, std::string> tesk::cmr::MeasurementRow(const CCrptObject& o, CQelNe* ne,
+                                                              unsigned mode) {
     std::string name = o.GetItemName();
     if (o.item && o.item->GetGUID() == kBerItem) name += " (10 minutes)";
     std::string where = o.GetGroupTitle(ne);
@@ -117,7 +140,9 @@ std::pair<std::string, std::string> tesk::cmr::MeasurementRow(const CCrptObject&
 
 namespace {
 
-unsigned Param(int v) { return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v); }
+unsigned Param(int v) {
+    return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v);
+}
 
 class Catalogue {
 public:
@@ -132,8 +157,10 @@ public:
         if (number == 0) {
             std::string type;
             ne->GetNodeType(type);
-            if (type == "Vantor 19") PeltaNode(ne);
-            else if (type == "Vantor TRESK") TreskNode(ne);
+            if (type == "Vantor 19")
+                PeltaNode(ne);
+            else if (type == "Vantor TRESK")
+                TreskNode(ne);
         }
         unsigned count = 0;
         if (ne->GetChildFeCount(number, count) < 0) return;
@@ -178,7 +205,8 @@ private:
             auto& items = sb->GetCfgListPtr();
             for (int i = first; i < first + count && i < static_cast<int>(items.size()); ++i)
                 if (items[static_cast<std::size_t>(i)])
-                    Cfg(fe, items[static_cast<std::size_t>(i)]->GetGUID(), static_cast<int>(sb->GetSbNumber()));
+                    Cfg(fe, items[static_cast<std::size_t>(i)]->GetGUID(),
+                        static_cast<int>(sb->GetSbNumber()));
         }
     }
     void Ber(CQelFe* fe, int bus) {
@@ -186,8 +214,8 @@ private:
             std::make_unique<CCrptObject>(new CCfgUInt(kBerDefinition, fe), fe->GetFeNumber(), bus, false));
     }
     void RxLevel(CQelFe* fe) {
-        d.measurements.push_back(
-            std::make_unique<CCrptObject>(new CCfgString(kRxLevelDefinition, fe), fe->GetFeNumber(), -1, false));
+        d.measurements.push_back(std::make_unique<CCrptObject>(new CCfgString(kRxLevelDefinition, fe),
+                                                               fe->GetFeNumber(), -1, false));
     }
     void Protection(CQelFe* fe) { Cfg(fe, {1042, 1043, 1044}, 72); }
     void Ais(CQelFe* fe, int bus) { Cfg(fe, {1486, 1487, 1488}, bus); }
@@ -199,8 +227,8 @@ private:
         Cfg(ne, {1022, 1017, 1018, 1019, 1252, 1253, 1254, 1031, 1030});
         if (Cap(11, ne)) Cfg(ne, {1305, 1306, 1307});
         if (Cap(52, ne))
-            Cfg(ne, {1500, 1501, 1512, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510, 1511, 1513, 1514, 1517, 1515,
-                     1522, 1524, 1532, 1525, 1526, 1527});
+            Cfg(ne, {1500, 1501, 1512, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510,
+                     1511, 1513, 1514, 1517, 1515, 1522, 1524, 1532, 1525, 1526, 1527});
         if (Cap(53, ne)) Cfg(ne, {1521, 1549, 1541, 1542, 1548, 1550});
         if (Cap(25, ne) && (mode == 1 || mode == 2)) Ais(ne, 1);
         SbAttrs(ne);
@@ -444,7 +472,8 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
             std::string level;
             const int type = fe ? fe->IsA() : 0;
             auto* radio = dynamic_cast<CQelRadioStatusIF*>(fe);
-            if (!radio || type < 2 || type > 4 || radio->QScRxLevel(level) < 0 || level.empty()) level = "N/A";
+            if (!radio || type < 2 || type > 4 || radio->QScRxLevel(level) < 0 || level.empty())
+                level = "N/A";
             t += level + "\r\n";
         }
     }

@@ -9,14 +9,15 @@
 #include <vector>
 
 class CCfgObject;
+class COvraCore;
 class CQel;
 class CQelFe;
 class CQelNe;
 
 namespace tesk::cmr {
 
-constexpr unsigned kBerItem = 1496;        // "BER counter"
-constexpr unsigned kRxLevelItem = 1427;    // "RX input level"
+constexpr unsigned kBerItem = 1496;      // "BER counter"
+constexpr unsigned kRxLevelItem = 1427;  // "RX input level"
 constexpr unsigned kBerDefinition = 20392;
 constexpr unsigned kRxLevelDefinition = 20292;
 
@@ -33,6 +34,8 @@ void AddDefaultExtension(std::string& path);
 bool WriteReportFile(const std::string& path, const std::string& text, std::string& error);
 // Checks that path can be created, without touching an existing file; false with a description.
 bool CanCreateFile(const std::string& path, std::string& error);
+// Resets every performance counter of the node through the performance core; its result.
+long ResetAllCounters(CQel& model, COvraCore* link);
 // "Produced: " time text.
 std::string ProducedTime(const std::tm& local);
 

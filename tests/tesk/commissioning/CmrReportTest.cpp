@@ -80,7 +80,8 @@ protected:
 }  // namespace
 
 TEST(CmrText, HeadingsCounterWrapAndFileName) {
-    EXPECT_EQ(tesk::cmr::SectionHeading("X"), std::string(55, '*') + "\r\nX\r\n" + std::string(55, '*') + "\r\n\r\n");
+    EXPECT_EQ(tesk::cmr::SectionHeading("X"),
+              std::string(55, '*') + "\r\nX\r\n" + std::string(55, '*') + "\r\n\r\n");
     EXPECT_EQ(tesk::cmr::GroupHeading("IU"), "\r\nIU\r\n" + std::string(30, '-') + "\r\n");
     // Start 6 below 2^32, end 5: eleven errors, not -11.
     EXPECT_EQ(tesk::cmr::CounterDifference(0xFFFFFFFAu, 5u), 11u);
@@ -130,9 +131,11 @@ TEST_F(CmrReport, TheDemoNodeGivesItsUnitsAndANoMeasurementReportEndsWithTheUnit
     EXPECT_EQ(data.identification[0].number, 0u);
     ASSERT_EQ(ReadAll(), 0);
     const std::string text = Text();
-    EXPECT_NE(text.find("Dravo Quandel Networks Commissioning Report\r\nProduced: 12:05:09  07 March, 2026\r\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("Equipment type: Vantor 19\r\nEquipment name: Pelta North\r\n"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("Dravo Quandel Networks Commissioning Report\r\nProduced: 12:05:09  07 March, 2026\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("Equipment type: Vantor 19\r\nEquipment name: Pelta North\r\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("NE:Vantor 19\r\n\tSerial number: "), std::string::npos) << text;
     EXPECT_EQ(text.find("MEASUREMENTS"), std::string::npos);
     EXPECT_EQ(text.find("\r\r\n"), std::string::npos);
@@ -169,7 +172,8 @@ TEST_F(CmrReport, AVantor19InMode0OffersIndoorUnitCountersOnBothBusesAndRadioLev
     EXPECT_EQ(bers[0]->unit, bers[1]->unit);
     EXPECT_EQ(Measurements(tesk::cmr::kRxLevelItem).size(), 2u);  // one per radio
     EXPECT_EQ(tesk::cmr::MeasurementRow(*bers[0], w.ne(), Mode()).first, "BER counter (10 minutes)");
-    EXPECT_EQ(tesk::cmr::MeasurementRow(*bers[1], w.ne(), Mode()).second, bers[1]->GetGroupTitle(w.ne()) + ":Tarvex 2");
+    EXPECT_EQ(tesk::cmr::MeasurementRow(*bers[1], w.ne(), Mode()).second,
+              bers[1]->GetGroupTitle(w.ne()) + ":Tarvex 2");
 }
 
 TEST_F(CmrReport, TheCounterDifferenceAcrossAWrapIsPositive) {
