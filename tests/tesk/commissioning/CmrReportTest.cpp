@@ -240,3 +240,55 @@ TEST_F(CmrReport, AMeasurementOfTheLastPrintedUnitGetsNoHeadingAndAnUnscannedRad
     EXPECT_EQ(text.find(heading, first + 1), std::string::npos) << text;
     EXPECT_NE(text.find("RX input level: N/A\r\n"), std::string::npos) << text;
 }
+
+// Which bit-error counters a node offers, by its operating mode and its units' types.
+TEST(CmrCatalogue, CountersFollowTheOperatingModeAndFeaturesGateItems) {
+    const struct {
+        const char* profile;
+        unsigned mode;
+        const char* counters;  // unit type:bus of each BER counter offered, in list order
+    } cases[] = {
+        // Mode 0: no node-level counter; the ORVU 19 offers both buses.
+        {"pelta_single", 0, "1:1 1:2 7:3 "},
+        // Mode 2: the node's protected hop; each ORVU 19 only bus 2.
+        {"pelta_protected", 2, "0:1 1:2 7:3 1:2 "},
+        // Mode 1: the ORVU 19 offers none; the TV plug-in bus 3 and 4.
+        {"pelta_units", 1, "0:1 7:3 7:4 "},
+        {"tresk_single", 0, "11:1 11:2 "},
+    };
+    for (const auto& c : cases) {
+        familytest::World w(c.profile);
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0) << c.profile;
+        CCrptReportData d;
+        d.node = w.ne();
+        d.FillLists(w.root.get());
+        unsigned mode = 9;
+        w.ne()->QueryOperatingMode(mode);
+        EXPECT_EQ(mode, c.mode) << c.profile;
+        std::string counters;
+        for (auto& o : d.measurements) {
+            if (o->item->GetGUID() != tesk::cmr::kBerItem) continue;
+            const int type = o->unit == 0 ? 0 : w.ne()->FindFe(o->unit)->IsA();
+            counters += std::to_string(type) + ":" + std::to_string(o->sb) + " ";
+            const std::string where = tesk::cmr::MeasurementRow(*o, w.ne(), mode).second;
+            const bool hop = where.size() > 14 && where.compare(where.size() - 14, 14, ":Protected hop") == 0;
+            EXPECT_EQ(hop, o->unit == 0) << c.profile << " " << where;
+        }
+        EXPECT_EQ(counters, c.counters) << c.profile;
+        // Every radio offers its RX input level; "Future modulation" only where the radio can do it.
+        std::size_t radios = 0, levels = 0;
+        for (auto& e : d.identification) {
+            const int type = e.unit->IsA();
+            if (type < 2 || type > 4) continue;
+            ++radios;
+            bool future = false;
+            for (auto& o : d.configuration) future |= o->unit == e.number && o->item->GetGUID() == 1534;
+            if (type == 2) {
+                EXPECT_FALSE(future) << c.profile << " unit " << e.number;
+            }
+        }
+        for (auto& o : d.measurements) levels += o->item->GetGUID() == tesk::cmr::kRxLevelItem;
+        EXPECT_EQ(levels, radios) << c.profile;
+    }
+}
