@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgUInt.h"
@@ -15,6 +16,7 @@
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "base/AtomicFile.h"
+#include "families/FamilyNe.h"
 #include "units/RadioStatusIF.h"
 
 namespace tesk::cmr {
@@ -89,6 +91,64 @@ long ResetAllCounters(CQel& model, COvraCore* link) {
     ResetEnv env(model, link);
     CPMCore core(env);
     return core.ResetAllCounters();
+}
+
+std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
+                                          const std::function<bool(unsigned)>& hasSheet) {
+    std::vector<UnitRow> rows;
+    if (!ne || !ne->FindFe(unit)) return rows;
+    std::function<void(unsigned)> walk = [&](unsigned parent) {
+        unsigned count = 0;
+        if (ne->GetChildFeCount(parent, count) < 0) return;
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned child = 0;
+            if (ne->GetChildFeNumber(parent, i, child) < 0) continue;
+            if (hasSheet(child)) {
+                std::string slot, type, name;
+                ne->GetFeSlotname(child, slot);
+                ne->GetFeType(child, type);
+                ne->GetFeName(child, name);
+                rows.push_back({(slot + ": " + type + "," + name).substr(0, 150), child});
+            }
+            walk(child);
+        }
+    };
+    walk(unit);
+    return rows;
+}
+
+bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
+    auto* family = dynamic_cast<CQelFamilyNe*>(ne);
+    std::vector<CQelFe*> radios;
+    if (!family || !link || family->GetRadios(radios) < 0) return false;
+    const CVersionDB db;
+    message = "Rx-level alarm reset was completed:\n";
+    std::vector<char> buffer(4096);
+    for (CQelFe* radio : radios) {
+        std::string slot, type, name;
+        radio->GetFeSlotname(slot);
+        radio->GetFeType(type);
+        radio->GetFeName(name);
+        std::string result;
+        const int kind = radio->IsA();
+        const bool supported = ((kind == 2 || kind == 3) && db.GetCompatibilityStatus(73, radio)) ||
+                               (kind == 4 && db.GetCompatibilityStatus(76, radio));
+        if (!supported) {
+            result = "Reset not supported";
+        } else {
+            CCfgInt item(20552, radio);
+            if (item.ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()),
+                                  radio->GetFeNumber()) < 0) {
+                std::string error;
+                item.GetErrorText(error);
+                result = "Command failed, Fenk error is: " + error;
+            } else {
+                result = item.GetValue() != 0 ? "Alarm still active" : "Alarm reset";
+            }
+        }
+        message += "\n" + slot + ": " + type + "," + name + " - " + result;
+    }
+    return true;
 }
 
 std::string ProducedTime(const std::tm& local) {

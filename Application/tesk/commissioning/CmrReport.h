@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +37,18 @@ bool WriteReportFile(const std::string& path, const std::string& text, std::stri
 bool CanCreateFile(const std::string& path, std::string& error);
 // Resets every performance counter of the node through the performance core; its result.
 long ResetAllCounters(CQel& model, COvraCore* link);
+// A unit row of the installation-details list: "slot: type,name" (at most 150 characters).
+struct UnitRow {
+    std::string text;
+    unsigned unit = 0;
+};
+// The units below a unit, depth first; a unit for which hasSheet is false gets no row, its children
+// still do.
+std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
+                                          const std::function<bool(unsigned)>& hasSheet);
+// Reads every radio's RX-level alarm reset item and words the outcome per radio; false when the
+// node's radios cannot be listed (nothing to say then).
+bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message);
 // "Produced: " time text.
 std::string ProducedTime(const std::tm& local);
 

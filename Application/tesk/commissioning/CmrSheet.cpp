@@ -18,6 +18,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "base/Clock.h"
+#include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
@@ -45,21 +46,6 @@ bool Failed(long r) {
 bool ShowsFailures(long r, CQelProgressActor& actor) {
     return Failed(r) && (r != RESULT_CANCELLED || actor.GetCountOfFailedItems() > 0);
 }
-
-// Every performance counter of the node back to 0, on the runner's worker.
-class CounterResetActor : public CQelProgressActor {
-public:
-    CounterResetActor(CQel& model, COvraCore* link) : m_model(model), m_link(link) {}
-    bool IsRefreshNeeded() override { return true; }
-    long ActRefresh(CQelProgressInfo& progress) override {
-        CQelProgressActor::ActRefresh(progress);
-        return tesk::cmr::ResetAllCounters(m_model, m_link);
-    }
-
-private:
-    CQel& m_model;
-    COvraCore* m_link;
-};
 
 // One status scan of the node: it brings the radios' RX levels that the report prints.
 class StatusScanActor : public CQelProgressActor {
@@ -301,10 +287,12 @@ bool CCrptFileSelPropPage::RunMeasurement() {
     // Resetting every counter of the node touches more than this report: the user decides.
     if (env.Model() &&
         fw::interaction().message(tesk::OpsStr(5718), fw::kYesNo | fw::kIconQuestion, 0, this) == fw::IdYes) {
-        CounterResetActor reset(*env.Model(), env.Link());
+        CQel* model = env.Model();
+        COvraCore* link = env.Link();
+        CCallActor reset([model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
         CPrgs runner(false, nullptr);
         runner.SetActor(&reset);
-        if (Failed(runner.Refresh())) fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
+        if (Failed(runner.Send())) fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
     }
     {
         fw::WaitCursor wait;
