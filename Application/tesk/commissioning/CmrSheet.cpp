@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -138,6 +139,13 @@ void CCrptItemSelPropPage::FillMeasurementList() {
 
 bool CCrptItemSelPropPage::onSetActive() {
     if (sheet()) sheet()->setWizardButtons(fw::kWizNext);
+    // Two thirds for the item, one third for where it is, once the list has its size.
+    QTimer::singleShot(0, m_list, [list = m_list] {
+        if (const int width = list->viewport()->width(); width > 0) {
+            list->setColumnWidth(0, width * 2 / 3 - 2);
+            list->setColumnWidth(1, width / 3 - 2);
+        }
+    });
     return CCrptPropertyPage::onSetActive();
 }
 
@@ -379,6 +387,7 @@ void CCrptPropertySheet::CreatePages() {
     addPage(m_filePage.get());
     addPage(m_previewPage.get());
     setWizardMode(true);
+    setMinimumSize(640, 440);
 }
 
 int CCrptPropertySheet::RunReportWizard() {
