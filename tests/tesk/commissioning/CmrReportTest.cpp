@@ -276,6 +276,10 @@ TEST(CmrCatalogue, CountersFollowTheOperatingModeAndFeaturesGateItems) {
             EXPECT_EQ(hop, o->unit == 0) << c.profile << " " << where;
         }
         EXPECT_EQ(counters, c.counters) << c.profile;
+        // The indoor units are there, whether or not they offer counters.
+        bool indoor = false;
+        for (auto& e : d.identification) indoor |= e.unit->IsA() == 1 || e.unit->IsA() == 11;
+        EXPECT_TRUE(indoor) << c.profile;
         // Every radio offers its RX input level; "Future modulation" only where the radio can do it.
         std::size_t radios = 0, levels = 0;
         for (auto& e : d.identification) {
