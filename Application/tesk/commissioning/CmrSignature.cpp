@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
@@ -226,8 +227,14 @@ bool CCwzSignature::onWizardFinish() {
     // The clock is set only once the installer has agreed to send.
     const std::uint64_t time = PickedNodeTime();
     COvraCore* link = env.Link();
-    const long clock =
-        link ? OnWorker(this, [link, time] { return CNESClock(link).WriteClock(time); }) : QEL_E_FAIL;
+    const long clock = link ? OnWorker(this,
+                                       [link, time] {
+                                           long r = CNESClock(link).WriteClock(time);
+                                           // A refusal ('?', '!', '#') is a failure too.
+                                           CCfgObject::CFG_FENKCOMMAND_FAILED(r);
+                                           return r;
+                                       })
+                            : QEL_E_FAIL;
     if (clock < 0)
         fw::interaction().message("Cannot set the network element clock.", fw::kOk | fw::kIconExclamation, 0,
                                   this);

@@ -231,3 +231,19 @@ TEST_F(CmrFlow, AStartValueReadThatFailsIsReportedAndTheRunStops) {
     });
     EXPECT_EQ(results, 1);
 }
+
+TEST_F(CmrFlow, ARefusedCounterResetIsSaidAndTheMeasurementGoesOn) {
+    link.node().injectFault("k:8,3,121", sim::Fault::RefuseFunctional);
+    report([&](CCrptPropertySheet& s) {
+        tick(s, "BER counter", ":Tarvex 1");
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "r").string());
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_NE(preview(s).find("Tarvex 1:BER counter:"), std::string::npos);
+    });
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text, "Could not reset the performance counters.");
+}
