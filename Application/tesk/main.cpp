@@ -5,6 +5,7 @@
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmStatWindow.h"
 #include "alarms-performance/PmMeasWindows.h"
+#include "commissioning/CmrSheet.h"
 #include "commissioning/CwzSheet.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/AuxInstall.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     tesk::installPmMeasWindows();
     tesk::installMaintenanceTests();
     tesk::installCommissioningWizard();
+    tesk::installCommissioningReport();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
     // The alarm configuration works over the program's own link when it is open to that node.

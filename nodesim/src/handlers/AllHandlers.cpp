@@ -31,6 +31,7 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:20,1,", handlers::farEnd},
         {"k:15,", handlers::pmCommands},
         {"k:8,3,121", handlers::pmCommands},
+        {"m:8,2,", handlers::pmCommands},
         {"k:20,2,", handlers::farAlarmStatus},
         {"k:20,", handlers::farManager},
         {"", handlers::softwareBanks},

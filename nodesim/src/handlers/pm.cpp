@@ -32,6 +32,9 @@ std::uint64_t periodOf(std::uint32_t id) {
     }
 }
 
+constexpr std::uint32_t kBerId = 300;
+constexpr std::uint64_t kBerPeriod = 20000;  // one errored block every 20 s
+
 bool isCounter(std::uint32_t id) { return (id >= 1 && id <= 199) || (id >= 300 && id <= 399); }
 
 SimPmItem make(std::uint32_t id, const std::string& name, std::uint8_t a1, std::uint8_t a2, std::uint8_t a3,
@@ -123,9 +126,28 @@ void PmStore::reset(int unit, int sb, std::uint32_t first, std::uint32_t last) {
     const std::uint64_t now = m_clock();
     for (const auto& i : list)
         if (i.id >= first && i.id <= last && isCounter(i.id)) m_resetAt[{unit, sb, i.id}] = now;
+    if (first <= kBerId && kBerId <= last) m_ber[{unit, sb}] = Ber{0, now};
+}
+
+std::uint32_t PmStore::berCounter(int unit, int bus) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    Ber b{0, m_start};
+    if (auto it = m_ber.find({unit, bus}); it != m_ber.end()) b = it->second;
+    if (auto it = m_berUnitReset.find(unit); it != m_berUnitReset.end() && it->second >= b.since) b = Ber{0, it->second};
+    const std::uint64_t now = m_clock();
+    return b.base + static_cast<std::uint32_t>(now > b.since ? (now - b.since) / kBerPeriod : 0);
+}
+
+void PmStore::setBerCounter(int unit, int bus, std::uint32_t value) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_ber[{unit, bus}] = Ber{value, m_clock()};
 }
 
 void PmStore::resetUnit(int unit) {
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_berUnitReset[unit] = m_clock();
+    }
     for (int sb : sbs(unit)) {
         reset(unit, sb, 1, 199);
         reset(unit, sb, 300, 399);
@@ -268,6 +290,13 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State&, const Command& c
     if (t == "k:7,1,400,1") {
         node.pmStore()->resetRxLevel(c.unit);
         return done();
+    }
+    if (t.rfind("m:8,2,", 0) == 0) {
+        // The bus's bit-error counter, as the node words it.
+        const std::vector<long long> b = numbers(t.substr(6));
+        if (b.size() != 3 || b[1] != kBerId || b[2] != 0 || b[0] < 1 || b[0] > 4) return refuse('?');
+        return answerText("Bus " + std::to_string(b[0]) + " errored block count: " +
+                          std::to_string(node.pmStore()->berCounter(c.unit, static_cast<int>(b[0]))));
     }
     if (t.rfind("k:15,", 0) != 0) return std::nullopt;
     PmStore& pm = *node.pmStore();

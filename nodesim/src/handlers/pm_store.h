@@ -39,6 +39,10 @@ public:
     void reset(int unit, int sb, std::uint32_t first, std::uint32_t last);
     void resetUnit(int unit);
     int resets(int unit) const;
+    // The bit-error counter of a bus ("m:8,2,<bus>,300,0"): counts on with the node clock, wraps at
+    // 2^32, starts again from 0 when the unit's counters or item 300 of that bus are reset.
+    std::uint32_t berCounter(int unit, int bus) const;
+    void setBerCounter(int unit, int bus, std::uint32_t value);
 
     // Value records for "k:15,1" operations 1 (15-minute history), 2 (24-hour), 3 (current values).
     std::vector<std::uint8_t> records(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation) const;
@@ -74,6 +78,12 @@ private:
     std::map<std::pair<int, int>, int> m_interfaceResets;
     std::map<int, std::uint64_t> m_rxStart;
     std::map<int, std::array<std::int32_t, 3>> m_rxLevels;
+    struct Ber {
+        std::uint32_t base = 0;
+        std::uint64_t since = 0;
+    };
+    std::map<std::pair<int, int>, Ber> m_ber;
+    std::map<int, std::uint64_t> m_berUnitReset;
 };
 
 }  // namespace sim

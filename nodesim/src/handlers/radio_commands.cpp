@@ -79,6 +79,8 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
     Values& v = st.unitValues[c.unit];
     const bool first = type != 4;
     const std::string& t = c.text;
+    // The RX-level alarm: reading it resets it; "1" while the level is still low.
+    if (t == "k:7,1,400,2") return answerText(get(v, t, "0"));
     if (first) {
         if (t == "k:6,5,1,100,1,1,2")
             return valuesFrame(v, t,

@@ -1,0 +1,409 @@
+#include "commissioning/CmrSheet.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <ctime>
+
+#include "CfgItems/CfgObject.h"
+#include "CfgItems/QelResults.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "base/Clock.h"
+#include "node-settings/CallActor.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/ops/OpsStrings.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+
+constexpr int kWarningIcon = 32515;
+
+QLabel* Para(QWidget* parent, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+bool Failed(long r) {
+    return r < 0 || r == RESULT_CANCELLED;
+}
+
+// A read whose result calls for the failure report: an error, or a cancel that left failed items.
+bool ShowsFailures(long r, CQelProgressActor& actor) {
+    return Failed(r) && (r != RESULT_CANCELLED || actor.GetCountOfFailedItems() > 0);
+}
+
+// One status scan of the node: it brings the radios' RX levels that the report prints.
+class StatusScanActor : public CQelProgressActor {
+public:
+    StatusScanActor(CQelNe* ne, COvraCore* link) : m_ne(ne), m_link(link) {}
+    bool IsRefreshNeeded() override { return m_ne && m_link; }
+    long ActRefresh(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActRefresh(progress);
+        bool changed = false;
+        return m_ne->ScanStatus(changed, m_link, progress, m_buffer.data());
+    }
+
+private:
+    CQelNe* m_ne;
+    COvraCore* m_link;
+    std::array<std::uint8_t, 4096> m_buffer{};
+};
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return t;
+}
+
+}  // namespace
+
+// ---- page base -----------------------------------------------------------------------------------
+
+CCrptPropertyPage::CCrptPropertyPage(int dialogId, CCrptPropertySheet& sheet)
+    : fw::PropertyPage(dialogId, "Commissioning Report"), m_report(sheet) {
+    auto* row = new QHBoxLayout(this);
+    auto* frame = new QFrame(this);
+    frame->setFixedWidth(110);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setStyleSheet(QStringLiteral("background: #a0a0a0;"));
+    addControl(m_frame, frame);
+    row->addWidget(frame);
+    m_column = new QVBoxLayout;
+    row->addLayout(m_column, 1);
+}
+
+void CCrptPropertyPage::SetPicture(int pictureId, int frameId) {
+    m_picture = pictureId;
+    m_frame = frameId;
+}
+
+// ---- item selection ------------------------------------------------------------------------------
+
+CCrptItemSelPropPage::CCrptItemSelPropPage(CCrptPropertySheet& sheet) : CCrptPropertyPage(410, sheet) {
+    Column()->addWidget(Para(this,
+                             "Choose the items from the list below which you would like included in the "
+                             "Commissioning Report."));
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    Column()->addWidget(line);
+    m_list = new QTreeWidget(this);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSortingEnabled(false);
+    addControl(kList, m_list);
+    Column()->addWidget(m_list, 1);
+}
+
+bool CCrptItemSelPropPage::onInitDialog() {
+    CCrptPropertyPage::onInitDialog();
+    m_report.data.FillLists(cfgPageEnvironment().Model());
+    FillMeasurementList();
+    return true;
+}
+
+void CCrptItemSelPropPage::FillMeasurementList() {
+    m_list->clear();
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({QStringLiteral("Measurement item"), QString()});
+    const int width = m_list->width();
+    m_list->setColumnWidth(0, width > 0 ? width * 2 / 3 - 2 : 200);
+    m_list->setColumnWidth(1, width > 0 ? width / 3 - 2 : 100);
+    unsigned mode = 0;
+    if (m_report.data.node) m_report.data.node->QueryOperatingMode(mode);
+    for (const auto& o : m_report.data.measurements) {
+        const auto [name, where] = tesk::cmr::MeasurementRow(*o, m_report.data.node, mode);
+        auto* row =
+            new QTreeWidgetItem(m_list, {QString::fromStdString(name), QString::fromStdString(where)});
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, Qt::Unchecked);
+    }
+}
+
+bool CCrptItemSelPropPage::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizNext);
+    // Two thirds for the item, one third for where it is, once the list has its size.
+    QTimer::singleShot(0, m_list, [list = m_list] {
+        if (const int width = list->viewport()->width(); width > 0) {
+            list->setColumnWidth(0, width * 2 / 3 - 2);
+            list->setColumnWidth(1, width / 3 - 2);
+        }
+    });
+    return CCrptPropertyPage::onSetActive();
+}
+
+int CCrptItemSelPropPage::onWizardNext() {
+    CCrptPropertySheet& s = m_report;
+    CCrptReportData& d = s.data;
+    for (const auto& e : d.identification)
+        for (CCfgObject* item : e.items) s.itemActor.AddCfgObject(item, static_cast<int>(e.number), -1, -1);
+    s.itemRunner.SetActor(&s.itemActor);
+    for (const auto& o : d.configuration) {
+        o->selected = true;
+        s.itemActor.AddCfgObject(o->item, static_cast<int>(o->unit), o->sb, -1);
+    }
+    d.measuring = false;
+    for (std::size_t i = 0; i < d.measurements.size(); ++i) {
+        CCrptObject& o = *d.measurements[i];
+        QTreeWidgetItem* row = m_list->topLevelItem(static_cast<int>(i));
+        if (row && row->checkState(0) == Qt::Checked) {
+            if (o.item->GetGUID() == tesk::cmr::kBerItem) {
+                s.startActor.AddCfgObject(o.item, static_cast<int>(o.unit), o.sb, -1);
+                s.startRunner.SetActor(&s.startActor);
+                d.measuring = true;
+            }
+            o.selected = true;
+            s.itemActor.AddCfgObject(o.item, static_cast<int>(o.unit), o.sb, -1);
+        } else {
+            o.selected = false;
+        }
+    }
+    auto& env = cfgPageEnvironment();
+    if (d.measuring) {
+        s.startActor.m_pModel = env.Model();
+        s.startActor.m_pLink = env.Link();
+        s.waitRunner.SetActor(&s.waitActor);
+    }
+    s.itemActor.m_pModel = env.Model();
+    s.itemActor.m_pLink = env.Link();
+    return 0;
+}
+
+// ---- file selection ------------------------------------------------------------------------------
+
+CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPropertyPage(411, sheet) {
+    Column()->addWidget(Para(this,
+                             "Choose the output file name and read the warning given. Pres Next to begin "
+                             "the measurements."));
+    Column()->addWidget(Para(this, "Commissioning report file:"));
+    auto* row = new QHBoxLayout;
+    m_edit = new QLineEdit(this);
+    addControl(kEdit, m_edit);
+    row->addWidget(m_edit, 1);
+    m_browse = new QPushButton(QStringLiteral("Brow&se..."), this);
+    addControl(kBrowse, m_browse);
+    row->addWidget(m_browse);
+    Column()->addLayout(row);
+    Column()->addWidget(Para(this,
+                             "Some of the items selected require a long waiting time while the results are "
+                             "collected."));
+    Column()->addWidget(Para(this,
+                             "During this waiting time it is possible to stop the measurements by pressing "
+                             "Cancel."));
+    Column()->addStretch();
+    QObject::connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        m_modified = true;
+        OnFileNameChange();
+    });
+    QObject::connect(m_browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+}
+
+bool CCrptFileSelPropPage::onSetActive() {
+    if (sheet()) {
+        if (m_report.path.empty()) {
+            sheet()->setWizardButtons(fw::kWizBack);
+        } else {
+            sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
+            m_edit->setText(QString::fromStdString(m_report.path));
+        }
+    }
+    return CCrptPropertyPage::onSetActive();
+}
+
+void CCrptFileSelPropPage::OnFileNameChange() {
+    if (sheet())
+        sheet()->setWizardButtons(m_edit->text().isEmpty() ? fw::kWizBack : fw::kWizBack | fw::kWizNext);
+}
+
+void CCrptFileSelPropPage::OnBrowse() {
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Browse";
+    r.defaultExt = "cmr";
+    r.filter = "Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||";
+    r.parent = this;
+    if (auto chosen = fw::interaction().fileDialog(r)) {
+        m_report.path = *chosen;
+        if (!m_report.path.empty() && sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
+    }
+    m_edit->setText(QString::fromStdString(m_report.path));
+    m_modified = false;
+}
+
+int CCrptFileSelPropPage::onWizardBack() {
+    if (!m_edit->text().isEmpty() && m_modified) {
+        m_report.path = m_edit->text().toStdString();
+        m_modified = false;
+    }
+    return 0;
+}
+
+int CCrptFileSelPropPage::onWizardNext() {
+    CCrptPropertySheet& s = m_report;
+    if (!m_edit->text().isEmpty() && m_modified) {
+        s.path = m_edit->text().toStdString();
+        m_modified = false;
+    }
+    if (!s.path.empty()) {
+        tesk::cmr::AddDefaultExtension(s.path);
+        m_edit->setText(QString::fromStdString(s.path));
+        // Only a check: the file itself is written on Finish, so a cancelled run leaves an old one alone.
+        std::string error;
+        if (!tesk::cmr::CanCreateFile(s.path, error)) {
+            fw::interaction().message("The file cannot be opened. " + error.substr(0, 255), fw::kIconError, 0,
+                                      this);
+            m_edit->setEnabled(true);
+            m_browse->setEnabled(true);
+            return fw::kStay;
+        }
+    }
+    s.data.BeginRun();
+    if (s.data.measuring && !RunMeasurement()) return fw::kStay;
+    const long r = s.itemRunner.Refresh();
+    if (ShowsFailures(r, s.itemActor)) CPrgsResultDlg(&s.itemActor, this).Show(kWarningIcon, r);
+    auto& env = cfgPageEnvironment();
+    if (env.Link() && s.data.node) {
+        fw::WaitCursor wait;
+        StatusScanActor scan(s.data.node, env.Link());
+        s.itemRunner.SetActor(&scan);
+        s.itemRunner.Refresh();
+        s.itemRunner.SetActor(&s.itemActor);
+    }
+    return 0;
+}
+
+bool CCrptFileSelPropPage::RunMeasurement() {
+    CCrptPropertySheet& s = m_report;
+    auto& env = cfgPageEnvironment();
+    // Resetting every counter of the node touches more than this report: the user decides.
+    if (env.Model() &&
+        fw::interaction().message(tesk::OpsStr(5718), fw::kYesNo | fw::kIconQuestion, 0, this) == fw::IdYes) {
+        CQel* model = env.Model();
+        COvraCore* link = env.Link();
+        CCallActor reset([model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
+        CPrgs runner(false, nullptr);
+        runner.SetActor(&reset);
+        if (Failed(runner.Send())) fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
+    }
+    {
+        fw::WaitCursor wait;
+        const std::int64_t end = base::nowMs() + s.settleMs;
+        while (base::nowMs() < end) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+            base::sleepMs(50);
+        }
+    }
+    const long r = s.startRunner.Refresh();
+    if (Failed(r)) {
+        // Without start values there is nothing to measure against.
+        if (ShowsFailures(r, s.startActor)) CPrgsResultDlg(&s.startActor, this).Show(kWarningIcon, r);
+        return false;
+    }
+    s.data.TakeStartValues();
+    s.waitActor.m_bMinutes = true;
+    const long w = s.waitRunner.Refresh();
+    if (w == RESULT_CANCELLED || w == QEL_E_STOPPED || w == QEL_E_CANCELLED) s.data.cancelled = true;
+    return true;
+}
+
+// ---- preview -------------------------------------------------------------------------------------
+
+CCrptFilePreviewPropPage::CCrptFilePreviewPropPage(CCrptPropertySheet& sheet)
+    : CCrptPropertyPage(412, sheet) {
+    Column()->addWidget(Para(this,
+                             "The Commissioning Report is shown below. If this report is satisfactory, then "
+                             "press Next to continue and save the report. Press Back to create the report "
+                             "again."));
+    m_text = new QPlainTextEdit(this);
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setFont(QFont(QStringLiteral("Monospace")));
+    addControl(kText, m_text);
+    Column()->addWidget(m_text, 1);
+}
+
+bool CCrptFilePreviewPropPage::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizFinish);
+    std::string text;
+    m_report.BuildReportText(text);
+    m_text->setPlainText(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_text->moveCursor(QTextCursor::Start);
+    m_text->ensureCursorVisible();
+    return CCrptPropertyPage::onSetActive();
+}
+
+bool CCrptFilePreviewPropPage::onWizardFinish() {
+    CCrptPropertySheet& s = m_report;
+    if (s.path.empty()) return true;
+    std::string error;
+    if (!tesk::cmr::WriteReportFile(s.path, s.text, error)) {
+        fw::interaction().message("The file cannot be opened. " + error.substr(0, 255), fw::kIconError, 0,
+                                  this);
+        return false;
+    }
+    return true;
+}
+
+// ---- the sheet -----------------------------------------------------------------------------------
+
+CCrptPropertySheet::CCrptPropertySheet(QWidget* parent)
+    : fw::PropertySheet("Commissioning Report", parent),
+      startRunner(false, nullptr),
+      waitRunner(false, nullptr),
+      itemRunner(false, nullptr),
+      waitActor(600000, 1101) {
+    if (CQel* model = cfgPageEnvironment().Model()) data.node = model->GetNodePtr();
+}
+
+CCrptPropertySheet::~CCrptPropertySheet() {
+    while (pageCount() > 0) removePage(0);
+}
+
+void CCrptPropertySheet::CreatePages() {
+    if (m_itemPage) return;
+    m_itemPage = std::make_unique<CCrptItemSelPropPage>(*this);
+    m_filePage = std::make_unique<CCrptFileSelPropPage>(*this);
+    m_previewPage = std::make_unique<CCrptFilePreviewPropPage>(*this);
+    addPage(m_itemPage.get());
+    addPage(m_filePage.get());
+    addPage(m_previewPage.get());
+    setWizardMode(true);
+    setMinimumSize(640, 440);
+}
+
+int CCrptPropertySheet::RunReportWizard() {
+    CreatePages();
+    return doModal();
+}
+
+std::string& CCrptPropertySheet::BuildReportText(std::string& out) {
+    out = data.BuildText(LocalNow());
+    text = out;
+    return out;
+}
+
+void tesk::installCommissioningReport() {
+    toolSeams().commissioningReport = [](CapwFrameWnd& frame) {
+        CCrptPropertySheet sheet(&frame);
+        sheet.RunReportWizard();
+    };
+}

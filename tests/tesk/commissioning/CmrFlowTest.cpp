@@ -1,0 +1,249 @@
+// The commissioning report on the connected demo node, as the user runs it from the menu: ticking
+// measurements, naming the file, the counter reset question, the ten-minute wait (on the fake clock)
+// and its Cancel, the preview and the file written on Finish.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commissioning/CmrSheet.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+using tesktest::ModalWatch;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CmrFlow : public tesktest::NodeSettingsFlow {
+protected:
+    CmrFlow() : NodeSettingsFlow("demo") {}
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningReport();
+        dir = fs::path(::testing::TempDir()) / ("cmr_flow_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        NodeSettingsFlow::TearDown();
+    }
+    int report(const std::function<void(CCrptPropertySheet&)>& act) {
+        ModalWatch<CCrptPropertySheet> watch([&](CCrptPropertySheet& s) {
+            s.settleMs = 0;
+            act(s);
+            if (s.isVisible()) s.pressButton(fw::IdCancel);
+        });
+        app->GetMainFrame()->runCommand(32214);
+        return watch.count();
+    }
+    // Ticks the rows whose texts hold both parts.
+    static void tick(CCrptPropertySheet& s, const std::string& name, const std::string& where) {
+        QTreeWidget* list = s.ItemPage()->List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            if (row->text(0).toStdString().find(name) != std::string::npos &&
+                row->text(1).toStdString().find(where) != std::string::npos)
+                row->setCheckState(0, Qt::Checked);
+        }
+    }
+    static void typeName(CCrptPropertySheet& s, const std::string& name) {
+        auto* edit = s.FilePage()->control<QLineEdit>(CCrptFileSelPropPage::kEdit);
+        edit->setText(QString::fromStdString(name));
+        emit edit->textEdited(edit->text());
+    }
+    static std::string preview(CCrptPropertySheet& s) {
+        return s.PreviewPage()->Text()->toPlainText().toStdString();
+    }
+    bool anySent(const std::string& prefix) { return !sent(prefix).empty(); }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
+    std::string shown;
+    EXPECT_EQ(report([&](CCrptPropertySheet& s) {
+                  ASSERT_EQ(s.activePage(), s.ItemPage());
+                  tick(s, "BER counter", ":Tarvex 1");
+                  tick(s, "RX input level", "");
+                  ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                  ASSERT_EQ(s.activePage(), s.FilePage());
+                  EXPECT_FALSE(s.button(fw::IdWizNext)->isEnabled());
+                  typeName(s, (dir / "site").string());
+                  ui.answerMessage(fw::IdYes);  // reset the counters
+                  ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                  ASSERT_EQ(s.activePage(), s.PreviewPage());
+                  shown = preview(s);
+                  ASSERT_TRUE(s.pressButton(fw::IdWizFinish));
+                  EXPECT_FALSE(s.isVisible());
+              }),
+              1);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("reset all performance counters"), std::string::npos);
+    EXPECT_TRUE(anySent("k:8,3,121") || anySent("k:15,1,"));
+    EXPECT_TRUE(anySent("m:8,2,1,300,0"));
+    // "site" became "site.cmr"; the file holds the previewed text with CR LF line ends.
+    const std::string file = ReadFile(dir / "site.cmr");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.find("\r\r\n"), std::string::npos);
+    std::string unix = file;
+    for (std::size_t at; (at = unix.find("\r\n")) != std::string::npos;) unix.replace(at, 2, "\n");
+    EXPECT_EQ(unix, shown);
+    EXPECT_NE(file.find("MEASUREMENTS\r\n"), std::string::npos);
+    EXPECT_NE(file.find("BER counter:0\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("RX input level: "), std::string::npos);
+    EXPECT_EQ(file.find("RX input level: N/A"), std::string::npos) << file;  // the scan brought the levels
+    EXPECT_EQ(file.find("private"), std::string::npos);
+    EXPECT_EQ(file.find("public"), std::string::npos);
+}
+
+TEST_F(CmrFlow, NoToTheResetQuestionLeavesTheCountersAndStillMeasures) {
+    report([&](CCrptPropertySheet& s) {
+        tick(s, "BER counter", ":Tarvex 2");
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "r.cmr").string());
+        ui.answerMessage(fw::IdNo);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_NE(preview(s).find("BER counter:"), std::string::npos);
+    });
+    EXPECT_FALSE(anySent("k:8,3,121"));
+    for (const auto& c : sent("k:15,1,")) EXPECT_EQ(c.find(",5,"), std::string::npos) << c;
+    EXPECT_EQ(sent("m:8,2,2,300,0").size(), 2u);  // start and end
+}
+
+TEST_F(CmrFlow, WithoutACounterThereIsNoQuestionNoResetAndNoWait) {
+    report([&](CCrptPropertySheet& s) {
+        s.waitActor.m_nWaitMs = 0x7FFFFFFF;  // a wait would never end by itself
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "plain").string());
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_EQ(preview(s).find("MEASUREMENTS"), std::string::npos);
+    });
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_FALSE(anySent("k:8,3,121"));
+    EXPECT_FALSE(anySent("m:8,2,"));
+    // Cancelled before Finish: no file.
+    EXPECT_FALSE(fs::exists(dir / "plain.cmr"));
+}
+
+TEST_F(CmrFlow, CancellingTheWaitStillReadsAndPreviewsAndAnOldFileSurvives) {
+    const fs::path old = dir / "kept.cmr";
+    std::ofstream(old, std::ios::binary) << "old report\r\n";
+    report([&](CCrptPropertySheet& s) {
+        s.waitActor.m_nWaitMs = 0x7FFFFFFF;
+        tick(s, "BER counter", ":Tarvex 1");
+        s.pressButton(fw::IdWizNext);
+        typeName(s, old.string());
+        ui.answerMessage(fw::IdNo);
+        {
+            int cancelled = 0;
+            ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+                // Only the wait: the reads around it run to their end.
+                if (&d != &s.waitRunner.GetDialog() || !d.CancelButton() || !d.CancelButton()->isVisible())
+                    return;
+                ++cancelled;
+                d.CancelButton()->click();
+            });
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            EXPECT_EQ(cancelled, 1);
+            ASSERT_EQ(s.activePage(), s.PreviewPage());
+            EXPECT_TRUE(s.data.cancelled);
+            EXPECT_NE(preview(s).find("BER counter: Measurement cancelled by user\n"), std::string::npos)
+                << preview(s);
+            EXPECT_NE(preview(s).find("Serial number: "), std::string::npos);
+        }
+        // Back and Next again: a new run, the cancel of the first one forgotten.
+        s.waitActor.m_nWaitMs = 600000;
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        ui.answerMessage(fw::IdNo);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_FALSE(s.data.cancelled);
+        EXPECT_EQ(s.data.startValues.size(), 1u);
+        EXPECT_EQ(preview(s).find("cancelled"), std::string::npos);
+        // The wizard is left without Finish.
+    });
+    EXPECT_EQ(ReadFile(old), "old report\r\n");
+}
+
+TEST_F(CmrFlow, AFileThatCannotBeMadeIsSaidAtNextAndAtFinish) {
+    report([&](CCrptPropertySheet& s) {
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "missing" / "r").string());
+        ui.answerMessage(fw::IdOk);
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.FilePage());
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("The file cannot be opened. ", 0), 0u) << ui.messages()[0].text;
+        EXPECT_EQ(ui.messages()[0].flags & fw::kIconMask, unsigned(fw::kIconError));
+        // The folder exists at Next but is gone at Finish: said, and the wizard stays.
+        fs::create_directories(dir / "missing");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.PreviewPage());
+        fs::remove_all(dir / "missing");
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizFinish);
+        EXPECT_TRUE(s.isVisible());
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_EQ(ui.messages()[1].text.rfind("The file cannot be opened. ", 0), 0u);
+        // With no path at all, Finish closes and writes nothing.
+        s.path.clear();
+        s.pressButton(fw::IdWizFinish);
+        EXPECT_FALSE(s.isVisible());
+    });
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(CmrFlow, AStartValueReadThatFailsIsReportedAndTheRunStops) {
+    link.node().injectFault("m:8,2,1,300,0", sim::Fault::RefuseFunctional);
+    int results = 0;
+    report([&](CCrptPropertySheet& s) {
+        tick(s, "BER counter", ":Tarvex 1");
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "r").string());
+        ui.answerMessage(fw::IdNo);
+        ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            ++results;
+            d.endDialog(fw::IdOk);
+        });
+        s.waitActor.m_nWaitMs = 0x7FFFFFFF;  // reaching the wait would hang the test
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.FilePage());
+        EXPECT_TRUE(s.data.startValues.empty());
+    });
+    EXPECT_EQ(results, 1);
+}
+
+TEST_F(CmrFlow, ARefusedCounterResetIsSaidAndTheMeasurementGoesOn) {
+    link.node().injectFault("k:8,3,121", sim::Fault::RefuseFunctional);
+    report([&](CCrptPropertySheet& s) {
+        tick(s, "BER counter", ":Tarvex 1");
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "r").string());
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.PreviewPage());
+        EXPECT_NE(preview(s).find("Tarvex 1:BER counter:"), std::string::npos);
+    });
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text, "Could not reset the performance counters.");
+}

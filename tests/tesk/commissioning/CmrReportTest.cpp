@@ -1,0 +1,298 @@
+// The commissioning report's lists and text on a model connected to the simulated node: which items a
+// node's units give, how the bit-error measurement is paired and counted, and what reaches the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "CfgItems/CfgUInt.h"
+#include "NodeModel/QelNe.h"
+#include "commissioning/CmrReport.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
+#include "qel/families/FamilyWorld.h"
+#include "shell/progress/PrgsCfgActor.h"
+
+namespace {
+
+std::tm Noon() {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 12;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    return t;
+}
+
+class CmrReport : public ::testing::Test {
+protected:
+    explicit CmrReport(const char* profile = "demo") : w(profile) {}
+    void SetUp() override {
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        data.node = w.ne();
+    }
+    void Fill() { data.FillLists(w.root.get()); }
+    // Reads what the report prints, as the item page's Next and the file page's run do.
+    long ReadAll() {
+        CPrgsParsedCfgActor actor;
+        actor.m_pModel = w.root.get();
+        actor.m_pLink = &w.link.core();
+        for (auto& e : data.identification)
+            for (CCfgObject* item : e.items) actor.AddCfgObject(item, static_cast<int>(e.number));
+        for (auto& o : data.configuration) {
+            o->selected = true;
+            actor.AddCfgObject(o->item, static_cast<int>(o->unit), o->sb);
+        }
+        for (auto& o : data.measurements)
+            if (o->selected) actor.AddCfgObject(o->item, static_cast<int>(o->unit), o->sb);
+        CQelProgressInfo sink;
+        return actor.ActRefresh(sink);
+    }
+    long ReadBer(const std::vector<CCrptObject*>& bers) {
+        CPrgsParsedCfgActor actor;
+        actor.m_pModel = w.root.get();
+        actor.m_pLink = &w.link.core();
+        for (CCrptObject* o : bers) actor.AddCfgObject(o->item, static_cast<int>(o->unit), o->sb);
+        CQelProgressInfo sink;
+        return actor.ActRefresh(sink);
+    }
+    std::vector<CCrptObject*> Measurements(unsigned id) {
+        std::vector<CCrptObject*> out;
+        for (auto& o : data.measurements)
+            if (o->item->GetGUID() == id) out.push_back(o.get());
+        return out;
+    }
+    std::string Text() { return data.BuildText(Noon()); }
+    unsigned Mode() {
+        unsigned mode = 0;
+        w.ne()->QueryOperatingMode(mode);
+        return mode;
+    }
+
+    familytest::World w;
+    CCrptReportData data;
+};
+
+}  // namespace
+
+TEST(CmrText, HeadingsCounterWrapAndFileName) {
+    EXPECT_EQ(tesk::cmr::SectionHeading("X"),
+              std::string(55, '*') + "\r\nX\r\n" + std::string(55, '*') + "\r\n\r\n");
+    EXPECT_EQ(tesk::cmr::GroupHeading("IU"), "\r\nIU\r\n" + std::string(30, '-') + "\r\n");
+    // Start 6 below 2^32, end 5: eleven errors, not -11.
+    EXPECT_EQ(tesk::cmr::CounterDifference(0xFFFFFFFAu, 5u), 11u);
+    EXPECT_EQ(tesk::cmr::CounterDifference(100u, 130u), 30u);
+    const struct {
+        const char* typed;
+        const char* used;
+    } names[] = {{"report", "report.cmr"},
+                 {"report.", "report."},
+                 {"report.txt", "report.txt"},
+                 {"/tmp/a.b/report", "/tmp/a.b/report.cmr"}};
+    for (const auto& n : names) {
+        std::string path = n.typed;
+        tesk::cmr::AddDefaultExtension(path);
+        EXPECT_EQ(path, n.used);
+    }
+    EXPECT_EQ(tesk::cmr::ProducedTime(Noon()), "12:05:09  07 March, 2026");
+}
+
+TEST(CmrText, TheFileHoldsTheTextByteForByteAndAFailedWriteKeepsTheOldFile) {
+    const std::string path = ::testing::TempDir() + "cmr_write.cmr";
+    std::string error;
+    ASSERT_TRUE(tesk::cmr::WriteReportFile(path, "old\r\n", error));
+    ASSERT_TRUE(tesk::cmr::WriteReportFile(path, "a\r\nb\r\n", error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "a\r\nb\r\n");
+    // A folder that does not exist: refused with a reason, nothing written.
+    EXPECT_FALSE(tesk::cmr::WriteReportFile(::testing::TempDir() + "no/such/dir/r.cmr", "x", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(tesk::cmr::CanCreateFile(::testing::TempDir() + "no/such/dir/r.cmr", error));
+    // The check leaves an existing file as it was.
+    EXPECT_TRUE(tesk::cmr::CanCreateFile(path, error));
+    std::ifstream again(path, std::ios::binary);
+    std::stringstream s2;
+    s2 << again.rdbuf();
+    EXPECT_EQ(s2.str(), "a\r\nb\r\n");
+    std::remove(path.c_str());
+}
+
+TEST_F(CmrReport, TheDemoNodeGivesItsUnitsAndANoMeasurementReportEndsWithTheUnitConfiguration) {
+    Fill();
+    ASSERT_EQ(Mode(), 0u);
+    // The node first, then its units depth first.
+    ASSERT_GE(data.identification.size(), 4u);
+    EXPECT_EQ(data.identification[0].number, 0u);
+    ASSERT_EQ(ReadAll(), 0);
+    const std::string text = Text();
+    EXPECT_NE(
+        text.find("Dravo Quandel Networks Commissioning Report\r\nProduced: 12:05:09  07 March, 2026\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("Equipment type: Vantor 19\r\nEquipment name: Pelta North\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("NE:Vantor 19\r\n\tSerial number: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("MEASUREMENTS"), std::string::npos);
+    EXPECT_EQ(text.find("\r\r\n"), std::string::npos);
+    // Every line ends with CR LF.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            EXPECT_EQ(text[i - 1], '\r') << i;
+        }
+    }
+    const auto last = data.configuration.back()->GetItemName();
+    const auto tail = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
+    EXPECT_NE(tail.find(last), std::string::npos) << tail;
+}
+
+TEST_F(CmrReport, CommunitiesAreMaskedInTheReport) {
+    Fill();
+    bool listed = false;
+    for (auto& o : data.configuration) listed |= o->item->GetGUID() == 1524 || o->item->GetGUID() == 1532;
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(ReadAll(), 0);
+    const std::string text = Text();
+    EXPECT_EQ(text.find("public"), std::string::npos) << text;
+    EXPECT_EQ(text.find("private"), std::string::npos);
+    EXPECT_NE(text.find("Read-Write Access Community String: ********\r\n"), std::string::npos) << text;
+}
+
+TEST_F(CmrReport, AVantor19InMode0OffersIndoorUnitCountersOnBothBusesAndRadioLevels) {
+    Fill();
+    const auto bers = Measurements(tesk::cmr::kBerItem);
+    ASSERT_EQ(bers.size(), 3u);  // IU bus 1 and 2, and the TV plug-in's bus 3
+    for (CCrptObject* o : bers) EXPECT_NE(o->unit, 0u);
+    EXPECT_EQ(bers[0]->sb, 1);
+    EXPECT_EQ(bers[1]->sb, 2);
+    EXPECT_EQ(bers[0]->unit, bers[1]->unit);
+    EXPECT_EQ(Measurements(tesk::cmr::kRxLevelItem).size(), 2u);  // one per radio
+    EXPECT_EQ(tesk::cmr::MeasurementRow(*bers[0], w.ne(), Mode()).first, "BER counter (10 minutes)");
+    EXPECT_EQ(tesk::cmr::MeasurementRow(*bers[1], w.ne(), Mode()).second,
+              bers[1]->GetGroupTitle(w.ne()) + ":Tarvex 2");
+}
+
+TEST_F(CmrReport, TheCounterDifferenceAcrossAWrapIsPositive) {
+    Fill();
+    auto bers = Measurements(tesk::cmr::kBerItem);
+    ASSERT_GE(bers.size(), 1u);
+    bers[0]->selected = true;
+    auto nodeClock = w.link.node().alarmStore();
+    nodeClock->setNodeTime(1700000000000ull);
+    w.link.node().pmStore()->setBerCounter(static_cast<int>(bers[0]->unit), bers[0]->sb, 0xFFFFFFFAu);
+    data.BeginRun();
+    ASSERT_EQ(ReadBer({bers[0]}), 0);
+    data.TakeStartValues();
+    ASSERT_EQ(data.startValues, std::vector<std::uint32_t>{0xFFFFFFFAu});
+    EXPECT_FALSE(bers[0]->item->IsReadAlready());
+    nodeClock->setNodeTime(1700000000000ull + 11 * 20000);
+    ASSERT_EQ(ReadAll(), 0);
+    EXPECT_EQ(static_cast<CCfgUInt*>(bers[0]->item)->GetValue(), 5u);
+    const std::string text = Text();
+    EXPECT_NE(text.find("BER counter:11\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MEASUREMENTS"), std::string::npos);
+}
+
+TEST_F(CmrReport, AnUnreadFirstCounterLeavesTheSecondPairedWithTheSecondStartValue) {
+    Fill();
+    auto bers = Measurements(tesk::cmr::kBerItem);
+    ASSERT_GE(bers.size(), 2u);
+    bers[0]->selected = bers[1]->selected = true;
+    data.startValues = {1000, 40};
+    static_cast<CCfgUInt*>(bers[1]->item)->SetValueFromString("47");
+    bers[1]->item->SetAsRead();
+    bers[0]->item->ResetStatusBits();
+    const std::string text = Text();
+    const auto at = text.find("BER counter:");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("BER counter:", at + 1), std::string::npos);
+    EXPECT_EQ(text.substr(at, 15), "BER counter:7\r\n");
+    // A cancelled wait: the counter line says so instead of a number.
+    data.cancelled = true;
+    EXPECT_NE(Text().find("BER counter: Measurement cancelled by user\r\n"), std::string::npos);
+    // The next run starts again: no stale start values, no cancelled flag.
+    data.BeginRun();
+    EXPECT_TRUE(data.startValues.empty());
+    EXPECT_FALSE(data.cancelled);
+}
+
+TEST_F(CmrReport, AMeasurementOfTheLastPrintedUnitGetsNoHeadingAndAnUnscannedRadioPrintsNA) {
+    Fill();
+    auto rx = Measurements(tesk::cmr::kRxLevelItem);
+    ASSERT_FALSE(rx.empty());
+    // Only the radio's items: its group heading comes once, from the unit configuration.
+    std::vector<std::unique_ptr<CCrptObject>> keep;
+    for (auto& o : data.configuration)
+        if (o->unit == rx[0]->unit) keep.push_back(std::move(o));
+    ASSERT_FALSE(keep.empty());
+    data.configuration = std::move(keep);
+    rx[0]->selected = true;
+    rx[0]->item->SetAsRead();
+    const std::string title = rx[0]->GetGroupTitle(w.ne());
+    const std::string text = Text();
+    const std::string heading = tesk::cmr::GroupHeading(title);
+    const auto first = text.find(heading);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(heading, first + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("RX input level: N/A\r\n"), std::string::npos) << text;
+}
+
+// Which bit-error counters a node offers, by its operating mode and its units' types.
+TEST(CmrCatalogue, CountersFollowTheOperatingModeAndFeaturesGateItems) {
+    const struct {
+        const char* profile;
+        unsigned mode;
+        const char* counters;  // unit type:bus of each BER counter offered, in list order
+    } cases[] = {
+        // Mode 0: no node-level counter; the ORVU 19 offers both buses.
+        {"pelta_single", 0, "1:1 1:2 7:3 "},
+        // Mode 2: the node's protected hop; each ORVU 19 only bus 2.
+        {"pelta_protected", 2, "0:1 1:2 7:3 1:2 "},
+        // Mode 1: the ORVU 19 offers none; the TV plug-in bus 3 and 4.
+        {"pelta_units", 1, "0:1 7:3 7:4 "},
+        {"tresk_single", 0, "11:1 11:2 "},
+    };
+    for (const auto& c : cases) {
+        familytest::World w(c.profile);
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0) << c.profile;
+        CCrptReportData d;
+        d.node = w.ne();
+        d.FillLists(w.root.get());
+        unsigned mode = 9;
+        w.ne()->QueryOperatingMode(mode);
+        EXPECT_EQ(mode, c.mode) << c.profile;
+        std::string counters;
+        for (auto& o : d.measurements) {
+            if (o->item->GetGUID() != tesk::cmr::kBerItem) continue;
+            const int type = o->unit == 0 ? 0 : w.ne()->FindFe(o->unit)->IsA();
+            counters += std::to_string(type) + ":" + std::to_string(o->sb) + " ";
+            const std::string where = tesk::cmr::MeasurementRow(*o, w.ne(), mode).second;
+            const bool hop = where.size() > 14 && where.compare(where.size() - 14, 14, ":Protected hop") == 0;
+            EXPECT_EQ(hop, o->unit == 0) << c.profile << " " << where;
+        }
+        EXPECT_EQ(counters, c.counters) << c.profile;
+        // The indoor units are there, whether or not they offer counters.
+        bool indoor = false;
+        for (auto& e : d.identification) indoor |= e.unit->IsA() == 1 || e.unit->IsA() == 11;
+        EXPECT_TRUE(indoor) << c.profile;
+        // Every radio offers its RX input level; "Future modulation" only where the radio can do it.
+        std::size_t radios = 0, levels = 0;
+        for (auto& e : d.identification) {
+            const int type = e.unit->IsA();
+            if (type < 2 || type > 4) continue;
+            ++radios;
+            bool future = false;
+            for (auto& o : d.configuration) future |= o->unit == e.number && o->item->GetGUID() == 1534;
+            if (type == 2) {
+                EXPECT_FALSE(future) << c.profile << " unit " << e.number;
+            }
+        }
+        for (auto& o : d.measurements) levels += o->item->GetGUID() == tesk::cmr::kRxLevelItem;
+        EXPECT_EQ(levels, radios) << c.profile;
+    }
+}

@@ -1,0 +1,189 @@
+// The installation-details page on the connected demo node: the ticking clock and the user's edit,
+// the unit list, the send question deciding whether the node is touched at all, and the RX-level
+// alarm reset message.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include "NodeModel/QelNe.h"
+#include "commissioning/CmrReport.h"
+#include "commissioning/CmrSignature.h"
+#include "node-settings/SetClockDlg.h"
+#include "nodesim/src/SimNode.h"
+#include "qel/families/FamilyWorld.h"
+#include "shell/app/RegistryInfo.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+class CmrSignature : public tesktest::NodeSettingsFlow {
+protected:
+    CmrSignature() : NodeSettingsFlow("demo") {}
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        app->GetRegistryInfo()->m_bVerifyOnSend = true;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        runner.SetActor(&actor);
+        page = std::make_unique<CCwzSignature>(&runner, &actor);
+        sheet.setWizardMode(true);
+        sheet.addPage(page.get());
+        sheet.showModeless();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        if (sheet.isVisible()) sheet.pressButton(fw::IdCancel);
+        sheet.removePage(0);
+        page.reset();
+        NodeSettingsFlow::TearDown();
+    }
+    void setPickers(const QDate& d, const QTime& t) {
+        // As the tick does it: the clock keeps running.
+        page->DatePicker()->blockSignals(true);
+        page->TimePicker()->blockSignals(true);
+        page->DatePicker()->setDate(d);
+        page->TimePicker()->setTime(t);
+        page->DatePicker()->blockSignals(false);
+        page->TimePicker()->blockSignals(false);
+    }
+    CQelNe* w_ne() { return app->GetNodePtr(); }
+    std::string nodeClock() { return link.node().value("sim:clock").value_or(""); }
+
+    CPrgs runner{true};
+    CPrgsCfgActor actor;
+    fw::PropertySheet sheet{"Commissioning Wizard"};
+    std::unique_ptr<CCwzSignature> page;
+    std::vector<std::string> asked;
+    int answer = fw::IdYes;
+};
+
+}  // namespace
+
+TEST_F(CmrSignature, TheNodeClockTakesTheLastTickAndTheInstallationTimeTheSameTimeOfDay) {
+    ASSERT_TRUE(page->Ticking());
+    setPickers(QDate(2026, 5, 4), QTime(10, 20, 58));
+    page->onTimer(CCwzSignature::kTick);
+    page->onTimer(CCwzSignature::kTick);
+    EXPECT_EQ(page->TimePicker()->time(), QTime(10, 21, 0));
+    EXPECT_EQ(page->control<QLineEdit>(CCwzSignature::kTimeText)->text().toStdString(), "10:21:00");
+    page->control<QLineEdit>(CCwzSignature::kName)->setText("R. Fitter");
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    EXPECT_EQ(nodeClock(), std::to_string(tesk::WallClockToNodeTime(QDate(2026, 5, 4), QTime(10, 21, 0))));
+    EXPECT_EQ(sent("k:4,21,1,1,2026-05-04").size(), 1u);
+    EXPECT_EQ(sent("k:4,21,2,1,10:21:00").size(), 1u);
+    EXPECT_EQ(sent("k:4,21,3,1,R. Fitter").size(), 1u);
+}
+
+TEST_F(CmrSignature, AnEditStopsTheClockAndTheEditedTimeIsWritten) {
+    setPickers(QDate(2026, 5, 4), QTime(10, 20, 58));
+    page->TimePicker()->setTime(QTime(7, 30, 0));  // the user
+    EXPECT_FALSE(page->Ticking());
+    EXPECT_EQ(page->control<QLineEdit>(CCwzSignature::kTimeText)->text().toStdString(), "07:30:00");
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    EXPECT_EQ(nodeClock(), std::to_string(tesk::WallClockToNodeTime(QDate(2026, 5, 4), QTime(7, 30, 0))));
+}
+
+TEST_F(CmrSignature, WithoutTheVerificationFinishSendsWithoutAsking) {
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(sent("k:11,50,30,1").size(), 1u);
+}
+
+TEST_F(CmrSignature, NoToTheSendQuestionLeavesTheNodeAsItWas) {
+    const std::string before = nodeClock();
+    answer = fw::IdNo;
+    page->Units()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("send"), std::string::npos) << asked[0];
+    EXPECT_EQ(nodeClock(), before);
+    EXPECT_TRUE(sent("k:11,50,30,1").empty());
+    EXPECT_TRUE(sent("k:4,21,").empty());
+}
+
+TEST_F(CmrSignature, TheUnitListAndTheCheckedUnitsGetTheDetails) {
+    ASSERT_GT(page->Units()->topLevelItemCount(), 0);
+    QTreeWidgetItem* row = page->Units()->topLevelItem(0);
+    const int unit = row->data(0, Qt::UserRole).toInt();
+    std::string slot, type;
+    w_ne()->GetFeSlotname(static_cast<unsigned>(unit), slot);
+    w_ne()->GetFeType(static_cast<unsigned>(unit), type);
+    EXPECT_EQ(row->text(0).toStdString().rfind(slot + ": " + type + ",", 0), 0u)
+        << row->text(0).toStdString();
+    row->setCheckState(0, Qt::Checked);
+    setPickers(QDate(2026, 5, 4), QTime(9, 0, 0));
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    EXPECT_EQ(link.node().value("k:4,21,1,0", unit).value_or(""), "2026-05-04");
+}
+
+// A unit that gets no row (no identification sheet) still has its units listed.
+TEST_F(CmrSignature, AUnitWithoutARowStillListsItsChildren) {
+    CQelNe* ne = w_ne();
+    unsigned parent = 0;
+    for (const auto& r : tesk::cmr::InstallationUnitRows(ne, 0, [](unsigned) { return true; })) {
+        unsigned children = 0;
+        if (ne->GetChildFeCount(r.unit, children) >= 0 && children > 0) {
+            parent = r.unit;
+            break;
+        }
+    }
+    ASSERT_NE(parent, 0u);
+    const auto rows = tesk::cmr::InstallationUnitRows(ne, 0, [parent](unsigned u) { return u != parent; });
+    unsigned child = 0;
+    ne->GetChildFeNumber(parent, 0, child);
+    bool parentListed = false, childListed = false;
+    for (const auto& r : rows) {
+        parentListed |= r.unit == parent;
+        childListed |= r.unit == child;
+    }
+    EXPECT_FALSE(parentListed);
+    EXPECT_TRUE(childListed);
+}
+
+// The demo node's radio can reset its RX-level alarm; a node file of older radios cannot.
+TEST_F(CmrSignature, TheRxLevelAlarmResetSaysPerRadioWhatHappened) {
+    CQelFe* polvi = w_ne()->FindFeFromSlotName("OU2A");
+    ASSERT_NE(polvi, nullptr);
+    link.node().setValue("k:7,1,400,2", "1",
+                         static_cast<int>(polvi->GetFeNumber()));  // the level is still low
+    page->checkButton(CCwzSignature::kResetRxAlarms, 1);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    ASSERT_EQ(asked.size(), 2u);  // the send question, then the outcome
+    EXPECT_EQ(asked[1],
+              "Rx-level alarm reset was completed:\n"
+              "\nOU1A: ZentriVantor,Radio North-South - Alarm reset"
+              "\nOU2A: PolviVantor,Radio North-East - Alarm still active");
+    EXPECT_EQ(sent("k:7,1,400,2").size(), 2u);
+}
+
+TEST(CmrRxAlarms, RadiosWithoutTheFeatureGetOneNotSupportedLineEach) {
+    familytest::World w("pelta_units");
+    familytest::AnsweringSink sink(1);
+    ASSERT_EQ(w.Connect(sink), 0);
+    std::string m;
+    ASSERT_TRUE(tesk::cmr::ResetRxLevelAlarms(w.ne(), &w.link.core(), m));
+    // The first-family radio without the feature is not asked; the others are.
+    std::size_t unsupported = 0;
+    for (std::size_t at = 0; (at = m.find(" - Reset not supported", at)) != std::string::npos; ++at)
+        ++unsupported;
+    EXPECT_EQ(unsupported, 1u) << m;
+    EXPECT_NE(m.find("\nOU1B: Cordane,Pelta Units - Reset not supported"), std::string::npos) << m;
+}
+
+TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
+    link.node().injectFault("k:11,50,30,1", sim::Fault::RefuseFunctional);
+    const std::string before = nodeClock();
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    ASSERT_EQ(asked.size(), 2u);  // the send question, then the failed clock
+    EXPECT_EQ(asked[1], "Cannot set the network element clock.");
+    EXPECT_EQ(nodeClock(), before);
+    // The installation details still went.
+    EXPECT_EQ(sent("k:4,21,1,1,").size(), 1u);
+}
