@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "alarms-performance/FmtAlarmWindows.h"
+#include "commissioning/CwzNewFile.h"
 #include "commissioning/CwzSheet.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/AuxInstall.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     tesk::installAlarmWindows();
     tesk::installMaintenanceTests();
     tesk::installCommissioningWizard();
+    tesk::installNewNodeFileCommand();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
     // The alarm configuration works over the program's own link when it is open to that node.
