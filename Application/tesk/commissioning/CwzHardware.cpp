@@ -166,10 +166,8 @@ void CCwzHwPage1::exchange(fw::DataExchange& dx) {
 }
 
 void CCwzHwPage1::StoreControls() {
-    for (auto& c : m_slots)
-        if (c.GetWindow()) c.SaveCtrlData();
-    if (m_expansion.GetWindow()) m_expansion.SaveCtrlData();
-    if (m_iuB.GetWindow()) m_iuB.SaveCtrlData();
+    // Before the binders have their controls an exchange would fill the controls instead.
+    if (m_slots[0].GetWindow()) updateData(true);
 }
 
 void CCwzHwPage1::onOK() {
@@ -433,8 +431,7 @@ void CCwzHwPage2::exchange(fw::DataExchange& dx) {
 }
 
 void CCwzHwPage2::StoreControls() {
-    for (auto& c : m_boxes)
-        if (c.GetWindow()) c.SaveCtrlData();
+    if (m_boxes[0].GetWindow()) updateData(true);
 }
 
 void CCwzHwPage2::onOK() {
