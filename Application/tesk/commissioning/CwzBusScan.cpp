@@ -41,6 +41,11 @@ void CwzBusTable::Add(const std::string& label, const std::string& unitSlot, int
     r.label = label + " - " + bus;
     r.unitSlot = unitSlot;
     r.ouSlot = ouSlot;
+    static const std::pair<const char*, const char*> keys[] = {
+        {"OU1A", "16"}, {"OU2A", "17"}, {"OU3A", "131"}, {"OU4A", "132"}, {"OU1B", "26"},
+        {"OU2B", "27"}, {"OU3B", "231"}, {"OU4B", "232"}, {"OU1", "16"},  {"OU2", "17"}};
+    for (const auto& [slot, key] : keys)
+        if (r.ouSlot == slot) r.posKey = key;
     r.unit = unit;
     r.listed = true;
     r.bus = number;
@@ -76,10 +81,10 @@ void CwzBusTable::ApplyUnit(int unit, const std::string& type, const std::string
     }
 }
 
-unsigned CwzBusTable::FoundBits(unsigned searched, const std::function<bool(const std::string&)>& hasUnit) const {
+unsigned CwzBusTable::FoundBits(unsigned searched, const std::function<bool(const std::string&)>& listed) const {
     unsigned found = 0;
     for (int i = 0; i < m_count; ++i)
-        if ((searched & m_rec[i].bit) && hasUnit && hasUnit(m_rec[i].ouSlot)) found |= m_rec[i].bit;
+        if ((searched & m_rec[i].bit) && listed && listed(m_rec[i].posKey)) found |= m_rec[i].bit;
     return found;
 }
 
@@ -179,6 +184,8 @@ bool CCwzPage015::onInitDialog() {
         return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
     });
     env.UpdateEquipmentView();
+    // The pages that follow were made for the model as it was before this reading.
+    m_wizard.RenewPagesAfter(this);
     return r;
 }
 
@@ -280,11 +287,12 @@ bool CCwzPage015::CheckScan() {
         return ne ? ne->BuildNewEQStructure(link, found, NodeBusMask(mask)) : 0;
     });
     cfgPageEnvironment().UpdateEquipmentView();
-    // Found is judged by the slot of each searched bus in the rebuilt model, so a unit on one
-    // indoor unit never marks the same bus of the other.
+    // Found is judged by the position of each searched bus in the structure just read, so a unit
+    // on one indoor unit never marks the same bus of the other.
     CQelNe* ne = Node();
-    const unsigned found = m_buses.FoundBits(mask, [ne](const std::string& slot) {
-        return ne && ne->FindFeFromSlotName(slot.c_str()) != nullptr;
+    const unsigned found = m_buses.FoundBits(mask, [ne](const std::string& key) {
+        bool there = false;
+        return ne && ne->LookupEQStruct(there, key) >= 0 && there;
     });
     bool all = true;
     for (int i = 0; i < m_buses.Count(); ++i) {
@@ -369,6 +377,7 @@ int CCwzPage015::onWizardNext() {
                 });
             env.UpdateEquipmentView();
         }
+        m_wizard.RenewPagesAfter(this);
     }
     m_foundDuringScan = m_unitFound = false;
     return 0;

@@ -17,6 +17,8 @@ struct CwzBusRecord {
     std::string label;
     std::string unitSlot;
     std::string ouSlot;
+    // Where an outdoor unit on this bus sits in the node's equipment structure.
+    std::string posKey;
     int unit = 0;
     bool listed = false;
     int bus = 0;
@@ -35,8 +37,8 @@ public:
     int Count() const { return m_count; }
     CwzBusRecord& operator[](int i) { return m_rec[i]; }
     const CwzBusRecord& operator[](int i) const { return m_rec[i]; }
-    // The bits of the records whose outdoor-unit slot the model now has.
-    unsigned FoundBits(unsigned searched, const std::function<bool(const std::string& ouSlot)>& hasUnit) const;
+    // The bits of the searched records whose position the node's equipment structure now lists.
+    unsigned FoundBits(unsigned searched, const std::function<bool(const std::string& posKey)>& listed) const;
 
 private:
     void Add(const std::string& label, const std::string& unitSlot, int unit, const char* bus, const char* ouSlot,

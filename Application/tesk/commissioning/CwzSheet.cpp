@@ -401,8 +401,16 @@ void CCwzPropertySheet::SetHwPage2Variant(bool tresk) {
     addPage(m_hw2.get());
 }
 
-void CCwzPropertySheet::DropPagesAfterHardware() {
-    const int at = pageIndex(m_hw2.get());
+void CCwzPropertySheet::DropPagesAfterHardware() { DropPagesAfter(m_hw2.get()); }
+
+void CCwzPropertySheet::RenewPagesAfter(fw::PropertyPage* page) {
+    if (pageIndex(page) < 0) return;
+    DropPagesAfter(page);
+    AddIdentificationPages();
+}
+
+void CCwzPropertySheet::DropPagesAfter(fw::PropertyPage* page) {
+    const int at = pageIndex(page);
     if (at < 0) return;
     while (pageCount() > at + 1) removePage(at + 1);
     m_summary.reset();

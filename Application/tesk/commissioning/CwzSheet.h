@@ -149,6 +149,8 @@ public:
     void SetHwPage2Variant(bool tresk);
     // Before a new model is built: the pages after the hardware pages go, with the items they hold.
     void DropPagesAfterHardware();
+    // The model was read anew: the pages after page are made again for it.
+    void RenewPagesAfter(fw::PropertyPage* page);
     CCwzHwPage1* HwPage1() const { return m_hw1.get(); }
     CCwzHwPage2* HwPage2() const { return m_hw2.get(); }
     CCwzPage015* BusScan() const { return m_busScan.get(); }
@@ -180,6 +182,7 @@ private:
     // Unit pages by (dialog, unit): made once, so values entered stay when the user goes back.
     std::map<std::pair<int, unsigned>, std::unique_ptr<CCfgPropertyPage>> m_unitPages;
     CCfgPropertyPage* UnitPage(int dialog, unsigned unit);
+    void DropPagesAfter(fw::PropertyPage* page);
     void AppendUnitPage(int dialog, int unit);
 };
 
