@@ -59,6 +59,7 @@ std::string ItemText(CQelFe* unit, unsigned item) {
 
 QComboBox* AddCombo(CCfgPropertyPage& page, QFormLayout* form, int id, const char* label) {
     auto* combo = new QComboBox(&page);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     page.addControl(id, combo);
     form->addRow(QString::fromUtf8(label), combo);
     return combo;
@@ -92,6 +93,7 @@ CCwzHwPage1::CCwzHwPage1(CCwzPropertySheet& sheet, bool newFile)
     layout->addWidget(Text(this, "Select the indoor unit and any plugin units"));
     auto* typeForm = new QFormLayout;
     auto* variant = new QComboBox(this);
+    variant->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addControl(kVariantBox, variant);
     typeForm->addRow(QStringLiteral("Indoor unit &type:"), variant);
     layout->addLayout(typeForm);

@@ -25,6 +25,9 @@ namespace {
 using tesktest::ModalWatch;
 
 class CwzNewFile : public tesktest::ConnectFlow {
+public:
+    explicit CwzNewFile(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
 protected:
     void SetUp() override {
         ConnectFlow::SetUp();
@@ -64,6 +67,12 @@ protected:
         std::string v;
         if (o) o->GetValueAsString(v);
         return o ? v : "<none>";
+    }
+    std::vector<std::string> sent(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& t : link.node().received())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
     }
     std::vector<int> unitNumbers() {
         std::vector<int> out;
@@ -252,6 +261,38 @@ TEST_F(CwzNewFile, RebuildingAFileKeepsItsUnitsAndNumbersAfterThem) {
     });
     EXPECT_EQ(item("OU1A", 1098), "ZVR300101");
     EXPECT_EQ(item("OU2A", 1128), "PVR400002");
+}
+
+// The demo node's hardware, built by hand offline and then sent to the node.
+class CwzNewFileToNode : public CwzNewFile {
+public:
+    CwzNewFileToNode() : CwzNewFile("demo") {}
+};
+
+TEST_F(CwzNewFileToNode, ANewFileOfTheNodesHardwareIsSentToIt) {
+    run(32217, [&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        choose(s.HwPage1(), 1032, 3);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        choose(s.HwPage2(), 1003, 10);
+        choose(s.HwPage2(), 1005, 5);
+        s.pressButton(fw::IdWizFinish);
+    });
+    ASSERT_EQ(app->GetConnectionState(), 1);
+    ASSERT_TRUE(app->GetNodePtr()->FindFeFromSlotName("OU2A"));
+    ASSERT_EQ(link.node().value("k:4,2,0").value_or(""), "Pelta North");
+    link.node().clearReceived();
+    // The traffic warning; then the program's link to the node instead of the serial port.
+    ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdYes);
+    app->GetMainFrame()->runCommand(32093);
+    ASSERT_EQ(ui.messages().size(), 2u);
+    std::string name;
+    app->GetNodePtr()->GetNodeName(name);
+    ASSERT_FALSE(name.empty());
+    // The node now holds the file's settings: a fresh read gives the file's node name.
+    EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), name);
+    EXPECT_FALSE(sent("k:4,2,1,").empty());
 }
 
 }  // namespace
