@@ -146,6 +146,9 @@ TEST_F(CwzBusScanFlow, APartialFindReportsUnitNotFoundAndStillInstalls) {
     bool inModel = false;
     EXPECT_GE(app->GetNodePtr()->IsInstalledUnit(inModel, "131", app->GetNodePtr()->GetPresentRecords()), 0);
     EXPECT_TRUE(inModel);
+    std::string type;
+    EXPECT_GE(app->GetNodePtr()->GetFeType(4, type), 0);
+    EXPECT_EQ(type, "ZentriVantor");
 }
 
 TEST_F(CwzBusScanFlow, ATimerThatCannotStartLeavesThePageUsable) {
