@@ -416,6 +416,11 @@ CCwzHwPage2::CCwzHwPage2(int dialogId, CCwzPropertySheet& sheet)
     SetPicture(544, 1100);
 
     const unsigned listId = (dialogId == 140 || dialogId == 541) ? kHwListOutdoorCwz : kHwListOutdoor;
+    // Room for the longest unit name before the lists are filled.
+    for (int id : kBox) {
+        control<QComboBox>(id)->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        control<QComboBox>(id)->setMinimumContentsLength(22);
+    }
     for (auto& box : m_boxes) {
         m_lists.push_back(std::make_unique<CCfgList>(kHwPlaceholderDefinition, listId, nullptr, true));
         box.AttachObject(m_lists.back().get());
