@@ -12,6 +12,7 @@
 #include "commissioning/CwzHardware.h"
 #include "commissioning/CwzNewFile.h"
 #include "commissioning/CwzSheet.h"
+#include "families/Families.h"
 #include "node-settings/SelectObjDlg.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
@@ -261,6 +262,26 @@ TEST_F(CwzNewFile, RebuildingAFileKeepsItsUnitsAndNumbersAfterThem) {
     });
     EXPECT_EQ(item("OU1A", 1098), "ZVR300101");
     EXPECT_EQ(item("OU2A", 1128), "PVR400002");
+}
+
+TEST_F(CwzNewFile, AModelThatCannotBeBuiltIsReportedAndTheWizardStays) {
+    // The model cannot make a TORM plug-in unit.
+    QelRegisterUnitMaker(QelFeTORM, [] { return static_cast<CQelFe*>(nullptr); });
+    run(32217, [&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        choose(s.HwPage1(), 1031, 8);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizFinish);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, "The node file could not be created from the chosen equipment.");
+        EXPECT_EQ(s.activePage(), s.HwPage2());
+        EXPECT_EQ(s.Identification(), nullptr);
+        s.pressButton(fw::IdCancel);
+    });
+    QelRegisterUnitMaker(QelFeTORM, nullptr);
+    EXPECT_EQ(app->GetConnectionState(), 0);
 }
 
 // The demo node's hardware, built by hand offline and then sent to the node.
