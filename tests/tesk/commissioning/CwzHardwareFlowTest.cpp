@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "CfgItems/CfgObject.h"
@@ -149,6 +150,32 @@ TEST_F(CwzNewFile, BackThenNextNumbersTheUnitsTheSameAndKeepsOneSetOfPages) {
         EXPECT_EQ(s.pageCount(), pages);
         s.pressButton(fw::IdCancel);
     });
+}
+
+TEST_F(CwzNewFile, ContinueCommissioningLeadsThroughTheSettingsOfTheNewFile) {
+    std::vector<int> pages;
+    run(32217, [&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        choose(s.HwPage1(), 1032, 3);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        choose(s.HwPage2(), 1003, 4);
+        click(s.HwPage2(), CCwzHwPage2::kContinue);
+        ASSERT_EQ(s.activePage(), s.Identification());
+        s.Identification()->control<QLineEdit>(1001)->setText("New North");
+        for (int i = 0; i < 12 && s.activePage() != s.Summary(); ++i) {
+            pages.push_back(s.activePage()->dialogId());
+            if (!s.pressButton(fw::IdWizNext)) break;
+        }
+        ASSERT_EQ(s.activePage(), s.Summary());
+        // Offline the summary finishes the wizard into the file.
+        s.pressButton(fw::IdWizFinish);
+    });
+    EXPECT_EQ(pages.front(), 508);
+    EXPECT_EQ(pages.back(), 512) << ::testing::PrintToString(pages);
+    EXPECT_EQ(app->GetConnectionState(), 1);
+    std::string name;
+    app->GetNodePtr()->GetNodeName(name);
+    EXPECT_EQ(name, "New North");
 }
 
 TEST_F(CwzNewFile, FourOutdoorUnitsCloseTheEmptyBoxes) {
