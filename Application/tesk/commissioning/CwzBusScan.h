@@ -52,8 +52,6 @@ private:
 class CCwzPage015 : public CCfgPropertyPage {
 public:
     enum : int {
-        kBox0 = 1053,
-        kStatus0 = 1058,
         kStart = 1060,
         kAnimation = 1057,
         kTimer = 1001,

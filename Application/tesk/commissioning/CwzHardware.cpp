@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <stdexcept>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
