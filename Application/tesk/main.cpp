@@ -6,6 +6,7 @@
 #include "alarms-performance/PmStatWindow.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "commissioning/CmrSheet.h"
+#include "commissioning/CwzNewFile.h"
 #include "commissioning/CwzSheet.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/AuxInstall.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     tesk::installMaintenanceTests();
     tesk::installCommissioningWizard();
     tesk::installCommissioningReport();
+    tesk::installNewNodeFileCommand();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
     // The alarm configuration works over the program's own link when it is open to that node.

@@ -43,6 +43,8 @@ private:
             m_acted.push_back(w);
             ++m_count;
             m_act(*t);
+            // The act may have destroyed windows of the list; the next poll takes a fresh one.
+            return;
         }
     }
 

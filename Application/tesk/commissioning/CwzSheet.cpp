@@ -16,6 +16,8 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CwzBusScan.h"
+#include "commissioning/CwzHardware.h"
 #include "node-settings/BranchingPages.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/NeSheet.h"
@@ -368,6 +370,58 @@ CCwzPropertySheet::CCwzPropertySheet(int mode, QWidget* parent)
     if (mode == 1) setTitle("New File Wizard");
     m_welcome = std::make_unique<CCwzPage01>(*this, mode == 1);
     addPage(m_welcome.get());
+    if (mode == 1 || mode == 6) AddHardwarePages();
+    if (mode == 5) AddBusScanPage();
+}
+
+void CCwzPropertySheet::AddHardwarePages() {
+    if (m_hw1) return;
+    m_hw1 = std::make_unique<CCwzHwPage1>(*this, m_mode == 1);
+    addPage(m_hw1.get());
+    SetHwPage2Variant(false);
+}
+
+void CCwzPropertySheet::AddBusScanPage() {
+    if (m_busScan) return;
+    m_busScan = std::make_unique<CCwzPage015>(*this);
+    addPage(m_busScan.get());
+}
+
+void CCwzPropertySheet::SetHwPage2Variant(bool tresk) {
+    const int dialog = m_mode == 1 ? (tresk ? 544 : 543) : (tresk ? 541 : 140);
+    if (m_hw2 && m_hw2->dialogId() == dialog) return;
+    if (m_hw2) {
+        DropPagesAfterHardware();
+        removePage(m_hw2.get());
+    }
+    m_hw2 = std::make_unique<CCwzHwPage2>(dialog, *this);
+    const int at = pageIndex(m_hw1.get());
+    // Nothing follows the hardware pages until their Next has built the model.
+    while (at >= 0 && pageCount() > at + 1) removePage(at + 1);
+    addPage(m_hw2.get());
+}
+
+void CCwzPropertySheet::DropPagesAfterHardware() { DropPagesAfter(m_hw2.get()); }
+
+void CCwzPropertySheet::RenewPagesAfter(fw::PropertyPage* page) {
+    if (pageIndex(page) < 0) return;
+    DropPagesAfter(page);
+    AddIdentificationPages();
+}
+
+void CCwzPropertySheet::DropPagesAfter(fw::PropertyPage* page) {
+    const int at = pageIndex(page);
+    if (at < 0) return;
+    while (pageCount() > at + 1) removePage(at + 1);
+    m_summary.reset();
+    m_mgmt.reset();
+    m_unitPages.clear();
+    m_protection.reset();
+    m_checker.reset();
+    m_ident.reset();
+    m_plan = {};
+    m_protectionEquipment = m_protectionMethod = 0;
+    m_actor.Clear();
 }
 
 CCwzPropertySheet::~CCwzPropertySheet() {

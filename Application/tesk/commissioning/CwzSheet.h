@@ -12,6 +12,9 @@
 #include "ui/PropertySheet.h"
 
 class CapwFrameWnd;
+class CCwzHwPage1;
+class CCwzHwPage2;
+class CCwzPage015;
 class CProtectionEQChecker;
 class CCwzPropertySheet;
 class QCheckBox;
@@ -137,6 +140,21 @@ public:
     const tesk::cwz::PagePlan& Plan() const { return m_plan; }
     CCfgPropertyPage* ProtectionPage() const { return m_protection.get(); }
 
+    // The hardware pages (new file, rebuild of an open file) and the bus scan (connected node).
+    void AddHardwarePages();
+    void AddBusScanPage();
+    void SetNonTreskNode(bool orvu) { m_nonTresk = orvu; }
+    bool IsNonTreskNode() const { return m_nonTresk; }
+    // Makes the outdoor-unit page of the chosen indoor-unit family the page after the first hardware page.
+    void SetHwPage2Variant(bool tresk);
+    // Before a new model is built: the pages after the hardware pages go, with the items they hold.
+    void DropPagesAfterHardware();
+    // The model was read anew: the pages after page are made again for it.
+    void RenewPagesAfter(fw::PropertyPage* page);
+    CCwzHwPage1* HwPage1() const { return m_hw1.get(); }
+    CCwzHwPage2* HwPage2() const { return m_hw2.get(); }
+    CCwzPage015* BusScan() const { return m_busScan.get(); }
+
     CCwzPage01* Welcome() const { return m_welcome.get(); }
     CCwzPage02* Identification() const { return m_ident.get(); }
     CCwzPage06* Management() const { return m_mgmt.get(); }
@@ -149,6 +167,10 @@ private:
     tesk::cwz::BusUseMap m_busUse;
     tesk::cwz::ResetList m_resets;
     std::unique_ptr<CCwzPage01> m_welcome;
+    std::unique_ptr<CCwzHwPage1> m_hw1;
+    std::unique_ptr<CCwzHwPage2> m_hw2;
+    std::unique_ptr<CCwzPage015> m_busScan;
+    bool m_nonTresk = true;
     std::unique_ptr<CCwzPage02> m_ident;
     std::unique_ptr<CCwzPage06> m_mgmt;
     std::unique_ptr<CCwzPage11> m_summary;
@@ -160,6 +182,7 @@ private:
     // Unit pages by (dialog, unit): made once, so values entered stay when the user goes back.
     std::map<std::pair<int, unsigned>, std::unique_ptr<CCfgPropertyPage>> m_unitPages;
     CCfgPropertyPage* UnitPage(int dialog, unsigned unit);
+    void DropPagesAfter(fw::PropertyPage* page);
     void AppendUnitPage(int dialog, int unit);
 };
 

@@ -21,6 +21,8 @@ std::vector<HandlerEntry> allHandlers() {
         {"k:6,6,1,", handlers::alarmRaising},
         {"m:6,6,1,", handlers::alarmRaising},
         {"m:4,20,", handlers::productCodeMenu},
+        {"m:6,5,", handlers::busPower},
+        {"k:6,5,", handlers::busPower},
         // Loops and forced controls end on the node's clock before anything reads them.
         {"k:7,1,400,", handlers::pmCommands},
         {"k:8,200,3,", handlers::pmCommands},

@@ -15,5 +15,7 @@ std::optional<Reply> normalState(SimNode& node, SimNode::State& st, const Comman
 // Generic item reads and writes keyed by read command; the last resort.
 std::optional<Reply> parameterStore(SimNode& node, SimNode::State& st, const Command& c);
 std::optional<Reply> siteTexts(SimNode& node, SimNode::State& st, const Command& c);
+// Outdoor-unit bus power of the unit the command is sent to.
+std::optional<Reply> busPower(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

@@ -40,8 +40,14 @@ protected:
         EXPECT_EQ(s.activePage()->dialogId(), dialog);
         return passed;
     }
+    // Connected, the bus scan follows the welcome.
+    static void passBusScan(CCwzPropertySheet& s) {
+        ASSERT_EQ(s.activePage()->dialogId(), 538);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+    }
     static void toSummary(CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));  // welcome
+        passBusScan(s);
         ASSERT_EQ(s.activePage(), s.Identification());
         nextTo(s, 517);
     }
@@ -55,6 +61,7 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
     EXPECT_EQ(commission([&](CCwzPropertySheet& s) {
                   EXPECT_EQ(s.Mode(), 5);
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                  passBusScan(s);
                   s.Identification()->control<QLineEdit>(1001)->setText("Wizard North");
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
                   pages = nextTo(s, 517);

@@ -43,6 +43,12 @@ public:
     void SaveAll();
     void RestoreAll();
     void ClearFlags();
+    // Forgets every item (their model is about to be replaced).
+    void Clear() {
+        m_entries.clear();
+        m_bFailed = false;
+        m_lPassResult = 0;
+    }
 
     bool IsRefreshNeeded() override;
     bool IsSendNeeded() override;

@@ -1,0 +1,386 @@
+#include "commissioning/CwzBusScan.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
+#include <cstdio>
+#include <functional>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "commissioning/CwzSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "ovra/OvraCore.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+using tesk::cwz::CwzBusRecord;
+using tesk::cwz::CwzBusTable;
+
+// ---- the bus table ---------------------------------------------------------------------------------
+
+void CwzBusTable::Clear() {
+    for (auto& r : m_rec) r = CwzBusRecord{};
+    m_count = 0;
+}
+
+void CwzBusTable::Add(const std::string& label, const std::string& unitSlot, int unit, const char* bus,
+                      const char* ouSlot, int number, unsigned bit) {
+    // Further buses of a node with more than four are left out.
+    if (m_count >= kMax) return;
+    CwzBusRecord& r = m_rec[m_count++];
+    r.label = label + " - " + bus;
+    r.unitSlot = unitSlot;
+    r.ouSlot = ouSlot;
+    static const std::pair<const char*, const char*> keys[] = {
+        {"OU1A", "16"}, {"OU2A", "17"}, {"OU3A", "131"}, {"OU4A", "132"}, {"OU1B", "26"},
+        {"OU2B", "27"}, {"OU3B", "231"}, {"OU4B", "232"}, {"OU1", "16"},  {"OU2", "17"}};
+    for (const auto& [slot, key] : keys)
+        if (r.ouSlot == slot) r.posKey = key;
+    r.unit = unit;
+    r.listed = true;
+    r.bus = number;
+    r.present = false;
+    r.bit = bit;
+}
+
+void CwzBusTable::ApplyUnit(int unit, const std::string& type, const std::string& slot, bool hasFourthBus) {
+    if (type == "ORVU 19" || type == "TV" || type == "TRESK") {
+        if (slot == "SLOT3A") {
+            Add("IUA", slot, unit, "Tarvex 3", "OU3A", 3, 0x04);
+            if (hasFourthBus) Add("IUA", slot, unit, "Tarvex 4", "OU4A", 4, 0x08);
+        } else if (slot == "SLOT3B") {
+            // IU B's plug-in buses have bits of their own, as its indoor-unit buses do.
+            Add("IUB", slot, unit, "Tarvex 3", "OU3B", 3, 0x40);
+            if (hasFourthBus) Add("IUB", slot, unit, "Tarvex 4", "OU4B", 4, 0x80);
+        } else if (slot == "IUA") {
+            Add("IUA", slot, unit, "Tarvex 1", "OU1A", 1, 0x01);
+            Add("IUA", slot, unit, "Tarvex 2", "OU2A", 2, 0x02);
+        } else if (slot == "IUB") {
+            Add("IUB", slot, unit, "Tarvex 1", "OU1B", 1, 0x10);
+            Add("IUB", slot, unit, "Tarvex 2", "OU2B", 2, 0x20);
+        } else if (slot == "IU") {
+            Add("IU", slot, unit, "Tarvex 1", "OU1", 1, 0x01);
+            Add("IU", slot, unit, "Tarvex 2", "OU2", 2, 0x02);
+        }
+    }
+    static const char* const ouSlots[] = {"OU1A", "OU2A", "OU3A", "OU4A", "OU1B", "OU2B", "OU3B", "OU4B", "OU1", "OU2"};
+    for (const char* s : ouSlots) {
+        if (slot != s) continue;
+        for (int i = 0; i < m_count; ++i)
+            if (m_rec[i].ouSlot == slot) m_rec[i].present = true;
+    }
+}
+
+unsigned CwzBusTable::FoundBits(unsigned searched, const std::function<bool(const std::string&)>& listed) const {
+    unsigned found = 0;
+    for (int i = 0; i < m_count; ++i)
+        if ((searched & m_rec[i].bit) && listed && listed(m_rec[i].posKey)) found |= m_rec[i].bit;
+    return found;
+}
+
+// ---- the page --------------------------------------------------------------------------------------
+
+namespace {
+
+CQelNe* Node() {
+    CQel* model = cfgPageEnvironment().Model();
+    return model ? model->GetNodePtr() : nullptr;
+}
+
+class CwzWorkActor : public CQelProgressActor {
+public:
+    explicit CwzWorkActor(const std::function<long(CQelProgressInfo&)>& work) : m_work(work) {}
+    long ActSend(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActSend(progress);
+        return m_work(progress);
+    }
+
+private:
+    const std::function<long(CQelProgressInfo&)>& m_work;
+};
+
+// The node's bus numbers (bits 1, 2, 4, 8) of the records' own bits.
+unsigned NodeBusMask(unsigned bits) { return (bits | (bits >> 4)) & 0x0F; }
+
+}  // namespace
+
+CCwzPage015::CCwzPage015(CCwzPropertySheet& sheet)
+    : CCfgPropertyPage(538, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
+    setTitle("Commissioning Wizard");
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("To check for connected outdoor units, select the Tarvexes below and press the "
+                                           "Start button. The power for each Tarvex will be switched on during the "
+                                           "scanning process."),
+                            this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* grid = new QGridLayout;
+    const char* const labels[4] = {"Tarvex &1", "Tarvex &2", "Plug-in 3 Tarvex &3", "Plug-in 3 Tarvex &4"};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QCheckBox(QString::fromUtf8(labels[i]), this);
+        addControl(kBoxes[i], box);
+        auto* status = new QLineEdit(this);
+        status->setReadOnly(true);
+        addControl(kStatus[i], status);
+        grid->addWidget(box, i, 0);
+        grid->addWidget(status, i, 1);
+        QObject::connect(box, &QCheckBox::clicked, this, [this, i] { OnBoxClicked(i); });
+    }
+    layout->addLayout(grid);
+    auto* row = new QHBoxLayout;
+    auto* start = new QPushButton(QStringLiteral("&Start"), this);
+    addControl(kStart, start);
+    row->addWidget(start);
+    auto* animation = new QProgressBar(this);
+    animation->setRange(0, 0);  // runs without end while shown
+    animation->setTextVisible(false);
+    animation->hide();
+    addControl(kAnimation, animation);
+    row->addWidget(animation, 1);
+    layout->addLayout(row);
+    layout->addStretch();
+    SetPicture(544, 1100);
+    QObject::connect(start, &QPushButton::clicked, this, [this] { OnStart(); });
+    startTimer = [this](unsigned id, int period) { return timers().setTimer(id, period); };
+}
+
+CCwzPage015::~CCwzPage015() = default;
+
+long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work) {
+    CPrgs runner(true, this);
+    CwzWorkActor actor(work);
+    runner.SetActor(&actor);
+    return runner.Send();
+}
+
+bool CCwzPage015::onInitDialog() {
+    const bool r = CCfgPropertyPage::onInitDialog();
+    auto& env = cfgPageEnvironment();
+    COvraCore* link = env.Link();
+    if (!Node() || !link) return r;
+    env.CloseNodeWindows();
+    // The node's units as they are now, before anything is powered.
+    RunOnWorker([link](CQelProgressInfo&) {
+        CQelNe* ne = Node();
+        std::uint32_t found = 0;
+        return ne ? ne->BuildNewEQStructure(link, found, 15) : 0;
+    });
+    env.UpdateEquipmentView();
+    CTeskApp* app = AfxGetTeskApp();
+    if (app && app->GetMainFrame()) app->GetMainFrame()->SendInstallAll(true, false);
+    RunOnWorker([link](CQelProgressInfo& progress) {
+        CQelNe* ne = Node();
+        bool changed = false;
+        return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
+    });
+    env.UpdateEquipmentView();
+    // The pages that follow were made for the model as it was before this reading.
+    m_wizard.RenewPagesAfter(this);
+    return r;
+}
+
+void CCwzPage015::ReadBuses() {
+    m_buses.Clear();
+    CQelNe* ne = Node();
+    if (!ne) return;
+    std::function<void(unsigned)> visit = [&](unsigned parent) {
+        unsigned count = 0;
+        if (ne->GetChildFeCount(parent, count) < 0) return;
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned child = 0;
+            if (ne->GetChildFeNumber(parent, i, child) < 0 || child == 0) continue;
+            std::string slot, type;
+            ne->GetFeSlotname(child, slot);
+            ne->GetFeType(child, type);
+            m_buses.ApplyUnit(static_cast<int>(child), type, slot, ne->FindSb(child, 4) != nullptr);
+            visit(child);
+        }
+    };
+    visit(0);
+}
+
+void CCwzPage015::ShowBusStatus(int index, int kind) {
+    static const char* const texts[] = {"", "Searching...", "Unit not found", "Outdoor unit found"};
+    if (kind == 3) m_unitFound = true;
+    if (kind >= 0 && kind <= 3) setItemText(kStatus[index], texts[kind]);
+}
+
+void CCwzPage015::EnableSheetButtons(bool on) {
+    if (!sheet()) return;
+    for (int id : {int(fw::IdWizBack), int(fw::IdWizNext), int(fw::IdCancel)})
+        if (QPushButton* b = sheet()->button(id)) b->setEnabled(on);
+}
+
+bool CCwzPage015::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
+    ReadBuses();
+    for (int i = 0; i < CwzBusTable::kMax; ++i) {
+        const CwzBusRecord& r = m_buses[i];
+        showItem(kBoxes[i], r.listed);
+        showItem(kStatus[i], r.listed);
+        if (!r.listed) continue;
+        setItemText(kBoxes[i], r.label);
+        enableItem(kBoxes[i], !r.present);
+        if (r.present) ShowBusStatus(i, 3);
+    }
+    bool any = false;
+    for (int i = 0; i < 4; ++i) any |= (m_ticked[i] = buttonState(kBoxes[i]) == 1 && m_buses[i].listed);
+    enableItem(kStart, any);
+    return CCfgPropertyPage::onSetActive();
+}
+
+void CCwzPage015::OnBoxClicked(int index) {
+    m_ticked[index] = buttonState(kBoxes[index]) == 1;
+    bool any = false;
+    for (bool t : m_ticked) any |= t;
+    enableItem(kStart, any);
+}
+
+long CCwzPage015::SetBusPower(int index, bool on) {
+    const int mode = m_wizard.Mode();
+    if (mode == 4 || mode == 6 || index < 0 || index >= m_buses.Count()) return 0;
+    COvraCore* link = cfgPageEnvironment().Link();
+    if (!link) return 0;
+    const CwzBusRecord r = m_buses[index];
+    return RunOnWorker([link, r, on](CQelProgressInfo&) -> long {
+        auto send = [&](const char* format) {
+            char command[64];
+            std::snprintf(command, sizeof command, format, r.bus);
+            std::array<BYTE, 4096> answer{};
+            int length = 4095;
+            return static_cast<long>(link->SendMenuCommand(r.unit, reinterpret_cast<const BYTE*>(command),
+                                                           static_cast<int>(std::string(command).size()),
+                                                           answer.data(), &length, 1, -1, -1, -1, -1, nullptr,
+                                                           CString()));
+        };
+        if (!on) return send("m:6,5,%d,200,2,2");
+        long first = send("m:6,5,%d,200,2,1");
+        // A bus that did not power on is not switched to its operation mode.
+        if (CCfgObject::CFG_FENKCOMMAND_FAILED(first)) return first;
+        return send("m:6,5,%d,200,1,2");
+    });
+}
+
+bool CCwzPage015::CheckScan() {
+    COvraCore* link = cfgPageEnvironment().Link();
+    if (!link || !Node()) return false;
+    if (!m_scanning) {
+        for (int i = 0; i < m_buses.Count(); ++i) ShowBusStatus(i, m_buses[i].present ? 3 : 0);
+        return false;
+    }
+    unsigned mask = 0;
+    for (int i = 0; i < m_buses.Count(); ++i)
+        if (m_searched[i]) mask |= m_buses[i].bit;
+    RunOnWorker([link, mask](CQelProgressInfo&) {
+        CQelNe* ne = Node();
+        std::uint32_t found = 0;
+        return ne ? ne->BuildNewEQStructure(link, found, NodeBusMask(mask)) : 0;
+    });
+    cfgPageEnvironment().UpdateEquipmentView();
+    // Found is judged by the position of each searched bus in the structure just read, so a unit
+    // on one indoor unit never marks the same bus of the other.
+    CQelNe* ne = Node();
+    const unsigned found = m_buses.FoundBits(mask, [ne](const std::string& key) {
+        bool there = false;
+        return ne && ne->LookupEQStruct(there, key) >= 0 && there;
+    });
+    bool all = true;
+    for (int i = 0; i < m_buses.Count(); ++i) {
+        if (!m_searched[i]) continue;
+        if (found & m_buses[i].bit) {
+            ShowBusStatus(i, 3);
+            m_searched[i] = false;
+            m_buses[i].present = true;
+            m_foundDuringScan = true;
+        } else {
+            all = false;
+            ShowBusStatus(i, 1);
+        }
+    }
+    return all;
+}
+
+void CCwzPage015::EndScan(bool markMissing) {
+    if (auto* a = control<QWidget>(kAnimation)) a->hide();
+    m_scanning = false;
+    setItemText(kStart, "&Start");
+    for (int i = 0; i < m_buses.Count(); ++i) {
+        if (m_buses[i].present) continue;
+        enableItem(kBoxes[i], true);
+        if (markMissing && m_ticked[i]) ShowBusStatus(i, 2);
+    }
+    if (timers().isRunning(kTimer) && !timers().killTimer(kTimer))
+        fw::interaction().message("Timer not found!", fw::kOk | fw::kIconError, 0, this);
+    EnableSheetButtons(true);
+}
+
+void CCwzPage015::OnStart() {
+    if (m_scanning) {
+        // Cancel: the statuses stay as last shown.
+        if (timers().isRunning(kTimer) && !timers().killTimer(kTimer))
+            fw::interaction().message("Timer not found!", fw::kOk | fw::kIconError, 0, this);
+        EndScan(false);
+        CheckScan();
+        return;
+    }
+    for (int i = 0; i < 4; ++i) m_searched[i] = m_ticked[i] && m_buses[i].listed && !m_buses[i].present;
+    if (auto* a = control<QWidget>(kAnimation)) a->show();
+    m_scanning = true;
+    setItemText(kStart, "&Cancel");
+    m_countdown = kCountdown;
+    EnableSheetButtons(false);
+    for (int i = 0; i < m_buses.Count(); ++i)
+        if (m_searched[i]) SetBusPower(i, true);
+    if (!startTimer || startTimer(kTimer, 5000) == 0) {
+        fw::interaction().message("There is no way to create the timer.", fw::kOk | fw::kIconError, 0, this);
+        // Without its timer the scan would never end: back to idle, the buttons usable again.
+        EndScan(false);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) enableItem(kBoxes[i], false);
+    CheckScan();
+}
+
+void CCwzPage015::onTimer(unsigned id) {
+    if (id != kTimer || !m_scanning) return;
+    const bool all = CheckScan();
+    --m_countdown;
+    if (!all && m_countdown >= 0) return;
+    EndScan(true);
+}
+
+int CCwzPage015::onWizardNext() {
+    if (m_scanning) return fw::kStay;
+    for (int i = 0; i < m_buses.Count(); ++i)
+        if (m_buses[i].listed && !m_buses[i].present) SetBusPower(i, false);
+    auto& env = cfgPageEnvironment();
+    if (m_foundDuringScan) {
+        env.UpdateEquipmentView();
+        if (m_unitFound) {
+            CTeskApp* app = AfxGetTeskApp();
+            if (app && app->GetMainFrame()) app->GetMainFrame()->SendInstallAll(true, true);
+            if (COvraCore* link = env.Link())
+                RunOnWorker([link](CQelProgressInfo& progress) {
+                    CQelNe* ne = Node();
+                    bool changed = false;
+                    return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
+                });
+            env.UpdateEquipmentView();
+        }
+        m_wizard.RenewPagesAfter(this);
+    }
+    m_foundDuringScan = m_unitFound = false;
+    return 0;
+}
+
+int CCwzPage015::onWizardBack() { return m_scanning ? fw::kStay : 0; }

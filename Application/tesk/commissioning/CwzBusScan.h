@@ -1,0 +1,97 @@
+// The bus-scan page of the wizard: the user ticks outdoor-unit buses of the connected node, the page
+// powers them and re-reads the node's equipment every 5 seconds until a unit answers on each ticked
+// bus or the time runs out. Buses without a unit are powered off again on Next.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "node-settings/CfgPropertyPage.h"
+
+class CCwzPropertySheet;
+class CQelProgressInfo;
+
+namespace tesk::cwz {
+
+// One outdoor-unit bus of the node.
+struct CwzBusRecord {
+    std::string label;
+    std::string unitSlot;
+    std::string ouSlot;
+    // Where an outdoor unit on this bus sits in the node's equipment structure.
+    std::string posKey;
+    int unit = 0;
+    bool listed = false;
+    int bus = 0;
+    bool present = false;
+    // The bus's own bit in the scan masks; the buses of IU B have bits of their own.
+    unsigned bit = 0;
+};
+
+// The buses of the node, filled in unit-walk order, four at most.
+class CwzBusTable {
+public:
+    static constexpr int kMax = 4;
+    void Clear();
+    // hasFourthBus: the bus plug-in unit carries a second bus.
+    void ApplyUnit(int unit, const std::string& type, const std::string& slot, bool hasFourthBus);
+    int Count() const { return m_count; }
+    CwzBusRecord& operator[](int i) { return m_rec[i]; }
+    const CwzBusRecord& operator[](int i) const { return m_rec[i]; }
+    // The bits of the searched records whose position the node's equipment structure now lists.
+    unsigned FoundBits(unsigned searched, const std::function<bool(const std::string& posKey)>& listed) const;
+
+private:
+    void Add(const std::string& label, const std::string& unitSlot, int unit, const char* bus, const char* ouSlot,
+             int number, unsigned bit);
+    CwzBusRecord m_rec[kMax];
+    int m_count = 0;
+};
+
+}  // namespace tesk::cwz
+
+class CCwzPage015 : public CCfgPropertyPage {
+public:
+    enum : int {
+        kStart = 1060,
+        kAnimation = 1057,
+        kTimer = 1001,
+    };
+    static constexpr int kBoxes[4] = {1053, 1054, 1055, 1056};
+    static constexpr int kStatus[4] = {1058, 1059, 1061, 1062};
+    static constexpr int kCountdown = 18;
+
+    explicit CCwzPage015(CCwzPropertySheet& sheet);
+    ~CCwzPage015() override;
+
+    bool onInitDialog() override;
+    bool onSetActive() override;
+    int onWizardNext() override;
+    int onWizardBack() override;
+    void onTimer(unsigned id) override;
+    void OnStart();
+
+    bool Scanning() const { return m_scanning; }
+    const tesk::cwz::CwzBusTable& Buses() const { return m_buses; }
+    // Starts the scan timer; 0 when it could not be created. Tests put their own here.
+    std::function<unsigned(unsigned id, int periodMs)> startTimer;
+
+private:
+    void ReadBuses();
+    void OnBoxClicked(int index);
+    void ShowBusStatus(int index, int kind);
+    bool CheckScan();
+    // Runs node work on the runner's worker; its result.
+    long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work);
+    long SetBusPower(int index, bool on);
+    void EndScan(bool markMissing);
+    void EnableSheetButtons(bool on);
+
+    CCwzPropertySheet& m_wizard;
+    tesk::cwz::CwzBusTable m_buses;
+    bool m_ticked[4] = {false, false, false, false};
+    bool m_searched[4] = {false, false, false, false};
+    bool m_scanning = false;
+    int m_countdown = 0;
+    bool m_foundDuringScan = false;
+    bool m_unitFound = false;
+};

@@ -1,0 +1,113 @@
+// The power of an indoor unit's or bus plug-in unit's outdoor-unit buses. An outdoor unit waiting
+// on a bus ("sim:bus-unit:<bus>" of the carrying unit: "<type name>|<version>") joins the
+// equipment structure, present and not installed, once its bus is powered; switching the bus off
+// takes a unit that was never installed out again and leaves an installed one absent.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "nodesim/src/handlers/Handlers.h"
+
+namespace sim::handlers {
+
+namespace {
+
+// "<bus>,200,<sub>[,<value>]" after the head; false when the text has another form.
+bool parse(const std::string& tail, int& bus, int& sub, std::string& value, bool withValue) {
+    char* end = nullptr;
+    bus = static_cast<int>(std::strtol(tail.c_str(), &end, 10));
+    if (!end || std::string(end).rfind(",200,", 0) != 0) return false;
+    const char* p = end + 5;
+    sub = static_cast<int>(std::strtol(p, &end, 10));
+    if (!end || end == p) return false;
+    if (!withValue) return *end == '\0';
+    if (*end != ',') return false;
+    value = end + 1;
+    return !value.empty() && value.find(',') == std::string::npos;
+}
+
+// Position of an outdoor unit on that bus of the carrying unit; "" when it has no such bus.
+std::string busPosition(const Unit& carrier, int bus) {
+    if (carrier.position.size() == 1 && (bus == 1 || bus == 2)) return carrier.position + (bus == 1 ? "6" : "7");
+    if (carrier.position.size() == 2 && (bus == 3 || bus == 4)) return carrier.position + (bus == 3 ? "1" : "2");
+    return {};
+}
+
+Unit* unitAt(SimNode::State& st, const std::string& position) {
+    for (Unit& u : st.units)
+        if (u.position == position) return &u;
+    return nullptr;
+}
+
+void powerOn(SimNode::State& st, int carrier, const std::string& position, int bus) {
+    if (Unit* there = unitAt(st, position)) {
+        there->present = true;
+        return;
+    }
+    auto waiting = st.unitValues[carrier].find("sim:bus-unit:" + std::to_string(bus));
+    if (waiting == st.unitValues[carrier].end() || waiting->second.empty()) return;
+    const std::string& text = waiting->second;
+    const std::size_t bar = text.find('|');
+    Unit u;
+    u.position = position;
+    u.typeName = text.substr(0, bar);
+    u.version = bar == std::string::npos ? std::string() : text.substr(bar + 1);
+    u.installed = false;
+    u.present = true;
+    int fe = 0;
+    for (const Unit& other : st.units) fe = std::max(fe, other.feNumber);
+    u.feNumber = fe + 1;
+    const std::size_t blank = u.version.find(' ');
+    if (blank != std::string::npos) {
+        st.unitValues[u.feNumber]["k:4,20,4"] = u.version.substr(0, blank);
+        st.unitValues[u.feNumber]["k:4,20,5"] = u.version.substr(blank + 1);
+    }
+    st.units.push_back(u);
+}
+
+void powerOff(SimNode::State& st, const std::string& position) {
+    auto it = std::find_if(st.units.begin(), st.units.end(), [&](const Unit& u) { return u.position == position; });
+    if (it == st.units.end()) return;
+    if (it->installed)
+        it->present = false;
+    else
+        st.units.erase(it);
+}
+
+}  // namespace
+
+// "m:6,5,<bus>,200,2,1" powers the bus on, "...,2,2" off; "m:6,5,<bus>,200,1,<mode>" sets its
+// operation mode; "k:6,5,<bus>,200,2" and "k:6,5,<bus>,200,1" read them back. Sent to the unit
+// that carries the bus.
+std::optional<Reply> busPower(SimNode&, SimNode::State& st, const Command& c) {
+    const bool write = c.text.rfind("m:6,5,", 0) == 0;
+    if (!write && c.text.rfind("k:6,5,", 0) != 0) return std::nullopt;
+    int bus = 0, sub = 0;
+    std::string value;
+    if (!parse(c.text.substr(6), bus, sub, value, write) || (sub != 1 && sub != 2)) return std::nullopt;
+    const Unit* carrier = st.unit(c.unit);
+    const std::string position = carrier ? busPosition(*carrier, bus) : std::string();
+    // Reads of other units pass on to the item store.
+    if (!write && position.empty()) return std::nullopt;
+    if (position.empty() || !carrier->present) return refuse('?');
+    const std::string key = "k:6,5," + std::to_string(bus) + ",200," + std::to_string(sub);
+    auto& values = st.unitValues[c.unit];
+    if (!write) {
+        auto it = values.find(key);
+        if (it != values.end()) return answerText(it->second);
+        const Unit* there = unitAt(st, position);
+        return answerText(sub == 2 ? (there && there->present ? "1" : "2") : "1");
+    }
+    if (st.protectionOn() && !st.rights) return refuse('!');
+    if (sub == 2 && value != "1" && value != "2") return refuse('?');
+    values[key] = value;
+    if (sub == 2) {
+        if (value == "1")
+            powerOn(st, c.unit, position, bus);
+        else
+            powerOff(st, position);
+    }
+    return done();
+}
+
+}  // namespace sim::handlers

@@ -1,0 +1,204 @@
+// The bus-scan page on the connected simulated node: the ticked buses are powered, the node's
+// equipment is read again until their outdoor units answer or the time runs out, and Next powers
+// the empty buses off and installs what was found.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "commissioning/CwzBusScan.h"
+#include "commissioning/CwzSheet.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+using tesk::cwz::CwzBusTable;
+using tesktest::ModalWatch;
+
+TEST(CwzBusTable, BusesOfTheSecondIndoorUnitHaveBitsOfTheirOwn) {
+    CwzBusTable t;
+    t.ApplyUnit(1, "ORVU 19", "IUA", false);
+    t.ApplyUnit(5, "ORVU 19", "IUB", false);
+    ASSERT_EQ(t.Count(), 4);
+    EXPECT_EQ(t[2].label, "IUB - Tarvex 1");
+    EXPECT_EQ(t[2].unit, 5);
+    EXPECT_EQ(t[2].bus, 1);
+    unsigned all = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(all & t[i].bit, 0u) << i;
+        all |= t[i].bit;
+    }
+    // A unit on IU A's first bus marks that bus only.
+    const unsigned found = t.FoundBits(all, [](const std::string& key) { return key == "16"; });
+    EXPECT_EQ(t[2].posKey, "26");
+    EXPECT_EQ(found, t[0].bit);
+}
+
+TEST(CwzBusTable, MoreThanFourBusesAreCutInWalkOrder) {
+    CwzBusTable t;
+    t.ApplyUnit(1, "ORVU 19", "IUA", false);
+    t.ApplyUnit(2, "TV", "SLOT3A", true);
+    t.ApplyUnit(3, "ZentriVantor", "OU3A", false);
+    t.ApplyUnit(4, "ORVU 19", "IUB", false);
+    ASSERT_EQ(t.Count(), 4);
+    const char* labels[] = {"IUA - Tarvex 1", "IUA - Tarvex 2", "IUA - Tarvex 3", "IUA - Tarvex 4"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t[i].label, labels[i]);
+    EXPECT_EQ(t[2].unit, 2);
+    EXPECT_EQ(t[2].bus, 3);
+    EXPECT_TRUE(t[2].present);
+    EXPECT_FALSE(t[3].present);
+    // A TRESK node's two buses; other units give none.
+    CwzBusTable tresk;
+    tresk.ApplyUnit(1, "TRESK", "IU", false);
+    tresk.ApplyUnit(2, "AUX", "SLOT1A", false);
+    ASSERT_EQ(tresk.Count(), 2);
+    EXPECT_EQ(tresk[1].ouSlot, "OU2");
+}
+
+// The demo node: IU A with both radios and the bus plug-in unit in slot 3A.
+class CwzBusScanFlow : public tesktest::NodeSettingsFlow {
+protected:
+    CwzBusScanFlow() : NodeSettingsFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        // The second radio is gone: its bus is free. A radio waits on the plug-in unit's first bus.
+        std::vector<sim::Unit> units = link.node().units();
+        units.erase(std::remove_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; }),
+                    units.end());
+        link.node().setUnits(units);
+        link.node().setValue("sim:bus-unit:3", "ZentriVantor|ZVR300102 C0", 2);
+        // The equipment view reads the units in again after they are installed.
+        tesk::installEquipmentWindow();
+        connectNode();
+        tesk::installCommissioningWizard();
+    }
+    int commission(const std::function<void(CCwzPropertySheet&)>& act) {
+        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        app->GetMainFrame()->runCommand(32089);
+        return watch.count();
+    }
+    static std::string status(CCwzPage015* p, int i) {
+        return p->control<QLineEdit>(CCwzPage015::kStatus[i])->text().toStdString();
+    }
+    static void tick(CCwzPage015* p, int i) { p->control<QCheckBox>(CCwzPage015::kBoxes[i])->click(); }
+    static QPushButton* start(CCwzPage015* p) { return p->control<QPushButton>(CCwzPage015::kStart); }
+};
+
+TEST_F(CwzBusScanFlow, APartialFindReportsUnitNotFoundAndStillInstalls) {
+    std::vector<std::string> labels;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        for (int i = 0; i < p->Buses().Count(); ++i) labels.push_back(p->Buses()[i].label);
+        ASSERT_GE(p->Buses().Count(), 3);
+        // The bus whose radio the node has is found already and stays as it is.
+        EXPECT_FALSE(p->isItemEnabled(CCwzPage015::kBoxes[0]));
+        EXPECT_EQ(status(p, 0), "Outdoor unit found");
+        EXPECT_FALSE(start(p)->isEnabled());
+        tick(p, 1);
+        tick(p, 2);
+        EXPECT_TRUE(start(p)->isEnabled());
+        p->startTimer = [](unsigned id, int) { return id; };
+        start(p)->click();
+        EXPECT_TRUE(p->Scanning());
+        EXPECT_EQ(start(p)->text().toStdString(), "&Cancel");
+        EXPECT_FALSE(s.button(fw::IdWizNext)->isEnabled());
+        EXPECT_EQ(status(p, 2), "Outdoor unit found");
+        EXPECT_EQ(status(p, 1), "Searching...");
+        // Back and Next are refused while scanning.
+        EXPECT_EQ(p->onWizardNext(), fw::kStay);
+        for (int tickNo = 1; tickNo <= 18; ++tickNo) {
+            p->onTimer(CCwzPage015::kTimer);
+            ASSERT_TRUE(p->Scanning()) << tickNo;
+            EXPECT_EQ(status(p, 1), "Searching...");
+        }
+        p->onTimer(CCwzPage015::kTimer);
+        EXPECT_FALSE(p->Scanning());
+        EXPECT_EQ(status(p, 1), "Unit not found");
+        EXPECT_EQ(status(p, 2), "Outdoor unit found");
+        EXPECT_EQ(start(p)->text().toStdString(), "&Start");
+        EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
+        EXPECT_TRUE(p->isItemEnabled(CCwzPage015::kBoxes[1]));
+        link.node().clearReceived();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Identification());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(labels[0], "IUA - Tarvex 1");
+    EXPECT_EQ(labels[2], "IUA - Tarvex 3");
+    // Only the empty bus went off; the unit found was installed.
+    EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), 1u);
+    EXPECT_TRUE(sent("m:6,5,1,200,2,2").empty());
+    EXPECT_TRUE(sent("m:6,5,3,200,2,2").empty());
+    EXPECT_FALSE(sent("m:6,2,2,1").empty());
+    bool installed = false;
+    for (const auto& u : link.node().units())
+        if (u.position == "131") installed = u.installed && u.present;
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(link.node().value("k:6,5,3,200,2", 2).value_or(""), "1");
+    EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+    // The program's model lists the new unit as installed.
+    bool inModel = false;
+    EXPECT_GE(app->GetNodePtr()->IsInstalledUnit(inModel, "131", app->GetNodePtr()->GetPresentRecords()), 0);
+    EXPECT_TRUE(inModel);
+    std::string type;
+    EXPECT_GE(app->GetNodePtr()->GetFeType(4, type), 0);
+    EXPECT_EQ(type, "ZentriVantor");
+}
+
+TEST_F(CwzBusScanFlow, ATimerThatCannotStartLeavesThePageUsable) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        tick(p, 1);
+        p->startTimer = [](unsigned, int) { return 0u; };
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        start(p)->click();
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, "There is no way to create the timer.");
+        EXPECT_FALSE(p->Scanning());
+        EXPECT_EQ(start(p)->text().toStdString(), "&Start");
+        EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
+        EXPECT_TRUE(s.button(fw::IdCancel)->isEnabled());
+        EXPECT_TRUE(p->isItemEnabled(CCwzPage015::kBoxes[1]));
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Identification());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// A node whose indoor unit has no bus plug-in unit: two buses.
+class CwzBusScanTwoBuses : public tesktest::NodeSettingsFlow {
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_F(CwzBusScanTwoBuses, ThePlugInBoxesAreHidden) {
+    ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        EXPECT_EQ(p->Buses().Count(), 2);
+        EXPECT_TRUE(p->control<QCheckBox>(CCwzPage015::kBoxes[0])->isVisible());
+        EXPECT_EQ(p->control<QCheckBox>(CCwzPage015::kBoxes[1])->text().toStdString(), "IUA - Tarvex 2");
+        for (int i : {2, 3}) {
+            EXPECT_FALSE(p->control<QCheckBox>(CCwzPage015::kBoxes[i])->isVisible()) << i;
+            EXPECT_FALSE(p->control<QLineEdit>(CCwzPage015::kStatus[i])->isVisible()) << i;
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    EXPECT_EQ(watch.count(), 1);
+}
+
+}  // namespace
