@@ -6,6 +6,8 @@
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
+#include "node-settings/CallActor.h"
+#include "shell/progress/Prgs.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -70,6 +72,16 @@ void tesk::installPmMeasWindows() {
     tools.resetUnitsDialog = [](CapwFrameWnd& frame) {
         ResetUnitsDlg dlg(&frame);
         return dlg.DoModal() == fw::IdOk;
+    };
+    // The wizard's "reset all counters": every unit's counters, behind the progress window.
+    tools.resetAllCounters = []() -> long {
+        CPMCore* core = AppPmCore();
+        if (!core) return QEL_E_FAIL;
+        CCallActor reset([core] { return core->ResetAllCounters(); });
+        CTeskApp* app = AfxGetTeskApp();
+        CPrgs prgs(true, app ? app->GetMainFrame() : nullptr);
+        prgs.SetActor(&reset);
+        return prgs.Send();
     };
     // Other windows (statistics) may refresh after a reset too.
     tools.refreshCounterWindows = [previous = tools.refreshCounterWindows](CapwFrameWnd& frame) {

@@ -349,6 +349,21 @@ TEST_F(PmWindows, CountersResetOnTheNodeStartAgainFromZero) {
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:15,1,"), 0u);
 }
 
+// The commissioning wizard's reset of all counters: asked, sent off the window thread, reported.
+TEST_F(PmWindows, ResettingAllCountersAsksResetsEveryUnitAndSaysSo) {
+    const int before = link.node().pmStore()->resets(1);
+    ui.answerMessage(fw::IdCancel);
+    frame().ResetPerformanceCounters(true);
+    EXPECT_EQ(link.node().pmStore()->resets(1), before);
+    ui.answerMessage(fw::IdOk);
+    ui.answerMessage(fw::IdOk);
+    frame().ResetPerformanceCounters(true);
+    EXPECT_EQ(link.node().pmStore()->resets(1), before + 1);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text, "All performance counters were reset successfully");
+    EXPECT_EQ(log.onThreadContaining(uiThread, "k:8,3,121"), 0u);
+}
+
 TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
     ResetUnitsDlg reset;
     reset.Init();
