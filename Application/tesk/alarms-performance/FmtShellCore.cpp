@@ -1,72 +1,20 @@
 #include "alarms-performance/FmtShellCore.h"
 
-#include <map>
-#include <vector>
-
-#include "shell/app/Tim.h"
+#include "alarms-performance/AppFmtServices.h"
 #include "shell/app/TeskApp.h"
 
 // The application's model, link and timer service, asked anew at every use.
-class CFmtShellCore::Env : public FmtCoreEnv, public FmtTimers {
+class CFmtShellCore::Env : public FmtCoreEnv {
 public:
-    explicit Env(CTeskApp& app) : m_app(app) {}
-    ~Env() override = default;
+    explicit Env(CTeskApp& app) : m_app(app), m_services(app) {}
 
     CQel* Model() override { return m_app.GetModel(); }
-    FmtLink* Link() override {
-        COvraCore* link = m_app.GetCommCore();
-        if (!link) return nullptr;
-        // Adapters are kept for the core's life: a reader on another thread may still use the old one.
-        std::lock_guard<std::mutex> g(m_mutex);
-        if (m_links.empty() || m_linkFor != link) {
-            m_links.push_back(std::make_unique<COvraFmtLink>(link));
-            m_linkFor = link;
-        }
-        return m_links.back().get();
-    }
+    FmtLink* Link() override { return m_services.Link(); }
     COvraCore* OvraLink() override { return m_app.GetCommCore(); }
-    FmtTimers* Timers() override {
-        if (m_timers) return m_timers;
-        return m_app.GetTimerService() ? this : nullptr;
-    }
-    FmtTimers* m_timers = nullptr;
-
-    unsigned Register(unsigned seconds, FmtTimerClient* client) override {
-        CTim* tim = m_app.GetTimerService();
-        if (!tim) return 0;
-        auto bridge = std::make_unique<Bridge>(client);
-        unsigned id = 0;
-        if (tim->Register(seconds, bridge.get(), &id) != 0 || id == 0) return 0;
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_bridges[id] = std::move(bridge);
-        return id;
-    }
-    void Unregister(unsigned id) override {
-        if (CTim* tim = m_app.GetTimerService()) tim->Unregister(id);
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_bridges.erase(id);
-    }
-    int GetCountdown(unsigned id) override {
-        int seconds = 0;
-        if (CTim* tim = m_app.GetTimerService()) tim->GetCountdown(id, &seconds);
-        return seconds;
-    }
-
-private:
-    class Bridge : public CBaseTimer {
-    public:
-        explicit Bridge(FmtTimerClient* client) : m_client(client) {}
-        void OnTimer(unsigned id) override { m_client->OnTimer(id); }
-
-    private:
-        FmtTimerClient* m_client;
-    };
+    FmtTimers* Timers() override { return m_services.Timers(); }
 
     CTeskApp& m_app;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<COvraFmtLink>> m_links;
-    COvraCore* m_linkFor = nullptr;
-    std::map<unsigned, std::unique_ptr<Bridge>> m_bridges;
+    CAppFmtServices m_services;
 };
 
 CFmtShellCore::CFmtShellCore(CTeskApp& app)
@@ -78,7 +26,7 @@ CFmtShellCore::~CFmtShellCore() {
 }
 
 void CFmtShellCore::SetTimers(FmtTimers* timers) {
-    m_env->m_timers = timers;
+    m_env->m_services.SetTimers(timers);
 }
 
 CFMTCore* tesk::FaultCoreOf(const std::shared_ptr<ShellCore>& lease) {

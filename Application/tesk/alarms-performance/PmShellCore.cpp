@@ -1,21 +1,20 @@
 #include "alarms-performance/PmShellCore.h"
 
-#include <map>
 #include <mutex>
 #include <vector>
 
+#include "alarms-performance/AppFmtServices.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "shell/app/TeskApp.h"
-#include "shell/app/Tim.h"
 
-// The application's model, link and timer service, asked anew at every use. Adapters are kept for
-// the core's life: a read on another thread may still hold the previous one.
-class CPmShellCore::Env : public PmCoreEnv, public FmtTimers {
+// The application's model, link and timer service, asked anew at every use. Model adapters are kept
+// for the core's life: a read on another thread may still hold the previous one.
+class CPmShellCore::Env : public PmCoreEnv {
 public:
-    explicit Env(CTeskApp& app) : m_app(app) {}
+    explicit Env(CTeskApp& app) : m_services(app), m_app(app) {}
 
     PmNodeModel* Model() override {
         CQel* model = m_app.GetModel();
@@ -28,63 +27,18 @@ public:
         }
         return m_model;
     }
-    FmtLink* Link() override {
-        COvraCore* link = m_app.GetCommCore();
-        if (!link) return nullptr;
-        std::lock_guard<std::mutex> g(m_mutex);
-        if (m_links.empty() || m_linkFor != link) {
-            m_links.push_back(std::make_unique<COvraFmtLink>(link));
-            m_linkFor = link;
-        }
-        return m_links.back().get();
-    }
-    FmtTimers* Timers() override {
-        if (m_timers) return m_timers;
-        return m_app.GetTimerService() ? this : nullptr;
-    }
+    FmtLink* Link() override { return m_services.Link(); }
+    FmtTimers* Timers() override { return m_services.Timers(); }
 
-    unsigned Register(unsigned seconds, FmtTimerClient* client) override {
-        CTim* tim = m_app.GetTimerService();
-        if (!tim) return 0;
-        auto bridge = std::make_unique<Bridge>(client);
-        unsigned id = 0;
-        if (tim->Register(seconds, bridge.get(), &id) != 0 || id == 0) return 0;
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_bridges[id] = std::move(bridge);
-        return id;
-    }
-    void Unregister(unsigned id) override {
-        if (CTim* tim = m_app.GetTimerService()) tim->Unregister(id);
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_bridges.erase(id);
-    }
-    int GetCountdown(unsigned id) override {
-        int seconds = 0;
-        if (CTim* tim = m_app.GetTimerService()) tim->GetCountdown(id, &seconds);
-        return seconds;
-    }
-
-    FmtTimers* m_timers = nullptr;
+    CAppFmtServices m_services;
     std::unique_ptr<CEQChangeNotificationIF> m_notice;
 
 private:
-    class Bridge : public CBaseTimer {
-    public:
-        explicit Bridge(FmtTimerClient* client) : m_client(client) {}
-        void OnTimer(unsigned id) override { m_client->OnTimer(id); }
-
-    private:
-        FmtTimerClient* m_client;
-    };
-
     CTeskApp& m_app;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<CQelPmModel>> m_models;
     CQelPmModel* m_model = nullptr;
     CQel* m_modelFor = nullptr;
-    std::vector<std::unique_ptr<COvraFmtLink>> m_links;
-    COvraCore* m_linkFor = nullptr;
-    std::map<unsigned, std::unique_ptr<Bridge>> m_bridges;
 };
 
 CPmShellCore::CPmShellCore(CTeskApp& app)
@@ -103,7 +57,7 @@ void CPmShellCore::Close() {
 }
 
 void CPmShellCore::SetTimers(FmtTimers* timers) {
-    m_env->m_timers = timers;
+    m_env->m_services.SetTimers(timers);
 }
 
 CPMCore* tesk::PmCoreOf(ShellCore* core) {
