@@ -39,4 +39,14 @@ std::string TableExport::row(const std::vector<std::string>& fields) const {
     return joined(formatted);
 }
 
+std::string TableExport::terminatedRow(const std::vector<std::string>& fields) const {
+    std::string out;
+    for (const auto& f : fields) {
+        out += field(f, true);
+        out.push_back(m_sep);
+    }
+    out += "\r\n";
+    return out;
+}
+
 }  // namespace base

@@ -19,6 +19,9 @@ public:
     std::string field(const std::string& text, bool quote = false) const;
     // Fields joined by the separator and ended by CR LF.
     std::string row(const std::vector<std::string>& fields) const;
+    // Every field, the last one too, followed by the separator, then CR LF; comma-separated files
+    // quote every field (the node managers' own list exports).
+    std::string terminatedRow(const std::vector<std::string>& fields) const;
     // A row whose fields are already formatted by field().
     std::string joined(const std::vector<std::string>& formatted) const;
 

@@ -24,4 +24,10 @@ TEST(TableExport, QuotesAsRfc4180AndEndsRowsWithCrLf) {
     EXPECT_EQ(txt.field("x", true), "x");
 }
 
+TEST(TableExport, TerminatedRowsQuoteEveryCommaFieldAndEndEachWithTheSeparator) {
+    EXPECT_EQ(base::TableExport("csv").terminatedRow({"a", "b \"c\"", ""}), "\"a\",\"b \"\"c\"\"\",\"\",\r\n");
+    EXPECT_EQ(base::TableExport("txt").terminatedRow({"a", "b\tc"}), "a\t\"b\tc\"\t\r\n");
+    EXPECT_EQ(base::TableExport("csv").terminatedRow({}), "\r\n");
+}
+
 }  // namespace

@@ -179,16 +179,7 @@ base::Result CFMTPf::GetLine(std::size_t index, PrintLine& line) const {
 std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
                        const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind) {
     const base::TableExport table(extension);
-    const bool quote = table.commaSeparated();
-    // Every field, the last one too, is followed by the separator.
-    auto line = [&](const std::vector<std::string>& fields) {
-        std::string s;
-        for (const std::string& f : fields) {
-            s += table.field(f, quote);
-            s += table.separator();
-        }
-        return s + "\r\n";
-    };
+    auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
     out += line({"Severity", "Time", "Location", "Description"});

@@ -52,14 +52,7 @@ std::string PmCounterExportText(const std::string& extension, const std::vector<
                                 const std::vector<PmCounterRow>& rows) {
     const base::TableExport table(extension);
     const bool comma = table.commaSeparated();
-    auto line = [&](const std::vector<std::string>& fields) {
-        std::string s;
-        for (const std::string& f : fields) {
-            s += table.field(f, comma);
-            s += table.separator();
-        }
-        return s + "\r\n";
-    };
+    auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
     out += line({padded("Unit", 23), padded("Name", 17), "Value"});

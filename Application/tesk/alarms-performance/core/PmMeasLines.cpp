@@ -107,14 +107,7 @@ std::string PmMeasExportText(const std::string& extension, const std::vector<std
                              const std::vector<CMcPrintLine>& lines) {
     const base::TableExport table(extension);
     const bool comma = table.commaSeparated();
-    auto line = [&](const std::vector<std::string>& fields) {
-        std::string s;
-        for (const std::string& f : fields) {
-            s += table.field(f, comma);
-            s += table.separator();
-        }
-        return s + "\r\n";
-    };
+    auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
     out += line({padded("Unit", 38), padded("Name", 16), padded("Value", 16), "Time"});
