@@ -178,6 +178,12 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
         unit.version = u.value("version", std::string());
         unit.installed = u.value("installed", true);
         unit.present = u.value("present", true);
+        if (u.contains("releases")) {
+            unit.releases = u.at("releases").get<std::vector<std::string>>();
+            // Bank 0 always holds the running release.
+            if (unit.releases.size() > 2 || (!unit.releases.empty() && unit.releases[0].empty()))
+                throw std::runtime_error("releases: one or two names, the first not empty");
+        }
         if (u.contains("values")) loadValues(u["values"], st.unitValues[unit.feNumber]);
         st.units.push_back(unit);
     }

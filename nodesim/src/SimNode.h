@@ -52,6 +52,8 @@ struct Unit {
     std::string version;  // "CODE9 V"
     bool installed = true;
     bool present = true;
+    // Release names of software banks 0 and 1 ("" leaves bank 1 empty); none given: "R2A", "R1A".
+    std::vector<std::string> releases;
 };
 
 // How the node answers one command.

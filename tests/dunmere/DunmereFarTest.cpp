@@ -69,7 +69,7 @@ TEST_F(SwmDemoNode, ListsNearAndFarUnitsAndReadsEveryUnitsBanks) {
         core.ActivateTransaction(id);
         for (int k = 0; k < 2000 && cb.seen() == before; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(cb.errors, 0) << "unit index " << i;
-        EXPECT_EQ(core.GetNumberOfSWUnits(i), 3) << "unit index " << i;
+        EXPECT_EQ(core.GetNumberOfSWUnits(i), 2) << "unit index " << i;
     }
     CDunmere::Position pos;
     int far = 0;
@@ -78,7 +78,7 @@ TEST_F(SwmDemoNode, ListsNearAndFarUnitsAndReadsEveryUnitsBanks) {
             ++far;
             EXPECT_EQ(u->GetHopID(), 1);
         }
-    EXPECT_EQ(far, 6);
+    EXPECT_EQ(far, 4);
 }
 
 TEST_F(SwmDemoNode, DeadUnitsAreLeftOutWithOneMessage) {
@@ -149,12 +149,12 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
         auto store = sim::swStore(w.link.node());
         {
             std::lock_guard<std::mutex> g(store->mutex);
-            sim::SwBank* b = store->bank(1, 2);
+            sim::SwBank* b = store->bank(1, 1);
             b->status = sim::SwInvalid;
             b->activity = sim::SwInactive;
-            store->held.erase("1/2");
+            store->held.erase("1/1");
             // Marked bytes: a continued transfer keeps them, a new one would overwrite them.
-            if (c.held) store->held["1/2"] = sim::Bytes(c.held, 0xEE);
+            if (c.held) store->held["1/1"] = sim::Bytes(c.held, 0xEE);
         }
         w.link.node().clearReceived();
         Ends cb;
@@ -179,13 +179,13 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
         for (int k = 0; k < 3000 && core.Manager().IsRegistered(tid); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto r = w.link.node().received();
-        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,2"), c.erases);
+        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,1"), c.erases);
         EXPECT_EQ(cb.errors, 0);
         std::lock_guard<std::mutex> g(store->mutex);
         sim::Bytes want = image;
         std::fill(want.begin(), want.begin() + static_cast<long>(c.held), 0xEE);
-        EXPECT_EQ(store->bank(1, 2)->image, want);
-        EXPECT_EQ(store->bank(1, 2)->status, sim::SwValid);
+        EXPECT_EQ(store->bank(1, 1)->image, want);
+        EXPECT_EQ(store->bank(1, 1)->status, sim::SwValid);
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
