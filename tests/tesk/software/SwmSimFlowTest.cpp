@@ -4,7 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -33,6 +39,10 @@
 #include "tftp/Channel.h"
 
 namespace fs = std::filesystem;
+
+// Qt's own entry to the shortcut map, as its test library uses it for a key press.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -602,3 +612,148 @@ TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
     EXPECT_NE(nodeBank(link.node(), 1, 1).status, 0u);
 }
 
+namespace {
+
+// The Alt+letter an entry's text claims, "" without one.
+std::string mnemonicOf(const QString& text) {
+    return QKeySequence::mnemonic(text).toString().toStdString();
+}
+
+// Entries of one menu level whose mnemonics repeat, and the same for every submenu.
+void duplicateMnemonics(QMenu& menu, const std::string& path, std::vector<std::string>& found) {
+    std::map<std::string, std::string> seen;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) continue;
+        const std::string key = mnemonicOf(a->text());
+        if (!key.empty() && !seen.emplace(key, a->text().toStdString()).second)
+            found.push_back(path + ": " + seen[key] + " / " + a->text().toStdString());
+        if (a->menu()) duplicateMnemonics(*a->menu(), path + " > " + a->text().toStdString(), found);
+    }
+}
+
+}  // namespace
+
+TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    QMenuBar* bar = frame().menuBar();
+    std::vector<std::string> found;
+    std::map<std::string, std::string> top;
+    for (QAction* a : bar->actions()) {
+        const std::string key = mnemonicOf(a->text());
+        if (!key.empty() && !top.emplace(key, a->text().toStdString()).second)
+            found.push_back("menu bar: " + top[key] + " / " + a->text().toStdString());
+        if (a->menu()) duplicateMnemonics(*a->menu(), a->text().toStdString(), found);
+    }
+    // The side bar among itself, and the banks list's context menu.
+    std::map<std::string, std::string> side;
+    for (int id : {swmcmd::kDownload, swmcmd::kCopy, swmcmd::kStop, swmcmd::kRemove, swmcmd::kActivate, swmcmd::kErase,
+                   swmcmd::kProperties, swmcmd::kRefresh, swmcmd::kClose, 61456}) {
+        QPushButton* b = w->Button(id);
+        ASSERT_NE(b, nullptr) << id;
+        const std::string key = mnemonicOf(b->text());
+        if (!key.empty() && !side.emplace(key, b->text().toStdString()).second)
+            found.push_back("side bar: " + side[key] + " / " + b->text().toStdString());
+    }
+    QMenu context;
+    for (const auto& [id, text] : CSwmWindow::ContextMenuItems()) context.addAction(QString::fromUtf8(text));
+    duplicateMnemonics(context, "context menu", found);
+    EXPECT_TRUE(found.empty()) << [&] {
+        std::string all;
+        for (const auto& f : found) all += f + "\n";
+        return all;
+    }();
+
+    // Alt+letter as the user types it: through the shortcut map, else to the focus widget.
+    QWidget* top_ = w->window();
+    top_->show();
+    top_->activateWindow();
+    ASSERT_TRUE(waitFor([top_] { return top_->isActiveWindow(); }));
+    if (CSplashWnd* splash = CSplashWnd::Current()) splash->HideSplashScreen();
+    auto press = [&](QWidget* focus, Qt::Key key, const QString& text) {
+        // A progress window of the last command may have taken the activation.
+        top_->activateWindow();
+        ASSERT_TRUE(waitFor([top_] { return top_->isActiveWindow(); }));
+        focus->setFocus();
+        QApplication::processEvents();
+        if (!qt_sendShortcutOverrideEvent(focus, 0, key, Qt::AltModifier, text, false, 1)) {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::AltModifier, text);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : focus, &e);
+        }
+        QApplication::processEvents();
+    };
+    auto openMenu = [bar]() -> std::string {
+        QAction* a = bar->activeAction();
+        const std::string text = a ? a->text().toStdString() : "";
+        if (a && a->menu()) a->menu()->hide();
+        bar->setActiveAction(nullptr);
+        QApplication::processEvents();
+        return text;
+    };
+    // A download the node holds, its row selected: Stop is enabled.
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 16 * 1024;
+    }
+    pick(*w, {row(*w, 1, "1")});
+    ui.answerFile(writeImage("keys.bin", code, "R6K", 64 * 1024));
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    const int key = w->Logic().Tasks()[0].key;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding && w->TaskBar(key) && w->TaskBar(key)->value() > 0;
+    }));
+    w->TasksList()->topLevelItem(0)->setSelected(true);
+    w->SetTasksActive(true);
+    w->UpdateCommandStates();
+    ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+    // Alt+S opens the Software menu, each time, wherever the focus is; the task runs on.
+    for (QWidget* focus : {static_cast<QWidget*>(w->TasksList()), static_cast<QWidget*>(w->TasksList()),
+                           static_cast<QWidget*>(w->BanksList()), static_cast<QWidget*>(w->TasksList())}) {
+        press(focus, Qt::Key_S, "s");
+        EXPECT_EQ(openMenu(), "&Software");
+        EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kRunning);
+    }
+    // Alt+T is the side bar's Stop.
+    press(w->TasksList(), Qt::Key_T, "t");
+    EXPECT_EQ(openMenu(), "");
+    ASSERT_TRUE(waitFor([&] { return w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kStopped; }));
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    // The side bar's letters work while the user is in the software window...
+    std::size_t before = log.all().size();
+    press(w->BanksList(), Qt::Key_R, "r");
+    EXPECT_EQ(openMenu(), "");
+    // Refresh reads every unit again, release names first.
+    ASSERT_TRUE(waitFor([&] { return log.all().find("k:11,1,200,10,1,", before) != std::string::npos && idle(*w); }));
+    // ...and the menu bar has its own elsewhere.
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    before = log.all().size();
+    auto* mdi = frame().findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    QMdiSubWindow* eqvFrame = nullptr;
+    for (QMdiSubWindow* sub : mdi->subWindowList())
+        if (sub->isAncestorOf(eqv)) eqvFrame = sub;
+    ASSERT_NE(eqvFrame, nullptr);
+    mdi->setActiveSubWindow(eqvFrame);
+    eqvFrame->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        press(eqvFrame, Qt::Key_R, "r");
+        EXPECT_FALSE(w->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(openMenu(), "Sc&ript Tool") << i;
+    }
+    // Past the button's click delay: still nothing read.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(idle(*w));
+    EXPECT_EQ(log.all().find("k:11,1,200,10,1,", before), std::string::npos);
+}
