@@ -136,6 +136,28 @@ TEST(SwmWindow, StaysResponsiveDuringABigDownloadAndStopWorks) {
     // The stopped transfer's queued reports change nothing once they arrive.
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+
+    // Removing the stopped row above the running one: the bar stays with its task, in its row.
+    const int second = logic.Tasks()[1].key;
+    t.restart();
+    while (t.elapsed() < 10000 && (!window.TaskBar(second) || window.TaskBar(second)->value() < 10))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(window.TaskBar(second), nullptr);
+    window.TasksList()->clearSelection();
+    window.TasksList()->topLevelItem(0)->setSelected(true);
+    window.UpdateCommandStates();
+    ASSERT_TRUE(window.Button(swmcmd::kRemove)->isEnabled());
+    window.Button(swmcmd::kRemove)->click();
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(logic.Tasks()[0].key, second);
+    ASSERT_NE(window.TaskBar(second), nullptr);
+    EXPECT_EQ(window.TasksList()->itemWidget(window.TasksList()->topLevelItem(0), 3), window.TaskBar(second));
+    const int was = window.TaskBar(second)->value();
+    t.restart();
+    while (t.elapsed() < 10000 && window.TaskBar(second) && window.TaskBar(second)->value() <= was)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(window.TaskBar(second), nullptr);
+    EXPECT_GT(window.TaskBar(second)->value(), was);
     doc.StopTransaction(0);
     for (const auto& m : answers.messages()) ADD_FAILURE() << m.text;
 }
