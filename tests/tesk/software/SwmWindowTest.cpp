@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -82,8 +84,23 @@ std::shared_ptr<CSwmSwUnit> bank(short fe, std::uint32_t id) {
 
 TEST(SwmTextProgress, EmptyRangeShowsNothingAndQuarterShowsTwentyFive) {
     CSwmTextProgressCtrl bar;
+    bar.resize(120, 16);
+    // What the bar itself paints over a marked background.
+    auto painted = [&bar] {
+        QImage image(bar.size(), QImage::Format_RGB32);
+        image.fill(QColor(1, 2, 3));
+        bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) changed += image.pixelColor(x, y) != QColor(1, 2, 3);
+        return changed;
+    };
     bar.setRange(0, 0);
     EXPECT_EQ(bar.ShownText(), "");
+    EXPECT_EQ(painted(), 0);
+    bar.setRange(0, 200);
+    EXPECT_GT(painted(), 0);
+    bar.setRange(0, 0);
     bar.setRange(0, 200);
     bar.setValue(50);
     EXPECT_EQ(bar.ShownText(), "25%");
