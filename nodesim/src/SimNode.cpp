@@ -200,9 +200,9 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     return node;
 }
 
-Reply SimNode::process(const Bytes& command, int unit, int speed) {
+Reply SimNode::process(const Bytes& command, int unit, int speed, bool binary) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    return processLocked(std::string(command.begin(), command.end()), unit, speed);
+    return processLocked(std::string(command.begin(), command.end()), unit, speed, binary);
 }
 
 Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
@@ -223,7 +223,7 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     return done();
 }
 
-Reply SimNode::processLocked(const std::string& text, int unit, int speed) {
+Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool binary) {
     State& st = *m_state;
     remember(st, text);
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
@@ -267,7 +267,7 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed) {
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;
-        if (auto r = h.handler(*this, st, Command{text, unit, speed})) return *r;
+        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary})) return *r;
     }
     return refuse('?');
 }

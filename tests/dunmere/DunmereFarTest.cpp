@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CfgItems/CfgString.h"
 #include "Dunmere.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "qel/families/FamilyWorld.h"
@@ -189,6 +190,42 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// Both readers of a bank's release name: the bank's own item (a text answer) and the unit's
+// running release (the bank list, then the name framed as data).
+TEST(SwmReleaseNames, EachBanksItemAndTheRunningReleaseReadTheNodesNames) {
+    familytest::World w("demo");
+    familytest::AnsweringSink sink(1);
+    ASSERT_EQ(w.Connect(sink), 0);
+    std::vector<char> buf(4096);
+    auto read = [&](CCfgObject& item, unsigned unit) {
+        std::fill(buf.begin(), buf.end(), 0);
+        return item.ReadOnceFromNode(&w.link.core(), buf.data(), static_cast<int>(buf.size()), unit, CFG_NO_PARAM,
+                                     CFG_NO_PARAM);
+    };
+    struct Case {
+        unsigned definition;
+        const char* name;
+    } banks[] = {{20600, "R4A07"}, {20601, "R3C02"}};
+    for (const auto& c : banks) {
+        CCfgString item(c.definition, nullptr);
+        EXPECT_EQ(read(item, 1), 0) << c.definition;
+        EXPECT_EQ(item.AsString(), c.name);
+    }
+    CCfgReleaseName running(20560, nullptr);
+    EXPECT_EQ(read(running, 1), 0);
+    EXPECT_EQ(running.AsString(), "R4A07");
+    // Bank 1 runs after an activation and a reset.
+    EXPECT_EQ(w.link.send("m:11,1,2,1,1", nullptr, 1), "\r");
+    w.link.send("m:11,2", nullptr, 1);
+    CCfgReleaseName after(20560, nullptr);
+    EXPECT_EQ(read(after, 1), 0);
+    EXPECT_EQ(after.AsString(), "R3C02");
 }
 
 }  // namespace

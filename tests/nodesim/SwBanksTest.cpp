@@ -71,6 +71,11 @@ TEST(SimSoftwareBanks, EachBankHasItsOwnReleaseNameThatFollowsItsContent) {
     EXPECT_EQ(releaseOf(*node, 1, 1), "R3C02");
     EXPECT_EQ(releaseOf(*node, 2, 1), "R1B04");
     EXPECT_EQ(releaseOf(*node, 1, 2), "?");
+    // Asked with the K option the name comes framed, zero-ended.
+    const sim::Reply framed = node->process(sim::Bytes{'k', ':', '1', '1', ',', '1', ',', '2', '0', '0', ',', '1', '0',
+                                                       ',', '1', ',', '1'},
+                                            1, 0, true);
+    EXPECT_EQ(text(framed), std::string("\x02" "1\x00\x06R3C02\x00\x03", 11));
     sim::SimNode& far = *node->farNode(1);
     EXPECT_EQ(releaseOf(far, 3, 0), "R5A02");
     EXPECT_EQ(releaseOf(far, 3, 1), "Not Available");

@@ -372,7 +372,11 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             if (!numbers(t, 16, f, 1)) return refuse('?');
             const SwBank* b = s.bank(c.unit, static_cast<std::uint32_t>(f[0]));
             if (!b) return refuse('?');
-            return answerText(b->release.empty() ? "Not Available" : b->release);
+            const std::string name = b->release.empty() ? "Not Available" : b->release;
+            if (!c.binary) return answerText(name);
+            Bytes data(name.begin(), name.end());
+            data.push_back(0);  // a zero-ended text inside the frame
+            return answerFrame(data);
         }
         static const char* const kOwn[] = {"m:11,1,2,", "m:11,1,3,", "m:11,1,4,1,", "m:11,1,5,", "m:11,1,200,2,",
                                            "m:11,1,200,3", "k:11,1,1,2,", "k:11,1,200,0", "k:11,1,200,1"};
