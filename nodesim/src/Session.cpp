@@ -30,7 +30,7 @@ Bytes Session::onBytes(const std::uint8_t* data, std::size_t n, int speed, bool*
         }
         const Reply r = req.kind == ovra::RequestKind::Datalink
                             ? m_node->processDatalink(req.payload, req.unit, speed)
-                            : m_node->process(req.payload, req.unit, speed);
+                            : m_node->process(req.payload, req.unit, speed, (req.options & 1) != 0);
         ovra::Answer a;
         a.id = req.id;
         switch (r.kind) {

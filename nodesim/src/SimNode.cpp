@@ -178,6 +178,12 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
         unit.version = u.value("version", std::string());
         unit.installed = u.value("installed", true);
         unit.present = u.value("present", true);
+        if (u.contains("releases")) {
+            unit.releases = u.at("releases").get<std::vector<std::string>>();
+            // Bank 0 always holds the running release.
+            if (unit.releases.size() > 2 || (!unit.releases.empty() && unit.releases[0].empty()))
+                throw std::runtime_error("releases: one or two names, the first not empty");
+        }
         if (u.contains("values")) loadValues(u["values"], st.unitValues[unit.feNumber]);
         st.units.push_back(unit);
     }
@@ -194,9 +200,9 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     return node;
 }
 
-Reply SimNode::process(const Bytes& command, int unit, int speed) {
+Reply SimNode::process(const Bytes& command, int unit, int speed, bool binary) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    return processLocked(std::string(command.begin(), command.end()), unit, speed);
+    return processLocked(std::string(command.begin(), command.end()), unit, speed, binary);
 }
 
 Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
@@ -217,7 +223,7 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     return done();
 }
 
-Reply SimNode::processLocked(const std::string& text, int unit, int speed) {
+Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool binary) {
     State& st = *m_state;
     remember(st, text);
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
@@ -261,7 +267,7 @@ Reply SimNode::processLocked(const std::string& text, int unit, int speed) {
     static const std::vector<HandlerEntry> table = allHandlers();
     for (const HandlerEntry& h : table) {
         if (text.rfind(h.prefix, 0) != 0) continue;
-        if (auto r = h.handler(*this, st, Command{text, unit, speed})) return *r;
+        if (auto r = h.handler(*this, st, Command{text, unit, speed, binary})) return *r;
     }
     return refuse('?');
 }

@@ -52,6 +52,8 @@ struct Unit {
     std::string version;  // "CODE9 V"
     bool installed = true;
     bool present = true;
+    // Release names of software banks 0 and 1 ("" leaves bank 1 empty); none given: "R2A", "R1A".
+    std::vector<std::string> releases;
 };
 
 // How the node answers one command.
@@ -80,8 +82,9 @@ public:
     static std::shared_ptr<SimNode> fromJsonText(const std::string& text, std::string* error = nullptr);
     static std::string profileDir();
 
-    // Handles one command sent to unit at the given serial speed (0: not serial).
-    Reply process(const Bytes& command, int unit, int speed = 0);
+    // Handles one command sent to unit at the given serial speed (0: not serial); binary is the
+    // request's K option.
+    Reply process(const Bytes& command, int unit, int speed = 0, bool binary = false);
     // Handles one data-link command.
     Reply processDatalink(const Bytes& command, int address, int speed = 0);
 
@@ -131,7 +134,7 @@ public:
 
 private:
     static std::shared_ptr<SimNode> fromJson(const nlohmann::json& j, int depth);
-    Reply processLocked(const std::string& text, int unit, int speed);
+    Reply processLocked(const std::string& text, int unit, int speed, bool binary = false);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<State> m_state;

@@ -38,6 +38,7 @@ struct Command {
     std::string text;
     int unit = 0;
     int speed = 0;
+    bool binary = false;  // the request's K option: the node frames a text answer as data
 };
 
 Reply answerText(const std::string& text);

@@ -189,11 +189,13 @@ struct COvraCore::Impl {
     }
 
     // The cache key of a read by this thread inside its phase; empty when the read is not cached.
-    std::string phaseKey(ovra::RequestKind reqKind, int unit, std::uint8_t ch, const BYTE* command, int length) {
+    std::string phaseKey(ovra::RequestKind reqKind, int unit, std::uint8_t ch, int options, const BYTE* command,
+                         int length) {
         std::lock_guard<std::mutex> g(phaseMutex);
         if (phaseDepth == 0 || phaseOwner != std::this_thread::get_id()) return {};
+        // The options go to the node and may change its answer's form (K: framed data).
         std::string key = std::to_string(static_cast<int>(reqKind)) + ',' + std::to_string(unit) + ',' +
-                          std::to_string(ch) + ':';
+                          std::to_string(ch) + ',' + std::to_string(options) + ':';
         key.append(reinterpret_cast<const char*>(command), static_cast<std::size_t>(length));
         return key;
     }
@@ -456,7 +458,7 @@ struct COvraCore::Impl {
 
         std::lock_guard<std::mutex> lk(link);
         ovra::Answer a;
-        const std::string key = read ? phaseKey(reqKind, unit, ch, command, length) : std::string();
+        const std::string key = read ? phaseKey(reqKind, unit, ch, options, command, length) : std::string();
         if (!key.empty() && cachedAnswer(key, &a)) return finish(a, answer, answerLength, capacity, error);
         if (!read) forgetAnswers();
         base::Result r = roundTrip(reqKind, unit, command, length, options, ch, &a, error);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CfgItems/CfgString.h"
 #include "Dunmere.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "qel/families/FamilyWorld.h"
@@ -69,7 +70,7 @@ TEST_F(SwmDemoNode, ListsNearAndFarUnitsAndReadsEveryUnitsBanks) {
         core.ActivateTransaction(id);
         for (int k = 0; k < 2000 && cb.seen() == before; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(cb.errors, 0) << "unit index " << i;
-        EXPECT_EQ(core.GetNumberOfSWUnits(i), 3) << "unit index " << i;
+        EXPECT_EQ(core.GetNumberOfSWUnits(i), 2) << "unit index " << i;
     }
     CDunmere::Position pos;
     int far = 0;
@@ -78,7 +79,7 @@ TEST_F(SwmDemoNode, ListsNearAndFarUnitsAndReadsEveryUnitsBanks) {
             ++far;
             EXPECT_EQ(u->GetHopID(), 1);
         }
-    EXPECT_EQ(far, 6);
+    EXPECT_EQ(far, 4);
 }
 
 TEST_F(SwmDemoNode, DeadUnitsAreLeftOutWithOneMessage) {
@@ -149,12 +150,12 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
         auto store = sim::swStore(w.link.node());
         {
             std::lock_guard<std::mutex> g(store->mutex);
-            sim::SwBank* b = store->bank(1, 2);
+            sim::SwBank* b = store->bank(1, 1);
             b->status = sim::SwInvalid;
             b->activity = sim::SwInactive;
-            store->held.erase("1/2");
+            store->held.erase("1/1");
             // Marked bytes: a continued transfer keeps them, a new one would overwrite them.
-            if (c.held) store->held["1/2"] = sim::Bytes(c.held, 0xEE);
+            if (c.held) store->held["1/1"] = sim::Bytes(c.held, 0xEE);
         }
         w.link.node().clearReceived();
         Ends cb;
@@ -179,16 +180,52 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
         for (int k = 0; k < 3000 && core.Manager().IsRegistered(tid); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto r = w.link.node().received();
-        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,2"), c.erases);
+        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,1"), c.erases);
         EXPECT_EQ(cb.errors, 0);
         std::lock_guard<std::mutex> g(store->mutex);
         sim::Bytes want = image;
         std::fill(want.begin(), want.begin() + static_cast<long>(c.held), 0xEE);
-        EXPECT_EQ(store->bank(1, 2)->image, want);
-        EXPECT_EQ(store->bank(1, 2)->status, sim::SwValid);
+        EXPECT_EQ(store->bank(1, 1)->image, want);
+        EXPECT_EQ(store->bank(1, 1)->status, sim::SwValid);
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// Both readers of a bank's release name: the bank's own item (a text answer) and the unit's
+// running release (the bank list, then the name framed as data).
+TEST(SwmReleaseNames, EachBanksItemAndTheRunningReleaseReadTheNodesNames) {
+    familytest::World w("demo");
+    familytest::AnsweringSink sink(1);
+    ASSERT_EQ(w.Connect(sink), 0);
+    std::vector<char> buf(4096);
+    auto read = [&](CCfgObject& item, unsigned unit) {
+        std::fill(buf.begin(), buf.end(), 0);
+        return item.ReadOnceFromNode(&w.link.core(), buf.data(), static_cast<int>(buf.size()), unit, CFG_NO_PARAM,
+                                     CFG_NO_PARAM);
+    };
+    struct Case {
+        unsigned definition;
+        const char* name;
+    } banks[] = {{20600, "R4A07"}, {20601, "R3C02"}};
+    for (const auto& c : banks) {
+        CCfgString item(c.definition, nullptr);
+        EXPECT_EQ(read(item, 1), 0) << c.definition;
+        EXPECT_EQ(item.AsString(), c.name);
+    }
+    CCfgReleaseName running(20560, nullptr);
+    EXPECT_EQ(read(running, 1), 0);
+    EXPECT_EQ(running.AsString(), "R4A07");
+    // Bank 1 runs after an activation and a reset.
+    EXPECT_EQ(w.link.send("m:11,1,2,1,1", nullptr, 1), "\r");
+    w.link.send("m:11,2", nullptr, 1);
+    CCfgReleaseName after(20560, nullptr);
+    EXPECT_EQ(read(after, 1), 0);
+    EXPECT_EQ(after.AsString(), "R3C02");
 }
 
 }  // namespace

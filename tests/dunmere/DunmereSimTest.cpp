@@ -114,7 +114,7 @@ TEST_F(SwmSim, ActivationSkipsThePendingItemAndResetStartsTheOther) {
     select(second, 8);
     run(core.RegisterDoSTBA());
     EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{step(-4, 2), step(2, 8), kEnd}));
-    EXPECT_EQ(count("m:11,1,2,1,2"), 1);  // only the second item's command
+    EXPECT_EQ(count("m:11,1,2,1,1"), 1);  // only the second item's command
     EXPECT_EQ(nodeState(3, 1), std::make_pair(0, 1));
     EXPECT_EQ(nodeState(2, 1), std::make_pair(0, 2));
 
@@ -148,11 +148,11 @@ TEST_F(SwmSim, EraseRefusalsAndBusyTries) {
         SCOPED_TRACE(c.name);
         link.node().clearFaults();
         link.node().clearReceived();
-        // A fresh bank 2 on unit 2 for each case.
+        // A fresh bank 1 on unit 2 for each case.
         auto store = sim::swStore(link.node());
         {
             std::lock_guard<std::mutex> g(store->mutex);
-            sim::SwBank* b = store->bank(2, 2);
+            sim::SwBank* b = store->bank(2, 1);
             b->status = sim::SwValid;
             b->activity = sim::SwInactive;
         }
@@ -167,12 +167,15 @@ TEST_F(SwmSim, EraseRefusalsAndBusyTries) {
 }
 
 TEST_F(SwmSim, ValidationStopsAtTheFunctionalErrorOfTheSecondItem) {
+    link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '1'}, 1);  // erase unit 1's bank 1
+    link.node().clearReceived();
     select(bank(2, 1), 0);
-    select(bank(2, 2), 1);  // empty: the node answers '#'
-    select(bank(3, 1), 2);
+    select(bank(1, 1), 1);  // empty: the node answers '#'
+    select(bank(3, 0), 2);
     run(core.RegisterValidation());
     EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{step(-4, 3), step(1, 0), error(104)}));
-    EXPECT_EQ(count("m:11,1,5,1"), 0);  // the third item was not sent
+    EXPECT_EQ(count("m:11,1,5,1"), 2);  // the first two items,
+    EXPECT_EQ(count("m:11,1,5,0"), 0);  // not the third
 }
 
 TEST_F(SwmSim, LabelReachesTheBankAndAnEmptyOneIsABlank) {
@@ -180,7 +183,7 @@ TEST_F(SwmSim, LabelReachesTheBankAndAnEmptyOneIsABlank) {
     run(core.RegisterChngUL("Field release"));
     EXPECT_EQ(bank(2, 1)->GetStringUserLabel(), "Field release");
     run(core.RegisterChngUL(""));
-    EXPECT_EQ(count("m:11,1,4,1,2, "), 1);
+    EXPECT_EQ(count("m:11,1,4,1,1, "), 1);
     EXPECT_EQ(bank(2, 1)->GetStringUserLabel(), "");
 }
 
@@ -201,13 +204,15 @@ protected:
 TEST_F(SwmSimCopy, StepsBySidesAndPacketSize) {
     struct Case {
         const char* name;
-        short srcUnit, dstUnit;
+        short srcUnit;
+        int srcBank;
+        short dstUnit;
         std::uint32_t packetSize;
         std::vector<std::vector<long>> want;
     } cases[] = {
-        {"other unit", 2, 3, 1024, {step(-4, 4), step(1, 1), step(2, 2), step(3, 3), step(0, 0), kStop}},
-        {"same unit: no progress", 3, 3, 1024, {kStop}},
-        {"packet size 0: 3 steps", 2, 3, 0, {step(-4, 3), step(1, 1), step(2, 2), step(0, 0), kStop}},
+        {"other unit", 2, 1, 3, 1024, {step(-4, 4), step(1, 1), step(2, 2), step(3, 3), step(0, 0), kStop}},
+        {"same unit: no progress", 3, 0, 3, 1024, {kStop}},
+        {"packet size 0: 3 steps", 2, 1, 3, 0, {step(-4, 3), step(1, 1), step(2, 2), step(0, 0), kStop}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,16 +221,17 @@ TEST_F(SwmSimCopy, StepsBySidesAndPacketSize) {
             std::lock_guard<std::mutex> g(store->mutex);
             store->packets[c.srcUnit].packetSize = c.packetSize;
         }
-        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '3'}, 3);  // empty bank 3
+        link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '1'}, 3);  // empty bank 1
         cb.list.clear();
-        auto src = bank(c.srcUnit, 1), dst = bank(c.dstUnit, 2);
+        auto src = bank(c.srcUnit, c.srcBank), dst = bank(c.dstUnit, 1);
         const long tid = copy(src, dst);
         waitGone(tid);
         EXPECT_EQ(cb.copy(), c.want);
         EXPECT_EQ(dst->GetStatus(), 0);  // re-read from the node
         EXPECT_EQ(dst->GetStringVersion(), src->GetStringVersion());
     }
-    EXPECT_EQ(count("m:11,1,200,2,2,0,3"), 3);  // bank 2 of unit 2 or of unit 3, each to unit 3
+    EXPECT_EQ(count("m:11,1,200,2,1,0,3"), 2);  // bank 1 of unit 2, twice, and
+    EXPECT_EQ(count("m:11,1,200,2,0,0,3"), 1);  // bank 0 of unit 3, each to unit 3
 }
 
 TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
@@ -244,7 +250,7 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    const long tid = copy(bank(2, 1), bank(3, 2));
+    const long tid = copy(bank(2, 1), bank(3, 1));
     for (int i = 0; i < 2000 && !cb.seen(step(0, 0)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(cb.seen(step(-4, 4)));
     core.StopTransaction(tid);
@@ -253,7 +259,7 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
     clock.clock().setAutoAdvance(true);
     EXPECT_EQ(cb.copy().back(), kStop);
     EXPECT_EQ(count("m:11,1,200,3"), 1);
-    EXPECT_EQ(nodeState(3, 2), std::make_pair(2, 2));  // nothing landed
+    EXPECT_EQ(nodeState(3, 1), std::make_pair(2, 2));  // erased, and nothing landed
 }
 
 class SwmSimDownload : public SwmSim {
@@ -294,7 +300,9 @@ protected:
 
 TEST_F(SwmSimDownload, ImageTravelsByTftpIntoTheEmptyBankWithProgress) {
     tftp::setBlockSize(1428);
-    auto dst = bank(2, 2);
+    link.node().process(sim::Bytes{'m', ':', '1', '1', ',', '1', ',', '3', ',', '1'}, 2);  // erase unit 2's bank 1
+    link.node().clearReceived();
+    auto dst = bank(2, 1);
     ASSERT_EQ(dst->GetStatus(), 2);
     const long tid = download(dst, false);
     waitGone(tid);
@@ -304,8 +312,8 @@ TEST_F(SwmSimDownload, ImageTravelsByTftpIntoTheEmptyBankWithProgress) {
     EXPECT_TRUE(cb.seen(step(8, -1)));
     EXPECT_EQ(r.back(), kStop);
     EXPECT_EQ(count("k:11,1,200,1"), 0);  // an empty bank: no packet state,
-    EXPECT_EQ(count("m:11,1,3,3"), 0);    // no erase
-    EXPECT_EQ(bankImage(2, 3).size(), kImageSize);
+    EXPECT_EQ(count("m:11,1,3,1"), 0);    // no erase
+    EXPECT_EQ(bankImage(2, 1).size(), kImageSize);
     EXPECT_EQ(dst->GetStatus(), 0);
 }
 
@@ -313,9 +321,9 @@ TEST_F(SwmSimDownload, NoResumeSupportErasesFirst) {
     auto dst = bank(2, 1);  // the older release
     const long tid = download(dst, true);
     waitGone(tid);
-    EXPECT_EQ(count("m:11,1,3,2"), 1);
+    EXPECT_EQ(count("m:11,1,3,1"), 1);
     EXPECT_EQ(cb.copy().back(), kStop);
-    EXPECT_EQ(bankImage(2, 2).size(), kImageSize);
+    EXPECT_EQ(bankImage(2, 1).size(), kImageSize);
 }
 
 TEST_F(SwmSimDownload, StopDuringEraseRetriesRegistersNoTransfer) {
@@ -324,13 +332,13 @@ TEST_F(SwmSimDownload, StopDuringEraseRetriesRegistersNoTransfer) {
     // Time stands still: the worker waits between its tries until the stop is in.
     clock.clock().setAutoAdvance(false);
     const long tid = download(dst, false);
-    for (int i = 0; i < 2000 && count("m:11,1,3,2") < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && count("m:11,1,3,1") < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     core.Manager().StopAndWait(tid, 0);  // the stop flag is set before time moves on
     clock.clock().setAutoAdvance(true);
     core.StopTransaction(tid);
-    EXPECT_LT(count("m:11,1,3,2"), 6);
+    EXPECT_LT(count("m:11,1,3,1"), 6);
     EXPECT_EQ(cb.copy(), (std::vector<std::vector<long>>{kStop}));
-    EXPECT_TRUE(bankImage(2, 2).empty());
+    EXPECT_TRUE(bankImage(2, 1).empty());
     EXPECT_EQ(nodeState(2, 1), std::make_pair(0, 2));  // untouched
 }
 

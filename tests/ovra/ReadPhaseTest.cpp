@@ -20,12 +20,12 @@ struct Got {
     COvraFenkCSError error;
 };
 
-Got read(COvraCore& core, const std::string& cmd, int unit = 0, int capacity = 4096) {
+Got read(COvraCore& core, const std::string& cmd, int unit = 0, int capacity = 4096, int options = 1) {
     std::vector<BYTE> buf(static_cast<std::size_t>(capacity), 0);
     Got g;
     int length = capacity;
     g.result = core.ReadMenuCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
-                                    buf.data(), &length, 1, &g.error);
+                                    buf.data(), &length, options, &g.error);
     if (length >= 0 && length < capacity)
         g.answer.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(length));
     return g;
@@ -54,6 +54,16 @@ TEST(ReadPhase, RepeatedReadIsAnsweredOnce) {
     read(link.core(), "k:6,1,1,1,2,0");
     read(link.core(), "k:6,1,1,1,2,0");
     EXPECT_EQ(timesReceived(link.node(), "k:6,1,1,1,2,0"), 3);
+}
+
+TEST(ReadPhase, TheSameTextWithOtherOptionsIsAnotherRead) {
+    // A bank's release name: text without the K option, framed data with it.
+    SimLink link("demo");
+    ovra::ReadPhase phase(&link.core());
+    EXPECT_EQ(read(link.core(), "k:11,1,200,10,1,0", 1, 4096, 0).answer, "R4A07");
+    EXPECT_EQ(read(link.core(), "k:11,1,200,10,1,0", 1, 4096, 1).answer.substr(4, 5), "R4A07");
+    EXPECT_EQ(read(link.core(), "k:11,1,200,10,1,0", 1, 4096, 0).answer, "R4A07");
+    EXPECT_EQ(timesReceived(link.node(), "k:11,1,200,10,1,0"), 2);
 }
 
 TEST(ReadPhase, WriteInThePhaseIsSeenByTheNextRead) {

@@ -8,6 +8,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,7 +146,7 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
     auto* bar = new QVBoxLayout;
     row->addLayout(bar);
     const std::pair<int, const char*> buttons[] = {
-        {swmcmd::kDownload, "&Download..."}, {swmcmd::kCopy, "C&opy..."},     {swmcmd::kStop, "&Stop active task"},
+        {swmcmd::kDownload, "&Download..."}, {swmcmd::kCopy, "C&opy..."},     {swmcmd::kStop, "S&top active task"},
         {swmcmd::kRemove, "Re&move task"},   {swmcmd::kActivate, "&Activate"}, {swmcmd::kResetCheck, nullptr},
         {swmcmd::kErase, "&Erase"},          {swmcmd::kProperties, "&Properties"}, {swmcmd::kRefresh, "&Refresh"},
         {swmcmd::kClose, "&Close"},          {61456, "&Help"}};
@@ -156,6 +158,10 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
             continue;
         }
         auto* b = new QPushButton(QString::fromUtf8(text), this);
+        // The side bar's letters hold inside this window only (eventFilter): window-wide they would
+        // clash with the main menu bar's, which shares the main window.
+        b->setShortcut(QKeySequence());
+        b->installEventFilter(this);
         m_buttons[id] = b;
         bar->addWidget(b);
         const int cmd = id;
@@ -175,6 +181,7 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
 
     m_banks->installEventFilter(this);
     m_tasks->installEventFilter(this);
+    m_reset->installEventFilter(this);
     m_banks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_banks, &QTreeWidget::customContextMenuRequested, this, &CSwmWindow::contextMenu);
     connect(m_banks, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -334,7 +341,23 @@ void CSwmWindow::UpdateCommandStates() {
     }
 }
 
+QPushButton* CSwmWindow::mnemonicButton(QEvent* e) const {
+    if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return nullptr;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() != Qt::AltModifier) return nullptr;
+    const QKeySequence pressed(k->modifiers() | k->key());
+    for (const auto& [id, b] : m_buttons)
+        if (b->isEnabled() && b->isVisible() && QKeySequence::mnemonic(b->text()) == pressed) return b;
+    return nullptr;
+}
+
 bool CSwmWindow::eventFilter(QObject* o, QEvent* e) {
+    if (QPushButton* b = mnemonicButton(e)) {
+        // Claimed before the main window's shortcuts see it; the press then clicks the button.
+        e->accept();
+        if (e->type() == QEvent::KeyPress) b->animateClick();
+        return true;
+    }
     if (e->type() == QEvent::FocusIn) {
         if (o == m_tasks) m_tasksActive = true;
         else if (o == m_banks) m_tasksActive = false;
@@ -523,14 +546,18 @@ void CSwmWindow::changeUserLabel() {
     m_banks->setFocus();
 }
 
-void CSwmWindow::contextMenu(const QPoint& pos) {
-    QMenu menu(this);
-    const std::pair<int, const char*> items[] = {
+const std::vector<std::pair<int, const char*>>& CSwmWindow::ContextMenuItems() {
+    static const std::vector<std::pair<int, const char*>> items = {
         {swmcmd::kDownload, "&Download..."},     {swmcmd::kCopy, "C&opy..."},
-        {swmcmd::kActivate, "&Activate"},        {swmcmd::kCancelStba, "Erase &Pending State"},
+        {swmcmd::kActivate, "&Activate"},        {swmcmd::kCancelStba, "Erase Pending &State"},
         {swmcmd::kErase, "&Erase"},              {swmcmd::kValidate, "&Validate"},
         {swmcmd::kUserLabel, "Change &User Label..."}, {swmcmd::kProperties, "&Properties..."}};
-    for (const auto& [id, text] : items) {
+    return items;
+}
+
+void CSwmWindow::contextMenu(const QPoint& pos) {
+    QMenu menu(this);
+    for (const auto& [id, text] : ContextMenuItems()) {
         QAction* a = menu.addAction(QString::fromUtf8(text));
         a->setData(id);
         a->setEnabled(m_logic.IsCommandEnabled(id));

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <deque>
 #include <map>
+#include <utility>
+#include <vector>
 #include <mutex>
 #include <memory>
 
@@ -68,6 +70,8 @@ public:
     QTreeWidget* BanksList() const { return m_banks; }
     QTreeWidget* TasksList() const { return m_tasks; }
     QPushButton* Button(int id) const;
+    // The banks list's context menu: command ids and texts.
+    static const std::vector<std::pair<int, const char*>>& ContextMenuItems();
     CSwmTextProgressCtrl* TaskBar(int key) const;
     // Which pane the side bar asks: the tasks view after the user worked in it.
     void SetTasksActive(bool on) { m_tasksActive = on; }
@@ -102,6 +106,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    // The enabled side-bar button whose letter an Alt key event names; null for any other event.
+    QPushButton* mnemonicButton(QEvent* e) const;
 
 private:
     void addCommands();

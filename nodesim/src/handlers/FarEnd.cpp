@@ -24,7 +24,7 @@ std::optional<Reply> farEnd(SimNode&, SimNode::State& st, const Command& c) {
     // No node behind the hop (or the hop is down): the near node can't deliver it.
     if (it == st.far.end() || !it->second || hopDown(st, fields[0])) return refuse('#');
     const std::string inner = t.substr(p);
-    return it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed);
+    return it->second->process(Bytes(inner.begin(), inner.end()), fields[1], c.speed, c.binary);
 }
 
 }  // namespace sim::handlers

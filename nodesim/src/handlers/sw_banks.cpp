@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "base/Clock.h"
 #include "tftp/Server.h"
@@ -68,6 +69,8 @@ void describeFromImage(SwBank& b) {
     };
     b.programId = "CXP";
     b.version = "R1A";
+    // The node names a bank's release after the image's software version.
+    b.release = b.version;
     if (d.size() < 44) return;
     const std::int64_t header = 32 + static_cast<std::int32_t>(word(32));
     if (header < 44 || static_cast<std::uint64_t>(header) > d.size() || d.size() - static_cast<std::size_t>(header) < 200)
@@ -75,6 +78,7 @@ void describeFromImage(SwBank& b) {
     const auto h = static_cast<std::size_t>(header);
     b.programId = text(h + 24, 15);
     b.version = text(h + 56, 15);
+    b.release = b.version;
 }
 
 }  // namespace
@@ -118,14 +122,18 @@ std::shared_ptr<SwStore> SimNode::softwareStore() {
     std::lock_guard<std::mutex> s(store->mutex);
     if (!store->seeded) {
         store->seeded = true;
-        // Every unit comes with its running release, an older one and an empty bank.
+        // Every unit has banks 0 and 1: the running release in bank 0, an older one (or nothing) in bank 1.
         for (const Unit& u : m_state->units) {
             if (u.feNumber <= 0 || !u.installed || !u.present) continue;
             const std::string program = "CXP " + (u.typeName.empty() ? std::to_string(u.type) : u.typeName);
-            std::vector<SwBank> list(3);
-            list[0] = {1, SwValid, SwActive, program, u.version.empty() ? "R2A" : u.version, "", kFactoryMs, kFactoryMs, {}};
-            list[1] = {2, SwValid, SwInactive, program, "R1A", "", kFactoryMs - 86400000, -1, {}};
-            list[2].id = 3;
+            const std::string running = !u.releases.empty() ? u.releases[0] : "R2A";
+            const std::string older = u.releases.size() > 1 ? u.releases[1] : "R1A";
+            std::vector<SwBank> list(2);
+            list[0] = {0, SwValid, SwActive, program, u.version.empty() ? "R2A" : u.version, "", running,
+                       kFactoryMs, kFactoryMs, {}};
+            list[1].id = 1;
+            if (!older.empty())
+                list[1] = {1, SwValid, SwInactive, program, "R1A", "", older, kFactoryMs - 86400000, -1, {}};
             store->banks[u.feNumber] = std::move(list);
         }
     }
@@ -358,6 +366,18 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             }
             return std::nullopt;
         }
+        // The bank list and the banks' release names; a value a test set answers instead.
+        if ((t == "k:11,1,1,1" || t.rfind("k:11,1,200,10,1,", 0) == 0) && known && !st.mapOf(t, c.unit)) {
+            if (t == "k:11,1,1,1") return answerFrame(s.records(c.unit));
+            if (!numbers(t, 16, f, 1)) return refuse('?');
+            const SwBank* b = s.bank(c.unit, static_cast<std::uint32_t>(f[0]));
+            if (!b) return refuse('?');
+            const std::string name = b->release.empty() ? "Not Available" : b->release;
+            if (!c.binary) return answerText(name);
+            Bytes data(name.begin(), name.end());
+            data.push_back(0);  // a zero-ended text inside the frame
+            return answerFrame(data);
+        }
         static const char* const kOwn[] = {"m:11,1,2,", "m:11,1,3,", "m:11,1,4,1,", "m:11,1,5,", "m:11,1,200,2,",
                                            "m:11,1,200,3", "k:11,1,1,2,", "k:11,1,200,0", "k:11,1,200,1"};
         // Entries ending in a comma take arguments; the others are whole commands.
@@ -435,22 +455,25 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             copy.source = *src;
             copy.destNode = destNode;
             copy.destUnit = static_cast<int>(f[2]);
-            copy.destId = 0;
-            // The destination is the first erased bank of the destination unit.
+            // The destination is the first erased bank of the destination unit (bank 0 included).
+            std::optional<std::uint32_t> dest;
+            auto firstEmpty = [&](SwStore& in) {
+                if (auto it = in.banks.find(copy.destUnit); it != in.banks.end())
+                    for (const SwBank& b : it->second)
+                        if (b.status == SwEmpty && !dest) dest = b.id;
+            };
             auto destStore = destNode == &node ? store : swStore(*destNode);
             if (destStore != store) {
                 std::lock_guard<std::mutex> d(destStore->mutex);
-                if (auto it = destStore->banks.find(copy.destUnit); it != destStore->banks.end())
-                    for (const SwBank& b : it->second)
-                        if (b.status == SwEmpty && !copy.destId) copy.destId = b.id;
-            } else if (auto it = s.banks.find(copy.destUnit); it != s.banks.end()) {
-                for (const SwBank& b : it->second)
-                    if (b.status == SwEmpty && !copy.destId) copy.destId = b.id;
+                firstEmpty(*destStore);
+            } else {
+                firstEmpty(s);
             }
-            if (!copy.destId) {
+            if (!dest) {
                 s.copies.erase(c.unit);
                 return refuse('#');
             }
+            copy.destId = *dest;
             SwPacketState& p = s.packets[c.unit];
             p.state = 2;
             p.progress = 0;

@@ -26,6 +26,7 @@ struct SwBank {
     std::uint32_t status = SwEmpty;
     std::uint32_t activity = SwInactive;
     std::string programId, version, label;
+    std::string release;  // the name "k:11,1,200,10,1,<id>" answers; empty when the bank holds none
     std::int64_t downloadMs = -1, activationMs = -1;  // -1: no time
     Bytes image;                                      // what a download or copy left there
 };

@@ -13,26 +13,34 @@
 
 namespace {
 
-// Counts each command the link sends, by unit and text.
+// Counts each request the link sends, by unit, text and the node's answer: one text asked with
+// other options (the K option frames the answer) is another request, answered in another form.
 class CommandCounter : public ovra::LogSink {
 public:
     void logged(const std::string& text) override {
-        if (text.rfind("> [", 0) != 0) return;
-        std::string key = text.substr(2);
-        while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+        std::string line = text.substr(std::min<std::size_t>(2, text.size()));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         std::lock_guard<std::mutex> g(m_mutex);
-        ++m_counts[key];
+        if (text.rfind("> [", 0) == 0) {
+            flush();
+            m_pending = line;
+        } else if (text.rfind("< ", 0) == 0 && !m_pending.empty()) {
+            ++m_counts[m_pending + " -> " + line];
+            m_pending.clear();
+        }
     }
     // "[unit] text x n" for every command sent more than once.
-    std::vector<std::string> repeats() const {
+    std::vector<std::string> repeats() {
         std::lock_guard<std::mutex> g(m_mutex);
+        flush();
         std::vector<std::string> out;
         for (const auto& [key, n] : m_counts)
             if (n > 1) out.push_back(key + " x " + std::to_string(n));
         return out;
     }
-    std::size_t total() const {
+    std::size_t total() {
         std::lock_guard<std::mutex> g(m_mutex);
+        flush();
         std::size_t n = 0;
         for (const auto& [key, c] : m_counts) n += static_cast<std::size_t>(c);
         return n;
@@ -40,11 +48,18 @@ public:
     void clear() {
         std::lock_guard<std::mutex> g(m_mutex);
         m_counts.clear();
+        m_pending.clear();
     }
 
 private:
-    mutable std::mutex m_mutex;
+    // A request whose answer was not logged (no answer came) counts by itself.
+    void flush() {
+        if (!m_pending.empty()) ++m_counts[m_pending];
+        m_pending.clear();
+    }
+    std::mutex m_mutex;
     std::map<std::string, int> m_counts;
+    std::string m_pending;
 };
 
 std::vector<std::string> shippedProfiles() {

@@ -4,7 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -33,6 +39,10 @@
 #include "tftp/Channel.h"
 
 namespace fs = std::filesystem;
+
+// Qt's own entry to the shortcut map, as its test library uses it for a key press.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -104,6 +114,12 @@ public:
                 return static_cast<int>(i);
         return -1;
     }
+    // The column texts of unit's bank; all empty when the list has no such row.
+    auto rowTexts(CSwmWindow& w, int unit, const std::string& bank) {
+        const int r = row(w, unit, bank);
+        EXPECT_GE(r, 0) << unit << "/" << bank;
+        return r < 0 ? decltype(w.Logic().Rows()[0].texts){} : w.Logic().Rows()[static_cast<std::size_t>(r)].texts;
+    }
     // Selects the rows as the user does; the first is the current one.
     void pick(CSwmWindow& w, std::vector<int> rows) {
         QTreeWidget* list = w.BanksList();
@@ -121,7 +137,8 @@ public:
         std::string program, version;
     };
     BankState nodeBank(sim::SimNode& node, int unit, std::uint32_t id) {
-        const std::string read = "k:11,1,1,2," + std::to_string(id - 1);
+        // The node lists a unit's banks in id order.
+        const std::string read = "k:11,1,1,2," + std::to_string(id);
         const bool far = &node != &link.node();
         const std::string answer =
             far ? link.send("k:20,1,1," + std::to_string(unit) + "," + read, nullptr, 126) : link.send(read, nullptr, unit);
@@ -159,12 +176,13 @@ TEST_F(SwmSimFlow, OpensWithEveryUnitsBanksReadOffTheUiThread) {
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), before);
-    // Four near units and two far ones, three banks each.
-    EXPECT_EQ(w->Logic().Rows().size(), 18u);
-    const auto& empty = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 2, "3"))].texts;
+    // Four near units and two far ones, banks 0 and 1 each.
+    EXPECT_EQ(w->Logic().Rows().size(), 12u);
+    const auto& empty = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1003, "1"))].texts;
     EXPECT_EQ(empty[5], "Empty");
     EXPECT_EQ(empty[2], "");
-    const auto& far = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1003, "1"))].texts;
+    EXPECT_EQ(empty[3], "");
+    const auto& far = w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1003, "0"))].texts;
     EXPECT_EQ(far[1], "1");
     EXPECT_EQ(far[4], "Active");
     // Every unit name is shown whole.
@@ -174,7 +192,40 @@ TEST_F(SwmSimFlow, OpensWithEveryUnitsBanksReadOffTheUiThread) {
     for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
 }
 
-TEST_F(SwmSimFlow, DownloadFillsTheEmptyBankWithABarAndStaysResponsive) {
+TEST_F(SwmSimFlow, TwoBanksOfOneUnitShowTheirOwnReleaseNames) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto texts = [&](int unit, const char* bank) { return rowTexts(*w, unit, bank); };
+    struct Case {
+        int unit;
+        const char* bank;
+        const char* program;  // Program Id column: the release name when the bank has one
+        const char* version;
+    } cases[] = {
+        {1, "0", "R4A07", "-"},   {1, "1", "R3C02", "-"},   {3, "0", "R5A02", "-"}, {3, "1", "R4A11", "-"},
+        {1001, "0", "R4A07", "-"}, {1001, "1", "R3C02", "-"}, {1003, "0", "R5A02", "-"},
+        {1003, "1", "", ""},  // empty: no release
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(texts(c.unit, c.bank)[2], c.program) << c.unit << "/" << c.bank;
+        EXPECT_EQ(texts(c.unit, c.bank)[3], c.version) << c.unit << "/" << c.bank;
+    }
+    // Each bank's name came from its own item on the node.
+    const std::string all = log.all();
+    EXPECT_NE(all.find("k:11,1,200,10,1,0"), std::string::npos);
+    EXPECT_NE(all.find("k:11,1,200,10,1,1"), std::string::npos);
+    std::string name;
+    EXPECT_TRUE(w->Logic().Doc().GetReleaseName(1, 0, name));
+    EXPECT_EQ(name, "R4A07");
+    EXPECT_TRUE(w->Logic().Doc().GetReleaseName(1, 1, name));
+    EXPECT_EQ(name, "R3C02");
+    EXPECT_FALSE(w->Logic().Doc().GetReleaseName(1003, 1, name));  // "Not Available"
+    for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
+}
+
+TEST_F(SwmSimFlow, DownloadReplacesTheOlderReleaseWithABarAndStaysResponsive) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
@@ -194,7 +245,7 @@ TEST_F(SwmSimFlow, DownloadFillsTheEmptyBankWithABarAndStaysResponsive) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 1024 * 1024;
     }
-    pick(*w, {row(*w, 1, "3")});
+    pick(*w, {row(*w, 1, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
     ui.answerFile(image);
     // The demo node's path takes channel 0 only: the window offers it.
@@ -229,14 +280,17 @@ TEST_F(SwmSimFlow, DownloadFillsTheEmptyBankWithABarAndStaysResponsive) {
     EXPECT_GT(seen.back().value, seen.front().value);
     EXPECT_EQ(seen.back().max, seen.front().max);
     // A fresh read: the bank holds the image, and the list says so.
-    const BankState b = nodeBank(link.node(), 1, 3);
+    const BankState b = nodeBank(link.node(), 1, 1);
     EXPECT_EQ(b.status, 0);
     EXPECT_EQ(b.activity, 2);
     EXPECT_EQ(b.version, "R9Z");
-    EXPECT_EQ(nodeImage(link.node(), 1, 3), 4u * 1024 * 1024);
-    const int r = row(*w, 1, "3");
+    EXPECT_EQ(nodeImage(link.node(), 1, 1), 4u * 1024 * 1024);
+    const int r = row(*w, 1, "1");
     ASSERT_GE(r, 0);
     EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[5], "Valid");
+    // The bank's release name is now the image's; the running bank keeps its own.
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[2], "R9Z");
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "0"))].texts[2], "R4A07");
     ASSERT_EQ(ui.messages().size(), 1u);  // the channel offer only
 }
 
@@ -254,12 +308,12 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
         store->holdAt = 64 * 1024;
     }
     // The near unit's empty bank, then while that runs the far end's: two tasks, one after the other.
-    pick(*w, {row(*w, 1, "3")});
+    pick(*w, {row(*w, 1, "1")});
     ui.answerFile(image);
     ui.answerMessage(fw::IdYes);
     w->Button(swmcmd::kDownload)->click();
     ASSERT_EQ(w->Logic().Tasks().size(), 1u);
-    pick(*w, {row(*w, 1001, "3")});
+    pick(*w, {row(*w, 1001, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
     ui.answerFile(image);
     w->Button(swmcmd::kDownload)->click();  // a far end: no channel test
@@ -286,11 +340,11 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
     }));
     EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
     // Fresh reads: the stopped bank holds no release, the far end's holds the image.
-    EXPECT_NE(nodeBank(link.node(), 1, 3).status, 0);
-    const BankState far = nodeBank(link.farNode(1), 1, 3);
+    EXPECT_NE(nodeBank(link.node(), 1, 1).status, 0);
+    const BankState far = nodeBank(link.farNode(1), 1, 1);
     EXPECT_EQ(far.status, 0);
     EXPECT_EQ(far.version, "R8Y");
-    EXPECT_EQ(nodeImage(link.farNode(1), 1, 3), 256u * 1024);
+    EXPECT_EQ(nodeImage(link.farNode(1), 1, 1), 256u * 1024);
     ASSERT_EQ(ui.messages().size(), 1u);
 }
 
@@ -302,40 +356,46 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     ASSERT_NE(w, nullptr);
     const std::size_t uiBefore = log.onThread(std::this_thread::get_id());
 
-    // Copy the running release of the near indoor unit to the far end's empty bank.
-    const BankState source = nodeBank(link.node(), 1, 1);
-    pick(*w, {row(*w, 1, "1")});
+    // Copy the running release of the near indoor unit over the far end's older one.
+    const BankState source = nodeBank(link.node(), 1, 0);
+    auto texts = [&](int unit, const char* bank) { return rowTexts(*w, unit, bank); };
+    EXPECT_EQ(texts(1001, "1")[2], "R3C02");
+    pick(*w, {row(*w, 1, "0")});
     ASSERT_TRUE(w->Button(swmcmd::kCopy)->isEnabled());
     std::vector<std::string> offered;
     tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
         for (int i = 0; i < dlg.List()->count(); ++i) {
             offered.push_back(dlg.List()->item(i)->text().toStdString());
-            if (offered.back() == "Hop 1:FarEnd IUA:ORVU 19 - bank 3") dlg.List()->item(i)->setCheckState(Qt::Checked);
+            if (offered.back() == "Hop 1:FarEnd IUA:ORVU 19 - bank 1") dlg.List()->item(i)->setCheckState(Qt::Checked);
         }
         dlg.accept();
     });
     w->Button(swmcmd::kCopy)->click();
-    EXPECT_EQ(offered, (std::vector<std::string>{"IUA:ORVU 19 - bank 2", "IUA:ORVU 19 - bank 3",
-                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 2",
-                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 3"}));
+    EXPECT_EQ(offered, (std::vector<std::string>{"IUA:ORVU 19 - bank 1",
+                                                 "Hop 1:FarEnd IUA:ORVU 19 - bank 1"}));
     ASSERT_EQ(w->Logic().Tasks().size(), 1u);
     EXPECT_EQ(w->Logic().Tasks()[0].item->GetOperation(), "copy");
     ASSERT_TRUE(waitFor([&] {
         return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
     }));
-    const BankState copied = nodeBank(link.farNode(1), 1, 3);
+    const BankState copied = nodeBank(link.farNode(1), 1, 1);
     EXPECT_EQ(copied.status, 0);
     EXPECT_EQ(copied.program, source.program);
     EXPECT_EQ(copied.version, source.version);
+    // The refreshed list names the copied release in the far bank.
+    EXPECT_EQ(texts(1001, "1")[2], "R4A07");
+    EXPECT_EQ(texts(1001, "1")[2], texts(1, "0")[2]);
 
     // Erase the near unit's older release.
-    pick(*w, {row(*w, 1, "2")});
+    pick(*w, {row(*w, 1, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kErase)->isEnabled());
     ui.answerMessage(fw::IdYes);
     w->Button(swmcmd::kErase)->click();
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
-    EXPECT_EQ(nodeBank(link.node(), 1, 2).status, 2);
-    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "2"))].texts[5], "Empty");
+    EXPECT_EQ(nodeBank(link.node(), 1, 1).status, 2);
+    EXPECT_EQ(texts(1, "1")[5], "Empty");
+    EXPECT_EQ(texts(1, "1")[2], "");
+    EXPECT_EQ(texts(1, "0")[2], "R4A07");
 
     // Activation without a reset leaves the bank pending; the equipment view gets its periodic read
     // back without a question.
@@ -345,7 +405,7 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     const bool polling = eqv->Poller()->IsEnabled();
     ASSERT_TRUE(polling);
     auto activate = [&](int unit, bool reset, std::optional<int> answer) {
-        pick(*w, {row(*w, unit, "2")});
+        pick(*w, {row(*w, unit, "1")});
         w->findChild<QCheckBox*>()->setChecked(reset);
         ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
         if (reset) ui.answerMessage(fw::IdYes);  // "It may cut the hop traffic."
@@ -358,20 +418,20 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
         EXPECT_EQ(eqv->Poller()->IsEnabled(), polling) << unit;
     };
     activate(2, false, std::nullopt);
-    EXPECT_EQ(nodeBank(link.node(), 2, 2).activity, 1);
-    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 0);
+    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 1);
+    EXPECT_EQ(nodeBank(link.node(), 2, 0).activity, 0);
 
     // With a reset the pending release runs; the user declines the re-read of the node.
     activate(4, true, fw::IdNo);
-    EXPECT_EQ(nodeBank(link.node(), 4, 2).activity, 0);
-    EXPECT_EQ(nodeBank(link.node(), 4, 1).activity, 2);
-    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 4, "2"))].texts[4], "Active");
+    EXPECT_EQ(nodeBank(link.node(), 4, 1).activity, 0);
+    EXPECT_EQ(nodeBank(link.node(), 4, 0).activity, 2);
+    EXPECT_EQ(texts(4, "1")[4], "Active");
     EXPECT_NE(ui.messages().back().text.find("Do you want Vantor Manager to refresh now?"), std::string::npos);
 
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), uiBefore);
 
     // Again, and yes: the node windows close and the equipment view reads the node's structure anew.
-    pick(*w, {row(*w, 3, "2")});
+    pick(*w, {row(*w, 3, "1")});
     w->findChild<QCheckBox*>()->setChecked(true);
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
@@ -386,7 +446,7 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     w->Button(swmcmd::kActivate)->click();
     ASSERT_TRUE(waitFor([&] { return open.isNull(); }));
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    EXPECT_EQ(nodeBank(link.node(), 3, 2).activity, 0);
+    EXPECT_EQ(nodeBank(link.node(), 3, 1).activity, 0);
     EXPECT_EQ(eqv->Poller()->IsEnabled(), polling);
     // The structure scan asks every slot for its unit.
     EXPECT_GT(scans(), scansBefore);
@@ -418,7 +478,7 @@ TEST_F(SwmSimFlow, UnitsWithoutAModelUnitNeedNoReadAndAFarEndWithItsManagementOf
     EXPECT_EQ(doc.ReadProductCode(1001, code), -4217);
     EXPECT_EQ(log.all().size(), sent);
     // A download to that far end stops at the check, with its message.
-    pick(*w, {row(*w, 1001, "3")});
+    pick(*w, {row(*w, 1001, "1")});
     ui.answerFile(writeImage("far.bin", "CXP", "R1B", 4096));
     ui.answerMessage(fw::IdOk);
     w->Button(swmcmd::kDownload)->click();
@@ -428,7 +488,7 @@ TEST_F(SwmSimFlow, UnitsWithoutAModelUnitNeedNoReadAndAFarEndWithItsManagementOf
     EXPECT_EQ(ui.messages()[0].text.rfind("The target hardware unit does not have product version information", 0), 0u);
 
     // A plug-in unit without download items: refused, and the message names its type.
-    pick(*w, {row(*w, 2, "3")});
+    pick(*w, {row(*w, 2, "1")});
     ui.answerFile(writeImage("tv.bin", "CXP", "R1B", 4096));
     ui.answerMessage(fw::IdOk);
     w->Button(swmcmd::kDownload)->click();
@@ -452,7 +512,7 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 32 * 1024;
     }
-    pick(*w, {row(*w, 1, "3")});
+    pick(*w, {row(*w, 1, "1")});
     ui.answerFile(image);
     ui.answerMessage(fw::IdYes);
     w->Button(swmcmd::kDownload)->click();
@@ -462,16 +522,16 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
         return store->holding;
     }));
     // The activation starts from a fresh selection; the running download keeps its own.
-    pick(*w, {row(*w, 2, "2")});
+    pick(*w, {row(*w, 2, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
     w->Button(swmcmd::kActivate)->click();
     ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kActivate) == 0; }));
-    EXPECT_EQ(nodeBank(link.node(), 2, 2).activity, 1);
+    EXPECT_EQ(nodeBank(link.node(), 2, 1).activity, 1);
     store->releaseHold();
     ASSERT_TRUE(waitFor([&] {
         return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
     }));
-    const BankState b = nodeBank(link.node(), 1, 3);
+    const BankState b = nodeBank(link.node(), 1, 1);
     EXPECT_EQ(b.status, 0);
     EXPECT_EQ(b.version, "R7X");
     EXPECT_TRUE(w->Logic().Doc().Core().GetSelectionList().empty());
@@ -493,7 +553,7 @@ TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 64 * 1024;
     }
-    pick(*w, {row(*w, 1, "3")});
+    pick(*w, {row(*w, 1, "1")});
     ui.answerFile(image);
     ui.answerMessage(fw::IdYes);
     w->Button(swmcmd::kDownload)->click();
@@ -549,5 +609,151 @@ TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
     EXPECT_LT(sentWhenStopped, kLimit);
     store->releaseHold();
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
-    EXPECT_NE(nodeBank(link.node(), 1, 3).status, 0u);
+    EXPECT_NE(nodeBank(link.node(), 1, 1).status, 0u);
+}
+
+namespace {
+
+// The Alt+letter an entry's text claims, "" without one.
+std::string mnemonicOf(const QString& text) {
+    return QKeySequence::mnemonic(text).toString().toStdString();
+}
+
+// Entries of one menu level whose mnemonics repeat, and the same for every submenu.
+void duplicateMnemonics(QMenu& menu, const std::string& path, std::vector<std::string>& found) {
+    std::map<std::string, std::string> seen;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) continue;
+        const std::string key = mnemonicOf(a->text());
+        if (!key.empty() && !seen.emplace(key, a->text().toStdString()).second)
+            found.push_back(path + ": " + seen[key] + " / " + a->text().toStdString());
+        if (a->menu()) duplicateMnemonics(*a->menu(), path + " > " + a->text().toStdString(), found);
+    }
+}
+
+}  // namespace
+
+TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    QMenuBar* bar = frame().menuBar();
+    std::vector<std::string> found;
+    std::map<std::string, std::string> top;
+    for (QAction* a : bar->actions()) {
+        const std::string key = mnemonicOf(a->text());
+        if (!key.empty() && !top.emplace(key, a->text().toStdString()).second)
+            found.push_back("menu bar: " + top[key] + " / " + a->text().toStdString());
+        if (a->menu()) duplicateMnemonics(*a->menu(), a->text().toStdString(), found);
+    }
+    // The side bar among itself, and the banks list's context menu.
+    std::map<std::string, std::string> side;
+    for (int id : {swmcmd::kDownload, swmcmd::kCopy, swmcmd::kStop, swmcmd::kRemove, swmcmd::kActivate, swmcmd::kErase,
+                   swmcmd::kProperties, swmcmd::kRefresh, swmcmd::kClose, 61456}) {
+        QPushButton* b = w->Button(id);
+        ASSERT_NE(b, nullptr) << id;
+        const std::string key = mnemonicOf(b->text());
+        if (!key.empty() && !side.emplace(key, b->text().toStdString()).second)
+            found.push_back("side bar: " + side[key] + " / " + b->text().toStdString());
+    }
+    QMenu context;
+    for (const auto& [id, text] : CSwmWindow::ContextMenuItems()) context.addAction(QString::fromUtf8(text));
+    duplicateMnemonics(context, "context menu", found);
+    EXPECT_TRUE(found.empty()) << [&] {
+        std::string all;
+        for (const auto& f : found) all += f + "\n";
+        return all;
+    }();
+
+    // Alt+letter as the user types it: through the shortcut map, else to the focus widget.
+    QWidget* top_ = w->window();
+    top_->show();
+    top_->activateWindow();
+    ASSERT_TRUE(waitFor([top_] { return top_->isActiveWindow(); }));
+    if (CSplashWnd* splash = CSplashWnd::Current()) splash->HideSplashScreen();
+    auto press = [&](QWidget* focus, Qt::Key key, const QString& text) {
+        // A progress window of the last command may have taken the activation.
+        top_->activateWindow();
+        ASSERT_TRUE(waitFor([top_] { return top_->isActiveWindow(); }));
+        focus->setFocus();
+        QApplication::processEvents();
+        if (!qt_sendShortcutOverrideEvent(focus, 0, key, Qt::AltModifier, text, false, 1)) {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::AltModifier, text);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : focus, &e);
+        }
+        QApplication::processEvents();
+    };
+    auto openMenu = [bar]() -> std::string {
+        QAction* a = bar->activeAction();
+        const std::string text = a ? a->text().toStdString() : "";
+        if (a && a->menu()) a->menu()->hide();
+        bar->setActiveAction(nullptr);
+        QApplication::processEvents();
+        return text;
+    };
+    // A download the node holds, its row selected: Stop is enabled.
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 16 * 1024;
+    }
+    pick(*w, {row(*w, 1, "1")});
+    ui.answerFile(writeImage("keys.bin", code, "R6K", 64 * 1024));
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    const int key = w->Logic().Tasks()[0].key;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding && w->TaskBar(key) && w->TaskBar(key)->value() > 0;
+    }));
+    w->TasksList()->topLevelItem(0)->setSelected(true);
+    w->SetTasksActive(true);
+    w->UpdateCommandStates();
+    ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+    // Alt+S opens the Software menu, each time, wherever the focus is; the task runs on.
+    for (QWidget* focus : {static_cast<QWidget*>(w->TasksList()), static_cast<QWidget*>(w->TasksList()),
+                           static_cast<QWidget*>(w->BanksList()), static_cast<QWidget*>(w->TasksList())}) {
+        press(focus, Qt::Key_S, "s");
+        EXPECT_EQ(openMenu(), "&Software");
+        EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kRunning);
+    }
+    // Alt+T is the side bar's Stop.
+    press(w->TasksList(), Qt::Key_T, "t");
+    EXPECT_EQ(openMenu(), "");
+    ASSERT_TRUE(waitFor([&] { return w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kStopped; }));
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    // The side bar's letters work while the user is in the software window...
+    std::size_t before = log.all().size();
+    press(w->BanksList(), Qt::Key_R, "r");
+    EXPECT_EQ(openMenu(), "");
+    // Refresh reads every unit again, release names first.
+    ASSERT_TRUE(waitFor([&] { return log.all().find("k:11,1,200,10,1,", before) != std::string::npos && idle(*w); }));
+    // ...and the menu bar has its own elsewhere.
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    before = log.all().size();
+    auto* mdi = frame().findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    QMdiSubWindow* eqvFrame = nullptr;
+    for (QMdiSubWindow* sub : mdi->subWindowList())
+        if (sub->isAncestorOf(eqv)) eqvFrame = sub;
+    ASSERT_NE(eqvFrame, nullptr);
+    mdi->setActiveSubWindow(eqvFrame);
+    eqvFrame->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        press(eqvFrame, Qt::Key_R, "r");
+        EXPECT_FALSE(w->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(openMenu(), "Sc&ript Tool") << i;
+    }
+    // Past the button's click delay: still nothing read.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(idle(*w));
+    EXPECT_EQ(log.all().find("k:11,1,200,10,1,", before), std::string::npos);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -82,8 +84,23 @@ std::shared_ptr<CSwmSwUnit> bank(short fe, std::uint32_t id) {
 
 TEST(SwmTextProgress, EmptyRangeShowsNothingAndQuarterShowsTwentyFive) {
     CSwmTextProgressCtrl bar;
+    bar.resize(120, 16);
+    // What the bar itself paints over a marked background.
+    auto painted = [&bar] {
+        QImage image(bar.size(), QImage::Format_RGB32);
+        image.fill(QColor(1, 2, 3));
+        bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) changed += image.pixelColor(x, y) != QColor(1, 2, 3);
+        return changed;
+    };
     bar.setRange(0, 0);
     EXPECT_EQ(bar.ShownText(), "");
+    EXPECT_EQ(painted(), 0);
+    bar.setRange(0, 200);
+    EXPECT_GT(painted(), 0);
+    bar.setRange(0, 0);
     bar.setRange(0, 200);
     bar.setValue(50);
     EXPECT_EQ(bar.ShownText(), "25%");
@@ -136,6 +153,28 @@ TEST(SwmWindow, StaysResponsiveDuringABigDownloadAndStopWorks) {
     // The stopped transfer's queued reports change nothing once they arrive.
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+
+    // Removing the stopped row above the running one: the bar stays with its task, in its row.
+    const int second = logic.Tasks()[1].key;
+    t.restart();
+    while (t.elapsed() < 10000 && (!window.TaskBar(second) || window.TaskBar(second)->value() < 10))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(window.TaskBar(second), nullptr);
+    window.TasksList()->clearSelection();
+    window.TasksList()->topLevelItem(0)->setSelected(true);
+    window.UpdateCommandStates();
+    ASSERT_TRUE(window.Button(swmcmd::kRemove)->isEnabled());
+    window.Button(swmcmd::kRemove)->click();
+    ASSERT_EQ(logic.Tasks().size(), 1u);
+    EXPECT_EQ(logic.Tasks()[0].key, second);
+    ASSERT_NE(window.TaskBar(second), nullptr);
+    EXPECT_EQ(window.TasksList()->itemWidget(window.TasksList()->topLevelItem(0), 3), window.TaskBar(second));
+    const int was = window.TaskBar(second)->value();
+    t.restart();
+    while (t.elapsed() < 10000 && window.TaskBar(second) && window.TaskBar(second)->value() <= was)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(window.TaskBar(second), nullptr);
+    EXPECT_GT(window.TaskBar(second)->value(), was);
     doc.StopTransaction(0);
     for (const auto& m : answers.messages()) ADD_FAILURE() << m.text;
 }
