@@ -1,5 +1,6 @@
 #include "maintenance-tests/LoopbackWindow.h"
 
+#include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -59,6 +60,12 @@ void installMaintenanceTests() {
     c.frame = [] { return new CTstLoopbackChildWnd; };
     c.view = [](CapwDocument&) -> QWidget* { return new CTstLoopbackView(AfxGetTeskApp()); };
     shellSeams().windows[kLoopbackWindow] = std::move(c);
+
+    WindowClasses force;
+    force.document = [] { return std::make_unique<CTestingDoc>(kForcedControlsWindow); };
+    force.frame = [] { return new CTestingChildWnd(kForcedControlsWindow); };
+    force.view = [](CapwDocument&) -> QWidget* { return CTestingForceView::Create(AfxGetTeskApp()); };
+    shellSeams().windows[kForcedControlsWindow] = std::move(force);
 }
 
 }  // namespace tesk

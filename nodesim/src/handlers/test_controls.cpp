@@ -63,16 +63,32 @@ std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Comma
         if (!st.protectionOn() || st.rights) endControls(st, true);
         return std::nullopt;
     }
-    // Loops and forced controls belong to units; the node's own "k:5" items are plain values.
-    if (c.unit == 0 || c.text.rfind("k:5,", 0) != 0 || fieldCount(c.text) != 4) return std::nullopt;
+    if (c.text.rfind("k:5,", 0) != 0) return std::nullopt;
+    // Sub-block controls ("k:5,5,sb,200,n,value"), also the node's own (unit 0, sub-block 72); a
+    // selector's value carries its parameters ("1,unit,sb"), kept as the read answers them.
+    const bool subBlock = c.text.rfind("k:5,5,", 0) == 0 && fieldCount(c.text) >= 6;
+    // Other loops and forced controls belong to units; the node's own "k:5" items are plain values.
+    if (!subBlock && (c.unit == 0 || fieldCount(c.text) != 4)) return std::nullopt;
     endControls(st, false);
-    const auto comma = c.text.rfind(',');
-    const std::string value = c.text.substr(comma + 1);
+    std::string readKey, value;
+    if (subBlock) {
+        std::size_t at = 0;
+        for (int field = 0; field < 5; ++field) at = c.text.find(',', at + 1);
+        readKey = c.text.substr(0, at) + ",0";
+        value = c.text.substr(at + 1);
+        for (char& ch : value) ch = ch == ',' ? ' ' : ch;
+    } else {
+        const auto comma = c.text.rfind(',');
+        value = c.text.substr(comma + 1);
+        readKey = c.text.substr(0, comma) + ",0";
+    }
     if (value == "0") return std::nullopt;  // a read: the store answers
-    const std::string readKey = c.text.substr(0, comma) + ",0";
-    const Unit* u = st.unit(c.unit);
-    if (!u || !u->present) return refuse('?');
+    if (c.unit != 0) {
+        const Unit* u = st.unit(c.unit);
+        if (!u || !u->present) return refuse('?');
+    }
     if (st.protectionOn() && !st.rights) return refuse('!');
+    if (st.values["sim:controls.refuse"] == "1") return refuse('#');
     if (isLoop(readKey) && !validLoopState(value)) return refuse('?');
     auto* values = st.mapOf(readKey, c.unit);
     if (!values) {
