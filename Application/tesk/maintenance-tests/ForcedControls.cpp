@@ -27,17 +27,6 @@ constexpr unsigned kHelpContext = 131180;
 constexpr int kGeneralSb = 72;
 constexpr int kSarkoType = 7;
 
-CQelFe* unitAt(CQelNe* ne, const char* key) {
-    return ne ? ne->GetFe(key) : nullptr;
-}
-
-template <class T>
-T* findItem(CQel* root, unsigned unit, unsigned guid, int sb) {
-    mtst::ItemPlace place;
-    if (mtst::FindItem(root, unit, guid, sb, -1, place) < 0) return nullptr;
-    return dynamic_cast<T*>(place.item);
-}
-
 QComboBox* addCombo(QFormLayout* form, const char* label, bool visible = true) {
     auto* combo = new QComboBox;
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -102,9 +91,9 @@ CTestingForcePageGen::CTestingForcePageGen(CQel* root, CQelNe* ne, bool singleIU
     column->addStretch(1);
     if (!ne) return;
     m_bTxUsed = txUsedFor(protectionMethod(ne));
-    m_rx.item = findItem<CCfgList>(root, 0, 1219, kGeneralSb);
-    if (m_bTxUsed) m_tx.item = findItem<CCfgList>(root, 0, 1220, kGeneralSb);
-    if (!singleIU) m_active.item = findItem<CCfgList>(root, 0, 1218, kGeneralSb);
+    m_rx.item = TestFindItem<CCfgList>(root, 0, 1219, kGeneralSb);
+    if (m_bTxUsed) m_tx.item = TestFindItem<CCfgList>(root, 0, 1220, kGeneralSb);
+    if (!singleIU) m_active.item = TestFindItem<CCfgList>(root, 0, 1218, kGeneralSb);
 }
 
 void CTestingForcePageGen::Rework(CTstItemCombo& c, unsigned mode, bool active) {
@@ -142,7 +131,7 @@ bool CTestingForcePageGen::FirstActivation() {
 }
 
 bool CTestingForcePageGen::Validate(std::string& message) {
-    auto present = [this](const char* key) { return unitAt(m_pNe, key) != nullptr; };
+    auto present = [this](const char* key) { return TestUnitAt(m_pNe, key) != nullptr; };
     auto ou = [&](const CTstItemCombo& c) {
         if (!c.Bound() || c.combo->currentIndex() < 0) return true;
         const int attr = c.SelectedAttr();
@@ -241,17 +230,17 @@ CTestingForcePageIU::CTestingForcePageIU(CQel* root, CQelNe* ne, bool singleIU, 
 bool CTestingForcePageIU::FirstActivation() {
     const unsigned u = m_nUnit;
     const int sb2 = prbs2Sb(m_bSingleIU), sbf = prbsfSb(m_bSingleIU);
-    m_lists[0].item = findItem<CCfgList>(m_pRoot, u, 1222, 1);
-    m_lists[1].item = findItem<CCfgList>(m_pRoot, u, 1221, 1);
-    m_lists[2].item = findItem<CCfgList>(m_pRoot, u, 1222, 2);
-    m_lists[3].item = findItem<CCfgList>(m_pRoot, u, 1221, 2);
-    m_lists[4].item = findItem<CCfgList>(m_pRoot, u, 1225, sb2);
-    m_lists[5].item = findItem<CCfgList>(m_pRoot, u, 1228, sbf);
+    m_lists[0].item = TestFindItem<CCfgList>(m_pRoot, u, 1222, 1);
+    m_lists[1].item = TestFindItem<CCfgList>(m_pRoot, u, 1221, 1);
+    m_lists[2].item = TestFindItem<CCfgList>(m_pRoot, u, 1222, 2);
+    m_lists[3].item = TestFindItem<CCfgList>(m_pRoot, u, 1221, 2);
+    m_lists[4].item = TestFindItem<CCfgList>(m_pRoot, u, 1225, sb2);
+    m_lists[5].item = TestFindItem<CCfgList>(m_pRoot, u, 1228, sbf);
     for (CTstItemCombo& c : m_lists) c.Fill(m_pRoot);
-    m_prbs2[0].item = findItem<CCfgIntInt>(m_pRoot, u, 1224, sb2);
-    m_prbs2[1].item = findItem<CCfgIntInt>(m_pRoot, u, 1223, sb2);
-    m_prbsf[0].item = findItem<CCfgIntInt>(m_pRoot, u, 1227, sbf);
-    m_prbsf[1].item = findItem<CCfgIntInt>(m_pRoot, u, 1226, sbf);
+    m_prbs2[0].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1224, sb2);
+    m_prbs2[1].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1223, sb2);
+    m_prbsf[0].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1227, sbf);
+    m_prbsf[1].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1226, sbf);
     FillTypes();
     for (CTstPrbsChannel& p : m_prbs2) FillChannels(p);
     return true;
@@ -270,7 +259,7 @@ void CTestingForcePageIU::FillTypes() {
         SelectComboData(p.type, p.item->GetFenkAttr());
     }
     // PRBSF: none, or a Tarvex with a unit behind it on this side.
-    const CQelFe* plugin = m_bSingleIU ? nullptr : unitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
+    const CQelFe* plugin = m_bSingleIU ? nullptr : TestUnitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
     for (CTstPrbsChannel& p : m_prbsf) {
         if (!p.item) continue;
         for (int i = 0; i < p.item->GetLeavesCount(); ++i) {
@@ -307,18 +296,18 @@ void CTestingForcePageIU::FillChannels(CTstPrbsChannel& p) {
     };
     if (type == 1) {
         if (m_bSingleIU) {
-            add(unitAt(m_pNe, "1"), 12, 15);
+            add(TestUnitAt(m_pNe, "1"), 12, 15);
         } else {
             static const char* kA[] = {"11", "12", "13", "14", "15"};
             static const char* kB[] = {"21", "22", "23", "24", "25"};
             for (const char* key : m_nIndex == 0 ? kA : kB) {
-                CQelFe* fe = unitAt(m_pNe, key);
+                CQelFe* fe = TestUnitAt(m_pNe, key);
                 if (fe && fe->IsA() == 5) add(fe, 1, 4);
                 if (fe && fe->IsA() == 6) add(fe, 1, 16);
             }
         }
     } else {
-        add(unitAt(m_pNe, m_nIndex == 0 || m_bSingleIU ? "1" : "2"), 16, 63);
+        add(TestUnitAt(m_pNe, m_nIndex == 0 || m_bSingleIU ? "1" : "2"), 16, 63);
     }
     p.channel->setEnabled(true);
     p.realEntries = p.channel->count() > 0;
@@ -408,8 +397,8 @@ void CTestingForcePageIU::Apply() {
         if (attr == p.item->GetFenkAttr()) continue;
         if (attr != 99 && !m_bSingleIU) {
             // The unit behind the Tarvex: the indoor unit for 1 and 2, the slot-3 plug-in for 3 and 4.
-            const CQelFe* fe = attr <= 2 ? unitAt(m_pNe, m_nIndex == 0 ? "1" : "2")
-                                         : unitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
+            const CQelFe* fe = attr <= 2 ? TestUnitAt(m_pNe, m_nIndex == 0 ? "1" : "2")
+                                         : TestUnitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
             if (fe) p.item->SetValue2(static_cast<long>(fe->GetFeNumber()));
         }
         p.item->SetFenkAttr(attr);
@@ -433,11 +422,11 @@ CTestingForcePageSarko::CTestingForcePageSarko(CQel* root, CQelNe* ne, bool side
 bool CTestingForcePageSarko::FirstActivation() {
     CQelFe* fe = m_pNe ? m_pNe->FindFe(m_nUnit) : nullptr;
     m_bTarvex4 = fe && fe->FindSb(4);
-    m_lists[0].item = findItem<CCfgList>(m_pRoot, m_nUnit, 1222, 3);
-    m_lists[1].item = findItem<CCfgList>(m_pRoot, m_nUnit, 1221, 3);
+    m_lists[0].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1222, 3);
+    m_lists[1].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1221, 3);
     if (m_bTarvex4) {
-        m_lists[2].item = findItem<CCfgList>(m_pRoot, m_nUnit, 1222, 4);
-        m_lists[3].item = findItem<CCfgList>(m_pRoot, m_nUnit, 1221, 4);
+        m_lists[2].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1222, 4);
+        m_lists[3].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1221, 4);
     } else {
         m_pTarvex4->hide();
     }
@@ -475,7 +464,7 @@ CTestingForcePageZVP::CTestingForcePageZVP(CQel* root, CQelNe* ne, unsigned unit
 }
 
 bool CTestingForcePageZVP::FirstActivation() {
-    m_tx.item = findItem<CCfgList>(m_pRoot, m_nUnit, 1612, -1);
+    m_tx.item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1612, -1);
     m_tx.Fill(m_pRoot);
     return true;
 }
@@ -523,7 +512,7 @@ CTestingForceView::CTestingForceView(CTeskApp* app) : m_pApp(app) {
         m_bSingleIU ? std::vector<std::pair<const char*, int>>{{"OU1", 5}, {"OU2", 6}}
                     : std::vector<std::pair<const char*, int>>{{"16", 5}, {"17", 6}, {"131", 7}, {"132", 8}, {"26", 7}, {"27", 8}};
     for (const auto& [key, place] : places) {
-        CQelFe* fe = unitAt(ne, key);
+        CQelFe* fe = TestUnitAt(ne, key);
         if (!fe || (fe->IsA() != 2 && fe->IsA() != 3)) continue;
         if (!CVersionDB().GetCompatibilityStatus(77, fe->GetFeNumber(), root)) continue;
         m_pages[place] = std::make_unique<CTestingForcePageZVP>(root, ne, fe->GetFeNumber());
@@ -557,11 +546,11 @@ bool CTestingForceView::Build() {
             if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
     });
 
-    CQelFe* iuA = unitAt(ne, "1");
-    CQelFe* iuB = m_bSingleIU ? nullptr : unitAt(ne, "2");
+    CQelFe* iuA = TestUnitAt(ne, "1");
+    CQelFe* iuB = m_bSingleIU ? nullptr : TestUnitAt(ne, "2");
     if (!iuA && !iuB) return false;
-    CQelFe* plugA = m_bSingleIU ? nullptr : unitAt(ne, "13");
-    CQelFe* plugB = m_bSingleIU ? nullptr : unitAt(ne, "23");
+    CQelFe* plugA = m_bSingleIU ? nullptr : TestUnitAt(ne, "13");
+    CQelFe* plugB = m_bSingleIU ? nullptr : TestUnitAt(ne, "23");
     if (plugA && plugA->IsA() != kSarkoType) plugA = nullptr;
     if (plugB && plugB->IsA() != kSarkoType) plugB = nullptr;
     auto* gen = static_cast<CTestingForcePageGen*>(m_pages[0].get());

@@ -2,6 +2,7 @@
 
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/MeasureWindow.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 
@@ -66,6 +67,12 @@ void installMaintenanceTests() {
     force.frame = [] { return new CTestingChildWnd(kForcedControlsWindow); };
     force.view = [](CapwDocument&) -> QWidget* { return CTestingForceView::Create(AfxGetTeskApp()); };
     shellSeams().windows[kForcedControlsWindow] = std::move(force);
+
+    WindowClasses measure;
+    measure.document = [] { return std::make_unique<CTestingDoc>(kMeasurementInterfaceWindow); };
+    measure.frame = [] { return new CTestingChildWnd(kMeasurementInterfaceWindow); };
+    measure.view = [](CapwDocument&) -> QWidget* { return CTestingMeasureView::Create(AfxGetTeskApp()); };
+    shellSeams().windows[kMeasurementInterfaceWindow] = std::move(measure);
 }
 
 }  // namespace tesk

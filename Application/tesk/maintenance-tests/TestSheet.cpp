@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "CfgItems/CfgList.h"
+#include "NodeModel/QelNe.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -106,4 +107,13 @@ long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {
     CPrgs prgs(static_cast<int>(send ? kCaptionSending : kCaptionRefreshing), noCancel, main);
     prgs.SetActor(&engine);
     return send ? prgs.Send() : prgs.Refresh();
+}
+
+CQelFe* TestUnitAt(CQelNe* ne, const char* key) {
+    return ne ? ne->GetFe(key) : nullptr;
+}
+
+CCfgObject* TestFindObject(CQel* root, unsigned unit, unsigned guid, int sb) {
+    mtst::ItemPlace place;
+    return mtst::FindItem(root, unit, guid, sb, -1, place) < 0 ? nullptr : place.item;
 }

@@ -10,6 +10,8 @@
 #include "maintenance-tests/core/TstForcedControlCore.h"
 
 class CCfgList;
+class CCfgObject;
+class CQelFe;
 class CQel;
 class CQelNe;
 class CTeskApp;
@@ -57,3 +59,11 @@ long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel);
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on);
 
 extern const char* const kNoLinkMessage;
+
+// The unit at a position key ("1", "16"...); null without one.
+CQelFe* TestUnitAt(CQelNe* ne, const char* key);
+CCfgObject* TestFindObject(CQel* root, unsigned unit, unsigned guid, int sb);
+template <class T>
+T* TestFindItem(CQel* root, unsigned unit, unsigned guid, int sb) {
+    return dynamic_cast<T*>(TestFindObject(root, unit, guid, sb));
+}
