@@ -257,8 +257,9 @@ TEST_F(ProtectedForcedControls, AMissingOU1AStopsTheSendBeforeAnythingGoesOut) {
     EXPECT_EQ(ui.messages().back().text,
               "You attempted to use outdoor unit 1A, but it is not present in the network element.");
     EXPECT_EQ(view->ActivePage(), view->Page(0));
-    for (std::size_t i = before; i < link.node().received().size(); ++i) {
-        const std::string& c = link.node().received()[i];
+    const std::vector<std::string> received = link.node().received();
+    for (std::size_t i = before; i < received.size(); ++i) {
+        const std::string& c = received[i];
         EXPECT_TRUE(c.back() == '0' || c.rfind("k:", 0) != 0) << c;
     }
     EXPECT_FALSE(anyPaused(view));
