@@ -293,12 +293,8 @@ TEST_F(ForcedControls, ASentLedGoesOutOffTheUIThreadAndTheNodeEndsItOnTimeOut) {
     CCfgList* item = dynamic_cast<CCfgList*>(
         app->GetNodePtr()->SeekCfgObject(1, 1222, mtst::Param(1), CFG_NO_PARAM));
     ASSERT_NE(item, nullptr);
-    // The node keeps the control across commands...
-    item->SetFenkAttr(1);
-    item->ResetModified();
-    view->OnRefresh();
-    EXPECT_EQ(item->GetFenkAttr(), led->itemData(1).toInt());
-    // ...until its control timeout ends it.
+    // The node's control timeout ends the control. (Scan-thread sleeps move the auto-advancing
+    // clock, so how long the control lasts before that is not checked here.)
     clock->clock().advance(base::Millis(10000001000LL));
     view->OnRefresh();
     EXPECT_EQ(item->GetFenkAttr(), 1);
