@@ -96,7 +96,7 @@ std::uint32_t CHdlcCounter::ParseReading(const std::string& answer) {
 }
 
 CHdlcCounter::CHdlcCounter(CHardwareModel* model, int fe, int bus, int hop)
-    : m_model(model), m_bus(bus), m_fe(fe), m_hop(hop) {
+    : m_model(model), m_fe(fe), m_hop(hop) {
     const CFe* unit = model->FindFe(fe);
     const auto* id = unit ? dynamic_cast<const CSoftwareId*>(unit->GetProductId()) : nullptr;
     if (id) {

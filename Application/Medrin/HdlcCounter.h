@@ -43,7 +43,7 @@ public:
 
 private:
     CHardwareModel* m_model;
-    int m_bus, m_fe, m_hop;
+    int m_fe, m_hop;
     bool m_supported = false;
     bool m_memory = false;
     std::uint32_t m_current = 0, m_previous = 0;

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "alarms-performance/FmtAlarmWindows.h"
+#include "commissioning/CwzSheet.h"
 #include "cross-connections/CcoInstall.h"
+#include "cross-connections/AuxInstall.h"
 #include "diagnostics/DiagnosticWizard.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "node-settings/SelectObjDlg.h"
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     tesk::installNodeSettings();
     tesk::installRadioHopSettings();
     tesk::installCrossConnections();
+    tesk::installAuxChannelPages();
     tesk::installReportWindow();
     tesk::installSoftwareWindow();
     tesk::installOvraLogWindow();
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
     tesk::installDiagnosticWizard();
     tesk::installAlarmWindows();
     tesk::installMaintenanceTests();
+    tesk::installCommissioningWizard();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
     // The alarm configuration works over the program's own link when it is open to that node.

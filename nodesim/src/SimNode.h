@@ -13,6 +13,7 @@ namespace sim {
 
 class SwStore;
 class AlarmStore;
+class PmStore;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -119,6 +120,8 @@ public:
     std::shared_ptr<SwStore> softwareStore();
     // Active alarms, the alarm log and the node clock (handlers/alarm_store.h).
     std::shared_ptr<AlarmStore> alarmStore();
+    // Performance counters per unit and interval, on the node clock (handlers/pm_store.h).
+    std::shared_ptr<PmStore> pmStore();
 
     // Internals the handlers use; they run with the node's lock held.
     struct State;

@@ -25,6 +25,7 @@ struct SimNode::State {
     std::vector<std::string> received;
     std::shared_ptr<SwStore> software;  // units' software banks, made on first use
     std::shared_ptr<AlarmStore> alarms;  // fault management, made on first use
+    std::shared_ptr<PmStore> pm;         // performance counters, made on first use
 
     bool protectionOn() const;
     const Unit* unit(int feNumber) const;

@@ -91,7 +91,7 @@ TEST(CfgTable, EveryDefinitionCreatesItsClass) {
 TEST(CfgTable, ListStringsEndWithTheirTerminator) {
     std::size_t count = 0;
     const CfgListStringEntry* lists = CfgListStrings(count);
-    ASSERT_EQ(count, 96u);
+    ASSERT_EQ(count, 97u);
     std::set<unsigned int> listIds;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string t = lists[i].text;

@@ -66,10 +66,15 @@ TEST(AlarmProgress, AWorkerThatEndedFirstLeavesNoWindow) {
 
 TEST(AlarmProgress, ClosesWhenTheWorkerEndsWhileShown) {
     CAlarmProgressState state;
+    state.SetProgress("job 0", 0, 2000);
     CAlarmProgress dlg;
-    std::thread worker([&] {
-        for (int i = 0; i < 2000; ++i) state.SetProgress("job " + std::to_string(i), i, 2000);
-        state.Finish();
+    std::thread worker;
+    // The worker starts once the window's own loop runs, so it ends while the window is shown.
+    QTimer::singleShot(0, [&] {
+        worker = std::thread([&] {
+            for (int i = 0; i < 2000; ++i) state.SetProgress("job " + std::to_string(i), i, 2000);
+            state.Finish();
+        });
     });
     dlg.RunModal(state);  // returns only once the timer has seen the end
     worker.join();

@@ -51,9 +51,12 @@ void CQel::UnLockNE(CSingleLock* lock) {
     delete lock;
 }
 
-CQelQueryLock::CQelQueryLock(CQel* root) : m_root(root) {
+CQelQueryLock::CQelQueryLock(CQel* root, bool wait) : m_root(root) {
     if (m_root && !m_root->IsLockedByMe()) {
-        m_root->m_lock.acquire();
+        if (!m_root->m_lock.acquire(wait ? base::kInfinite : 0)) {
+            m_held = false;
+            return;
+        }
         m_root->m_owner = std::this_thread::get_id();
         m_taken = true;
     }

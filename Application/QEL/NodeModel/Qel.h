@@ -187,7 +187,10 @@ private:
 // Holds the model lock for a query unless the calling thread already holds it.
 class CQelQueryLock {
 public:
-    explicit CQelQueryLock(CQel* root);
+    // wait false: takes the lock only when it is free now; Held() tells (a window that must not
+    // wait for a scan on the node redraws later instead).
+    explicit CQelQueryLock(CQel* root, bool wait = true);
+    bool Held() const { return m_held; }
     ~CQelQueryLock();
     CQelQueryLock(const CQelQueryLock&) = delete;
     CQelQueryLock& operator=(const CQelQueryLock&) = delete;
@@ -195,6 +198,7 @@ public:
 private:
     CQel* m_root;
     bool m_taken = false;
+    bool m_held = true;
 };
 
 #include "NodeModel/NeQuery.h"

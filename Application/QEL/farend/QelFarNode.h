@@ -2,6 +2,7 @@
 // relays it. The base builds what all far node types share; the types supply the factories,
 // the slot scheme and the node-level status.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,7 +132,7 @@ protected:
     Records m_eqs;
     bool m_dirty = false;
     Records m_eqs2;
-    bool m_scan = false;
+    std::atomic<bool> m_scan{false};  // set by the equipment window, read by the status scan
     int m_protStatus[3] = {9, 9, 9};
     int m_protectionMode = 0;
     unsigned char m_managingIU = 0;

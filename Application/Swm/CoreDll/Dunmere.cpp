@@ -296,6 +296,7 @@ int CDunmere::ProcessRefreshConfigurationData(const std::string& path, short uni
 }
 
 int CDunmere::AddSelection(CSwmSelItem* item) {
+    const auto lock = LockSelections();
     m_selections.push_back(item);
     return static_cast<int>(m_selections.size()) - 1;
 }
@@ -306,6 +307,7 @@ int CDunmere::ClearAllSelections() {
 }
 
 void CDunmere::ClearSelectionList() {
+    const auto lock = LockSelections();
     for (CSwmSelItem* s : m_selections) delete s;
     m_selections.clear();
 }

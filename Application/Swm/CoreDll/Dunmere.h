@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,10 @@ public:
     static char* CreateSWConfigurationFileName(char* buffer, short unit);
     static void ConvertSWUnitBEToLE(SSwmSwUnitInformation* info) { CSwmSwUnit::ConvertSWUnitBEToLE(info); }
 
+    // The selection is built by the window and cleared by a refresh on its own thread: whoever walks
+    // or changes the list holds LockSelections() meanwhile (AddSelection and the clears take it).
     std::vector<CSwmSelItem*>& GetSelectionList() { return m_selections; }
+    std::unique_lock<std::recursive_mutex> LockSelections() const { return std::unique_lock(m_selMutex); }
     int AddSelection(CSwmSelItem* item);
     int ClearAllSelections();
     void ClearSelectionList();
@@ -117,6 +121,7 @@ private:
     UnitMap m_units;
     std::vector<CSwmFE*> m_fes;
     std::vector<CSwmSelItem*> m_selections;
+    mutable std::recursive_mutex m_selMutex;
     CSwmTransMngr m_manager;
     std::int32_t m_tftpHandle = -1;
     CQel* m_model = nullptr;

@@ -35,8 +35,19 @@ CSwmSwUnit::CSwmSwUnit() {
 }
 
 int CSwmSwUnit::SetSWInfo(const SSwmSwUnitInformation* info) {
+    std::lock_guard<std::mutex> g(m_infoMutex);
     if (info) std::memcpy(&m_info, info, sizeof m_info);
     return 1;
+}
+
+SSwmSwUnitInformation CSwmSwUnit::GetSWUnitInfo() const {
+    std::lock_guard<std::mutex> g(m_infoMutex);
+    return m_info;
+}
+
+void CSwmSwUnit::SetActivity(std::uint16_t a) {
+    std::lock_guard<std::mutex> g(m_infoMutex);
+    m_info.activity = a;
 }
 
 std::string CSwmSwUnit::MakeKey(int unit, std::uint32_t id) {
@@ -46,36 +57,39 @@ std::string CSwmSwUnit::MakeKey(int unit, std::uint32_t id) {
 }
 
 void CSwmSwUnit::GetKey(std::string& key) const {
-    key = MakeKey(m_fe, m_info.id);
+    key = MakeKey(m_fe, GetSWUnitInfo().id);
 }
 
 std::string CSwmSwUnit::GetStringStatus() const {
     // Banks never read carry -1: no text.
-    const auto s = static_cast<std::int32_t>(m_info.status);
+    const auto s = static_cast<std::int32_t>(GetSWUnitInfo().status);
     if (s < 0) return {};
     return swm::text(swm::IDS_STATUS_VALID + static_cast<std::uint32_t>(s > 3 ? 3 : s));
 }
 
 std::string CSwmSwUnit::GetStringActivity() const {
-    const auto a = static_cast<std::int32_t>(m_info.activity);
+    const auto a = static_cast<std::int32_t>(GetSWUnitInfo().activity);
     if (a < 0) return {};
     return swm::text(swm::IDS_ACTIVITY_ACTIVE + static_cast<std::uint32_t>(a > 6 ? 6 : a));
 }
 
 std::string CSwmSwUnit::GetStringProgramID() const {
-    return SwmFieldText(m_info.programId, sizeof m_info.programId);
+    const auto info = GetSWUnitInfo();
+    return SwmFieldText(info.programId, sizeof info.programId);
 }
 
 std::string CSwmSwUnit::GetStringVersion() const {
-    return SwmFieldText(m_info.version, sizeof m_info.version);
+    const auto info = GetSWUnitInfo();
+    return SwmFieldText(info.version, sizeof info.version);
 }
 
 std::string CSwmSwUnit::GetStringUserLabel() const {
-    return SwmFieldText(m_info.userLabel, sizeof m_info.userLabel);
+    const auto info = GetSWUnitInfo();
+    return SwmFieldText(info.userLabel, sizeof info.userLabel);
 }
 
 std::string CSwmSwUnit::GetStringSoftwareUnitID() const {
-    return std::to_string(static_cast<long>(m_info.id));
+    return std::to_string(static_cast<long>(GetSWUnitInfo().id));
 }
 
 std::string CSwmSwUnit::GetStringFENumber() const {
@@ -83,13 +97,15 @@ std::string CSwmSwUnit::GetStringFENumber() const {
 }
 
 std::string CSwmSwUnit::GetStringDownloadTime() const {
-    if (m_info.status == 2) return {};
-    return GetDate(m_info.downloadTime);
+    const auto info = GetSWUnitInfo();
+    if (info.status == 2) return {};
+    return GetDate(info.downloadTime);
 }
 
 std::string CSwmSwUnit::GetStringActivationTime() const {
-    if (m_info.status != 0 || m_info.activity != 0) return {};
-    return GetDate(m_info.activationTime);
+    const auto info = GetSWUnitInfo();
+    if (info.status != 0 || info.activity != 0) return {};
+    return GetDate(info.activationTime);
 }
 
 std::uint32_t CSwmSwUnit::GetSeconds(const SLongTime& t) {
@@ -113,7 +129,7 @@ int CSwmSwUnit::Compare(const CSwmSwUnit& o) const {
     const auto rank = [](const SSwmSwUnitInformation& i) {
         return std::int64_t{static_cast<std::int32_t>(i.status)} * 4 + static_cast<std::int32_t>(i.activity);
     };
-    const std::int64_t a = rank(m_info), b = rank(o.m_info);
+    const std::int64_t a = rank(GetSWUnitInfo()), b = rank(o.GetSWUnitInfo());
     if (a != b) return a < b ? -1 : 1;
     if (m_lValue != o.m_lValue) return m_lValue < o.m_lValue ? -1 : 1;
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "NodeModel/Qel.h"
@@ -33,9 +34,10 @@ class CSwmSwUnit : public std::enable_shared_from_this<CSwmSwUnit> {
 public:
     CSwmSwUnit();
 
+    // The bank record is rewritten by transactions on their threads while the window reads it:
+    // both sides go through the unit's lock.
     int SetSWInfo(const SSwmSwUnitInformation* info);
-    SSwmSwUnitInformation* GetSWUnitInfo() { return &m_info; }
-    const SSwmSwUnitInformation* GetSWUnitInfo() const { return &m_info; }
+    SSwmSwUnitInformation GetSWUnitInfo() const;
 
     short GetFE() const { return m_fe; }
     void SetFE(short fe) { m_fe = fe; }
@@ -53,10 +55,10 @@ public:
     bool GetActivePendingFlag() const { return m_activePending; }
     void SetActivePendingFlag(bool f) { m_activePending = f; }
 
-    std::uint32_t GetSoftwareID() const { return m_info.id; }
-    std::uint16_t GetStatus() const { return static_cast<std::uint16_t>(m_info.status); }
-    std::uint16_t GetActivity() const { return static_cast<std::uint16_t>(m_info.activity); }
-    void SetActivity(std::uint16_t a) { m_info.activity = a; }
+    std::uint32_t GetSoftwareID() const { return GetSWUnitInfo().id; }
+    std::uint16_t GetStatus() const { return static_cast<std::uint16_t>(GetSWUnitInfo().status); }
+    std::uint16_t GetActivity() const { return static_cast<std::uint16_t>(GetSWUnitInfo().activity); }
+    void SetActivity(std::uint16_t a);
 
     // "%lx@%lx" of the unit number (as a 32-bit value) and the software unit id: the map key.
     void GetKey(std::string& key) const;
@@ -88,6 +90,7 @@ private:
     int m_feIndex = -1;
     long m_lValue = 0;
     bool m_activePending = false;
+    mutable std::mutex m_infoMutex;
     SSwmSwUnitInformation m_info;
     int m_hopId = 0;
     int m_reverseHopId = 0;

@@ -110,7 +110,9 @@ std::vector<CSwmSelItem*> CSwmTransaction::GetSelectionList() const {
         return out;
     }
     CDunmere* core = Core();
-    return core ? core->GetSelectionList() : std::vector<CSwmSelItem*>();
+    if (!core) return {};
+    const auto lock = core->LockSelections();
+    return core->GetSelectionList();
 }
 
 void CSwmTransaction::TakeSelectionSnapshot(const std::vector<CSwmSelItem*>& items) {

@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "CfgItems/CfgFactory.h"
@@ -13,6 +15,8 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "families/PeltaNe.h"
+#include "families/TRESKNe.h"
 #include "farend/QelFem.h"
 #include "units/RadioStatusIF.h"
 #include "maintenance-tests/core/TstCore.h"
@@ -300,21 +304,8 @@ int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit) 
     return r < 0 ? -1 : list;
 }
 
-void CTstLoopbackPropPage::AddFarEndTormLoopbacks(int a, int b, int c, int) {
-    const int units[3] = {a, b, c};
-    const unsigned char flags[3] = {0, 1, 0};
-    const char* titles[3] = {"Far-end TORM, Tarvex 1", "Far-end TORM, Tarvex 1", "Far-end TORM, Tarvex 2"};
-    for (int i = 0; i < 3; ++i) {
-        if (units[i] <= 0) {
-            if (i != 1) SetLabel(10 + i, std::string(titles[i]) + ": No hardware support");
-            continue;
-        }
-        const int list = NewList();
-        if (list < 0) continue;
-        m_env.core->AddTormLoops(m_nContainer, list, m_env.engine, static_cast<unsigned>(units[i]), flags[i]);
-        // Far-end groups: loop to equipment and chain loop to equipment only.
-        AddRow(titles[i], list, 0, false, {3, 203, 3}, {1, 3});
-    }
+void CTstLoopbackPropPage::AddFarEndTormLoopbacks(int, int, int, int) {
+    // Only the TORM page has far-end TORM groups.
 }
 
 void CTstLoopbackPropPage::SetUnit1(int list, int fe) {
@@ -584,13 +575,204 @@ void CTstLoopbackProtHopPage::OnButtonToggled(CTstLoopButton* button) {
 
 // ---- TORM ----
 
+namespace {
+
+constexpr int kButtonW = 86;
+constexpr int kButtonH = 28;
+
+struct TormPlace {
+    int id;
+    int x;
+    int y;
+    const char* text;
+    bool hidden;  // the second far unit's buttons share the first group's places
+};
+
+// Near end on the left, the port icons in the middle, the far-end groups on the right.
+constexpr TormPlace kTormPlaces[] = {
+    {8191, 10, 50, "Interface", false},     {8192, 100, 50, "Equipment", false},
+    {8195, 10, 84, "Chain to\ninterface", false}, {8196, 100, 84, "Chain to\nequipment", false},
+    {8193, 10, 160, "Interface", false},    {8197, 100, 160, "Equipment", false},
+    {8194, 380, 50, "Equipment", false},    {8201, 470, 50, "Chain to\nequipment", false},
+    {8200, 380, 84, "eth2\nEquipment", false},
+    {8212, 380, 50, "Equipment", true},     {8213, 470, 50, "Chain to\nequipment", true},
+    {8211, 380, 84, "eth2\nEquipment", true},
+    {8203, 380, 160, "Equipment", false},   {8204, 470, 160, "Chain to\nequipment", false},
+    {8202, 380, 194, "eth2\nEquipment", false},
+};
+
+QPixmap statusPixmap(int icon) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    if (icon == 0) return pm;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = icon == 1554 ? QColor(0x20, 0xa0, 0x30) : icon == 1557 ? QColor(0xc0, 0x20, 0x20) : QColor(0x30, 0x60, 0xc0);
+    p.setPen(QPen(fill.darker(150), 1));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1.5, 1.5, 17, 17));
+    p.setPen(QPen(Qt::white, 2));
+    if (icon == 1554) {
+        p.drawLine(QPointF(6, 10), QPointF(9, 13));
+        p.drawLine(QPointF(9, 13), QPointF(14, 7));
+    } else if (icon == 1557) {
+        p.drawLine(QPointF(6, 10), QPointF(14, 10));
+    } else {
+        p.drawLine(QPointF(10, 8), QPointF(10, 15));
+        p.drawPoint(QPointF(10, 5));
+    }
+    return pm;
+}
+
+}  // namespace
+
+int TormLineTarget(const CTstTormFarUnits& far, int hop) {
+    if (hop == 1) return far.hop1Tarvex1 > 0 ? 8194 : far.hop1Tarvex2 > 0 ? 8200 : 0;
+    if (hop == 2) return far.hop2Tarvex1 > 0 ? 8203 : far.hop2Tarvex2 > 0 ? 8202 : 0;
+    return 0;
+}
+
+int StatusIconFor(int staticId, bool hopUp) {
+    if (staticId == 8198 || staticId == 8199 || staticId == 8951) return hopUp ? 1554 : 1557;
+    return staticId == 8950 ? 256 : 0;
+}
+
+CTstTormDiagram::CTstTormDiagram(QWidget* parent) : QWidget(parent) {
+    setFixedSize(570, 236);
+    auto label = [this](const QString& text, int x, int y, int w) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(x, y, w, 18);
+        return l;
+    };
+    label("TORM", 10, 4, 180)->setStyleSheet("font-weight: bold;");
+    label("eth1", 10, 30, 80);
+    label("eth2", 10, 140, 80);
+    label("Radio Interface", 240, 4, 120);
+    m_pFar1 = label("Far-end TORM, Tarvex 1", 380, 30, 185);
+    m_pFar2 = label("Far-end TORM, Tarvex 2", 380, 140, 185);
+    for (const TormPlace& place : kTormPlaces) {
+        auto* b = new CTstLoopButton(place.id, this);
+        b->setText(place.text);
+        b->setGeometry(place.x, place.y, kButtonW, kButtonH);
+        b->setVisible(!place.hidden);
+        m_buttons[place.id] = b;
+    }
+    m_pPort1 = new QLabel(this);
+    m_pPort1->setObjectName("8198");
+    m_pPort1->setGeometry(200, 54, 20, 20);
+    m_pPort2 = new QLabel(this);
+    m_pPort2->setObjectName("8199");
+    m_pPort2->setGeometry(200, 164, 20, 20);
+}
+
+CTstLoopButton* CTstTormDiagram::Button(int id) const {
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CTstTormDiagram::SetFarUnits(const CTstTormFarUnits& far) {
+    m_far = far;
+    m_pFar1->setText(far.hop1Tarvex1 > 0 || far.hop1Tarvex2 > 0 ? "Far-end TORM, Tarvex 1" : "No hardware support");
+    m_pFar2->setText(far.hop2Tarvex1 > 0 || far.hop2Tarvex2 > 0 ? "Far-end TORM, Tarvex 2" : "No hardware support");
+    update();
+}
+
+std::vector<QPoint> CTstTormDiagram::LinePath(int hop) const {
+    const int target = TormLineTarget(m_far, hop);
+    if (!target) return {};
+    const QWidget* from = Button(hop == 1 ? 8192 : 8197);
+    const QWidget* icon = hop == 1 ? m_pPort1 : m_pPort2;
+    const QWidget* to = Button(target);
+    const QPoint start = from->geometry().center();
+    const QPoint corner(icon->geometry().right(), start.y());
+    const QPoint end(to->geometry().left(), to->geometry().center().y());
+    return {start, corner, end};
+}
+
+void CTstTormDiagram::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(Qt::black, 2, Qt::SolidLine));
+    for (int hop = 1; hop <= 2; ++hop) {
+        const std::vector<QPoint> path = LinePath(hop);
+        if (path.size() == 3) p.drawPolyline(path.data(), 3);
+    }
+}
+
+CTstLoopTormPage::CTstLoopTormPage(CQelFe* unit, const CTstLoopbackEnv& env)
+    : CTstLoopbackPropPage(unit, env), m_pDiagram(new CTstTormDiagram(this)) {
+    for (const TormPlace& place : kTormPlaces) {
+        CTstLoopButton* b = m_pDiagram->Button(place.id);
+        QObject::connect(b, &QToolButton::clicked, this, [this, b] { Pressed(b); });
+    }
+    const int requested[][2] = {{8191, 2},    {8192, 3}, {8195, 202}, {8196, 203}, {8193, 2},
+                                {8197, 3},    {8194, 3}, {8201, 203}, {8200, 3},   {8212, 3},
+                                {8213, 203},  {8211, 3}, {8203, 3},   {8204, 203}, {8202, 3}};
+    for (const auto& r : requested) m_pDiagram->Button(r[0])->m_nRequested = r[1];
+    for (int port = 1; port <= 2; ++port) m_pDiagram->PortIcon(port)->hide();
+}
+
+void CTstLoopTormPage::MapList(int list, const std::vector<int>& ids, const std::set<int>& indexes) {
+    CTstLoopbackList* l = m_env.core ? m_env.core->FindList(m_nContainer, list) : nullptr;
+    if (!l) return;
+    std::size_t at = 0;
+    for (const auto& loop : l->Loops()) {
+        if (at >= ids.size()) break;
+        if (!indexes.empty() && !indexes.count(loop->GetIndex())) continue;
+        CTstLoopButton* b = m_pDiagram->Button(ids[at++]);
+        Bind(b, loop.get());
+        m_buttons.push_back(b);
+    }
+}
+
 void CTstLoopTormPage::BuildGroups() {
+    m_pBody->addWidget(m_pDiagram);
     const int own = NewList();
     if (own >= 0 && m_pUnit) {
         m_env.core->AddTormLoopsReversed(m_nContainer, own, m_env.engine, m_pUnit->GetFeNumber());
         // Reversed: eth2 (loop to interface, loop to equipment) first, then eth1's four.
-        AddRow("TORM eth2 / eth1", own, 0, false, {2, 3, 2, 3, 202, 203});
+        MapList(own, {8193, 8197, 8191, 8192, 8195, 8196}, {});
     }
     if (CStrategyOperatingMode* s = Strategy()) s->SetupTormPageLoopbacks();
     m_pBottom->setText("Setting loopbacks will break Ethernet data traffic over the radio hop.");
+}
+
+void CTstLoopTormPage::AddFarEndTormLoopbacks(int a, int b, int c, int d) {
+    m_pDiagram->SetFarUnits({a, b, c, d});
+    const int units[3] = {a, b, c};
+    const unsigned char flags[3] = {0, 1, 0};
+    // The second far unit of hop 1 has its own buttons, kept hidden on the first group's places.
+    const std::vector<int> ids[3] = {{8194, 8201, 8200}, {8212, 8213, 8211}, {8203, 8204, 8202}};
+    for (int i = 0; i < 3; ++i) {
+        if (units[i] <= 0 || !m_env.core) continue;
+        const int list = NewList();
+        if (list < 0) continue;
+        m_env.core->AddTormLoops(m_nContainer, list, m_env.engine, static_cast<unsigned>(units[i]), flags[i]);
+        // Far end: loop to equipment and chain loop to equipment only.
+        MapList(list, ids[i], {1, 3});
+    }
+}
+
+void CTstLoopTormPage::ShowAlarmState(bool on) {
+    CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
+    CQelFe* iu = m_pUnit ? m_pUnit->GetParentFe() : nullptr;
+    BYTE slot = 0;
+    if (iu) iu->GetFeSlotByte(slot);
+    for (int port = 1; port <= 2; ++port) {
+        QLabel* icon = m_pDiagram->PortIcon(port);
+        icon->setVisible(on);
+        if (!on) continue;
+        // The port's hop from the scanned node status; a port without a radio counts as down.
+        bool up = false;
+        {
+            mtst::ModelLock hold(m_env.root);
+            if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
+                pelta->QScHopUp(slot, port, up);
+            else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
+                tresk->QScHopUp(slot, port, up);
+        }
+        const int id = StatusIconFor(port == 1 ? 8198 : 8199, up);
+        icon->setPixmap(statusPixmap(id));
+        icon->setProperty("icon", id);
+        icon->setToolTip(up ? "Hop up" : "Hop down");
+    }
 }

@@ -2,6 +2,7 @@
 // plug-in unit. Each button is bound to one loop; pressing it changes the loop item in the model,
 // the window's Send writes it.
 #pragma once
+#include <QPoint>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -219,11 +220,53 @@ protected:
     QCheckBox* m_pLinkBox = nullptr;
 };
 
+// Far-end TORM units of the two hops as the far nodes report them (unit number, or <= 0 for none).
+struct CTstTormFarUnits {
+    int hop1Tarvex1 = -1;
+    int hop1Tarvex2 = -1;
+    int hop2Tarvex1 = -1;
+    int hop2Tarvex2 = -1;
+};
+
+// The far-end button a hop's connection line ends on; 0 when the hop has no far TORM.
+int TormLineTarget(const CTstTormFarUnits& far, int hop);
+// The icon a status static shows: hop status statics up or down, the note icon, or none (0).
+int StatusIconFor(int staticId, bool hopUp);
+
+// The TORM page's diagram: buttons and port icons at fixed places, connection lines beneath them.
+class CTstTormDiagram : public QWidget {
+public:
+    explicit CTstTormDiagram(QWidget* parent);
+    CTstLoopButton* Button(int id) const;
+    QLabel* PortIcon(int port) const { return port == 1 ? m_pPort1 : m_pPort2; }
+    QLabel* GroupLabel(int hop) const { return hop == 1 ? m_pFar1 : m_pFar2; }
+    void SetFarUnits(const CTstTormFarUnits& far);
+    // The two points each line runs through after its start; empty for a hop without line.
+    std::vector<QPoint> LinePath(int hop) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::map<int, CTstLoopButton*> m_buttons;
+    QLabel* m_pPort1;
+    QLabel* m_pPort2;
+    QLabel* m_pFar1;
+    QLabel* m_pFar2;
+    CTstTormFarUnits m_far;
+};
+
 class CTstLoopTormPage : public CTstLoopbackPropPage {
 public:
-    using CTstLoopbackPropPage::CTstLoopbackPropPage;
+    CTstLoopTormPage(CQelFe* unit, const CTstLoopbackEnv& env);
     bool IsTormPage() const override { return true; }
+    void AddFarEndTormLoopbacks(int a, int b, int c, int d) override;
+    void ShowAlarmState(bool on) override;
+    CTstTormDiagram* Diagram() const { return m_pDiagram; }
 
 protected:
     void BuildGroups() override;
+    // Binds the loops of a list to the buttons in order, keeping only the given loop indexes.
+    void MapList(int list, const std::vector<int>& ids, const std::set<int>& indexes);
+    CTstTormDiagram* m_pDiagram;
 };

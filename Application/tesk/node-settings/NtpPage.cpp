@@ -113,21 +113,11 @@ OrvueNTPSettings::OrvueNTPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor
     list->setMinimumSize(380, 160);
     addControl(kList, list);
     row->addWidget(list, 1);
-    auto* buttons = new QVBoxLayout;
-    const std::pair<int, void (OrvueNTPSettings::*)()> ids[] = {{kNew, &OrvueNTPSettings::OnNewServer},
-                                                                {kModify, &OrvueNTPSettings::OnModifyServer},
-                                                                {kCopy, &OrvueNTPSettings::OnCopyServer},
-                                                                {kRemove, &OrvueNTPSettings::OnRemoveServers}};
-    const char* const texts[] = {"&New...", "&Modify...", "&Copy...", "&Remove selected"};
-    int n = 0;
-    for (const auto& [id, f] : ids) {
-        auto* b = new QPushButton(QString::fromUtf8(texts[n++]), this);
-        addControl(id, b);
-        buttons->addWidget(b);
-        b->connect(b, &QPushButton::clicked, this, [this, f = f] { (this->*f)(); });
-    }
-    buttons->addStretch();
-    row->addLayout(buttons);
+    row->addLayout(tesk::MakeListButtons(*this, this,
+                                         {{{kNew, [this] { OnNewServer(); }},
+                                           {kModify, [this] { OnModifyServer(); }},
+                                           {kCopy, [this] { OnCopyServer(); }},
+                                           {kRemove, [this] { OnRemoveServers(); }}}}));
     layout->addLayout(row);
     layout->addWidget(new QLabel(QStringLiteral("NTP Server Port: 123"), this));
     auto* zone = new CloseUpCombo(this);

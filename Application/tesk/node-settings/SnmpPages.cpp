@@ -39,6 +39,19 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
+QVBoxLayout* tesk::MakeListButtons(fw::ControlHost& host, QWidget* parent, const std::array<ListButton, 4>& buttons) {
+    static const char* const texts[] = {"&New...", "&Modify...", "&Copy...", "&Remove selected"};
+    auto* column = new QVBoxLayout;
+    for (std::size_t n = 0; n < buttons.size(); ++n) {
+        auto* b = new QPushButton(QString::fromUtf8(texts[n]), parent);
+        host.addControl(buttons[n].id, b);
+        column->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, parent, buttons[n].handler);
+    }
+    column->addStretch();
+    return column;
+}
+
 void tesk::UpdateListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newId, int modifyId, int copyId,
                              int removeId) {
     const int count = list && list->GetWindow() ? list->GetItemCount() : 0;
@@ -139,21 +152,11 @@ OrvueFaultTrapPage::OrvueFaultTrapPage(CPrgs* sheetRunner, CPrgsCfgActor* sheetA
     list->setMinimumSize(420, 200);
     addControl(kList, list);
     layout->addWidget(list, 1);
-    auto* buttons = new QVBoxLayout;
-    const std::pair<int, void (OrvueFaultTrapPage::*)()> ids[] = {{kNew, &OrvueFaultTrapPage::OnNewTrap},
-                                                                  {kModify, &OrvueFaultTrapPage::OnModifyTrap},
-                                                                  {kCopy, &OrvueFaultTrapPage::OnCopyTrap},
-                                                                  {kRemove, &OrvueFaultTrapPage::OnRemoveTraps}};
-    const char* const texts[] = {"&New...", "&Modify...", "&Copy...", "&Remove selected"};
-    int n = 0;
-    for (const auto& [id, f] : ids) {
-        auto* b = new QPushButton(QString::fromUtf8(texts[n++]), this);
-        addControl(id, b);
-        buttons->addWidget(b);
-        b->connect(b, &QPushButton::clicked, this, [this, f = f] { (this->*f)(); });
-    }
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(tesk::MakeListButtons(*this, this,
+                                            {{{kNew, [this] { OnNewTrap(); }},
+                                              {kModify, [this] { OnModifyTrap(); }},
+                                              {kCopy, [this] { OnCopyTrap(); }},
+                                              {kRemove, [this] { OnRemoveTraps(); }}}}));
     list->connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     Bind<CCfgCtrlFaultTrap>(kList, 0, 1527);
 }

@@ -1,6 +1,8 @@
 // The SNMP pages of the network settings sheet (unit 0): the agent's settings and the trap
 // destinations, with the destination entry dialog.
 #pragma once
+#include <functional>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ namespace fw {
 class ControlHost;
 }
 
+class QVBoxLayout;
+class QWidget;
+
 namespace tesk {
 // The smallest positive index not in use.
 int FirstFreeIndex(const std::vector<int>& inUse);
@@ -21,6 +26,12 @@ constexpr int kMaxSnmpRows = 5;
 // The table rule of the trap and NTP pages: Modify with one row selected, Copy and New while there is
 // room, Remove with any selection.
 void UpdateListButtons(fw::ControlHost& host, CCfgCtrlList* list, int newId, int modifyId, int copyId, int removeId);
+// The New, Modify, Copy and Remove buttons of such a table, in a column, each calling its handler.
+struct ListButton {
+    int id;
+    std::function<void()> handler;
+};
+QVBoxLayout* MakeListButtons(fw::ControlHost& host, QWidget* parent, const std::array<ListButton, 4>& buttons);
 }  // namespace tesk
 
 class OrvueSNMPSettings : public CBinderPage {

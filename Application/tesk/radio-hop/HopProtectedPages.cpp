@@ -513,7 +513,7 @@ void CHopProtectedPage::onOK() {
 // ---- individual settings
 
 CHopPageZentriRadioSetting::CHopPageZentriRadioSetting(int hopItem, CPrgs* runner, CPrgsCfgActor* actor)
-    : CRhBinderPage(336, runner, actor), m_nHopItem(hopItem) {
+    : CRhBinderPage(336, runner, actor) {
     setTitle("ZentriVantor - Individual settings");
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < 4; ++i) {

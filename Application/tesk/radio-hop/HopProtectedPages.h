@@ -135,7 +135,6 @@ private:
     void Limits(bool first);
     CQelFe* Radio(int i) const;
 
-    int m_nHopItem;
     radiohop::HopRadios m_r;
     std::array<std::unique_ptr<CCfgString>, 2> m_nearRange;
     std::array<radiohop::RhSpin*, 4> m_spin{};

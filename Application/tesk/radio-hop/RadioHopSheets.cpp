@@ -8,19 +8,27 @@
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "node-settings/CallActor.h"
+#include "node-settings/CfgPropertySheet.h"
 #include "node-settings/FarIdPages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FactoryReportPage.h"
+#include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/HopSinglePage.h"
+#include "radio-hop/PolviHopPage.h"
+#include "radio-hop/PolviRadioPages.h"
 #include "radio-hop/RadioKit.h"
 #include "radio-hop/RadioRules.h"
 #include "radio-hop/ZentriProtPages.h"
 #include "radio-hop/ZentriRadioPage.h"
 #include "shell/equipment/Composition.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "ui/Interaction.h"
 #include "ui/PropertySheet.h"
 
 using tesk::cfgPageEnvironment;
@@ -51,6 +59,23 @@ std::string Slot(unsigned unit) {
 }
 }  // namespace
 
+bool OpenRadioCorrectionSheet(unsigned unit, const std::string& title, QWidget* parent) {
+    CPrgs runner(true, parent);
+    CPrgsCfgActor actor;
+    actor.m_pModel = cfgPageEnvironment().Model();
+    actor.m_pLink = cfgPageEnvironment().Link();
+    runner.SetActor(&actor);
+    CZentriOU1BPage1 page(unit, &runner, &actor);
+    CCfgPropertySheet sheet(parent);
+    sheet.setApplyButton(false);
+    sheet.setTitle(title);
+    sheet.addPage(&page);
+    const bool ok = sheet.doModal() == fw::IdOk;
+    sheet.removePage(&page);
+    if (ok) actor.SaveAll();
+    return ok;
+}
+
 PageList BuildZentriRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
     PageList pages;
     const int method = ProtectionMethod();
@@ -79,7 +104,11 @@ PageList BuildZentriRadioPages(unsigned unit, const std::string& type, CPrgs* r,
 
 PageList BuildPolviRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
     PageList pages;
-    if (FindUnit(unit) && HasCapability(6, unit)) pages.push_back(std::make_unique<COrvuSettingPage2>(unit, type, r, a));
+    pages.push_back(std::make_unique<CPolviOU1BPage1>(unit, r, a));
+    if (FindUnit(unit)) {
+        if (HasCapability(6, unit)) pages.push_back(std::make_unique<COrvuSettingPage2>(unit, type, r, a));
+        if (HasCapability(59, unit) && Connected()) pages.push_back(std::make_unique<CPolviOU1BPage4>(unit, r, a));
+    }
     return pages;
 }
 
@@ -106,6 +135,8 @@ PageList BuildHopSettingsPages(int hopItem, CPrgs* r, CPrgsCfgActor* a) {
             pages.push_back(std::make_unique<CHopPageZentriRadioSetting>(hopItem, r, a));
             break;
         case HopPage::PolviSingle:
+            pages.push_back(std::make_unique<CHopPagePolviSingleSetting>(hopItem, r, a));
+            break;
         case HopPage::None:
             break;
     }
@@ -136,6 +167,11 @@ void OpenHopSettingsSheet(int hopItem) {
 
 namespace tesk {
 void installRadioHopSettings() {
+    // A node file is sent only after a first-family radio that the node refuses as it stands has
+    // been corrected: its radio page alone, sent with OK.
+    nodeOpsSeams().radioSettingsSheet = [](CapwFrameWnd& frame, int unit, const std::string& title) {
+        return radiohop::OpenRadioCorrectionSheet(static_cast<unsigned>(unit), title, &frame);
+    };
     auto& seams = nodeSettingsSeams();
     seams.radioSettingsPages = [](unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
         return type == "PolviVantor" ? radiohop::BuildPolviRadioPages(unit, type, r, a)
@@ -147,5 +183,6 @@ void installRadioHopSettings() {
             pages.push_back(std::make_unique<CKAPUFactoryRep>(unit, type, r, a));
     };
     seams.hopSettingsSheet = [](int key) { radiohop::OpenHopSettingsSheet(key); };
+    installFadingMargin();
 }
 }  // namespace tesk

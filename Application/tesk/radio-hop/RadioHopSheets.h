@@ -8,6 +8,7 @@
 class CCfgPropertyPage;
 class CPrgs;
 class CPrgsCfgActor;
+class QWidget;
 
 namespace radiohop {
 using PageList = std::vector<std::unique_ptr<CCfgPropertyPage>>;
@@ -18,6 +19,9 @@ PageList BuildPolviRadioPages(unsigned unit, const std::string& type, CPrgs* run
 // The hop pages of a hop item (1024 + hop) in the order the sheet shows them; empty when the hop
 // gets no settings sheet.
 PageList BuildHopSettingsPages(int hopItem, CPrgs* runner, CPrgsCfgActor* actor);
+// The first-family radio page alone in its own sheet, for a node file whose radio the node refuses;
+// true when the user sent it with OK.
+bool OpenRadioCorrectionSheet(unsigned unit, const std::string& title, QWidget* parent);
 // Opens the hop's settings sheet modally (connected only).
 void OpenHopSettingsSheet(int hopItem);
 }  // namespace radiohop

@@ -72,9 +72,12 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
 
 long CSwmDocCore::RefreshSWConfiguration() {
     std::vector<std::pair<int, int>> banks;
-    for (CSwmSelItem* item : m_core.GetSelectionList()) {
-        CSwmSwUnit* u = item ? item->GetReference() : nullptr;
-        if (u) banks.emplace_back(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
+    {
+        const auto lock = m_core.LockSelections();
+        for (CSwmSelItem* item : m_core.GetSelectionList()) {
+            CSwmSwUnit* u = item ? item->GetReference() : nullptr;
+            if (u) banks.emplace_back(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
+        }
     }
     if (!banks.empty())
         onNode([&] {

@@ -296,7 +296,12 @@ void CSwmWindowLogic::CopyToMarkedTargets() {
 }
 
 void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
-    auto& list = m_doc.Core().GetSelectionList();
+    // A copy: adding a task may start a transaction, which takes the selection lock itself.
+    std::vector<CSwmSelItem*> list;
+    {
+        const auto lock = m_doc.Core().LockSelections();
+        list = m_doc.Core().GetSelectionList();
+    }
     for (std::size_t i = 0; i < list.size(); ++i) {
         CSwmSelItem* e = list[i];
         if (!e || e->IsAddedToTasksList()) continue;
@@ -663,6 +668,7 @@ void CSwmWindowLogic::completeActiveTask() {
         CSwmSelItem* own = t->item->GetDestSwmSelItem();
         own->SetSwUnitActivity(2);
         // The task's own entry of the core's selection: the same bank at the same row index.
+        const auto lock = m_doc.Core().LockSelections();
         auto& list = m_doc.Core().GetSelectionList();
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (*it && (*it)->GetReference() == own->GetReference() &&

@@ -193,7 +193,9 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
 
     // Reports arrive on the core's threads; they are queued to this window, never waited for.
     static const base::MessageId kReports = base::registerMessage("SwmTransactionReports");
+    m_reportsMessage = kReports;
     auto* port = new fw::MessagePort(this);
+    m_port = port;
     port->on(kReports, [this](std::uintptr_t, std::intptr_t) {
         drainReports();
         return std::intptr_t{0};
@@ -249,21 +251,29 @@ void CSwmWindow::drainReports() {
     // Handling a report may run node work under the progress window, whose event loop delivers the
     // next posting: those reports wait for the pass under way, in their order.
     if (m_draining) return;
-    m_draining = true;
-    bool any = false;
-    for (;;) {
-        std::deque<SSwmTransactionReport> reports;
-        {
-            std::lock_guard<std::mutex> g(m_inbox->lock);
-            reports.swap(m_inbox->reports);
-            m_inbox->posted = false;
-        }
-        if (reports.empty()) break;
-        any = true;
-        for (const auto& r : reports) m_logic.OnCoreReport(r);
+    // One batch per message: the transfer keeps reporting while a batch is handled, and a pass that
+    // went on until the inbox ran dry would never give the user's clicks and keys their turn.
+    std::deque<SSwmTransactionReport> reports;
+    {
+        std::lock_guard<std::mutex> g(m_inbox->lock);
+        reports.swap(m_inbox->reports);
+        m_inbox->posted = false;
     }
+    if (reports.empty()) return;
+    m_draining = true;
+    for (const auto& r : reports) m_logic.OnCoreReport(r);
     m_draining = false;
-    if (any) UpdateCommandStates();
+    // The bars show where the batch ended, painted once.
+    if (m_tasksDirty) TasksChanged();
+    bool again = false;
+    {
+        // Reports that came during a nested event loop found the pass busy: their message is spent.
+        std::lock_guard<std::mutex> g(m_inbox->lock);
+        again = !m_inbox->reports.empty() && !m_inbox->posted;
+        if (again) m_inbox->posted = true;
+    }
+    if (again) m_port->target()->post(m_reportsMessage, 0, 0);
+    UpdateCommandStates();
 }
 
 void CSwmWindow::addCommands() {
@@ -369,6 +379,16 @@ void CSwmWindow::TasksChanged() {
     bool same = m_tasks->topLevelItemCount() == static_cast<int>(tasks.size());
     for (int i = 0; same && i < m_tasks->topLevelItemCount(); ++i)
         same = m_tasks->topLevelItem(i)->data(0, Qt::UserRole).toInt() == tasks[static_cast<std::size_t>(i)].key;
+    // A bar repaints at once when its value moves: within a batch of reports only a new row or a
+    // bar coming or going is shown at once, the values when the batch is through.
+    bool barsOnly = same;
+    for (std::size_t i = 0; barsOnly && i < tasks.size(); ++i)
+        barsOnly = tasks[i].hasBar == (TaskBar(tasks[i].key) != nullptr);
+    if (m_draining && barsOnly) {
+        m_tasksDirty = true;
+        return;
+    }
+    m_tasksDirty = false;
     m_filling = true;
     if (!same) {
         m_tasks->clear();

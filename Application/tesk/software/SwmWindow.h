@@ -20,6 +20,9 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class CPrintAid;
+namespace fw {
+class MessagePort;
+}
 
 // A progress bar that writes its percentage (or a given text) centred over itself, inverted over
 // the filled part.
@@ -130,6 +133,9 @@ private:
     bool m_filling = false;
     bool m_waiting = false;
     bool m_draining = false;
+    bool m_tasksDirty = false;  // bar values changed during a batch, not shown yet
+    fw::MessagePort* m_port = nullptr;
+    std::uint32_t m_reportsMessage = 0;
     // Printing.
     std::unique_ptr<CPrintAid> m_printAid;
     std::string m_printText;

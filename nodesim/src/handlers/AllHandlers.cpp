@@ -7,6 +7,7 @@
 #include "nodesim/src/handlers/far2_handlers.h"
 #include "nodesim/src/handlers/far_handlers.h"
 #include "nodesim/src/handlers/mgmt_handlers.h"
+#include "nodesim/src/handlers/pm_handlers.h"
 #include "nodesim/src/handlers/radio_handlers.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "nodesim/src/handlers/tables_handlers.h"
@@ -26,12 +27,15 @@ std::vector<HandlerEntry> allHandlers() {
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
+        {"k:15,", handlers::pmCommands},
+        {"k:8,3,121", handlers::pmCommands},
         {"k:20,2,", handlers::farAlarmStatus},
         {"k:20,", handlers::farManager},
         {"", handlers::softwareBanks},
         {"m:4,1", handlers::femType},
         {"", handlers::plugInDefaults},
         {"", handlers::radioCommands},
+        {"k:9,5,1,1,", handlers::fadingMargin},
         {"m:4,1", handlers::nodeType},
         {"k:4,1", handlers::nodeType},
         {"k:4,20,", handlers::unitVersion},

@@ -52,7 +52,13 @@ std::optional<Reply> alarmRaising(SimNode&, SimNode::State& st, const Command& c
     const bool write = f[5] == "3" && f.size() == 8 && f[6] == "1" && (f[7] == "0" || f[7] == "1");
     const bool read = f[5] == "3" && f.size() == 7 && f[6] == "0";
     const bool cls = f[5] == "6" && f.size() == 7 && f[6] == "0";
-    if (!write && !read && !cls) return std::nullopt;
+    // The fault's severity ("6,1,<1..4>") and its programmable interface output bits ("7,1,<0..255>",
+    // read with "7,0"; default 0).
+    int v = -1;
+    const bool clsWrite = f[5] == "6" && f.size() == 8 && f[6] == "1" && number(f[7], v) && v >= 1 && v <= 4;
+    const bool piRead = f[5] == "7" && f.size() == 7 && f[6] == "0";
+    const bool piWrite = f[5] == "7" && f.size() == 8 && f[6] == "1" && number(f[7], v) && v >= 0 && v <= 255;
+    if (!write && !read && !cls && !clsWrite && !piRead && !piWrite) return std::nullopt;
     if (c.unit != 0) {
         const Unit* u = st.unit(c.unit);
         if (!u || !u->present) return refuse('?');
@@ -62,12 +68,13 @@ std::optional<Reply> alarmRaising(SimNode&, SimNode::State& st, const Command& c
         auto it = values.find(key + "6,0");
         return answerText(it != values.end() ? it->second : defaultClass(id));
     }
-    if (read) {
-        auto it = values.find(key + "3,0");
+    if (read || piRead) {
+        auto it = values.find(key + (read ? "3,0" : "7,0"));
         return answerText(it != values.end() ? it->second : "0");
     }
     if (st.protectionOn() && !st.rights) return refuse('!');
-    values[key + "3,0"] = f[7];
+    static const char* const classes[] = {"Critical", "Major", "Minor", "Warning"};
+    values[key + (clsWrite ? "6,0" : piWrite ? "7,0" : "3,0")] = clsWrite ? classes[v - 1] : f[7];
     // A node stores its fault table as it goes: "alarm.writeMs" is the time each write takes.
     if (auto it = st.values.find("alarm.writeMs"); it != st.values.end()) base::sleepMs(std::atol(it->second.c_str()));
     return done();

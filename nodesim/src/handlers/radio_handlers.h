@@ -13,5 +13,7 @@ int plugInType(const Unit& u);
 std::optional<Reply> plugInDefaults(SimNode& node, SimNode::State& st, const Command& c);
 // The radios' own commands.
 std::optional<Reply> radioCommands(SimNode& node, SimNode::State& st, const Command& c);
+// The first-family radios' fading margin measurement.
+std::optional<Reply> fadingMargin(SimNode& node, SimNode::State& st, const Command& c);
 
 }  // namespace sim::handlers

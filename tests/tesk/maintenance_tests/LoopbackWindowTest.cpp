@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <algorithm>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTabWidget>
 
+#include "NodeModel/Qel.h"
 #include "CfgItems/CfgList.h"
 #include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/QelNe.h"
@@ -128,9 +130,14 @@ TEST_F(LoopbackWindow, NoOnCloseLeavesTheModelAsItWasBeforeTheChanges) {
     auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
     CTstLoopButton* equipment = radio->RadioButtons()[1];
     auto* loopItem = dynamic_cast<CCfgList*>(equipment->m_pLoop->GetItem());
-    const int before = loopItem->GetFenkAttr();
+    // The window's scanner writes the item from its thread under the model lock.
+    const auto attr = [&] {
+        CQelQueryLock lock(app->GetModel());
+        return loopItem->GetFenkAttr();
+    };
+    const int before = attr();
     equipment->click();
-    EXPECT_EQ(loopItem->GetFenkAttr(), 3);
+    EXPECT_EQ(attr(), 3);
     ui.answerMessage(fw::IdNo);
     closeWindow();
     EXPECT_EQ(loopItem->GetFenkAttr(), before);
@@ -344,6 +351,38 @@ TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
     closeWindow();
 }
 
+TEST_F(TormLoopbackWindow, ThePortIconsShowTheHopsAndTheSecondFarUnitStaysHidden) {
+    ASSERT_TRUE(connectWithTorms());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    const auto at = std::find_if(view->Pages().begin(), view->Pages().end(),
+                                 [](CTstLoopbackPropPage* p) { return p->IsTormPage(); });
+    ASSERT_NE(at, view->Pages().end());
+    auto* torm = dynamic_cast<CTstLoopTormPage*>(*at);
+    ASSERT_NE(torm, nullptr);
+    view->SetActivePage(static_cast<int>(at - view->Pages().begin()));
+    CTstTormDiagram* d = torm->Diagram();
+    for (int id : {8191, 8192, 8193, 8195, 8196, 8197}) {
+        EXPECT_TRUE(d->Button(id)->isVisible()) << id;
+        EXPECT_TRUE(d->Button(id)->isEnabled()) << id;
+    }
+    for (int id : {8211, 8212, 8213}) EXPECT_FALSE(d->Button(id)->isVisible()) << id;
+    // No far node reports a TORM: the far groups say so, stay unbound and get no line.
+    EXPECT_EQ(d->GroupLabel(1)->text(), "No hardware support");
+    EXPECT_FALSE(d->Button(8194)->isEnabled());
+    EXPECT_TRUE(d->LinePath(1).empty());
+    for (int port = 1; port <= 2; ++port) {
+        EXPECT_TRUE(d->PortIcon(port)->isVisible()) << port;
+        const int icon = d->PortIcon(port)->property("icon").toInt();
+        EXPECT_TRUE(icon == 1554 || icon == 1557) << icon;
+        EXPECT_FALSE(d->PortIcon(port)->pixmap().isNull());
+    }
+    app->GetRegistryInfo()->m_bShowHopAndStatus = false;
+    view->OnRefresh();
+    for (int port = 1; port <= 2; ++port) EXPECT_FALSE(d->PortIcon(port)->isVisible()) << port;
+    closeWindow();
+}
+
 }  // namespace
 
 namespace {
@@ -438,6 +477,97 @@ TEST_F(LoopbackWindow, ARefusedLoopIsListedAndAFailedSendKeepsTheWindowOpen) {
     closeWindow();
     EXPECT_EQ(frame().GetViewSlot(15), nullptr);
     EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TormDiagram, TheLineOfAHopEndsOnTheFarTormItsFarNodeReports) {
+    struct Case {
+        CTstTormFarUnits far;
+        int hop1;
+        int hop2;
+    } cases[] = {
+        {{-1, -1, -1, -1}, 0, 0},
+        {{1005, -1, -1, -1}, 8194, 0},
+        {{-1, 1006, -1, -1}, 8200, 0},
+        {{-1, -1, 2007, -1}, 0, 8203},
+        {{-1, -1, -1, 2008}, 0, 8202},
+        {{1005, 1006, 2007, 2008}, 8194, 8203},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TormLineTarget(c.far, 1), c.hop1) << c.hop1 << "/" << c.hop2;
+        EXPECT_EQ(TormLineTarget(c.far, 2), c.hop2) << c.hop1 << "/" << c.hop2;
+    }
+}
+
+TEST(TormDiagram, StatusStaticsShowTheirIcon) {
+    struct Case {
+        int id;
+        bool up;
+        int icon;
+    } cases[] = {{8198, true, 1554},  {8198, false, 1557}, {8199, true, 1554}, {8199, false, 1557},
+                 {8951, true, 1554},  {8951, false, 1557}, {8950, true, 256},  {8950, false, 256},
+                 {8191, true, 0},     {0, false, 0}};
+    for (const Case& c : cases) EXPECT_EQ(StatusIconFor(c.id, c.up), c.icon) << c.id << " " << c.up;
+}
+
+TEST(TormDiagram, TheSecondFarUnitsButtonsStayHiddenInEveryLayout) {
+    const CTstTormFarUnits layouts[] = {{-1, -1, -1, -1}, {1005, -1, -1, -1}, {1005, 1006, 2007, -1}, {-1, 1006, -1, 2008}};
+    for (const CTstTormFarUnits& far : layouts) {
+        CTstLoopTormPage page(nullptr, CTstLoopbackEnv{});
+        page.AddFarEndTormLoopbacks(far.hop1Tarvex1, far.hop1Tarvex2, far.hop2Tarvex1, far.hop2Tarvex2);
+        for (int id : {8191, 8192, 8193, 8194, 8195, 8196, 8197, 8200, 8201, 8202, 8203, 8204})
+            EXPECT_FALSE(page.Diagram()->Button(id)->isHidden()) << id;
+        for (int id : {8211, 8212, 8213}) EXPECT_TRUE(page.Diagram()->Button(id)->isHidden()) << id;
+        const bool hop1 = far.hop1Tarvex1 > 0 || far.hop1Tarvex2 > 0, hop2 = far.hop2Tarvex1 > 0 || far.hop2Tarvex2 > 0;
+        EXPECT_EQ(page.Diagram()->GroupLabel(1)->text(), hop1 ? "Far-end TORM, Tarvex 1" : "No hardware support");
+        EXPECT_EQ(page.Diagram()->GroupLabel(2)->text(), hop2 ? "Far-end TORM, Tarvex 2" : "No hardware support");
+    }
+}
+
+bool blackAt(const QImage& image, QPoint at) {
+    const QColor c = image.pixelColor(at);
+    return c.red() < 40 && c.green() < 40 && c.blue() < 40;
+}
+
+TEST(TormDiagram, PaintsAConnectionLineOnlyForAHopWithAFarTorm) {
+    CTstLoopTormPage page(nullptr, CTstLoopbackEnv{});
+    CTstTormDiagram* diagram = page.Diagram();
+    auto render = [diagram] {
+        QImage image(diagram->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        diagram->render(&image);
+        return image;
+    };
+    // Between eth1's equipment button and its port icon, and half way along the slanted part.
+    auto probes = [diagram](int hop) {
+        const QWidget* from = diagram->Button(hop == 1 ? 8192 : 8197);
+        const QPoint gap(from->geometry().right() + 6, from->geometry().center().y());
+        return gap;
+    };
+    QImage none = render();
+    EXPECT_FALSE(blackAt(none, probes(1)));
+    EXPECT_FALSE(blackAt(none, probes(2)));
+
+    diagram->SetFarUnits({-1, 1006, 2007, -1});
+    QImage both = render();
+    for (int hop = 1; hop <= 2; ++hop) {
+        EXPECT_TRUE(blackAt(both, probes(hop))) << hop;
+        const std::vector<QPoint> path = diagram->LinePath(hop);
+        ASSERT_EQ(path.size(), 3u);
+        const QPoint mid = (path[1] + path[2]) / 2;
+        EXPECT_TRUE(blackAt(both, mid)) << hop << " " << mid.x() << "," << mid.y();
+        // The line ends on the middle of the target's left edge.
+        EXPECT_EQ(path[2], QPoint(diagram->Button(TormLineTarget({-1, 1006, 2007, -1}, hop))->geometry().left(),
+                                  diagram->Button(TormLineTarget({-1, 1006, 2007, -1}, hop))->geometry().center().y()));
+    }
+    // A line for one hop only.
+    diagram->SetFarUnits({1005, -1, -1, -1});
+    QImage one = render();
+    EXPECT_TRUE(blackAt(one, probes(1)));
+    EXPECT_FALSE(blackAt(one, probes(2)));
 }
 
 }  // namespace

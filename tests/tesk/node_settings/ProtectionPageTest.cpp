@@ -190,11 +190,12 @@ TEST_F(ProtectionFlow, ResetQuestionCancelKeepsTheSheetNoWritesWithoutReset) {
         s.pressButton(fw::IdOk);
         EXPECT_FALSE(s.isVisible());
     });
+    ASSERT_FALSE(futureWrites().empty());
     EXPECT_EQ(futureWrites().front(), "k:6,5,72,200,2,2");
     EXPECT_EQ(link.node().value("k:6,5,72,200,2,0").value_or(""), "2");
     EXPECT_EQ(link.node().value("k:6,5,72,200,2,99").value_or(""), "1");
-    EXPECT_TRUE(std::none_of(link.node().received().begin(), link.node().received().end(),
-                             [](const std::string& t) { return t == "m:11,2"; }));
+    const auto sent = link.node().received();  // a copy: begin and end of one vector
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& t) { return t == "m:11,2"; }));
 }
 
 TEST_F(ProtectionFlow, YesRequestsTheReset) {

@@ -21,6 +21,7 @@
 #include "radio-hop/RadioKit.h"
 #include "radio-hop/RadioRules.h"
 #include "radio-hop/ZentriRadioPage.h"
+#include "shell/ops/OpsSeams.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
@@ -102,6 +103,35 @@ TEST_F(RadioSheetFlow, LimitsComeFromTheUnitModelAndAFrequencyChangeIsWritten) {
     EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38000123");
     // Nothing else was changed, so nothing else was written.
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+}
+
+// Sending a node file whose radio the node refuses: the radio page alone, titled by the send path,
+// and OK writes what the user corrected; Cancel sends nothing and tells the send path so.
+TEST_F(RadioSheetFlow, NodeFileSendCorrectsTheRadioInASheetOfItsOwn) {
+    auto& seam = tesk::nodeOpsSeams().radioSettingsSheet;
+    ASSERT_TRUE(seam);
+    std::vector<std::string> titles;
+    {
+        tesktest::ModalWatch<CCfgPropertySheet> correct([&](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+            auto* page = find<CZentriOU1BPage1>(s);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(s.windowTitle().toStdString(), "Radio of the file");
+            page->setItemText(CZentriOU1BPage1::kTxFreq, "38000456");
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_TRUE(seam(*app->GetMainFrame(), kRadio, "Radio of the file"));
+    }
+    EXPECT_EQ(titles, std::vector<std::string>{"Radio"});
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), "38000456");
+
+    link.node().clearReceived();
+    tesktest::ModalWatch<CCfgPropertySheet> cancel([](CCfgPropertySheet& s) {
+        find<CZentriOU1BPage1>(s)->setItemText(CZentriOU1BPage1::kTxFreq, "38000789");
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_FALSE(seam(*app->GetMainFrame(), kRadio, "Radio of the file"));
+    EXPECT_TRUE(writes("k:6,5,1,100,1,1,1,").empty());
 }
 
 TEST_F(RadioSheetFlow, TypedValuesOutsideTheLimitsAreRefusedAndNothingIsWritten) {

@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "NodeModel/QelNe.h"
 #include "farend/QelFem.h"
 #include "nodesim/src/handlers/sw_banks.h"
+#include "shell/app/SplashWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/ops/NodeOps.h"
@@ -476,3 +479,75 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
 }
 
 }  // namespace
+
+TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string code;
+    ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+    const std::string image = writeImage("stream.bin", code, "R7X", 256 * 1024);
+    auto store = sim::swStore(link.node());
+    {
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->holdAt = 64 * 1024;
+    }
+    pick(*w, {row(*w, 1, "3")});
+    ui.answerFile(image);
+    ui.answerMessage(fw::IdYes);
+    w->Button(swmcmd::kDownload)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    const int key = w->Logic().Tasks()[0].key;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->holding && w->TaskBar(key) && w->TaskBar(key)->value() > 0;
+    }));
+    QWidget* top = w->window();
+    top->show();
+    ASSERT_TRUE(waitFor([top] { return top->windowHandle() && top->windowHandle()->isExposed(); }));
+    w->TasksList()->setFocus();
+    w->SetTasksActive(true);
+    w->TasksList()->topLevelItem(0)->setSelected(true);
+    w->UpdateCommandStates();
+    QPushButton* stop = w->Button(swmcmd::kStop);
+    ASSERT_TRUE(stop->isEnabled());
+    // A transfer reports faster than the window paints its bar: each report handled brings the next,
+    // up to a limit, while the node holds the real transfer.
+    const long tid = w->Logic().Tasks()[0].item->GetTID();
+    constexpr int kLimit = 3000;
+    int sent = 0;
+    int sentWhenStopped = -1;
+    auto report = [&] {
+        std::intptr_t words[3] = {1 + sent % 50, 0, 0};
+        ++sent;
+        w->Logic().Doc().Callback().CBTransactionReport(tid, SWM_REPORT_STEP, words);
+    };
+    w->m_onTasksShown = [&] {
+        if (sentWhenStopped < 0 && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kStopped)
+            sentWhenStopped = sent;
+        if (sent < kLimit && sentWhenStopped < 0) report();
+    };
+    struct Unhook {
+        CSwmWindow* w;
+        ~Unhook() { w->m_onTasksShown = nullptr; }
+    } unhook{w};
+    report();
+    // The start-up picture would take the first click for itself.
+    if (CSplashWnd* splash = CSplashWnd::Current()) splash->HideSplashScreen();
+    // The user's click, queued behind the first report as input is queued.
+    const QPoint at = stop->rect().center();
+    const QPoint global = stop->mapToGlobal(at);
+    QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+    ASSERT_TRUE(waitFor([&] { return w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kStopped; }))
+        << "stop enabled " << stop->isEnabled() << " sent " << sent;
+    // Taken while the reports still came, not once they ran out.
+    if (sentWhenStopped < 0) sentWhenStopped = sent;
+    EXPECT_LT(sentWhenStopped, kLimit);
+    store->releaseHold();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    EXPECT_NE(nodeBank(link.node(), 1, 3).status, 0u);
+}

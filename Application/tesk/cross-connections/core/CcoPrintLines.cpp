@@ -2,12 +2,6 @@
 
 #include "cross-connections/core/CcoCore.h"
 
-bool CFrmPFLine::AddCell(const std::string& text, int place) {
-    if (m_cells.size() >= kMaxCells) return false;
-    m_cells.push_back({text, place});
-    return true;
-}
-
 CFrmPFLine& CCcoPF::NewLine() {
     m_lines.push_back(std::make_unique<CFrmPFLine>());
     return *m_lines.back();

@@ -4,22 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/PrintFormLine.h"
+
 class CCCOCore;
-
-// One printed row: up to ten cells, each a text at a horizontal place.
-class CFrmPFLine {
-public:
-    struct Cell {
-        std::string text;
-        int place = 0;
-    };
-    static constexpr std::size_t kMaxCells = 10;
-    bool AddCell(const std::string& text, int place);
-    const std::vector<Cell>& Cells() const { return m_cells; }
-
-private:
-    std::vector<Cell> m_cells;
-};
 
 class CCcoPF {
 public:

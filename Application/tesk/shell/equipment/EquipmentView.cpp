@@ -378,11 +378,19 @@ void CEqvView::resizeEvent(QResizeEvent* e) {
 
 void CEqvView::UpdateView(bool readStatus) {
     if (eqvEnvironment().ConnectionState() == 2 && readStatus && m_pPoller) m_pPoller->RequestRead();
-    if (m_pDlg) m_pDlg->RefreshFromModel();
+    RefreshDialog();
 }
 
 void CEqvView::RefreshDialog() {
-    if (m_pDlg) m_pDlg->RefreshFromModel();
+    if (!m_pDlg) return;
+    // The status poller scans under the model lock; the window does not wait for the node: it
+    // redraws on its next timer tick.
+    CQelQueryLock lock(eqvEnvironment().Model(), false);
+    if (!lock.Held()) {
+        m_bRefreshPending = true;
+        return;
+    }
+    m_pDlg->RefreshFromModel();
 }
 
 bool CEqvView::SetRefreshPeriod(int seconds) {

@@ -1,0 +1,130 @@
+// The performance-management engine of a connected node: builds the catalogue of what the node's
+// units (near and far end) can measure, reads counters, measurements and statistics, monitors
+// measurements on a timer and resets the counters.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "alarms-performance/core/FmtCore.h"
+#include "alarms-performance/core/PmCommand.h"
+#include "alarms-performance/core/PmDB.h"
+
+// The node model as the core needs it.
+class PmNodeModel {
+public:
+    virtual ~PmNodeModel() = default;
+    // Near-end unit numbers in record order.
+    virtual base::Result NearUnits(std::vector<int>& units) = 0;
+    // Far-end units as hop * 1000 + unit, when far-end management is on.
+    virtual void FarUnits(std::vector<int>& units) = 0;
+    // The unit's type; 0 when the model does not know the unit.
+    virtual std::uint32_t UnitType(int unit) = 0;
+    // Negative: no network element. byUnitCommand stays true where the node has no per-unit rule.
+    virtual base::Result QueryPMReset(int unit, bool& byUnitCommand) = 0;
+};
+
+class PmCoreEnv {
+public:
+    virtual ~PmCoreEnv() = default;
+    virtual PmNodeModel* Model() = 0;  // null: no node model
+    virtual FmtLink* Link() = 0;
+    virtual FmtTimers* Timers() = 0;
+};
+
+class CPMCore : public FmtTimerClient, public PmTimeSource {
+public:
+    static constexpr std::size_t kCatalogSize = 1500;
+    static constexpr std::size_t kMaxUnits = 256;
+    static constexpr std::size_t kMaxUnreadable = 40;
+    static constexpr int kRange = 1000;
+    enum Catalog { kCounters = 0, kStatistics = 1, kMeasurements = 2 };
+    using Flag = std::atomic<bool>;
+    using Position = std::atomic<int>;
+
+    explicit CPMCore(PmCoreEnv& env);
+    ~CPMCore() override;
+    CPMCore(const CPMCore&) = delete;
+    CPMCore& operator=(const CPMCore&) = delete;
+
+    // Database.
+    bool IsDbCreated() const { return m_dbCreated; }
+    base::Result CreateDb(Flag& goOn, Position& position);
+    base::Result RefreshDb(Flag& goOn, Position& position);
+    void InvalidateDb();
+    bool IsEquipmentChanged() const { return m_changed; }
+    void ClearEquipmentChanged() { m_changed = false; }
+    // The model was rebuilt.
+    void OnEquipmentChanged() { m_changed = true; }
+    base::Result GetRecordFormat(int unit, std::uint32_t& flag) const;
+    void GetUnits(std::vector<int>& units) const;
+
+    // Catalogues.
+    base::Result GetCatalog(int type, std::vector<CPMMeasurement>& slots) const;
+    base::Result SetCatalog(int type, const std::vector<CPMMeasurement>& slots);
+    base::Result ClearSelection(int type);
+
+    // Reads.
+    base::Result ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
+    base::Result ReadMeasurements(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
+    void GetMeasurementResults(std::vector<CPMMeasurement>& slots);
+    base::Result ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
+    bool IsStatisticsUnreadable(const CPMMeasurement& slot) const;
+    base::Result GetRecords(const CPMMeasurement& slot, int kind, std::vector<CPMMcData>& records) const;
+
+    // Monitoring.
+    base::Result StartMonitoring(unsigned seconds, const std::vector<CPMMeasurement>& slots);
+    void StopMonitoring();
+    void OnTimer(unsigned id) override;
+    bool HasNewMonitoringData() const { return m_newMonitoringData; }
+    int GetMonitoringCountdown();
+    void CopyMonitoredValidFlags(std::vector<CPMMeasurement>& slots) const;
+
+    // Counter reset of every unit, far units included.
+    base::Result ResetAllCounters();
+    base::Result IsResetByUnitCommand(int unit, bool& byUnitCommand);
+
+    std::uint64_t GetReferenceTime() const override { return m_referenceTime; }
+    bool IsHistoryTimeRule() const override { return m_historyTimeRule; }
+
+    CPMDravoFenkCommand& Command() { return m_command; }
+
+private:
+    struct Catalogue {
+        std::array<CPMMeasurement, kCatalogSize> slots{};
+        std::size_t count = 0;
+    };
+    Catalogue* CatalogOf(int type);
+    const Catalogue* CatalogOf(int type) const;
+
+    base::Result BuildDb(Flag& goOn, Position& position);
+    base::Result BuildUnit(int unit, Position& position, int step);
+    void AddToCatalog(int unit, int sb, const std::uint8_t* record);
+    void RemoveUnitFromCatalogs(int unit);
+    base::Result ReadRecordFormat(int unit);
+    void ReadReferenceTime();
+    base::Result ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
+    base::Result ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation);
+    void CurrentUnits(std::vector<int>& units);
+
+    PmCoreEnv& m_env;
+    CPMDravoFenkCommand m_command;
+    // Held by every reader and writer of the database and the catalogues: the monitoring timer
+    // writes them on its own thread while the windows read them.
+    mutable std::recursive_mutex m_lock;
+    CPMDB m_db;
+    std::atomic<bool> m_changed{true};
+    std::atomic<bool> m_dbCreated{false};
+    std::atomic<bool> m_newMonitoringData{false};
+    std::atomic<bool> m_monitoring{false};
+    std::atomic<bool> m_historyTimeRule{false};
+    std::atomic<unsigned> m_monitoringTimerId{0};
+    std::vector<CPMMeasurement> m_monitored;
+    Catalogue m_measurements;
+    Catalogue m_counters;
+    Catalogue m_statistics;
+    std::vector<std::pair<int, int>> m_unreadable;
+    std::atomic<std::uint64_t> m_referenceTime{0};
+};

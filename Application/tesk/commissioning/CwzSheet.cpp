@@ -1,0 +1,555 @@
+#include "commissioning/CwzSheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "node-settings/BranchingPages.h"
+#include "node-settings/BusInterfacePage.h"
+#include "node-settings/NeSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OperationModePage.h"
+#include "node-settings/ProtectionPage.h"
+#include "node-settings/TreskBusPage.h"
+#include "shell/equipment/Composition.h"
+#include "node-settings/PortPages.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/progress/WaitActors.h"
+#include "ui/CfgCtrlChoice.h"
+#include "ui/CfgCtrlEdit.h"
+#include "ui/Interaction.h"
+
+using tesk::cfgPageEnvironment;
+
+namespace {
+
+constexpr unsigned kResetDefinition = 20297;  // "Unit reset command"
+
+QLabel* Text(QWidget* parent, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+std::string EditText(fw::ControlHost& host, int id) {
+    auto* e = host.control<QLineEdit>(id);
+    return e ? e->text().toStdString() : std::string();
+}
+
+std::string ComboText(fw::ControlHost& host, int id) {
+    auto* c = host.control<QComboBox>(id);
+    return c ? c->currentText().toStdString() : std::string();
+}
+
+CQelNe* Node() {
+    CQel* model = cfgPageEnvironment().Model();
+    return model ? model->GetNodePtr() : nullptr;
+}
+
+}  // namespace
+
+// ---- welcome -------------------------------------------------------------------------------------
+
+CCwzPage01::CCwzPage01(CCwzPropertySheet& sheet, bool newFile)
+    : CCfgPropertyPage(newFile ? 545 : 507, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
+    setTitle(newFile ? "New File Wizard" : "Commissioning Wizard");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text(this, newFile ? "Welcome to the New File Wizard. Follow the instructions given on each "
+                                           "page and in the online help to create new configuration file."
+                                         : "Welcome to the Commissioning Wizard. Follow the instructions given on "
+                                           "each page and in the online help to configure the network element."));
+    auto* hint = Text(this, "Tick the box below to commission a node file.");
+    addControl(1052, hint);
+    layout->addWidget(hint);
+    auto* box = new QCheckBox(QStringLiteral("&Manage a file"), this);
+    addControl(1034, box);
+    layout->addWidget(box);
+    layout->addStretch();
+    SetPicture(545, 1100);
+}
+
+bool CCwzPage01::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizNext);
+    // The box is never offered: the mode decides what is commissioned.
+    ShowDlgItem(1034, false);
+    ShowDlgItem(1052, false);
+    return CCfgPropertyPage::onSetActive();
+}
+
+int CCwzPage01::onWizardNext() {
+    const int mode = m_wizard.Mode();
+    if (mode == 1 || mode == 6) return 0;
+    if (!Node()) return fw::kStay;
+    m_wizard.AddIdentificationPages();
+    return 0;
+}
+
+// ---- identification ------------------------------------------------------------------------------
+
+CCwzPage02::CCwzPage02(CCwzPropertySheet& sheet) : CBinderPage(508, sheet.Runner(), sheet.Actor()) {
+    setTitle("Commissioning Wizard");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text(this, "Enter the equipment identification information. This information is optional."));
+    auto* form = new QFormLayout;
+    const struct {
+        int control;
+        const char* label;
+        unsigned item;
+    } fields[] = {{1001, "&Equipment name:", 1001},
+                  {1002, "&Group name:", 1006},
+                  {1003, "&Site name:", 1005},
+                  {1004, "Site &location:", 1007}};
+    for (const auto& f : fields) {
+        auto* edit = new QLineEdit(this);
+        edit->setPlaceholderText(QStringLiteral("optional"));
+        addControl(f.control, edit);
+        form->addRow(QString::fromUtf8(f.label), edit);
+        Bind<CCfgCtrlEdit>(f.control, 0, f.item);
+    }
+    layout->addLayout(form);
+    layout->addStretch();
+    SetPicture(544, 1100);
+}
+
+bool CCwzPage02::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizNext);
+    if (auto* s = dynamic_cast<CCwzPropertySheet*>(sheet()); s && s->Mode() == 6)
+        cfgPageEnvironment().UpdateEquipmentView();
+    return CBinderPage::onSetActive();
+}
+
+void CCwzPage02::SaveToModel() {
+    updateData(true);
+    Store({1001, 1002, 1003, 1004});
+}
+
+std::string CCwzPage02::GetSummaryText() {
+    return tesk::cwz::IdentificationSummary(EditText(*this, 1001), EditText(*this, 1002), EditText(*this, 1003),
+                                            EditText(*this, 1004));
+}
+
+// ---- management addresses ------------------------------------------------------------------------
+
+struct CCwzPage06::Impl {
+    std::unique_ptr<CCfgVoid> fenk[3];
+    std::unique_ptr<CCfgVoid> lmp;
+};
+
+CCwzPage06::CCwzPage06(CCwzPropertySheet& sheet)
+    : CBinderPage(512, sheet.Runner(), sheet.Actor()), m(std::make_unique<Impl>()) {
+    setTitle("Commissioning Wizard");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text(this, "Enter the Fenk addresses for the network element. Also set the baud rate for "
+                                 "each port."));
+    auto* fenkBox = new QFormLayout;
+    auto* baud = new QComboBox(this);
+    addControl(1012, baud);
+    fenkBox->addRow(QStringLiteral("&Baud rate:"), baud);
+    auto* group = new QLineEdit(this);
+    addControl(1010, group);
+    fenkBox->addRow(QStringLiteral("Fenk &group address (4050...4059):"), group);
+    auto* address = new QLineEdit(this);
+    addControl(1011, address);
+    fenkBox->addRow(QStringLiteral("Fenk &address (0...3999):"), address);
+    layout->addWidget(Text(this, "Fenk port settings"));
+    layout->addLayout(fenkBox);
+    auto* lmpBox = new QFormLayout;
+    auto* lmpBaud = new QComboBox(this);
+    addControl(1013, lmpBaud);
+    lmpBox->addRow(QStringLiteral("Baud &rate:"), lmpBaud);
+    layout->addWidget(Text(this, "LMP settings"));
+    layout->addLayout(lmpBox);
+    for (int id : {168, 169}) {
+        auto* c = new QCheckBox(this);
+        c->hide();
+        addControl(id, c);
+    }
+    layout->addStretch();
+    SetPicture(544, 1100);
+
+    Bind<CCfgCtrlCombo>(1012, 0, 1017);
+    Bind<CCfgCtrlInt>(1010, 0, 1019);
+    Bind<CCfgCtrlInt>(1011, 0, 1018);
+    Bind<CCfgCtrlCombo>(1013, 0, 1022);
+    // The registration order is the write order: each confirmation command right before the item
+    // whose change marks it.
+    CQelNe* ne = Node();
+    auto command = [&](std::unique_ptr<CCfgVoid>& slot, unsigned definition) {
+        if (!ne) return;
+        slot = std::make_unique<CCfgVoid>(definition, ne);
+        RegisterItem(slot.get(), 0);
+        slot->SetStatusBits(0);
+    };
+    Bind<CCfgCtrlCheck>(168, 0, 1021);
+    command(m->fenk[0], tesk::ports::kFenkPort.confirmDefinition);
+    command(m->fenk[1], tesk::ports::kFenkPort.confirmDefinition);
+    command(m->fenk[2], tesk::ports::kFenkPort.confirmDefinition);
+    Bind<CCfgCtrlCheck>(169, 0, 1026);
+    command(m->lmp, tesk::ports::kLmpPort.confirmDefinition);
+}
+
+CCwzPage06::~CCwzPage06() = default;
+
+bool CCwzPage06::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
+    return CBinderPage::onSetActive();
+}
+
+int CCwzPage06::onWizardNext() {
+    QLineEdit* focus = nullptr;
+    for (int id : {1010, 1011}) {
+        auto* item = dynamic_cast<CCfgInt*>(BoundItem(id));
+        auto* edit = control<QLineEdit>(id);
+        if (!item || !edit) continue;
+        long v = 0;
+        // Text that is not a number is refused: read as 0 it would re-address the port.
+        if (tesk::cwz::ParseAddress(edit->text().toStdString(), item->GetMin(), item->GetMax(), v)) continue;
+        if (!focus) focus = edit;
+    }
+    if (!focus) return 0;
+    focus->setFocus();
+    focus->selectAll();
+    fw::interaction().message("Check that the values are between the limits.", fw::kOk, 0, this);
+    return fw::kStay;
+}
+
+void CCwzPage06::SaveToModel() {
+    updateData(true);
+    Store({1012, 1010, 1011, 1013, 168, 169});
+    auto mark = [this](const tesk::ports::PortSpec& spec, int confirmCtrl, std::initializer_list<int> controls,
+                       std::unique_ptr<CCfgVoid>* commands) {
+        auto* confirmation = dynamic_cast<CCfgList*>(BoundItem(confirmCtrl));
+        const bool confirm = confirmation && confirmation->GetFenkAttr() == 1;
+        const std::uint32_t bits[3] = {spec.baudBit, spec.groupBit, spec.addressBit};
+        std::size_t i = 0;
+        for (int ctrl : controls) {
+            CCfgObject* item = BoundItem(ctrl);
+            if (item) {
+                const bool modified = item->IsModified();
+                item->SetPropertyBits(tesk::ports::BitsAfterOk(item->GetPropertyBits(), bits[i],
+                                                               spec.clearedWithoutConfirmation, modified, confirm));
+                if (confirm && modified && commands[i])
+                    commands[i]->SetStatusBits(commands[i]->GetStatusBits() | CFG_STATUS_MODIFIED);
+            }
+            ++i;
+        }
+    };
+    mark(tesk::ports::kFenkPort, 168, {1012, 1010, 1011}, m->fenk);
+    mark(tesk::ports::kLmpPort, 169, {1013}, &m->lmp);
+    auto& env = cfgPageEnvironment();
+    env.UpdateEquipmentView();
+    if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+}
+
+std::string CCwzPage06::GetSummaryText() {
+    return tesk::cwz::ManagementSummary(ComboText(*this, 1012), EditText(*this, 1010), EditText(*this, 1011),
+                                        ComboText(*this, 1013));
+}
+
+// ---- summary -------------------------------------------------------------------------------------
+
+CCwzPage11::CCwzPage11(CCwzPropertySheet& sheet)
+    : CCfgPropertyPage(517, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
+    setTitle("Commissioning Wizard");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Text(this, "Check the settings below. Press Next to send them to the network element."));
+    m_text = new QPlainTextEdit(this);
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    addControl(1000, m_text);
+    layout->addWidget(m_text);
+    SetPicture(544, 1100);
+}
+
+bool CCwzPage11::onSetActive() {
+    if (sheet()) sheet()->setWizardButtons(fw::kWizBack | (m_finish ? fw::kWizFinish : fw::kWizNext));
+    QString text = QString::fromStdString(m_wizard.BuildSummaryText());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_text->setPlainText(text);
+    return CCfgPropertyPage::onSetActive();
+}
+
+bool CCwzPage11::Send() {
+    if (m_wizard.Mode() == 5) {
+        CCwzConfirmDlg dlg(&m_wizard);
+        dlg.Init(2, &m_wizard);
+        if (dlg.Run() != 1) return false;
+    }
+    m_wizard.SaveAllPagesToModel();
+    SendChanges();
+    auto& env = cfgPageEnvironment();
+    env.UpdateEquipmentView();
+    if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+    const std::vector<int> failed = m_wizard.ResetListedUnits();
+    if (!failed.empty()) {
+        std::string units;
+        for (int u : failed) units += (units.empty() ? "" : ", ") + std::to_string(u);
+        fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
+    }
+    m_sent = true;
+    return true;
+}
+
+int CCwzPage11::onWizardNext() {
+    if (!Send()) return fw::kStay;
+    // Nothing follows the summary yet: the wizard ends once the settings are sent.
+    if (sheet()) sheet()->endDialog(fw::IdWizFinish);
+    return fw::kStay;
+}
+
+bool CCwzPage11::onWizardFinish() { return Send(); }
+
+// ---- confirmation --------------------------------------------------------------------------------
+
+CCwzConfirmDlg::CCwzConfirmDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Confirmation"));
+    auto* layout = new QVBoxLayout(this);
+    m_question = new QLabel(this);
+    layout->addWidget(m_question);
+    m_resetText = new QLabel(QStringLiteral("Some units must be reset in order to activate new settings."), this);
+    m_reset = new QCheckBox(QStringLiteral("Reset units"), this);
+    m_resetText->hide();
+    m_reset->hide();
+    layout->addWidget(m_resetText);
+    layout->addWidget(m_reset);
+    auto* row = new QHBoxLayout;
+    auto* yes = new QPushButton(QStringLiteral("Yes"), this);
+    auto* no = new QPushButton(QStringLiteral("No"), this);
+    yes->setObjectName(QStringLiteral("yes"));
+    no->setObjectName(QStringLiteral("no"));
+    row->addStretch();
+    row->addWidget(yes);
+    row->addWidget(no);
+    layout->addLayout(row);
+    connect(yes, &QPushButton::clicked, this, [this] { done(1); });
+    connect(no, &QPushButton::clicked, this, [this] { done(2); });
+    connect(m_reset, &QCheckBox::toggled, this, [this](bool on) {
+        // Unticking drops both reasons; ticking again does not bring them back.
+        if (!on && m_sheet) m_sheet->protectionChanged = m_sheet->resetNeeded = false;
+    });
+}
+
+void CCwzConfirmDlg::Init(int kind, CCwzPropertySheet* sheet) {
+    m_kind = kind;
+    m_sheet = sheet;
+    m_offer = sheet && (sheet->protectionChanged || sheet->resetNeeded);
+    m_question->setText(QString::fromStdString(tesk::cwz::ConfirmText(kind)));
+    const bool show = ResetOffered();
+    m_resetText->setVisible(show);
+    m_reset->setVisible(show);
+    if (show) m_reset->setChecked(true);
+}
+
+bool CCwzConfirmDlg::ResetOffered() const { return m_offer && cfgPageEnvironment().ConnectionState() == 2; }
+
+int CCwzConfirmDlg::Run() { return exec(); }
+
+// ---- the sheet -----------------------------------------------------------------------------------
+
+CCwzPropertySheet::CCwzPropertySheet(int mode, QWidget* parent)
+    : fw::PropertySheet("Commissioning Wizard", parent), m_mode(mode), m_runner(true, parent) {
+    m_actor.m_pModel = cfgPageEnvironment().Model();
+    m_actor.m_pLink = cfgPageEnvironment().Link();
+    m_runner.SetActor(&m_actor);
+    setWizardMode(true);
+    if (mode == 1) setTitle("New File Wizard");
+    m_welcome = std::make_unique<CCwzPage01>(*this, mode == 1);
+    addPage(m_welcome.get());
+}
+
+CCwzPropertySheet::~CCwzPropertySheet() {
+    while (pageCount() > 0) removePage(0);
+    m_resets.Clear();
+    m_busUse.Clear();
+}
+
+int CCwzPropertySheet::Run() {
+    const int r = doModal();
+    m_resets.Clear();
+    return r;
+}
+
+void CCwzPropertySheet::AddIdentificationPages() {
+    CQelNe* ne = Node();
+    if (!m_ident) {
+        m_ident = std::make_unique<CCwzPage02>(*this);
+        addPage(m_ident.get());
+    }
+    if (m_protection || !ne) return;
+    std::string type;
+    ne->GetNodeType(type);
+    const bool deferred = tesk::HasFeature(type == "Vantor TRESK" ? 10 : 9, 0);
+    m_checker = std::make_unique<CProtectionEQChecker>(0);
+    tesk::protection::WizardSink sink;
+    sink.chosen = [this](int equipment, int method, bool changed) { OnProtectionChosen(equipment, method, changed); };
+    if (deferred) {
+        auto page = std::make_unique<CNESPage1Prot>(0u, &m_runner, &m_actor, m_checker.get(), true);
+        page->SetWizardSink(sink);
+        m_protection = std::move(page);
+    } else {
+        auto page = std::make_unique<CNESPage1>(0u, &m_runner, &m_actor, m_checker.get(), true);
+        // The older page hands its list index: 0 none, 1 one indoor unit, 2 two.
+        sink.chosen = [this](int index, int method, bool changed) { OnProtectionChosen(index + 1, method, changed); };
+        page->SetWizardSink(sink);
+        m_protection = std::move(page);
+    }
+    addPage(m_protection.get());
+}
+
+CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
+    auto& slot = m_unitPages[{dialog, unit}];
+    if (slot) return slot.get();
+    std::string type = tesk::UnitTypeText(unit);
+    switch (dialog) {
+        case 313:
+        case 316: {
+            const int ordinal = (m_plan.orvu[0] == int(unit) || m_plan.tv[0] == int(unit)) ? 1 : 2;
+            auto page = std::make_unique<COrvuSettingPage1>(dialog, unit, ordinal, &m_runner, &m_actor);
+            std::vector<tesk::bus::WizardBusState> table;
+            page->SetWizard(m_protectionEquipment, table,
+                            [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
+            slot = std::move(page);
+            break;
+        }
+        case 330: {
+            auto page = std::make_unique<COrvuSettingPage1prot>(dialog, unit, &m_runner, &m_actor, true);
+            page->SetWizard({}, [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
+            slot = std::move(page);
+            break;
+        }
+        case 324:
+        case 225:
+            slot = std::make_unique<CTreskSettingTVPage>(dialog, unit, type, &m_runner, &m_actor, true);
+            break;
+        case 224:
+            slot = std::make_unique<CNeTRESKbbpage>(unit, &m_runner, &m_actor, 224);
+            break;
+        case 317: {
+            auto page = std::make_unique<CZentriOU1BPage1prot>(317, unit, &m_runner, &m_actor);
+            page->SetWizardHost(this);
+            slot = std::move(page);
+            break;
+        }
+        case 326: {
+            auto page = std::make_unique<CZentriOU1BPage1Divprot>(326, unit, &m_runner, &m_actor);
+            page->SetWizardHost(this);
+            slot = std::move(page);
+            break;
+        }
+        default:
+            break;
+    }
+    return slot.get();
+}
+
+void CCwzPropertySheet::AppendUnitPage(int dialog, int unit) {
+    if (dialog == 0 || unit <= 0) return;
+    if (CCfgPropertyPage* p = UnitPage(dialog, static_cast<unsigned>(unit)); p && pageIndex(p) < 0) addPage(p);
+}
+
+void CCwzPropertySheet::OnProtectionChosen(int equipment, int method, bool changed) {
+    const int at = pageIndex(m_protection.get());
+    while (at >= 0 && pageCount() > at + 1) removePage(at + 1);
+    m_protectionEquipment = equipment - 1;
+    m_protectionMethod = method;
+    if (dynamic_cast<CNESPage1Prot*>(m_protection.get())) protectionChanged = changed;
+    // The unit walk, depth first, parents before their children.
+    std::vector<tesk::cwz::UnitVisit> walk;
+    CQelNe* ne = Node();
+    std::function<void(unsigned)> visit = [&](unsigned parent) {
+        unsigned count = 0;
+        if (!ne || ne->GetChildFeCount(parent, count) < 0) return;
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned child = 0;
+            if (ne->GetChildFeNumber(parent, i, child) < 0 || child == 0) continue;
+            tesk::cwz::UnitVisit v;
+            v.unit = static_cast<int>(child);
+            ne->GetFeType(child, v.type);
+            ne->GetFeSlotname(child, v.slot);
+            walk.push_back(v);
+            visit(child);
+        }
+    };
+    visit(0);
+    m_plan = tesk::cwz::PlanPages(walk, m_protectionEquipment, m_protectionMethod, CNodeComposition().m_nIndoorUnits);
+    if (m_plan.tresk) {
+        AppendUnitPage(m_protectionEquipment == 1 ? 324 : 225, m_plan.tresk);
+    } else {
+        AppendUnitPage(m_plan.orvuDialog[0], m_plan.orvu[0]);
+        AppendUnitPage(313, m_plan.tv[0]);
+        AppendUnitPage(m_plan.orvuDialog[1], m_plan.orvu[1]);
+        AppendUnitPage(313, m_plan.tv[1]);
+    }
+    AddManagementPages();
+}
+
+void CCwzPropertySheet::AddManagementPages() {
+    if (!m_mgmt) m_mgmt = std::make_unique<CCwzPage06>(*this);
+    if (pageIndex(m_mgmt.get()) < 0) addPage(m_mgmt.get());
+    // A TRESK node's branching bridge belongs to the node itself.
+    if (m_plan.tresk && tesk::HasFeature(5, 0))
+        if (CCfgPropertyPage* p = UnitPage(224, 0); p && pageIndex(p) < 0) addPage(p);
+    if (m_protectionEquipment > 0) AppendUnitPage(m_plan.pairDialog, m_plan.pairUnit);
+    AddSummaryPage();
+}
+
+void CCwzPropertySheet::AddSummaryPage() {
+    if (!m_summary) m_summary = std::make_unique<CCwzPage11>(*this);
+    if (pageIndex(m_summary.get()) < 0) addPage(m_summary.get());
+    m_summary->SetFinish(cfgPageEnvironment().ConnectionState() != 2);
+}
+
+std::string CCwzPropertySheet::BuildSummaryText() {
+    std::vector<std::string> blocks;
+    for (int i = 0; i < pageCount(); ++i)
+        if (auto* p = dynamic_cast<CCfgPropertyPage*>(page(i))) blocks.push_back(p->GetSummaryText());
+    return tesk::cwz::SummaryText(blocks);
+}
+
+void CCwzPropertySheet::SaveAllPagesToModel() {
+    for (int i = 0; i < pageCount(); ++i)
+        if (auto* p = dynamic_cast<CCfgPropertyPage*>(page(i))) p->SaveToModel();
+}
+
+std::vector<int> CCwzPropertySheet::ResetListedUnits() {
+    std::vector<int> failed;
+    auto& env = cfgPageEnvironment();
+    if (!resetNeeded || env.ConnectionState() == 1) return failed;
+    CQelNe* ne = Node();
+    for (int unit : m_resets.Live()) {
+        CQelFe* fe = ne ? ne->FindFe(static_cast<unsigned>(unit)) : nullptr;
+        if (!fe) continue;
+        auto item = std::make_unique<CCfgVoid>(kResetDefinition, fe);
+        item->SetPropertyBit_ReturnsAlwaysError();
+        item->SetAsModified();
+        CUnitResetActor actor(unit, item.get(), 45000);
+        actor.m_pLink = env.Link();
+        actor.m_pModel = env.Model();
+        CPrgs prgs(204, true, this);
+        prgs.SetActor(&actor);
+        if (prgs.Refresh() < 0) failed.push_back(unit);
+    }
+    m_resets.Clear();
+    return failed;
+}
+
+void tesk::installCommissioningWizard() {
+    toolSeams().commissioningWizard = [](CapwFrameWnd& frame, int mode) {
+        if (mode == 0) return;
+        CCwzPropertySheet sheet(mode, &frame);
+        sheet.Run();
+    };
+}

@@ -1,0 +1,169 @@
+// The commissioning wizard: a wizard-style sheet whose pages are added as the user advances. Every
+// page registers its items with the sheet's one runner and actor, which send them at the end.
+#pragma once
+#include <QDialog>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "commissioning/CwzRules.h"
+#include "node-settings/BinderPage.h"
+#include "radio-hop/ZentriProtPages.h"
+#include "ui/PropertySheet.h"
+
+class CapwFrameWnd;
+class CProtectionEQChecker;
+class CCwzPropertySheet;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+
+// The welcome page (dialog 507; 545 in the New File Wizard).
+class CCwzPage01 : public CCfgPropertyPage {
+public:
+    CCwzPage01(CCwzPropertySheet& sheet, bool newFile);
+    bool onSetActive() override;
+    int onWizardNext() override;
+
+private:
+    CCwzPropertySheet& m_wizard;
+};
+
+// Identification of the node (dialog 508).
+class CCwzPage02 : public CBinderPage {
+public:
+    CCwzPage02(CCwzPropertySheet& sheet);
+    bool onSetActive() override;
+    void onOK() override {}
+    void SaveToModel() override;
+    std::string GetSummaryText() override;
+};
+
+// Management-port addresses and baud rates (dialog 512).
+class CCwzPage06 : public CBinderPage {
+public:
+    explicit CCwzPage06(CCwzPropertySheet& sheet);
+    ~CCwzPage06() override;
+    bool onSetActive() override;
+    int onWizardNext() override;
+    void onOK() override {}
+    void SaveToModel() override;
+    std::string GetSummaryText() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// The summary (dialog 517): its Next sends everything.
+class CCwzPage11 : public CCfgPropertyPage {
+public:
+    explicit CCwzPage11(CCwzPropertySheet& sheet);
+    bool onSetActive() override;
+    int onWizardNext() override;
+    bool onWizardFinish() override;
+    void SetFinish(bool finish) { m_finish = finish; }
+    bool Sent() const { return m_sent; }
+
+private:
+    bool Send();
+    CCwzPropertySheet& m_wizard;
+    QPlainTextEdit* m_text = nullptr;
+    bool m_finish = false;
+    bool m_sent = false;
+};
+
+// The question before sending (dialog 537); offers "Reset units" when the wizard wants resets.
+class CCwzConfirmDlg : public QDialog {
+public:
+    explicit CCwzConfirmDlg(QWidget* parent = nullptr);
+    void Init(int kind, CCwzPropertySheet* sheet);
+    bool ResetOffered() const;
+    QCheckBox* ResetBox() const { return m_reset; }
+    QLabel* Question() const { return m_question; }
+    // 1 Yes, 2 No.
+    int Run();
+
+private:
+    int m_kind = 2;
+    bool m_offer = false;
+    CCwzPropertySheet* m_sheet = nullptr;
+    QLabel* m_question = nullptr;
+    QLabel* m_resetText = nullptr;
+    QCheckBox* m_reset = nullptr;
+};
+
+class CCwzPropertySheet : public fw::PropertySheet, public CZentriPairWizardHost {
+public:
+    // Modes: 1 new file, 4 open node file, 5 connected node, 6 node-file reconfiguration. The pages
+    // of the mode are added; Run shows the wizard.
+    explicit CCwzPropertySheet(int mode, QWidget* parent = nullptr);
+    ~CCwzPropertySheet() override;
+    int Run();
+
+    int Mode() const { return m_mode; }
+    CPrgs* Runner() { return &m_runner; }
+    CPrgsCfgActor* Actor() { return &m_actor; }
+
+    bool protectionChanged = false;
+    bool resetNeeded = false;
+
+    void AddIdentificationPages();
+    // The protection page's Next: everything after it is rebuilt for the chosen protection
+    // (equipment: its list attribute; 2 one indoor unit, 3 two).
+    void OnProtectionChosen(int equipment, int method, bool changed);
+    void AddManagementPages();
+    void AddSummaryPage();
+    std::string BuildSummaryText();
+    void SaveAllPagesToModel();
+    // Resets the listed units when a reset is wanted and the node is connected; the units whose
+    // reset failed, in list order.
+    std::vector<int> ResetListedUnits();
+
+    tesk::cwz::BusUseMap& BusUse() { return m_busUse; }
+    tesk::cwz::ResetList& Resets() { return m_resets; }
+    void AddCommandItem(int unit) { m_resets.Add(unit); }
+    void RemoveCommandItem(int unit) { m_resets.Remove(unit); }
+    void SetBusUse(int iu, int bus, int value) { m_busUse.Set(iu, bus, value); }
+    int GetBusUse(int iu, int bus) const { return m_busUse.Get(iu, bus); }
+
+    // The pair pages' host.
+    void AddCommandItem(unsigned unit) override { m_resets.Add(static_cast<int>(unit)); }
+    void RemoveCommandItem(unsigned unit) override { m_resets.Remove(static_cast<int>(unit)); }
+    int GetBusUse(unsigned iu, unsigned bus) override { return m_busUse.Get(int(iu), int(bus)); }
+    void SetResetNeeded() override { resetNeeded = true; }
+    int ProtectionEquipment() override { return m_protectionEquipment; }
+    int ProtectionMethod() const { return m_protectionMethod; }
+    const tesk::cwz::PagePlan& Plan() const { return m_plan; }
+    CCfgPropertyPage* ProtectionPage() const { return m_protection.get(); }
+
+    CCwzPage01* Welcome() const { return m_welcome.get(); }
+    CCwzPage02* Identification() const { return m_ident.get(); }
+    CCwzPage06* Management() const { return m_mgmt.get(); }
+    CCwzPage11* Summary() const { return m_summary.get(); }
+
+private:
+    int m_mode;
+    CPrgs m_runner;
+    CPrgsCfgActor m_actor;
+    tesk::cwz::BusUseMap m_busUse;
+    tesk::cwz::ResetList m_resets;
+    std::unique_ptr<CCwzPage01> m_welcome;
+    std::unique_ptr<CCwzPage02> m_ident;
+    std::unique_ptr<CCwzPage06> m_mgmt;
+    std::unique_ptr<CCwzPage11> m_summary;
+    std::unique_ptr<CProtectionEQChecker> m_checker;
+    std::unique_ptr<CCfgPropertyPage> m_protection;
+    int m_protectionEquipment = 0;
+    int m_protectionMethod = 0;
+    tesk::cwz::PagePlan m_plan;
+    // Unit pages by (dialog, unit): made once, so values entered stay when the user goes back.
+    std::map<std::pair<int, unsigned>, std::unique_ptr<CCfgPropertyPage>> m_unitPages;
+    CCfgPropertyPage* UnitPage(int dialog, unsigned unit);
+    void AppendUnitPage(int dialog, int unit);
+};
+
+namespace tesk {
+// Fills the main frame's commissioning seam.
+void installCommissioningWizard();
+}  // namespace tesk

@@ -1,0 +1,123 @@
+#include "radio-hop/FadingMargin.h"
+
+#include <algorithm>
+
+#include "base/Clock.h"
+
+namespace radiohop {
+
+int FmWholeDb(long raw) {
+    return static_cast<int>(raw >= 0 ? (raw + 50) / 100 : (raw - 50) / 100);
+}
+
+std::string FmLine(int value, bool noResult) {
+    if (noResult) return "No results available";
+    return value == kFmNoValue ? "N/A" : std::to_string(value);
+}
+
+std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
+    switch (outcome) {
+        case FmOutcome::NotSent:
+            return "The fading margin measurement was not started because the command could not be sent. Check the "
+                   "cable and any connection settings.\n\n Fenk error message is: " +
+                   nodeError;
+        case FmOutcome::Incompatible:
+            return "The fading margin measurement could not be started because the versions of the software in all "
+                   "the outdoor units are not compatible.";
+        case FmOutcome::Refused:
+            return "The fading margin measurement could not be started.\nThe hop may not be up or the far-end does "
+                   "not support this function.";
+        case FmOutcome::PointFailed:
+            return "Measurements cannot be done.\nThe hop may not be up or the far-end does not support this function";
+        default:
+            return {};
+    }
+}
+
+FmMeasurement::FmMeasurement(FmNode& node, bool protectedFlag, std::function<bool()> cancelled, FmTiming timing)
+    : m_node(node), m_protected(protectedFlag), m_cancelled(std::move(cancelled)), m_timing(timing) {}
+
+bool FmMeasurement::Wait(long ms) {
+    // Waits in slices so a cancel ends the run within one slice.
+    while (ms > 0) {
+        if (m_cancelled && m_cancelled()) return false;
+        const long step = std::min(ms, m_timing.sliceMs);
+        base::sleepMs(step);
+        ms -= step;
+    }
+    return !(m_cancelled && m_cancelled());
+}
+
+FmReading FmMeasurement::ReadLast(const FmPoint& p) {
+    FmReading r;
+    long raw = 0;
+    bool readable = true;
+    if (p.far()) {
+        bool up = false;
+        readable = m_node.QueryHopUp(p.hop, up) >= 0 && up && m_node.ReadResult(p, false, raw) >= 0;
+        if (readable) r.first = FmWholeDb(raw);
+    } else if (m_node.ReadResult(p, false, raw) >= 0) {
+        // 0 at the near end: no earlier measurement.
+        if (raw != 0) r.first = FmWholeDb(raw);
+    } else {
+        readable = false;
+    }
+    if (readable && m_protected && m_node.ReadResult(p, true, raw) >= 0) r.second = FmWholeDb(raw);
+    return r;
+}
+
+bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& out) {
+    int attempts = m_timing.attempts;
+    if (waitFirst) {
+        int port = 0;
+        const bool fenk = m_node.QueryPort(port) < 0 || port == 0;
+        if (!Wait(fenk ? m_timing.fenkFirstWaitMs : m_timing.otherFirstWaitMs)) return m_stop = true, false;
+    }
+    long raw = 0;
+    if (!p.far()) {
+        if (m_node.ReadResult(p, false, raw) < 0) return false;
+        while (raw == 0 && attempts > 0) {
+            if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
+            --attempts;
+            long again = 0;
+            if (m_node.ReadResult(p, false, again) >= 0) raw = again;
+        }
+        // Still 0 after every try: the node gave no result.
+        out.noResult = raw == 0;
+    } else {
+        bool up = false;
+        if (m_node.QueryHopUp(p.hop, up) < 0) up = false;
+        while (!up && attempts > 0) {
+            if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
+            --attempts;
+            if (m_node.QueryHopUp(p.hop, up) < 0) up = false;
+        }
+        if (m_cancelled && m_cancelled()) return m_stop = true, false;
+        if (m_node.ReadResult(p, false, raw) < 0) return false;
+    }
+    out.first = out.noResult ? kFmNoValue : FmWholeDb(raw);
+    if (m_protected) {
+        long second = 0;
+        out.second = m_node.ReadResult(p, true, second) >= 0 ? FmWholeDb(second) : kFmNoValue;
+    }
+    return true;
+}
+
+FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
+                             const std::function<void(size_t, const FmReading&)>& shown, std::string& nodeError) {
+    m_stop = false;
+    if (points.empty()) return FmOutcome::Done;
+    long value = 0;
+    if (m_node.ReadStart(points.front(), value, nodeError) < 0) return FmOutcome::NotSent;
+    if (value == 2) return FmOutcome::Incompatible;
+    if (value != 0) return FmOutcome::Refused;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
+        FmReading reading;
+        if (!WaitForResult(points[i], i == 0, reading)) return m_stop ? FmOutcome::Cancelled : FmOutcome::PointFailed;
+        if (shown) shown(i, reading);
+    }
+    return FmOutcome::Done;
+}
+
+}  // namespace radiohop

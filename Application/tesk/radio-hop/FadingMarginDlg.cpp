@@ -1,0 +1,363 @@
+#include "radio-hop/FadingMarginDlg.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgFloatLike.h"
+#include "CfgItems/CfgInt.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "farend/QelFarFe.h"
+#include "farend/QelFarHop.h"
+#include "farend/QelFarNode.h"
+#include "node-settings/CallActor.h"
+#include "node-settings/FarIdPages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "radio-hop/HopKit.h"
+#include "radio-hop/RadioKit.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "ui/Interaction.h"
+
+namespace radiohop {
+
+namespace {
+constexpr unsigned kBoxHelp = 61458;
+
+CQelFarHop* HopOf(int hop) {
+    CQelFarNode* node = FindFarNodeOfHop(hop);
+    return node ? node->GetHop() : nullptr;
+}
+
+// The node as the measurement asks it: temporary items, far ones wrapped for the hop.
+class ModelFmNode : public FmNode {
+public:
+    long ReadStart(const FmPoint& p, long& value, std::string& error) override {
+        std::unique_ptr<CCfgInt> item = p.far() ? std::make_unique<CCfgInt>(p.hop, 10275u, nullptr)
+                                                : std::make_unique<CCfgInt>(10275u, nullptr);
+        const long r = Read(*item, p.unit);
+        if (r < 0) item->GetErrorText(error);
+        value = item->GetValue();
+        return r;
+    }
+    long ReadResult(const FmPoint& p, bool second, long& raw) override {
+        const unsigned def = second ? 10277u : 10274u;
+        std::unique_ptr<CCfgFloatLike> item = p.far() ? std::make_unique<CCfgFloatLike>(p.hop, def, 100, nullptr)
+                                                      : std::make_unique<CCfgFloatLike>(def, 100, nullptr);
+        const long r = Read(*item, p.unit);
+        raw = item->GetValue();
+        return r;
+    }
+    long QueryHopUp(int hop, bool& up) override {
+        up = false;
+        CQelFarHop* h = HopOf(hop);
+        if (!h) return -1;
+        std::vector<BYTE> buffer(4096);
+        return h->QueryHopUp(up, Link(), buffer.data(), nullptr);
+    }
+    long QueryPort(int& port) override {
+        CQelNe* ne = Ne();
+        return ne ? ne->GetNodeCommunicationPort(port) : -1;
+    }
+
+private:
+    static long Read(CCfgObject& item, unsigned unit) {
+        std::vector<char> buffer(4096);
+        long r = item.ReadOnceFromNode(Link(), buffer.data(), 4096, unit, CFG_NO_PARAM, CFG_NO_PARAM);
+        if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) return r < 0 ? r : -1;
+        return r < 0 ? r : 0;
+    }
+};
+
+// The slot name of a near or a far unit (a far unit names its slot on the far node).
+std::string SlotOf(CQelFe* fe) {
+    std::string slot;
+    if (auto* far = dynamic_cast<CQelFarFe*>(fe))
+        far->GetFeSlotname(slot);
+    else if (fe)
+        fe->GetFeSlotname(slot);
+    return slot;
+}
+
+// "<slot>: <type>,<name>" of a near or far unit.
+std::string UnitText(CQelFe* fe) {
+    std::string type, name;
+    if (auto* far = dynamic_cast<CQelFarFe*>(fe))
+        far->GetFeTypeName(type);
+    else
+        fe->GetFeType(type);
+    fe->GetFeName(name);
+    return SlotOf(fe) + ": " + type + "," + name;
+}
+}  // namespace
+
+CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Measure Fading Margin"));
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral("Any initial values are the results of a previous fading margin "
+                                            "measurement. Press \"Do measurement\" to perform a new fading margin "
+                                            "measurement."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* warnRow = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    auto* warn = new QLabel(
+        QStringLiteral("The fading margin measurement will cut hop traffic for up to a minute depending on the "
+                       "operating mode."),
+        this);
+    warn->setWordWrap(true);
+    warnRow->addWidget(icon);
+    warnRow->addWidget(warn, 1);
+    layout->addLayout(warnRow);
+    auto* doIt = new QPushButton(QStringLiteral("&Do measurement..."), this);
+    layout->addWidget(doIt, 0, Qt::AlignLeft);
+    auto* results = new QLabel(QStringLiteral("&Fading margin measurements results (dB):"), this);
+    layout->addWidget(results);
+    auto* grid = new QGridLayout;
+    const char* titles[] = {"Near: ", "Near: ", "Far: ", "Far: "};
+    for (int g = 0; g < 4; ++g) {
+        auto* box = new QGroupBox(QString::fromUtf8(titles[g]), this);
+        auto* v = new QVBoxLayout(box);
+        for (int f = 0; f < 2; ++f) {
+            auto* field = new QPlainTextEdit(box);
+            field->setReadOnly(true);
+            field->setMaximumHeight(70);
+            v->addWidget(field);
+            m_fields[static_cast<size_t>(g)][static_cast<size_t>(f)] = field;
+        }
+        m_groups[static_cast<size_t>(g)] = box;
+        grid->addWidget(box, g / 2, g % 2);
+    }
+    layout->addLayout(grid);
+    results->setBuddy(m_fields[0][0]);
+    auto* buttons = new QHBoxLayout;
+    m_additional = new QPushButton(QStringLiteral("&Additional results..."), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addWidget(m_additional);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(doIt, &QPushButton::clicked, this, [this] { OnDoMeasurement(); });
+    connect(m_additional, &QPushButton::clicked, this, [this] { OnAdditionalResults(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Opening: the lower fields of the far groups and the second near group wait for their points.
+    for (int g = 0; g < 4; ++g) m_fields[static_cast<size_t>(g)][1]->setEnabled(false);
+    for (int g = 1; g < 4; ++g) m_fields[static_cast<size_t>(g)][0]->setEnabled(false);
+    m_additional->setEnabled(false);
+    CQelNe* ne = Ne();
+    if (!ne) {
+        doIt->setEnabled(false);
+        m_fields[0][0]->setEnabled(false);
+        return;
+    }
+    unsigned mode = 0;
+    m_protected = ne->QueryOperatingMode(mode) >= 0 && mode != 0;
+    auto appendSlot = [this](int g, const std::string& slot) {
+        m_groups[static_cast<size_t>(g)]->setTitle(m_groups[static_cast<size_t>(g)]->title() +
+                                                   QString::fromStdString(slot));
+    };
+    m_points[0] = FmPoint{0, static_cast<unsigned>(unit)};
+    m_fields[0][0]->setEnabled(true);
+    appendSlot(0, SlotName(FindUnit(static_cast<unsigned>(unit))));
+    if (m_protected && partner >= 0) {
+        m_points[1] = FmPoint{0, static_cast<unsigned>(partner)};
+        m_fields[1][0]->setEnabled(true);
+        appendSlot(1, SlotName(FindUnit(static_cast<unsigned>(partner))));
+    }
+    if (ne->GetFEM().HasFarNodes()) {
+        for (int hop = 1; hop <= 4; ++hop) {
+            CQelFarHop* h = HopOf(hop);
+            if (!h) continue;
+            CQelPtrDoublet<CQelFe> nears;
+            h->GetNearRadio(nears);
+            const bool ours = (nears.a && static_cast<int>(nears.a->GetFeNumber()) == unit) ||
+                              (nears.b && static_cast<int>(nears.b->GetFeNumber()) == unit);
+            if (!ours) continue;
+            CQelPtrDoublet<CQelFarFe> fars;
+            h->GetFarRadio(fars);
+            CQelFarFe* far[2] = {fars.a, fars.b};
+            for (int i = 0; i < 2; ++i) {
+                if (!far[i]) continue;
+                const unsigned fe = far[i]->GetFeNumber();
+                if (farEnd) {
+                    m_points[static_cast<size_t>(2 + i)] = FmPoint{hop, fe};
+                    m_fields[static_cast<size_t>(2 + i)][0]->setEnabled(true);
+                }
+                appendSlot(2 + i, SlotOf(far[i]));
+            }
+            break;
+        }
+    }
+    // The last results, read on the worker.
+    std::array<std::optional<FmReading>, 4> last;
+    ModelFmNode node;
+    FmMeasurement m(node, m_protected, nullptr);
+    CPrgs runner(true, this);
+    CCallActor actor([&] {
+        for (size_t i = 0; i < 4; ++i)
+            if (m_points[i]) last[i] = m.ReadLast(*m_points[i]);
+        return 0L;
+    });
+    runner.SetActor(&actor);
+    runner.Send();
+    for (int i = 0; i < 4; ++i)
+        if (last[static_cast<size_t>(i)]) Show(i, *last[static_cast<size_t>(i)]);
+}
+
+void CMeasFadingMarginDlg::Show(int point, const FmReading& r) {
+    // Each reading adds a line: the fields keep the history of this opening.
+    auto add = [](QPlainTextEdit* field, const std::string& text) {
+        const QString now = field->toPlainText();
+        field->setPlainText(now.isEmpty() ? QString::fromStdString(text) : now + "\n" + QString::fromStdString(text));
+    };
+    QPlainTextEdit* upper = Field(point, false);
+    const bool first = upper->toPlainText().isEmpty();
+    add(upper, FmLine(r.first, r.noResult));
+    QPlainTextEdit* lower = Field(point, true);
+    lower->setEnabled(m_protected);
+    if (m_protected) {
+        if (first) lower->clear();
+        add(lower, FmLine(r.second, false));
+    }
+}
+
+void CMeasFadingMarginDlg::OnDoMeasurement() {
+    std::vector<FmPoint> points;
+    std::vector<int> index;
+    for (int i = 0; i < 4; ++i)
+        if (m_points[static_cast<size_t>(i)]) {
+            points.push_back(*m_points[static_cast<size_t>(i)]);
+            index.push_back(i);
+        }
+    if (points.empty()) return;
+    ModelFmNode node;
+    std::vector<std::pair<int, FmReading>> readings;
+    std::string error;
+    FmOutcome outcome = FmOutcome::Done;
+    // The measurement holds the hop for minutes: on the worker, and Cancel stops it within a slice.
+    CPrgs runner(false, this);
+    CPrgsDlg& sink = runner.GetDialog();
+    FmMeasurement m(node, m_protected, [&sink] { return !sink.GetContinueFlag(); });
+    CCallActor actor([&] {
+        sink.SetActionString("Measuring fading margin...");
+        outcome = m.Run(points, [&](size_t i, const FmReading& r) { readings.emplace_back(index[i], r); }, error);
+        return outcome == FmOutcome::Cancelled ? RESULT_CANCELLED : 0L;
+    });
+    runner.SetActor(&actor);
+    runner.Send();
+    for (const auto& [i, r] : readings) Show(i, r);
+    if (outcome == FmOutcome::Done) {
+        m_additional->setEnabled(true);
+    } else if (outcome != FmOutcome::Cancelled) {
+        Exclaim(FmMessage(outcome, error), this, kBoxHelp);
+    }
+}
+
+void CMeasFadingMarginDlg::OnAdditionalResults() {
+    CMeasFadingMarginExtra extra(this);
+    for (const auto& p : m_points)
+        if (p) extra.AddUnitItems(p->unit, p->hop, m_protected);
+    extra.Fill();
+    extra.exec();
+}
+
+// ---- additional results
+
+struct CMeasFadingMarginExtra::Entry {
+    std::unique_ptr<CCfgFloatLike> item;
+    unsigned unit = 0;
+    int hop = 0;
+};
+
+CMeasFadingMarginExtra::CMeasFadingMarginExtra(QWidget* parent) : QDialog(parent), m_list(new QTreeWidget(this)) {
+    setWindowTitle(QStringLiteral("Fading Margin Additional Results"));
+    auto* layout = new QVBoxLayout(this);
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({QStringLiteral("Unit"), QStringLiteral("Measurement"), QStringLiteral("Value")});
+    m_list->setColumnWidth(0, 150);
+    m_list->setColumnWidth(1, 150);
+    m_list->setColumnWidth(2, 40);
+    layout->addWidget(m_list);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    resize(520, 260);
+}
+
+void CMeasFadingMarginExtra::AddUnitItems(unsigned unit, int hop, bool protectedFlag) {
+    CQelNe* ne = Ne();
+    if (!ne) return;
+    CQelFe* fe = hop ? ne->GetFEM().FindFEMFe(hop, static_cast<int>(unit)) : FindUnit(unit);
+    if (!fe || !HasCapability(72, unit)) return;
+    std::vector<unsigned> defs = {20549u, 20550u};
+    if (protectedFlag) defs.push_back(20551u);
+    for (unsigned def : defs) {
+        auto e = std::make_shared<Entry>();
+        e->item = hop ? std::make_unique<CCfgFloatLike>(hop, def, 100, nullptr)
+                      : std::make_unique<CCfgFloatLike>(def, 100, nullptr);
+        e->unit = unit;
+        e->hop = hop;
+        m_entries.push_back(std::move(e));
+    }
+}
+
+void CMeasFadingMarginExtra::Fill() {
+    CPrgsCfgActor actor;
+    actor.m_pModel = tesk::cfgPageEnvironment().Model();
+    actor.m_pLink = Link();
+    for (const auto& e : m_entries) {
+        e->item->ResetStatusBits();
+        actor.AddCfgObject(e->item.get(), static_cast<int>(e->unit));
+    }
+    if (!m_entries.empty()) {
+        CPrgs runner(false, this);
+        runner.SetActor(&actor);
+        runner.Refresh();  // failures stay unread and show no row
+    }
+    m_list->clear();
+    CQelNe* ne = Ne();
+    for (const auto& e : m_entries) {
+        if (!e->item->IsReadAlready()) continue;
+        std::string unitText;
+        CQelFe* fe = e->hop ? (ne ? ne->GetFEM().FindFEMFe(e->hop, static_cast<int>(e->unit)) : nullptr)
+                            : FindUnit(e->unit);
+        if (e->hop) unitText = "Hop " + std::to_string(e->hop) + " far-end: ";
+        if (fe) unitText += UnitText(fe);
+        std::string name;
+        e->item->GetNameString(name);
+        std::string unitName;
+        e->item->GetUnit(unitName);
+        const std::string value = std::to_string(FmWholeDb(e->item->GetValue())) + unitName;
+        m_list->addTopLevelItem(new QTreeWidgetItem(
+            {QString::fromStdString(unitText), QString::fromStdString(name), QString::fromStdString(value)}));
+    }
+    if (m_list->topLevelItemCount() > 0) {
+        for (int c = 0; c < 3; ++c) m_list->resizeColumnToContents(c);
+    } else {
+        m_list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("No results available")}));
+        m_list->resizeColumnToContents(0);
+    }
+}
+
+}  // namespace radiohop
+
+namespace tesk {
+void installFadingMargin() {
+    toolSeams().fadingMargin = [](CapwFrameWnd&, int unit, int partner, bool farEnd) {
+        radiohop::CMeasFadingMarginDlg dlg(unit, partner, farEnd, cfgPageEnvironment().MainWindow());
+        dlg.exec();
+    };
+}
+}  // namespace tesk

@@ -1,0 +1,98 @@
+// The pages of a second-family outdoor unit: "Radio" (transmitter mode, hop-end mode, channel,
+// commissioning method; the mode is driven through the radio's own operations after the sheet's
+// send) and "Channel Spacing".
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "radio-hop/ChannelChoice.h"
+#include "radio-hop/RhBinderPage.h"
+
+class CCfgInt;
+class CCfgList;
+class CQelLumoFe;
+class CQelProgressInfo;
+
+namespace radiohop {
+// Runs node work on a runner's worker under its progress window; the work's result, or the
+// runner's (cancelled) result.
+long RunOnWorker(int captionId, bool allowCancel, const std::function<long(CQelProgressInfo&)>& work,
+                 QWidget* parent);
+}  // namespace radiohop
+
+class CPolviOU1BPage1 : public CRhBinderPage {
+public:
+    enum : int {
+        kActiveSync = 107,
+        kModeItem = 112,
+        kHopId = 113,
+        kInterleave = 127,
+        kHopEnd = 180,
+        kChannel = 181,
+        kSetChannel = 232,
+        kManual = 234,
+        kAuto = 235,
+        kFreqText = 266,
+        kModeList = 296,
+        kAllowed = 323,
+        kCurrentHopEnd = 411,
+        kGuardText = 604,
+        kGuardIcon = 605,
+    };
+    CPolviOU1BPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    ~CPolviOU1BPage1() override;
+
+    bool onSetActive() override;
+    bool onApply() override;
+    void onOK() override;
+    void onCancel() override;
+
+    void OnSetChannel();
+    void OnAllowedChannels();
+    // The enable and guard rules, re-evaluated on every command that reaches the page.
+    void UpdateControls();
+    int GetSelectedMode() const;
+    unsigned RadioState() const { return m_radioState; }
+    bool ChannelSet() const { return m_channelSet; }
+    bool ChannelDataAvailable() const { return m_channelData; }
+    const std::vector<radiohop::PolviChannelEntry>& Channels() const { return m_channels; }
+
+private:
+    bool Live() const;
+    void ScanState();
+    void ShowHopEndMode();
+    void CopyModeToList();
+    bool HopEndMaster() const;
+    long ReadChannelList();
+    long ReadNoiseLevels(std::vector<double>& noise, float& limit);
+    long SendExcludedChannels();
+    long CancelCommissioning();
+    long SetMode(unsigned mode);
+    std::vector<CCfgObject*> PageItems() const;
+
+    unsigned m_nUnit;
+    CQelLumoFe* m_pFe = nullptr;
+    unsigned m_radioState = 1;
+    std::vector<radiohop::PolviChannelEntry> m_channels;
+    bool m_manualChosen = false, m_allowedChanged = false, m_channelData = true, m_channelSet = false;
+    int m_previousMode = 1;
+    bool m_scanned = false;
+    std::unique_ptr<CCfgList> m_hopEndCopy;
+    CCfgList* m_hopEndModel = nullptr;
+    std::unique_ptr<CCfgList> m_spacing;
+    std::unique_ptr<CCfgInt> m_channelCount;
+    CCfgObject* m_items[5] = {};  // 1134, 1137, 1138, 1139, 1141
+};
+
+class CPolviOU1BPage4 : public CRhBinderPage {
+public:
+    enum : int { kSpacing = 476, kCurrentText = 477, kCurrent = 478, kActivate = 475 };
+    CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
+    bool onSetActive() override;
+    void UpdateControls();
+    void OnActivate();
+
+private:
+    CQelLumoFe* m_pFe = nullptr;
+};

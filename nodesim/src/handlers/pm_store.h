@@ -1,0 +1,60 @@
+// The node's performance counters: per unit, supervision blocks with their measurement items, the
+// values each item counts since its last reset and its 15-minute and 24-hour interval history, all
+// running on the node clock.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimPmItem {
+    std::uint32_t id = 0;
+    std::uint8_t attr[5] = {0, 0, 0, 0, 0};  // attr1 history bits, attr2 value kind, attr3/attr4 history depth
+    std::string name;
+};
+
+class PmStore {
+public:
+    // clock: node time in ms.
+    explicit PmStore(std::function<std::uint64_t()> clock);
+
+    // The SB numbers a unit lists; a unit never set gets SB 1 with the standard items.
+    void setSbs(int unit, std::vector<int> sbs);
+    std::vector<int> sbs(int unit) const;
+    void setItems(int unit, int sb, std::vector<SimPmItem> items);
+    std::vector<SimPmItem> items(int unit, int sb) const;
+    // The "k:15,4" answer: above 1001 the unit sends 16-byte value records; 0: it refuses the question.
+    void setRecordFormat(int unit, int format);
+    int recordFormat(int unit) const;
+
+    // An item's value now (counters count since their reset; levels follow the clock).
+    std::uint32_t value(int unit, int sb, std::uint32_t id) const;
+    // Counters first..last of the SB start again from 0 now.
+    void reset(int unit, int sb, std::uint32_t first, std::uint32_t last);
+    void resetUnit(int unit);
+    int resets(int unit) const;
+
+    // Value records for "k:15,1" operations 1 (15-minute history), 2 (24-hour), 3 (current values).
+    std::vector<std::uint8_t> records(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation) const;
+
+    static std::vector<SimPmItem> standardItems();
+
+private:
+    std::uint64_t resetAt(int unit, int sb, std::uint32_t id) const;
+    std::uint32_t valueAt(int unit, int sb, const SimPmItem& item, std::uint64_t from, std::uint64_t to) const;
+
+    mutable std::mutex m_mutex;
+    std::function<std::uint64_t()> m_clock;
+    std::uint64_t m_start;
+    std::map<int, std::vector<int>> m_sbs;
+    std::map<std::pair<int, int>, std::vector<SimPmItem>> m_items;
+    std::map<int, int> m_format;
+    std::map<std::tuple<int, int, std::uint32_t>, std::uint64_t> m_resetAt;
+    std::map<int, int> m_resets;
+};
+
+}  // namespace sim

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "nodesim/src/SimNode.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
+
+namespace {
+
+sim::Bytes ask(sim::SimNode& n, const std::string& cmd, int unit = 2) {
+    return n.process(sim::Bytes(cmd.begin(), cmd.end()), unit).data;
+}
+
+// Payload of a data frame: header (2), length (2), payload, end byte.
+sim::Bytes payload(const sim::Bytes& frame) {
+    if (frame.size() < 5) return {};
+    return sim::Bytes(frame.begin() + 4, frame.end() - 1);
+}
+
+std::uint32_t be32(const sim::Bytes& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// The value of the first long record of a current-values read.
+std::uint32_t current(sim::SimNode& n, int id, int unit = 2) {
+    const sim::Bytes p = payload(ask(n, "k:15,1,1," + std::to_string(id) + "," + std::to_string(id) + ",3,0", unit));
+    EXPECT_EQ(p.size(), 16u);
+    return p.size() >= 16 ? be32(p, 12) : 0;
+}
+
+struct PmCountersTest : ::testing::Test {
+    void SetUp() override {
+        node = sim::SimNode::fromProfile("demo");
+        ASSERT_TRUE(node);
+        node->alarmStore()->setNodeTime(1700000000000ull);
+        node->pmStore();
+    }
+    void advance(std::uint64_t ms) { node->alarmStore()->setNodeTime(node->alarmStore()->nodeTime() + ms); }
+    std::shared_ptr<sim::SimNode> node;
+};
+
+}  // namespace
+
+TEST_F(PmCountersTest, CountersGrowWithTheClockAndResetPerRangeAndUnit) {
+    EXPECT_EQ(current(*node, 1), 0u);
+    advance(10 * 60000);
+    EXPECT_EQ(current(*node, 1), 10u);  // ES: one a minute
+    EXPECT_EQ(current(*node, 1, 3), 10u);
+    EXPECT_EQ(ask(*node, "k:15,1,1,1,99,5,0"), sim::Bytes{'\r'});
+    EXPECT_EQ(current(*node, 1), 0u);
+    EXPECT_EQ(current(*node, 1, 3), 10u);  // another unit keeps its counts
+    advance(60000);
+    EXPECT_EQ(current(*node, 1), 1u);
+    EXPECT_EQ(ask(*node, "k:8,3,121", 3), sim::Bytes{'\r'});
+    EXPECT_EQ(current(*node, 1, 3), 0u);
+    EXPECT_EQ(node->pmStore()->resets(3), 1);
+}
+
+TEST_F(PmCountersTest, ListsFormatsAndRefusals) {
+    EXPECT_EQ(payload(ask(*node, "k:15,2")), sim::Bytes{1});
+    EXPECT_EQ(payload(ask(*node, "k:15,3,1")).size() % 25, 0u);
+    EXPECT_EQ(payload(ask(*node, "k:15,4")), (sim::Bytes{0x03, 0xEA}));
+    node->pmStore()->setRecordFormat(2, 0);
+    EXPECT_EQ(ask(*node, "k:15,4"), sim::Bytes{'?'});
+    EXPECT_EQ(payload(ask(*node, "k:15,1,1,1,4,3,0")).size(), 4u * 12);  // ES..UAS, short records
+    EXPECT_EQ(ask(*node, "k:15,3,9"), sim::Bytes{'#'});  // no such SB
+    node->pmStore()->setSbs(2, {});
+    EXPECT_TRUE(payload(ask(*node, "k:15,2")).empty());
+}
+
+TEST_F(PmCountersTest, HistoryIntervalsBeforeTheStartHaveNoResults) {
+    const sim::Bytes p = payload(ask(*node, "k:15,1,1,1,1,1,0"));
+    ASSERT_EQ(p.size(), 4u * 16);
+    for (std::size_t at = 0; at < p.size(); at += 16) EXPECT_EQ(p[at], 4);  // status "No results ready"
+    advance(2 * 3600 * 1000ull);
+    const sim::Bytes later = payload(ask(*node, "k:15,1,1,1,1,1,0"));
+    EXPECT_EQ(later[0], 0);
+    EXPECT_EQ(be32(later, 12), 15u);
+}

@@ -1,0 +1,190 @@
+// The commissioning wizard on the connected simulated node: the user walks the pages, the summary
+// shows what will be sent, the confirmation decides, and the node holds the new values afterwards.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "commissioning/CwzSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+using tesktest::ModalWatch;
+
+class CwzFlow : public tesktest::NodeSettingsFlow {
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+    }
+    // Runs Commission; act drives the wizard while it is shown.
+    int commission(const std::function<void(CCwzPropertySheet&)>& act) {
+        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        app->GetMainFrame()->runCommand(32089);
+        return watch.count();
+    }
+    // Next until the page (at most a dozen pages); the dialog ids of the pages passed.
+    static std::vector<int> nextTo(CCwzPropertySheet& s, int dialog) {
+        std::vector<int> passed;
+        for (int i = 0; i < 12 && s.activePage()->dialogId() != dialog; ++i) {
+            passed.push_back(s.activePage()->dialogId());
+            if (!s.pressButton(fw::IdWizNext)) break;
+        }
+        EXPECT_EQ(s.activePage()->dialogId(), dialog);
+        return passed;
+    }
+    static void toSummary(CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));  // welcome
+        ASSERT_EQ(s.activePage(), s.Identification());
+        nextTo(s, 517);
+    }
+    static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
+    static void pressNo(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("no")->click(); }
+};
+
+TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
+    std::string summary;
+    std::vector<int> pages;
+    EXPECT_EQ(commission([&](CCwzPropertySheet& s) {
+                  EXPECT_EQ(s.Mode(), 5);
+                  ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                  s.Identification()->control<QLineEdit>(1001)->setText("Wizard North");
+                  ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+                  pages = nextTo(s, 517);
+                  summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+                  ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) {
+                      EXPECT_EQ(d.Question()->text().toStdString(),
+                                "Are you sure you want to send these settings to the network element?");
+                      pressYes(d);
+                  });
+                  s.pressButton(fw::IdWizNext);
+                  EXPECT_EQ(yes.count(), 1);
+              }),
+              1);
+    EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Fenk Port Settings:"), std::string::npos);
+    // Protection, the interfaces of the indoor unit and of the TV unit, management addresses.
+    EXPECT_EQ(pages, (std::vector<int>{548, 313, 313, 512})) << ::testing::PrintToString(pages);
+    EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), "Wizard North");
+    // Only what changed was written: the ports were left alone.
+    EXPECT_TRUE(sent("k:6,1,1,1,11").empty());
+}
+
+TEST_F(CwzFlow, UntickingResetAndAnsweringNoClearsTheReasonsAndStays) {
+    commission([&](CCwzPropertySheet& s) {
+        toSummary(s);
+        s.resetNeeded = true;
+        s.protectionChanged = true;
+        ModalWatch<CCwzConfirmDlg> no([](CCwzConfirmDlg& d) {
+            EXPECT_TRUE(d.ResetBox()->isVisible());
+            EXPECT_TRUE(d.ResetBox()->isChecked());
+            d.ResetBox()->setChecked(false);
+            d.ResetBox()->setChecked(true);  // ticking again does not bring the reasons back
+            pressNo(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(no.count(), 1);
+        EXPECT_FALSE(s.resetNeeded);
+        EXPECT_FALSE(s.protectionChanged);
+        EXPECT_EQ(s.activePage(), s.Summary());
+        EXPECT_FALSE(s.Summary()->Sent());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
+    const struct {
+        const char* group;
+        const char* address;
+        int focus;  // the field that takes the focus
+    } cases[] = {{"4049", "12", 1010}, {"4060", "12", 1010}, {"4051", "4000", 1011},
+                 {"4051", "abc", 1011}, {"4049", "4000", 1010}, {"", "12", 1010}};
+    const auto address = link.node().value("k:6,1,1,1,2,0");
+    const auto group = link.node().value("k:6,1,1,1,3,0");
+    ASSERT_TRUE(address && group);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 512);
+        CCwzPage06* page = s.Management();
+        for (const auto& c : cases) {
+            ui.clear();
+            page->control<QLineEdit>(1010)->setText(c.group);
+            page->control<QLineEdit>(1011)->setText(c.address);
+            ui.answerMessage(fw::IdOk);
+            s.pressButton(fw::IdWizNext);
+            EXPECT_EQ(s.activePage(), page) << c.group << " " << c.address;
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text, "Check that the values are between the limits.");
+            EXPECT_EQ(page->control<QLineEdit>(1010)->selectedText().isEmpty(), c.focus != 1010 || !*c.group);
+        }
+        page->control<QLineEdit>(1010)->setText("4051");
+        page->control<QLineEdit>(1011)->setText("12");
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), s.Summary());
+        s.pressButton(fw::IdCancel);
+    });
+    // Nothing of the port was written.
+    EXPECT_EQ(link.node().value("k:6,1,1,1,2,0"), address);
+    EXPECT_EQ(link.node().value("k:6,1,1,1,3,0"), group);
+}
+
+TEST_F(CwzFlow, ResetListSkipsRemovedUnitsAndReportsFailures) {
+    commission([&](CCwzPropertySheet& s) {
+        s.resetNeeded = true;
+        s.AddCommandItem(1);
+        s.AddCommandItem(99);  // a unit the node does not have
+        s.RemoveCommandItem(1);
+        EXPECT_TRUE(s.ResetListedUnits().empty());
+        EXPECT_TRUE(sent("m:11,2").empty());
+        EXPECT_TRUE(s.Resets().Entries().empty());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST(CwzOffline, WelcomeWithoutANodeStays) {
+    CCwzPropertySheet s(4);
+    s.showModeless();
+    EXPECT_FALSE(s.Welcome()->control<QCheckBox>(1034)->isVisible());
+    s.pressButton(fw::IdWizNext);
+    EXPECT_EQ(s.activePage(), s.Welcome());
+    EXPECT_EQ(s.pageCount(), 1);
+    s.pressButton(fw::IdCancel);
+}
+
+}  // namespace
+
+namespace {
+
+struct OfflineEnv : tesk::CfgPageEnvironment {
+    int ConnectionState() override { return 1; }
+};
+
+TEST(CwzOffline, ConfirmationOffersNoResetOnAFileAndKeepsTheReasons) {
+    OfflineEnv env;
+    tesk::setCfgPageEnvironment(&env);
+    {
+        CCwzPropertySheet s(4);
+        s.resetNeeded = true;
+        s.protectionChanged = true;
+        CCwzConfirmDlg d;
+        d.Init(2, &s);
+        EXPECT_FALSE(d.ResetOffered());
+        EXPECT_TRUE(d.ResetBox()->isHidden());
+        EXPECT_TRUE(s.resetNeeded);
+        EXPECT_TRUE(s.protectionChanged);
+        // Offline no unit is reset, whatever the list says.
+        s.AddCommandItem(1);
+        EXPECT_TRUE(s.ResetListedUnits().empty());
+        EXPECT_EQ(s.Resets().Live(), (std::vector<int>{1}));
+    }
+    tesk::setCfgPageEnvironment(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,486 @@
+// The AUX and PPP sheet, the AUX unit's channel pages and the fault settings sheet against the
+// simulated node with an AUX plug-in unit: what is drawn, what is sent, and what Cancel leaves.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <functional>
+#include <thread>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/aux/AuxCCContext.h"
+#include "NodeModel/aux/AuxFaultContext.h"
+#include "cross-connections/AuxFastSlowPage.h"
+#include "cross-connections/AuxInstall.h"
+#include "cross-connections/AuxIoPage.h"
+#include "cross-connections/AuxPagesCommon.h"
+#include "cross-connections/AuxPiccPage.h"
+#include "cross-connections/AuxPppPage.h"
+#include "cross-connections/FaultPiccPage.h"
+#include "node-settings/NetworkPages.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "shell/equipment/Composition.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "node-settings/UnitSheets.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+using namespace auxppp;
+
+namespace {
+
+constexpr unsigned kAux = 2;  // the first AUX plug-in unit of the node, SLOT1A
+
+class AuxFlow : public tesktest::NodeSettingsFlow {
+public:
+    AuxFlow() : NodeSettingsFlow("pelta_aux") {}
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installAuxChannelPages();
+    }
+
+protected:
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    int openPpp(const std::function<void(CCfgPropertySheet&, AuxPppCC&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            auto* page = find<AuxPppCC>(s);
+            ASSERT_TRUE(page);
+            act(s, *page);
+        });
+        tesk::nodeSettingsSeams().pppCrossConnectionSheet();
+        return watch.count();
+    }
+    int openFaults(const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        tesk::RunFaultSettingsSheet();
+        return watch.count();
+    }
+    CCfgList* ioItem(unsigned id, int line) {
+        CQelFe* fe = tesk::aux::Ne()->FindFe(kAux);
+        return dynamic_cast<CCfgList*>(fe->SeekCfgObject(id, static_cast<unsigned>(line + 2), static_cast<unsigned>(-1)));
+    }
+    // Lines 1 and 2 of the AUX unit are outputs, 3 and 4 inputs, on the node.
+    void directionsOnNode() {
+        for (int line = 1; line <= 4; ++line)
+            link.node().setValue("k:6,5," + std::to_string(line + 2) + ",200,1,0", line <= 2 ? "2" : "1",
+                                 static_cast<int>(kAux));
+    }
+};
+
+TEST_F(AuxFlow, MenusAndTheIpPageOpenTheSheets) {
+    EXPECT_TRUE(frame().Query(32221).enabled());
+    EXPECT_TRUE(frame().Query(32210).enabled());
+    std::vector<std::string> titles;
+    {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_TRUE(frame().Execute(32221));
+        EXPECT_TRUE(frame().Execute(32210));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"AUX and PPP Cross-connections", "Alarm Settings",
+                                                "PI Bit Cross-connections", "Aux Plug-in I/O Line Settings"}));
+    OrvueIPSettings ip(nullptr, nullptr);
+    EXPECT_TRUE(ip.isItemEnabled(OrvueIPSettings::kConfigurePpp));
+    int shown = 0;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        ++shown;
+        EXPECT_TRUE(find<AuxPppCC>(s));
+        s.pressButton(fw::IdCancel);
+    });
+    ip.control<QPushButton>(OrvueIPSettings::kConfigurePpp)->click();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(AuxFlow, PppJoinWritesOnlyTheChangedTimeSlot) {
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  ASSERT_TRUE(p.PppSupported());
+                  // Mode 1 with a Tarvex plug-in unit at SLOT3A: all buses, labels of the mode.
+                  EXPECT_EQ(p.itemText(489), "Protected\nTV1 & TV2\nin\nIUA");
+                  EXPECT_EQ(p.itemText(488), "Plug-in TV3");
+                  EXPECT_EQ(p.itemText(490), "Plug-in TV4");
+                  EXPECT_TRUE(p.IsPointEnabled(TopHop));
+                  EXPECT_TRUE(p.IsPointEnabled(P1Fast));
+                  EXPECT_FALSE(p.IsPointEnabled(P3Fast));  // no AUX unit at SLOT3A
+                  ui.answerPopup(32233);                   // unnumbered
+                  p.OnPppButton(Ppp1);
+                  // A Hop lan slot takes a PPP only: the AUX slots are disabled while PPP 1 waits.
+                  EXPECT_FALSE(p.IsPointEnabled(TopSlow));
+                  p.OnBusSlotButton(TopHop);
+                  EXPECT_EQ(p.TargetOf(Ppp1), TopHop);
+                  EXPECT_EQ(p.Tsa(1), 4262469887u);
+                  ASSERT_EQ(p.Lines().size(), 1u);
+                  EXPECT_FALSE(p.Lines()[0].curved);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(sent("k:6,2,200,1,1,1,12,3,"), std::vector<std::string>{"k:6,2,200,1,1,1,12,3,4262469887"});
+    EXPECT_TRUE(sent("k:6,2,200,1,1,1,11,3,").empty());
+    EXPECT_TRUE(sent("k:6,2,200,1,1,1,13,3,").empty());
+    EXPECT_EQ(link.node().value("k:6,2,200,1,1,1,12,0,3"), "4262469887");
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(AuxFlow, PppMoveClearsFirstAndCancelChangesNothing) {
+    link.node().setValue("k:6,2,200,1,1,1,11,0,3", std::to_string(0xff1030ffu));
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  EXPECT_EQ(p.TargetOf(Ppp0), RightHop);
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp0);
+                  p.OnBusSlotButton(LeftHop);
+                  EXPECT_EQ(p.TargetOf(Ppp0), LeftHop);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    for (const char* n : {"11", "12", "13"}) EXPECT_TRUE(sent(std::string("k:6,2,200,1,1,1,") + n + ",3,").empty());
+    link.node().clearReceived();
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  EXPECT_EQ(p.TargetOf(Ppp0), RightHop);  // the cancelled move left nothing behind
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp0);
+                  p.OnBusSlotButton(LeftHop);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(sent("k:6,2,200,1,1,1,11,3,"),
+              (std::vector<std::string>{"k:6,2,200,1,1,1,11,3,4294967295", "k:6,2,200,1,1,1,11,3,4279243007"}));
+    EXPECT_TRUE(sent("k:6,2,200,1,1,1,12,3,").empty());
+}
+
+TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp0);
+                  EXPECT_FALSE(p.IsPointEnabled(RightSlow));
+                  EXPECT_TRUE(p.IsPointEnabled(RightFast));
+                  p.OnBusSlotButton(RightFast);
+                  EXPECT_EQ(p.TargetOf(Ppp0), RightFast);
+                  EXPECT_EQ(p.Tsa(0), 0xff105cffu);
+                  // The side buses are reached by curves, the top bus by a straight line.
+                  ASSERT_EQ(p.Lines().size(), 1u);
+                  EXPECT_TRUE(p.Lines()[0].curved);
+                  EXPECT_FALSE(p.IsPointEnabled(P2Fast));
+                  EXPECT_TRUE(p.IsPointEnabled(P1Fast));
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(sent("k:6,2,200,1,1,1,11,3,"), std::vector<std::string>{"k:6,2,200,1,1,1,11,3,4279262463"});
+    CQelAuxFastSlowCcItem item;
+    EXPECT_GE(tesk::aux::CCContext()->GetAuxFastLineCrossConnection(0x12, item), 0);
+    EXPECT_EQ(item.GetBFINumber(), 3);
+}
+
+TEST_F(AuxFlow, PppDeleteByKey) {
+    link.node().setValue("k:6,2,200,1,1,1,13,0,3", std::to_string(0xff1020ffu));
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  EXPECT_EQ(p.TargetOf(Ppp2), TopHop);
+                  p.OnBusSlotButton(TopHop);  // selects the line of PPP 2
+                  p.OnDelete();
+                  EXPECT_EQ(p.TargetOf(Ppp2), -1);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_EQ(sent("k:6,2,200,1,1,1,13,3,"), std::vector<std::string>{"k:6,2,200,1,1,1,13,3,4294967295"});
+}
+
+TEST_F(AuxFlow, FastAndSlowChannelPages) {
+    std::vector<std::string> titles;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        for (int i = 0; i < s.pageCount(); ++i) {
+            auto* p = dynamic_cast<CAUXSPageFastSlow*>(s.page(i));
+            ASSERT_TRUE(p);
+            s.setActivePage(i);
+            EXPECT_EQ(p->EditedUnit(), kAux);
+            auto* mode = p->control<QComboBox>(321);
+            ASSERT_TRUE(mode);
+            ASSERT_GE(mode->count(), 2);
+            const bool fast = i == 0;
+            mode->setCurrentIndex(1);
+            EXPECT_EQ(p->isItemEnabled(322), fast);
+            EXPECT_EQ(p->isItemEnabled(323), fast);
+            if (mode->count() > 2) {
+                mode->setCurrentIndex(2);
+                EXPECT_EQ(p->isItemEnabled(322), !fast);
+            }
+            mode->setCurrentIndex(0);
+            EXPECT_FALSE(p->isItemEnabled(322));
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    tesk::OpenUnitSettingsSheet(kAux, "AUX");
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Fast channel", "Slow channel"}));
+}
+
+TEST(AuxPartners, SlotsPairAcrossTheIndoorUnits) {
+    const std::pair<int, int> pairs[] = {{17, 33}, {18, 34}, {19, 35}, {33, 17}, {35, 19}, {21, 0}, {16, 0}, {36, 0}};
+    for (auto [a, b] : pairs) EXPECT_EQ(CAUXSPageFastSlow::PartnerSlot(static_cast<std::uint8_t>(a)), b) << a;
+}
+
+TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
+    directionsOnNode();
+    std::size_t before = 0;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  ASSERT_EQ(s.pageCount(), 3);
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  EXPECT_EQ(p->UnitCount(), 2);
+                  EXPECT_TRUE(p->Button(8)->isVisible());
+                  EXPECT_TRUE(p->Button(12)->isVisible());
+                  EXPECT_FALSE(p->Button(16)->isVisible());
+                  EXPECT_FALSE(p->Button(16)->isEnabled());
+                  EXPECT_FALSE(p->control<QWidget>(1043)->isVisible());
+                  EXPECT_EQ(p->Button(9)->text(), "2 - out");
+                  EXPECT_EQ(p->Button(10)->text(), "3 - in");
+                  auxpicc::Strip& strip = p->StripModel();
+                  before = strip.Connections().size();
+                  // Focus moves alone: PI bit 3, then output line 2.
+                  p->OnEndFocus(2, false);
+                  p->OnEndFocus(9, false);
+                  EXPECT_EQ(strip.Connections().size(), before);
+                  // The explicit click connects and selects.
+                  p->OnEndFocus(2, true);
+                  ASSERT_EQ(strip.Connections().size(), before + 1);
+                  EXPECT_EQ(strip.SelectedPi(), 2);
+                  EXPECT_EQ(strip.SelectedLine(), 9);
+                  // An input line takes no PI bit, even on a click.
+                  p->OnEndFocus(4, false);
+                  p->OnEndFocus(10, true);
+                  EXPECT_EQ(strip.Connections().size(), before + 1);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_TRUE(sent("k:6,200,5,1").empty());
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  EXPECT_EQ(p->StripModel().Connections().size(), before);
+                  p->OnEndFocus(9, false);
+                  p->OnEndFocus(2, true);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    const auto adds = sent("k:6,200,5,1,");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0], "k:6,200,5,1,17,4,2");
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+// The model as a node file holds it: the pages read and send nothing, edits stay in the model.
+class NodeFileEnvironment : public tesk::CfgPageEnvironment {
+public:
+    int ConnectionState() override { return 1; }
+};
+
+TEST_F(AuxFlow, OnANodeFileOkSendsNothingAndKeepsTheEditsInTheModel) {
+    directionsOnNode();
+    // The directions as the node file has them.
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) { s.pressButton(fw::IdOk); }), 1);
+    link.node().clearReceived();
+    NodeFileEnvironment offline;
+    tesk::setCfgPageEnvironment(&offline);
+    std::vector<std::string> titles;
+    const int shown = openFaults([&](CCfgPropertySheet& s) {
+        for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+        auto* p = find<CAuxPICC>(s);
+        ASSERT_TRUE(p);
+        p->OnEndFocus(5, false);
+        p->OnEndFocus(8, true);
+        EXPECT_TRUE(p->StripModel().IsConnected(5, 8));
+        s.pressButton(fw::IdOk);
+    });
+    tesk::setCfgPageEnvironment(nullptr);
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(titles, (std::vector<std::string>{"PI Bit Cross-connections", "Aux Plug-in I/O Line Settings"}));
+    EXPECT_TRUE(link.node().received().empty());
+    std::vector<CQelAuxPiCcItem> bit6;
+    tesk::aux::CCContext()->GetPICrossConnections(6, bit6);
+    ASSERT_EQ(bit6.size(), 1u);
+    EXPECT_EQ(bit6[0].GetIoLineNumber(), 1);
+}
+
+TEST_F(AuxFlow, PiBitPopupOffersOnlyAllowedConnections) {
+    directionsOnNode();
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  p->OnEndFocus(0, false);
+                  ui.answerPopup(1011);  // unit 1 line 2
+                  p->OnContextMenu(-1, QPoint(0, 0));
+                  const auto offered = ui.lastPopup();
+                  ASSERT_EQ(offered.size(), 9u);  // four lines of each of the two units and Remove
+                  EXPECT_TRUE(offered[0].second);
+                  EXPECT_FALSE(offered[2].second);  // line 3 is an input
+                  EXPECT_FALSE(offered[8].second);  // nothing selected to remove
+                  EXPECT_TRUE(p->StripModel().IsConnected(0, 9));
+                  // Delete asks first; No keeps the connection.
+                  ui.answerMessage(fw::IdNo);
+                  p->OnRemoveRequest();
+                  EXPECT_TRUE(p->StripModel().IsConnected(0, 9));
+                  ui.answerMessage(fw::IdYes);
+                  p->OnRemoveRequest();
+                  EXPECT_FALSE(p->StripModel().IsConnected(0, 9));
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+}
+
+TEST_F(AuxFlow, IoLinesDirectionRuleAndCancel) {
+    directionsOnNode();
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(p);
+                  EXPECT_TRUE(p->isItemEnabled(1030));
+                  EXPECT_TRUE(p->control<QWidget>(1031)->isVisible());
+                  EXPECT_FALSE(p->control<QWidget>(1032)->isVisible());
+                  EXPECT_FALSE(p->isItemEnabled(1032));
+                  const auto& l1 = CAUXIOSPage::Ids(1);
+                  const auto& l3 = CAUXIOSPage::Ids(3);
+                  EXPECT_EQ(p->buttonState(l1.output), 1);
+                  EXPECT_EQ(p->buttonState(l3.input), 1);
+                  EXPECT_TRUE(p->isItemEnabled(l1.high));
+                  EXPECT_FALSE(p->isItemEnabled(l3.high));
+                  // The unit was read once; a second selection reads nothing.
+                  link.node().clearReceived();
+                  p->SelectUnit(0);
+                  EXPECT_TRUE(sent("k:6,5,").empty());
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    // Output lines send their state whether changed or not; input lines never do.
+    const auto states = sent("k:6,5,");
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(states.begin(), states.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("k:6,5,3,200,2,1,"));
+    EXPECT_TRUE(has("k:6,5,4,200,2,1,"));
+    EXPECT_FALSE(has("k:6,5,5,200,2,1,"));
+    EXPECT_FALSE(has("k:6,5,6,200,2,1,"));
+
+    // Cancel brings the edited values back in the model: nothing goes out later.
+    link.node().clearReceived();
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(p);
+                  const auto& l1 = CAUXIOSPage::Ids(1);
+                  p->checkButton(l1.output, 0);
+                  p->checkButton(l1.input, 1);
+                  p->control<QAbstractButton>(l1.input)->click();
+                  EXPECT_EQ(ioItem(1477, 1)->GetFenkAttr(), 1);
+                  EXPECT_FALSE(p->isItemEnabled(l1.high));
+                  // The PI-bit page shows the new direction (and reads what it lacks) before Cancel.
+                  auto* pi = find<CAuxPICC>(s);
+                  ASSERT_TRUE(pi);
+                  EXPECT_EQ(pi->Button(8)->text(), "1 - in");
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    EXPECT_EQ(ioItem(1477, 1)->GetFenkAttr(), 2);
+    EXPECT_FALSE(ioItem(1477, 1)->IsModified());
+    for (const auto& t : sent("k:6,5,")) EXPECT_EQ(t.substr(t.size() - 2), ",0") << t;  // reads only
+}
+
+TEST_F(AuxFlow, AlarmSettingsTreeAndEdits) {
+    CQelAuxFaultCfgData* edited = nullptr;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  QTreeWidget* tree = p->Tree();
+                  ASSERT_GE(tree->topLevelItemCount(), 2);
+                  EXPECT_EQ(tree->topLevelItem(0)->text(0), "Network element");
+                  // One top-level item per unit after the network element, each with its sub-blocks.
+                  for (int i = 1; i < tree->topLevelItemCount(); ++i) {
+                      QTreeWidgetItem* unit = tree->topLevelItem(i);
+                      EXPECT_LT(unit->data(0, Qt::UserRole).toUInt(), 0x10000u);
+                      for (int j = 0; j < unit->childCount(); ++j) {
+                          EXPECT_TRUE(unit->child(j)->text(0).startsWith("SB:"));
+                          for (int f = 0; f < unit->child(j)->childCount(); ++f)
+                              EXPECT_EQ(unit->child(j)->child(f)->data(0, Qt::UserRole).toUInt() >> 16, 2u);
+                      }
+                  }
+                  auto* combo = p->control<QComboBox>(1002);
+                  EXPECT_TRUE(p->CurrentFault());
+                  if (!p->CurrentFault()) {
+                      // Nothing selected: nothing editable.
+                      EXPECT_FALSE(combo->isEnabled());
+                      EXPECT_FALSE(p->isItemEnabled(1003));
+                      s.pressButton(fw::IdCancel);
+                      return;
+                  }
+                  CQelAuxFaultCfgData* fault = p->CurrentFault();
+                  // Warning is refused and the combo keeps its choice.
+                  const int kept = combo->currentIndex();
+                  ui.answerMessage(fw::IdOk);
+                  p->OnSeverityChosen(3);
+                  EXPECT_EQ(combo->currentIndex(), kept);
+                  ASSERT_FALSE(ui.messages().empty());
+                  EXPECT_EQ(ui.messages().back().text, "It is not possible to change any severity to warning.");
+                  // Radios to the permanent-state attribute.
+                  if (CCfgList* status = fault->GetFaultStatusCfgObject()) {
+                      const std::pair<int, int> radios[] = {{1004, 2}, {1005, 1}, {1003, 0}};
+                      for (auto [id, attribute] : radios) {
+                          p->control<QAbstractButton>(id)->click();
+                          EXPECT_EQ(status->GetFenkAttr(), attribute) << id;
+                      }
+                  }
+                  if (fault->GetFaultStatusCfgObject()) p->control<QAbstractButton>(1005)->click();
+                  // A unit chosen in the tree leaves no fault editable.
+                  QTreeWidgetItem* faultItem = tree->currentItem();
+                  tree->setCurrentItem(tree->topLevelItem(1));
+                  EXPECT_EQ(p->CurrentFault(), nullptr);
+                  EXPECT_FALSE(combo->isEnabled());
+                  EXPECT_EQ(combo->currentIndex(), -1);
+                  EXPECT_FALSE(p->isItemEnabled(1004));
+                  EXPECT_FALSE(p->isItemEnabled(1006));
+                  // The same fault again: read once per sheet, nothing asked of the node now.
+                  link.node().clearReceived();
+                  tree->setCurrentItem(faultItem);
+                  EXPECT_EQ(p->CurrentFault(), fault);
+                  EXPECT_TRUE(sent("k:6,6,1,").empty());
+                  EXPECT_TRUE(sent("m:6,6,1,").empty());
+                  edited = fault;
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    // Cancel took the edits back: the forced-off state is gone and nothing is left to send.
+    ASSERT_TRUE(edited);
+    if (CCfgList* status = edited->GetFaultStatusCfgObject()) {
+        EXPECT_EQ(status->GetFenkAttr(), 0);
+        EXPECT_FALSE(status->IsModified());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuxFlow, AlarmPiBitsAndSeverityGoToTheNodeOnOk) {
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  ASSERT_TRUE(p->CurrentFault());
+                  p->control<QAbstractButton>(1007)->click();  // Bit 2
+                  EXPECT_TRUE(p->CurrentFault()->GetPIBitStatus(2));
+                  p->OnSeverityChosen(0);                       // Critical
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    std::vector<std::string> pi, severity;
+    for (const auto& t : sent("k:6,6,1,")) {
+        if (t.size() > 6 && t.compare(t.size() - 6, 6, ",7,1,2") == 0) pi.push_back(t);
+        if (t.size() > 6 && t.compare(t.size() - 6, 6, ",6,1,1") == 0) severity.push_back(t);
+    }
+    EXPECT_EQ(pi.size(), 1u);
+    EXPECT_EQ(severity.size(), 1u);
+    // Nothing else of the faults was written: unchanged items stay unsent (the rest are reads).
+    std::size_t writes = 0;
+    for (const auto& t : sent("k:6,6,1,")) writes += t.compare(t.size() - 2, 2, ",0") != 0;
+    EXPECT_EQ(writes, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The second-family hop page against a simulated node whose hop 2 has second-family radios at both
+// ends: one channel for both, the far end set even when its number stays, short channel tables fail
+// and a cancelled hop run leaves the page unfinished.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/SelectObjDlg.h"
+#include "radio-hop/ChannelDialogs.h"
+#include "radio-hop/PolviHopPage.h"
+#include "radio-hop/RadioHopSheets.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "support/core/ScopedFakeClock.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/PropertySheet.h"
+
+namespace {
+
+constexpr int kHop2 = 1026;
+constexpr int kFar = 3;
+
+// The clock outlives the program the fixture starts: the waits for the hop and the noise are not real.
+struct FakeTime {
+    testsupport::ScopedFakeClock clock;
+};
+
+class PolviHopFlow : public FakeTime, public tesktest::NodeSettingsFlow {
+public:
+    PolviHopFlow() : NodeSettingsFlow("polvi_hop") {}
+
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        prepare(link.node());
+        connectNode();
+        tesk::installRadioHopSettings();
+        link.node().setRights(true);
+        if (auto* far = link.node().farNode(2)) far->setRights(true);
+        link.node().clearReceived();
+    }
+    virtual void prepare(sim::SimNode&) {}
+    int openHop(const std::function<void(fw::PropertySheet&)>& act) {
+        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) { act(s); });
+        OpenUnitSheet(kHop2, 0);
+        return watch.count();
+    }
+    static CHopPagePolviSingleSetting* page(fw::PropertySheet& s) {
+        return s.pageCount() ? dynamic_cast<CHopPagePolviSingleSetting*>(s.page(0)) : nullptr;
+    }
+    std::vector<std::string> farChannelWrites() {
+        std::vector<std::string> out;
+        for (const auto& c : link.node().received())
+            if (c.find("k:6,200,2,1,") != std::string::npos && c.rfind("k:20,", 0) == 0) out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(PolviHopFlow, TheHopGetsThePageAndTheFarChannelIsSetEvenWhenUnchanged) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
+                  auto* p = page(s);
+                  ASSERT_NE(p, nullptr);
+                  ASSERT_TRUE(p->Bound());
+                  tesktest::ModalWatch<radiohop::CLumoHopChannel> choose([](radiohop::CLumoHopChannel& d) {
+                      int n = -1, f = -1;
+                      d.GetSelection(n, f);
+                      EXPECT_EQ(n, 0);
+                      d.accept();  // the channel the hop already has
+                  });
+                  p->OnSetChannel();
+                  EXPECT_EQ(choose.count(), 1);
+                  EXPECT_TRUE(p->ChannelChosen());
+                  EXPECT_EQ(p->ChosenFar(), 1);
+                  EXPECT_GT(p->NearList().size(), 9u);
+                  link.node().clearReceived();
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    const auto writes = farChannelWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_NE(writes[0].find("k:6,200,2,1,1"), std::string::npos) << writes[0];
+}
+
+class ShortFarTable : public PolviHopFlow {
+    void prepare(sim::SimNode& n) override {
+        if (auto* far = n.farNode(2)) far->setValue("k:6,200,14", "9", kFar);
+    }
+};
+
+TEST_F(ShortFarTable, NineChannelsOrFewerFailTheChannelReading) {
+    std::vector<std::string> texts;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        texts.push_back(r.text);
+        return fw::IdYes;
+    });
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        tesktest::ModalWatch<radiohop::CLumoHopChannel> choose([](radiohop::CLumoHopChannel& d) { d.reject(); });
+        p->OnSetChannel();
+        EXPECT_EQ(choose.count(), 0);
+        EXPECT_FALSE(p->ChannelChosen());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Couldn't read the channels from the outdoor units");
+}
+
+TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    CCfgObject* interleave = nullptr;
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        auto* il = p->control<QComboBox>(CHopPagePolviSingleSetting::kInterleave);
+        il->setCurrentIndex(il->currentIndex() == 0 ? 1 : 0);
+        interleave = p->BoundItem(CHopPagePolviSingleSetting::kInterleave);
+        // The hop goes down: the hop run waits for it until the user cancels.
+        link.node().setValue("hop.2.down", "1");
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
+            if (d.CancelButton() && d.CancelButton()->isVisible()) d.CancelButton()->click();
+        });
+        s.pressButton(fw::IdOk);
+        EXPECT_GE(cancel.count(), 1);
+        // The page's base OK did not run: it is not finished and sent nothing of the sheet.
+        EXPECT_FALSE(p->IsDone());
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    for (const auto& c : link.node().received()) EXPECT_EQ(c.find("k:6,200,5,1,"), std::string::npos) << c;
+    EXPECT_NE(interleave, nullptr);
+}
+
+TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {
+    std::vector<std::string> texts;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        texts.push_back(r.text);
+        return fw::IdYes;
+    });
+    openHop([&](fw::PropertySheet& s) {
+        auto* p = page(s);
+        ASSERT_NE(p, nullptr);
+        link.node().setValue("hop.2.down", "1");
+        const long start = base::nowMs();
+        p->OnSetChannel();
+        // The wait gave up after its limit (on the fake clock) instead of waiting for ever. Other
+        // threads' sleeps move the auto-advancing clock too, so the upper bound is loose.
+        EXPECT_GE(base::nowMs() - start, radiohop::kHopUpLimitMs);
+        EXPECT_LT(base::nowMs() - start, radiohop::kHopUpLimitMs * 3);
+        EXPECT_FALSE(p->ChannelChosen());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Couldn't read the channels from the outdoor units");
+}
+
+}  // namespace

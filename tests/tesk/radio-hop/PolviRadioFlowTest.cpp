@@ -1,0 +1,184 @@
+// The second-family radio sheet against the simulated demo node: its pages, the channel choice, what
+// OK drives on the radio, and what a cancelled choice or an unread page leaves alone.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgString.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "node-settings/PerformancePage.h"
+#include "node-settings/SelectObjDlg.h"
+#include "radio-hop/ChannelDialogs.h"
+#include "radio-hop/PolviRadioPages.h"
+#include "radio-hop/RadioHopSheets.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+constexpr int kPolvi = 4;
+
+class PolviRadioFlow : public tesktest::NodeSettingsFlow {
+public:
+    PolviRadioFlow() : NodeSettingsFlow("demo") {}
+
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        prepare(link.node());
+        connectNode();
+        tesk::installRadioHopSettings();
+        link.node().setRights(true);
+        link.node().clearReceived();
+    }
+    virtual void prepare(sim::SimNode& n) { n.setValue("k:5,200,3,0", "1", kPolvi); }
+    void openRadio(const std::function<void(CCfgPropertySheet&)>& act) {
+        tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) { act(s); });
+        OpenUnitSheet(kPolvi, 0);
+        ASSERT_EQ(watch.count(), 1);
+    }
+    std::string value(const char* key) { return link.node().value(key, kPolvi).value_or("<none>"); }
+    // The radio's commands that change something, in order.
+    std::vector<std::string> radioWrites() {
+        std::vector<std::string> out;
+        for (const auto& c : link.node().received())
+            for (const char* head : {"k:5,200,3,1,", "k:11,200,1,", "k:6,200,2,1,", "k:6,200,1,1,", "k:6,200,5,1,",
+                                     "k:11,200,4,3,"})
+                if (c.rfind(head, 0) == 0) out.push_back(c);
+        return out;
+    }
+    static void selectMode(CPolviOU1BPage1& page, int mode) {
+        page.control<QComboBox>(CPolviOU1BPage1::kModeList)->setCurrentIndex(mode);
+    }
+};
+
+TEST_F(PolviRadioFlow, TheRadioPageComesFirstThenPerformanceThenSpacing) {
+    openRadio([&](CCfgPropertySheet& s) {
+        ASSERT_GE(s.pageCount(), 2);
+        auto* page = dynamic_cast<CPolviOU1BPage1*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        // The performance page (when the unit's software has it) comes before the channel spacing.
+        EXPECT_NE(dynamic_cast<CPolviOU1BPage4*>(s.page(s.pageCount() - 1)), nullptr);
+        if (s.pageCount() == 3) {
+            EXPECT_NE(dynamic_cast<COrvuSettingPage2*>(s.page(1)), nullptr);
+        }
+        EXPECT_EQ(page->GetSelectedMode(), 1);
+        EXPECT_EQ(page->RadioState(), 1u);
+        EXPECT_EQ(page->itemText(CPolviOU1BPage1::kFreqText), "57.000 GHz");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(PolviRadioFlow, ACancelledChannelChoiceSetsNothing) {
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) {
+            d.setRowChecked(4, true);
+            d.reject();
+        });
+        page->OnSetChannel();
+        EXPECT_EQ(choose.count(), 1);
+        EXPECT_FALSE(page->ChannelSet());
+        EXPECT_EQ(page->itemText(CPolviOU1BPage1::kChannel), "1");
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    // Nothing changed: the radio's mode is not driven again and no channel is written.
+    EXPECT_EQ(radioWrites(), std::vector<std::string>{});
+    EXPECT_EQ(value("k:6,200,2,0"), "1");
+}
+
+TEST_F(PolviRadioFlow, AChosenChannelIsCommissionedByHand) {
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) {
+            d.setRowChecked(4, true);
+            d.accept();
+        });
+        page->OnSetChannel();
+        EXPECT_EQ(choose.count(), 1);
+        EXPECT_TRUE(page->ChannelSet());
+        EXPECT_EQ(page->itemText(CPolviOU1BPage1::kFreqText), "57.400 GHz");
+        selectMode(*page, 3);
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(value("k:6,200,2,0"), "5");
+    const auto writes = radioWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), "k:6,200,2,1,5");
+    EXPECT_EQ(writes.back(), "k:11,200,1,3");
+    EXPECT_EQ(value("k:5,200,3,0"), "3");
+}
+
+TEST_F(PolviRadioFlow, TxAsSlaveIsRefusedAndNothingIsSent) {
+    ui.answerMessage(fw::IdOk);
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        auto* hopEnd = page->control<QComboBox>(CPolviOU1BPage1::kHopEnd);
+        hopEnd->setCurrentIndex(hopEnd->findText("Slave"));
+        selectMode(*page, 2);
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+        EXPECT_TRUE(s.isVisible());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages()[0].text.rfind("Transmitting (TX) mode cannot be used", 0), 0u);
+    EXPECT_EQ(radioWrites(), std::vector<std::string>{});
+}
+
+TEST_F(PolviRadioFlow, ActivateIsOpenOnlyForAnotherSpacing) {
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* spacing = find<CPolviOU1BPage4>(s);
+        ASSERT_NE(spacing, nullptr);
+        s.setActivePage(spacing);
+        EXPECT_EQ(spacing->itemText(CPolviOU1BPage4::kCurrentText), "100 MHz");
+        auto* combo = spacing->control<QComboBox>(CPolviOU1BPage4::kSpacing);
+        EXPECT_FALSE(spacing->isItemEnabled(CPolviOU1BPage4::kActivate));
+        combo->setCurrentIndex(combo->findText("50 Mhz"));
+        EXPECT_TRUE(spacing->isItemEnabled(CPolviOU1BPage4::kActivate));
+        combo->setCurrentIndex(combo->findText("100 MHz"));
+        EXPECT_FALSE(spacing->isItemEnabled(CPolviOU1BPage4::kActivate));
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+class UnreadChannel : public PolviRadioFlow {
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:5,200,3,0", "1", kPolvi);
+        n.injectFault("k:6,200,2,0", sim::Fault::RefuseIllegal);
+    }
+};
+
+TEST_F(UnreadChannel, OkDropsOnlyThisPagesItemsAndTheOtherPagesEditsAreSent) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    CCfgObject* name = nullptr;
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        // Another page's edit waiting in the sheet.
+        page->GetSheetActor()->AddCfgObject(kPolvi, 1122, -1, -1, &name);
+        ASSERT_NE(name, nullptr);
+        *static_cast<CCfgString*>(name) = std::string("Radio East");
+        name->SetAsModified();
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_EQ(radioWrites(), std::vector<std::string>{});
+    // The other page's edit is still waiting to be sent.
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->IsModified());
+    EXPECT_EQ(static_cast<CCfgString*>(name)->AsString(), "Radio East");
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FmtFixture.h"
+#include "PmFixture.h"
+#include "alarms-performance/core/PmCore.h"
+#include "alarms-performance/core/PmResults.h"
+#include "ovra/OvraResults.h"
+
+using namespace pmtest;
+using fmttest::ScriptedLink;
+
+namespace {
+
+class FakeModel : public PmNodeModel {
+public:
+    base::Result NearUnits(std::vector<int>& units) override {
+        units = near;
+        return nearResult;
+    }
+    void FarUnits(std::vector<int>& units) override { units = far; }
+    std::uint32_t UnitType(int unit) override { return types.count(unit) ? types[unit] : 7; }
+    base::Result QueryPMReset(int unit, bool& byUnitCommand) override {
+        if (perSb.count(unit)) byUnitCommand = false;
+        return 0;
+    }
+    std::vector<int> near{2};
+    std::vector<int> far;
+    base::Result nearResult = 0;
+    std::map<int, std::uint32_t> types;
+    std::set<int> perSb;
+};
+
+class Env : public PmCoreEnv {
+public:
+    PmNodeModel* Model() override { return model; }
+    FmtLink* Link() override { return &link; }
+    FmtTimers* Timers() override { return &timers; }
+    PmNodeModel* model = nullptr;
+    ScriptedLink link;
+    fmttest::ManualTimers timers;
+};
+
+struct PmCoreTest : ::testing::Test {
+    PmCoreTest() {
+        env.model = &model;
+        core = std::make_unique<CPMCore>(env);
+    }
+    // Unit with SB sb holding the given item ids.
+    void unit(int u, int sb, std::vector<std::uint32_t> ids, int format = 1002) {
+        int to = 0;
+        const std::string prefix = CPMDravoFenkCommand::Addressed(u, "", to);
+        env.link.onData(prefix + "k:15,2", {static_cast<std::uint8_t>(sb)}, to);
+        FmtBytes items;
+        for (auto id : ids) items = items + item(id, "I" + std::to_string(id), id == 12 ? 1 : 0);
+        env.link.onData(prefix + "k:15,3," + std::to_string(sb), items, to);
+        env.link.onData(prefix + "k:15,4", {static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format)},
+                        to);
+    }
+    // The node answers differently from now on.
+    void answer(const std::string& text, FmtBytes bytes, int to, base::Result status = 0) {
+        env.link.answers.erase({to, text});
+        env.link.on(text, std::move(bytes), to, status);
+    }
+    base::Result build() {
+        CPMCore::Flag goOn{true};
+        CPMCore::Position pos{0};
+        return core->CreateDb(goOn, pos);
+    }
+    std::vector<CPMMeasurement> catalog(int type) {
+        std::vector<CPMMeasurement> out;
+        core->GetCatalog(type, out);
+        return out;
+    }
+    std::vector<std::uint32_t> ids(int type) {
+        std::vector<std::uint32_t> out;
+        for (auto& s : catalog(type)) out.push_back(s.item.id);
+        return out;
+    }
+    FakeModel model;
+    Env env;
+    std::unique_ptr<CPMCore> core;
+};
+
+}  // namespace
+
+TEST_F(PmCoreTest, ItemsLandInTheirCatalogueById) {
+    unit(2, 1, {150, 250, 42, 0, 600, 301, 499});
+    ASSERT_EQ(build(), 0);
+    EXPECT_EQ(ids(CPMCore::kCounters), (std::vector<std::uint32_t>{150, 301}));
+    EXPECT_EQ(ids(CPMCore::kMeasurements), (std::vector<std::uint32_t>{250, 499}));
+    EXPECT_EQ(ids(CPMCore::kStatistics), (std::vector<std::uint32_t>{42}));
+    EXPECT_EQ(catalog(CPMCore::kStatistics)[0].unit, 2);
+    EXPECT_STREQ(catalog(CPMCore::kStatistics)[0].item.name, "I42");
+    std::vector<CPMMeasurement> none;
+    EXPECT_EQ(core->GetCatalog(3, none), pm::kBadCatalog);
+}
+
+TEST_F(PmCoreTest, RecordFormatFollowsTheUnitsAnswer) {
+    model.near = {2, 3};
+    unit(2, 1, {42});
+    unit(3, 1, {42}, 1002);
+    answer("k:15,4", {'?'}, 2);
+    ASSERT_EQ(build(), 0);
+    std::uint32_t flag = 9;
+    core->GetRecordFormat(2, flag);
+    EXPECT_EQ(flag, 0u);  // 1001 is not above 1001: 12-byte records
+    core->GetRecordFormat(3, flag);
+    EXPECT_EQ(flag, 1u);
+}
+
+TEST_F(PmCoreTest, AUnitWithoutSubBlocksIsDropped) {
+    model.near = {2, 3};
+    unit(2, 1, {42});
+    env.link.onData("k:15,2", {}, 3);
+    ASSERT_EQ(build(), 0);
+    std::vector<int> units;
+    core->GetUnits(units);
+    EXPECT_EQ(units, (std::vector<int>{2}));
+}
+
+TEST_F(PmCoreTest, OnlyASuccessfulBuildMarksTheDatabaseCreated) {
+    unit(2, 1, {42});
+    CPMCore::Flag stop{false};
+    CPMCore::Position pos{0};
+    EXPECT_EQ(core->CreateDb(stop, pos), pm::kCancelled);
+    EXPECT_FALSE(core->IsDbCreated());
+    answer("k:15,3,1", {'#'}, 2);
+    EXPECT_EQ(build(), pm::kFail);
+    EXPECT_FALSE(core->IsDbCreated());
+    answer("k:15,3,1", fmttest::frame(item(42, "I42")), 2);
+    EXPECT_EQ(build(), 0);
+    EXPECT_TRUE(core->IsDbCreated());
+    std::vector<int> units;
+    core->GetUnits(units);
+    EXPECT_EQ(units, (std::vector<int>{2}));  // built again, not twice
+    env.model = nullptr;
+    EXPECT_EQ(build(), pm::kNoModel);
+    EXPECT_FALSE(core->IsDbCreated());
+}
+
+TEST_F(PmCoreTest, NoUnitsAndEmptyListsDoNotDivideByZero) {
+    model.near = {};
+    CPMCore::Flag goOn{true};
+    CPMCore::Position pos{0};
+    EXPECT_EQ(core->CreateDb(goOn, pos), 0);
+    EXPECT_EQ(core->RefreshDb(goOn, pos), 0);
+    std::vector<CPMMeasurement> empty;
+    EXPECT_EQ(core->ReadStatistics(empty, goOn, pos), 0);
+    EXPECT_EQ(core->ReadMeasurements(empty, goOn, pos), 0);
+    EXPECT_EQ(pos, CPMCore::kRange);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kFail);  // nothing to reset
+}
+
+TEST_F(PmCoreTest, StatisticsOfOneSbAreReadAsOneRange) {
+    unit(2, 1, {12, 13, 14}, 1002);
+    ASSERT_EQ(build(), 0);
+    auto slots = catalog(CPMCore::kStatistics);
+    ASSERT_EQ(slots.size(), 3u);
+    // Selected in the order 12, 14, 13.
+    std::swap(slots[1], slots[2]);
+    for (auto& s : slots) s.wantLatest = 1;
+    slots[0].item.attr[1] = 0;
+    env.link.onData("k:15,1,1,12,14,3,0",
+                    longRecord(12, 5000, 1) + longRecord(13, 5000, 3) + longRecord(14, 5000, 4), 2);
+    env.link.requests.clear();
+    CPMCore::Flag goOn{true};
+    CPMCore::Position pos{0};
+    EXPECT_EQ(core->ReadStatistics(slots, goOn, pos), 0);
+    EXPECT_EQ(env.link.count("k:15,1,"), 1u);
+    EXPECT_EQ(env.link.texts().back(), "2:k:15,1,1,12,14,3,0");
+    std::vector<CPMMcData> rec;
+    ASSERT_EQ(core->GetRecords(slots[1], 0, rec), 0);
+    EXPECT_EQ(rec.at(0).value, 4u);  // item 14
+    EXPECT_FALSE(core->IsStatisticsUnreadable(slots[0]));
+
+    answer("k:15,1,1,12,14,3,0", {'#'}, 2);
+    EXPECT_EQ(core->ReadStatistics(slots, goOn, pos), pm::kRefusedFunctional);
+    EXPECT_TRUE(core->IsStatisticsUnreadable(slots[0]));
+    EXPECT_FALSE(core->IsHistoryTimeRule());
+}
+
+TEST_F(PmCoreTest, AUnitResetByItsOwnCommandGetsOnlyThat) {
+    unit(2, 1, {150});
+    ASSERT_EQ(build(), 0);
+    env.link.requests.clear();
+    EXPECT_EQ(core->ResetAllCounters(), 0);
+    EXPECT_EQ(env.link.texts(), (std::vector<std::string>{"2:k:8,3,121"}));
+}
+
+TEST_F(PmCoreTest, ResetReportsTheRealOutcomeAndReachesFarUnits) {
+    model.perSb = {2};
+    model.far = {1003};
+    unit(2, 1, {150});
+    unit(1003, 4, {150});
+    ASSERT_EQ(build(), 0);
+    env.link.requests.clear();
+    EXPECT_EQ(core->ResetAllCounters(), 0);
+    EXPECT_EQ(env.link.texts(), (std::vector<std::string>{
+                                    "2:k:15,2",
+                                    "2:k:15,1,1,100,199,5,0",
+                                    "2:k:15,1,1,300,399,5,0",
+                                    "2:k:8,3,121",
+                                    "126:k:20,1,1,3,k:8,3,121",
+                                }));
+    // A refused sub-block reset is a failed reset, even when the closing command goes through.
+    answer("k:15,1,1,300,399,5,0", {'!'}, 2);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedRights);
+    answer("k:15,1,1,300,399,5,0", {'\r'}, 2);
+    answer("k:20,1,1,3,k:8,3,121", {'?'}, 126, ovra::kIllegalCommand);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedIllegal);
+}
+
+TEST_F(PmCoreTest, RefreshKeepsFarUnitsAndRebuildsChangedOnes) {
+    model.near = {2, 3};
+    model.far = {2001};
+    unit(2, 1, {150});
+    unit(3, 1, {250});
+    unit(2001, 1, {42});
+    ASSERT_EQ(build(), 0);
+    model.near = {2};
+    model.types[2] = 9;  // unit 2 was replaced by another type
+    core->OnEquipmentChanged();
+    CPMCore::Flag goOn{true};
+    CPMCore::Position pos{0};
+    EXPECT_EQ(core->RefreshDb(goOn, pos), 0);
+    std::vector<int> units;
+    core->GetUnits(units);
+    EXPECT_EQ(units, (std::vector<int>{2001, 2}));
+    EXPECT_EQ(ids(CPMCore::kStatistics), (std::vector<std::uint32_t>{42}));
+    EXPECT_EQ(ids(CPMCore::kCounters), (std::vector<std::uint32_t>{150}));
+    EXPECT_TRUE(ids(CPMCore::kMeasurements).empty());
+    EXPECT_FALSE(core->IsEquipmentChanged());
+}
+
+TEST_F(PmCoreTest, MonitoringReadsOnTheTimerAndHandsOver) {
+    unit(2, 1, {250});
+    ASSERT_EQ(build(), 0);
+    auto slots = catalog(CPMCore::kMeasurements);
+    slots[0].wantLatest = 1;
+    env.link.onData("k:15,1,1,250,250,3,0", longRecord(250, 7000, 33), 2);
+    ASSERT_EQ(core->StartMonitoring(2, slots), 0);
+    EXPECT_EQ(core->GetMonitoringCountdown(), 2);
+    env.timers.tick();
+    EXPECT_FALSE(core->HasNewMonitoringData());
+    env.timers.tick();
+    EXPECT_TRUE(core->HasNewMonitoringData());
+    std::vector<CPMMeasurement> copy = slots;
+    core->CopyMonitoredValidFlags(copy);
+    EXPECT_EQ(copy[0].latestValid, 1);
+    core->GetMeasurementResults(copy);
+    EXPECT_EQ(copy[0].latest.value, 33u);
+    EXPECT_FALSE(core->HasNewMonitoringData());
+    core->StopMonitoring();
+    EXPECT_TRUE(env.timers.timers.empty());
+}
+
+TEST_F(PmCoreTest, CountersReadTheirLatestValues) {
+    unit(2, 1, {150, 151});
+    ASSERT_EQ(build(), 0);
+    auto slots = catalog(CPMCore::kCounters);
+    slots[1].wantLatest = 1;
+    core->SetCatalog(CPMCore::kCounters, slots);
+    env.link.onData("k:15,1,1,151,151,3,0", longRecord(151, 9000, 12), 2);
+    std::vector<CPMMeasurement> out;
+    CPMCore::Flag goOn{true};
+    CPMCore::Position pos{0};
+    EXPECT_EQ(core->ReadCounters(out, goOn, pos), 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].latestValid, 1);
+    EXPECT_EQ(out[1].latest.value, 12u);
+    EXPECT_EQ(out[0].latestValid, 0);
+    EXPECT_EQ(env.link.count("k:15,1,1,150"), 0u);
+}

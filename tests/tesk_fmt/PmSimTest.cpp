@@ -1,0 +1,215 @@
+// The performance core on a model connected to the simulated node, through the program's link.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "alarms-performance/core/PmCore.h"
+#include "alarms-performance/core/PmQelModel.h"
+#include "alarms-performance/core/PmResults.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
+#include "qel/families/FamilyWorld.h"
+#include "tesk_fmt/FmtFixture.h"
+
+namespace {
+
+class Env : public PmCoreEnv {
+public:
+    PmNodeModel* Model() override { return model; }
+    FmtLink* Link() override { return link; }
+    FmtTimers* Timers() override { return &timers; }
+    PmNodeModel* model = nullptr;
+    FmtLink* link = nullptr;
+    fmttest::ManualTimers timers;
+};
+
+class PmSimTest : public ::testing::Test {
+protected:
+    PmSimTest() : w("demo"), link(&w.link.core()) {}
+    void SetUp() override {
+        familytest::AnsweringSink sink(1);
+        ASSERT_EQ(w.Connect(sink), 0);
+        model = std::make_unique<CQelPmModel>(*w.root);
+        env.model = model.get();
+        env.link = &link;
+        clock = w.link.node().alarmStore();
+        clock->setNodeTime(1700000000000ull);
+        w.link.farNode(1).alarmStore()->setNodeTime(1700000000000ull);
+        core = std::make_unique<CPMCore>(env);
+        CPMCore::Flag goOn{true};
+        CPMCore::Position pos{0};
+        ASSERT_EQ(core->CreateDb(goOn, pos), 0);
+    }
+    void advance(std::uint64_t ms) {
+        for (sim::SimNode* n : {&w.link.node(), &w.link.farNode(1)})
+            n->alarmStore()->setNodeTime(n->alarmStore()->nodeTime() + ms);
+    }
+    // The counter catalogue read with every slot wanted.
+    std::vector<CPMMeasurement> readCounters() {
+        std::vector<CPMMeasurement> slots;
+        core->GetCatalog(CPMCore::kCounters, slots);
+        for (auto& s : slots) s.wantLatest = 1;
+        core->SetCatalog(CPMCore::kCounters, slots);
+        CPMCore::Flag goOn{true};
+        CPMCore::Position pos{0};
+        EXPECT_EQ(core->ReadCounters(slots, goOn, pos), 0);
+        return slots;
+    }
+    familytest::World w;
+    COvraFmtLink link;
+    std::unique_ptr<CQelPmModel> model;
+    Env env;
+    std::shared_ptr<sim::AlarmStore> clock;
+    std::unique_ptr<CPMCore> core;
+};
+
+}  // namespace
+
+TEST_F(PmSimTest, BuildsNearAndFarUnitsFromTheNode) {
+    std::vector<int> units;
+    core->GetUnits(units);
+    ASSERT_FALSE(units.empty());
+    EXPECT_TRUE(std::any_of(units.begin(), units.end(), [](int u) { return u >= 1000; }));
+    EXPECT_TRUE(std::any_of(units.begin(), units.end(), [](int u) { return u < 1000; }));
+    std::vector<CPMMeasurement> stats;
+    core->GetCatalog(CPMCore::kStatistics, stats);
+    EXPECT_EQ(stats.size(), units.size() * 4);  // ES, SES, BBE, UAS per unit
+}
+
+TEST_F(PmSimTest, CountersGrowWithTheNodeClockAndResetToZero) {
+    auto before = readCounters();
+    ASSERT_FALSE(before.empty());
+    advance(60000);
+    auto after = readCounters();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].latestValid, 1) << after[i].unit;
+        EXPECT_GT(after[i].latest.value, before[i].latest.value) << after[i].unit << " " << after[i].item.id;
+    }
+    EXPECT_EQ(core->ResetAllCounters(), 0);
+    for (const auto& s : readCounters()) EXPECT_EQ(s.latest.value, 0u) << s.unit << " " << s.item.id;
+}
+
+TEST_F(PmSimTest, StatisticsCarryTheirHistory) {
+    advance(3 * 3600 * 1000ull);
+    std::vector<CPMMeasurement> stats;
+    core->GetCatalog(CPMCore::kStatistics, stats);
+    for (auto& s : stats) s.wantLatest = 1;
+    CPMCore::Flag goOn{true};
+    CPMCore::Position pos{0};
+    EXPECT_EQ(core->ReadStatistics(stats, goOn, pos), 0);
+    std::vector<CPMMcData> fifteen;
+    ASSERT_EQ(core->GetRecords(stats[0], 2, fifteen), 0);
+    ASSERT_EQ(fifteen.size(), 4u);
+    EXPECT_EQ(fifteen[0].status, 0);
+    EXPECT_EQ(fifteen[0].value, 15u);  // ES: one a minute
+    EXPECT_EQ(fifteen[0].time % 900, 0u);
+    std::vector<CPMMcData> current;
+    ASSERT_EQ(core->GetRecords(stats[0], 0, current), 0);
+    EXPECT_EQ(current[0].value, 180u);
+}
+
+TEST_F(PmSimTest, ARefusingNodeLeavesTheCountersUnread) {
+    w.link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional);
+    const auto slots = readCounters();
+    for (const auto& s : slots)
+        if (s.unit < 1000) {
+            EXPECT_EQ(s.latestValid, 0);
+        }
+    w.link.node().injectFault("k:8,3,121", sim::Fault::RefuseRights);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedRights);
+}
+
+TEST_F(PmSimTest, AModelRebuildRaisesTheChangedFlagAndTheActorRefreshes) {
+    CEQChangeNotificationIF listener(*core, w.root.get());
+    core->ClearEquipmentChanged();
+    w.root->GetNotifier().QelNotifyNodeModelChanged();
+    EXPECT_TRUE(core->IsEquipmentChanged());
+
+    CPMDbProgressActor actor(*core);
+    actor.SetRefreshMode();
+    CQelProgressInfo progress(prgs_info_send);
+    EXPECT_EQ(actor.ActSend(progress), 0);
+    EXPECT_FALSE(core->IsEquipmentChanged());
+    EXPECT_EQ(progress.GetPgPosition(), CPMCore::kRange);
+
+    // Build mode: a cancelled build is not a created database.
+    core->InvalidateDb();
+    CPMDbProgressActor build(*core);
+    progress.SetContinueFlag(false);
+    EXPECT_EQ(build.ActSend(progress), pm::kCancelled);
+    EXPECT_FALSE(core->IsDbCreated());
+    progress.SetContinueFlag(true);
+    EXPECT_EQ(build.ActSend(progress), 0);
+    EXPECT_TRUE(core->IsDbCreated());
+}
+
+TEST_F(PmSimTest, MonitoringOnItsOwnThreadWhileTheWindowReads) {
+    std::vector<CPMMeasurement> slots;
+    core->GetCatalog(CPMCore::kMeasurements, slots);
+    ASSERT_FALSE(slots.empty());
+    for (auto& s : slots) s.wantLatest = 1;
+    ASSERT_EQ(core->StartMonitoring(1, slots), 0);
+    const unsigned id = env.timers.timers.begin()->first;
+    std::thread timer([&] {
+        for (int i = 0; i < 5; ++i) core->OnTimer(id);
+    });
+    // The window polls while the timer thread reads; each poll must see whole results.
+    while (!core->HasNewMonitoringData()) {
+        std::vector<CPMMeasurement> copy = slots;
+        core->CopyMonitoredValidFlags(copy);
+    }
+    for (int i = 0; i < 20; ++i) {
+        std::vector<CPMMeasurement> copy = slots;
+        core->CopyMonitoredValidFlags(copy);
+        std::vector<CPMMeasurement> catalogue;
+        core->GetCatalog(CPMCore::kStatistics, catalogue);
+    }
+    timer.join();
+    EXPECT_TRUE(core->HasNewMonitoringData());
+    std::vector<CPMMeasurement> copy = slots;
+    core->CopyMonitoredValidFlags(copy);
+    core->GetMeasurementResults(copy);
+    for (const auto& s : copy) {
+        EXPECT_EQ(s.latestValid, 1) << s.unit << " " << s.item.id;
+        if (s.item.id == 202) {
+            EXPECT_EQ(s.latest.value / 10, 35u);  // 35.0 .. 35.4 C now
+        }
+        // The RX level's latest is its running 15-minute interval: none finished since the node started.
+        if (s.item.id == 201) {
+            EXPECT_EQ(s.latest.status, 4);
+        }
+    }
+    core->StopMonitoring();
+}
+
+TEST_F(PmSimTest, TargetLabelsFromTheModel) {
+    CQelPmLabels labels(w.root.get(), &w.link.core());
+    std::vector<CPMMeasurement> stats;
+    core->GetCatalog(CPMCore::kStatistics, stats);
+    bool nearSeen = false, farSeen = false;
+    for (const auto& s : stats) {
+        const std::string label = PmTargetLabel(labels, s);
+        if (s.unit < 1000) {
+            std::string unitName;
+            w.root->QueryFeLongTypeName(static_cast<unsigned>(s.unit), unitName);
+            EXPECT_EQ(label.rfind(unitName + ": ", 0), 0u) << label;
+            nearSeen = true;
+        } else {
+            EXPECT_NE(label.find("far-end: "), std::string::npos) << label;
+            EXPECT_EQ(label.find("Unknown Functional Entity"), std::string::npos) << label;
+            farSeen = true;
+        }
+    }
+    EXPECT_TRUE(nearSeen);
+    EXPECT_TRUE(farSeen);
+    const CPMMeasurement farNe = [] {
+        CPMMeasurement s;
+        s.unit = 1000;
+        s.sb = 1;
+        return s;
+    }();
+    EXPECT_EQ(PmTargetLabel(labels, farNe).rfind("Tarvex 1 far-end: NE:", 0), 0u) << PmTargetLabel(labels, farNe);
+    CQelPmLabels none(nullptr, nullptr);
+    EXPECT_EQ(PmUnitTitle(none, 2), "Unknown Functional Entity");
+    EXPECT_EQ(PmUnitTitle(none, 1002), "Unknown Functional Entity");
+}
