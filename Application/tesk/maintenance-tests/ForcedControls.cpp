@@ -316,7 +316,7 @@ void CTestingForcePageIU::FillChannels(CTstPrbsChannel& p) {
 }
 
 bool CTestingForcePageIU::Differs(const CTstPrbsChannel& p) const {
-    if (!p.item || !p.realEntries) return false;
+    if (!p.item || !p.realEntries || (!UserChanged(p.type) && !UserChanged(p.channel))) return false;
     const int type = p.type->currentData().toInt();
     const int data = p.channel->currentData().toInt();
     const long unit = data / 65536, sb = data % 65536;
@@ -334,7 +334,7 @@ bool CTestingForcePageIU::IsModified() {
     for (const CTstPrbsChannel& p : m_prbs2)
         if (Differs(p)) return true;
     for (const CTstPrbsChannel& p : m_prbsf) {
-        if (!p.item || p.type->currentIndex() < 0) continue;
+        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
         mtst::ModelLock hold(m_pRoot);
         if (p.type->currentData().toInt() != p.item->GetFenkAttr()) return true;
     }
@@ -376,6 +376,10 @@ void CTestingForcePageIU::Redisplay() {
         if (!SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
         if (attr == 99 && v2 >= 1 && v2 <= 4) SelectComboData(p.type, static_cast<int>(v2));
     }
+    for (CTstPrbsChannel* p : {&m_prbs2[0], &m_prbs2[1], &m_prbsf[0], &m_prbsf[1]}) {
+        MarkShown(p->type);
+        MarkShown(p->channel);
+    }
 }
 
 void CTestingForcePageIU::Apply() {
@@ -391,7 +395,7 @@ void CTestingForcePageIU::Apply() {
         p.item->SetValue2(data % 65536);
     }
     for (CTstPrbsChannel& p : m_prbsf) {
-        if (!p.item || p.type->currentIndex() < 0) continue;
+        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
         const int attr = p.type->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
         if (attr == p.item->GetFenkAttr()) continue;

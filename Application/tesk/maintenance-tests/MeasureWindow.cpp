@@ -137,6 +137,12 @@ bool CTestingMeasInterfacePage::Differs(int type, long unit, long sb) const {
 }
 
 void CTestingMeasInterfacePage::Redisplay() {
+    ShowItem();
+    MarkShown(m_pSignal);
+    MarkShown(m_pChannel);
+}
+
+void CTestingMeasInterfacePage::ShowItem() {
     if (!m_bBound || !m_pItem) return;
     int attr = 0;
     long v1 = 0, v2 = 0;
@@ -166,6 +172,7 @@ bool CTestingMeasInterfacePage::Validate() const {
 
 void CTestingMeasInterfacePage::Apply() {
     if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return;
+    if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
     const int type = m_pSignal->currentData().toInt();
     if (!noChannel(type) && m_pChannel->count() == 0) return;
     long unit = -1, sb = -1;
@@ -183,6 +190,7 @@ void CTestingMeasInterfacePage::Apply() {
 
 bool CTestingMeasInterfacePage::IsModified() const {
     if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return false;
+    if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return false;
     const int type = m_pSignal->currentData().toInt();
     if (noChannel(type)) return Differs(type, -1, -1) || type != m_pItem->GetFenkAttr();
     if (m_pChannel->count() == 0) return false;

@@ -37,6 +37,7 @@ public:
 
 private:
     void Bind();
+    void ShowItem();
     void FillChannels(int type);
     bool Differs(int type, long unit, long sb) const;
     CQel* m_pRoot;

@@ -56,6 +56,7 @@ void CTstItemCombo::Redisplay(CQel* root) {
     }
     // A value the choices do not have leaves no selection (and so nothing to send).
     if (!SelectComboData(combo, attr)) combo->setCurrentIndex(-1);
+    MarkShown(combo);
 }
 
 int CTstItemCombo::SelectedAttr() const {
@@ -63,15 +64,31 @@ int CTstItemCombo::SelectedAttr() const {
 }
 
 bool CTstItemCombo::IsDirty(CQel* root) const {
-    if (!Bound() || combo->currentIndex() < 0) return false;
+    if (!Bound() || combo->currentIndex() < 0 || !UserChanged(combo)) return false;
     mtst::ModelLock hold(root);
     return SelectedAttr() != item->GetFenkAttr();
 }
 
 void CTstItemCombo::Save(CQel* root) {
-    if (!Bound() || combo->currentIndex() < 0) return;
+    if (!Bound() || combo->currentIndex() < 0 || !UserChanged(combo)) return;
     mtst::ModelLock hold(root);
     item->SetFenkAttr(SelectedAttr());
+}
+
+namespace {
+constexpr const char* kShownProperty = "tstShown";
+}
+
+void MarkShown(QComboBox* combo) {
+    if (combo) combo->setProperty(kShownProperty, combo->currentIndex() >= 0 ? combo->currentData() : QVariant(-1));
+}
+
+bool UserChanged(const QComboBox* combo) {
+    if (!combo) return false;
+    const QVariant shown = combo->property(kShownProperty);
+    const QVariant now = combo->currentIndex() >= 0 ? combo->currentData() : QVariant(-1);
+    // Never shown: every selection is the user's.
+    return !shown.isValid() || shown != now;
 }
 
 bool SelectComboData(QComboBox* combo, int value) {

@@ -45,6 +45,11 @@ struct CTstItemCombo {
     void Save(CQel* root);
 };
 
+// A scan may change an item between two redisplays of its page: only a selection the user made
+// since the page last showed its items counts as a change to send.
+void MarkShown(QComboBox* combo);
+bool UserChanged(const QComboBox* combo);
+
 // Selects the entry whose item data is value; false when none has it.
 bool SelectComboData(QComboBox* combo, int value);
 

@@ -312,6 +312,33 @@ TEST_F(ForcedControls, ASendWithNothingChangedLeavesTheListsRunning) {
     EXPECT_FALSE(anyPaused(view));
 }
 
+TEST_F(ForcedControls, AnItemAScanChangedUnderItsPageIsNoChangeToSend) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    ASSERT_TRUE(iu->IsInitialised());
+    auto* led = iu->findChildren<QComboBox*>()[0];
+    ASSERT_GE(led->count(), 2);
+    CCfgList* item = dynamic_cast<CCfgList*>(app->GetNodePtr()->SeekCfgObject(1, 1222, mtst::Param(1), CFG_NO_PARAM));
+    ASSERT_NE(item, nullptr);
+    PauseLists(view->Core(), {view->Lists()[1]}, true);
+    {
+        // What a scan does before the page hears of it: the item takes another value.
+        mtst::ModelLock hold(app->GetModel());
+        item->SetFenkAttr(led->itemData(led->currentIndex() == 1 ? 0 : 1).toInt());
+        item->ResetModified();
+        item->Save();
+    }
+    EXPECT_FALSE(view->IsAnyPageModified());
+    const std::size_t before = sent("k:5,5,1,200,");
+    view->SendChanges(false);
+    EXPECT_EQ(sent("k:5,5,1,200,"), before);
+    EXPECT_FALSE(item->IsModified());
+    EXPECT_FALSE(anyPaused(view));
+}
+
 TEST_F(ForcedControls, ARefusedControlIsListedAndTheWindowStays) {
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();
