@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 
@@ -169,29 +170,41 @@ TEST_F(ForcedControls, ARateSetInOneTestWindowReachesTheOthersButNotTheLoopbacks
     EXPECT_EQ(loops->GetActiveScanInterval(), 60);
 }
 
-TEST_F(ProtectedForcedControls, AnOU1BTakesPlaceThreeFromAnOU3A) {
-    // The OU3A hangs on the plug-in unit in slot 3A.
+class OutdoorPlaces : public ProtectedForcedControls, public ::testing::WithParamInterface<bool> {};
+
+// The OU3A hangs on the plug-in unit in slot 3A; an OU1B, when there is one, takes its place.
+TEST_P(OutdoorPlaces, PlaceThreeHoldsTheOU1BWhenThereIsOneElseTheOU3A) {
+    const bool withOU1B = GetParam();
     Units units = {{"1", 1, 1, "ORVU 19", "OVU190003 C2", true, true},
                    {"13", 2, 7, "TV", "SRK700001 A1", true, true},
-                   {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
                    {"131", 4, 3, "ZentriVantor", "ZVR300102 B0", true, true},
-                   {"2", 5, 1, "ORVU 19", "OVU190003 C2", true, true},
-                   {"26", 6, 3, "ZentriVantor", "ZVR300102 B0", true, true}};
+                   {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                   {"2", 5, 1, "ORVU 19", "OVU190003 C2", true, true}};
+    if (withOU1B) units.push_back({"26", 6, 3, "ZentriVantor", "ZVR300102 B0", true, true});
     link.node().setUnits(units);
     familytest::KnownVersions(link.node());
     ASSERT_TRUE(connectAsIs());
     CTestingForceView* view = open();
     ASSERT_NE(view, nullptr);
+    const unsigned expected = withOU1B ? 6u : 4u;
     ASSERT_NE(view->Page(7), nullptr);
-    EXPECT_EQ(view->Page(7)->GetUnit(), 6u);
+    EXPECT_EQ(view->Page(7)->GetUnit(), expected);
     std::string slot;
-    app->GetNodePtr()->FindFe(6u)->GetFeSlotname(slot);
+    app->GetNodePtr()->FindFe(expected)->GetFeSlotname(slot);
     EXPECT_EQ(view->Page(7)->Title(), slot + ":ZentriVantor");
-    for (int place = 5; place < 9; ++place)
-        if (view->Page(place)) {
-            EXPECT_NE(view->Page(place)->GetUnit(), 4u) << place;
-        }
+    // One tab per outdoor place, and the displaced page went with the window's ownership.
+    int radioTabs = 0;
+    for (const std::string& t : tabs(view)) radioTabs += t.find(":ZentriVantor") != std::string::npos;
+    EXPECT_EQ(radioTabs, 2);
+    int pagesOfUnit4 = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* p = dynamic_cast<CTestingForcePageZVP*>(w); p && p->GetUnit() == 4u) ++pagesOfUnit4;
+    EXPECT_EQ(pagesOfUnit4, withOU1B ? 0 : 1);
+    EXPECT_EQ(view->Sheet()->indexOf(view->Page(7)) >= 0, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutdoorPlaces, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "WithOU1B" : "WithoutOU1B"; });
 
 TEST_F(ForcedControls, AnUnprotectedNodeOffersOnlyNormalState) {
     ASSERT_TRUE(connect());

@@ -29,6 +29,7 @@ CapwDocument* CapwDocTemplate::OpenDocumentFile(QMdiArea* area) {
             if (!view) {
                 // The view could not be made: no window.
                 d->m_pFrame = nullptr;
+                frame->SetDocument(nullptr);  // the document goes now, the frame a little later
                 frame->deleteLater();
                 RemoveDocument(d);
                 return nullptr;
