@@ -527,7 +527,11 @@ CTestingForceView::CTestingForceView(CTeskApp* app) : m_pApp(app) {
     onCommand(32091, [this] { OnRefresh(); });
     onUpdate(32091, [](fw::CommandUi& ui) { ui.enable(true); });
     onCommand(32092, [this] { SendChanges(true); });
-    onUpdate(32092, [this](fw::CommandUi& ui) { ui.enable(IsControlTimeoutModified() || IsAnyPageModified()); });
+    onUpdate(32092, [this](fw::CommandUi& ui) {
+        // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
+        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
+        ui.enable(probe.Held() && (IsControlTimeoutModified() || IsAnyPageModified()));
+    });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }
 
@@ -731,7 +735,9 @@ std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::
 
 std::intptr_t CTestingForceView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
     CTestingForcePage* p = ActivePage();
-    if (p && p->GetList() == lParam) p->Redisplay();
+    // Busy model: a run is on, and its end redraws every page.
+    CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
+    if (p && p->GetList() == lParam && probe.Held()) p->Redisplay();
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "maintenance-tests/LoopbackWindow.h"
 
 #include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "shell/app/ShellSeams.h"
@@ -67,6 +68,12 @@ void installMaintenanceTests() {
     force.frame = [] { return new CTestingChildWnd(kForcedControlsWindow); };
     force.view = [](CapwDocument&) -> QWidget* { return CTestingForceView::Create(AfxGetTeskApp()); };
     shellSeams().windows[kForcedControlsWindow] = std::move(force);
+
+    WindowClasses internal;
+    internal.document = [] { return std::make_unique<CTestingDoc>(kInternalTestsWindow); };
+    internal.frame = [] { return new CTestingChildWnd(kInternalTestsWindow); };
+    internal.view = [](CapwDocument&) -> QWidget* { return CTestingInternalView::Create(AfxGetTeskApp()); };
+    shellSeams().windows[kInternalTestsWindow] = std::move(internal);
 
     WindowClasses measure;
     measure.document = [] { return std::make_unique<CTestingDoc>(kMeasurementInterfaceWindow); };

@@ -230,14 +230,20 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
     });
     m_pPort->on(CTstForcedControlCore::Message(), [this](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
         auto* p = dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget());
-        if (p && p->GetList() == l) p->Redisplay();
+        // Busy model: a run is on, and its end redraws every page.
+        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
+        if (p && p->GetList() == l && probe.Held()) p->Redisplay();
         if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
         return 1;
     });
     onCommand(32091, [this] { OnRefresh(); });
     onUpdate(32091, [](fw::CommandUi& ui) { ui.enable(true); });
     onCommand(32092, [this] { SendChanges(true); });
-    onUpdate(32092, [this](fw::CommandUi& ui) { ui.enable(IsControlTimeoutModified() || IsAnyPageModified()); });
+    onUpdate(32092, [this](fw::CommandUi& ui) {
+        // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
+        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
+        ui.enable(probe.Held() && (IsControlTimeoutModified() || IsAnyPageModified()));
+    });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }
 

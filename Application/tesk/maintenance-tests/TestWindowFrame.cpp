@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
 #include "maintenance-tests/core/TstScanner.h"
@@ -96,8 +97,9 @@ void CTestingChildWnd::ShowNodeTimeout() {
     CTeskApp* app = AfxGetTeskApp();
     std::string text;
     {
-        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
-        if (item->IsModified()) return;
+        // A run may hold the model while it waits for the user: the next tick shows it then.
+        CQelQueryLock hold(app ? app->GetModel() : nullptr, false);
+        if (!hold.Held() || item->IsModified()) return;
         item->GetValueAsString(text);
     }
     if (!text.empty()) bar->ShowControlTimeoutValue(std::atoi(text.c_str()));

@@ -24,6 +24,9 @@ std::vector<HandlerEntry> allHandlers() {
         // Loops and forced controls end on the node's clock before anything reads them.
         {"k:5,", handlers::testControls},
         {"m:5,1", handlers::testControls},
+        {"m:9,5,", handlers::internalTests},
+        {"k:9,5,", handlers::internalTests},
+        {"m:5,1", handlers::internalTests},
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},
