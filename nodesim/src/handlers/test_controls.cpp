@@ -113,7 +113,8 @@ std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Comma
     }
     if (value == "0") {
         const Unit* u = readKey == "k:5,4,1,0" && c.unit != 0 ? st.unit(c.unit) : nullptr;
-        if (u && u->present && u->type == kOrvuIndoorUnit) return answerText(indicationStatus(st.unitValues[c.unit]));
+        // Profiles name the unit type, tests may give its number.
+        if (u && u->present && (u->type == kOrvuIndoorUnit || u->typeName == "ORVU 19")) return answerText(indicationStatus(st.unitValues[c.unit]));
         return std::nullopt;  // a read: the store answers
     }
     if (c.unit != 0) {

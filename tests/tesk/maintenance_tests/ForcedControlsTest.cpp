@@ -216,6 +216,10 @@ TEST_F(ForcedControls, AnUnprotectedNodeOffersOnlyNormalState) {
     EXPECT_FALSE(gen->Rx()->isEnabled());
     EXPECT_FALSE(gen->Tx()->isEnabled());
     EXPECT_FALSE(gen->ActiveIU()->isEnabled());
+    // The node's answer shows: the receiver in normal state.
+    view->OnRefresh();
+    gen->Redisplay();
+    EXPECT_EQ(gen->Rx()->currentText().toStdString(), "Normal state");
 }
 
 TEST_F(ProtectedForcedControls, A2Plus2NodeNamesTheUnitsAndDiversityLeavesNoTx) {
