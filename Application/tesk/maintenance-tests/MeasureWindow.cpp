@@ -39,8 +39,10 @@ CTestingMeasInterfacePage::CTestingMeasInterfacePage(CQel* root, CQelNe* ne, boo
     auto* column = new QVBoxLayout(this);
     auto* settings = new QGroupBox("Measurement interface settings");
     auto* inner = new QVBoxLayout(settings);
-    inner->addWidget(new QLabel("&Measurement point connector signal:"));
+    auto* label = new QLabel("&Measurement point connector signal:");
+    inner->addWidget(label);
     m_pSignal = new QComboBox;
+    label->setBuddy(m_pSignal);
     inner->addWidget(m_pSignal);
     m_pGroup = new QGroupBox("&2M Channel/Tarvex");
     auto* channel = new QVBoxLayout(m_pGroup);

@@ -329,6 +329,17 @@ TEST_F(ForcedControls, ASendWithNothingChangedLeavesTheListsRunning) {
     EXPECT_FALSE(anyPaused(view));
 }
 
+TEST_F(ForcedControls, TheEnginesEndReleasesPausedLists) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    PauseLists(view->Core(), {view->Lists().begin(), view->Lists().end()}, true);
+    ASSERT_TRUE(anyPaused(view));
+    view->Engine().GetNotificationWindow()->post(CTstCore::Message(), CTstCore::kDone, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(anyPaused(view));
+}
+
 TEST_F(ForcedControls, AnItemAScanChangedUnderItsPageIsNoChangeToSend) {
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();

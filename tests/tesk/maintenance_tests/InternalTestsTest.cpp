@@ -229,9 +229,12 @@ TEST_F(InternalTests, ATestTheNodeEndedBeforeThePageHeardOfItIsNotStartedAgain) 
         a->TestItem(0)->ResetModified();
     }
     EXPECT_FALSE(view->IsAnyPageModified());
+    PauseLists(view->Core(), view->ListIds(), false);
     const std::size_t mark = link.node().received().size();
     EXPECT_EQ(view->SendChanges(false), 0);
     EXPECT_TRUE(writesSince(mark).empty());
+    // Nothing went out, and no list stays paused for it.
+    for (int id : view->ListIds()) EXPECT_FALSE(view->Core().FindList(id)->IsPaused());
 }
 
 TEST_F(InternalTests, ARefusedStartIsListedAndClosingWithoutSendingKeepsNothingPaused) {

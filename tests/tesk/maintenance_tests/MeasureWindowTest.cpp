@@ -4,6 +4,7 @@
 #include <QGroupBox>
 
 #include "CfgItems/CfgIntInt.h"
+#include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/LoopbackWindow.h"
@@ -64,6 +65,40 @@ TEST_F(MeasureWindow, ATwoMInterfaceWithoutPlugInsStoresNothing) {
     a->Apply();
     EXPECT_EQ(a->Item()->GetFenkAttr(), before);
     EXPECT_FALSE(a->Item()->IsModified());
+}
+
+TEST_F(MeasureWindow, ATarvexSignalOffersTheIndoorUnitsTarvexesAndThoseOfItsSlotThreePlugIn) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    CTestingMeasInterfacePage* b = view->Page(1);
+    ASSERT_TRUE(a && b);
+    view->Sheet()->setCurrentIndex(1);
+    int tarvex = -1;
+    for (int t : {20, 21, 33, 34})
+        if (a->Signal()->findData(t) >= 0) {
+            tarvex = t;
+            break;
+        }
+    ASSERT_GE(tarvex, 0);
+    // Side A has the plug-in unit in slot 3A (FE 2): its Tarvexes 3 and 4 follow the unit's own.
+    CQelFe* plugin = app->GetNodePtr()->FindFe(2u);
+    ASSERT_NE(plugin, nullptr);
+    std::vector<int> expectA{1 * 65536 + 1, 1 * 65536 + 2};
+    for (unsigned sb : {3u, 4u})
+        if (plugin->FindSb(sb)) expectA.push_back(2 * 65536 + static_cast<int>(sb));
+    ASSERT_GE(expectA.size(), 3u);
+    ASSERT_TRUE(SelectComboData(a->Signal(), tarvex));
+    a->OnSignalChanged();
+    std::vector<int> gotA;
+    for (int i = 0; i < a->Channel()->count(); ++i) gotA.push_back(a->Channel()->itemData(i).toInt());
+    EXPECT_EQ(gotA, expectA);
+    // Side B has no plug-in unit in slot 3B: only the indoor unit's own two.
+    ASSERT_TRUE(SelectComboData(b->Signal(), tarvex));
+    b->OnSignalChanged();
+    std::vector<int> gotB;
+    for (int i = 0; i < b->Channel()->count(); ++i) gotB.push_back(b->Channel()->itemData(i).toInt());
+    EXPECT_EQ(gotB, (std::vector<int>{5 * 65536 + 1, 5 * 65536 + 2}));
 }
 
 TEST_F(MeasureWindow, TheSharedRateReachesTheMeasurementWindow) {
