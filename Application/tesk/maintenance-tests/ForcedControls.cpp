@@ -18,6 +18,7 @@
 #include "shell/app/TeskApp.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 
@@ -529,8 +530,7 @@ CTestingForceView::CTestingForceView(CTeskApp* app) : m_pApp(app) {
     onCommand(32092, [this] { SendChanges(true); });
     onUpdate(32092, [this](fw::CommandUi& ui) {
         // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
-        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
-        ui.enable(probe.Held() && (IsControlTimeoutModified() || IsAnyPageModified()));
+        ui.enable(!CPrgs::AnyActorRunning() && (IsControlTimeoutModified() || IsAnyPageModified()));
     });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }
@@ -734,10 +734,10 @@ std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::
 }
 
 std::intptr_t CTestingForceView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
-    CTestingForcePage* p = ActivePage();
-    // Busy model: a run is on, and its end redraws every page.
-    CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
-    if (p && p->GetList() == lParam && probe.Held()) p->Redisplay();
+    if (CTestingForcePage* p = ActivePage(); p && p->GetList() == lParam)
+        WhenNoRun(this, [this, lParam] {
+            if (CTestingForcePage* a = ActivePage(); a && a->GetList() == lParam) a->Redisplay();
+        });
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;
 }

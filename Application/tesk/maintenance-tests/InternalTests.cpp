@@ -20,6 +20,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 
@@ -418,8 +419,7 @@ CTestingInternalView::CTestingInternalView(CTeskApp* app) : m_pApp(app) {
     onCommand(32092, [this] { SendChanges(true); });
     onUpdate(32092, [this](fw::CommandUi& ui) {
         // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
-        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
-        ui.enable(probe.Held() && (IsControlTimeoutModified() || IsAnyPageModified()));
+        ui.enable(!CPrgs::AnyActorRunning() && (IsControlTimeoutModified() || IsAnyPageModified()));
     });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }
@@ -615,10 +615,10 @@ std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, st
 }
 
 std::intptr_t CTestingInternalView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
-    CTestingInternalPageIU* p = ActivePage();
-    // Busy model: a run is on, and its end redraws every page.
-    CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
-    if (p && p->GetList() == lParam && probe.Held()) p->Redisplay(false);
+    if (CTestingInternalPageIU* p = ActivePage(); p && p->GetList() == lParam)
+        WhenNoRun(this, [this, lParam] {
+            if (CTestingInternalPageIU* a = ActivePage(); a && a->GetList() == lParam) a->Redisplay(false);
+        });
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;
 }

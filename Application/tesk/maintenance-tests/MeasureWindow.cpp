@@ -14,6 +14,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 
@@ -231,10 +232,11 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
         return 1;
     });
     m_pPort->on(CTstForcedControlCore::Message(), [this](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
-        auto* p = dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget());
-        // Busy model: a run is on, and its end redraws every page.
-        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
-        if (p && p->GetList() == l && probe.Held()) p->Redisplay();
+        auto active = [this] { return dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget()); };
+        if (CTestingMeasInterfacePage* p = active(); p && p->GetList() == l)
+            WhenNoRun(this, [active, l] {
+                if (CTestingMeasInterfacePage* a = active(); a && a->GetList() == l) a->Redisplay();
+            });
         if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
         return 1;
     });
@@ -243,8 +245,7 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
     onCommand(32092, [this] { SendChanges(true); });
     onUpdate(32092, [this](fw::CommandUi& ui) {
         // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
-        CQelQueryLock probe(m_pApp ? m_pApp->GetModel() : nullptr, false);
-        ui.enable(probe.Held() && (IsControlTimeoutModified() || IsAnyPageModified()));
+        ui.enable(!CPrgs::AnyActorRunning() && (IsControlTimeoutModified() || IsAnyPageModified()));
     });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }

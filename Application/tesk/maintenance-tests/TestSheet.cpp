@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelNe.h"
@@ -112,6 +113,14 @@ void ShowPageMessage(const std::string& text) {
 
 bool AskYes(bool ask, const char* question) {
     return !ask || fw::interaction().message(question, fw::kYesNo | fw::kIconQuestion) == fw::IdYes;
+}
+
+void WhenNoRun(QObject* context, std::function<void()> show) {
+    if (!CPrgs::AnyActorRunning()) {
+        show();
+        return;
+    }
+    QTimer::singleShot(50, context, [context, show = std::move(show)]() mutable { WhenNoRun(context, std::move(show)); });
 }
 
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on) {

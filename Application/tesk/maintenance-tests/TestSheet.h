@@ -3,6 +3,7 @@
 // window's scan lists.
 #pragma once
 #include <QTabWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ void ShowPageMessage(const std::string& text);
 bool AskYes(bool ask, const char* question);
 // Runs the engine's send or refresh under the progress runner (node work on its worker); its result.
 long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel);
+
+// A run holds the model while it may wait for the user (a password prompt): the UI thread must not wait
+// for the model then. Runs show now when no run is on, else shortly after the run.
+void WhenNoRun(QObject* context, std::function<void()> show);
 
 // Pause or release every list in ids (-1 entries are skipped).
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on);

@@ -7,13 +7,13 @@
 #include <cstdlib>
 
 #include "CfgItems/CfgObject.h"
-#include "NodeModel/Qel.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
 
 CTestingViewIF* TestingViewOfKind(int kind) {
     CTeskApp* app = AfxGetTeskApp();
@@ -96,10 +96,11 @@ void CTestingChildWnd::ShowNodeTimeout() {
     if (!item || bar->IsTimeoutModified()) return;
     CTeskApp* app = AfxGetTeskApp();
     std::string text;
+    // A run may hold the model while it waits for the user: a later tick shows the value.
+    if (CPrgs::AnyActorRunning()) return;
     {
-        // A run may hold the model while it waits for the user: the next tick shows it then.
-        CQelQueryLock hold(app ? app->GetModel() : nullptr, false);
-        if (!hold.Held() || item->IsModified()) return;
+        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+        if (item->IsModified()) return;
         item->GetValueAsString(text);
     }
     if (!text.empty()) bar->ShowControlTimeoutValue(std::atoi(text.c_str()));
