@@ -78,6 +78,12 @@ protected:
         return false;
     }
     void selectAttr(QComboBox* c, int attr) { ASSERT_TRUE(SelectComboData(c, attr)) << attr; }
+    // The active page shows the node's values (its first scan may not have reached it yet), as the
+    // user sees them before choosing.
+    void showNodeValues(CTestingForceView* v) {
+        v->OnRefresh();
+        v->ActivePage()->Redisplay();
+    }
 };
 
 class ProtectedForcedControls : public ForcedControls {
@@ -291,6 +297,7 @@ TEST_F(ForcedControls, ASentLedGoesOutOffTheUIThreadAndTheNodeEndsItOnTimeOut) {
     view->Sheet()->setCurrentIndex(1);
     auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
     ASSERT_TRUE(iu->IsInitialised());
+    showNodeValues(view);
     auto* led = iu->findChildren<QComboBox*>()[0];
     ASSERT_GE(led->count(), 2);
     selectAttr(led, led->itemData(1).toInt());
@@ -371,6 +378,7 @@ TEST_F(ForcedControls, ARefusedControlIsListedAndTheWindowStays) {
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();
     view->Sheet()->setCurrentIndex(1);
+    showNodeValues(view);
     auto* led = view->Page(1)->findChildren<QComboBox*>()[0];
     selectAttr(led, led->itemData(1).toInt());
     link.node().setValue("sim:controls.refuse", "1");
