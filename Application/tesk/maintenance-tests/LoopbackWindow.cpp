@@ -1,6 +1,9 @@
 #include "maintenance-tests/LoopbackWindow.h"
 
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
 #include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/MeasureWindow.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 
@@ -59,6 +62,24 @@ void installMaintenanceTests() {
     c.frame = [] { return new CTstLoopbackChildWnd; };
     c.view = [](CapwDocument&) -> QWidget* { return new CTstLoopbackView(AfxGetTeskApp()); };
     shellSeams().windows[kLoopbackWindow] = std::move(c);
+
+    WindowClasses force;
+    force.document = [] { return std::make_unique<CTestingDoc>(kForcedControlsWindow); };
+    force.frame = [] { return new CTestingChildWnd(kForcedControlsWindow); };
+    force.view = [](CapwDocument&) -> QWidget* { return CTestingForceView::Create(AfxGetTeskApp()); };
+    shellSeams().windows[kForcedControlsWindow] = std::move(force);
+
+    WindowClasses internal;
+    internal.document = [] { return std::make_unique<CTestingDoc>(kInternalTestsWindow); };
+    internal.frame = [] { return new CTestingChildWnd(kInternalTestsWindow); };
+    internal.view = [](CapwDocument&) -> QWidget* { return CTestingInternalView::Create(AfxGetTeskApp()); };
+    shellSeams().windows[kInternalTestsWindow] = std::move(internal);
+
+    WindowClasses measure;
+    measure.document = [] { return std::make_unique<CTestingDoc>(kMeasurementInterfaceWindow); };
+    measure.frame = [] { return new CTestingChildWnd(kMeasurementInterfaceWindow); };
+    measure.view = [](CapwDocument&) -> QWidget* { return CTestingMeasureView::Create(AfxGetTeskApp()); };
+    shellSeams().windows[kMeasurementInterfaceWindow] = std::move(measure);
 }
 
 }  // namespace tesk

@@ -29,6 +29,6 @@ private:
 };
 
 namespace tesk {
-// The loopback window kind (Maintenance, Loopbacks...).
+// The test window kinds: Loopbacks, Forced Controls, Internal Tests and Measurement Interface.
 void installMaintenanceTests();
 }  // namespace tesk

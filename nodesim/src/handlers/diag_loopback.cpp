@@ -62,7 +62,7 @@ std::optional<Reply> loopbackCommands(SimNode&, SimNode::State& st, const Comman
         v["sim:loop"] = t.back() == '3' ? "on" : "off";
         return answerText("OK");
     }
-    if (startsWith(t, "m:5,5,10,200,") || startsWith(t, "k:5,5,72,200,1,") || t == "m:8,2,10,300,1,121")
+    if (startsWith(t, "m:5,5,10,200,") || (startsWith(t, "k:5,5,72,200,1,") && t != "k:5,5,72,200,1,0") || t == "m:8,2,10,300,1,121")
         return answerText("OK");
     return std::nullopt;
 }

@@ -10,4 +10,10 @@ namespace sim::handlers {
 // (every loop and forced control back to normal; the normal-state handler still counts it).
 std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Command& c);
 
+// Internal tests of indoor units: "m:9,5,<sb>,200,<9 stop|1 infinite|2 timed>[,<seconds>]" and
+// the read "k:9,5,<sb>,200,0" ("<attr>[ <seconds> <seconds>]"; 0 performed). A timed test ends
+// performed after its time, an infinite one stops at the node's control timeout, "m:5,1" stops
+// both.
+std::optional<Reply> internalTests(SimNode& node, SimNode::State& st, const Command& c);
+
 }  // namespace sim::handlers

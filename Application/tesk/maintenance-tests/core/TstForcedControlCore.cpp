@@ -48,11 +48,29 @@ bool CTstForcedControlList::Scan() {
         }
         if (r >= 0) base::sleepMs(2);
     }
+    if (read && !Leave()) m_owner.ReadControlTimeout(m_pLink, m_buffer);
     if (read) m_owner.PostScanned(m_nId);
     return read;
 }
 
 CTstForcedControlCore::CTstForcedControlCore() = default;
+
+void CTstForcedControlCore::SetControlTimeoutItem(CCfgObject* item, unsigned unit) {
+    m_nTimeoutUnit = unit;
+    m_pTimeoutItem = item;
+}
+
+void CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer) {
+    CCfgObject* item = m_pTimeoutItem;
+    if (!item || !link) return;
+    mtst::ModelLock hold(m_pRoot);
+    // An edit the user has not sent yet stays.
+    if (item->IsModified()) return;
+    if (item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM) < 0)
+        item->Restore();
+    else
+        item->Save();
+}
 
 CTstForcedControlCore::~CTstForcedControlCore() {
     RemoveAllLists();

@@ -1,6 +1,7 @@
 // Live monitor of the forced-control, internal-test and measurement-interface windows: one list
 // of test items per page, re-read by its own thread while its page is the active one.
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,10 @@ public:
     CTstForcedControlList* FindList(int id);
     int SetActiveList(int id);
     int GetActiveList() const { return m_nActive; }
+    // The node's control timeout, read once at the end of every scan of a list (on its thread), so
+    // the window shows it without reading the node itself; null: not read.
+    void SetControlTimeoutItem(CCfgObject* item, unsigned unit);
+    void ReadControlTimeout(COvraCore* link, std::vector<char>& buffer);
     void RemoveAllLists();
 
     static base::MessageId Message();
@@ -81,6 +86,8 @@ private:
     std::mutex m_lock;
     std::map<int, std::unique_ptr<CTstForcedControlList>> m_lists;
     int m_nActive = -1;
+    std::atomic<CCfgObject*> m_pTimeoutItem{nullptr};
+    std::atomic<unsigned> m_nTimeoutUnit{0};
     std::mutex m_windowMutex;
     std::shared_ptr<base::MessageTarget> m_window;
     mtst::CTstIdDrawer m_ids;

@@ -25,10 +25,17 @@ CapwDocument* CapwDocTemplate::OpenDocumentFile(QMdiArea* area) {
         frame->SetDocument(d);
         d->m_pFrame = frame;
         if (m_classes.view) {
-            if (QWidget* view = m_classes.view(*d)) {
-                d->m_views.push_back(view);
-                frame->SetView(view);
+            QWidget* view = m_classes.view(*d);
+            if (!view) {
+                // The view could not be made: no window.
+                d->m_pFrame = nullptr;
+                frame->SetDocument(nullptr);  // the document goes now, the frame a little later
+                frame->deleteLater();
+                RemoveDocument(d);
+                return nullptr;
             }
+            d->m_views.push_back(view);
+            frame->SetView(view);
         }
     } catch (...) {
         // A window half made goes again, so no list keeps a document without its window.

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
@@ -67,6 +69,33 @@ TEST(DocTemplate, KindWithoutClassesOpensNothing) {
     EXPECT_FALSE(t.CanCreateDocument());
     EXPECT_EQ(t.OpenDocumentFile(nullptr), nullptr);
     EXPECT_TRUE(t.GetDocuments().empty());
+}
+
+TEST(DocTemplate, AViewThatCannotBeMadeLeavesNoWindowAndNoDocument) {
+    int asked = 0;
+    bool gone = false;
+    struct Doc : AskedDoc {
+        Doc(int& asked, bool& gone) : AskedDoc(false, asked), m_gone(gone) {}
+        ~Doc() override { m_gone = true; }
+        bool& m_gone;
+    };
+    QPointer<CapwChildFrame> frame;
+    tesk::WindowClasses classes;
+    classes.document = [&] { return std::make_unique<Doc>(asked, gone); };
+    classes.frame = [&] { return frame = new CapwChildFrame; };
+    classes.view = [](CapwDocument&) -> QWidget* { return nullptr; };
+    CapwDocTemplate t(5001, classes);
+    QMdiArea area;
+    EXPECT_EQ(t.OpenDocumentFile(&area), nullptr);
+    EXPECT_TRUE(t.GetDocuments().empty());
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(area.subWindowList().empty());
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->GetDocument(), nullptr);  // closing it meanwhile asks no freed document
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(asked, 0);
 }
 
 TEST(DocTemplate, DocumentOfKindZeroClosesWithoutTouchingSlots) {

@@ -1,0 +1,743 @@
+#include "maintenance-tests/ForcedControls.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgIntInt.h"
+#include "CfgItems/CfgList.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "NodeModel/VersionDB.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+
+namespace {
+
+constexpr unsigned kHelpContext = 131180;
+constexpr int kGeneralSb = 72;
+constexpr int kSarkoType = 7;
+
+QComboBox* addCombo(QFormLayout* form, const char* label, bool visible = true) {
+    auto* combo = new QComboBox;
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    form->addRow(label, combo);
+    if (!visible) {
+        combo->hide();
+        if (QWidget* l = form->labelForField(combo)) l->hide();
+    }
+    return combo;
+}
+
+QGroupBox* addGroup(QLayout* column, const char* title, QFormLayout*& form) {
+    auto* box = new QGroupBox(title);
+    form = new QFormLayout(box);
+    column->addWidget(box);
+    return box;
+}
+
+// Protection methods that leave the transmitter to the user: HSB, HSB with space diversity, none.
+bool txUsedFor(int method) {
+    return method == 1 || method == 4 || method == 9;
+}
+
+int protectionMethod(CQelNe* ne) {
+    int method = 0, future = 0;
+    if (ne) ne->ReSenseProtectionMethod(method, future, false, nullptr, nullptr);
+    return method;
+}
+
+int prbs2Sb(bool singleIU) {
+    return singleIU ? 8 : 9;
+}
+int prbsfSb(bool singleIU) {
+    return singleIU ? 9 : 10;
+}
+
+}  // namespace
+
+// ---- pages ----
+
+CTestingForcePage::CTestingForcePage(CQel* root, CQelNe* ne, bool singleIU, std::string title)
+    : m_pRoot(root), m_pNe(ne), m_bSingleIU(singleIU), m_title(std::move(title)) {}
+
+void CTestingForcePage::Activate() {
+    if (!m_bInitialised && !FirstActivation()) return;
+    if (m_pCore && m_nList >= 0) {
+        m_pCore->SetActiveList(m_nList);
+        if (!m_bInitialised) Redisplay();
+    }
+    m_bInitialised = true;
+}
+
+CTestingForcePageGen::CTestingForcePageGen(CQel* root, CQelNe* ne, bool singleIU)
+    : CTestingForcePage(root, ne, singleIU, "General") {
+    auto* column = new QVBoxLayout(this);
+    QFormLayout* form = nullptr;
+    addGroup(column, "Outdoor Unit", form);
+    m_rx.combo = addCombo(form, "&RX:");
+    m_tx.combo = addCombo(form, "&TX:");
+    m_pIUGroup = addGroup(column, "Indoor Unit", form);
+    m_active.combo = addCombo(form, "&Active:");
+    column->addStretch(1);
+    if (!ne) return;
+    m_bTxUsed = txUsedFor(protectionMethod(ne));
+    m_rx.item = TestFindItem<CCfgList>(root, 0, 1219, kGeneralSb);
+    if (m_bTxUsed) m_tx.item = TestFindItem<CCfgList>(root, 0, 1220, kGeneralSb);
+    if (!singleIU) m_active.item = TestFindItem<CCfgList>(root, 0, 1218, kGeneralSb);
+}
+
+void CTestingForcePageGen::Rework(CTstItemCombo& c, unsigned mode, bool active) {
+    c.Fill(m_pRoot);
+    for (int i = c.combo->count() - 1; i >= 0; --i) {
+        const int attr = c.combo->itemData(i).toInt();
+        if (mode == 0 && attr != 1) {
+            c.combo->removeItem(i);
+        } else if (active) {
+            if (mode == 1 && attr == 3) c.combo->removeItem(i);
+        } else if (attr == 2) {
+            c.combo->setItemText(i, "OU1A");
+        } else if (attr == 3) {
+            c.combo->setItemText(i, mode == 1 ? "OU2A" : "OU1B");
+        }
+    }
+}
+
+bool CTestingForcePageGen::FirstActivation() {
+    if (!m_pNe) return false;
+    unsigned mode = 0;
+    m_pNe->QueryOperatingMode(mode);
+    Rework(m_rx, mode, false);
+    if (m_bTxUsed) Rework(m_tx, mode, false);
+    m_tx.combo->setEnabled(m_bTxUsed && mode != 0);
+    m_rx.combo->setEnabled(mode != 0);
+    if (m_bSingleIU) {
+        m_pIUGroup->hide();
+        m_active.combo->setEnabled(false);
+    } else {
+        Rework(m_active, mode, true);
+        m_active.combo->setEnabled(mode == 2);
+    }
+    return true;
+}
+
+bool CTestingForcePageGen::Validate(std::string& message) {
+    auto present = [this](const char* key) { return TestUnitAt(m_pNe, key) != nullptr; };
+    auto ou = [&](const CTstItemCombo& c) {
+        if (!c.Bound() || c.combo->currentIndex() < 0) return true;
+        const int attr = c.SelectedAttr();
+        if (attr == 2 && !present("16")) {
+            message = "You attempted to use outdoor unit 1A, but it is not present in the network element.";
+            return false;
+        }
+        if (attr == 3 && !((!m_bSingleIU && present("26")) || present("17"))) {
+            message =
+                "You attempted to use the outdoor units 1B/2A setting. This is not possible with the current node "
+                "configuration.";
+            return false;
+        }
+        return true;
+    };
+    if (!ou(m_rx) || (m_bTxUsed && !ou(m_tx))) return false;
+    if (!m_bSingleIU && m_active.Bound() && m_active.combo->currentIndex() >= 0) {
+        const int attr = m_active.SelectedAttr();
+        if (attr == 2 && !present("1")) {
+            message = "You attempted to use indoor unit A, but it is not present in the network element.";
+            return false;
+        }
+        if (attr == 3 && !present("2")) {
+            message = "You attempted to use indoor unit B, but it is not present in the network element.";
+            return false;
+        }
+    }
+    return true;
+}
+
+void CTestingForcePageGen::Apply() {
+    if (!m_bInitialised || !HasList()) return;
+    std::string message;
+    if (!Validate(message)) {
+        ShowPageMessage(message);
+        return;
+    }
+    m_rx.Save(m_pRoot);
+    if (m_bTxUsed) m_tx.Save(m_pRoot);
+    if (!m_bSingleIU) m_active.Save(m_pRoot);
+}
+
+bool CTestingForcePageGen::IsModified() {
+    if (!m_bInitialised) return false;
+    return m_rx.IsDirty(m_pRoot) || (m_bTxUsed && m_tx.IsDirty(m_pRoot)) ||
+           (!m_bSingleIU && m_active.IsDirty(m_pRoot));
+}
+
+void CTestingForcePageGen::Redisplay() {
+    m_rx.Redisplay(m_pRoot);
+    m_tx.Redisplay(m_pRoot);
+    m_active.Redisplay(m_pRoot);
+}
+
+CTestingForcePageIU::CTestingForcePageIU(CQel* root, CQelNe* ne, bool singleIU, int index)
+    : CTestingForcePage(root, ne, singleIU, singleIU ? "TRESK IU" : (index == 0 ? "ORVU 19 A" : "ORVU 19 B")),
+      m_nIndex(index) {
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
+    QFormLayout* form = nullptr;
+    m_lists.resize(6);
+    addGroup(row, "Tarvex 1", form);
+    m_lists[0].combo = addCombo(form, "&LED:");
+    m_lists[1].combo = addCombo(form, "&Power:", false);
+    addGroup(row, "Tarvex 2", form);
+    m_lists[2].combo = addCombo(form, "L&ED:");
+    m_lists[3].combo = addCombo(form, "P&ower:", false);
+    auto* prbs = new QHBoxLayout;
+    column->addLayout(prbs);
+    const char* groups[2] = {"PRBS2 - Detector Input", "PRBS2 - Generator Output"};
+    const char* units[2] = {"&Unit:", "U&nit:"};
+    const char* channels[2] = {"&Channel:", "C&hannel:"};
+    for (int i = 0; i < 2; ++i) {
+        addGroup(prbs, groups[i], form);
+        m_prbs2[i].type = addCombo(form, units[i]);
+        m_prbs2[i].channel = addCombo(form, channels[i]);
+        CTstPrbsChannel* p = &m_prbs2[i];
+        QObject::connect(p->type, &QComboBox::activated, this, [this, p] { FillChannels(*p); });
+    }
+    auto* poly = new QFormLayout;
+    column->addLayout(poly);
+    m_lists[4].combo = addCombo(poly, "PRBS&2 - Polynomial setting:");
+    auto* prbsfRow = new QHBoxLayout;
+    column->addLayout(prbsfRow);
+    addGroup(prbsfRow, "PRBSF - Detector Input", form);
+    m_prbsf[0].type = addCombo(form, "&Input:");
+    addGroup(prbsfRow, "PRBSF - Generator Output", form);
+    m_prbsf[1].type = addCombo(form, "Outpu&t:");
+    auto* polyF = new QFormLayout;
+    column->addLayout(polyF);
+    m_lists[5].combo = addCombo(polyF, "PRBS&F - Polynomial setting:");
+    column->addStretch(1);
+}
+
+bool CTestingForcePageIU::FirstActivation() {
+    const unsigned u = m_nUnit;
+    const int sb2 = prbs2Sb(m_bSingleIU), sbf = prbsfSb(m_bSingleIU);
+    m_lists[0].item = TestFindItem<CCfgList>(m_pRoot, u, 1222, 1);
+    m_lists[1].item = TestFindItem<CCfgList>(m_pRoot, u, 1221, 1);
+    m_lists[2].item = TestFindItem<CCfgList>(m_pRoot, u, 1222, 2);
+    m_lists[3].item = TestFindItem<CCfgList>(m_pRoot, u, 1221, 2);
+    m_lists[4].item = TestFindItem<CCfgList>(m_pRoot, u, 1225, sb2);
+    m_lists[5].item = TestFindItem<CCfgList>(m_pRoot, u, 1228, sbf);
+    for (CTstItemCombo& c : m_lists) c.Fill(m_pRoot);
+    m_prbs2[0].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1224, sb2);
+    m_prbs2[1].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1223, sb2);
+    m_prbsf[0].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1227, sbf);
+    m_prbsf[1].item = TestFindItem<CCfgIntInt>(m_pRoot, u, 1226, sbf);
+    FillTypes();
+    for (CTstPrbsChannel& p : m_prbs2) FillChannels(p);
+    return true;
+}
+
+void CTestingForcePageIU::FillTypes() {
+    mtst::ModelLock hold(m_pRoot);
+    for (CTstPrbsChannel& p : m_prbs2) {
+        if (!p.item) continue;
+        for (int i = 0; i < p.item->GetLeavesCount(); ++i) {
+            std::string name;
+            int guid = 0, attr = 0;
+            p.item->GetLeaf(i, name, guid, attr);
+            p.type->addItem(QString::fromStdString(name), attr);
+        }
+        SelectComboData(p.type, p.item->GetFenkAttr());
+    }
+    // PRBSF: none, or a Tarvex with a unit behind it on this side.
+    const CQelFe* plugin = m_bSingleIU ? nullptr : TestUnitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
+    for (CTstPrbsChannel& p : m_prbsf) {
+        if (!p.item) continue;
+        for (int i = 0; i < p.item->GetLeavesCount(); ++i) {
+            std::string name;
+            int guid = 0, attr = 0;
+            p.item->GetLeaf(i, name, guid, attr);
+            const bool behind = attr == 99 || attr == 1 || attr == 2 || ((attr == 3 || attr == 4) && plugin &&
+                                                                          plugin->FindSb(static_cast<unsigned>(attr)));
+            if (behind) p.type->addItem(QString::fromStdString(name), attr);
+        }
+        SelectComboData(p.type, p.item->GetFenkAttr());
+    }
+}
+
+void CTestingForcePageIU::FillChannels(CTstPrbsChannel& p) {
+    const int type = p.type->currentIndex() >= 0 ? p.type->currentData().toInt() : -1;
+    if (type != 1 && type != 2 && type != 99) return;
+    p.channel->clear();
+    p.realEntries = false;
+    if (type == 99) {
+        p.channel->setEnabled(false);
+        return;
+    }
+    auto add = [&](CQelFe* fe, int from, int to) {
+        if (!fe) return;
+        for (int sb = from; sb <= to; ++sb) {
+            CQelSb* s = fe->FindSb(static_cast<unsigned>(sb));
+            if (!s) continue;
+            std::string name;
+            s->GetVgName(name);
+            p.channel->addItem(QString::fromStdString(name),
+                               static_cast<int>(fe->GetFeNumber()) * 65536 + sb);
+        }
+    };
+    if (type == 1) {
+        if (m_bSingleIU) {
+            add(TestUnitAt(m_pNe, "1"), 12, 15);
+        } else {
+            static const char* kA[] = {"11", "12", "13", "14", "15"};
+            static const char* kB[] = {"21", "22", "23", "24", "25"};
+            for (const char* key : m_nIndex == 0 ? kA : kB) {
+                CQelFe* fe = TestUnitAt(m_pNe, key);
+                if (fe && fe->IsA() == 5) add(fe, 1, 4);
+                if (fe && fe->IsA() == 6) add(fe, 1, 16);
+            }
+        }
+    } else {
+        add(TestUnitAt(m_pNe, m_nIndex == 0 || m_bSingleIU ? "1" : "2"), 16, 63);
+    }
+    p.channel->setEnabled(true);
+    p.realEntries = p.channel->count() > 0;
+    if (!p.realEntries) p.channel->addItem("Empty list", -1);
+    p.channel->setCurrentIndex(0);
+}
+
+bool CTestingForcePageIU::Differs(const CTstPrbsChannel& p) const {
+    if (!p.item || !p.realEntries || (!UserChanged(p.type) && !UserChanged(p.channel))) return false;
+    const int type = p.type->currentData().toInt();
+    const int data = p.channel->currentData().toInt();
+    const long unit = data / 65536, sb = data % 65536;
+    mtst::ModelLock hold(m_pRoot);
+    if (type != p.item->GetFenkAttr()) return true;
+    if (type == 1) return (!m_bSingleIU && unit != p.item->GetValue1()) || sb != p.item->GetValue2();
+    if (type == 2) return sb != p.item->GetValue2();
+    return false;
+}
+
+bool CTestingForcePageIU::IsModified() {
+    if (!m_bInitialised) return false;
+    for (CTstItemCombo& c : m_lists)
+        if (c.IsDirty(m_pRoot)) return true;
+    for (const CTstPrbsChannel& p : m_prbs2)
+        if (Differs(p)) return true;
+    for (const CTstPrbsChannel& p : m_prbsf) {
+        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
+        mtst::ModelLock hold(m_pRoot);
+        if (p.type->currentData().toInt() != p.item->GetFenkAttr()) return true;
+    }
+    return false;
+}
+
+void CTestingForcePageIU::Redisplay() {
+    for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot);
+    for (CTstPrbsChannel& p : m_prbs2) {
+        if (!p.item || !p.realEntries) continue;
+        int attr = 0;
+        long v1 = 0, v2 = 0;
+        {
+            mtst::ModelLock hold(m_pRoot);
+            attr = p.item->GetFenkAttr();
+            v1 = p.item->GetValue1();
+            v2 = p.item->GetValue2();
+        }
+        const int before = p.type->currentIndex();
+        SelectComboData(p.type, attr);
+        if (p.type->currentIndex() != before) FillChannels(p);
+        for (int i = 0; i < p.channel->count(); ++i) {
+            const int data = p.channel->itemData(i).toInt();
+            if ((attr == 1 && data / 65536 == v1 && data % 65536 == v2) || (attr == 2 && data % 65536 == v2)) {
+                p.channel->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    for (CTstPrbsChannel& p : m_prbsf) {
+        if (!p.item) continue;
+        int attr = 0;
+        long v2 = 0;
+        {
+            mtst::ModelLock hold(m_pRoot);
+            attr = p.item->GetFenkAttr();
+            v2 = p.item->GetValue2();
+        }
+        if (!SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
+        if (attr == 99 && v2 >= 1 && v2 <= 4) SelectComboData(p.type, static_cast<int>(v2));
+    }
+    for (CTstPrbsChannel* p : {&m_prbs2[0], &m_prbs2[1], &m_prbsf[0], &m_prbsf[1]}) {
+        MarkShown(p->type);
+        MarkShown(p->channel);
+    }
+}
+
+void CTestingForcePageIU::Apply() {
+    if (!m_bInitialised || !HasList()) return;
+    for (CTstItemCombo& c : m_lists) c.Save(m_pRoot);
+    for (CTstPrbsChannel& p : m_prbs2) {
+        if (!Differs(p)) continue;
+        const int type = p.type->currentData().toInt();
+        const int data = p.channel->currentData().toInt();
+        mtst::ModelLock hold(m_pRoot);
+        p.item->SetFenkAttr(type);
+        p.item->SetValue1(data / 65536);
+        p.item->SetValue2(data % 65536);
+    }
+    for (CTstPrbsChannel& p : m_prbsf) {
+        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
+        const int attr = p.type->currentData().toInt();
+        mtst::ModelLock hold(m_pRoot);
+        if (attr == p.item->GetFenkAttr()) continue;
+        if (attr != 99 && !m_bSingleIU) {
+            // The unit behind the Tarvex: the indoor unit for 1 and 2, the slot-3 plug-in for 3 and 4.
+            const CQelFe* fe = attr <= 2 ? TestUnitAt(m_pNe, m_nIndex == 0 ? "1" : "2")
+                                         : TestUnitAt(m_pNe, m_nIndex == 0 ? "13" : "23");
+            if (fe) p.item->SetValue2(static_cast<long>(fe->GetFeNumber()));
+        }
+        p.item->SetFenkAttr(attr);
+    }
+}
+
+CTestingForcePageSarko::CTestingForcePageSarko(CQel* root, CQelNe* ne, bool sideB)
+    : CTestingForcePage(root, ne, false, sideB ? "SLOT3B:Tarvex plug-in" : "SLOT3A:Tarvex plug-in") {
+    auto* column = new QVBoxLayout(this);
+    QFormLayout* form = nullptr;
+    m_lists.resize(4);
+    addGroup(column, "Tarvex 3", form);
+    m_lists[0].combo = addCombo(form, "&LED:");
+    m_lists[1].combo = addCombo(form, "&Power:", false);
+    m_pTarvex4 = addGroup(column, "Tarvex 4", form);
+    m_lists[2].combo = addCombo(form, "L&ED:");
+    m_lists[3].combo = addCombo(form, "P&ower:", false);
+    column->addStretch(1);
+}
+
+bool CTestingForcePageSarko::FirstActivation() {
+    CQelFe* fe = m_pNe ? m_pNe->FindFe(m_nUnit) : nullptr;
+    m_bTarvex4 = fe && fe->FindSb(4);
+    m_lists[0].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1222, 3);
+    m_lists[1].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1221, 3);
+    if (m_bTarvex4) {
+        m_lists[2].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1222, 4);
+        m_lists[3].item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1221, 4);
+    } else {
+        m_pTarvex4->hide();
+    }
+    for (CTstItemCombo& c : m_lists) c.Fill(m_pRoot);
+    return true;
+}
+
+bool CTestingForcePageSarko::IsModified() {
+    if (!m_bInitialised) return false;
+    for (CTstItemCombo& c : m_lists)
+        if (c.IsDirty(m_pRoot)) return true;
+    return false;
+}
+
+void CTestingForcePageSarko::Redisplay() {
+    for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot);
+}
+
+void CTestingForcePageSarko::Apply() {
+    if (!m_bInitialised || !HasList()) return;
+    for (CTstItemCombo& c : m_lists) c.Save(m_pRoot);
+}
+
+CTestingForcePageZVP::CTestingForcePageZVP(CQel* root, CQelNe* ne, unsigned unit)
+    : CTestingForcePage(root, ne, false, "ZentriVantor") {
+    m_nUnit = unit;
+    std::string slot;
+    if (CQelFe* fe = ne ? ne->FindFe(unit) : nullptr; fe && fe->GetFeSlotname(slot) >= 0 && !slot.empty())
+        m_title = slot + ":ZentriVantor";
+    auto* column = new QVBoxLayout(this);
+    QFormLayout* form = nullptr;
+    addGroup(column, "TX", form);
+    m_tx.combo = addCombo(form, "Power:");
+    column->addStretch(1);
+}
+
+bool CTestingForcePageZVP::FirstActivation() {
+    m_tx.item = TestFindItem<CCfgList>(m_pRoot, m_nUnit, 1612, -1);
+    m_tx.Fill(m_pRoot);
+    return true;
+}
+
+bool CTestingForcePageZVP::IsModified() {
+    return m_bInitialised && m_tx.IsDirty(m_pRoot);
+}
+
+void CTestingForcePageZVP::Redisplay() {
+    m_tx.Redisplay(m_pRoot);
+}
+
+void CTestingForcePageZVP::Apply() {
+    if (m_bInitialised && HasList()) m_tx.Save(m_pRoot);
+}
+
+// ---- view ----
+
+CTestingForceView* CTestingForceView::Create(CTeskApp* app) {
+    auto* view = new CTestingForceView(app);
+    if (view->Build()) return view;
+    delete view;
+    return nullptr;
+}
+
+CTestingForceView::CTestingForceView(CTeskApp* app) : m_pApp(app) {
+    m_lists.fill(-1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pSheet = new CTestingPropertySheet(this);
+    column->addWidget(m_pSheet, 1);
+    m_pPort = new fw::MessagePort(this);
+    if (const CRegistryInfo* s = app ? app->GetRegistryInfo() : nullptr) m_nInterval = s->m_nForcedControlsRefresh;
+    CQelNe* ne = app ? app->GetNodePtr() : nullptr;
+    m_bSingleIU = ne && !ne->IsORVUBasedNode();
+    CQel* root = app ? app->GetModel() : nullptr;
+    m_pages[0] = std::make_unique<CTestingForcePageGen>(root, ne, m_bSingleIU);
+    m_pages[1] = std::make_unique<CTestingForcePageIU>(root, ne, m_bSingleIU, 0);
+    m_pages[2] = std::make_unique<CTestingForcePageIU>(root, ne, m_bSingleIU, 1);
+    m_pages[3] = std::make_unique<CTestingForcePageSarko>(root, ne, false);
+    m_pages[4] = std::make_unique<CTestingForcePageSarko>(root, ne, true);
+    // Outdoor units of the first radio family; an OU1B or OU2B takes the place of an OU3A or OU4A,
+    // whose page is released then.
+    const std::vector<std::pair<const char*, int>> places =
+        m_bSingleIU ? std::vector<std::pair<const char*, int>>{{"OU1", 5}, {"OU2", 6}}
+                    : std::vector<std::pair<const char*, int>>{{"16", 5}, {"17", 6}, {"131", 7}, {"132", 8}, {"26", 7}, {"27", 8}};
+    for (const auto& [key, place] : places) {
+        CQelFe* fe = TestUnitAt(ne, key);
+        if (!fe || (fe->IsA() != 2 && fe->IsA() != 3)) continue;
+        if (!CVersionDB().GetCompatibilityStatus(77, fe->GetFeNumber(), root)) continue;
+        m_pages[place] = std::make_unique<CTestingForcePageZVP>(root, ne, fe->GetFeNumber());
+    }
+
+    m_pPort->on(CTstCore::Message(), [this](std::uintptr_t w, std::intptr_t l) { return OnCoreNotification(w, l); });
+    m_pPort->on(CTstForcedControlCore::Message(), [this](std::uintptr_t w, std::intptr_t l) { return OnScanStatus(w, l); });
+    onCommand(32091, [this] { OnRefresh(); });
+    onUpdate(32091, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(32092, [this] { SendChanges(true); });
+    onUpdate(32092, [this](fw::CommandUi& ui) {
+        // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
+        ui.enable(!CPrgs::AnyActorRunning() && (IsControlTimeoutModified() || IsAnyPageModified()));
+    });
+    onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
+}
+
+bool CTestingForceView::Build() {
+    CQelNe* ne = m_pApp ? m_pApp->GetNodePtr() : nullptr;
+    CQel* root = m_pApp ? m_pApp->GetModel() : nullptr;
+    COvraCore* link = m_pApp ? m_pApp->GetCommCore() : nullptr;
+    if (!ne || !link) return false;
+    m_engine.SetModelRoot(root);
+    m_engine.SetLink(link);
+    m_engine.SetNotificationWindow(m_pPort->target());
+    m_core.SetModelRoot(root);
+    m_core.SetLink(link);
+    m_core.SetNotificationWindow(m_pPort->target());
+    m_core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
+                                 ne->GetFeNumber());
+    // Read bits are cleared on the worker at the start of a refresh.
+    m_engine.SetRefreshStartHandler([this] {
+        for (int id : ListIds())
+            if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
+    });
+
+    CQelFe* iuA = TestUnitAt(ne, "1");
+    CQelFe* iuB = m_bSingleIU ? nullptr : TestUnitAt(ne, "2");
+    if (!iuA && !iuB) return false;
+    CQelFe* plugA = m_bSingleIU ? nullptr : TestUnitAt(ne, "13");
+    CQelFe* plugB = m_bSingleIU ? nullptr : TestUnitAt(ne, "23");
+    if (plugA && plugA->IsA() != kSarkoType) plugA = nullptr;
+    if (plugB && plugB->IsA() != kSarkoType) plugB = nullptr;
+    auto* gen = static_cast<CTestingForcePageGen*>(m_pages[0].get());
+
+    struct Control {
+        unsigned guid;
+        int sb;
+        int preset;
+    };
+    auto makeList = [&](int place, unsigned unit, const std::vector<Control>& controls) {
+        const int id = m_core.CreateList();
+        if (id < 0) return;
+        CTstForcedControlList* list = m_core.FindList(id);
+        for (const Control& c : controls) {
+            list->AddControl(c.preset, unit, c.guid, c.sb);
+            m_engine.AddCfgObject(unit, c.guid, c.sb, -1, 0);
+        }
+        list->SetScanInterval(m_nInterval);
+        m_lists[place] = id;
+        m_pages[place]->SetList(&m_core, id);
+        m_pages[place]->SetUnit(unit);
+    };
+    std::vector<Control> general{{1219, kGeneralSb, 1}};
+    if (gen->IsTxUsed()) general.push_back({1220, kGeneralSb, 1});
+    if (!m_bSingleIU) general.push_back({1218, kGeneralSb, 1});
+    makeList(0, 0, general);
+    const int sb2 = prbs2Sb(m_bSingleIU), sbf = prbsfSb(m_bSingleIU);
+    const std::vector<Control> iu{{1222, 1, 1}, {1221, 1, 1},  {1222, 2, 1},  {1221, 2, 1},  {1223, sb2, 99},
+                                  {1224, sb2, 99}, {1225, sb2, 99}, {1226, sbf, 99}, {1227, sbf, 99}, {1228, sbf, 99}};
+    if (iuA) makeList(1, iuA->GetFeNumber(), iu);
+    if (iuB) makeList(2, iuB->GetFeNumber(), iu);
+    auto plugin = [](CQelFe* fe) {
+        std::vector<Control> c{{1222, 3, 1}, {1221, 3, 1}};
+        if (fe->FindSb(4)) c.insert(c.end(), {{1222, 4, 1}, {1221, 4, 1}});
+        return c;
+    };
+    if (plugA) makeList(3, plugA->GetFeNumber(), plugin(plugA));
+    if (plugB) makeList(4, plugB->GetFeNumber(), plugin(plugB));
+    for (int place = 5; place < 9; ++place)
+        if (m_pages[place]) makeList(place, m_pages[place]->GetUnit(), {{1612, -1, 1}});
+    m_engine.SaveAll();
+
+    const bool exists[9] = {true, iuA != nullptr, iuB != nullptr, plugA != nullptr, plugB != nullptr,
+                            m_pages[5] != nullptr, m_pages[6] != nullptr, m_pages[7] != nullptr, m_pages[8] != nullptr};
+    for (int place = 0; place < 9; ++place)
+        if (exists[place]) m_pSheet->addTab(m_pages[place].get(), QString::fromStdString(m_pages[place]->Title()));
+    QObject::connect(m_pSheet, &QTabWidget::currentChanged, this, [this] {
+        if (CTestingForcePage* p = ActivePage()) p->Activate();
+    });
+    for (int id : ListIds()) m_core.StartList(id);
+    if (CTestingForcePage* p = ActivePage()) p->Activate();
+    return true;
+}
+
+CTestingForceView::~CTestingForceView() {
+    QObject::disconnect(m_pSheet, nullptr, this, nullptr);
+    m_engine.SetNotificationWindow(nullptr);
+    m_core.SetNotificationWindow(nullptr);
+    // The lists stop before the pages and items they read go.
+    m_core.RemoveAllLists();
+    m_engine.RestoreAll();
+    for (auto& p : m_pages)
+        if (p && m_pSheet->indexOf(p.get()) >= 0) m_pSheet->removeTab(m_pSheet->indexOf(p.get()));
+}
+
+std::vector<int> CTestingForceView::ListIds() const {
+    std::vector<int> ids;
+    for (int id : m_lists)
+        if (id >= 0) ids.push_back(id);
+    return ids;
+}
+
+CTestingForcePage* CTestingForceView::ActivePage() const {
+    return dynamic_cast<CTestingForcePage*>(m_pSheet->currentWidget());
+}
+
+bool CTestingForceView::OnCommandHelp() {
+    fw::showHelp(kHelpContext);
+    return true;
+}
+
+std::int64_t CTestingForceView::GetActiveLastScanTime() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
+}
+
+int CTestingForceView::GetActiveScanInterval() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l ? l->GetScanInterval() : 0;
+}
+
+int CTestingForceView::GetActiveSecondsToNextScan() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l ? l->SecondsToNextScan() : 0;
+}
+
+void CTestingForceView::SetScanInterval(int seconds) {
+    m_nInterval = seconds;
+    for (int id : ListIds())
+        if (CTstForcedControlList* l = m_core.FindList(id)) l->SetScanInterval(seconds);
+}
+
+bool CTestingForceView::IsAnyPageModified() {
+    for (auto& p : m_pages)
+        if (p && p->HasList() && p->IsModified()) return true;
+    return false;
+}
+
+void CTestingForceView::OnRefresh() {
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    PauseLists(m_core, ListIds(), true);
+    RunTestEngine(m_pApp, m_engine, false, false);
+    // The pause ends with the run, also when the run posted no end.
+    PauseLists(m_core, ListIds(), false);
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
+}
+
+long CTestingForceView::SendChanges(bool question) {
+    // Every page is checked before anything (the control timeout too) goes out.
+    for (int place = 0; place < 9; ++place) {
+        CTestingForcePage* p = m_pages[place].get();
+        std::string message;
+        if (!p || !p->HasList() || p->Validate(message)) continue;
+        m_pSheet->setCurrentWidget(p);
+        if (CBaseFrame* f = GetParentFrame()) f->activateWindow();
+        ShowPageMessage(message);
+        return RESULT_PAGE_INVALID;
+    }
+    if (IsControlTimeoutModified()) SendControlTimeout();
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (question && main && !main->ConfirmSendToNode()) return 0;
+    for (auto& p : m_pages)
+        if (p && p->HasList()) p->Apply();
+    PauseLists(m_core, ListIds(), true);
+    const long r = RunTestEngine(m_pApp, m_engine, true, false);
+    // Nothing to send posts no end: the lists must not stay paused.
+    PauseLists(m_core, ListIds(), false);
+    return r;
+}
+
+bool CTestingForceView::SendBeforeClose(bool ask) {
+    PauseLists(m_core, ListIds(), true);
+    if (IsControlTimeoutModified() && AskYes(ask, "Do you want to send the modified timeout control value ?"))
+        SendControlTimeout();
+    bool keep = true;
+    if (IsAnyPageModified() && AskYes(ask, "Do you want to send the modified forced control data into the the node.")) {
+        const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
+        m_engine.SetNotificationWindow(nullptr);
+        const long r = SendChanges(ask);
+        m_engine.SetNotificationWindow(window);
+        if (r == RESULT_PAGE_INVALID) {
+            keep = false;
+        } else if (r < 0) {
+            ShowTestFailures(&m_engine, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
+            keep = false;
+        }
+    }
+    PauseLists(m_core, ListIds(), false);
+    return keep;
+}
+
+std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
+    if (wParam == CTstCore::kDone) {
+        for (auto& p : m_pages)
+            if (p && p->HasList()) p->Redisplay();
+        if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
+        PauseLists(m_core, ListIds(), false);
+    } else if (wParam == CTstCore::kFailed) {
+        ShowTestFailures(&m_engine, false, static_cast<long>(lParam), m_pApp ? m_pApp->GetMainFrame() : nullptr);
+    }
+    return 1;
+}
+
+std::intptr_t CTestingForceView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
+    if (CTestingForcePage* p = ActivePage(); p && p->GetList() == lParam)
+        WhenNoRun(this, [this, lParam] {
+            if (CTestingForcePage* a = ActivePage(); a && a->GetList() == lParam) a->Redisplay();
+        });
+    if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
+    return 1;
+}

@@ -1,0 +1,624 @@
+#include "maintenance-tests/InternalTests.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgIntInt.h"
+#include "CfgItems/CfgList.h"
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+
+namespace {
+
+constexpr unsigned kHelpContext = 131181;
+constexpr unsigned kNormalIndicationItem = 20302;
+constexpr int kOrvuIndoorUnit = 1;
+constexpr int kTreskIndoorUnit = 11;
+constexpr int kStop = 9;
+constexpr int kInfinite = 1;
+constexpr int kTimed = 2;
+constexpr int kPerformed = 0;
+
+int prbs2Sb(bool singleIU) {
+    return singleIU ? 8 : 9;
+}
+int prbsfSb(bool singleIU) {
+    return singleIU ? 9 : 10;
+}
+
+// A decimal number of seconds from 1 to 86400; -1 for anything else.
+int durationOf(const std::string& text) {
+    std::size_t from = text.find_first_not_of(' '), to = text.find_last_not_of(' ');
+    if (from == std::string::npos) return -1;
+    const std::string digits = text.substr(from, to - from + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int v = std::stoi(digits);
+    return v >= 1 && v <= 86400 ? v : -1;
+}
+
+const char* const kDurationMessage =
+    "The time entered for the internal test duration is not correct. It must be a value in the range 1 - 86400 sec.";
+
+}  // namespace
+
+// ---- page ----
+
+CTestingInternalPageIU::CTestingInternalPageIU(CQel* root, CQelNe* ne, bool singleIU, int index)
+    : m_pRoot(root), m_pNe(ne), m_bSingleIU(singleIU), m_nIndex(index) {
+    auto* column = new QVBoxLayout(this);
+    auto* prbs = new QGroupBox("PRBS tests");
+    auto* rows = new QVBoxLayout(prbs);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(new QLabel("Test:"));
+    m_pTest = new QComboBox;
+    testRow->addWidget(m_pTest);
+    testRow->addStretch(1);
+    rows->addLayout(testRow);
+    m_pTimed = new QCheckBox("Timed test");
+    rows->addWidget(m_pTimed);
+    auto* durationRow = new QHBoxLayout;
+    m_pDurationLabel = new QLabel("Duration:");
+    m_pDuration = new QLineEdit;
+    m_pDuration->setMaxLength(5);
+    m_pSecondsLabel = new QLabel("secs");
+    durationRow->addSpacing(20);
+    durationRow->addWidget(m_pDurationLabel);
+    durationRow->addWidget(m_pDuration);
+    durationRow->addWidget(m_pSecondsLabel);
+    durationRow->addStretch(1);
+    rows->addLayout(durationRow);
+    m_pInfinite = new QCheckBox("Infinite test");
+    rows->addWidget(m_pInfinite);
+    column->addWidget(prbs);
+
+    auto* led = new QGroupBox("Indicator LED tests");
+    auto* radios = new QVBoxLayout(led);
+    auto* group = new QButtonGroup(this);
+    const char* names[4] = {"Green", "Yellow", "Red", "Normal"};
+    for (int i = 0; i < 4; ++i) {
+        m_radios[static_cast<std::size_t>(i)] = new QRadioButton(names[i]);
+        group->addButton(m_radios[static_cast<std::size_t>(i)], i);
+        radios->addWidget(m_radios[static_cast<std::size_t>(i)]);
+    }
+    m_radios[3]->setChecked(true);
+    column->addWidget(led);
+    column->addStretch(1);
+
+    QObject::connect(m_pTest, &QComboBox::activated, this, [this] { OnTestChanged(); });
+    QObject::connect(m_pTimed, &QCheckBox::clicked, this, [this] { OnTimedClicked(); });
+    QObject::connect(m_pInfinite, &QCheckBox::clicked, this, [this] { OnInfiniteClicked(); });
+}
+
+CTestingInternalPageIU::~CTestingInternalPageIU() = default;
+
+const char* CTestingInternalPageIU::Title() const {
+    return m_bSingleIU ? "IU" : (m_nIndex == 0 ? "IUA" : "IUB");
+}
+
+void CTestingInternalPageIU::SetUnit(unsigned unit) {
+    m_nUnit = unit;
+    m_tests[0] = TestFindItem<CCfgIntInt>(m_pRoot, unit, 1237, prbs2Sb(m_bSingleIU));
+    m_tests[1] = TestFindItem<CCfgIntInt>(m_pRoot, unit, 1238, prbsfSb(m_bSingleIU));
+    for (unsigned c = 0; c < 3; ++c) m_ind[c] = TestFindItem<CCfgList>(m_pRoot, unit, 1234 + c, -1);
+    if (!m_bSingleIU) m_pStatus = TestFindItem<CCfgList>(m_pRoot, unit, 1450, -1);
+    if (CQelFe* fe = m_pNe ? m_pNe->FindFe(unit) : nullptr)
+        m_pNormal = std::make_unique<CCfgVoid>(kNormalIndicationItem, fe);
+}
+
+CCfgIntInt* CTestingInternalPageIU::Selected() const {
+    return m_pTest->currentIndex() >= 0 ? m_tests[static_cast<std::size_t>(m_pTest->currentData().toInt())] : nullptr;
+}
+
+CCfgIntInt* CTestingInternalPageIU::Other() const {
+    return m_pTest->currentIndex() >= 0 ? m_tests[static_cast<std::size_t>(1 - m_pTest->currentData().toInt())]
+                                        : nullptr;
+}
+
+void CTestingInternalPageIU::Activate() {
+    const bool first = !m_bInitialised;
+    if (first) {
+        m_bFilled = true;
+        if (m_tests[0]) m_pTest->addItem("PRBS2", 0);
+        if (m_tests[1]) m_pTest->addItem("PRBSF", 1);
+        const bool any = m_pTest->count() > 0;
+        if (!any) {
+            m_pTimed->setChecked(false);
+            m_pInfinite->setChecked(false);
+            m_pDuration->clear();
+        }
+        for (QWidget* w : {static_cast<QWidget*>(m_pTimed), static_cast<QWidget*>(m_pInfinite),
+                           static_cast<QWidget*>(m_pDurationLabel), static_cast<QWidget*>(m_pDuration),
+                           static_cast<QWidget*>(m_pSecondsLabel)})
+            w->setEnabled(any);
+        if (any) m_pTest->setCurrentIndex(0);
+        SetRadios();
+    }
+    if (m_pCore && m_nList >= 0) {
+        m_pCore->SetActiveList(m_nList);
+        if (first) Redisplay(false);
+    }
+    if (!first) {
+        SetTestChecks();
+        SetRadios();
+    }
+    MarkShown();
+    m_bInitialised = true;
+}
+
+void CTestingInternalPageIU::SetTestChecks() {
+    CCfgIntInt* t = Selected();
+    if (!t) return;
+    int attr = 0;
+    long seconds = -1;
+    {
+        mtst::ModelLock hold(m_pRoot);
+        attr = t->GetFenkAttr();
+        seconds = t->GetValue2();
+        if (attr != kPerformed && attr != kStop && attr != kInfinite && attr != kTimed) {
+            // A state the window cannot show: taken as stopped (no change to send).
+            if (t->SetFenkAttr(kStop)) t->ResetModified();
+        }
+    }
+    const bool known = attr == kPerformed || attr == kStop || attr == kInfinite || attr == kTimed;
+    m_pTimed->setChecked(attr == kTimed);
+    m_pInfinite->setChecked(attr == kInfinite);
+    m_pTimed->setEnabled(known && attr != kInfinite);
+    m_pInfinite->setEnabled(known && attr != kTimed);
+    m_pDurationLabel->setEnabled(attr == kTimed);
+    m_pSecondsLabel->setEnabled(attr == kTimed);
+    m_pDuration->setEnabled(false);
+    if (attr == kTimed && seconds > 0) m_pDuration->setText(QString::number(seconds));
+}
+
+void CTestingInternalPageIU::EnableDuration() {
+    const bool timed = m_pTimed->isChecked();
+    int attr = -1;
+    if (CCfgIntInt* t = Selected()) {
+        mtst::ModelLock hold(m_pRoot);
+        attr = t->GetFenkAttr();
+    }
+    m_pDurationLabel->setEnabled(timed);
+    m_pSecondsLabel->setEnabled(timed);
+    m_pDuration->setEnabled(timed && (attr == kPerformed || attr == kInfinite || attr == kStop));
+}
+
+void CTestingInternalPageIU::OnTestChanged() {
+    SetTestChecks();
+}
+
+void CTestingInternalPageIU::OnTimedClicked() {
+    if (m_pTimed->isChecked()) m_pInfinite->setChecked(false);
+    EnableDuration();
+}
+
+void CTestingInternalPageIU::OnInfiniteClicked() {
+    if (m_pInfinite->isChecked()) m_pTimed->setChecked(false);
+    EnableDuration();
+}
+
+void CTestingInternalPageIU::SetRadios() {
+    mtst::ModelLock hold(m_pRoot);
+    if (!m_bSingleIU) {
+        const int status = m_pStatus ? m_pStatus->GetFenkAttr() : 0;
+        const int colour = status >= 1 && status <= 3 ? status - 1 : 3;
+        m_radios[static_cast<std::size_t>(colour)]->setChecked(true);
+        // The model follows the node's status without that being a change of the user's.
+        for (int c = 0; c < 3; ++c) {
+            CCfgList* item = m_ind[static_cast<std::size_t>(c)];
+            if (!item) continue;
+            const int want = c == colour ? 1 : 2;
+            if (item->GetFenkAttr() != want && item->SetFenkAttr(want)) item->ResetModified();
+        }
+        return;
+    }
+    int checked = 0, last = -1;
+    for (int c = 0; c < 3; ++c) {
+        CCfgList* item = m_ind[static_cast<std::size_t>(c)];
+        m_radios[static_cast<std::size_t>(c)]->setEnabled(item != nullptr);
+        if (item && item->GetFenkAttr() == 1) {
+            ++checked;
+            last = c;
+        }
+    }
+    m_radios[static_cast<std::size_t>(checked == 1 ? last : 3)]->setChecked(true);
+}
+
+void CTestingInternalPageIU::ComputeStatus() {
+    if (m_bSingleIU || !m_pStatus) return;
+    mtst::ModelLock hold(m_pRoot);
+    int status = 0;
+    for (int c = 0; c < 3; ++c)
+        if (CCfgList* item = m_ind[static_cast<std::size_t>(c)]; item && item->GetFenkAttr() == 1) status = c + 1;
+    if (m_pStatus->SetFenkAttr(status)) m_pStatus->ResetModified();
+}
+
+void CTestingInternalPageIU::Redisplay(bool recomputeStatus) {
+    if (!m_bFilled) return;
+    SetTestChecks();
+    if (recomputeStatus) ComputeStatus();
+    SetRadios();
+    MarkShown();
+}
+
+int CTestingInternalPageIU::CheckedColour() const {
+    for (int i = 0; i < 4; ++i)
+        if (m_radios[static_cast<std::size_t>(i)]->isChecked()) return i;
+    return -1;
+}
+
+void CTestingInternalPageIU::MarkShown() {
+    m_nShownTest = m_pTest->currentIndex();
+    m_bShownTimed = m_pTimed->isChecked();
+    m_bShownInfinite = m_pInfinite->isChecked();
+    m_nShownColour = CheckedColour();
+}
+
+// A scan may change the items between two redisplays: only what the user set since counts.
+bool CTestingInternalPageIU::TestTouched() const {
+    return m_pTest->currentIndex() != m_nShownTest || m_pTimed->isChecked() != m_bShownTimed ||
+           m_pInfinite->isChecked() != m_bShownInfinite;
+}
+
+bool CTestingInternalPageIU::RadiosTouched() const {
+    return CheckedColour() != m_nShownColour;
+}
+
+bool CTestingInternalPageIU::Validate(std::string& message) {
+    if (!m_bInitialised) return true;
+    CCfgIntInt* t = Selected();
+    if (!t || !m_pTimed->isChecked()) return true;
+    {
+        mtst::ModelLock hold(m_pRoot);
+        if (t->GetFenkAttr() == kTimed) return true;
+    }
+    const int seconds = durationOf(m_pDuration->text().toStdString());
+    if (seconds < 0) {
+        message = kDurationMessage;
+        return false;
+    }
+    m_nDuration = seconds;
+    return true;
+}
+
+void CTestingInternalPageIU::Queue(CTstCore& send, CTstCore& read, CCfgObject* item, int position) {
+    const CTstCoreCfgObject* entry = nullptr;
+    if (read.FindCfgObject(entry, item) >= 0 && entry) send.AddCopy(*entry, position);
+}
+
+bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
+    if (!m_bInitialised) return false;
+    std::string message;
+    if (!Validate(message)) {
+        ShowPageMessage(message);
+        return false;
+    }
+    bool queued = false;
+    mtst::ModelLock hold(m_pRoot);
+    CCfgIntInt* t = Selected();
+    if (t && TestTouched()) {
+        CCfgIntInt* o = Other();
+        const int attr = t->GetFenkAttr();
+        auto stopOther = [&] {
+            // One test at a time: the running one stops before the other starts.
+            if (!o || (o->GetFenkAttr() != kInfinite && o->GetFenkAttr() != kTimed)) return;
+            o->SetFenkAttr(kStop);
+            Queue(send, read, o, 0);
+            queued = true;
+        };
+        bool set = false;
+        if (m_pInfinite->isChecked() && attr != kInfinite) {
+            stopOther();
+            t->SetFenkAttr(kInfinite);
+            set = true;
+        } else if (m_pTimed->isChecked() && attr != kTimed) {
+            stopOther();
+            t->SetFenkAttr(kTimed);
+            if (t->GetValue1() != m_nDuration || t->GetValue2() != m_nDuration) {
+                t->SetValue1(m_nDuration);
+                t->SetValue2(m_nDuration);
+                t->SetAsModified();
+            }
+            set = true;
+        } else if (!m_pInfinite->isChecked() && !m_pTimed->isChecked() && attr != kPerformed && attr != kStop) {
+            t->SetFenkAttr(kStop);
+            set = true;
+        }
+        if (set) {
+            Queue(send, read, t, 0);
+            queued = true;
+        }
+    }
+    if (HasList() && RadiosTouched()) {
+        bool changed = false;
+        for (int c = 0; c < 3; ++c) {
+            CCfgList* item = m_ind[static_cast<std::size_t>(c)];
+            if (!item) continue;
+            const int want = m_radios[static_cast<std::size_t>(c)]->isChecked() ? 1 : 2;
+            if (item->GetFenkAttr() == want) continue;
+            item->SetFenkAttr(want);
+            // Every switch-off goes before every switch-on.
+            Queue(send, read, item, want == 1 ? 0 : 1);
+            changed = true;
+        }
+        if (changed && m_radios[3]->isChecked() && m_pNormal) {
+            // Back to normal is one command; the switch-offs stay listed but are not sent.
+            m_pNormal->SetAsModified();
+            for (CCfgList* item : m_ind)
+                if (item) item->ResetModified();
+            send.AddCfgObjectEntry(m_pNormal.get(), m_nUnit, -1, -1, 0);
+        }
+        if (changed) {
+            ComputeStatus();
+            queued = true;
+        }
+    }
+    return queued;
+}
+
+bool CTestingInternalPageIU::IsModified() {
+    if (!m_bInitialised) return false;
+    mtst::ModelLock hold(m_pRoot);
+    if (CCfgIntInt* t = Selected(); t && TestTouched()) {
+        const int attr = t->GetFenkAttr();
+        const bool inf = m_pInfinite->isChecked(), timed = m_pTimed->isChecked();
+        if ((inf && attr != kInfinite) || (timed && attr != kTimed) ||
+            (!inf && !timed && attr != kPerformed && attr != kStop))
+            return true;
+    }
+    if (HasList() && RadiosTouched()) {
+        for (int c = 0; c < 3; ++c) {
+            CCfgList* item = m_ind[static_cast<std::size_t>(c)];
+            if (!item) continue;
+            const bool checked = m_radios[static_cast<std::size_t>(c)]->isChecked();
+            const int attr = item->GetFenkAttr();
+            if ((checked && attr != 1) || (!checked && attr != 2)) return true;
+        }
+    }
+    return false;
+}
+
+// ---- view ----
+
+CTestingInternalView* CTestingInternalView::Create(CTeskApp* app) {
+    auto* view = new CTestingInternalView(app);
+    if (view->Build()) return view;
+    delete view;
+    return nullptr;
+}
+
+CTestingInternalView::CTestingInternalView(CTeskApp* app) : m_pApp(app) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pSheet = new CTestingPropertySheet(this);
+    column->addWidget(m_pSheet, 1);
+    m_pPort = new fw::MessagePort(this);
+    if (const CRegistryInfo* s = app ? app->GetRegistryInfo() : nullptr) m_nInterval = s->m_nForcedControlsRefresh;
+    CQelNe* ne = app ? app->GetNodePtr() : nullptr;
+    m_bSingleIU = ne && !ne->IsORVUBasedNode();
+    m_pPort->on(CTstCore::Message(), [this](std::uintptr_t w, std::intptr_t l) { return OnCoreNotification(w, l); });
+    m_pPort->on(CTstForcedControlCore::Message(), [this](std::uintptr_t w, std::intptr_t l) { return OnScanStatus(w, l); });
+    onCommand(32091, [this] { OnRefresh(); });
+    onUpdate(32091, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(32092, [this] { SendChanges(true); });
+    onUpdate(32092, [this](fw::CommandUi& ui) {
+        // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
+        ui.enable(!CPrgs::AnyActorRunning() && (IsControlTimeoutModified() || IsAnyPageModified()));
+    });
+    onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
+}
+
+bool CTestingInternalView::Build() {
+    CQelNe* ne = m_pApp ? m_pApp->GetNodePtr() : nullptr;
+    CQel* root = m_pApp ? m_pApp->GetModel() : nullptr;
+    COvraCore* link = m_pApp ? m_pApp->GetCommCore() : nullptr;
+    if (!ne || !link) return false;
+    for (CTstCore* engine : {&m_read, &m_send}) {
+        engine->SetModelRoot(root);
+        engine->SetLink(link);
+        engine->SetNotificationWindow(m_pPort->target());
+    }
+    m_core.SetModelRoot(root);
+    m_core.SetLink(link);
+    m_core.SetNotificationWindow(m_pPort->target());
+    m_core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
+                                 ne->GetFeNumber());
+    m_read.SetRefreshStartHandler([this] {
+        for (int id : ListIds())
+            if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
+    });
+
+    const std::vector<const char*> keys =
+        m_bSingleIU ? std::vector<const char*>{"1", "16", "17"}
+                    : std::vector<const char*>{"1", "2", "16", "17", "131", "132", "26", "27", "231", "232"};
+    const int sb2 = prbs2Sb(m_bSingleIU), sbf = prbsfSb(m_bSingleIU);
+    for (const char* key : keys) {
+        CQelFe* fe = TestUnitAt(ne, key);
+        if (!fe || (fe->IsA() != kOrvuIndoorUnit && fe->IsA() != kTreskIndoorUnit)) continue;
+        const unsigned unit = fe->GetFeNumber();
+        auto page = std::make_unique<CTestingInternalPageIU>(root, ne, m_bSingleIU, std::string(key) == "1" ? 0 : 1);
+        const int id = m_core.CreateList();
+        if (id >= 0) {
+            CTstForcedControlList* list = m_core.FindList(id);
+            struct Control {
+                unsigned guid;
+                int sb;
+                int preset;
+            };
+            std::vector<Control> controls{{1234, -1, 2}, {1235, -1, 2}, {1236, -1, 2}};
+            if (!m_bSingleIU) controls.push_back({1450, -1, 2});
+            controls.push_back({1237, sb2, 9});
+            controls.push_back({1238, sbf, 9});
+            for (const Control& c : controls)
+                if (list->AddControl(c.preset, unit, c.guid, c.sb) >= 0) m_read.AddCfgObject(unit, c.guid, c.sb, -1, 0);
+            list->SetScanInterval(m_nInterval);
+            page->SetList(&m_core, id);
+        }
+        page->SetUnit(unit);
+        if (page->NormalCommand()) m_read.AddCfgObjectEntry(page->NormalCommand(), unit, -1, -1, 0);
+        m_pages.push_back(std::move(page));
+    }
+    if (m_pages.empty()) return false;
+    for (auto& p : m_pages) m_pSheet->addTab(p.get(), p->Title());
+    m_read.SaveAll();
+    QObject::connect(m_pSheet, &QTabWidget::currentChanged, this, [this] {
+        if (CTestingInternalPageIU* p = ActivePage()) p->Activate();
+    });
+    for (int id : ListIds()) m_core.StartList(id);
+    if (CTestingInternalPageIU* p = ActivePage()) p->Activate();
+    return true;
+}
+
+CTestingInternalView::~CTestingInternalView() {
+    QObject::disconnect(m_pSheet, nullptr, this, nullptr);
+    m_read.SetNotificationWindow(nullptr);
+    m_send.SetNotificationWindow(nullptr);
+    m_core.SetNotificationWindow(nullptr);
+    // The lists stop before the pages and the items they read go.
+    m_core.RemoveAllLists();
+    m_read.RestoreAll();
+    m_send.RemoveAll();
+    for (auto& p : m_pages)
+        if (int i = m_pSheet->indexOf(p.get()); i >= 0) m_pSheet->removeTab(i);
+}
+
+std::vector<int> CTestingInternalView::ListIds() const {
+    std::vector<int> ids;
+    for (const auto& p : m_pages)
+        if (p->GetList() >= 0) ids.push_back(p->GetList());
+    return ids;
+}
+
+CTestingInternalPageIU* CTestingInternalView::ActivePage() const {
+    return dynamic_cast<CTestingInternalPageIU*>(m_pSheet->currentWidget());
+}
+
+bool CTestingInternalView::OnCommandHelp() {
+    fw::showHelp(kHelpContext);
+    return true;
+}
+
+std::int64_t CTestingInternalView::GetActiveLastScanTime() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
+}
+
+int CTestingInternalView::GetActiveScanInterval() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l ? l->GetScanInterval() : 0;
+}
+
+int CTestingInternalView::GetActiveSecondsToNextScan() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l ? l->SecondsToNextScan() : 0;
+}
+
+void CTestingInternalView::SetScanInterval(int seconds) {
+    m_nInterval = seconds;
+    for (int id : ListIds())
+        if (CTstForcedControlList* l = m_core.FindList(id)) l->SetScanInterval(seconds);
+}
+
+bool CTestingInternalView::IsAnyPageModified() {
+    for (auto& p : m_pages)
+        if (p->HasList() && p->IsModified()) return true;
+    return false;
+}
+
+void CTestingInternalView::OnRefresh() {
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    PauseLists(m_core, ListIds(), true);
+    m_bLastWasSend = false;
+    RunTestEngine(m_pApp, m_read, false, false);
+    // The pause ends with the run, also when the run posted no end.
+    PauseLists(m_core, ListIds(), false);
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
+}
+
+long CTestingInternalView::SendChanges(bool question) {
+    if (m_pages.empty()) return 0;
+    // Every page is checked before anything (the control timeout too) goes out.
+    for (auto& p : m_pages) {
+        std::string message;
+        if (!p->HasList() || p->Validate(message)) continue;
+        m_pSheet->setCurrentWidget(p.get());
+        if (CBaseFrame* f = GetParentFrame()) f->activateWindow();
+        ShowPageMessage(message);
+        return RESULT_PAGE_INVALID;
+    }
+    if (IsControlTimeoutModified()) SendControlTimeout();
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (question && main && !main->ConfirmSendToNode()) return 0;
+    m_send.RemoveAll();
+    bool queued = false;
+    for (auto& p : m_pages)
+        if (p->HasList() && p->Apply(m_send, m_read)) queued = true;
+    if (!queued) return 0;
+    PauseLists(m_core, ListIds(), true);
+    m_bLastWasSend = true;
+    const long r = RunTestEngine(m_pApp, m_send, true, false);
+    // Nothing to send posts no end: the lists must not stay paused.
+    PauseLists(m_core, ListIds(), false);
+    return r;
+}
+
+bool CTestingInternalView::SendBeforeClose(bool ask) {
+    PauseLists(m_core, ListIds(), true);
+    if (IsControlTimeoutModified() && AskYes(ask, "Do you want to send the modified timeout control value ?"))
+        SendControlTimeout();
+    bool keep = true;
+    if (IsAnyPageModified() &&
+        AskYes(ask, "Do you want to send the modified internal test data into the the node.")) {
+        const std::shared_ptr<base::MessageTarget> window = m_send.GetNotificationWindow();
+        m_send.SetNotificationWindow(nullptr);
+        const long r = SendChanges(ask);
+        m_send.SetNotificationWindow(window);
+        if (r < 0 && r != RESULT_PAGE_INVALID)
+            ShowTestFailures(&m_send, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
+        keep = r >= 0;
+    }
+    PauseLists(m_core, ListIds(), false);
+    return keep;
+}
+
+std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (wParam == CTstCore::kDone) {
+        for (auto& p : m_pages)
+            if (p->HasList()) p->Redisplay(false);
+        if (main) main->InvalidateReportView();
+        PauseLists(m_core, ListIds(), false);
+    } else if (wParam == CTstCore::kFailed) {
+        for (auto& p : m_pages)
+            if (p->HasList()) p->Redisplay(true);
+        if (main) main->InvalidateReportView();
+        ShowTestFailures(m_bLastWasSend ? &m_send : &m_read, false, static_cast<long>(lParam), main);
+    }
+    return 1;
+}
+
+std::intptr_t CTestingInternalView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
+    if (CTestingInternalPageIU* p = ActivePage(); p && p->GetList() == lParam)
+        WhenNoRun(this, [this, lParam] {
+            if (CTestingInternalPageIU* a = ActivePage(); a && a->GetList() == lParam) a->Redisplay(false);
+        });
+    if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
+    return 1;
+}

@@ -1,0 +1,393 @@
+#include "maintenance-tests/MeasureWindow.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "CfgItems/CfgIntInt.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "ui/Interaction.h"
+#include "ui/Messages.h"
+
+namespace {
+
+constexpr unsigned kHelpContext = 131182;
+
+bool knownType(int t) {
+    return (t >= 1 && t <= 4) || t == 20 || t == 21 || (t >= 33 && t <= 36) || t == 99;
+}
+bool noChannel(int t) {
+    return t == 3 || t == 4 || t == 99;
+}
+// Signals whose channel is a unit and a sub-block (else a sub-block of the indoor unit).
+bool unitChannel(int t) {
+    return t == 1 || t == 20 || t == 21 || t == 33 || t == 34 || t == 35;
+}
+
+}  // namespace
+
+CTestingMeasInterfacePage::CTestingMeasInterfacePage(CQel* root, CQelNe* ne, bool singleIU, bool sideB)
+    : m_pRoot(root), m_pNe(ne), m_bSingleIU(singleIU), m_bSideB(sideB) {
+    auto* column = new QVBoxLayout(this);
+    auto* settings = new QGroupBox("Measurement interface settings");
+    auto* inner = new QVBoxLayout(settings);
+    auto* label = new QLabel("&Measurement point connector signal:");
+    inner->addWidget(label);
+    m_pSignal = new QComboBox;
+    label->setBuddy(m_pSignal);
+    inner->addWidget(m_pSignal);
+    m_pGroup = new QGroupBox("&2M Channel/Tarvex");
+    auto* channel = new QVBoxLayout(m_pGroup);
+    m_pChannel = new QComboBox;
+    channel->addWidget(m_pChannel);
+    inner->addWidget(m_pGroup);
+    column->addWidget(settings);
+    column->addStretch(1);
+    QObject::connect(m_pSignal, &QComboBox::activated, this, [this] { OnSignalChanged(); });
+}
+
+const char* CTestingMeasInterfacePage::Title() const {
+    return m_bSingleIU ? "TRESK IU" : (m_bSideB ? "ORVU 19 B" : "ORVU 19 A");
+}
+
+void CTestingMeasInterfacePage::Bind() {
+    if (m_bBound) return;
+    m_bBound = true;
+    m_pItem = TestFindItem<CCfgIntInt>(m_pRoot, m_nUnit, 1233, m_bSingleIU ? 7 : 8);
+    if (!m_pItem) return;
+    mtst::ModelLock hold(m_pRoot);
+    for (int i = 0; i < m_pItem->GetLeavesCount(); ++i) {
+        std::string name;
+        int guid = 0, attr = 0;
+        m_pItem->GetLeaf(i, name, guid, attr);
+        m_pSignal->addItem(QString::fromStdString(name), attr);
+    }
+    SelectComboData(m_pSignal, m_pItem->GetFenkAttr());
+}
+
+void CTestingMeasInterfacePage::Activate() {
+    Bind();
+    if (!m_bActivated) {
+        OnSignalChanged();
+        Redisplay();
+    }
+    m_bActivated = true;
+    if (m_pCore && m_nList >= 0) m_pCore->SetActiveList(m_nList);
+}
+
+void CTestingMeasInterfacePage::OnSignalChanged() {
+    const int type = m_pSignal->currentIndex() >= 0 ? m_pSignal->currentData().toInt() : -1;
+    if (!knownType(type)) return;
+    FillChannels(type);
+    const bool shown = !noChannel(type);
+    m_pChannel->setEnabled(shown);
+    m_pChannel->setVisible(shown);
+    m_pGroup->setEnabled(shown);
+    m_pGroup->setVisible(shown);
+}
+
+void CTestingMeasInterfacePage::FillChannels(int type) {
+    m_pChannel->clear();
+    if (noChannel(type)) return;
+    auto add = [this](CQelFe* fe, int from, int to, unsigned unit) {
+        if (!fe) return;
+        for (int sb = from; sb <= to; ++sb) {
+            CQelSb* s = fe->FindSb(static_cast<unsigned>(sb));
+            if (!s) continue;
+            std::string name;
+            s->GetVgName(name);
+            m_pChannel->addItem(QString::fromStdString(name), static_cast<int>(unit) * 65536 + sb);
+        }
+    };
+    CQelFe* iu = TestUnitAt(m_pNe, m_bSideB ? "2" : "1");
+    if (type == 1 || type == 35) {
+        if (m_bSingleIU) {
+            add(iu, 12, 15, m_nUnit);
+        } else {
+            static const char* kA[] = {"11", "12", "13", "14", "15"};
+            static const char* kB[] = {"21", "22", "23", "24", "25"};
+            for (const char* key : m_bSideB ? kB : kA) {
+                CQelFe* fe = TestUnitAt(m_pNe, key);
+                if (fe && fe->IsA() == 5) add(fe, 1, 4, fe->GetFeNumber());
+                if (fe && fe->IsA() == 6) add(fe, 1, 16, fe->GetFeNumber());
+            }
+        }
+    } else if (type == 2 || type == 36) {
+        if (!(m_bSingleIU && m_bSideB)) add(iu, 16, 63, m_nUnit);
+    } else {
+        add(iu, 1, 2, m_nUnit);
+        if (CQelFe* plugin = m_bSingleIU ? nullptr : TestUnitAt(m_pNe, m_bSideB ? "23" : "13"))
+            add(plugin, 3, 4, plugin->GetFeNumber());
+    }
+    if (m_pChannel->count() > 0) m_pChannel->setCurrentIndex(0);
+}
+
+bool CTestingMeasInterfacePage::Differs(int type, long unit, long sb) const {
+    mtst::ModelLock hold(m_pRoot);
+    if (type != m_pItem->GetFenkAttr()) return true;
+    if (unitChannel(type)) return unit != m_pItem->GetValue1() || sb != m_pItem->GetValue2();
+    if (type == 2 || type == 36) return sb != m_pItem->GetValue2();
+    return !noChannel(type);
+}
+
+void CTestingMeasInterfacePage::Redisplay() {
+    ShowItem();
+    MarkShown(m_pSignal);
+    MarkShown(m_pChannel);
+}
+
+void CTestingMeasInterfacePage::ShowItem() {
+    if (!m_bBound || !m_pItem) return;
+    int attr = 0;
+    long v1 = 0, v2 = 0;
+    {
+        mtst::ModelLock hold(m_pRoot);
+        attr = m_pItem->GetFenkAttr();
+        v1 = m_pItem->GetValue1();
+        v2 = m_pItem->GetValue2();
+    }
+    const int before = m_pSignal->currentIndex();
+    if (!SelectComboData(m_pSignal, attr)) return;
+    if (m_pSignal->currentIndex() != before) OnSignalChanged();
+    if (!knownType(attr) || noChannel(attr)) return;
+    for (int i = 0; i < m_pChannel->count(); ++i) {
+        const int data = m_pChannel->itemData(i).toInt();
+        if ((unitChannel(attr) && data == v1 * 65536 + v2) || (!unitChannel(attr) && data % 65536 == v2)) {
+            m_pChannel->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+bool CTestingMeasInterfacePage::Validate() const {
+    if (!m_bActivated || !m_pItem) return true;
+    return knownType(m_pSignal->currentData().toInt());
+}
+
+void CTestingMeasInterfacePage::Apply() {
+    if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return;
+    if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return;
+    const int type = m_pSignal->currentData().toInt();
+    if (!noChannel(type) && m_pChannel->count() == 0) return;
+    long unit = -1, sb = -1;
+    if (!noChannel(type)) {
+        const int data = m_pChannel->currentData().toInt();
+        unit = data / 65536;
+        sb = data % 65536;
+    }
+    if (!Differs(type, unit, sb)) return;
+    mtst::ModelLock hold(m_pRoot);
+    m_pItem->SetFenkAttr(type);
+    m_pItem->SetValue1(unit);
+    m_pItem->SetValue2(sb);
+}
+
+bool CTestingMeasInterfacePage::IsModified() const {
+    if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return false;
+    if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return false;
+    const int type = m_pSignal->currentData().toInt();
+    if (noChannel(type)) return Differs(type, -1, -1) || type != m_pItem->GetFenkAttr();
+    if (m_pChannel->count() == 0) return false;
+    const int data = m_pChannel->currentData().toInt();
+    return Differs(type, data / 65536, data % 65536);
+}
+
+CTestingMeasureView* CTestingMeasureView::Create(CTeskApp* app) {
+    auto* view = new CTestingMeasureView(app);
+    if (view->Build()) return view;
+    delete view;
+    return nullptr;
+}
+
+CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pSheet = new CTestingPropertySheet(this);
+    column->addWidget(m_pSheet, 1);
+    m_pPort = new fw::MessagePort(this);
+    if (const CRegistryInfo* s = app ? app->GetRegistryInfo() : nullptr) m_nInterval = s->m_nForcedControlsRefresh;
+    CQelNe* ne = app ? app->GetNodePtr() : nullptr;
+    m_bSingleIU = ne && !ne->IsORVUBasedNode();
+    CQel* root = app ? app->GetModel() : nullptr;
+    m_pages[0] = std::make_unique<CTestingMeasInterfacePage>(root, ne, m_bSingleIU, false);
+    m_pages[1] = std::make_unique<CTestingMeasInterfacePage>(root, ne, m_bSingleIU, true);
+    m_pPort->on(CTstCore::Message(), [this](std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
+        if (w == CTstCore::kDone) {
+            for (int i = 0; i < 2; ++i)
+                if (Page(i)) Page(i)->Redisplay();
+            if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
+            PauseLists(m_core, ListIds(), false);
+        } else if (w == CTstCore::kFailed) {
+            ShowTestFailures(&m_engine, false, static_cast<long>(l), m_pApp ? m_pApp->GetMainFrame() : nullptr);
+        }
+        return 1;
+    });
+    m_pPort->on(CTstForcedControlCore::Message(), [this](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
+        auto active = [this] { return dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget()); };
+        if (CTestingMeasInterfacePage* p = active(); p && p->GetList() == l)
+            WhenNoRun(this, [active, l] {
+                if (CTestingMeasInterfacePage* a = active(); a && a->GetList() == l) a->Redisplay();
+            });
+        if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
+        return 1;
+    });
+    onCommand(32091, [this] { OnRefresh(); });
+    onUpdate(32091, [](fw::CommandUi& ui) { ui.enable(true); });
+    onCommand(32092, [this] { SendChanges(true); });
+    onUpdate(32092, [this](fw::CommandUi& ui) {
+        // A run holds the model while it may wait for the user (a password prompt): never wait for it here.
+        ui.enable(!CPrgs::AnyActorRunning() && (IsControlTimeoutModified() || IsAnyPageModified()));
+    });
+    onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
+}
+
+bool CTestingMeasureView::Build() {
+    CQelNe* ne = m_pApp ? m_pApp->GetNodePtr() : nullptr;
+    COvraCore* link = m_pApp ? m_pApp->GetCommCore() : nullptr;
+    CQel* root = m_pApp ? m_pApp->GetModel() : nullptr;
+    if (!ne || !link) return false;
+    m_engine.SetModelRoot(root);
+    m_engine.SetLink(link);
+    m_engine.SetNotificationWindow(m_pPort->target());
+    m_core.SetModelRoot(root);
+    m_core.SetLink(link);
+    m_core.SetNotificationWindow(m_pPort->target());
+    m_core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
+                                 ne->GetFeNumber());
+    m_engine.SetRefreshStartHandler([this] {
+        for (int id : ListIds())
+            if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
+    });
+    const char* keys[2] = {"1", "2"};
+    for (int i = 0; i < 2; ++i) {
+        CQelFe* fe = (i == 1 && m_bSingleIU) ? nullptr : TestUnitAt(ne, keys[i]);
+        if (fe) m_units[i] = static_cast<int>(fe->GetFeNumber());
+    }
+    if (m_units[0] < 0 && m_units[1] < 0) return false;
+    const int sb = m_bSingleIU ? 7 : 8;
+    for (int i = 0; i < 2; ++i) {
+        if (m_units[i] < 0) continue;
+        const auto unit = static_cast<unsigned>(m_units[i]);
+        m_pages[i]->SetUnit(unit);
+        const int id = m_core.CreateList();
+        if (id >= 0) {
+            m_core.FindList(id)->AddControl(99, unit, 1233, sb);
+            m_core.FindList(id)->SetScanInterval(m_nInterval);
+            m_lists[i] = id;
+            m_pages[i]->SetList(&m_core, id);
+        }
+        m_engine.AddCfgObject(unit, 1233, sb, -1, 0);
+        m_pSheet->addTab(m_pages[i].get(), m_pages[i]->Title());
+    }
+    m_engine.SaveAll();
+    QObject::connect(m_pSheet, &QTabWidget::currentChanged, this, [this] {
+        if (auto* p = dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget())) p->Activate();
+    });
+    for (int id : ListIds()) m_core.StartList(id);
+    if (auto* p = dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget())) p->Activate();
+    return true;
+}
+
+CTestingMeasureView::~CTestingMeasureView() {
+    QObject::disconnect(m_pSheet, nullptr, this, nullptr);
+    m_engine.SetNotificationWindow(nullptr);
+    m_core.SetNotificationWindow(nullptr);
+    m_core.RemoveAllLists();
+    m_engine.RestoreAll();
+    for (auto& p : m_pages)
+        if (int i = m_pSheet->indexOf(p.get()); i >= 0) m_pSheet->removeTab(i);
+}
+
+std::vector<int> CTestingMeasureView::ListIds() const {
+    std::vector<int> ids;
+    for (int id : m_lists)
+        if (id >= 0) ids.push_back(id);
+    return ids;
+}
+
+bool CTestingMeasureView::OnCommandHelp() {
+    fw::showHelp(kHelpContext);
+    return true;
+}
+
+std::int64_t CTestingMeasureView::GetActiveLastScanTime() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
+}
+
+int CTestingMeasureView::GetActiveScanInterval() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l ? l->GetScanInterval() : 0;
+}
+
+int CTestingMeasureView::GetActiveSecondsToNextScan() {
+    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
+    return l ? l->SecondsToNextScan() : 0;
+}
+
+void CTestingMeasureView::SetScanInterval(int seconds) {
+    m_nInterval = seconds;
+    for (int id : ListIds())
+        if (CTstForcedControlList* l = m_core.FindList(id)) l->SetScanInterval(seconds);
+}
+
+bool CTestingMeasureView::IsAnyPageModified() {
+    for (int i = 0; i < 2; ++i)
+        if (Page(i) && Page(i)->IsModified()) return true;
+    return false;
+}
+
+void CTestingMeasureView::OnRefresh() {
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (main && !main->ConfirmReadFromNode()) return;
+    PauseLists(m_core, ListIds(), true);
+    RunTestEngine(m_pApp, m_engine, false, false);
+    PauseLists(m_core, ListIds(), false);
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
+}
+
+long CTestingMeasureView::SendChanges(bool question) {
+    for (int i = 0; i < 2; ++i) {
+        if (!Page(i) || Page(i)->Validate()) continue;
+        m_pSheet->setCurrentWidget(Page(i));
+        ShowPageMessage("The selected measurement signal cannot be sent.");
+        return RESULT_PAGE_INVALID;
+    }
+    if (IsControlTimeoutModified()) SendControlTimeout();
+    CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
+    if (question && main && !main->ConfirmSendToNode()) return 0;
+    for (int i = 0; i < 2; ++i)
+        if (Page(i)) Page(i)->Apply();
+    PauseLists(m_core, ListIds(), true);
+    const long r = RunTestEngine(m_pApp, m_engine, true, false);
+    PauseLists(m_core, ListIds(), false);
+    return r;
+}
+
+bool CTestingMeasureView::SendBeforeClose(bool ask) {
+    PauseLists(m_core, ListIds(), true);
+    if (IsControlTimeoutModified() && AskYes(ask, "Do you want to send the modified timeout control value ?"))
+        SendControlTimeout();
+    bool keep = true;
+    if (IsAnyPageModified() &&
+        AskYes(ask, "Do you want to send the modified measurement control data into the the node.")) {
+        const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
+        m_engine.SetNotificationWindow(nullptr);
+        const long r = SendChanges(ask);
+        m_engine.SetNotificationWindow(window);
+        if (r < 0 && r != RESULT_PAGE_INVALID)
+            ShowTestFailures(&m_engine, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
+        keep = r >= 0;
+    }
+    PauseLists(m_core, ListIds(), false);
+    return keep;
+}

@@ -1,0 +1,90 @@
+// The measurement-interface window: per indoor unit, which signal its measurement-point connector
+// carries and, for a signal of one channel, which channel.
+#pragma once
+#include <array>
+#include <memory>
+
+#include "maintenance-tests/TestSheet.h"
+#include "maintenance-tests/TestWindowFrame.h"
+
+class CCfgIntInt;
+class QComboBox;
+class QGroupBox;
+namespace fw {
+class MessagePort;
+}
+
+class CTestingMeasInterfacePage : public QWidget {
+public:
+    CTestingMeasInterfacePage(CQel* root, CQelNe* ne, bool singleIU, bool sideB);
+    void SetUnit(unsigned unit) { m_nUnit = unit; }
+    void SetList(CTstForcedControlCore* core, int id) {
+        m_pCore = core;
+        m_nList = id;
+    }
+    int GetList() const { return m_nList; }
+    void Activate();
+    void OnSignalChanged();
+    void Redisplay();
+    bool Validate() const;
+    void Apply();
+    bool IsModified() const;
+    QComboBox* Signal() const { return m_pSignal; }
+    QComboBox* Channel() const { return m_pChannel; }
+    QGroupBox* ChannelGroup() const { return m_pGroup; }
+    CCfgIntInt* Item() const { return m_pItem; }
+    const char* Title() const;
+
+private:
+    void Bind();
+    void ShowItem();
+    void FillChannels(int type);
+    bool Differs(int type, long unit, long sb) const;
+    CQel* m_pRoot;
+    CQelNe* m_pNe;
+    bool m_bSingleIU;
+    bool m_bSideB;
+    QGroupBox* m_pGroup;
+    QComboBox* m_pSignal;
+    QComboBox* m_pChannel;
+    unsigned m_nUnit = 0;
+    bool m_bBound = false;
+    int m_nList = -1;
+    CTstForcedControlCore* m_pCore = nullptr;
+    CCfgIntInt* m_pItem = nullptr;
+    bool m_bActivated = false;
+};
+
+class CTestingMeasureView : public CBaseView, public CTestingViewIF {
+public:
+    static CTestingMeasureView* Create(CTeskApp* app);
+    ~CTestingMeasureView() override;
+    QWidget* GetActivePageWnd() override { return m_pSheet; }
+    bool OnCommandHelp() override;
+    std::int64_t GetActiveLastScanTime() override;
+    int GetActiveScanInterval() override;
+    int GetActiveSecondsToNextScan() override;
+    bool IsAnyPageModified() override;
+    bool SendBeforeClose(bool ask) override;
+    void SetScanInterval(int seconds) override;
+    void OnRefresh();
+    long SendChanges(bool question);
+    CTestingMeasInterfacePage* Page(int i) const { return m_units[i] >= 0 ? m_pages[i].get() : nullptr; }
+    CTestingPropertySheet* Sheet() const { return m_pSheet; }
+    CTstForcedControlCore& Core() { return m_core; }
+
+private:
+    explicit CTestingMeasureView(CTeskApp* app);
+    bool Build();
+    std::vector<int> ListIds() const;
+    CTeskApp* m_pApp;
+    int m_nInterval = 60;
+    CTestingPropertySheet* m_pSheet;
+    std::array<int, 2> m_units{-1, -1};
+    std::array<std::unique_ptr<CTestingMeasInterfacePage>, 2> m_pages;
+    CTstForcedControlCore m_core;
+    std::array<int, 2> m_lists{-1, -1};
+    CTstCore m_engine;
+    bool m_bSingleIU = false;
+    fw::MessagePort* m_pPort;
+};

@@ -1,0 +1,145 @@
+#include "maintenance-tests/TestSheet.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/BaseFrame.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "ui/Interaction.h"
+
+const char* const kNoLinkMessage =
+    "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
+
+namespace {
+constexpr int kIconError = 32513;
+constexpr int kIconWarning = 32515;
+constexpr unsigned kCaptionSending = 9003;
+constexpr unsigned kCaptionRefreshing = 9004;
+}  // namespace
+
+CTestingPropertySheet::CTestingPropertySheet(QWidget* view) : QTabWidget(view) {}
+
+bool CTestingPropertySheet::OnHelpInfo() {
+    auto* view = dynamic_cast<CBaseView*>(parentWidget());
+    return view ? view->OnCommandHelp() : true;
+}
+
+void CTestingPropertySheet::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        OnHelpInfo();
+        return;
+    }
+    QTabWidget::keyPressEvent(e);
+}
+
+void CTstItemCombo::Fill(CQel* root) {
+    if (!Bound()) return;
+    mtst::ModelLock hold(root);
+    combo->clear();
+    for (int i = 0; i < item->GetListItemCount(); ++i)
+        if (const CCfgListItem* e = item->GetListItemAt(i))
+            combo->addItem(QString::fromStdString(e->GetName()), e->GetFenkAttribute());
+}
+
+void CTstItemCombo::Redisplay(CQel* root) {
+    if (!Bound()) return;
+    int attr = -1;
+    {
+        mtst::ModelLock hold(root);
+        attr = item->GetFenkAttr();
+    }
+    // A value the choices do not have leaves no selection (and so nothing to send).
+    if (!SelectComboData(combo, attr)) combo->setCurrentIndex(-1);
+    MarkShown(combo);
+}
+
+int CTstItemCombo::SelectedAttr() const {
+    return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+}
+
+bool CTstItemCombo::IsDirty(CQel* root) const {
+    if (!Bound() || combo->currentIndex() < 0 || !UserChanged(combo)) return false;
+    mtst::ModelLock hold(root);
+    return SelectedAttr() != item->GetFenkAttr();
+}
+
+void CTstItemCombo::Save(CQel* root) {
+    if (!Bound() || combo->currentIndex() < 0 || !UserChanged(combo)) return;
+    mtst::ModelLock hold(root);
+    item->SetFenkAttr(SelectedAttr());
+}
+
+namespace {
+constexpr const char* kShownProperty = "tstShown";
+}
+
+void MarkShown(QComboBox* combo) {
+    if (combo) combo->setProperty(kShownProperty, combo->currentIndex() >= 0 ? combo->currentData() : QVariant(-1));
+}
+
+bool UserChanged(const QComboBox* combo) {
+    if (!combo) return false;
+    const QVariant shown = combo->property(kShownProperty);
+    const QVariant now = combo->currentIndex() >= 0 ? combo->currentData() : QVariant(-1);
+    // Never shown: every selection is the user's.
+    return !shown.isValid() || shown != now;
+}
+
+bool SelectComboData(QComboBox* combo, int value) {
+    const int i = combo ? combo->findData(value) : -1;
+    if (i < 0) return false;
+    combo->setCurrentIndex(i);
+    return true;
+}
+
+void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent) {
+    if (actor->GetCountOfFailedItems() == 0) {
+        fw::interaction().message(kNoLinkMessage, fw::kOk | (error ? fw::kIconError : fw::kIconExclamation));
+        return;
+    }
+    CPrgsResultDlg(actor, parent).Show(error ? kIconError : kIconWarning, code);
+}
+
+void ShowPageMessage(const std::string& text) {
+    fw::interaction().message(text, fw::kOk | fw::kIconError);
+}
+
+bool AskYes(bool ask, const char* question) {
+    return !ask || fw::interaction().message(question, fw::kYesNo | fw::kIconQuestion) == fw::IdYes;
+}
+
+void WhenNoRun(QObject* context, std::function<void()> show) {
+    if (!CPrgs::AnyActorRunning()) {
+        show();
+        return;
+    }
+    QTimer::singleShot(50, context, [context, show = std::move(show)]() mutable { WhenNoRun(context, std::move(show)); });
+}
+
+void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on) {
+    for (int id : ids)
+        if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->SetPause(on);
+}
+
+long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {
+    CapwFrameWnd* main = app ? app->GetMainFrame() : nullptr;
+    CPrgs prgs(static_cast<int>(send ? kCaptionSending : kCaptionRefreshing), noCancel, main);
+    prgs.SetActor(&engine);
+    return send ? prgs.Send() : prgs.Refresh();
+}
+
+CQelFe* TestUnitAt(CQelNe* ne, const char* key) {
+    return ne ? ne->GetFe(key) : nullptr;
+}
+
+CCfgObject* TestFindObject(CQel* root, unsigned unit, unsigned guid, int sb) {
+    mtst::ItemPlace place;
+    return mtst::FindItem(root, unit, guid, sb, -1, place) < 0 ? nullptr : place.item;
+}

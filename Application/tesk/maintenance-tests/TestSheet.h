@@ -1,0 +1,79 @@
+// Pieces the forced-controls, internal-tests and measurement-interface windows share: the tabbed sheet
+// that passes help to its view, a combo bound to a list item, and the Refresh and Send runs over the
+// window's scan lists.
+#pragma once
+#include <QTabWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "maintenance-tests/core/TstCore.h"
+#include "maintenance-tests/core/TstForcedControlCore.h"
+
+class CCfgList;
+class CCfgObject;
+class CQelFe;
+class CQel;
+class CQelNe;
+class CTeskApp;
+class QComboBox;
+
+// A page result code: a test page failed its check before a send.
+constexpr long RESULT_PAGE_INVALID = static_cast<long>(static_cast<std::int32_t>(0x88010401u));
+
+// The sheet of a test view: pages as tabs, no buttons of its own; F1 goes to the view.
+class CTestingPropertySheet : public QTabWidget {
+public:
+    explicit CTestingPropertySheet(QWidget* view);
+    // The help request: the view's answer, or true without a view.
+    bool OnHelpInfo();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// A drop-down list bound to a list item of the model: its entries are the item's choices.
+struct CTstItemCombo {
+    QComboBox* combo = nullptr;
+    CCfgList* item = nullptr;
+    bool Bound() const { return combo && item; }
+    // Entries from the item's choices (item data: the choice's node attribute).
+    void Fill(CQel* root);
+    void Redisplay(CQel* root);
+    int SelectedAttr() const;
+    bool IsDirty(CQel* root) const;
+    // Marks the item modified when the choice changed.
+    void Save(CQel* root);
+};
+
+// A scan may change an item between two redisplays of its page: only a selection the user made
+// since the page last showed its items counts as a change to send.
+void MarkShown(QComboBox* combo);
+bool UserChanged(const QComboBox* combo);
+
+// Selects the entry whose item data is value; false when none has it.
+bool SelectComboData(QComboBox* combo, int value);
+
+// The failures of a run, or the link message when nothing failed.
+void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent);
+void ShowPageMessage(const std::string& text);
+bool AskYes(bool ask, const char* question);
+// Runs the engine's send or refresh under the progress runner (node work on its worker); its result.
+long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel);
+
+// A run holds the model while it may wait for the user (a password prompt): the UI thread must not wait
+// for the model then. Runs show now when no run is on, else shortly after the run.
+void WhenNoRun(QObject* context, std::function<void()> show);
+
+// Pause or release every list in ids (-1 entries are skipped).
+void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on);
+
+extern const char* const kNoLinkMessage;
+
+// The unit at a position key ("1", "16"...); null without one.
+CQelFe* TestUnitAt(CQelNe* ne, const char* key);
+CCfgObject* TestFindObject(CQel* root, unsigned unit, unsigned guid, int sb);
+template <class T>
+T* TestFindItem(CQel* root, unsigned unit, unsigned guid, int sb) {
+    return dynamic_cast<T*>(TestFindObject(root, unit, guid, sb));
+}

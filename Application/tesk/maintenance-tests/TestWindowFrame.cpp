@@ -1,0 +1,126 @@
+#include "maintenance-tests/TestWindowFrame.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "CfgItems/CfgObject.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "maintenance-tests/core/TstPaneTexts.h"
+#include "maintenance-tests/core/TstScanner.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+
+CTestingViewIF* TestingViewOfKind(int kind) {
+    CTeskApp* app = AfxGetTeskApp();
+    CapwFrameWnd* main = app ? app->GetMainFrame() : nullptr;
+    return main ? dynamic_cast<CTestingViewIF*>(main->GetViewSlot(kind)) : nullptr;
+}
+
+std::function<std::time_t()>& CTestingChildWnd::Now() {
+    static std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    return now;
+}
+
+CTestingChildWnd::CTestingChildWnd(int kind) : m_nKind(kind) {
+    m_pStatus = new QStatusBar;
+    m_pStatus->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        m_panes[i] = new QLabel;
+        m_panes[i]->setObjectName(QString("testPane%1").arg(i));
+        m_pStatus->addWidget(m_panes[i], i == 0 ? 2 : 1);
+    }
+    m_pTimer = new QTimer(this);
+    QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CTestingChildWnd::~CTestingChildWnd() {
+    m_pTimer->stop();
+}
+
+void CTestingChildWnd::SetView(QWidget* view) {
+    CBaseFrame::SetView(view);
+    CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(CAlarmMeasurementTestsWndDlgBar::BarKindOf(m_nKind)));
+    if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+    ShowReadTime(0);
+    ShowInterval(-1);
+    ShowWait(-1);
+    m_pTimer->start(500);
+}
+
+CBaseWndDlgBar* CTestingChildWnd::MakeDlgBar() {
+    return new CAlarmMeasurementTestsWndDlgBar(m_nKind);
+}
+
+void CTestingChildWnd::SetScanInterval(int seconds) {
+    if (CTestingViewIF* v = TestingViewOfKind(m_nKind)) v->SetScanInterval(seconds);
+}
+
+void CTestingChildWnd::ShowInterval(int seconds) {
+    m_panes[1]->setText(QString::fromStdString(mtst::IntervalText(seconds)));
+}
+
+void CTestingChildWnd::ShowWait(int seconds) {
+    m_panes[2]->setText(QString::fromStdString(mtst::WaitText(seconds)));
+}
+
+void CTestingChildWnd::ShowReadTime(std::int64_t scanSeconds) {
+    std::time_t shown = Now()();
+    // The scanners keep process-clock seconds; show the wall-clock time they stand for.
+    if (scanSeconds > 0) shown -= static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - scanSeconds);
+    m_panes[0]->setText(QString::fromStdString(mtst::ReadTimeText(shown)));
+}
+
+std::string CTestingChildWnd::PaneText(int pane) const {
+    return pane >= 0 && pane < 3 ? m_panes[pane]->text().toStdString() : std::string();
+}
+
+void CTestingChildWnd::OnTimer() {
+    CTestingViewIF* v = TestingViewOfKind(m_nKind);
+    if (!v) return;
+    ShowInterval(v->GetActiveScanInterval());
+    ShowReadTime(v->GetActiveLastScanTime());
+    ShowWait(v->GetActiveSecondsToNextScan());
+    // The scan lists read the node's control timeout once per scan on their threads; the tick only
+    // shows what the model holds.
+    ShowNodeTimeout();
+}
+
+void CTestingChildWnd::ShowNodeTimeout() {
+    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(GetDlgBar());
+    CCfgObject* item = bar ? bar->GetControlTimeoutItem() : nullptr;
+    if (!item || bar->IsTimeoutModified()) return;
+    CTeskApp* app = AfxGetTeskApp();
+    std::string text;
+    // A run may hold the model while it waits for the user: a later tick shows the value.
+    if (CPrgs::AnyActorRunning()) return;
+    {
+        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
+        if (item->IsModified()) return;
+        item->GetValueAsString(text);
+    }
+    if (!text.empty()) bar->ShowControlTimeoutValue(std::atoi(text.c_str()));
+}
+
+CTestingViewIF* CTestingDoc::View() const {
+    return dynamic_cast<CTestingViewIF*>(GetFirstView());
+}
+
+bool CTestingDoc::HasPendingChanges() {
+    CTestingViewIF* v = View();
+    return v && v->IsAnyPageModified();
+}
+
+bool CTestingDoc::SendPendingChanges() {
+    CTestingViewIF* v = View();
+    return !v || v->SendBeforeClose(false);
+}
+
+bool CTestingDoc::SaveModified() {
+    CTestingViewIF* v = View();
+    return !v || v->SendBeforeClose(true);
+}

@@ -1,0 +1,82 @@
+// Frame and document shared by the forced-controls, internal-tests and measurement-interface
+// windows: the side bar, a three-pane status bar kept current by a 500-ms timer, and the link between
+// the main frame's questions on closing or sending all and the window's view.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/frame/BaseFrame.h"
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+
+// What the frame and the document need of a test window's view.
+class CTestingViewIF {
+public:
+    virtual ~CTestingViewIF() = default;
+    // Scanner seconds of the active list's last scan; 0: no active list or not scanned yet.
+    virtual std::int64_t GetActiveLastScanTime() = 0;
+    virtual int GetActiveScanInterval() = 0;
+    virtual int GetActiveSecondsToNextScan() = 0;
+    virtual bool IsAnyPageModified() = 0;
+    // False keeps the window open (or stops the send-all).
+    virtual bool SendBeforeClose(bool ask) = 0;
+    // Every scan list of the view.
+    virtual void SetScanInterval(int seconds) = 0;
+};
+
+// Window kinds of the three test windows.
+constexpr int kForcedControlsWindow = 12;
+constexpr int kInternalTestsWindow = 13;
+constexpr int kMeasurementInterfaceWindow = 14;
+
+class CTestingChildWnd : public CBaseFrame, public CAlarmMeasurementTestsFrameIF {
+public:
+    explicit CTestingChildWnd(int kind);
+    ~CTestingChildWnd() override;
+
+    void SetView(QWidget* view) override;
+    QStatusBar* GetStatusBar() override { return m_pStatus; }
+    // The open view of this kind (through the main frame) takes the rate for all its lists.
+    void SetScanInterval(int seconds) override;
+    void ShowInterval(int seconds) override;
+    // Scanner seconds; 0 shows the current time.
+    void ShowReadTime(std::int64_t scanSeconds);
+    void ShowWait(int seconds);
+    void OnTimer();
+    std::string PaneText(int pane) const;
+    int Kind() const { return m_nKind; }
+    // Clock of the read-time pane (tests fix it).
+    static std::function<std::time_t()>& Now();
+
+protected:
+    CBaseWndDlgBar* MakeDlgBar() override;
+
+private:
+    void ShowNodeTimeout();
+
+    int m_nKind;
+    QStatusBar* m_pStatus;
+    QLabel* m_panes[3];
+    QTimer* m_pTimer;
+};
+
+class CTestingDoc : public CapwDocument {
+public:
+    explicit CTestingDoc(int kind) : m_nKind(kind) {}
+    bool HasPendingChanges() override;
+    bool SendPendingChanges() override;
+    bool SaveModified() override;
+
+private:
+    CTestingViewIF* View() const;
+    int m_nKind;
+};
+
+// The open view of a window kind, through the main frame; null without one.
+CTestingViewIF* TestingViewOfKind(int kind);

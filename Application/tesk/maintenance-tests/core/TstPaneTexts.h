@@ -1,0 +1,16 @@
+// Status-bar texts of the test windows: when the active page was last read, its interval and the
+// seconds to its next read.
+#pragma once
+#include <ctime>
+#include <string>
+
+namespace mtst {
+
+// "Interval %d secs" for more than 0 seconds, else empty.
+std::string IntervalText(int seconds);
+// "Wait %d secs" for 0 seconds or more, else empty.
+std::string WaitText(int seconds);
+// "Read " and the local time as "%d.%m.%Y %H:%M:%S".
+std::string ReadTimeText(std::time_t when);
+
+}  // namespace mtst

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGroupBox>
+
+#include "CfgItems/CfgIntInt.h"
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/TestWindowFrame.h"
+#include "maintenance-tests/core/TstModel.h"
+#include "maintenance-tests/core/TstPaneTexts.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "NodeModel/QelFe.h"
+#include "ui/Interaction.h"
+#include <QThread>
+
+namespace {
+
+using Units = std::vector<sim::Unit>;
+
+class ForcedControls : public tesktest::ConnectFlow {
+protected:
+    explicit ForcedControls(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    bool connect(bool sideB = false) {
+        familytest::PeltaLayout(link.node(), sideB);
+        familytest::KnownVersions(link.node());
+        return connectAsIs();
+    }
+    // Outdoor units whose software has the transmitter mute control.
+    void muteCapableRadios() {
+        auto units = link.node().units();
+        for (auto& u : units)
+            if (u.typeName == "ZentriVantor") u.version = "ZVR300102 C0";
+        link.node().setUnits(units);
+    }
+    bool connectAsIs() {
+        muteCapableRadios();
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return false;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        return true;
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CTestingForceView* open() {
+        frame().Execute(32123);
+        return dynamic_cast<CTestingForceView*>(frame().GetViewSlot(kForcedControlsWindow));
+    }
+    CTestingChildWnd* frameOf(int kind) {
+        CapwDocument* doc = frame().GetDocumentSlot(kind);
+        return doc ? dynamic_cast<CTestingChildWnd*>(doc->GetFrame()) : nullptr;
+    }
+    std::vector<std::string> tabs(CTestingForceView* v) {
+        std::vector<std::string> t;
+        for (int i = 0; i < v->Sheet()->count(); ++i) t.push_back(v->Sheet()->tabText(i).toStdString());
+        return t;
+    }
+    std::size_t sent(const std::string& prefix) {
+        std::size_t n = 0;
+        for (const std::string& c : link.node().received()) n += c.rfind(prefix, 0) == 0 && c.back() != '0';
+        return n;
+    }
+    bool anyPaused(CTestingForceView* v) {
+        for (int id : v->Lists())
+            if (CTstForcedControlList* l = id >= 0 ? v->Core().FindList(id) : nullptr; l && l->IsPaused()) return true;
+        return false;
+    }
+    void selectAttr(QComboBox* c, int attr) { ASSERT_TRUE(SelectComboData(c, attr)) << attr; }
+    // The active page shows the node's values (its first scan may not have reached it yet), as the
+    // user sees them before choosing.
+    void showNodeValues(CTestingForceView* v) {
+        v->OnRefresh();
+        v->ActivePage()->Redisplay();
+    }
+};
+
+class ProtectedForcedControls : public ForcedControls {
+protected:
+    ProtectedForcedControls() : ForcedControls("pelta_protected") {}
+};
+
+TEST(TestWindowPanes, IntervalAndWaitTexts) {
+    struct Case {
+        int value;
+        const char* interval;
+        const char* wait;
+    } cases[] = {{-1, "", ""}, {0, "", "Wait 0 secs"}, {5, "Interval 5 secs", "Wait 5 secs"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mtst::IntervalText(c.value), c.interval) << c.value;
+        EXPECT_EQ(mtst::WaitText(c.value), c.wait) << c.value;
+    }
+}
+
+TEST(TestWindowPanes, ADocumentWithoutAViewLetsEverythingGo) {
+    CTestingDoc doc(kForcedControlsWindow);
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_TRUE(doc.SendPendingChanges());
+    EXPECT_FALSE(doc.HasPendingChanges());
+}
+
+TEST_F(ForcedControls, TheMaintenanceCommandOpensAPagePerUnitAndTheFrameShowsItsPanes) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(frame().Query(32123).enabled());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> t = tabs(view);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[0], "General");
+    EXPECT_EQ(t[1], "ORVU 19 A");
+    EXPECT_EQ(t[2], "SLOT3A:Tarvex plug-in");
+    EXPECT_NE(t[3].find(":ZentriVantor"), std::string::npos) << t[3];
+    EXPECT_EQ(view->Core().GetActiveList(), view->Lists()[0]);
+
+    CTestingChildWnd* f = frameOf(kForcedControlsWindow);
+    ASSERT_NE(f, nullptr);
+    CTestingChildWnd::Now() = [] { return std::time_t(86400 * 365); };
+    f->ShowReadTime(0);
+    EXPECT_EQ(f->PaneText(0), mtst::ReadTimeText(86400 * 365));
+    f->OnTimer();
+    EXPECT_EQ(f->PaneText(1), "Interval 60 secs");
+    CTestingChildWnd::Now() = [] { return std::time(nullptr); };
+}
+
+TEST_F(ForcedControls, TheTimerNeverReadsTheNodeOnTheUIThread) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingChildWnd* f = frameOf(kForcedControlsWindow);
+    // No active list at all: the ticks still read nothing.
+    view->Core().SetActiveList(-1);
+    log.texts.clear();
+    log.threads.clear();
+    for (int i = 0; i < 20; ++i) f->OnTimer();
+    for (std::size_t i = 0; i < log.texts.size(); ++i) EXPECT_NE(log.threads[i], std::this_thread::get_id()) << log.texts[i];
+    EXPECT_EQ(f->PaneText(2), "Wait 0 secs");
+    EXPECT_EQ(f->PaneText(1), "");
+}
+
+TEST_F(ForcedControls, AScanReadsTheControlTimeoutOnItsThreadAndTheTickShowsIt) {
+    ASSERT_TRUE(connect());
+    link.node().setValue("k:6,1,2,1,0", "240", static_cast<int>(app->GetNodePtr()->GetFeNumber()));
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTstForcedControlList* list = view->Core().FindList(view->Lists()[0]);
+    const int before = list->GetScanCount();
+    for (int i = 0; i < 500 && list->GetScanCount() < before + 2; ++i) QThread::msleep(2);
+    frameOf(kForcedControlsWindow)->OnTimer();
+    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(frameOf(kForcedControlsWindow)->GetDlgBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetTimeout(), 240);
+}
+
+TEST_F(ForcedControls, ARateSetInOneTestWindowReachesTheOthersButNotTheLoopbacks) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* force = open();
+    ASSERT_NE(force, nullptr);
+    frame().Execute(32122);
+    auto* loops = dynamic_cast<CTstLoopbackView*>(frame().GetViewSlot(15));
+    ASSERT_NE(loops, nullptr);
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = 120;
+    frame().SyncForcedControlsRate();
+    EXPECT_EQ(force->GetActiveScanInterval(), 120);
+    EXPECT_EQ(frameOf(kForcedControlsWindow)->PaneText(1), "Interval 120 secs");
+    EXPECT_EQ(loops->GetActiveScanInterval(), 60);
+}
+
+class OutdoorPlaces : public ProtectedForcedControls, public ::testing::WithParamInterface<bool> {};
+
+// The OU3A hangs on the plug-in unit in slot 3A; an OU1B, when there is one, takes its place.
+TEST_P(OutdoorPlaces, PlaceThreeHoldsTheOU1BWhenThereIsOneElseTheOU3A) {
+    const bool withOU1B = GetParam();
+    Units units = {{"1", 1, 1, "ORVU 19", "OVU190003 C2", true, true},
+                   {"13", 2, 7, "TV", "SRK700001 A1", true, true},
+                   {"131", 4, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                   {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                   {"2", 5, 1, "ORVU 19", "OVU190003 C2", true, true}};
+    if (withOU1B) units.push_back({"26", 6, 3, "ZentriVantor", "ZVR300102 B0", true, true});
+    link.node().setUnits(units);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(connectAsIs());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    const unsigned expected = withOU1B ? 6u : 4u;
+    ASSERT_NE(view->Page(7), nullptr);
+    EXPECT_EQ(view->Page(7)->GetUnit(), expected);
+    std::string slot;
+    app->GetNodePtr()->FindFe(expected)->GetFeSlotname(slot);
+    EXPECT_EQ(view->Page(7)->Title(), slot + ":ZentriVantor");
+    // One tab per outdoor place, and the displaced page went with the window's ownership.
+    int radioTabs = 0;
+    for (const std::string& t : tabs(view)) radioTabs += t.find(":ZentriVantor") != std::string::npos;
+    EXPECT_EQ(radioTabs, 2);
+    int pagesOfUnit4 = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* p = dynamic_cast<CTestingForcePageZVP*>(w); p && p->GetUnit() == 4u) ++pagesOfUnit4;
+    EXPECT_EQ(pagesOfUnit4, withOU1B ? 0 : 1);
+    EXPECT_EQ(view->Sheet()->indexOf(view->Page(7)) >= 0, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutdoorPlaces, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "WithOU1B" : "WithoutOU1B"; });
+
+TEST_F(ForcedControls, AnUnprotectedNodeOffersOnlyNormalState) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    auto* gen = dynamic_cast<CTestingForcePageGen*>(view->Page(0));
+    ASSERT_NE(gen, nullptr);
+    ASSERT_EQ(gen->Rx()->count(), 1);
+    EXPECT_EQ(gen->Rx()->itemText(0), "Normal state");
+    EXPECT_FALSE(gen->Rx()->isEnabled());
+    EXPECT_FALSE(gen->Tx()->isEnabled());
+    EXPECT_FALSE(gen->ActiveIU()->isEnabled());
+    // The node's answer shows: the receiver in normal state.
+    view->OnRefresh();
+    gen->Redisplay();
+    EXPECT_EQ(gen->Rx()->currentText().toStdString(), "Normal state");
+}
+
+TEST_F(ProtectedForcedControls, A2Plus2NodeNamesTheUnitsAndDiversityLeavesNoTx) {
+    struct Case {
+        const char* method;
+        bool txUsed;
+    } cases[] = {{"1", true}, {"2", false}, {"3", false}};
+    familytest::PeltaLayout(link.node(), true);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(connectAsIs());
+    for (const Case& c : cases) {
+        familytest::SetOperation(*app->GetNodePtr(), 1043, std::atoi(c.method));
+        CTestingForcePageGen page(app->GetModel(), app->GetNodePtr(), false);
+        EXPECT_EQ(page.IsTxUsed(), c.txUsed) << c.method;
+    }
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    auto* gen = dynamic_cast<CTestingForcePageGen*>(view->Page(0));
+    std::vector<std::string> rx;
+    for (int i = 0; i < gen->Rx()->count(); ++i) rx.push_back(gen->Rx()->itemText(i).toStdString());
+    unsigned mode = 0;
+    app->GetNodePtr()->QueryOperatingMode(mode);
+    if (mode == 2) {
+        EXPECT_EQ(rx, (std::vector<std::string>{"Normal state", "OU1A", "OU1B"}));
+        EXPECT_TRUE(gen->ActiveIU()->isEnabled());
+    }
+}
+
+TEST_F(ProtectedForcedControls, AMissingOU1AStopsTheSendBeforeAnythingGoesOut) {
+    link.node().setUnits({{"1", 1, 1, "ORVU 19", "OVU190003 C2", true, true},
+                          {"2", 5, 1, "ORVU 19", "OVU190003 C2", true, true},
+                          {"26", 6, 3, "ZentriVantor", "ZVR300102 B0", true, true},
+                          {"27", 7, 3, "ZentriVantor", "ZVR300102 B0", true, true}});
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(connectAsIs());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    auto* gen = dynamic_cast<CTestingForcePageGen*>(view->Page(0));
+    if (gen->Rx()->findData(2) < 0) gen->Rx()->addItem("OU1A", 2);  // an operating mode that offers it
+    view->Sheet()->setCurrentIndex(1);
+    selectAttr(gen->Rx(), 2);
+    // A changed control timeout must not go out ahead of a page that cannot be sent.
+    CCfgObject* timeout = app->GetNodePtr()->SeekCfgObject(app->GetNodePtr()->GetFeNumber(), kControlTimeoutItem,
+                                                           CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(timeout, nullptr);
+    timeout->SetValueFromString("240");
+    timeout->SetAsModified();
+    const std::size_t before = link.node().received().size();
+    ui.answerMessage(fw::IdOk);
+    EXPECT_EQ(view->SendChanges(false), RESULT_PAGE_INVALID);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text,
+              "You attempted to use outdoor unit 1A, but it is not present in the network element.");
+    EXPECT_EQ(view->ActivePage(), view->Page(0));
+    const std::vector<std::string> received = link.node().received();
+    for (std::size_t i = before; i < received.size(); ++i) {
+        const std::string& c = received[i];
+        EXPECT_TRUE(c.back() == '0' || c.rfind("k:", 0) != 0) << c;
+    }
+    EXPECT_FALSE(anyPaused(view));
+}
+
+TEST_F(ForcedControls, ASentLedGoesOutOffTheUIThreadAndTheNodeEndsItOnTimeOut) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    // Sleeps move the fake clock on: a long control timeout keeps the control until the test ends it.
+    link.node().setValue("k:6,1,2,1,0", "10000000", 1);
+    view->Sheet()->setCurrentIndex(1);
+    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    ASSERT_TRUE(iu->IsInitialised());
+    showNodeValues(view);
+    auto* led = iu->findChildren<QComboBox*>()[0];
+    ASSERT_GE(led->count(), 2);
+    selectAttr(led, led->itemData(1).toInt());
+    EXPECT_TRUE(view->IsAnyPageModified());
+    EXPECT_TRUE(frame().Query(32092).enabled());
+    log.texts.clear();
+    log.threads.clear();
+    EXPECT_GE(view->SendChanges(false), 0);
+    EXPECT_FALSE(anyPaused(view));
+    std::size_t writes = 0;
+    for (std::size_t i = 0; i < log.texts.size(); ++i)
+        if (log.texts[i].find("k:5,5,1,200,2,") != std::string::npos) {
+            ++writes;
+            EXPECT_NE(log.threads[i], std::this_thread::get_id());
+        }
+    EXPECT_GE(writes, 1u);
+    CCfgList* item = dynamic_cast<CCfgList*>(
+        app->GetNodePtr()->SeekCfgObject(1, 1222, mtst::Param(1), CFG_NO_PARAM));
+    ASSERT_NE(item, nullptr);
+    // The node's control timeout ends the control. (Scan-thread sleeps move the auto-advancing
+    // clock, so how long the control lasts before that is not checked here.)
+    clock->clock().advance(base::Millis(10000001000LL));
+    view->OnRefresh();
+    EXPECT_EQ(item->GetFenkAttr(), 1);
+    EXPECT_FALSE(anyPaused(view));
+}
+
+TEST_F(ForcedControls, ASendWithNothingChangedLeavesTheListsRunning) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsAnyPageModified());
+    view->SendChanges(false);
+    EXPECT_FALSE(anyPaused(view));
+    EXPECT_TRUE(view->SendBeforeClose(true));
+    EXPECT_FALSE(anyPaused(view));
+}
+
+TEST_F(ForcedControls, TheEnginesEndReleasesPausedLists) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    PauseLists(view->Core(), {view->Lists().begin(), view->Lists().end()}, true);
+    ASSERT_TRUE(anyPaused(view));
+    view->Engine().GetNotificationWindow()->post(CTstCore::Message(), CTstCore::kDone, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(anyPaused(view));
+}
+
+TEST_F(ForcedControls, AnItemAScanChangedUnderItsPageIsNoChangeToSend) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    ASSERT_TRUE(iu->IsInitialised());
+    auto* led = iu->findChildren<QComboBox*>()[0];
+    ASSERT_GE(led->count(), 2);
+    CCfgList* item = dynamic_cast<CCfgList*>(app->GetNodePtr()->SeekCfgObject(1, 1222, mtst::Param(1), CFG_NO_PARAM));
+    ASSERT_NE(item, nullptr);
+    PauseLists(view->Core(), {view->Lists()[1]}, true);
+    {
+        // What a scan does before the page hears of it: the item takes another value.
+        mtst::ModelLock hold(app->GetModel());
+        item->SetFenkAttr(led->itemData(led->currentIndex() == 1 ? 0 : 1).toInt());
+        item->ResetModified();
+        item->Save();
+    }
+    EXPECT_FALSE(view->IsAnyPageModified());
+    const std::size_t before = sent("k:5,5,1,200,");
+    view->SendChanges(false);
+    EXPECT_EQ(sent("k:5,5,1,200,"), before);
+    EXPECT_FALSE(item->IsModified());
+    EXPECT_FALSE(anyPaused(view));
+}
+
+TEST_F(ForcedControls, ARefusedControlIsListedAndTheWindowStays) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    view->Sheet()->setCurrentIndex(1);
+    showNodeValues(view);
+    auto* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    selectAttr(led, led->itemData(1).toInt());
+    link.node().setValue("sim:controls.refuse", "1");
+    int shown = 0, rows = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++shown;
+        rows = d.GetRowCount();
+        d.reject();
+    });
+    EXPECT_FALSE(view->SendBeforeClose(false));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(anyPaused(view));
+}
+
+TEST_F(ForcedControls, APlugInWithoutSubBlockFourShowsOnlyTarvexThree) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    auto* plugin = dynamic_cast<CTestingForcePageSarko*>(view->Page(3));
+    ASSERT_NE(plugin, nullptr);
+    view->Sheet()->setCurrentWidget(plugin);
+    const bool has4 = app->GetNodePtr()->FindFe(plugin->GetUnit())->FindSb(4) != nullptr;
+    EXPECT_EQ(plugin->HasTarvex4(), has4);
+    const auto groups = plugin->findChildren<QGroupBox*>();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[1]->isVisibleTo(plugin), has4);
+    // A unit of the same kind without sub-block 4.
+    CTestingForcePageSarko bare(app->GetModel(), app->GetNodePtr(), false);
+    bare.SetUnit(4242);
+    bare.SetList(&view->Core(), -1);
+    bare.Activate();
+    EXPECT_FALSE(bare.HasTarvex4());
+    EXPECT_FALSE(bare.findChildren<QGroupBox*>()[1]->isVisibleTo(&bare));
+}
+
+TEST_F(ForcedControls, A2MInterfaceWithoutPlugInsShowsEmptyListAndStoresNothing) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    view->Sheet()->setCurrentIndex(1);
+    auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
+    CTstPrbsChannel& det = iu->Prbs2(0);
+    ASSERT_NE(det.item, nullptr);
+    selectAttr(det.type, 1);
+    iu->FillChannels(det);
+    ASSERT_EQ(det.channel->count(), 1);
+    EXPECT_EQ(det.channel->itemText(0), "Empty list");
+    EXPECT_FALSE(det.realEntries);
+    const int before = det.item->GetFenkAttr();
+    iu->Apply();
+    EXPECT_EQ(det.item->GetFenkAttr(), before);
+    EXPECT_FALSE(det.item->IsModified());
+}
+
+TEST_F(ForcedControls, HelpOnAPageGoesToTheView) {
+    ASSERT_TRUE(connect());
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    static int shown = 0;
+    shown = 0;
+    fw::setHelpHandler([](unsigned) { ++shown; });
+    EXPECT_TRUE(view->Sheet()->OnHelpInfo());
+    EXPECT_EQ(shown, 1);
+    fw::setHelpHandler(nullptr);
+    CTestingPropertySheet orphan(nullptr);
+    EXPECT_TRUE(orphan.OnHelpInfo());
+}
+
+}  // namespace

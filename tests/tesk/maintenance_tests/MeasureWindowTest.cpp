@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+
+#include "CfgItems/CfgIntInt.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
+#include "shell/app/RegistryInfo.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+class MeasureWindow : public tesktest::ConnectFlow {
+protected:
+    explicit MeasureWindow(const char* profile = "pelta_protected") : ConnectFlow(profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    CTestingMeasureView* open(bool sideB = true) {
+        familytest::PeltaLayout(link.node(), sideB);
+        familytest::KnownVersions(link.node());
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return nullptr;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        app->GetMainFrame()->Execute(32124);
+        return dynamic_cast<CTestingMeasureView*>(app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+    }
+    std::vector<int> sourcesOf(CTestingMeasInterfacePage* p, int type) {
+        EXPECT_TRUE(SelectComboData(p->Signal(), type));
+        p->OnSignalChanged();
+        std::vector<int> sbs;
+        for (int i = 0; i < p->Channel()->count(); ++i) sbs.push_back(p->Channel()->itemData(i).toInt() % 65536);
+        return sbs;
+    }
+};
+
+TEST_F(MeasureWindow, TwoMPrbsHidesTheChannelAndStoresNoChannel) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->Item(), nullptr);
+    ASSERT_TRUE(SelectComboData(a->Signal(), 3));
+    a->OnSignalChanged();
+    EXPECT_FALSE(a->ChannelGroup()->isVisibleTo(a));
+    EXPECT_TRUE(a->IsModified());
+    a->Apply();
+    EXPECT_EQ(a->Item()->GetFenkAttr(), 3);
+    EXPECT_EQ(a->Item()->GetValue1(), -1);
+    EXPECT_EQ(a->Item()->GetValue2(), -1);
+}
+
+TEST_F(MeasureWindow, ATwoMInterfaceWithoutPlugInsStoresNothing) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    EXPECT_TRUE(sourcesOf(a, 1).empty());
+    EXPECT_FALSE(a->IsModified());
+    const int before = a->Item()->GetFenkAttr();
+    a->Apply();
+    EXPECT_EQ(a->Item()->GetFenkAttr(), before);
+    EXPECT_FALSE(a->Item()->IsModified());
+}
+
+TEST_F(MeasureWindow, ATarvexSignalOffersTheIndoorUnitsTarvexesAndThoseOfItsSlotThreePlugIn) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    CTestingMeasInterfacePage* a = view->Page(0);
+    CTestingMeasInterfacePage* b = view->Page(1);
+    ASSERT_TRUE(a && b);
+    view->Sheet()->setCurrentIndex(1);
+    int tarvex = -1;
+    for (int t : {20, 21, 33, 34})
+        if (a->Signal()->findData(t) >= 0) {
+            tarvex = t;
+            break;
+        }
+    ASSERT_GE(tarvex, 0);
+    // Side A has the plug-in unit in slot 3A (FE 2): its Tarvexes 3 and 4 follow the unit's own.
+    CQelFe* plugin = app->GetNodePtr()->FindFe(2u);
+    ASSERT_NE(plugin, nullptr);
+    std::vector<int> expectA{1 * 65536 + 1, 1 * 65536 + 2};
+    for (unsigned sb : {3u, 4u})
+        if (plugin->FindSb(sb)) expectA.push_back(2 * 65536 + static_cast<int>(sb));
+    ASSERT_GE(expectA.size(), 3u);
+    ASSERT_TRUE(SelectComboData(a->Signal(), tarvex));
+    a->OnSignalChanged();
+    std::vector<int> gotA;
+    for (int i = 0; i < a->Channel()->count(); ++i) gotA.push_back(a->Channel()->itemData(i).toInt());
+    EXPECT_EQ(gotA, expectA);
+    // Side B has no plug-in unit in slot 3B: only the indoor unit's own two.
+    ASSERT_TRUE(SelectComboData(b->Signal(), tarvex));
+    b->OnSignalChanged();
+    std::vector<int> gotB;
+    for (int i = 0; i < b->Channel()->count(); ++i) gotB.push_back(b->Channel()->itemData(i).toInt());
+    EXPECT_EQ(gotB, (std::vector<int>{5 * 65536 + 1, 5 * 65536 + 2}));
+}
+
+TEST_F(MeasureWindow, TheSharedRateReachesTheMeasurementWindow) {
+    CTestingMeasureView* view = open();
+    ASSERT_NE(view, nullptr);
+    app->GetMainFrame()->Execute(32123);
+    auto* force = dynamic_cast<CTestingForceView*>(app->GetMainFrame()->GetViewSlot(kForcedControlsWindow));
+    ASSERT_NE(force, nullptr);
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = 300;
+    app->GetMainFrame()->SyncTestWindowRates();
+    EXPECT_EQ(view->GetActiveScanInterval(), 300);
+    EXPECT_EQ(force->GetActiveScanInterval(), 300);
+}
+
+}  // namespace
