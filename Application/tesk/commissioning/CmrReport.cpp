@@ -206,7 +206,7 @@ unsigned Param(int v) {
 
 class Catalogue {
 public:
-    Catalogue(CCrptReportData& data, CQel* model) : d(data), m_model(model) {
+    explicit Catalogue(CCrptReportData& data) : d(data) {
         unsigned m = 0;
         if (d.node && d.node->QueryOperatingMode(m) >= 0) mode = m;
     }
@@ -395,7 +395,6 @@ private:
     }
 
     CCrptReportData& d;
-    CQel* m_model;
     CVersionDB m_db;
     unsigned mode = 0;
 };
@@ -426,10 +425,10 @@ std::string SbPrefix(CQelNe* ne, const CCrptObject& o) {
 
 }  // namespace
 
-void CCrptReportData::FillLists(CQel* model) {
+void CCrptReportData::FillLists() {
     if (m_filled) return;
     m_filled = true;
-    Catalogue(*this, model).Tree(0);
+    Catalogue(*this).Tree(0);
 }
 
 void CCrptReportData::BeginRun() {

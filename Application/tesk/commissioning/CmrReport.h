@@ -97,7 +97,7 @@ public:
     bool cancelled = false;
 
     // Walks the node's units depth first and fills the three lists (once).
-    void FillLists(CQel* model);
+    void FillLists();
     bool Filled() const { return m_filled; }
 
     // A new measurement run: start values and the cancelled flag of an earlier run are dropped.

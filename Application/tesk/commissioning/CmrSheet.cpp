@@ -114,7 +114,7 @@ CCrptItemSelPropPage::CCrptItemSelPropPage(CCrptPropertySheet& sheet) : CCrptPro
 
 bool CCrptItemSelPropPage::onInitDialog() {
     CCrptPropertyPage::onInitDialog();
-    m_report.data.FillLists(cfgPageEnvironment().Model());
+    m_report.data.FillLists();
     FillMeasurementList();
     return true;
 }

@@ -35,7 +35,7 @@ protected:
         ASSERT_EQ(w.Connect(sink), 0);
         data.node = w.ne();
     }
-    void Fill() { data.FillLists(w.root.get()); }
+    void Fill() { data.FillLists(); }
     // Reads what the report prints, as the item page's Next and the file page's run do.
     long ReadAll() {
         CPrgsParsedCfgActor actor;
@@ -262,7 +262,7 @@ TEST(CmrCatalogue, CountersFollowTheOperatingModeAndFeaturesGateItems) {
         ASSERT_EQ(w.Connect(sink), 0) << c.profile;
         CCrptReportData d;
         d.node = w.ne();
-        d.FillLists(w.root.get());
+        d.FillLists();
         unsigned mode = 9;
         w.ne()->QueryOperatingMode(mode);
         EXPECT_EQ(mode, c.mode) << c.profile;
