@@ -148,6 +148,24 @@ TEST_F(CwzFlow, ResetListSkipsRemovedUnitsAndReportsFailures) {
     });
 }
 
+TEST_F(CwzFlow, AnUnchangedSingleNodeIsNoProtectionChange) {
+    // The single node keeps "HSB" in its current method item; the page shows "None" for a single
+    // equipment. That is no change, so no reset is offered.
+    commission([&](CCwzPropertySheet& s) {
+        toSummary(s);
+        EXPECT_FALSE(s.protectionChanged);
+        bool offered = true;
+        ModalWatch<CCwzConfirmDlg> no([&](CCwzConfirmDlg& d) {
+            offered = d.ResetOffered();
+            pressNo(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(no.count(), 1);
+        EXPECT_FALSE(offered);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 TEST(CwzOffline, WelcomeWithoutANodeStays) {
     CCwzPropertySheet s(4);
     s.showModeless();
