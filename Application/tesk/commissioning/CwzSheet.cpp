@@ -1,5 +1,10 @@
 #include "commissioning/CwzSheet.h"
 
+#include "commissioning/CwzBranching.h"
+#include "commissioning/CwzChannel.h"
+#include "commissioning/CwzHopMonitor.h"
+#include "commissioning/CwzRadio.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -289,10 +294,12 @@ bool CCwzPage11::Send() {
         if (dlg.Run() != 1) return false;
     }
     m_wizard.SaveAllPagesToModel();
-    SendChanges();
     auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() == 2) m_wizard.SendRadioCapacityChanges();
+    SendChanges();
     env.UpdateEquipmentView();
     if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+    m_wizard.ResetAndRefreshNode();
     const std::vector<int> failed = m_wizard.ResetListedUnits();
     if (!failed.empty()) {
         std::string units;
@@ -300,12 +307,14 @@ bool CCwzPage11::Send() {
         fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
     }
     m_sent = true;
+    m_wizard.AfterSend();
     return true;
 }
 
 int CCwzPage11::onWizardNext() {
     if (!Send()) return fw::kStay;
-    // Nothing follows the summary yet: the wizard ends once the settings are sent.
+    // The hop monitor follows a connected commissioning; otherwise the wizard ends here.
+    if (sheet() && sheet()->pageIndex(this) + 1 < sheet()->pageCount()) return 0;
     if (sheet()) sheet()->endDialog(fw::IdWizFinish);
     return fw::kStay;
 }
@@ -502,8 +511,9 @@ void CCwzPropertySheet::AddManagementPages() {
     // A TRESK node's branching bridge belongs to the node itself.
     if (m_plan.tresk && tesk::HasFeature(5, 0))
         if (CCfgPropertyPage* p = UnitPage(224, 0); p && pageIndex(p) < 0) addPage(p);
+    AddBranchingPage();
     if (m_protectionEquipment > 0) AppendUnitPage(m_plan.pairDialog, m_plan.pairUnit);
-    AddSummaryPage();
+    AddRadioPages();
 }
 
 void CCwzPropertySheet::AddSummaryPage() {
