@@ -216,7 +216,7 @@ long CCwzPropertySheet::SendRadioCapacityChanges() {
         // The unit restarts with the new capacity: the write the unit pages reset a unit with.
         if (actor.SetResetAfterWrite(static_cast<int>(q.unit), q.capacity->GetGUID(), static_cast<int>(q.bus), -1,
                                      new CPrgsResetRecord{kUnitReset, kCapacityWaitSeconds, kCapacityWaitText,
-                                                          static_cast<int>(q.unit)}) < 0)
+                                                          static_cast<int>(q.unit), true}) < 0)
             fw::interaction().message("The reset after the capacity change of unit " + std::to_string(q.unit) +
                                           " could not be sent.",
                                       fw::kOk | fw::kIconError, 0, this);

@@ -10,6 +10,12 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzChannel.h"
 #include "commissioning/CwzHopMonitor.h"
@@ -17,6 +23,8 @@
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
+#include "radio-hop/RadioKit.h"
+#include "support/core/ScopedFakeClock.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -271,6 +279,49 @@ TEST_F(CwzRadioFlow, UntickingResetSendsNoReset) {
         s.pressButton(fw::IdWizFinish);
     });
     for (const auto& t : link.node().received()) EXPECT_NE(t, "m:11,2");
+}
+
+// A radio whose frequency changed with a new bus capacity: the capacity goes out first, followed by
+// the unit reset that makes the radio take it, and is not sent again by the summary's send.
+// The 35-second wait after the reset runs on a fake clock that outlives the program's threads.
+class CwzCapacityFlow : public CwzRadioFlow {
+protected:
+    void SetUp() override {
+        clock = std::make_unique<testsupport::ScopedFakeClock>();
+        CwzRadioFlow::SetUp();
+    }
+    void TearDown() override {
+        CwzRadioFlow::TearDown();
+        clock.reset();
+    }
+    std::unique_ptr<testsupport::ScopedFakeClock> clock;
+};
+
+TEST_F(CwzCapacityFlow, CapacityChangeIsSentWithAResetThatReachesTheNode) {
+    commission([&](CCwzPropertySheet& s) {
+        CQelNe* ne = tesk::cfgPageEnvironment().Model()->GetNodePtr();
+        CQelFe* radio = ne->FindFe(3u);
+        ASSERT_TRUE(radio);
+        unsigned unit = 0, bus = 0;
+        CCfgList* capacity = radiohop::CapacityItem(radio, unit, bus);
+        ASSERT_TRUE(capacity);
+        EXPECT_EQ(unit, 1u);
+        EXPECT_EQ(bus, 1u);
+        capacity->SetFenkAttr(3);
+        capacity->SetAsModified();
+        CCfgObject* frequency = radio->SeekCfgObject(1105, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_TRUE(frequency);
+        frequency->SetAsModified();
+        link.node().clearReceived();
+        EXPECT_GE(s.SendRadioCapacityChanges(), 0) << ::testing::PrintToString(link.node().received());
+        EXPECT_FALSE(capacity->IsModified());
+        s.pressButton(fw::IdCancel);
+    });
+    const auto& rx = link.node().received();
+    const auto write = std::find(rx.begin(), rx.end(), "k:6,5,1,200,1,3");
+    ASSERT_NE(write, rx.end()) << ::testing::PrintToString(rx);
+    EXPECT_NE(std::find(write, rx.end(), "m:11,2"), rx.end()) << ::testing::PrintToString(rx);
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
 }
 
 TEST_F(CwzRadioFlow, BusUseReadFromTheNode) {
