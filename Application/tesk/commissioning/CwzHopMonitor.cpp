@@ -91,6 +91,9 @@ CCwzPage12::CCwzPage12(CCwzPropertySheet& sheet)
     m_list->setColumnWidth(0, 170);
     m_list->setColumnWidth(1, 80);
     m_list->setColumnWidth(2, 60);
+    // The status takes the room left: its texts are the longest.
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     addControl(kList, m_list);
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
@@ -238,6 +241,7 @@ void CCwzPage12::Fill() {
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (auto* item = m_list->topLevelItem(static_cast<int>(i))) {
             item->setText(1, QString::fromStdString(m_rows[i].status));
+            item->setToolTip(1, item->text(1));
             item->setText(2, QString::fromStdString(m_rows[i].rx));
             item->setCheckState(0, m_rows[i].selected ? Qt::Checked : Qt::Unchecked);
         }

@@ -119,7 +119,7 @@ CCwzPage08::CCwzPage08(CCwzPropertySheet& sheet, unsigned unit, int index)
     line(nullptr, on);
     auto* interleave = new QComboBox(this);
     addControl(kInterleave, interleave);
-    line(Label(*this, this, 0, "Interleave status:"), interleave);
+    line(Label(*this, this, kInterleaveLabel, "Interleave status:"), interleave);
     auto* scrambler = new QComboBox(this);
     addControl(kScrambler, scrambler);
     auto* scramblerLabel = Label(*this, this, kScramblerLabel, "Scrambler:");
@@ -196,6 +196,7 @@ void CCwzPage08::EnableRule() {
     }
     const bool shown = InterleaveShown(m_modulation, ComboIndex(Binder(kModulation)));
     ShowDlgItem(kInterleave, shown);
+    ShowDlgItem(kInterleaveLabel, shown);
     enableItem(kInterleave, shown && apply);
 }
 

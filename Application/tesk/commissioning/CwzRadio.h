@@ -33,6 +33,7 @@ public:
         kCurrentModLabel = 454,
         kModulationLabel = 455,
         kScramblerLabel = 456,
+        kInterleaveLabel = 457,
         kTxFreq = 1015,
         kMaxPower = 1016,
         kFreqSpin = 1027,

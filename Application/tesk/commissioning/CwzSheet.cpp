@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -284,6 +285,8 @@ bool CCwzPage11::onSetActive() {
     QString text = QString::fromStdString(m_wizard.BuildSummaryText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_text->setPlainText(text);
+    m_text->moveCursor(QTextCursor::End);
+    m_text->ensureCursorVisible();
     return CCfgPropertyPage::onSetActive();
 }
 
