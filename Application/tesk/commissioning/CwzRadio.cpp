@@ -534,7 +534,7 @@ void CCwzPage09::SaveToModel() {
 }
 
 long CCwzPage09::StartCommissioning() {
-    if (!m_position.hopDown || !m_fe || !Link()) return 0;
+    if (!m_position.hopDown || !m_fe || !Link() || cfgPageEnvironment().ConnectionState() != 2) return 0;
     return RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
         return m_autosearch ? m_fe->GotoAutoSearchCommissioning(Link(), &p)
                             : m_fe->GotoManualCommissioning(Link(), &p);

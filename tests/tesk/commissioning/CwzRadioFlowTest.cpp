@@ -365,4 +365,72 @@ TEST_F(CwzRadioFlow, MonitorShowsReceivingOnlyWithTheStatusAndStopsWhenNothingIs
     });
 }
 
+// A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
+class CwzNoRadioFlow : public CwzRadioFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        std::vector<sim::Unit> units;
+        for (sim::Unit u : link.node().units()) {
+            if (u.typeName == "ZentriVantor" || u.typeName == "PolviVantor") u.present = false;
+            units.push_back(u);
+        }
+        link.node().setUnits(units);
+        connectNode();
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_F(CwzNoRadioFlow, MonitorWithoutOutdoorUnitsLeavesStartDisabled) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        EXPECT_EQ(s.FirstFamily(1), nullptr);
+        EXPECT_EQ(s.SecondFamily(1), nullptr);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        for (const auto& r : monitor->Rows()) EXPECT_FALSE(r.present);
+        EXPECT_FALSE(monitor->control<QPushButton>(CCwzPage12::kStart)->isEnabled());
+        EXPECT_EQ(monitor->ScansStarted(), 0);
+        s.pressButton(fw::IdWizFinish);
+    });
+}
+
+// A node file: the summary offers Finish, which saves like Next, and nothing reaches a node.
+TEST_F(CwzRadioFlow, NodeFileSummaryFinishesWithTheSameSteps) {
+    FileEnv file;
+    tesk::setCfgPageEnvironment(&file);
+    link.node().clearReceived();
+    {
+        CCwzPropertySheet s(4);
+        s.showModeless();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        s.Identification()->control<QLineEdit>(1001)->setText("File North");
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        // Offline the commissioning-mode buttons are disabled and no channel page follows.
+        EXPECT_FALSE(radio->control<QRadioButton>(CCwzPage09::kManual)->isEnabled());
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        EXPECT_EQ(s.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+        EXPECT_TRUE(s.pressButton(fw::IdWizFinish));
+        EXPECT_TRUE(s.Summary()->Sent());
+        EXPECT_EQ(s.HopMonitor(), nullptr);
+    }
+    tesk::setCfgPageEnvironment(nullptr);
+    CQelNe* ne = tesk::cfgPageEnvironment().Model()->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_TRUE(name);
+    std::string text;
+    name->GetValueAsString(text);
+    EXPECT_EQ(text, "File North");
+    CCfgObject* hopEnd = ne->FindFe(4u)->SeekCfgObject(1136, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_TRUE(hopEnd);
+    EXPECT_TRUE(hopEnd->IsModified());
+    EXPECT_TRUE(link.node().received().empty()) << ::testing::PrintToString(link.node().received());
+}
+
 }  // namespace
