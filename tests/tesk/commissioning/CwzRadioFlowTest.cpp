@@ -433,4 +433,33 @@ TEST_F(CwzRadioFlow, NodeFileSummaryFinishesWithTheSameSteps) {
     EXPECT_TRUE(link.node().received().empty()) << ::testing::PrintToString(link.node().received());
 }
 
+// A started monitor scans on its worker at each tick and stops by itself after 31 ticks; a tick that
+// meets a scan still running starts no second one.
+TEST_F(CwzRadioFlow, MonitorStopsByItselfAfterItsCountdown) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        auto* start = monitor->control<QPushButton>(CCwzPage12::kStart);
+        start->click();
+        const int first = monitor->ScansStarted();
+        monitor->OnTimer();  // the scan of the click is still running or done: at most one more
+        EXPECT_LE(monitor->ScansStarted(), first + 1);
+        monitor->WaitForScan();
+        for (int tick = 1; tick < 31; ++tick) {
+            EXPECT_TRUE(monitor->Scanning()) << tick;
+            monitor->OnTimer();
+            monitor->WaitForScan();
+        }
+        EXPECT_FALSE(monitor->Scanning());
+        EXPECT_EQ(start->text(), "&Start");
+        EXPECT_GE(monitor->ScansStarted(), 31);
+        s.pressButton(fw::IdWizFinish);
+    });
+}
+
 }  // namespace
