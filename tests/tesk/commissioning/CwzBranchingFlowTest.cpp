@@ -77,4 +77,27 @@ TEST_F(CwzBranchingFlow, OnlyTheChosenPortSwitchIsSent) {
     EXPECT_EQ(link.node().value("k:6,2,3,1,6,0").value_or(""), "1");
 }
 
+// Indoor-unit software without embedded-operations switches.
+class CwzBranchingOldFlow : public CwzBranchingFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        link.node().setValue("k:4,20,5", "A0");
+        connectNode();
+        tesk::installCommissioningWizard();
+        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
+    }
+};
+
+TEST_F(CwzBranchingOldFlow, WithoutEmbeddedChannelsNoneIsShownReadOrSent) {
+    const std::string summary = commissionWith([&](CCwzPage07& page) {
+        EXPECT_FALSE(page.HasEmbeddedChannels());
+        EXPECT_FALSE(page.control<QCheckBox>(CCwzPage07::kBus1)->isVisible());
+        EXPECT_EQ(page.DiagramState().topBus, -1);
+        page.control<QCheckBox>(CCwzPage07::kBus1)->setChecked(!page.control<QCheckBox>(CCwzPage07::kBus1)->isChecked());
+    });
+    EXPECT_EQ(summary.find("TV1"), std::string::npos) << summary;
+    EXPECT_TRUE(sent("k:6,2,3,1,5,").empty());
+}
+
 }  // namespace

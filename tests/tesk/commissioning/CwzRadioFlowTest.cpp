@@ -324,6 +324,30 @@ TEST_F(CwzCapacityFlow, CapacityChangeIsSentWithAResetThatReachesTheNode) {
     EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
 }
 
+// A protection change with "Reset units" left ticked resets the indoor unit once; the listed
+// units restarted with it and are not reset again.
+TEST_F(CwzCapacityFlow, KeptResetResetsTheIndoorUnitOnce) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        s.protectionChanged = true;
+        s.resetNeeded = true;
+        s.AddCommandItem(4);
+        ModalWatch<CCwzConfirmDlg> keep([](CCwzConfirmDlg& d) {
+            ASSERT_TRUE(d.ResetOffered());
+            EXPECT_TRUE(d.ResetBox()->isChecked());
+            pressYes(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(keep.count(), 1);
+        EXPECT_TRUE(s.Resets().Entries().empty());
+        s.pressButton(fw::IdWizFinish);
+    });
+    int resets = 0;
+    for (const auto& t : link.node().received()) resets += t == "m:11,2";
+    EXPECT_EQ(resets, 1);
+}
+
 TEST_F(CwzRadioFlow, BusUseReadFromTheNode) {
     commission([&](CCwzPropertySheet& s) {
         s.ReadBusUseFromNode();
