@@ -486,4 +486,36 @@ TEST_F(CwzRadioFlow, MonitorStopsByItselfAfterItsCountdown) {
     });
 }
 
+// A channel the factory disabled is grey on both channel pages and keeps its tick.
+TEST_F(CwzRadioFlow, FactoryDisabledChannelKeepsItsTick) {
+    link.node().setValue("k:6,200,11,2,2", "1", 4);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master, autosearch
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage105* allowed = s.AutosearchChannels(1);
+        ASSERT_EQ(s.activePage(), allowed);
+        ASSERT_TRUE(allowed->Rows().at(1).factoryDisabled);
+        EXPECT_FALSE(allowed->RowChecked(1));
+        allowed->SetRowChecked(1, true);
+        EXPECT_FALSE(allowed->RowChecked(1));
+        EXPECT_EQ(allowed->List()->topLevelItem(1)->foreground(0).color(),
+                  allowed->palette().color(QPalette::Disabled, QPalette::Text));
+        // The other rows keep theirs: unticking one works.
+        allowed->SetRowChecked(2, false);
+        EXPECT_FALSE(allowed->RowChecked(2));
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage10* list = s.ChannelList(1);
+        ASSERT_EQ(s.activePage(), list);
+        list->SetRowChecked(1, true);
+        EXPECT_FALSE(list->RowChecked(1));
+        EXPECT_NE(list->Selected(), 1);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 }  // namespace
