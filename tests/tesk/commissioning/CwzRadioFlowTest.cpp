@@ -55,6 +55,21 @@ protected:
         return passed;
     }
     static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
+    // The demo node's hops operate once its status is read (the bus scan reads it): the
+    // second-family page leaves the radio alone until the user ticks Modify.
+    static void modifyOperatingHop(CCwzPropertySheet& s, CCwzPage09* radio) {
+        ASSERT_NE(radio, nullptr);
+        ASSERT_EQ(s.activePage(), radio);
+        ASSERT_TRUE(radio->Position().hopUp);
+        auto* modify = radio->control<QCheckBox>(CCwzPage09::kModify);
+        ASSERT_TRUE(modify->isVisible());
+        ASSERT_FALSE(modify->isChecked());
+        EXPECT_FALSE(radio->SettingsApply());
+        EXPECT_FALSE(radio->control<QLineEdit>(CCwzPage09::kHopId)->isEnabled());
+        modify->click();
+        ASSERT_TRUE(radio->SettingsApply());
+        EXPECT_TRUE(radio->control<QLineEdit>(CCwzPage09::kHopId)->isEnabled());
+    }
 };
 
 // Master, manual selection: the channel list follows; the node takes the channel, starts its
@@ -66,13 +81,13 @@ TEST_F(CwzRadioFlow, ManualChannelCommissioningLeavesTheNodeCommissioning) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         nextTo(s, 515);
         CCwzPage09* radio = s.SecondFamily(1);
-        ASSERT_EQ(s.activePage(), radio);
+        modifyOperatingHop(s, radio);
         radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
         radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
         radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("7");
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage10* channels = s.ChannelList(1);
-        ASSERT_EQ(s.activePage(), channels) << s.activePage()->dialogId() << " msgs " << ui.messages().size();
+        ASSERT_EQ(s.activePage(), channels);
         ASSERT_GE(channels->List()->topLevelItemCount(), 4);
         // Ticking a second channel unticks the first; unticking the only one leaves Back alone.
         channels->SetRowChecked(1, true);
@@ -112,6 +127,7 @@ TEST_F(CwzRadioFlow, HopIdThatDoesNotPrintBackIsRefused) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         nextTo(s, 515);
         CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
         radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("007");
         ui.answerMessage(fw::IdOk);
         s.pressButton(fw::IdWizNext);
@@ -128,6 +144,7 @@ TEST_F(CwzRadioFlow, SlaveInAutosearchGetsNoChannelPageMasterGetsTheAutosearchLi
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         nextTo(s, 515);
         CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
         radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(0);  // Slave
         radio->control<QRadioButton>(CCwzPage09::kAutosearch)->setChecked(true);
         EXPECT_FALSE(radio->control<QCheckBox>(CCwzPage09::kSync)->isEnabled());
@@ -152,6 +169,8 @@ TEST_F(CwzRadioFlow, FailedCommissioningStartIsReported) {
     link.node().injectFault("k:11,200,1,", sim::Fault::RefuseFunctional);
     commission([&](CCwzPropertySheet& s) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        modifyOperatingHop(s, s.SecondFamily(1));
         nextTo(s, 517);
         ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
         ui.answerMessage(fw::IdOk);
@@ -239,6 +258,7 @@ TEST_F(CwzRadioFlow, PreparationOnlyWhileConnected) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         nextTo(s, 515);
         CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
         link.node().clearReceived();
         {
             FileEnv file;
@@ -494,6 +514,7 @@ TEST_F(CwzRadioFlow, FactoryDisabledChannelKeepsItsTick) {
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         nextTo(s, 515);
         CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
         radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master, autosearch
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage105* allowed = s.AutosearchChannels(1);
