@@ -4,10 +4,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CmrSignature.h"
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzChannel.h"
 #include "commissioning/CwzHopMonitor.h"
@@ -25,6 +28,7 @@
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/RadioKit.h"
 #include "support/core/ScopedFakeClock.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -408,6 +412,45 @@ TEST_F(CwzRadioFlow, MonitorShowsReceivingOnlyWithTheStatusAndStopsWhenNothingIs
         EXPECT_EQ(start->text(), "&Start");
         cwztest::finishFromMonitor(s);
     });
+}
+
+// The whole connected run ends on the installation details: the monitor's Next shows them (Finish
+// only there), and their Finish writes the node's installation date, time and name and closes the
+// wizard.
+TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAndCloses) {
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CCwzPropertySheet* shown = nullptr;
+    bool closed = false;
+    const int runs = commission([&](CCwzPropertySheet& s) {
+        shown = &s;
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        EXPECT_EQ(s.wizardButtons() & unsigned(fw::kWizFinish), 0u);
+        monitor->WaitForScan();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        auto* details = dynamic_cast<CCwzSignature*>(s.activePage());
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->dialogId(), 519);
+        EXPECT_EQ(s.pageIndex(details), s.pageIndex(monitor) + 1);
+        EXPECT_EQ(s.wizardButtons() & unsigned(fw::kWizFinish), unsigned(fw::kWizFinish));
+        details->DatePicker()->setDate(QDate(2026, 6, 15));
+        details->TimePicker()->setTime(QTime(8, 45, 0));
+        details->control<QLineEdit>(CCwzSignature::kName)->setText("R. Fitter");
+        link.node().clearReceived();
+        s.pressButton(fw::IdWizFinish);
+        closed = !s.isVisible();
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(link.node().value("k:4,21,1,0").value_or(""), "2026-06-15");
+    EXPECT_EQ(link.node().value("k:4,21,2,0").value_or(""), "08:45:00");
+    EXPECT_EQ(link.node().value("k:4,21,3,0").value_or(""), "R. Fitter");
+    EXPECT_TRUE(ui.messages().empty());
 }
 
 // A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
