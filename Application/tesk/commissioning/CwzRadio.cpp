@@ -339,10 +339,12 @@ bool CCwzPage08::Validate() {
     return true;
 }
 
-int CCwzPage08::onWizardBack() { return Validate() ? 0 : fw::kStay; }
+// An operating hop left alone keeps the node's values, which are neither edited nor stored: only
+// settings that apply are checked, or the user could not leave the page.
+int CCwzPage08::onWizardBack() { return !SettingsApply() || Validate() ? 0 : fw::kStay; }
 
 int CCwzPage08::onWizardNext() {
-    if (!Validate()) return fw::kStay;
+    if (SettingsApply() && !Validate()) return fw::kStay;
     if (m_modulation && ComboAttr(Binder(kModulation)) != ComboAttr(Binder(kCurrentModCombo)))
         m_wizard.resetNeeded = true;
     return 0;

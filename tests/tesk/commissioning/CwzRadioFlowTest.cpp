@@ -20,6 +20,7 @@
 #include "NodeModel/QelNe.h"
 #include "commissioning/CmrSignature.h"
 #include "commissioning/CwzBranching.h"
+#include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzChannel.h"
 #include "commissioning/CwzHopMonitor.h"
 #include "commissioning/CwzRadio.h"
@@ -204,6 +205,12 @@ TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
         EXPECT_FALSE(radio->SixteenStateAllowed());
         ASSERT_TRUE(radio->LimitsKnown());
         ASSERT_EQ(radio->FrequencyStep(), 1750u);
+        // The hop operates (the bus scan read the node's status): the user takes it over.
+        ASSERT_TRUE(radio->Position().hopUp);
+        auto* modify = radio->control<QCheckBox>(CCwzPage08::kModify);
+        ASSERT_FALSE(modify->isChecked());
+        modify->click();
+        ASSERT_TRUE(radio->SettingsApply());
         // Inside the limits but off the grid, which counts from 0 kHz.
         unsigned long f = radio->FrequencyLow() - radio->FrequencyLow() % 1750 + 1750 + 1000;
         radio->control<QLineEdit>(CCwzPage08::kTxFreq)->setText(QString::number(f));
@@ -214,6 +221,44 @@ TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.messages()[0].text.rfind("The entered frequency is not within the unit frequency grid. The "
                                               "frequency grid is (=1750kHz)", 0),
+                  0u)
+            << ui.messages()[0].text;
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// An operating hop left alone keeps the node's values: one the checks would refuse does not hold
+// the user on the page (its controls are disabled), and Back works too; taken over, it is refused.
+TEST_F(CwzRadioFlow, AnOperatingHopLeftAloneIsNotCheckedTakenOverItIs) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 514);
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_EQ(s.activePage(), radio);
+        ASSERT_TRUE(radio->Position().hopUp);
+        ASSERT_FALSE(radio->SettingsApply());
+        ASSERT_TRUE(radio->LimitsKnown());
+        auto* freq = radio->control<QLineEdit>(CCwzPage08::kTxFreq);
+        EXPECT_FALSE(freq->isEnabled());
+        freq->setText(QString::number(radio->FrequencyHigh() + 1750));
+        ui.clear();
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        EXPECT_NE(s.activePage(), radio);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), radio);
+        freq->setText(QString::number(radio->FrequencyHigh() + 1750));
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage()->dialogId(), 515);
+        EXPECT_TRUE(ui.messages().empty());
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        ASSERT_EQ(s.activePage(), radio);
+        radio->control<QCheckBox>(CCwzPage08::kModify)->click();
+        freq->setText(QString::number(radio->FrequencyHigh() + 1750));
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), radio);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("The entered frequency is not in the available frequency sub-bands.", 0),
                   0u)
             << ui.messages()[0].text;
         s.pressButton(fw::IdCancel);
@@ -411,6 +456,47 @@ TEST_F(CwzRadioFlow, MonitorShowsReceivingOnlyWithTheStatusAndStopsWhenNothingIs
         EXPECT_FALSE(start->isEnabled());
         EXPECT_EQ(start->text(), "&Start");
         cwztest::finishFromMonitor(s);
+    });
+}
+
+// The radio the bus scan finds on the plug-in unit joins the radios the node had: each gets its radio
+// page after the branching page, and the second-family radio its channel page, as without a scan.
+TEST_F(CwzRadioFlow, ARadioFoundByTheBusScanJoinsTheRadioPages) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* scan = s.BusScan();
+        ASSERT_EQ(s.activePage(), scan);
+        ASSERT_GE(scan->Buses().Count(), 3);
+        ASSERT_EQ(scan->Buses()[2].ouSlot, "OU3A");
+        scan->control<QCheckBox>(CCwzPage015::kBoxes[2])->click();
+        scan->startTimer = [](unsigned id, int) { return id; };
+        scan->control<QPushButton>(CCwzPage015::kStart)->click();
+        scan->onTimer(CCwzPage015::kTimer);  // the unit answered: the scan ends at the next tick
+        ASSERT_FALSE(scan->Scanning());
+        ASSERT_TRUE(scan->Buses()[2].present);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Identification());
+        nextTo(s, 513);
+        std::vector<std::string> seen;
+        for (int i = 0; i < 6 && s.activePage()->dialogId() != 515; ++i) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            if (auto* radio = dynamic_cast<CCwzPage08*>(s.activePage())) {
+                std::string slot;
+                tesk::cfgPageEnvironment().Model()->GetNodePtr()->GetFeSlotname(radio->Unit(), slot);
+                seen.push_back(slot);
+            }
+        }
+        // In the order of the unit walk: the plug-in unit's radio first.
+        EXPECT_EQ(seen, (std::vector<std::string>{"OU3A", "OU1A"}));
+        ASSERT_NE(s.FirstFamily(1), nullptr);
+        EXPECT_EQ(s.FirstFamily(1)->Title(), "ZentriVantor OU connected to Tarvex 3 in IUA");
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.ChannelList(1));
+        s.pressButton(fw::IdCancel);
     });
 }
 
