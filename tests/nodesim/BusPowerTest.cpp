@@ -39,6 +39,10 @@ TEST(BusPower, AWaitingRadioComesWithThePowerAndGoesWithoutIt) {
     EXPECT_EQ(radio->typeName, "ZentriVantor");
     EXPECT_EQ(radio->feNumber, 5);
     EXPECT_EQ(ask(*n, "k:4,20,4", 5), "ZVR300101");
+    // The structure lists it in pre-order: below its plug-in unit, before the indoor unit's radios.
+    std::vector<std::string> order;
+    for (const sim::Unit& u : n->units()) order.push_back(u.position);
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "13", "131", "16", "17"}));
     // Powering on again adds nothing.
     ask(*n, "m:6,5,3,200,2,1", 2);
     EXPECT_EQ(n->units().size(), 5u);

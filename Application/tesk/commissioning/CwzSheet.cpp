@@ -1,5 +1,10 @@
 #include "commissioning/CwzSheet.h"
 
+#include "commissioning/CwzBranching.h"
+#include "commissioning/CwzChannel.h"
+#include "commissioning/CwzHopMonitor.h"
+#include "commissioning/CwzRadio.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -8,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -281,6 +287,8 @@ bool CCwzPage11::onSetActive() {
     QString text = QString::fromStdString(m_wizard.BuildSummaryText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_text->setPlainText(text);
+    m_text->moveCursor(QTextCursor::End);
+    m_text->ensureCursorVisible();
     return CCfgPropertyPage::onSetActive();
 }
 
@@ -291,10 +299,12 @@ bool CCwzPage11::Send() {
         if (dlg.Run() != 1) return false;
     }
     m_wizard.SaveAllPagesToModel();
-    SendChanges();
     auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() == 2) m_wizard.SendRadioCapacityChanges();
+    SendChanges();
     env.UpdateEquipmentView();
     if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+    m_wizard.ResetAndRefreshNode();
     const std::vector<int> failed = m_wizard.ResetListedUnits();
     if (!failed.empty()) {
         std::string units;
@@ -302,12 +312,14 @@ bool CCwzPage11::Send() {
         fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
     }
     m_sent = true;
+    m_wizard.AfterSend();
     return true;
 }
 
 int CCwzPage11::onWizardNext() {
     if (!Send()) return fw::kStay;
-    // Nothing follows the summary yet: the wizard ends once the settings are sent.
+    // The hop monitor follows a connected commissioning; otherwise the wizard ends here.
+    if (sheet() && sheet()->pageIndex(this) + 1 < sheet()->pageCount()) return 0;
     if (sheet()) sheet()->endDialog(fw::IdWizFinish);
     return fw::kStay;
 }
@@ -416,6 +428,12 @@ void CCwzPropertySheet::DropPagesAfter(fw::PropertyPage* page) {
     m_summary.reset();
     m_mgmt.reset();
     m_unitPages.clear();
+    // The radio pages hold items of the model the pages before may have replaced.
+    m_radioPages.clear();
+    m_branching.reset();
+    m_hopMonitor.reset();
+    for (int i = 0; i < 4; ++i) m_firstSlots[i] = m_secondSlots[i] = 0;
+    m_firstProtected = 0;
     m_protection.reset();
     m_checker.reset();
     m_ident.reset();
@@ -556,8 +574,9 @@ void CCwzPropertySheet::AddManagementPages() {
     // A TRESK node's branching bridge belongs to the node itself.
     if (m_plan.tresk && tesk::HasFeature(5, 0))
         if (CCfgPropertyPage* p = UnitPage(224, 0); p && pageIndex(p) < 0) addPage(p);
+    AddBranchingPage();
     if (m_protectionEquipment > 0) AppendUnitPage(m_plan.pairDialog, m_plan.pairUnit);
-    AddSummaryPage();
+    AddRadioPages();
 }
 
 void CCwzPropertySheet::AddSummaryPage() {

@@ -15,6 +15,12 @@ class CapwFrameWnd;
 class CCwzHwPage1;
 class CCwzHwPage2;
 class CCwzPage015;
+class CCwzPage07;
+class CCwzPage08;
+class CCwzPage09;
+class CCwzPage10;
+class CCwzPage105;
+class CCwzPage12;
 class CProtectionEQChecker;
 class CCwzPropertySheet;
 class QCheckBox;
@@ -160,6 +166,33 @@ public:
     CCwzPage06* Management() const { return m_mgmt.get(); }
     CCwzPage11* Summary() const { return m_summary.get(); }
 
+    // The radio pages: first-family pages and second-family radio and channel pages by slot, the
+    // management branching page, the hop monitor (see CwzSheetRadio.cpp).
+    void AddRadioPages();
+    void AddBranchingPage();
+    // A second-family radio page's Next (slot 1..4, channel mode 0 list, 1 autosearch, -1 none);
+    // (0, -1) after the management pages.
+    void AddSummaryPage(int slot, int channelMode);
+    // The commissioning start of every second-family radio; the failures' texts.
+    std::vector<std::string> StartSecondFamilyCommissioning();
+    // The capacity of the buses the radios hang on, as the node holds it.
+    void ReadBusUseFromNode();
+    // Sends the changed bus capacities of radios that follow them, each with the reset that makes
+    // the radio take it; the result of the send (0 when nothing was to send).
+    long SendRadioCapacityChanges();
+    // Resets the active indoor unit after a protection change and reads the node again; false when
+    // the reset or the read failed.
+    bool ResetAndRefreshNode();
+    // Steps after the send: the hop monitor in the connected commissioning, the radios' start.
+    void AfterSend();
+    CCwzPage07* Branching() const { return m_branching.get(); }
+    CCwzPage08* FirstFamily(int slot) const;
+    CCwzPage08* FirstFamilyProtected() const;
+    CCwzPage09* SecondFamily(int slot) const;
+    CCwzPage10* ChannelList(int slot) const;
+    CCwzPage105* AutosearchChannels(int slot) const;
+    CCwzPage12* HopMonitor() const { return m_hopMonitor.get(); }
+
 private:
     int m_mode;
     CPrgs m_runner;
@@ -184,6 +217,17 @@ private:
     CCfgPropertyPage* UnitPage(int dialog, unsigned unit);
     void DropPagesAfter(fw::PropertyPage* page);
     void AppendUnitPage(int dialog, int unit);
+
+    // Radio pages (after the runner and actor they use: destroyed first).
+    std::unique_ptr<CCwzPage07> m_branching;
+    std::unique_ptr<CCwzPage12> m_hopMonitor;
+    // Radio and channel pages by (dialog, unit): made once, re-used when the pages are rebuilt.
+    std::map<std::pair<int, unsigned>, std::unique_ptr<CCfgPropertyPage>> m_radioPages;
+    // Units of the radio pages by slot (0: none).
+    int m_firstSlots[4] = {0, 0, 0, 0};
+    int m_firstProtected = 0;
+    int m_secondSlots[4] = {0, 0, 0, 0};
+    CCfgPropertyPage* RadioPage(int dialog, unsigned unit, int index);
 };
 
 namespace tesk {

@@ -145,6 +145,12 @@ RadioFlags FlagsForRadio(int radio) {
     }
 }
 
+QWidget* MakeDiagramFrame(QWidget* parent, std::function<DiagramInput()> state) {
+    return new DiagramFrame(parent, [state = std::move(state)](QPainter& p, const QRect& r) {
+        Paint(p, BranchingDiagram(state(), r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+    });
+}
+
 }  // namespace tesk::branching
 
 // ---- Pelta nodes

@@ -4,6 +4,7 @@
 #pragma once
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct RadioFlags {
     int fenk1Hub, fenk2Changeover, processorChangeover;
 };
 RadioFlags FlagsForRadio(int radio);  // 162, 112, 161 or 113 ("All Off")
+// A frame that paints the bridge as state() gives it.
+QWidget* MakeDiagramFrame(QWidget* parent, std::function<DiagramInput()> state);
 }  // namespace tesk::branching
 
 // "Fenk Branching Bridge" of a Pelta node.

@@ -59,6 +59,7 @@ public:
     std::size_t GetSharedGroupCount() const { return m_groups.size(); }
 
     CPrgsCfgActor& GetPageActor() { return m_pageActor; }
+    CPrgs& GetPageRunner() { return m_pageRunner; }
     CPrgsCfgActor* GetSheetActor() const { return m_pSheetActor; }
     CPrgs* GetSheetRunner() const { return m_pSheetRunner; }
     bool IsFilled() const { return m_bFilled; }

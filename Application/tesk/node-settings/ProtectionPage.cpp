@@ -86,6 +86,12 @@ std::string CurrentPrimaryOuText(int attribute, int iuConfig, int ouCount, int m
     return nameOf(kNone);
 }
 
+bool SettingsChanged(const int current[3], const int future[3]) {
+    if (current[0] != future[0]) return true;
+    if (future[0] != 2 && future[0] != 3) return false;
+    return current[1] != future[1] || current[2] != future[2];
+}
+
 ResetOutcome OutcomeOfAnswer(int answer) {
     if (answer == fw::IdYes) return {true, true};
     if (answer == fw::IdNo) return {true, false};
@@ -474,10 +480,9 @@ int CNESPage1Prot::onWizardNext() {
             }
             equipment = found;
         }
-        // Changed when any current text differs from the future one shown.
-        const bool changed = m_bEditable && (itemText(kCurrentEquipment) != Box(kEquipmentItem)->currentText().toStdString() ||
-                                             itemText(kCurrentMethod) != Box(kMethodItem)->currentText().toStdString() ||
-                                             itemText(kCurrentPrimary) != Box(kPrimaryItem)->currentText().toStdString());
+        const int current[3] = {AttrOf(m_pCurrent[0]), AttrOf(m_pCurrent[1]), AttrOf(m_pCurrent[2])};
+        const int future[3] = {FutureAttr(kEquipmentItem), FutureAttr(kMethodItem), FutureAttr(kPrimaryItem)};
+        const bool changed = m_bEditable && tesk::protection::SettingsChanged(current, future);
         m_sink.chosen(equipment, method, changed);
     }
     return 0;

@@ -55,6 +55,9 @@ bool HopUp(unsigned parent, const std::string& slot);
 struct WizardSink {
     std::function<void(int equipment, int method, bool changed)> chosen;
 };
+// Whether the chosen protection differs from the node's (attributes: equipment, method, primary
+// OU). A single node runs no method and no primary OU, so what those items hold is no change.
+bool SettingsChanged(const int current[3], const int future[3]);
 }  // namespace tesk::protection
 
 namespace tesk::protection {

@@ -62,7 +62,11 @@ void powerOn(SimNode::State& st, int carrier, const std::string& position, int b
         st.unitValues[u.feNumber]["k:4,20,4"] = u.version.substr(0, blank);
         st.unitValues[u.feNumber]["k:4,20,5"] = u.version.substr(blank + 1);
     }
-    st.units.push_back(u);
+    // The node lists its units in pre-order, a unit before those below it: one digit per level, so
+    // the joining unit goes before the first unit whose position sorts after its own.
+    auto after = std::find_if(st.units.begin(), st.units.end(),
+                              [&](const Unit& other) { return other.position > position; });
+    st.units.insert(after, u);
 }
 
 void powerOff(SimNode::State& st, const std::string& position) {

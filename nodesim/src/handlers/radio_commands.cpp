@@ -133,6 +133,12 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
         v["k:5,200,3,0"] = what == "2" ? "1" : "3";
         return done();
     }
+    if (t == "m:11,200,1,4") {
+        // The commissioning status text, blank-padded as the radio sends it.
+        if (auto it = v.find(t); it != v.end()) return answerText(it->second);
+        return answerText(get(v, "k:5,200,3,0", "0") == std::string("3") ? "Searching for the far end   "
+                                                                          : "Not commissioned   ");
+    }
     if (t.rfind("k:11,200,4,3,", 0) == 0) {
         v["k:11,200,4,2"] = t.substr(13);
         return done();

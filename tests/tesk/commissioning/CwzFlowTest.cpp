@@ -8,11 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/commissioning/CwzFinish.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ class CwzFlow : public tesktest::NodeSettingsFlow {
 protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
+        // The radio runs 16-state: its bus carries 16x2M.
+        link.node().setValue("k:6,5,1,200,1,0", "4", 1);
         tesk::installCommissioningWizard();
     }
     // Runs Commission; act drives the wizard while it is shown.
@@ -73,12 +77,16 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
                   });
                   s.pressButton(fw::IdWizNext);
                   EXPECT_EQ(yes.count(), 1);
+                  // The hop monitor follows the send.
+                  EXPECT_EQ(s.activePage()->dialogId(), 539);
+                  cwztest::finishFromMonitor(s);
               }),
               1);
     EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Fenk Port Settings:"), std::string::npos);
-    // Protection, the interfaces of the indoor unit and of the TV unit, management addresses.
-    EXPECT_EQ(pages, (std::vector<int>{548, 313, 313, 512})) << ::testing::PrintToString(pages);
+    // Protection, the interfaces of the indoor unit and of the TV unit, management addresses, the
+    // branching and the first-family radio.
+    EXPECT_EQ(pages, (std::vector<int>{548, 313, 313, 512, 513, 514})) << ::testing::PrintToString(pages);
     EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), "Wizard North");
     // Only what changed was written: the ports were left alone.
     EXPECT_TRUE(sent("k:6,1,1,1,11").empty());
@@ -134,7 +142,7 @@ TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
         page->control<QLineEdit>(1010)->setText("4051");
         page->control<QLineEdit>(1011)->setText("12");
         s.pressButton(fw::IdWizNext);
-        EXPECT_EQ(s.activePage(), s.Summary());
+        EXPECT_EQ(s.activePage(), s.Branching());
         s.pressButton(fw::IdCancel);
     });
     // Nothing of the port was written.
@@ -151,6 +159,24 @@ TEST_F(CwzFlow, ResetListSkipsRemovedUnitsAndReportsFailures) {
         EXPECT_TRUE(s.ResetListedUnits().empty());
         EXPECT_TRUE(sent("m:11,2").empty());
         EXPECT_TRUE(s.Resets().Entries().empty());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzFlow, AnUnchangedSingleNodeIsNoProtectionChange) {
+    // The single node keeps "HSB" in its current method item; the page shows "None" for a single
+    // equipment. That is no change, so no reset is offered.
+    commission([&](CCwzPropertySheet& s) {
+        toSummary(s);
+        EXPECT_FALSE(s.protectionChanged);
+        bool offered = true;
+        ModalWatch<CCwzConfirmDlg> no([&](CCwzConfirmDlg& d) {
+            offered = d.ResetOffered();
+            pressNo(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(no.count(), 1);
+        EXPECT_FALSE(offered);
         s.pressButton(fw::IdCancel);
     });
 }

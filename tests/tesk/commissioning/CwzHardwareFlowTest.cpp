@@ -170,8 +170,9 @@ TEST_F(CwzNewFile, ContinueCommissioningLeadsThroughTheSettingsOfTheNewFile) {
         // Offline the summary finishes the wizard into the file.
         s.pressButton(fw::IdWizFinish);
     });
-    EXPECT_EQ(pages.front(), 508);
-    EXPECT_EQ(pages.back(), 512) << ::testing::PrintToString(pages);
+    // The new file's outdoor unit is a first-family radio: the branching and its radio page follow
+    // the management page.
+    EXPECT_EQ(pages, (std::vector<int>{508, 548, 313, 313, 512, 513, 514})) << ::testing::PrintToString(pages);
     EXPECT_EQ(app->GetConnectionState(), 1);
     std::string name;
     app->GetNodePtr()->GetNodeName(name);

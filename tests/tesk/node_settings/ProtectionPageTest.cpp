@@ -327,6 +327,24 @@ TEST_F(OldHardwareProtectionFlow, DiversityWarningShownOnceAndTheChoiceStands) {
               "Frequency and polarity diversity are not supported on this hardware revision of ORVU 19.");
 }
 
+TEST(ProtectionChoices, WizardChangeIgnoresASingleNodesMethodAndPrimary) {
+    const struct {
+        int current[3], future[3];
+        bool changed;
+    } cases[] = {
+        {{1, 1, 1}, {1, 9, 9}, false},  // single node that still holds HSB and OU1A
+        {{1, 9, 9}, {1, 9, 9}, false},
+        {{1, 1, 1}, {2, 1, 1}, true},
+        {{2, 1, 1}, {2, 1, 1}, false},
+        {{2, 1, 1}, {2, 1, 2}, true},
+        {{3, 1, 1}, {3, 2, 1}, true},
+        {{2, 1, 1}, {1, 9, 9}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tesk::protection::SettingsChanged(c.current, c.future), c.changed)
+            << c.current[0] << c.current[1] << c.current[2] << " -> " << c.future[0] << c.future[1] << c.future[2];
+}
+
 TEST(ProtectionChoices, RadioNumberOfOutdoorSlots) {
     const std::pair<const char*, int> cases[] = {{"OU1A", 1}, {"OU1B", 1}, {"OU1", 1}, {"OU2A", 2}, {"OU2B", 2},
                                                  {"OU2", 2},  {"OU3A", 3}, {"OU4B", 4}, {"OU3", 0},  {"IUA", 0}};

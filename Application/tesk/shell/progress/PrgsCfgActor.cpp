@@ -189,6 +189,7 @@ long CPrgsCfgActor::WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo
     progress.SetActionString(tesk::PrgsStr(123), max + 1);
     CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
     auto reset = std::make_unique<CCfgVoid>(rec.m_nResetItemId, ne);
+    if (rec.m_bReturnsAlwaysError) reset->SetPropertyBit_ReturnsAlwaysError();
     const long r = reset->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, param(entry.m_nUnit));
     if (r < 0) {
         SafeAddToFailureListAsSendError(reset.get(), r, param(entry.m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);

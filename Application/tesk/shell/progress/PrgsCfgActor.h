@@ -16,6 +16,8 @@ struct CPrgsResetRecord {
     int m_nWaitSeconds = 0;
     unsigned m_nCountdownTextId = 0;
     int m_nUnit = 0;
+    // A unit reset: the unit restarts before it answers.
+    bool m_bReturnsAlwaysError = false;
 };
 
 struct CPrgsCfgObject {

@@ -82,6 +82,7 @@ const base::StringTable& table() {
         {9211, "Using node security requires the use of a password.\nAre you sure that you want to activate "
                "security?"},
         {61475, "Waiting after a warm reset (%d seconds remaining)..."},
+        {61499, "Waiting after changing capacity (%d seconds remaining)..."},
         {61480, "Sending restore factory defaults and refreshing..."},
         {61482, "Waiting after restoring factory defaults (%d seconds remaining)..."},
     };

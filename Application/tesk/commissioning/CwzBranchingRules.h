@@ -1,0 +1,17 @@
+// The management branching page of the commissioning wizard without its window: the summary block.
+#pragma once
+#include <string>
+
+namespace tesk::cwz {
+
+struct BranchingSummaryInput {
+    // The external-port radio button ticked: 1013 both, 1014 Fenk-2, 1015 Fenk-1, 113 all off, 0 none.
+    int radio = 0;
+    bool tarvex = false, processor = false;
+    bool embedded = false;  // the node has embedded-operations switches
+    bool operatingMode1 = false;
+    int bus[3] = {0, 0, 0};  // the three embedded-operations switches
+};
+std::string BranchingSummary(const BranchingSummaryInput& in);
+
+}  // namespace tesk::cwz

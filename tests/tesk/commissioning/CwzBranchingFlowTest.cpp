@@ -1,0 +1,104 @@
+// The management branching page of the commissioning wizard on the simulated demo node.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "commissioning/CwzBranching.h"
+#include "commissioning/CwzSheet.h"
+#include "nodesim/src/SimNode.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/commissioning/CwzFinish.h"
+
+namespace {
+
+using tesktest::ModalWatch;
+
+class CwzBranchingFlow : public tesktest::NodeSettingsFlow {
+protected:
+    CwzBranchingFlow() : NodeSettingsFlow("demo") {}
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+        // The node's external management ports are all switched off.
+        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
+    }
+    // Walks to the branching page, lets act choose, sends; the summary shown.
+    std::string commissionWith(const std::function<void(CCwzPage07&)>& act) {
+        std::string summary;
+        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            for (int i = 0; i < 10 && s.activePage()->dialogId() != 513; ++i) s.pressButton(fw::IdWizNext);
+            ASSERT_EQ(s.activePage(), s.Branching());
+            act(*s.Branching());
+            for (int i = 0; i < 10 && s.activePage() != s.Summary(); ++i) s.pressButton(fw::IdWizNext);
+            ASSERT_EQ(s.activePage(), s.Summary());
+            summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
+            s.pressButton(fw::IdWizNext);
+            cwztest::finishFromMonitor(s);
+        });
+        app->GetMainFrame()->runCommand(32089);
+        EXPECT_EQ(watch.count(), 1);
+        return summary;
+    }
+};
+
+TEST_F(CwzBranchingFlow, AllOffReadFromTheNodeSendsNoPortSwitch) {
+    bool embedded = false;
+    const std::string summary = commissionWith([&](CCwzPage07& page) {
+        EXPECT_TRUE(page.control<QRadioButton>(CCwzPage07::kAllOff)->isChecked());
+        embedded = page.HasEmbeddedChannels();
+        EXPECT_EQ(page.control<QCheckBox>(CCwzPage07::kBus1)->isVisible(), embedded);
+        // Without embedded-operations channels the diagram draws no bus switches.
+        EXPECT_EQ(page.DiagramState().topBus == -1, !embedded);
+    });
+    EXPECT_NE(summary.find("    Fenk-1\t\t\t: Off\n    Fenk-2\t\t\t: Off\n"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("    TV1\t\t\t: ") != std::string::npos, embedded) << summary;
+    EXPECT_TRUE(sent("k:6,2,3,1,1,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,2,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,6,1,").empty());
+    EXPECT_EQ(sent("k:6,2,3,1,5,16,83,0").empty(), !embedded);
+}
+
+TEST_F(CwzBranchingFlow, OnlyTheChosenPortSwitchIsSent) {
+    const std::string summary = commissionWith([&](CCwzPage07& page) {
+        page.control<QRadioButton>(CCwzPage07::kFenk1)->click();
+        EXPECT_EQ(page.DiagramState().fenk1Hub, 1);
+        EXPECT_EQ(page.DiagramState().fenk2Changeover, 0);
+        EXPECT_EQ(page.DiagramState().processorChangeover, 1);
+    });
+    EXPECT_NE(summary.find("    Fenk-1\t\t\t: On\n    Fenk-2\t\t\t: Off\n"), std::string::npos) << summary;
+    EXPECT_EQ(sent("k:6,2,3,1,6,1,"), (std::vector<std::string>{"k:6,2,3,1,6,1,1"}));
+    EXPECT_TRUE(sent("k:6,2,3,1,1,1,").empty());
+    EXPECT_TRUE(sent("k:6,2,3,1,2,1,").empty());
+    EXPECT_EQ(link.node().value("k:6,2,3,1,6,0").value_or(""), "1");
+}
+
+// Indoor-unit software without embedded-operations switches.
+class CwzBranchingOldFlow : public CwzBranchingFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        link.node().setValue("k:4,20,5", "A0");
+        connectNode();
+        tesk::installCommissioningWizard();
+        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
+    }
+};
+
+TEST_F(CwzBranchingOldFlow, WithoutEmbeddedChannelsNoneIsShownReadOrSent) {
+    const std::string summary = commissionWith([&](CCwzPage07& page) {
+        EXPECT_FALSE(page.HasEmbeddedChannels());
+        EXPECT_FALSE(page.control<QCheckBox>(CCwzPage07::kBus1)->isVisible());
+        EXPECT_EQ(page.DiagramState().topBus, -1);
+        page.control<QCheckBox>(CCwzPage07::kBus1)->setChecked(!page.control<QCheckBox>(CCwzPage07::kBus1)->isChecked());
+    });
+    EXPECT_EQ(summary.find("TV1"), std::string::npos) << summary;
+    EXPECT_TRUE(sent("k:6,2,3,1,5,").empty());
+}
+
+}  // namespace

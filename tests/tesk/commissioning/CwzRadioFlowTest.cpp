@@ -1,0 +1,672 @@
+// The radio stage of the commissioning wizard on the simulated demo node: the radio and channel
+// pages, what the node receives, the commissioning start and the hop monitor.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "CfgItems/CfgList.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "commissioning/CmrSignature.h"
+#include "commissioning/CwzBranching.h"
+#include "commissioning/CwzBusScan.h"
+#include "commissioning/CwzChannel.h"
+#include "commissioning/CwzHopMonitor.h"
+#include "commissioning/CwzRadio.h"
+#include "commissioning/CwzSheet.h"
+#include "node-settings/NodeSettingsEnv.h"
+#include "nodesim/src/SimNode.h"
+#include "radio-hop/RadioKit.h"
+#include "support/core/ScopedFakeClock.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/commissioning/CwzFinish.h"
+
+namespace {
+
+using tesktest::ModalWatch;
+
+class CwzRadioFlow : public tesktest::NodeSettingsFlow {
+protected:
+    CwzRadioFlow() : NodeSettingsFlow("demo") {}
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+    }
+    int commission(const std::function<void(CCwzPropertySheet&)>& act) {
+        ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) { act(s); });
+        app->GetMainFrame()->runCommand(32089);
+        return watch.count();
+    }
+    static std::vector<int> nextTo(CCwzPropertySheet& s, int dialog) {
+        std::vector<int> passed;
+        for (int i = 0; i < 14 && s.activePage()->dialogId() != dialog; ++i) {
+            passed.push_back(s.activePage()->dialogId());
+            if (!s.pressButton(fw::IdWizNext)) break;
+        }
+        EXPECT_EQ(s.activePage()->dialogId(), dialog) << ::testing::PrintToString(passed);
+        return passed;
+    }
+    static void pressYes(CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); }
+    // The demo node's hops operate once its status is read (the bus scan reads it): the
+    // second-family page leaves the radio alone until the user ticks Modify.
+    static void modifyOperatingHop(CCwzPropertySheet& s, CCwzPage09* radio) {
+        ASSERT_NE(radio, nullptr);
+        ASSERT_EQ(s.activePage(), radio);
+        ASSERT_TRUE(radio->Position().hopUp);
+        auto* modify = radio->control<QCheckBox>(CCwzPage09::kModify);
+        ASSERT_TRUE(modify->isVisible());
+        ASSERT_FALSE(modify->isChecked());
+        EXPECT_FALSE(radio->SettingsApply());
+        EXPECT_FALSE(radio->control<QLineEdit>(CCwzPage09::kHopId)->isEnabled());
+        modify->click();
+        ASSERT_TRUE(radio->SettingsApply());
+        EXPECT_TRUE(radio->control<QLineEdit>(CCwzPage09::kHopId)->isEnabled());
+    }
+};
+
+// Master, manual selection: the channel list follows; the node takes the channel, starts its
+// commissioning, and a fresh read (the hop monitor's) shows it commissioning.
+TEST_F(CwzRadioFlow, ManualChannelCommissioningLeavesTheNodeCommissioning) {
+    std::string summary;
+    std::string status;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("7");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage10* channels = s.ChannelList(1);
+        ASSERT_EQ(s.activePage(), channels);
+        ASSERT_GE(channels->List()->topLevelItemCount(), 4);
+        // Ticking a second channel unticks the first; unticking the only one leaves Back alone.
+        channels->SetRowChecked(1, true);
+        channels->SetRowChecked(3, true);
+        EXPECT_FALSE(channels->RowChecked(1));
+        EXPECT_EQ(channels->Selected(), 3);
+        channels->SetRowChecked(3, false);
+        EXPECT_EQ(s.wizardButtons(), unsigned(fw::kWizBack));
+        channels->SetRowChecked(2, true);
+        EXPECT_EQ(s.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(yes.count(), 1);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        for (const auto& r : monitor->Rows())
+            if (r.type == "PolviVantor") status = r.status;
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_NE(summary.find("\tHop end\t\t: Master\n\tHop ID\t\t: 7\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\tSelected channels\t: "), std::string::npos) << summary;
+    EXPECT_EQ(link.node().value("k:6,200,1,0", 4).value_or(""), "1");  // hop end Master
+    EXPECT_FALSE(sent("k:6,200,2,1,3").empty());                       // the third channel
+    EXPECT_EQ(link.node().value("k:6,200,2,0", 4).value_or(""), "3");
+    EXPECT_FALSE(sent("k:11,200,1,3").empty());                        // manual commissioning started
+    EXPECT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), "3");
+    EXPECT_EQ(status, "Commissioning (COMM): Searching for the far end");
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(CwzRadioFlow, HopIdThatDoesNotPrintBackIsRefused) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("007");
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), radio);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, "Check that the values are between the limits.");
+        EXPECT_EQ(radio->control<QLineEdit>(CCwzPage09::kHopId)->selectedText(), "007");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzRadioFlow, SlaveInAutosearchGetsNoChannelPageMasterGetsTheAutosearchList) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(0);  // Slave
+        radio->control<QRadioButton>(CCwzPage09::kAutosearch)->setChecked(true);
+        EXPECT_FALSE(radio->control<QCheckBox>(CCwzPage09::kSync)->isEnabled());
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Summary());
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        ASSERT_EQ(s.activePage(), radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage105* allowed = s.AutosearchChannels(1);
+        ASSERT_EQ(s.activePage(), allowed);
+        ASSERT_GT(allowed->List()->topLevelItemCount(), 0);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Summary());
+        // The summary follows the page order: radio, its channels, nothing twice.
+        EXPECT_EQ(s.pageIndex(s.Summary()), s.pageIndex(allowed) + 1);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzRadioFlow, FailedCommissioningStartIsReported) {
+    link.node().injectFault("k:11,200,1,", sim::Fault::RefuseFunctional);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        modifyOperatingHop(s, s.SecondFamily(1));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("Starting the commissioning failed for PolviVantor OU connected to", 0), 0u)
+        << ui.messages()[0].text;
+}
+
+TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
+    link.node().setValue("k:4,200,200,3,6,0", "0", 3);  // the 1750 kHz grid
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 513);
+        // The bus pages planned 2x2M for the radio's bus: its 16-state goes back to 4-state.
+        s.SetBusUse(1, 1, 2);
+        ui.answerMessage(fw::IdOk);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_EQ(s.activePage(), radio);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("This modulation is not compatiblie with the Tarvex capacity.", 0), 0u);
+        EXPECT_EQ(radio->control<QComboBox>(CCwzPage08::kModulation)->currentIndex(), 0);
+        EXPECT_FALSE(radio->SixteenStateAllowed());
+        ASSERT_TRUE(radio->LimitsKnown());
+        ASSERT_EQ(radio->FrequencyStep(), 1750u);
+        // The hop operates (the bus scan read the node's status): the user takes it over.
+        ASSERT_TRUE(radio->Position().hopUp);
+        auto* modify = radio->control<QCheckBox>(CCwzPage08::kModify);
+        ASSERT_FALSE(modify->isChecked());
+        modify->click();
+        ASSERT_TRUE(radio->SettingsApply());
+        // Inside the limits but off the grid, which counts from 0 kHz.
+        unsigned long f = radio->FrequencyLow() - radio->FrequencyLow() % 1750 + 1750 + 1000;
+        radio->control<QLineEdit>(CCwzPage08::kTxFreq)->setText(QString::number(f));
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), radio);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("The entered frequency is not within the unit frequency grid. The "
+                                              "frequency grid is (=1750kHz)", 0),
+                  0u)
+            << ui.messages()[0].text;
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// An operating hop left alone keeps the node's values: one the checks would refuse does not hold
+// the user on the page (its controls are disabled), and Back works too; taken over, it is refused.
+TEST_F(CwzRadioFlow, AnOperatingHopLeftAloneIsNotCheckedTakenOverItIs) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 514);
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_EQ(s.activePage(), radio);
+        ASSERT_TRUE(radio->Position().hopUp);
+        ASSERT_FALSE(radio->SettingsApply());
+        ASSERT_TRUE(radio->LimitsKnown());
+        auto* freq = radio->control<QLineEdit>(CCwzPage08::kTxFreq);
+        EXPECT_FALSE(freq->isEnabled());
+        freq->setText(QString::number(radio->FrequencyHigh() + 1750));
+        ui.clear();
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        EXPECT_NE(s.activePage(), radio);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), radio);
+        freq->setText(QString::number(radio->FrequencyHigh() + 1750));
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage()->dialogId(), 515);
+        EXPECT_TRUE(ui.messages().empty());
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        ASSERT_EQ(s.activePage(), radio);
+        radio->control<QCheckBox>(CCwzPage08::kModify)->click();
+        freq->setText(QString::number(radio->FrequencyHigh() + 1750));
+        ui.answerMessage(fw::IdOk);
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage(), radio);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("The entered frequency is not in the available frequency sub-bands.", 0),
+                  0u)
+            << ui.messages()[0].text;
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzRadioFlow, AnOperatingHopIsLeftAloneUnlessTheUserSaysSo) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 514);
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        tesk::cwz::OuPosition up = radio->Position();
+        up.hopUp = true;
+        up.hopDown = false;
+        radio->SetPosition(up);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), radio);
+        auto* modify = radio->control<QCheckBox>(CCwzPage08::kModify);
+        EXPECT_TRUE(modify->isVisible());
+        EXPECT_FALSE(modify->isChecked());
+        EXPECT_FALSE(radio->control<QLineEdit>(CCwzPage08::kTxFreq)->isEnabled());
+        EXPECT_NE(radio->GetSummaryText().find("    settings unchanged\r\n\r\n"), std::string::npos);
+        auto* freq = radio->control<QLineEdit>(CCwzPage08::kTxFreq);
+        freq->setText(QString::number(freq->text().toULong() + 1750));
+        radio->SaveToModel();  // nothing is stored while the hop is left alone
+        EXPECT_FALSE(radio->BoundItem(CCwzPage08::kTxFreq)->IsModified());
+        modify->click();
+        EXPECT_TRUE(freq->isEnabled());
+        EXPECT_EQ(radio->GetSummaryText().find("settings unchanged"), std::string::npos);
+        radio->SaveToModel();
+        EXPECT_TRUE(radio->BoundItem(CCwzPage08::kTxFreq)->IsModified());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+namespace {
+struct FileEnv : tesk::CfgPageEnvironment {
+    int ConnectionState() override { return 1; }
+};
+}  // namespace
+
+// The radio is only prepared for commissioning on a connected node.
+TEST_F(CwzRadioFlow, PreparationOnlyWhileConnected) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        link.node().clearReceived();
+        {
+            FileEnv file;
+            tesk::setCfgPageEnvironment(&file);
+            radio->SaveToModel();
+            tesk::setCfgPageEnvironment(nullptr);
+        }
+        EXPECT_TRUE(sent("k:5,200,3").empty());
+        EXPECT_EQ(radio->PrepareResult(), 0);
+        radio->SaveToModel();
+        EXPECT_FALSE(sent("k:5,200,3").empty());
+        EXPECT_GE(radio->PrepareResult(), 0);
+        // A refused preparation is reported.
+        link.node().injectFault("k:5,200,3,0", sim::Fault::RefuseFunctional);
+        ui.answerMessage(fw::IdOk);
+        radio->SaveToModel();
+        EXPECT_LT(radio->PrepareResult(), 0);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("Preparing the commissioning failed for PolviVantor", 0), 0u);
+        link.node().clearFaults();
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzRadioFlow, UntickingResetSendsNoReset) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        s.protectionChanged = true;
+        s.resetNeeded = true;
+        s.AddCommandItem(4);
+        ModalWatch<CCwzConfirmDlg> untick([](CCwzConfirmDlg& d) {
+            ASSERT_TRUE(d.ResetOffered());
+            d.ResetBox()->setChecked(false);
+            pressYes(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(untick.count(), 1);
+        cwztest::finishFromMonitor(s);
+    });
+    for (const auto& t : link.node().received()) EXPECT_NE(t, "m:11,2");
+}
+
+// A radio whose frequency changed with a new bus capacity: the capacity goes out first, followed by
+// the unit reset that makes the radio take it, and is not sent again by the summary's send.
+// The 35-second wait after the reset runs on a fake clock that outlives the program's threads.
+class CwzCapacityFlow : public CwzRadioFlow {
+protected:
+    void SetUp() override {
+        clock = std::make_unique<testsupport::ScopedFakeClock>();
+        CwzRadioFlow::SetUp();
+    }
+    void TearDown() override {
+        CwzRadioFlow::TearDown();
+        clock.reset();
+    }
+    std::unique_ptr<testsupport::ScopedFakeClock> clock;
+};
+
+TEST_F(CwzCapacityFlow, CapacityChangeIsSentWithAResetThatReachesTheNode) {
+    commission([&](CCwzPropertySheet& s) {
+        CQelNe* ne = tesk::cfgPageEnvironment().Model()->GetNodePtr();
+        CQelFe* radio = ne->FindFe(3u);
+        ASSERT_TRUE(radio);
+        unsigned unit = 0, bus = 0;
+        CCfgList* capacity = radiohop::CapacityItem(radio, unit, bus);
+        ASSERT_TRUE(capacity);
+        EXPECT_EQ(unit, 1u);
+        EXPECT_EQ(bus, 1u);
+        capacity->SetFenkAttr(3);
+        capacity->SetAsModified();
+        CCfgObject* frequency = radio->SeekCfgObject(1105, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_TRUE(frequency);
+        frequency->SetAsModified();
+        link.node().clearReceived();
+        EXPECT_GE(s.SendRadioCapacityChanges(), 0) << ::testing::PrintToString(link.node().received());
+        EXPECT_FALSE(capacity->IsModified());
+        s.pressButton(fw::IdCancel);
+    });
+    const auto& rx = link.node().received();
+    const auto write = std::find(rx.begin(), rx.end(), "k:6,5,1,200,1,3");
+    ASSERT_NE(write, rx.end()) << ::testing::PrintToString(rx);
+    EXPECT_NE(std::find(write, rx.end(), "m:11,2"), rx.end()) << ::testing::PrintToString(rx);
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
+}
+
+// A protection change with "Reset units" left ticked resets the indoor unit once; the listed
+// units restarted with it and are not reset again.
+TEST_F(CwzCapacityFlow, KeptResetResetsTheIndoorUnitOnce) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        s.protectionChanged = true;
+        s.resetNeeded = true;
+        s.AddCommandItem(4);
+        ModalWatch<CCwzConfirmDlg> keep([](CCwzConfirmDlg& d) {
+            ASSERT_TRUE(d.ResetOffered());
+            EXPECT_TRUE(d.ResetBox()->isChecked());
+            pressYes(d);
+        });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(keep.count(), 1);
+        EXPECT_TRUE(s.Resets().Entries().empty());
+        cwztest::finishFromMonitor(s);
+    });
+    int resets = 0;
+    for (const auto& t : link.node().received()) resets += t == "m:11,2";
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(CwzRadioFlow, BusUseReadFromTheNode) {
+    commission([&](CCwzPropertySheet& s) {
+        s.ReadBusUseFromNode();
+        EXPECT_EQ(s.BusUse().Get(1, 1), 4);
+        EXPECT_EQ(s.BusUse().Get(1, 0), -1);
+        EXPECT_EQ(s.BusUse().Get(1, 5), -1);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+TEST_F(CwzRadioFlow, MonitorShowsReceivingOnlyWithTheStatusAndStopsWhenNothingIsTicked) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        link.node().setValue("k:5,200,3,0", "1", 4);
+        link.node().setValue("m:11,200,1,4", "Hop ID mismatch   ", 4);
+        auto* start = monitor->control<QPushButton>(CCwzPage12::kStart);
+        ASSERT_TRUE(start->isEnabled());
+        start->click();
+        EXPECT_TRUE(monitor->Scanning());
+        EXPECT_EQ(start->text(), "&Stop");
+        monitor->WaitForScan();
+        std::string status;
+        for (const auto& r : monitor->Rows())
+            if (r.type == "PolviVantor") status = r.status;
+        EXPECT_EQ(status, "Receiving only (RX): Hop ID mismatch");
+        // Unticking the last ticked row stops the scan and disables Start.
+        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        EXPECT_FALSE(monitor->Scanning());
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_EQ(start->text(), "&Start");
+        cwztest::finishFromMonitor(s);
+    });
+}
+
+// The radio the bus scan finds on the plug-in unit joins the radios the node had: each gets its radio
+// page after the branching page, and the second-family radio its channel page, as without a scan.
+TEST_F(CwzRadioFlow, ARadioFoundByTheBusScanJoinsTheRadioPages) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* scan = s.BusScan();
+        ASSERT_EQ(s.activePage(), scan);
+        ASSERT_GE(scan->Buses().Count(), 3);
+        ASSERT_EQ(scan->Buses()[2].ouSlot, "OU3A");
+        scan->control<QCheckBox>(CCwzPage015::kBoxes[2])->click();
+        scan->startTimer = [](unsigned id, int) { return id; };
+        scan->control<QPushButton>(CCwzPage015::kStart)->click();
+        scan->onTimer(CCwzPage015::kTimer);  // the unit answered: the scan ends at the next tick
+        ASSERT_FALSE(scan->Scanning());
+        ASSERT_TRUE(scan->Buses()[2].present);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Identification());
+        nextTo(s, 513);
+        std::vector<std::string> seen;
+        for (int i = 0; i < 6 && s.activePage()->dialogId() != 515; ++i) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            if (auto* radio = dynamic_cast<CCwzPage08*>(s.activePage())) {
+                std::string slot;
+                tesk::cfgPageEnvironment().Model()->GetNodePtr()->GetFeSlotname(radio->Unit(), slot);
+                seen.push_back(slot);
+            }
+        }
+        // In the order of the unit walk: the plug-in unit's radio first.
+        EXPECT_EQ(seen, (std::vector<std::string>{"OU3A", "OU1A"}));
+        ASSERT_NE(s.FirstFamily(1), nullptr);
+        EXPECT_EQ(s.FirstFamily(1)->Title(), "ZentriVantor OU connected to Tarvex 3 in IUA");
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.ChannelList(1));
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// The whole connected run ends on the installation details: the monitor's Next shows them (Finish
+// only there), and their Finish writes the node's installation date, time and name and closes the
+// wizard.
+TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAndCloses) {
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CCwzPropertySheet* shown = nullptr;
+    bool closed = false;
+    const int runs = commission([&](CCwzPropertySheet& s) {
+        shown = &s;
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        EXPECT_EQ(s.wizardButtons() & unsigned(fw::kWizFinish), 0u);
+        monitor->WaitForScan();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        auto* details = dynamic_cast<CCwzSignature*>(s.activePage());
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->dialogId(), 519);
+        EXPECT_EQ(s.pageIndex(details), s.pageIndex(monitor) + 1);
+        EXPECT_EQ(s.wizardButtons() & unsigned(fw::kWizFinish), unsigned(fw::kWizFinish));
+        details->DatePicker()->setDate(QDate(2026, 6, 15));
+        details->TimePicker()->setTime(QTime(8, 45, 0));
+        details->control<QLineEdit>(CCwzSignature::kName)->setText("R. Fitter");
+        link.node().clearReceived();
+        s.pressButton(fw::IdWizFinish);
+        closed = !s.isVisible();
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(link.node().value("k:4,21,1,0").value_or(""), "2026-06-15");
+    EXPECT_EQ(link.node().value("k:4,21,2,0").value_or(""), "08:45:00");
+    EXPECT_EQ(link.node().value("k:4,21,3,0").value_or(""), "R. Fitter");
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+// A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
+class CwzNoRadioFlow : public CwzRadioFlow {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        std::vector<sim::Unit> units;
+        for (sim::Unit u : link.node().units()) {
+            if (u.typeName == "ZentriVantor" || u.typeName == "PolviVantor") u.present = false;
+            units.push_back(u);
+        }
+        link.node().setUnits(units);
+        connectNode();
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_F(CwzNoRadioFlow, MonitorWithoutOutdoorUnitsLeavesStartDisabled) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        EXPECT_EQ(s.FirstFamily(1), nullptr);
+        EXPECT_EQ(s.SecondFamily(1), nullptr);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        for (const auto& r : monitor->Rows()) EXPECT_FALSE(r.present);
+        EXPECT_FALSE(monitor->control<QPushButton>(CCwzPage12::kStart)->isEnabled());
+        EXPECT_EQ(monitor->ScansStarted(), 0);
+        cwztest::finishFromMonitor(s);
+    });
+}
+
+// A node file: the summary offers Finish, which saves like Next, and nothing reaches a node.
+TEST_F(CwzRadioFlow, NodeFileSummaryFinishesWithTheSameSteps) {
+    FileEnv file;
+    tesk::setCfgPageEnvironment(&file);
+    link.node().clearReceived();
+    {
+        CCwzPropertySheet s(4);
+        s.showModeless();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        s.Identification()->control<QLineEdit>(1001)->setText("File North");
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        // Offline the commissioning-mode buttons are disabled and no channel page follows.
+        EXPECT_FALSE(radio->control<QRadioButton>(CCwzPage09::kManual)->isEnabled());
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.Summary());
+        EXPECT_EQ(s.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+        EXPECT_TRUE(s.pressButton(fw::IdWizFinish));
+        EXPECT_TRUE(s.Summary()->Sent());
+        EXPECT_EQ(s.HopMonitor(), nullptr);
+    }
+    tesk::setCfgPageEnvironment(nullptr);
+    CQelNe* ne = tesk::cfgPageEnvironment().Model()->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_TRUE(name);
+    std::string text;
+    name->GetValueAsString(text);
+    EXPECT_EQ(text, "File North");
+    CCfgObject* hopEnd = ne->FindFe(4u)->SeekCfgObject(1136, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_TRUE(hopEnd);
+    EXPECT_TRUE(hopEnd->IsModified());
+    EXPECT_TRUE(link.node().received().empty()) << ::testing::PrintToString(link.node().received());
+}
+
+// A started monitor scans on its worker at each tick and stops by itself after 31 ticks; a tick that
+// meets a scan still running starts no second one.
+TEST_F(CwzRadioFlow, MonitorStopsByItselfAfterItsCountdown) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        auto* start = monitor->control<QPushButton>(CCwzPage12::kStart);
+        start->click();
+        const int first = monitor->ScansStarted();
+        monitor->OnTimer();  // the scan of the click is still running or done: at most one more
+        EXPECT_LE(monitor->ScansStarted(), first + 1);
+        monitor->WaitForScan();
+        for (int tick = 1; tick < 31; ++tick) {
+            EXPECT_TRUE(monitor->Scanning()) << tick;
+            monitor->OnTimer();
+            monitor->WaitForScan();
+        }
+        EXPECT_FALSE(monitor->Scanning());
+        EXPECT_EQ(start->text(), "&Start");
+        EXPECT_GE(monitor->ScansStarted(), 31);
+        cwztest::finishFromMonitor(s);
+    });
+}
+
+// A channel the factory disabled is grey on both channel pages and keeps its tick.
+TEST_F(CwzRadioFlow, FactoryDisabledChannelKeepsItsTick) {
+    link.node().setValue("k:6,200,11,2,2", "1", 4);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master, autosearch
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage105* allowed = s.AutosearchChannels(1);
+        ASSERT_EQ(s.activePage(), allowed);
+        ASSERT_TRUE(allowed->Rows().at(1).factoryDisabled);
+        EXPECT_FALSE(allowed->RowChecked(1));
+        allowed->SetRowChecked(1, true);
+        EXPECT_FALSE(allowed->RowChecked(1));
+        EXPECT_EQ(allowed->List()->topLevelItem(1)->foreground(0).color(),
+                  allowed->palette().color(QPalette::Disabled, QPalette::Text));
+        // The other rows keep theirs: unticking one works.
+        allowed->SetRowChecked(2, false);
+        EXPECT_FALSE(allowed->RowChecked(2));
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage10* list = s.ChannelList(1);
+        ASSERT_EQ(s.activePage(), list);
+        list->SetRowChecked(1, true);
+        EXPECT_FALSE(list->RowChecked(1));
+        EXPECT_NE(list->Selected(), 1);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+}  // namespace
