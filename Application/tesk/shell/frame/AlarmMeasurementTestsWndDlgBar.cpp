@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgObject.h"
@@ -58,11 +59,40 @@ int editValue(const QLineEdit* edit) {
 }
 
 // Reads one item of the network element's own unit on the progress worker.
-void readOnce(CTeskApp* app, CCfgObject* item, int unit) {
-    CPrgsCfgActor actor;
-    actor.m_pModel = app->GetModel();
-    actor.m_pLink = app->GetCommCore();
-    actor.AddCfgObject(item, unit);
+// The first read of the control timeout, on the progress worker and under the model lock: the test
+// windows' scanners read the same item on their own threads, under that lock.
+class TimeoutRead : public CQelProgressActor {
+public:
+    TimeoutRead(CQel* model, COvraCore* link, CCfgObject* item, unsigned unit)
+        : m_model(model), m_link(link), m_item(item), m_unit(unit) {}
+    // Asked on the window's thread: a busy model means a scan is on, and the worker looks again.
+    bool IsRefreshNeeded() override {
+        CQelQueryLock hold(m_model, false);
+        return !hold.Held() || !m_item->IsReadAlready();
+    }
+    long ActRefresh(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActRefresh(progress);
+        CQelQueryLock hold(m_model);
+        if (m_item->IsReadAlready()) return 0;
+        std::vector<char> buffer(4096, 0);
+        long r = QEL_E_FAIL;
+        if (m_link) r = m_item->ReadFromNode(m_link, buffer.data(), static_cast<int>(buffer.size()), m_unit,
+                                             CFG_NO_PARAM, CFG_NO_PARAM);
+        if (r < 0) AddToFailureListAsReadError(m_item, r, m_unit, CFG_NO_PARAM, CFG_NO_PARAM);
+        // Read or not, the bar does not ask again: the scans keep it up to date.
+        m_item->SetAsRead();
+        return r;
+    }
+
+private:
+    CQel* m_model;
+    COvraCore* m_link;
+    CCfgObject* m_item;
+    unsigned m_unit;
+};
+
+void readOnce(CTeskApp* app, CCfgObject* item, unsigned unit) {
+    TimeoutRead actor(app->GetModel(), app->GetCommCore(), item, unit);
     CPrgs prgs(true, app->GetMainFrame());
     prgs.SetActor(&actor);
     prgs.Refresh();
@@ -106,9 +136,13 @@ CAlarmMeasurementTestsWndDlgBar::CAlarmMeasurementTestsWndDlgBar(int windowKind)
     CQelNe* ne = app ? app->GetNodePtr() : nullptr;
     if (ne) m_pTimeoutItem = ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM);
     // The alarm and measurement windows never show it, so only the test windows read it.
-    if (m_pTimeoutItem && (m_nBarKind == 3 || m_nBarKind == 4) && !m_pTimeoutItem->IsReadAlready()) {
-        if (app->GetConnectionState() == 2) readOnce(app, m_pTimeoutItem, static_cast<int>(ne->GetFeNumber()));
-        m_pTimeoutItem->SetAsRead();
+    if (m_pTimeoutItem && (m_nBarKind == 3 || m_nBarKind == 4)) {
+        if (app->GetConnectionState() == 2) {
+            readOnce(app, m_pTimeoutItem, ne->GetFeNumber());
+        } else {
+            CQelQueryLock hold(app->GetModel());
+            m_pTimeoutItem->SetAsRead();
+        }
     }
 }
 
