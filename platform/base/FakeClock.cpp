@@ -8,15 +8,12 @@ TimePoint FakeClock::now() {
 }
 
 void FakeClock::advance(Millis d) {
-    std::set<std::condition_variable*> waiters;
-    {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_now += d;
-        waiters = m_waiters;
-    }
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_now += d;
     m_timeMoved.notify_all();
-    // Waiters recheck their deadline; each holds its own mutex, so notify without ours.
-    for (auto* cv : waiters) cv->notify_all();
+    // Waiters recheck their deadline. Notified under our mutex: a waiter leaves the set under it
+    // before its condition variable goes, and notifying takes no waiter's mutex.
+    for (auto* cv : m_waiters) cv->notify_all();
 }
 
 void FakeClock::sleepFor(Millis d) {

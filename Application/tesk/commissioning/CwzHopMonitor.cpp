@@ -79,7 +79,6 @@ void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status,
 
 CCwzPage12::CCwzPage12(CCwzPropertySheet& sheet)
     : CCfgPropertyPage(539, sheet.Runner(), sheet.Actor()),
-      m_wizard(sheet),
       m_signature(std::make_unique<CCwzSignature>(&GetPageRunner(), &GetPageActor())) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);

@@ -59,7 +59,6 @@ private:
     void StopScanning();
     void JoinWorker();
 
-    CCwzPropertySheet& m_wizard;
     // The installation-details page that follows the monitor, run on this page's runner and actor.
     std::unique_ptr<CCwzSignature> m_signature;
     QTreeWidget* m_list = nullptr;

@@ -146,6 +146,13 @@ CAlarmMeasurementTestsWndDlgBar::CAlarmMeasurementTestsWndDlgBar(int windowKind)
     }
 }
 
+// The test windows' scan threads read the control time-out under the model lock; the bar's changes of
+// the item take it too (a scan holds it only for one node read).
+CQel* CAlarmMeasurementTestsWndDlgBar::timeoutModel() {
+    CTeskApp* app = AfxGetTeskApp();
+    return app ? app->GetModel() : nullptr;
+}
+
 CAlarmMeasurementTestsFrameIF* CAlarmMeasurementTestsWndDlgBar::FrameIF() const {
     return dynamic_cast<CAlarmMeasurementTestsFrameIF*>(m_pParentFrame);
 }
@@ -359,6 +366,7 @@ void CAlarmMeasurementTestsWndDlgBar::ApplyFarEndSelection() {
 
 void CAlarmMeasurementTestsWndDlgBar::ShowTimeoutItem() {
     if (!m_pTimeoutItem || !m_pTimeoutEdit) return;
+    const CQelQueryLock hold(timeoutModel());
     const bool wasModified = m_pTimeoutItem->IsModified();
     m_nTimeout = itemValue(m_pTimeoutItem);
     itemLimits(m_pTimeoutItem, m_nTimeoutMin, m_nTimeoutMax);
@@ -374,6 +382,7 @@ void CAlarmMeasurementTestsWndDlgBar::OnTimeoutChanged() {
     // The bar's own settings of the text never come here, so this is the user typing.
     if (m_bUpdating || !m_pTimeoutEdit) return;
     const int value = editValue(m_pTimeoutEdit);
+    const CQelQueryLock hold(timeoutModel());
     if (value == m_nTimeout) {
         // Typed back to what was shown: this bar's edit is no longer pending.
         if (m_pTimeoutItem && m_bTimeoutModified) m_pTimeoutItem->ResetModified();
@@ -456,6 +465,7 @@ void CAlarmMeasurementTestsWndDlgBar::AttachFarEndTimeout(CCfgObject* item) {
 void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
     if (!m_bTimeoutModified) {
         if (m_pTimeoutItem) {
+            const CQelQueryLock hold(timeoutModel());
             m_pTimeoutItem->SetValueFromString(std::to_string(seconds));
             // The node's own value: not an edit, and nothing left to read.
             m_pTimeoutItem->ResetModified();

@@ -7,6 +7,7 @@
 #include "shell/frame/BaseFrame.h"
 
 class CCfgObject;
+class CQel;
 class QLineEdit;
 class QListWidget;
 class CSpinArrows;
@@ -70,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    static CQel* timeoutModel();
     void BuildControls();
     void FillFarEndList();
     void ShowTimeoutItem();
