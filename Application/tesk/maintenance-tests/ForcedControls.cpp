@@ -640,25 +640,15 @@ bool CTestingForceView::OnCommandHelp() {
     return true;
 }
 
-std::int64_t CTestingForceView::GetActiveLastScanTime() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
-}
+std::int64_t CTestingForceView::GetActiveLastScanTime() { return m_core.ActiveLastScanTime(); }
 
-int CTestingForceView::GetActiveScanInterval() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l ? l->GetScanInterval() : 0;
-}
+int CTestingForceView::GetActiveScanInterval() { return m_core.ActiveScanInterval(); }
 
-int CTestingForceView::GetActiveSecondsToNextScan() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l ? l->SecondsToNextScan() : 0;
-}
+int CTestingForceView::GetActiveSecondsToNextScan() { return m_core.ActiveSecondsToNextScan(); }
 
 void CTestingForceView::SetScanInterval(int seconds) {
     m_nInterval = seconds;
-    for (int id : ListIds())
-        if (CTstForcedControlList* l = m_core.FindList(id)) l->SetScanInterval(seconds);
+    m_core.SetScanInterval(ListIds(), seconds);
 }
 
 bool CTestingForceView::IsAnyPageModified() {

@@ -514,25 +514,15 @@ bool CTestingInternalView::OnCommandHelp() {
     return true;
 }
 
-std::int64_t CTestingInternalView::GetActiveLastScanTime() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
-}
+std::int64_t CTestingInternalView::GetActiveLastScanTime() { return m_core.ActiveLastScanTime(); }
 
-int CTestingInternalView::GetActiveScanInterval() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l ? l->GetScanInterval() : 0;
-}
+int CTestingInternalView::GetActiveScanInterval() { return m_core.ActiveScanInterval(); }
 
-int CTestingInternalView::GetActiveSecondsToNextScan() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l ? l->SecondsToNextScan() : 0;
-}
+int CTestingInternalView::GetActiveSecondsToNextScan() { return m_core.ActiveSecondsToNextScan(); }
 
 void CTestingInternalView::SetScanInterval(int seconds) {
     m_nInterval = seconds;
-    for (int id : ListIds())
-        if (CTstForcedControlList* l = m_core.FindList(id)) l->SetScanInterval(seconds);
+    m_core.SetScanInterval(ListIds(), seconds);
 }
 
 bool CTestingInternalView::IsAnyPageModified() {

@@ -319,25 +319,15 @@ bool CTestingMeasureView::OnCommandHelp() {
     return true;
 }
 
-std::int64_t CTestingMeasureView::GetActiveLastScanTime() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
-}
+std::int64_t CTestingMeasureView::GetActiveLastScanTime() { return m_core.ActiveLastScanTime(); }
 
-int CTestingMeasureView::GetActiveScanInterval() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l ? l->GetScanInterval() : 0;
-}
+int CTestingMeasureView::GetActiveScanInterval() { return m_core.ActiveScanInterval(); }
 
-int CTestingMeasureView::GetActiveSecondsToNextScan() {
-    CTstForcedControlList* l = m_core.FindList(m_core.GetActiveList());
-    return l ? l->SecondsToNextScan() : 0;
-}
+int CTestingMeasureView::GetActiveSecondsToNextScan() { return m_core.ActiveSecondsToNextScan(); }
 
 void CTestingMeasureView::SetScanInterval(int seconds) {
     m_nInterval = seconds;
-    for (int id : ListIds())
-        if (CTstForcedControlList* l = m_core.FindList(id)) l->SetScanInterval(seconds);
+    m_core.SetScanInterval(ListIds(), seconds);
 }
 
 bool CTestingMeasureView::IsAnyPageModified() {

@@ -72,6 +72,26 @@ void CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char
         item->Save();
 }
 
+std::int64_t CTstForcedControlCore::ActiveLastScanTime() {
+    CTstForcedControlList* l = FindList(GetActiveList());
+    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
+}
+
+int CTstForcedControlCore::ActiveScanInterval() {
+    CTstForcedControlList* l = FindList(GetActiveList());
+    return l ? l->GetScanInterval() : 0;
+}
+
+int CTstForcedControlCore::ActiveSecondsToNextScan() {
+    CTstForcedControlList* l = FindList(GetActiveList());
+    return l ? l->SecondsToNextScan() : 0;
+}
+
+void CTstForcedControlCore::SetScanInterval(const std::vector<int>& ids, int seconds) {
+    for (int id : ids)
+        if (CTstForcedControlList* l = FindList(id)) l->SetScanInterval(seconds);
+}
+
 CTstForcedControlCore::~CTstForcedControlCore() {
     RemoveAllLists();
 }

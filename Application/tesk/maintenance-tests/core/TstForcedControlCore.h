@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <cstdint>
 #include <vector>
 
 #include "TstScanner.h"
@@ -68,6 +69,12 @@ public:
     CTstForcedControlList* FindList(int id);
     int SetActiveList(int id);
     int GetActiveList() const { return m_nActive; }
+    // The active list's scan status for the side and status bars; 0 without an active list.
+    std::int64_t ActiveLastScanTime();
+    int ActiveScanInterval();
+    int ActiveSecondsToNextScan();
+    // Every given list scans at the new rate.
+    void SetScanInterval(const std::vector<int>& ids, int seconds);
     // The node's control timeout, read once at the end of every scan of a list (on its thread), so
     // the window shows it without reading the node itself; null: not read.
     void SetControlTimeoutItem(CCfgObject* item, unsigned unit);
