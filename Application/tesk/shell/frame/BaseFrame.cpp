@@ -252,8 +252,14 @@ void CBaseView::FitFrameToView() {
 }
 
 bool CBaseView::IsControlTimeoutModified() {
-    CCfgObject* item = controlTimeoutItem(AfxGetTeskApp());
-    return item && item->IsModified();
+    CTeskApp* app = AfxGetTeskApp();
+    CCfgObject* item = controlTimeoutItem(app);
+    if (!item) return false;
+    // Asked on every command update: a scan reading the item holds the model lock for one node read,
+    // and the answer given before stands until the next update.
+    const CQelQueryLock hold(app->GetModel(), false);
+    if (hold.Held()) m_bTimeoutModified = item->IsModified();
+    return m_bTimeoutModified;
 }
 
 void CBaseView::SendControlTimeout() {

@@ -103,4 +103,7 @@ public:
     virtual bool OnCommandHelp() { return false; }
 
     CBaseFrame* GetParentFrame() const;
+
+private:
+    bool m_bTimeoutModified = false;
 };
