@@ -536,23 +536,8 @@ CTestingForceView::CTestingForceView(CTeskApp* app) : m_pApp(app) {
 }
 
 bool CTestingForceView::Build() {
-    CQelNe* ne = m_pApp ? m_pApp->GetNodePtr() : nullptr;
-    CQel* root = m_pApp ? m_pApp->GetModel() : nullptr;
-    COvraCore* link = m_pApp ? m_pApp->GetCommCore() : nullptr;
-    if (!ne || !link) return false;
-    m_engine.SetModelRoot(root);
-    m_engine.SetLink(link);
-    m_engine.SetNotificationWindow(m_pPort->target());
-    m_core.SetModelRoot(root);
-    m_core.SetLink(link);
-    m_core.SetNotificationWindow(m_pPort->target());
-    m_core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
-                                 ne->GetFeNumber());
-    // Read bits are cleared on the worker at the start of a refresh.
-    m_engine.SetRefreshStartHandler([this] {
-        for (int id : ListIds())
-            if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
-    });
+    if (!mtst::BindTestEngines(m_pApp, {&m_engine}, m_core, *m_pPort, [this] { return ListIds(); })) return false;
+    CQelNe* ne = m_pApp->GetNodePtr();
 
     CQelFe* iuA = TestUnitAt(ne, "1");
     CQelFe* iuB = m_bSingleIU ? nullptr : TestUnitAt(ne, "2");

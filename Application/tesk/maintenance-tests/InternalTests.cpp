@@ -425,24 +425,10 @@ CTestingInternalView::CTestingInternalView(CTeskApp* app) : m_pApp(app) {
 }
 
 bool CTestingInternalView::Build() {
-    CQelNe* ne = m_pApp ? m_pApp->GetNodePtr() : nullptr;
-    CQel* root = m_pApp ? m_pApp->GetModel() : nullptr;
-    COvraCore* link = m_pApp ? m_pApp->GetCommCore() : nullptr;
-    if (!ne || !link) return false;
-    for (CTstCore* engine : {&m_read, &m_send}) {
-        engine->SetModelRoot(root);
-        engine->SetLink(link);
-        engine->SetNotificationWindow(m_pPort->target());
-    }
-    m_core.SetModelRoot(root);
-    m_core.SetLink(link);
-    m_core.SetNotificationWindow(m_pPort->target());
-    m_core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
-                                 ne->GetFeNumber());
-    m_read.SetRefreshStartHandler([this] {
-        for (int id : ListIds())
-            if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
-    });
+    if (!mtst::BindTestEngines(m_pApp, {&m_read, &m_send}, m_core, *m_pPort, [this] { return ListIds(); }))
+        return false;
+    CQelNe* ne = m_pApp->GetNodePtr();
+    CQel* root = m_pApp->GetModel();
 
     const std::vector<const char*> keys =
         m_bSingleIU ? std::vector<const char*>{"1", "16", "17"}

@@ -251,22 +251,8 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
 }
 
 bool CTestingMeasureView::Build() {
-    CQelNe* ne = m_pApp ? m_pApp->GetNodePtr() : nullptr;
-    COvraCore* link = m_pApp ? m_pApp->GetCommCore() : nullptr;
-    CQel* root = m_pApp ? m_pApp->GetModel() : nullptr;
-    if (!ne || !link) return false;
-    m_engine.SetModelRoot(root);
-    m_engine.SetLink(link);
-    m_engine.SetNotificationWindow(m_pPort->target());
-    m_core.SetModelRoot(root);
-    m_core.SetLink(link);
-    m_core.SetNotificationWindow(m_pPort->target());
-    m_core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
-                                 ne->GetFeNumber());
-    m_engine.SetRefreshStartHandler([this] {
-        for (int id : ListIds())
-            if (CTstForcedControlList* l = m_core.FindList(id)) l->ClearReadFlags();
-    });
+    if (!mtst::BindTestEngines(m_pApp, {&m_engine}, m_core, *m_pPort, [this] { return ListIds(); })) return false;
+    CQelNe* ne = m_pApp->GetNodePtr();
     const char* keys[2] = {"1", "2"};
     for (int i = 0; i < 2; ++i) {
         CQelFe* fe = (i == 1 && m_bSingleIU) ? nullptr : TestUnitAt(ne, keys[i]);

@@ -7,12 +7,16 @@
 #include <cstdlib>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/core/TstCore.h"
+#include "maintenance-tests/core/TstForcedControlCore.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "ui/Messages.h"
 #include "shell/progress/Prgs.h"
 
 CTestingViewIF* TestingViewOfKind(int kind) {
@@ -123,4 +127,29 @@ bool CTestingDoc::SendPendingChanges() {
 bool CTestingDoc::SaveModified() {
     CTestingViewIF* v = View();
     return !v || v->SendBeforeClose(true);
+}
+
+bool mtst::BindTestEngines(CTeskApp* app, std::initializer_list<CTstCore*> engines, CTstForcedControlCore& core,
+                           fw::MessagePort& port, std::function<std::vector<int>()> listIds) {
+    CQelNe* ne = app ? app->GetNodePtr() : nullptr;
+    CQel* root = app ? app->GetModel() : nullptr;
+    COvraCore* link = app ? app->GetCommCore() : nullptr;
+    if (!ne || !link) return false;
+    for (CTstCore* engine : engines) {
+        engine->SetModelRoot(root);
+        engine->SetLink(link);
+        engine->SetNotificationWindow(port.target());
+    }
+    core.SetModelRoot(root);
+    core.SetLink(link);
+    core.SetNotificationWindow(port.target());
+    core.SetControlTimeoutItem(ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM),
+                               ne->GetFeNumber());
+    // Read marks are cleared on the worker at the start of a refresh.
+    if (engines.size() > 0)
+        (*engines.begin())->SetRefreshStartHandler([&core, listIds = std::move(listIds)] {
+            for (int id : listIds())
+                if (CTstForcedControlList* l = core.FindList(id)) l->ClearReadFlags();
+        });
+    return true;
 }

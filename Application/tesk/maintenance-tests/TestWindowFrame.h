@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwDocument.h"
@@ -80,3 +82,18 @@ private:
 
 // The open view of a window kind, through the main frame; null without one.
 CTestingViewIF* TestingViewOfKind(int kind);
+
+class CTeskApp;
+class CTstCore;
+class CTstForcedControlCore;
+namespace fw {
+class MessagePort;
+}
+
+namespace mtst {
+// Ties a test window's node engines and its scan core to the program's model and link and to the
+// window's message port; the scan core reads the node's control time-out after each scan, and a refresh
+// by the first engine clears its lists' read marks first. False without a connected node.
+bool BindTestEngines(CTeskApp* app, std::initializer_list<CTstCore*> engines, CTstForcedControlCore& core,
+                     fw::MessagePort& port, std::function<std::vector<int>()> listIds);
+}  // namespace mtst
