@@ -282,7 +282,8 @@ CPMErrorCounterView::CPMErrorCounterView(QWidget* parent) : CBaseView(parent) {
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setUniformRowHeights(true);
     m_pList->setHeaderLabels({"Unit", "Name", "Count"});
-    const int widths[] = {170, 180, 100};
+    // A far-end target names its hop, unit and sub-block.
+    const int widths[] = {290, 150, 90};
     for (int i = 0; i < 3; ++i) m_pList->setColumnWidth(i, widths[i]);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_pList, &QWidget::customContextMenuRequested, this,

@@ -240,7 +240,8 @@ CPMMeasurementView::CPMMeasurementView(QWidget* parent) : CBaseView(parent) {
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setUniformRowHeights(true);
     m_pList->setHeaderLabels({"Unit", "Name", "Value", "Time"});
-    const int widths[] = {170, 150, 100, 120};
+    // Wide enough for "No results ready" and a unit with its sub-block.
+    const int widths[] = {200, 120, 130, 140};
     for (int i = 0; i < 4; ++i) m_pList->setColumnWidth(i, widths[i]);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_pList, &QWidget::customContextMenuRequested, this,
