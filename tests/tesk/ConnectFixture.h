@@ -107,7 +107,7 @@ public:
     std::unique_ptr<testsupport::ScopedFakeClock> clock;
     testsupport::SimLink link;
     fw::test::ScriptedInteraction ui;
-    fw::test::ModalGuard guard{30000};
+    fw::test::ModalGuard guard;
     base::MemorySettingsStore store;
     ThreadLog log;
     std::unique_ptr<CTeskApp> app;

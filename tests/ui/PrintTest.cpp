@@ -63,7 +63,19 @@ std::string pdfText(const QString& path) {
     return p.readAllStandardOutput().toStdString();
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define VM_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VM_UNDER_TSAN 1
+#endif
+#endif
+
 TEST(Print, ReportToPdfHasItsPagesAndText) {
+#ifdef VM_UNDER_TSAN
+    // QProcess's clone-based start trips a check in clang 14's ThreadSanitizer runtime.
+    GTEST_SKIP() << "pdftotext is not started under ThreadSanitizer";
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext missing";
     QTemporaryDir dir;

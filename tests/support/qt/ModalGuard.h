@@ -1,5 +1,6 @@
 // Keeps a test that runs a modal loop from hanging: when the loop is still open after the limit,
-// the test fails and every modal window is closed. Passing tests never reach the limit.
+// the test fails and every modal window is closed. Passing tests never reach the limit, also on a
+// machine many times slower than usual: the limit is only there to end a hang.
 #pragma once
 #include <QTimer>
 
@@ -7,7 +8,7 @@ namespace fw::test {
 
 class ModalGuard {
 public:
-    explicit ModalGuard(int limitMs = 10000);
+    explicit ModalGuard(int limitMs = 300000);
     ~ModalGuard();
     ModalGuard(const ModalGuard&) = delete;
     ModalGuard& operator=(const ModalGuard&) = delete;

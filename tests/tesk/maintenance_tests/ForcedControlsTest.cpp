@@ -419,6 +419,9 @@ TEST_F(ForcedControls, A2MInterfaceWithoutPlugInsShowsEmptyListAndStoresNothing)
     ASSERT_TRUE(connect());
     CTestingForceView* view = open();
     view->Sheet()->setCurrentIndex(1);
+    // Items hold the node's values before the value is taken: a first scan still under way would
+    // otherwise change it between the two reads.
+    showNodeValues(view);
     auto* iu = dynamic_cast<CTestingForcePageIU*>(view->Page(1));
     CTstPrbsChannel& det = iu->Prbs2(0);
     ASSERT_NE(det.item, nullptr);

@@ -121,7 +121,7 @@ protected:
     testsupport::ScopedFakeClock clock;
     testsupport::SimLink link{"pelta_single"};
     fw::test::ScriptedInteraction ui;
-    fw::test::ModalGuard guard{20000};
+    fw::test::ModalGuard guard;
     FakeEnv env;
     CountingActor actor;
     std::unique_ptr<CPrgs> runner;

@@ -66,7 +66,7 @@ protected:
         CPrgsDlg::SetShowDelayMs(100);
     }
     fw::test::ScriptedInteraction ui;
-    fw::test::ModalGuard guard{15000};
+    fw::test::ModalGuard guard;
 };
 
 TEST_F(PrgsTest, RunsTheActorOnTheWorkerAndReturnsItsResult) {

@@ -52,7 +52,7 @@ protected:
     }
 
     testsupport::ScopedFakeClock clock{false};
-    fw::test::ModalGuard guard{15000};
+    fw::test::ModalGuard guard;
     tesktest::ModalWatch<CPrgsDlg> watch{[](CPrgsDlg&) {}};
 };
 

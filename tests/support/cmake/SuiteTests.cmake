@@ -1,0 +1,41 @@
+# Read by ctest: registers one test per GoogleTest suite of a test program. Each suite runs its cases
+# in one process (start-up of Qt and the sanitizers costs more than most cases); the program's own
+# output still lists every case, and a JUnit file per suite keeps each case's result.
+#
+# Set by the include file that calls this: VM_EXE, VM_PROGRAM, VM_REPORT_DIR, VM_TIMEOUT.
+
+if(NOT EXISTS "${VM_EXE}")
+  add_test("${VM_PROGRAM}:NOT_BUILT" "${VM_EXE}")
+  return()
+endif()
+
+execute_process(
+  COMMAND "${VM_EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE listing_err
+  RESULT_VARIABLE listing_rc
+  TIMEOUT 120)
+if(NOT listing_rc EQUAL 0)
+  # Keep the failure visible as a failing test instead of silently running nothing.
+  add_test("${VM_PROGRAM}:LIST_FAILED" "${VM_EXE}" --gtest_list_tests)
+  return()
+endif()
+
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # Suite lines start in column 0 and end with '.', typed suites add "  # TypeParam = ...".
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_")
+      continue()
+    endif()
+    set(name "${VM_PROGRAM}:${suite}")
+    string(REPLACE "/" "_" report "${suite}")
+    add_test("${name}" "${VM_EXE}" "--gtest_filter=${suite}.*"
+      "--gtest_output=xml:${VM_REPORT_DIR}/${VM_PROGRAM}/${report}.xml")
+    set_tests_properties("${name}" PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT "${VM_TIMEOUT}"
+      LABELS "${VM_PROGRAM}")
+  endif()
+endforeach()
