@@ -85,13 +85,13 @@ HelpWindow* HelpSystem::window() {
     return m_window.get();
 }
 
-bool HelpSystem::showFile(const QString& path, const QString& window) {
-    HelpWindow* w = this->window();
+bool HelpSystem::showFile(const QString& path, const QString& windowName) {
+    HelpWindow* w = window();
     if (path.isEmpty()) {
         // The user learns which window's help is missing, never an internal topic number.
         m_current.clear();
         w->browser()->setPlainText(
-            QStringLiteral("This help page is not installed.\n\nWindow: %1").arg(window));
+            QStringLiteral("This help page is not installed.\n\nWindow: %1").arg(windowName));
     } else {
         m_current = path;
         w->browser()->setSearchPaths({QFileInfo(path).absolutePath(), m_folder});
@@ -115,13 +115,13 @@ void HelpSystem::showHtml(const QString& html) {
     w->raise();
 }
 
-bool HelpSystem::showPage(const QString& relativePath, const QString& window) {
+bool HelpSystem::showPage(const QString& relativePath, const QString& windowName) {
     const QString canonical = QFileInfo(QDir(m_folder).filePath(relativePath)).canonicalFilePath();
     const QString root = QFileInfo(m_folder).canonicalFilePath();
     const bool inside =
         !canonical.isEmpty() && !root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
     return showFile(inside ? canonical : QString(),
-                    window.isEmpty() ? QStringLiteral("Help Topics") : window);
+                    windowName.isEmpty() ? QStringLiteral("Help Topics") : windowName);
 }
 
 bool HelpSystem::showContents() {

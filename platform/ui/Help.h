@@ -48,7 +48,7 @@ public:
     // Shows the topic; when it has no page the window says so and names the window. False then.
     bool showContext(unsigned context);
     // A page below the folder ("AUX_PIU/1234.htm"); a path that leaves the folder is refused.
-    bool showPage(const QString& relativePath, const QString& window = {});
+    bool showPage(const QString& relativePath, const QString& windowName = {});
     // A page made by the program (an alarm's help); links resolve inside the folder.
     void showHtml(const QString& html);
     // The default topic: index.html.
@@ -62,7 +62,7 @@ public:
     static HelpSystem* installed();
 
 private:
-    bool showFile(const QString& path, const QString& window);
+    bool showFile(const QString& path, const QString& windowName);
     void loadMap();
 
     QString m_folder;

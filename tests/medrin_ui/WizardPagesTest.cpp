@@ -209,6 +209,7 @@ TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     // Some children ticked: the parents show it.
     EXPECT_EQ(group->checkState(0), Qt::PartiallyChecked);
     EXPECT_EQ(root->checkState(0), Qt::PartiallyChecked);
+    shoot(sheet, "selection-partial.png");
     group->child(0)->setCheckState(0, Qt::Checked);
     QApplication::processEvents();
     EXPECT_EQ(group->checkState(0), Qt::Checked);

@@ -372,7 +372,7 @@ void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::
     line("Class", esc(row.classText));
     line("Time (node clock)", esc(fmt::FormatNodeTime(row.time)));
     html += QStringLiteral("</table><h2>Troubleshooting information from the node</h2>");
-    if (row.textRead && !row.troubleshootingText.empty())
+    if (!row.troubleshootingText.empty())
         html += QStringLiteral("<pre>%1</pre>").arg(esc(row.troubleshootingText));
     else if (m_kind == fmt::RowKind::Current)
         html += QStringLiteral("<p>The node gave no troubleshooting information for this alarm.</p>");

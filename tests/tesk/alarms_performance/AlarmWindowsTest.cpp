@@ -19,6 +19,7 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
 #include "ui/Help.h"
 
@@ -415,6 +416,7 @@ TEST_F(AlarmWindows, AlarmHelpOpensTheUnitTypesTopic) {
     EXPECT_TRUE(page.contains(QStringLiteral("Loss of frame"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("1234"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Check the cable."))) << page.toStdString();
+    tesktest::shoot(*help->window(), "alarm-help.png");
     // The text is kept for the next time, as Information keeps it.
     EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 1u);
     v->OnAlarmHelp();

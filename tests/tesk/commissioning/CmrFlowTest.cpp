@@ -18,6 +18,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Help.h"
 
@@ -261,13 +262,12 @@ TEST_F(CmrFlow, ThePagesSayWhatComesAndHelpOpensTheReportsPage) {
         EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(
             QStringLiteral("/commissioning-report.html")));
         fw::HelpSystem::installed()->window()->close();
-        for (fw::PropertyPage* p :
-             {static_cast<fw::PropertyPage*>(s.ItemPage()), static_cast<fw::PropertyPage*>(s.FilePage()),
-              static_cast<fw::PropertyPage*>(s.PreviewPage())})
-            EXPECT_TRUE(
-                p->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() ||
-                p->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly).front()->frameShape() !=
-                    QFrame::StyledPanel);
+        // No empty grey panel beside the text.
+        for (QWidget* page : {static_cast<QWidget*>(s.ItemPage()), static_cast<QWidget*>(s.FilePage()),
+                              static_cast<QWidget*>(s.PreviewPage())})
+            for (QFrame* f : page->findChildren<QFrame*>())
+                EXPECT_FALSE(f->metaObject() == &QFrame::staticMetaObject &&
+                             f->frameShape() == QFrame::StyledPanel);
         auto texts = [](QWidget* page) {
             QString all;
             for (QLabel* l : page->findChildren<QLabel*>()) all += l->text() + QLatin1Char('\n');
@@ -279,6 +279,7 @@ TEST_F(CmrFlow, ThePagesSayWhatComesAndHelpOpensTheReportsPage) {
         EXPECT_NE(file.find("Press Next to begin"), std::string::npos) << file;
         EXPECT_NE(file.find("asked whether to reset all performance counters"), std::string::npos) << file;
         EXPECT_TRUE(ui.messages().empty());
+        tesktest::shoot(s, "report-file.png");
         typeName(s, (dir / "said").string());
         ui.answerMessage(fw::IdNo);
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -286,6 +287,7 @@ TEST_F(CmrFlow, ThePagesSayWhatComesAndHelpOpensTheReportsPage) {
         const std::string review = texts(s.PreviewPage());
         EXPECT_NE(review.find("press Finish"), std::string::npos) << review;
         EXPECT_EQ(review.find("press Next"), std::string::npos) << review;
+        tesktest::shoot(s, "report-preview.png");
         // Without measurements the page promises no question.
         ASSERT_TRUE(s.pressButton(fw::IdWizBack));
         ASSERT_TRUE(s.pressButton(fw::IdWizBack));

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "shell/app/HelpTopics.h"
+#include "tesk/Shots.h"
 #include "ui/Help.h"
 
 namespace {
@@ -32,9 +33,11 @@ TEST(HelpTopics, EveryContextOfTheProgramOpensItsOwnPage) {
         const QString text = help.window()->browser()->toPlainText();
         EXPECT_TRUE(text.contains(QString::fromUtf8(t.window))) << t.window;
         EXPECT_GT(text.size(), 400) << t.page;
+        tesktest::shoot(*help.window(), (std::string("help-") + t.page + ".png").c_str());
     }
     EXPECT_TRUE(help.showContents());
     EXPECT_TRUE(help.currentPage().endsWith(QStringLiteral("/index.html")));
+    tesktest::shoot(*help.window(), "help-index.png");
     help.window()->close();
 }
 
