@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -81,7 +82,13 @@ QString HelpSystem::windowOf(unsigned context) const {
 }
 
 HelpWindow* HelpSystem::window() {
-    if (!m_window) m_window = std::make_unique<HelpWindow>();
+    if (!m_window) {
+        m_window = std::make_unique<HelpWindow>();
+        // The browser reads no linked style sheets: the folder's one is its default.
+        QFile css(QDir(m_folder).filePath(QStringLiteral("style.css")));
+        if (css.open(QIODevice::ReadOnly | QIODevice::Text))
+            m_window->browser()->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+    }
     return m_window.get();
 }
 
