@@ -8,8 +8,8 @@
 namespace medrin {
 
 std::string CSelectionModel::GroupLabel(bool isProtected, bool operating) {
-    return std::string(isProtected ? "Protected radio hop" : "Radio hop") + " ( " +
-           (operating ? "Operating" : "Not operating") + " )";
+    return std::string(isProtected ? "Protected radio hop" : "Radio hop") + " (" +
+           (operating ? "Operating" : "Not operating") + ")";
 }
 
 void CSelectionModel::Fill(CTestSession& session) {

@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "ui/Interaction.h"
+#include "ui/Placement.h"
 #include "ui/Text.h"
 
 namespace fw {
@@ -124,12 +125,7 @@ void Dialog::reject() {
 QWidget* Dialog::ownerWindow() const {
     // A parent not on screen yet (a dialog still initialising) has no place of its own: its nearest
     // shown owner stands in, else the window the user works in.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        w = w->window();
-        if (w->isVisible()) return w;
-    }
-    QWidget* active = QApplication::activeWindow();
-    return active != this ? active : nullptr;
+    return ownerWindowOf(parentWidget(), this);
 }
 
 void Dialog::showEvent(QShowEvent* e) {
@@ -141,7 +137,7 @@ void Dialog::showEvent(QShowEvent* e) {
     // What QDialog does, centred on the owner that is on screen rather than on the parent; at every
     // showing, as a reused dialog (a progress window) may have another owner position each time.
     const Qt::WindowStates state = windowState();
-    adjustPosition(ownerWindow());
+    placeOnOwner(this, ownerWindow());
     setAttribute(Qt::WA_Moved, false);
     if (state != windowState()) setWindowState(state);
 }

@@ -49,8 +49,7 @@ public:
     MessagePort& messages();
     TimerPort& timers();
 
-    // The window the dialog opens centred on: its parent's window when that is shown, else the
-    // nearest shown one up the chain, else the active window; null for the screen's centre.
+    // The window the dialog opens centred on (see ownerWindowOf); null for the screen's centre.
     QWidget* ownerWindow() const;
 
     // Enter runs onOK; Esc and the close box run onCancel.

@@ -1,9 +1,11 @@
 #include "ui/Help.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,8 +28,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(640, 480);
 }
 
-HelpSystem::HelpSystem(const QString& folder) : m_folder(QDir(folder).absolutePath()) {
+HelpSystem::HelpSystem(const QString& folder, const std::vector<HelpTopic>& topics)
+    : m_folder(QDir(folder).absolutePath()) {
     loadMap();
+    for (const HelpTopic& t : topics) {
+        m_map[t.context] = QString::fromUtf8(t.page);
+        m_windows[t.context] = QString::fromUtf8(t.window);
+    }
 }
 
 HelpSystem::~HelpSystem() {
@@ -66,16 +73,32 @@ QString HelpSystem::pageFor(unsigned context) const {
     return canonical;
 }
 
+QString HelpSystem::windowOf(unsigned context) const {
+    if (auto it = m_windows.find(context); it != m_windows.end()) return it->second;
+    const QWidget* active = QApplication::activeModalWidget();
+    if (!active) active = QApplication::activeWindow();
+    if (active && active != m_window.get() && !active->windowTitle().isEmpty()) return active->windowTitle();
+    return QStringLiteral("Vantor Manager");
+}
+
 HelpWindow* HelpSystem::window() {
-    if (!m_window) m_window = std::make_unique<HelpWindow>();
+    if (!m_window) {
+        m_window = std::make_unique<HelpWindow>();
+        // The browser reads no linked style sheets: the folder's one is its default.
+        QFile css(QDir(m_folder).filePath(QStringLiteral("style.css")));
+        if (css.open(QIODevice::ReadOnly | QIODevice::Text))
+            m_window->browser()->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+    }
     return m_window.get();
 }
 
-bool HelpSystem::showFile(const QString& path, const QString& missingText) {
+bool HelpSystem::showFile(const QString& path, const QString& windowName) {
     HelpWindow* w = window();
     if (path.isEmpty()) {
+        // The user learns which window's help is missing, never an internal topic number.
         m_current.clear();
-        w->browser()->setPlainText(missingText);
+        w->browser()->setPlainText(
+            QStringLiteral("This help page is not installed.\n\nWindow: %1").arg(windowName));
     } else {
         m_current = path;
         w->browser()->setSearchPaths({QFileInfo(path).absolutePath(), m_folder});
@@ -87,21 +110,29 @@ bool HelpSystem::showFile(const QString& path, const QString& missingText) {
 }
 
 bool HelpSystem::showContext(unsigned context) {
-    const QString hex = QString::number(context, 16).toUpper();
-    return showFile(pageFor(context), QStringLiteral("There is no help page for topic 0x%1.").arg(hex));
+    return showFile(pageFor(context), windowOf(context));
 }
 
-bool HelpSystem::showPage(const QString& relativePath) {
+void HelpSystem::showHtml(const QString& html) {
+    HelpWindow* w = window();
+    m_current.clear();
+    w->browser()->setSearchPaths({m_folder});
+    w->browser()->setHtml(html);
+    w->show();
+    w->raise();
+}
+
+bool HelpSystem::showPage(const QString& relativePath, const QString& windowName) {
     const QString canonical = QFileInfo(QDir(m_folder).filePath(relativePath)).canonicalFilePath();
     const QString root = QFileInfo(m_folder).canonicalFilePath();
     const bool inside =
         !canonical.isEmpty() && !root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
     return showFile(inside ? canonical : QString(),
-                    QStringLiteral("There is no help page \"%1\".").arg(relativePath));
+                    windowName.isEmpty() ? QStringLiteral("Help Topics") : windowName);
 }
 
 bool HelpSystem::showContents() {
-    return showPage(QStringLiteral("index.html"));
+    return showPage(QStringLiteral("index.html"), QStringLiteral("Vantor Manager Help Topics"));
 }
 
 void HelpSystem::install() {

@@ -6,10 +6,19 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QTextBrowser;
 
 namespace fw {
+
+// One help context of the program: the page that answers it and the window that asks for it (named
+// to the user when the page is missing).
+struct HelpTopic {
+    unsigned context;
+    const char* page;
+    const char* window;
+};
 
 class HelpWindow : public QWidget {
 public:
@@ -22,19 +31,26 @@ private:
 
 class HelpSystem {
 public:
-    // folder holds the pages; "topics.map" in it maps contexts to pages, one "0x200A8 page.html"
-    // a line ('#' starts a comment). Without an entry, "<context in decimal>.html" is tried.
-    explicit HelpSystem(const QString& folder);
+    // folder holds the pages; the program's topic table, then "topics.map" in the folder map
+    // contexts to pages ("0x200A8 page.html" a line, '#' starts a comment). Without an entry,
+    // "<context in decimal>.html" is tried.
+    explicit HelpSystem(const QString& folder, const std::vector<HelpTopic>& topics = {});
     ~HelpSystem();
 
     const QString& folder() const { return m_folder; }
     // The page file for a context, empty when there is none.
     QString pageFor(unsigned context) const;
 
-    // Shows the topic; when it has no page the window says so. False then.
+    // The window a context belongs to, for the user: the topic table's name, else the title of
+    // the window the user works in.
+    QString windowOf(unsigned context) const;
+
+    // Shows the topic; when it has no page the window says so and names the window. False then.
     bool showContext(unsigned context);
     // A page below the folder ("AUX_PIU/1234.htm"); a path that leaves the folder is refused.
-    bool showPage(const QString& relativePath);
+    bool showPage(const QString& relativePath, const QString& windowName = {});
+    // A page made by the program (an alarm's help); links resolve inside the folder.
+    void showHtml(const QString& html);
     // The default topic: index.html.
     bool showContents();
 
@@ -46,11 +62,12 @@ public:
     static HelpSystem* installed();
 
 private:
-    bool showFile(const QString& path, const QString& missingText);
+    bool showFile(const QString& path, const QString& windowName);
     void loadMap();
 
     QString m_folder;
     std::map<unsigned, QString> m_map;
+    std::map<unsigned, QString> m_windows;
     std::unique_ptr<HelpWindow> m_window;
     QString m_current;
 };

@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <atomic>
 #include <vector>
 
 #include "ui/FileChooser.h"
+#include "ui/Placement.h"
 #include "ui/Text.h"
 
 namespace fw {
@@ -115,6 +117,12 @@ public:
         if (m_escape) done(m_escape);
     }
 
+protected:
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        if (!e->spontaneous()) placeOnOwner(this, ownerWindowOf(parentWidget(), this));
+    }
+
 private:
     int m_escape = 0;
 };
@@ -180,7 +188,7 @@ std::string qtFileFilter(const std::string& filter) {
 namespace {
 // A box without an owner opens over the window the user works in, centred on it.
 QWidget* ownerOf(QWidget* parent) {
-    return parent ? parent : QApplication::activeWindow();
+    return parent ? parent : ownerWindowOf(nullptr, nullptr);
 }
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -10,6 +12,7 @@
 
 #include "ui/Dialog.h"
 #include "ui/Interaction.h"
+#include "ui/Placement.h"
 #include "ui/Text.h"
 
 namespace fw {
@@ -86,6 +89,12 @@ PropertySheet::PropertySheet(const std::string& title, QWidget* parent) : QDialo
     m_tabs = new QTabBar(this);
     m_tabs->setExpanding(false);
     m_stack = new QStackedWidget(this);
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("heading"));
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    m_heading->setFont(bold);
     auto makeButton = [this](int id, const char* text) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setAutoDefault(false);
@@ -104,6 +113,7 @@ PropertySheet::PropertySheet(const std::string& title, QWidget* parent) : QDialo
     for (QPushButton* b : {m_back, m_next, m_finish, m_ok, m_cancel, m_apply, m_help}) row->addWidget(b);
     auto* v = new QVBoxLayout(this);
     v->addWidget(m_tabs);
+    v->addWidget(m_heading);
     v->addWidget(m_stack, 1);
     v->addLayout(row);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) { onTabChanged(i); });
@@ -121,6 +131,7 @@ PropertySheet::~PropertySheet() {
 
 void PropertySheet::setTitle(const std::string& title) {
     setWindowTitle(toQ(title));
+    refreshHeading();
 }
 
 void PropertySheet::setWizardMode(bool on) {
@@ -287,6 +298,7 @@ bool PropertySheet::activate(int index, int direction, bool killCurrent) {
             m_stack->setCurrentWidget(p);
             syncTabs();
             refreshButtons();
+            fitActivePage();
             return true;
         }
         m_active = previous;
@@ -401,7 +413,10 @@ bool PropertySheet::pressButton(int id) {
             doFinish();
             break;
         case IdHelp:
-            if (PropertyPage* p = activePage()) p->onHelp();
+            if (m_helpContext)
+                showHelp(m_helpContext);
+            else if (PropertyPage* p = activePage())
+                p->onHelp();
             break;
         default:
             return false;
@@ -409,7 +424,33 @@ bool PropertySheet::pressButton(int id) {
     return true;
 }
 
+QString PropertySheet::heading() const {
+    const PropertyPage* p = activePage();
+    return p && !p->title().empty() ? toQ(p->title()) : windowTitle();
+}
+
+void PropertySheet::refreshHeading() {
+    m_heading->setVisible(m_wizard);
+    m_heading->setText(heading());
+}
+
+void PropertySheet::fitActivePage() {
+    // Pages come and go while a wizard runs: the sheet grows to show the new one whole.
+    if (!layout()) return;
+    layout()->activate();
+    const QSize need = sizeHint().expandedTo(minimumSizeHint());
+    if (need.width() > width() || need.height() > height()) resize(size().expandedTo(need));
+}
+
+void PropertySheet::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    placeOnOwner(this, ownerWindowOf(parentWidget(), this));
+    setAttribute(Qt::WA_Moved, false);
+}
+
 void PropertySheet::refreshButtons() {
+    refreshHeading();
     m_tabs->setVisible(!m_wizard);
     m_ok->setVisible(!m_wizard);
     m_apply->setVisible(!m_wizard && m_applyShown);

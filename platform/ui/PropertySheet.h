@@ -14,6 +14,7 @@
 #include "ui/Messages.h"
 #include "ui/Timers.h"
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -103,6 +104,10 @@ public:
     bool isWizard() const { return m_wizard; }
     void setApplyButton(bool shown);  // shown by default, enabled while a page is modified
     void setHelpButton(bool shown);
+    // The topic Help opens on every page; 0 (the default): the active page's own.
+    void setHelpContext(unsigned context) { m_helpContext = context; }
+    // A wizard shows the active page's title as its heading (the sheet's title when the page has none).
+    QString heading() const;
 
     // Pages are borrowed: the caller keeps them and deletes them after the sheet has returned.
     void addPage(PropertyPage* page);
@@ -148,6 +153,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     friend class PropertyPage;
@@ -161,12 +167,16 @@ private:
     void doNext();
     void doFinish();
     void refreshButtons();
+    void refreshHeading();
+    void fitActivePage();
     void syncTabs();
     void onTabChanged(int index);
 
     std::vector<PropertyPage*> m_pages;
     QStackedWidget* m_stack = nullptr;
     QTabBar* m_tabs = nullptr;
+    QLabel* m_heading = nullptr;
+    unsigned m_helpContext = 0;
     bool m_wizard = false;
     bool m_applyShown = true;
     bool m_helpShown = false;

@@ -46,8 +46,8 @@ TEST_F(SelectionTree, GroupsAreLabelledByTheHopsStateAndShowOnlyOfferedTests) {
     CSelectionModel m;
     m.Fill(session);
     ASSERT_EQ(m.Groups().size(), 2u);
-    EXPECT_EQ(m.Groups()[0].label, "Protected radio hop ( Operating )");
-    EXPECT_EQ(m.Groups()[1].label, "Radio hop ( Not operating )");
+    EXPECT_EQ(m.Groups()[0].label, "Protected radio hop (Operating)");
+    EXPECT_EQ(m.Groups()[1].label, "Radio hop (Not operating)");
     EXPECT_EQ(m.Groups()[0].tests.size(), 2u);
     EXPECT_TRUE(m.Groups()[1].tests.empty());  // the informational item is never shown
     EXPECT_EQ(m.TreeTestCount(), 2);

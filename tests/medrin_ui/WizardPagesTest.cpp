@@ -130,7 +130,7 @@ TEST_F(Pages, AnEmptyWaypointShowsTheErrorOnTheWelcomePageAndTheCallReturns) {
 
 TEST_F(Pages, AnUnknownNodeTypeShowsNodeStrategyNotCreatedWithFinishOnly) {
     fake.node.answers["m:4,1"] = "Vantor TRESK";
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
     QApplication::processEvents();
@@ -142,7 +142,7 @@ TEST_F(Pages, AnUnknownNodeTypeShowsNodeStrategyNotCreatedWithFinishOnly) {
 
 TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheReport) {
     failingAnalysis = true;
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     shoot(sheet, "welcome.png");
     sheet.pressButton(fw::IdWizNext);
@@ -180,7 +180,7 @@ TEST_F(Pages, AFailedPreAnalysisGivesThePreReportAndBackThenNextRebuildsTheRepor
 
 TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     twoTests();
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
@@ -190,7 +190,7 @@ TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0).toStdString(), "Test node");
     QTreeWidgetItem* group = root->child(0);
-    EXPECT_EQ(group->text(0).toStdString(), "Radio hop ( Operating )");
+    EXPECT_EQ(group->text(0).toStdString(), "Radio hop (Operating)");
     EXPECT_EQ(text(page, 3032), "Total testing time: 2 minutes");
     page.Tree()->setCurrentItem(group->child(0));
     EXPECT_EQ(text(page, 3005), "Counts HDLC frame errors on the hop.");
@@ -206,7 +206,10 @@ TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     QApplication::processEvents();
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
     EXPECT_EQ(text(page, 3032), "Total testing time: 1 minutes");
-    EXPECT_EQ(group->checkState(0), Qt::Unchecked);
+    // Some children ticked: the parents show it.
+    EXPECT_EQ(group->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(root->checkState(0), Qt::PartiallyChecked);
+    shoot(sheet, "selection-partial.png");
     group->child(0)->setCheckState(0, Qt::Checked);
     QApplication::processEvents();
     EXPECT_EQ(group->checkState(0), Qt::Checked);
@@ -246,7 +249,7 @@ TEST_F(Pages, ARunOnTheWorkerLocksTheWizardAndTwoRunsThenNextReportEachTestOnce)
             return t.FormatItem("Errors: ", "0");
         };
     };
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
@@ -312,7 +315,7 @@ TEST_F(Pages, AnExceptionEscapingATestMarksItFailedAndRestoresTheButtons) {
         a->run = [](ScriptedTest&) -> std::string { throw std::logic_error("unexpected"); };
         list.push_back(std::move(a));
     };
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
@@ -328,7 +331,7 @@ TEST_F(Pages, AnExceptionEscapingATestMarksItFailedAndRestoresTheButtons) {
 }
 
 TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenName) {
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
@@ -362,7 +365,7 @@ namespace {
 
 TEST_F(Pages, HelpOpensTheTopicOfTheActivePage) {
     SetHelpFolder(MEDRIN_HELP_DIR);
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     EXPECT_EQ(sheet.GetHelpPage(), "Help_on_help.htm");
     sheet.showModeless();
     EXPECT_EQ(sheet.GetHelpPage(), "Welcome_page.htm");
@@ -401,7 +404,7 @@ TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndEndsWithAFullBar) {
         list.push_back(std::move(second));
         list.push_back(std::move(third));
     };
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
@@ -460,7 +463,7 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
         loop->SetSelected(true);
         list.push_back(std::move(loop));
     };
-    CWizardSheet sheet("node", "NE", "Medrin Wizard");
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();

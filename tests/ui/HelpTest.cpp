@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QUrl>
+#include <functional>
 
 #include "ui/Help.h"
 #include "ui/Interaction.h"
@@ -43,11 +46,57 @@ TEST_F(HelpFolder, TopicsOpenByContextFromTheMapOrByNumber) {
     }
 }
 
-TEST_F(HelpFolder, AMissingTopicSaysSoPlainly) {
+TEST_F(HelpFolder, AMissingTopicNamesItsWindowAndNeverItsNumber) {
+    fw::HelpSystem h(help(), {{0x21942, "cross-connections.html", "Cross-connections"}});
+    struct Case {
+        bool shown;
+        std::function<bool()> show;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, [&] { return h.showContext(0x21942); },
+         "This help page is not installed.\n\nWindow: Cross-connections"},
+        {false, [&] { return h.showContents(); },
+         "This help page is not installed.\n\nWindow: Vantor Manager Help Topics"},
+        {false, [&] { return h.showPage("gone.html", "Diagnostic Wizard"); },
+         "This help page is not installed.\n\nWindow: Diagnostic Wizard"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.show(), c.shown);
+        const std::string text = h.window()->browser()->toPlainText().toStdString();
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.find("0x"), std::string::npos);
+        EXPECT_EQ(text.find("21942"), std::string::npos);
+        EXPECT_TRUE(h.currentPage().isEmpty());
+    }
+    // A context of no table: the window the user works in is named.
+    QWidget owner;
+    owner.setWindowTitle("Set Node Clock");
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    EXPECT_FALSE(h.showContext(0x20999));
+    const std::string text = h.window()->browser()->toPlainText().toStdString();
+    EXPECT_NE(text.find("This help page is not installed."), std::string::npos);
+    EXPECT_EQ(text.find("20999"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0x"), std::string::npos) << text;
+}
+
+TEST_F(HelpFolder, TheProgramsTableComesBeforeTheFolderMap) {
+    fw::HelpSystem h(help(), {{61458, "dialogs/options.html", "Network Element Settings"}});
+    EXPECT_TRUE(h.showContext(61458));
+    EXPECT_TRUE(h.currentPage().endsWith("dialogs/options.html"));
+    EXPECT_EQ(h.windowOf(61458), QStringLiteral("Network Element Settings"));
+}
+
+TEST_F(HelpFolder, AMadePageFindsTheFoldersStyleAndLinks) {
+    write(help() + "/style.css", "h1 { color: red; }");
     fw::HelpSystem h(help());
-    EXPECT_FALSE(h.showContext(0x21942));
-    EXPECT_EQ(h.window()->browser()->toPlainText().toStdString(), "There is no help page for topic 0x21942.");
-    EXPECT_TRUE(h.currentPage().isEmpty());
+    h.showHtml("<html><body><h1>Alarm</h1><a href=\"settings.html\">more</a></body></html>");
+    EXPECT_TRUE(h.window()->isVisible());
+    EXPECT_TRUE(h.window()->browser()->toPlainText().contains("Alarm"));
+    h.window()->browser()->setSource(QUrl("settings.html"));
+    EXPECT_TRUE(h.window()->browser()->toPlainText().contains("Settings pages"));
+    h.window()->close();
 }
 
 TEST_F(HelpFolder, PagesByPathStayInsideTheHelpFolder) {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/qt/ScriptedInteraction.h"
+#include "ui/Interaction.h"
 #include "ui/PropertySheet.h"
 
 namespace {
@@ -170,6 +172,44 @@ TEST_F(ThreePageWizard, CancelReachesEveryCreatedPage) {
     wizard.pressButton(fw::IdCancel);
     EXPECT_EQ(log, (Log{"1:cancel", "2:cancel"}));
     EXPECT_EQ(wizard.result(), fw::IdCancel);
+}
+
+}  // namespace
+
+namespace {
+
+unsigned g_helpAsked = 0;
+
+// A wizard shows the page's heading, grows to show a page added while it runs whole, and its Help
+// opens the wizard's own topic on every page.
+TEST_F(ThreePageWizard, HeadingSizeAndHelpOfTheWholeWizard) {
+    auto* tall = new QWidget(&third);
+    tall->setMinimumSize(520, 420);
+    third.layout()->addWidget(tall);
+    wizard.setHelpButton(true);
+    wizard.setHelpContext(0x201FB);
+    g_helpAsked = 0;
+    fw::setHelpHandler([](unsigned context) { g_helpAsked = context; });
+    wizard.showModeless();
+    auto* heading = wizard.findChild<QLabel*>(QStringLiteral("heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_FALSE(heading->isHidden());
+    EXPECT_EQ(heading->text(), QStringLiteral("1"));
+    wizard.pressButton(fw::IdWizNext);
+    second.checkButton(1, 1);
+    wizard.pressButton(fw::IdWizNext);
+    ASSERT_EQ(wizard.activePage(), &third);
+    EXPECT_EQ(heading->text(), QStringLiteral("3"));
+    EXPECT_GE(third.width(), 520);
+    EXPECT_GE(third.height(), 420);
+    for (StepPage* p : {&third, &second}) {
+        if (wizard.activePage() != p) wizard.pressButton(fw::IdWizBack);
+        g_helpAsked = 0;
+        EXPECT_TRUE(wizard.pressButton(fw::IdHelp));
+        EXPECT_EQ(g_helpAsked, 0x201FBu);
+    }
+    fw::setHelpHandler(nullptr);
+    wizard.pressButton(fw::IdCancel);
 }
 
 }  // namespace

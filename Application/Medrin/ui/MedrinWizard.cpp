@@ -80,7 +80,8 @@ std::string& helpFolderSetting() {
 }
 
 QString helpFolder() {
-    return helpFolderSetting().empty() ? QCoreApplication::applicationDirPath() + "/Medrin" : q(helpFolderSetting());
+    return helpFolderSetting().empty() ? QCoreApplication::applicationDirPath() + "/help/Medrin"
+                                       : q(helpFolderSetting());
 }
 
 }  // namespace
@@ -296,15 +297,31 @@ void CWizardSelectTest::FillTree() {
 void CWizardSelectTest::SyncChecks() {
     const bool was = m_tree->blockSignals(true);
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    // A parent with some of its children ticked shows so: partly ticked.
+    auto stateOf = [](int on, int all) {
+        return on == 0 ? Qt::Unchecked : on == all ? Qt::Checked : Qt::PartiallyChecked;
+    };
     if (root) {
-        root->setCheckState(0, m_model.IsRootChecked() ? Qt::Checked : Qt::Unchecked);
+        int rootOn = 0, rootAll = 0;
         for (int g = 0; g < root->childCount(); ++g) {
             QTreeWidgetItem* group = root->child(g);
-            group->setCheckState(0, m_model.IsGroupChecked(static_cast<std::size_t>(g)) ? Qt::Checked : Qt::Unchecked);
             const auto& checked = m_model.Groups()[static_cast<std::size_t>(g)].checked;
-            for (int t = 0; t < group->childCount(); ++t)
-                group->child(t)->setCheckState(0, checked[static_cast<std::size_t>(t)] ? Qt::Checked : Qt::Unchecked);
+            int on = 0;
+            for (int t = 0; t < group->childCount(); ++t) {
+                const bool c = checked[static_cast<std::size_t>(t)];
+                on += c ? 1 : 0;
+                group->child(t)->setCheckState(0, c ? Qt::Checked : Qt::Unchecked);
+            }
+            const bool groupOn = m_model.IsGroupChecked(static_cast<std::size_t>(g));
+            const Qt::CheckState s = group->childCount() ? stateOf(on, group->childCount())
+                                                         : (groupOn ? Qt::Checked : Qt::Unchecked);
+            group->setCheckState(0, s);
+            rootOn += s == Qt::Checked ? 2 : s == Qt::PartiallyChecked ? 1 : 0;
+            rootAll += 2;
         }
+        const Qt::CheckState rootState =
+            rootAll ? stateOf(rootOn, rootAll) : (m_model.IsRootChecked() ? Qt::Checked : Qt::Unchecked);
+        root->setCheckState(0, rootState);
     }
     m_tree->blockSignals(was);
 }
@@ -606,7 +623,7 @@ void CWizardSheet::RemovePagesAfter(fw::PropertyPage* page) {
 bool CWizardSheet::ShowHelp() {
     // The help window belongs to the wizard and goes with it.
     if (!m_help || m_help->folder() != helpFolder()) m_help = std::make_unique<fw::HelpSystem>(helpFolder());
-    return m_help->showPage(q(m_helpPage));
+    return m_help->showPage(q(m_helpPage), windowTitle());
 }
 
 std::string CWizardSheet::ShownHelpPage() const {
@@ -620,7 +637,7 @@ void CWizardSheet::reject() {
 
 void TestWizard(int, const char* waypoint, const char* neName, int) {
     try {
-        CWizardSheet sheet(waypoint ? waypoint : "", neName ? neName : "", "Medrin Wizard");
+        CWizardSheet sheet(waypoint ? waypoint : "", neName ? neName : "", "Diagnostic Wizard");
         sheet.doModal();
     } catch (const CTaskException& e) {
         fw::interaction().message(Fill("An error in Medrin has occured. The error is:\n%s", e.what()));

@@ -1,7 +1,7 @@
 #include "alarms-performance/FmtAlarmWindows.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,7 +11,6 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
 #include <ctime>
@@ -19,13 +18,15 @@
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
-#include "NodeModel/QelNe.h"
 #include "NodeModel/QelFile.h"
+#include "NodeModel/QelNe.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/core/FmtResults.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFem.h"
 #include "node-settings/CallActor.h"
+#include "ovra/OvraCore.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
@@ -35,9 +36,9 @@
 #include "shell/frame/NodePagePrint.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
-#include "ovra/OvraCore.h"
 #include "ui/Text.h"
 
 namespace {
@@ -324,21 +325,65 @@ void CFmtAlarmViewBase::OnAlarmHelp() {
     } else if (auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM())) {
         if (CQelFarFe* fe = fem->FindFarFe(row.hop, row.unit)) fe->GetFeTypeName(type);
     }
-    const std::string topic =
-        fmt::AlarmHelpTopic(fw::fromQ(QCoreApplication::applicationDirPath()), type, row.faultCode);
-    // Our help pages are plain HTML beside the program: the topic's file inside "AlarmHelp".
+    const std::string topic = fmt::AlarmHelpTopic(fw::fromQ(tesk::help::folder()), type, row.faultCode);
+    // Our help pages are plain HTML in the help folder: the topic's file inside "AlarmHelp".
     std::string path = topic;
     if (const auto at = path.find("AlarmHelp.chm::/"); at != std::string::npos)
         path.replace(at, 16, "AlarmHelp/");
     bool shown = false;
     if (auto& seam = tesk::toolSeams().openDocument)
         shown = seam(path);
-    else if (QFileInfo(fw::toQ(path)).isFile())
-        shown = QDesktopServices::openUrl(QUrl::fromLocalFile(fw::toQ(path)));
-    if (!shown)
+    else if (fw::HelpSystem* help = fw::HelpSystem::installed(); help && QFileInfo(fw::toQ(path)).isFile())
+        shown = help->showPage(QDir(help->folder()).relativeFilePath(fw::toQ(path)),
+                               QStringLiteral("Alarm Help"));
+    if (shown) return;
+    // Most alarms have no page of their own: their help is what the node tells about them.
+    if (row.textRead || m_kind != fmt::RowKind::Current)
+        ShowAlarmHelpPage(row, type);
+    else
+        ReadInformationForHelp(index, type);
+}
+
+void CFmtAlarmViewBase::ReadInformationForHelp(int index, const std::string& unitType) {
+    ShowAlarmHelpPage(m_rows[static_cast<std::size_t>(index)], unitType);
+}
+
+void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType) {
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    if (!help) {
         fw::interaction().message("Could not open the Alarm Help information. Either the help file does not exist or "
                                   "there is no information for this alarm.",
                                   fw::kIconError);
+        return;
+    }
+    auto esc = [](const std::string& s) { return fw::toQ(s).toHtmlEscaped(); };
+    QString html = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>");
+    html += QStringLiteral("<h1>%1</h1><table>").arg(esc(row.Description()));
+    auto line = [&](const char* name, const QString& value) {
+        if (!value.isEmpty())
+            html += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>").arg(QLatin1String(name), value);
+    };
+    line("Unit", esc(row.unitName));
+    line("Unit type", esc(unitType));
+    line("Sub-block", esc(row.subBlockName));
+    line("Alarm", esc(row.faultText));
+    line("Fault code", QString::number(row.faultCode));
+    line("Severity", esc(row.severityText));
+    line("Class", esc(row.classText));
+    line("Time (node clock)", esc(fmt::FormatNodeTime(row.time)));
+    html += QStringLiteral("</table><h2>Troubleshooting information from the node</h2>");
+    if (!row.troubleshootingText.empty())
+        html += QStringLiteral("<pre>%1</pre>").arg(esc(row.troubleshootingText));
+    else if (m_kind == fmt::RowKind::Current)
+        html += QStringLiteral("<p>The node gave no troubleshooting information for this alarm.</p>");
+    else
+        html += QStringLiteral(
+            "<p>The alarm history keeps no troubleshooting information; while the alarm is "
+            "present, select it in Current Alarms and choose Information.</p>");
+    html += QStringLiteral(
+        "<p>See also: <a href=\"AlarmHelp.html\">Alarm Help</a> (severities, classes and "
+        "working with alarms).</p></body></html>");
+    help->showHtml(html);
 }
 
 bool CFmtAlarmViewBase::onPreparePrinting(fw::PrintInfo& info) {
@@ -609,7 +654,11 @@ void CFMTCurrentAlarmsView::OnUnacknowledge() {
     }
 }
 
-void CFMTCurrentAlarmsView::OnInformation() {
+void CFMTCurrentAlarmsView::ReadInformationForHelp(int, const std::string& unitType) {
+    OnInformation(true, unitType);
+}
+
+void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitType) {
     int i = -1;
     if (!m_pList->GetSelectedItem(i) || i < 0 || i >= static_cast<int>(m_rows.size())) return;
     const tesk::FaultCoreLease hold = lease();
@@ -617,35 +666,49 @@ void CFMTCurrentAlarmsView::OnInformation() {
     CFMTAlarmObjUI row = m_rows[static_cast<std::size_t>(i)];
     const int index = i;
     if (row.textRead) {
-        showTroubleshooting(row.troubleshootingText);
+        if (asHelp)
+            ShowAlarmHelpPage(row, unitType);
+        else
+            showTroubleshooting(row.troubleshootingText);
         return;
     }
     auto result = std::make_shared<std::pair<base::Result, CFMTAlarmObjUI>>(base::kOk, row);
-    if (m_reader.Start([hold, result] { result->first = tesk::FaultCoreOf(hold)->ReadTroubleshootingText(&result->second); },
-                       [this, result, index] {
-                           fw::interaction().endWaitCursor();
-                           if (result->first == fmt::kNoText) {
-                               fw::interaction().message(
-                                   "There was no troubleshooting information for this alarm\n or the alarm has been "
-                                   "cancelled. Try to refresh the current alarms view.",
-                                   fw::kIconInformation);
-                               return;
-                           }
-                           if (base::failed(result->first)) {
-                               fw::interaction().message("Could not read the alarm troubleshooting information.",
-                                                         fw::kIconError);
-                               return;
-                           }
-                           std::string text = result->second.troubleshootingText;
-                           // The row may have gone with a refresh meanwhile: store only into the same alarm.
-                           if (index < static_cast<int>(m_rows.size()) &&
-                               m_rows[static_cast<std::size_t>(index)].faultCode == result->second.faultCode &&
-                               m_rows[static_cast<std::size_t>(index)].time == result->second.time) {
-                               m_rows[static_cast<std::size_t>(index)].troubleshootingText = text;
-                               m_rows[static_cast<std::size_t>(index)].textRead = 1;
-                           }
-                           showTroubleshooting(text);
-                       }))
+    if (m_reader.Start(
+            [hold, result] {
+                result->first = tesk::FaultCoreOf(hold)->ReadTroubleshootingText(&result->second);
+            },
+            [this, result, index, asHelp, unitType] {
+                fw::interaction().endWaitCursor();
+                if (asHelp && (result->first == fmt::kNoText || base::failed(result->first))) {
+                    // The help still shows what is known of the alarm.
+                    ShowAlarmHelpPage(result->second, unitType);
+                    return;
+                }
+                if (result->first == fmt::kNoText) {
+                    fw::interaction().message(
+                        "There was no troubleshooting information for this alarm\n or the alarm has been "
+                        "cancelled. Try to refresh the current alarms view.",
+                        fw::kIconInformation);
+                    return;
+                }
+                if (base::failed(result->first)) {
+                    fw::interaction().message("Could not read the alarm troubleshooting information.",
+                                              fw::kIconError);
+                    return;
+                }
+                std::string text = result->second.troubleshootingText;
+                // The row may have gone with a refresh meanwhile: store only into the same alarm.
+                if (index < static_cast<int>(m_rows.size()) &&
+                    m_rows[static_cast<std::size_t>(index)].faultCode == result->second.faultCode &&
+                    m_rows[static_cast<std::size_t>(index)].time == result->second.time) {
+                    m_rows[static_cast<std::size_t>(index)].troubleshootingText = text;
+                    m_rows[static_cast<std::size_t>(index)].textRead = 1;
+                }
+                if (asHelp)
+                    ShowAlarmHelpPage(result->second, unitType);
+                else
+                    showTroubleshooting(text);
+            }))
         fw::interaction().beginWaitCursor();
 }
 

@@ -80,6 +80,9 @@ public:
     bool Export(CQelFile& file, const std::string& extension);
     std::string ExportBytes(const std::string& extension) const;
     void OnAlarmHelp();
+    // The help window's page for an alarm without a help page of its own: what the alarm's
+    // information holds.
+    void ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType);
 
     // fw::Printout
     bool onPreparePrinting(fw::PrintInfo& info) override;
@@ -88,6 +91,8 @@ public:
     void onEndPrinting(fw::PrintDC& dc, fw::PrintInfo& info) override;
 
 protected:
+    // Alarm Help of an alarm whose troubleshooting text is not read yet; the base shows what the row holds.
+    virtual void ReadInformationForHelp(int index, const std::string& unitType);
     void SortAndFill();
     void RegisterCommonCommands(const char* exportTitle);
     void ShowContextMenu(const QPoint& global, const std::vector<std::pair<int, const char*>>& items);
@@ -126,7 +131,8 @@ public:
     void OnMonitor();
     void OnAcknowledge();
     void OnUnacknowledge();
-    void OnInformation();
+    // asHelp: the text goes to the alarm's help page instead of the troubleshooting dialog.
+    void OnInformation(bool asHelp = false, const std::string& unitType = {});
     void OnTimerTick();
     void OnLoggingSwitch();
     // The window closes: monitoring stops with it.
@@ -137,6 +143,9 @@ public:
     int Interval() const { return m_nInterval; }
     // The troubleshooting dialog; tests replace it.
     std::function<void(const std::string& text)> showTroubleshooting;
+
+protected:
+    void ReadInformationForHelp(int index, const std::string& unitType) override;
 
 private:
     CFMTCurrentAlarmsChildWnd* Frame() const;

@@ -78,15 +78,8 @@ std::tm LocalNow() {
 
 CCrptPropertyPage::CCrptPropertyPage(int dialogId, CCrptPropertySheet& sheet)
     : fw::PropertyPage(dialogId, "Commissioning Report"), m_report(sheet) {
-    auto* row = new QHBoxLayout(this);
-    auto* frame = new QFrame(this);
-    frame->setFixedWidth(110);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setStyleSheet(QStringLiteral("background: #a0a0a0;"));
-    addControl(m_frame, frame);
-    row->addWidget(frame);
-    m_column = new QVBoxLayout;
-    row->addLayout(m_column, 1);
+    // The page's text uses the whole width: there is no picture to show beside it.
+    m_column = new QVBoxLayout(this);
 }
 
 void CCrptPropertyPage::SetPicture(int pictureId, int frameId) {
@@ -190,7 +183,7 @@ int CCrptItemSelPropPage::onWizardNext() {
 
 CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPropertyPage(411, sheet) {
     Column()->addWidget(Para(this,
-                             "Choose the output file name and read the warning given. Pres Next to begin "
+                             "Choose the output file name and read the note below. Press Next to begin "
                              "the measurements."));
     Column()->addWidget(Para(this, "Commissioning report file:"));
     auto* row = new QHBoxLayout;
@@ -207,6 +200,9 @@ CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPro
     Column()->addWidget(Para(this,
                              "During this waiting time it is possible to stop the measurements by pressing "
                              "Cancel."));
+    m_resetNote = Para(this, "");
+    m_resetNote->setObjectName(QStringLiteral("resetNote"));
+    Column()->addWidget(m_resetNote);
     Column()->addStretch();
     QObject::connect(m_edit, &QLineEdit::textEdited, this, [this] {
         m_modified = true;
@@ -216,6 +212,13 @@ CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPro
 }
 
 bool CCrptFileSelPropPage::onSetActive() {
+    // The question that follows Next touches the whole node: the page says so before it is asked.
+    m_resetNote->setText(
+        m_report.data.measuring
+            ? QStringLiteral("Before the measurements begin you will be asked whether to reset all "
+                             "performance counters in the network element. Resetting them clears "
+                             "the counts of every unit, not only those in this report.")
+            : QStringLiteral("No measurements were selected: Next creates the report at once."));
     if (sheet()) {
         if (m_report.path.empty()) {
             sheet()->setWizardButtons(fw::kWizBack);
@@ -328,8 +331,8 @@ bool CCrptFileSelPropPage::RunMeasurement() {
 CCrptFilePreviewPropPage::CCrptFilePreviewPropPage(CCrptPropertySheet& sheet)
     : CCrptPropertyPage(412, sheet) {
     Column()->addWidget(Para(this,
-                             "The Commissioning Report is shown below. If this report is satisfactory, then "
-                             "press Next to continue and save the report. Press Back to create the report "
+                             "The Commissioning Report is shown below. If this report is satisfactory, "
+                             "press Finish to save it to the report file. Press Back to create the report "
                              "again."));
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
@@ -387,6 +390,8 @@ void CCrptPropertySheet::CreatePages() {
     addPage(m_filePage.get());
     addPage(m_previewPage.get());
     setWizardMode(true);
+    setHelpButton(true);
+    setHelpContext(tesk::help::kCommissioningReport);
     setMinimumSize(640, 440);
 }
 

@@ -24,7 +24,7 @@ public:
     int PictureId() const { return m_picture; }
 
 protected:
-    // Lays out the picture frame beside a column that the page fills.
+    // The column that the page fills.
     class QVBoxLayout* Column() const {
         return m_column;
     }
@@ -68,6 +68,7 @@ private:
     bool RunMeasurement();
     QLineEdit* m_edit = nullptr;
     QPushButton* m_browse = nullptr;
+    class QLabel* m_resetNote = nullptr;
     bool m_modified = false;
 };
 

@@ -1,10 +1,5 @@
 #include "commissioning/CwzSheet.h"
 
-#include "commissioning/CwzBranching.h"
-#include "commissioning/CwzChannel.h"
-#include "commissioning/CwzHopMonitor.h"
-#include "commissioning/CwzRadio.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,17 +17,22 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CwzBranching.h"
 #include "commissioning/CwzBusScan.h"
+#include "commissioning/CwzChannel.h"
 #include "commissioning/CwzHardware.h"
+#include "commissioning/CwzHopMonitor.h"
+#include "commissioning/CwzRadio.h"
 #include "node-settings/BranchingPages.h"
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OperationModePage.h"
+#include "node-settings/PortPages.h"
 #include "node-settings/ProtectionPage.h"
 #include "node-settings/TreskBusPage.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/equipment/Composition.h"
-#include "node-settings/PortPages.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/WaitActors.h"
@@ -380,6 +380,10 @@ CCwzPropertySheet::CCwzPropertySheet(int mode, QWidget* parent)
     m_runner.SetActor(&m_actor);
     setWizardMode(true);
     if (mode == 1) setTitle("New File Wizard");
+    // The pages send the user to the help: every page has it.
+    setHelpButton(true);
+    setHelpContext(mode == 1 ? tesk::help::kNewFileWizard : tesk::help::kCommissioningWizard);
+    resize(640, 480);
     m_welcome = std::make_unique<CCwzPage01>(*this, mode == 1);
     addPage(m_welcome.get());
     if (mode == 1 || mode == 6) AddHardwarePages();

@@ -22,12 +22,13 @@
 #include "cross-connections/BankManagementDlg.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/core/CcoCore.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
-#include "shell/frame/NodePagePrint.h"
 #include "shell/files/ExportDialog.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/NodePagePrint.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -164,7 +165,7 @@ void CCCOAddccDlg::onOK() {
 }
 
 void CCCOAddccDlg::onHelp() {
-    fw::showHelp(0x217C9);
+    fw::showHelp(tesk::help::kAddCrossConnection);
 }
 
 // ---- rename dialog ---------------------------------------------------------------------------
@@ -633,7 +634,10 @@ CCcoView::CCcoView(CTeskApp& app, CCCOCore& core, QWidget* parent)
         std::unique_ptr<QPrintPreviewDialog> preview(fw::makePrintPreview(*this, this));
         preview->exec();
     });
-    onCommand(kCmdHelp, [this] { fw::showHelp(SyncViewMode() == 1 ? 0x21942 : 0x21943); });
+    onCommand(kCmdHelp, [this] {
+        fw::showHelp(SyncViewMode() == 1 ? tesk::help::kCrossConnectionsList
+                                         : tesk::help::kCrossConnectionsPicture);
+    });
 
     FillBankTabs();
     m_tab->ShowMode(0);

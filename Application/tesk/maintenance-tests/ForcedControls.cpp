@@ -14,6 +14,7 @@
 #include "NodeModel/QelSb.h"
 #include "NodeModel/VersionDB.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = 131180;
+constexpr unsigned kHelpContext = tesk::help::kForcedControls;
 constexpr int kGeneralSb = 72;
 constexpr int kSarkoType = 7;
 

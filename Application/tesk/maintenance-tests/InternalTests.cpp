@@ -17,6 +17,7 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = 131181;
+constexpr unsigned kHelpContext = tesk::help::kInternalTests;
 constexpr unsigned kNormalIndicationItem = 20302;
 constexpr int kOrvuIndoorUnit = 1;
 constexpr int kTreskIndoorUnit = 11;

@@ -13,6 +13,7 @@
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/core/TstLoopbackPlan.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
@@ -29,7 +30,7 @@ constexpr int kIconError = 32513;
 constexpr int kIconWarning = 32515;
 constexpr unsigned kCaptionSending = 9003;
 constexpr unsigned kCaptionRefreshing = 9004;
-constexpr unsigned kHelpContext = 131183;
+constexpr unsigned kHelpContext = tesk::help::kLoopbacks;
 const char* const kNoLink =
     "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
 

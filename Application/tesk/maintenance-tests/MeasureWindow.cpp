@@ -11,6 +11,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = 131182;
+constexpr unsigned kHelpContext = tesk::help::kMeasurementInterface;
 
 bool knownType(int t) {
     return (t >= 1 && t <= 4) || t == 20 || t == 21 || (t >= 33 && t <= 36) || t == 99;

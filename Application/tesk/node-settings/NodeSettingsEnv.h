@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/app/HelpTopics.h"
+
 class CQel;
 class COvraCore;
 class QWidget;
@@ -103,6 +105,6 @@ enum : std::uint32_t {
 };
 
 // Help context of the page framework's message boxes.
-constexpr unsigned kNsHelpContext = 61458;
+constexpr unsigned kNsHelpContext = help::kNodeSettings;
 
 }  // namespace tesk

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "radio-hop/RadioKit.h"
+#include "shell/app/HelpTopics.h"
 #include "ui/Interaction.h"
 
 namespace radiohop {
@@ -135,7 +136,8 @@ void ChannelListDialog::accept() {
 // ---- autosearch
 
 CPolviAutoChannel::CPolviAutoChannel(std::vector<PolviChannelEntry>& channels, QWidget* parent)
-    : ChannelListDialog("Autosearch Channel Selection", 131290, parent), m_channels(channels) {
+    : ChannelListDialog("Autosearch Channel Selection", tesk::help::kAutosearchChannels, parent),
+      m_channels(channels) {
     list()->setHeaderLabels({QStringLiteral("Channel")});
     list()->setColumnWidth(0, 100);
     m_note->setText(QStringLiteral(

@@ -13,6 +13,7 @@
 #include "families/TRESKNe.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/progress/Prgs.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/Interaction.h"
@@ -202,7 +203,8 @@ void Stop(const std::string& text, QWidget* parent) {
 }
 
 void ModulationWarning(const std::string& text, QWidget* parent) {
-    fw::interaction().message(text, fw::kOk | fw::kIconExclamation | fw::kHelpButton, 61469, parent);
+    fw::interaction().message(text, fw::kOk | fw::kIconExclamation | fw::kHelpButton,
+                              tesk::help::kCapacityModulation, parent);
 }
 
 void Exclaim(const std::string& text, QWidget* parent, unsigned help) {

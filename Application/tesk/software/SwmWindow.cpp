@@ -22,12 +22,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "base/MessageTarget.h"
-#include "node-settings/CallActor.h"
-#include "shell/progress/Prgs.h"
-#include "ui/Messages.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "base/MessageTarget.h"
+#include "node-settings/CallActor.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -37,7 +36,9 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/PageHeader.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
+#include "ui/Messages.h"
 #include "ui/Text.h"
 
 namespace {
@@ -171,7 +172,10 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
             else if (cmd == swmcmd::kStop) m_logic.StopActiveTask();
             else if (cmd == swmcmd::kRemove) m_logic.RemoveSelectedTasks();
             else if (cmd == swmcmd::kClose) OnClose();
-            else if (cmd != 61456) fw::CommandRoute({this}).execute(cmd);
+            else if (cmd == 61456)
+                fw::showHelp(tesk::help::kSoftware);
+            else
+                fw::CommandRoute({this}).execute(cmd);
             UpdateCommandStates();
         });
     }

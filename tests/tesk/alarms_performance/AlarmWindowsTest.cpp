@@ -2,8 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTreeWidget>
 #include <QListWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -18,7 +19,9 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/Shots.h"
 #include "tesk_fmt/FmtFixture.h"
+#include "ui/Help.h"
 
 namespace {
 
@@ -400,12 +403,26 @@ TEST_F(AlarmWindows, AlarmHelpOpensTheUnitTypesTopic) {
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
         << name;
-    // Not shown: the window says so.
+    // No page of its own: the help window shows what the alarm's information holds, read from the node.
+    store->setTroubleshootingText(1234, "Check the cable.");
     tesk::toolSeams().openDocument = [](const std::string&) { return false; };
-    ui.answerMessage(fw::IdOk);
     v->OnAlarmHelp();
-    ASSERT_FALSE(ui.messages().empty());
-    EXPECT_NE(ui.messages().back().text.find("Could not open the Alarm Help information."), std::string::npos);
+    settle(v);
+    EXPECT_TRUE(ui.messages().empty());
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->window()->isVisible());
+    const QString page = help->window()->browser()->toPlainText();
+    EXPECT_TRUE(page.contains(QStringLiteral("Loss of frame"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("1234"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Check the cable."))) << page.toStdString();
+    tesktest::shoot(*help->window(), "alarm-help.png");
+    // The text is kept for the next time, as Information keeps it.
+    EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 1u);
+    v->OnAlarmHelp();
+    settle(v);
+    EXPECT_EQ(countSent("k:6,6,1,2,1234,10,0"), 1u);
+    help->window()->close();
 }
 
 TEST_F(AlarmWindows, ClearHistoryButtonIsOffWhenNoUnitSupportsIt) {

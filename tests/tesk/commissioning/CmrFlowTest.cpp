@@ -3,6 +3,8 @@
 // and its Cancel, the preview and the file written on Finish.
 #include <gtest/gtest.h>
 
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,7 +18,9 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/Help.h"
 
 namespace {
 
@@ -246,4 +250,52 @@ TEST_F(CmrFlow, ARefusedCounterResetIsSaidAndTheMeasurementGoesOn) {
     });
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_EQ(ui.messages()[1].text, "Could not reset the performance counters.");
+}
+
+// Before Next asks to reset every counter of the node, the page has said it will; the pages say
+// which button to press, fill their width, and Help opens the report's page.
+TEST_F(CmrFlow, ThePagesSayWhatComesAndHelpOpensTheReportsPage) {
+    report([&](CCrptPropertySheet& s) {
+        EXPECT_TRUE(s.button(fw::IdHelp)->isVisibleTo(&s));
+        ASSERT_TRUE(s.pressButton(fw::IdHelp));
+        ASSERT_NE(fw::HelpSystem::installed(), nullptr);
+        EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(
+            QStringLiteral("/commissioning-report.html")));
+        fw::HelpSystem::installed()->window()->close();
+        // No empty grey panel beside the text.
+        for (QWidget* page : {static_cast<QWidget*>(s.ItemPage()), static_cast<QWidget*>(s.FilePage()),
+                              static_cast<QWidget*>(s.PreviewPage())})
+            for (QFrame* f : page->findChildren<QFrame*>())
+                EXPECT_FALSE(f->metaObject() == &QFrame::staticMetaObject &&
+                             f->frameShape() == QFrame::StyledPanel);
+        auto texts = [](QWidget* page) {
+            QString all;
+            for (QLabel* l : page->findChildren<QLabel*>()) all += l->text() + QLatin1Char('\n');
+            return all.toStdString();
+        };
+        tick(s, "BER counter", ":Tarvex 1");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        const std::string file = texts(s.FilePage());
+        EXPECT_NE(file.find("Press Next to begin"), std::string::npos) << file;
+        EXPECT_NE(file.find("asked whether to reset all performance counters"), std::string::npos) << file;
+        EXPECT_TRUE(ui.messages().empty());
+        tesktest::shoot(s, "report-file.png");
+        typeName(s, (dir / "said").string());
+        ui.answerMessage(fw::IdNo);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.PreviewPage());
+        const std::string review = texts(s.PreviewPage());
+        EXPECT_NE(review.find("press Finish"), std::string::npos) << review;
+        EXPECT_EQ(review.find("press Next"), std::string::npos) << review;
+        tesktest::shoot(s, "report-preview.png");
+        // Without measurements the page promises no question.
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+        tick(s, "BER counter", ":Tarvex 1");
+        QTreeWidget* list = s.ItemPage()->List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(texts(s.FilePage()).find("reset all performance counters"), std::string::npos);
+    });
 }

@@ -7,14 +7,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "ui/Help.h"
 
 namespace {
 
@@ -221,3 +224,31 @@ TEST(CwzOffline, ConfirmationOffersNoResetOnAFileAndKeepsTheReasons) {
 }
 
 }  // namespace
+
+// The wizard opens big enough for its pages, keeps every page whole as pages are added, heads each
+// page, and its Help opens the wizard's page (its text sends the user there).
+TEST_F(CwzFlow, TheWizardShowsEveryPageWholeWithAHeadingAndItsHelp) {
+    EXPECT_EQ(commission([&](CCwzPropertySheet& s) {
+                  EXPECT_EQ(s.windowTitle(), QStringLiteral("Commissioning Wizard"));
+                  auto* heading = s.findChild<QLabel*>(QStringLiteral("heading"));
+                  ASSERT_NE(heading, nullptr);
+                  EXPECT_TRUE(heading->isVisibleTo(&s));
+                  EXPECT_FALSE(heading->text().isEmpty());
+                  ASSERT_TRUE(s.button(fw::IdHelp)->isVisibleTo(&s));
+                  ASSERT_TRUE(s.pressButton(fw::IdHelp));
+                  ASSERT_NE(fw::HelpSystem::installed(), nullptr);
+                  EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(
+                      QStringLiteral("/commissioning-wizard.html")));
+                  fw::HelpSystem::installed()->window()->close();
+                  for (int i = 0; i < 12; ++i) {
+                      QWidget* page = s.activePage();
+                      const QSize need = page->minimumSizeHint();
+                      EXPECT_GE(page->width(), need.width()) << s.activePage()->dialogId();
+                      EXPECT_GE(page->height(), need.height()) << s.activePage()->dialogId();
+                      tesktest::shoot(s, ("commissioning-" + std::to_string(i) + ".png").c_str());
+                      if (s.activePage()->dialogId() == 517 || !s.pressButton(fw::IdWizNext)) break;
+                  }
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+}

@@ -645,7 +645,8 @@ TEST_F(IdentificationFlow, SelectObjectStartsOnTheNodeKeepsTheTreeAndOpensItsHel
     other.control<QPushButton>(CSelectObjDlg::kHelpButton)->click();
     fw::HelpWindow* help = fw::HelpSystem::installed()->window();
     EXPECT_TRUE(help->isVisible());
-    EXPECT_NE(help->browser()->toPlainText().indexOf(QStringLiteral("200A8")), -1);
+    EXPECT_TRUE(fw::HelpSystem::installed()->currentPage().endsWith(QStringLiteral("/select-object.html")));
+    EXPECT_NE(help->browser()->toPlainText().indexOf(QStringLiteral("Select Object")), -1);
     help->close();
     other.reject();
 }

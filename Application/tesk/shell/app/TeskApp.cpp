@@ -1,17 +1,21 @@
 #include "shell/app/TeskApp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
 #include <new>
 
 #include "NodeModel/Qel.h"
 #include "base/Format.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/AboutDlg.h"
-#include "shell/frame/ApwFrameWnd.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/SplashWnd.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -31,6 +35,19 @@ struct TemplateRow {
 constexpr TemplateRow kEarlyTemplates[] = {{15, 8300}, {14, 8300}, {13, 8300}, {12, 8300}, {2, 2229},
                                            {3, 2229},  {4, 3129},  {5, 5001},  {11, 4129}};
 constexpr TemplateRow kLateTemplates[] = {{8, 5501}, {9, 5502}, {10, 5503}, {16, 6088}, {17, 171}};
+// Toolbar pictures come from the desktop's icon theme; a desktop that gives none (or lacks an icon)
+// falls back to the Adwaita theme the install script puts on the machine.
+void UseIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = QDir(data).filePath(QStringLiteral("icons"));
+        if (!paths.contains(icons) && QDir(icons).exists()) paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("hicolor"));
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
 }  // namespace
 
 CTeskApp* AfxGetTeskApp() {
@@ -96,8 +113,9 @@ bool CTeskApp::InitInstance(const std::vector<std::string>& args, base::Settings
     fw::setApplicationTitle(tesk::LoadStr(57344));
     m_pRecentFiles = std::make_unique<fw::RecentFileList>(*m_pStore, tesk::kRecentFileListKey, 4);
     m_pRecentFiles->load();
+    UseIconTheme();
     // Help buttons and help commands open the program's help pages (a "help" folder beside the program).
-    m_pHelp = std::make_unique<fw::HelpSystem>(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+    m_pHelp = std::make_unique<fw::HelpSystem>(tesk::help::folder(), tesk::help::topics());
     m_pHelp->install();
 
     for (const auto& t : kEarlyTemplates) AddTemplate(t.kind, t.resource);

@@ -641,6 +641,12 @@ bool CapwFrameWnd::CanClose() {
     return true;
 }
 
+bool CapwFrameWnd::event(QEvent* e) {
+    // A button that opens a modal window never sees the pointer leave: its description goes now.
+    if (e->type() == QEvent::WindowBlocked && m_pStatusBar) m_pStatusBar->clearMessage();
+    return QMainWindow::event(e);
+}
+
 void CapwFrameWnd::closeEvent(QCloseEvent* e) {
     if (!CanClose()) {
         e->ignore();

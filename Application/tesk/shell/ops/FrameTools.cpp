@@ -17,6 +17,7 @@
 #include "families/TRESKNe.h"
 #include "node-settings/SelectObjDlg.h"
 #include "ovra/OvraCore.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/equipment/Composition.h"
@@ -51,18 +52,18 @@ bool CanCommissionConnected(unsigned operatingMode, int indoorUnits) {
 }
 
 std::string UserManualPath() {
-    return fw::fromQ(QCoreApplication::applicationDirPath()) + "/Manuals/ZVP/cdconts.html";
+    return fw::fromQ(help::folder()) + "/Manuals/ZVP/cdconts.html";
 }
 
 std::string AlarmHelpPath() {
-    return fw::fromQ(QCoreApplication::applicationDirPath()) + "/AlarmHelp.html";
+    return fw::fromQ(help::folder()) + "/AlarmHelp.html";
 }
 
 }  // namespace tesk
 
 namespace {
 
-constexpr unsigned kSettingsHelpContext = 61458;
+constexpr unsigned kSettingsHelpContext = tesk::help::kNodeSettings;
 
 bool openDocument(const std::string& path) {
     if (auto& seam = tesk::toolSeams().openDocument) return seam(path);

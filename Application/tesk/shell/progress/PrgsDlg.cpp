@@ -15,11 +15,12 @@
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/QelNe.h"
-#include "shell/progress/PrgsResultDlg.h"
-#include "shell/progress/PrgsStrings.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/TeskApp.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
 #include "ui/Interaction.h"
+#include "ui/Placement.h"
 #include "ui/Text.h"
 
 namespace {
@@ -45,6 +46,8 @@ CPrgsDlg::CPrgsDlg(bool noCancel, QWidget* parent) : fw::Dialog(9001, parent), m
     setWindowTitle(QString::fromLatin1(kTemplateCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setEnterEscape(false);
+    // A question asked while the work runs (a password) opens beside this window, not over its text.
+    fw::keepUncovered(this);
     auto* box = new QVBoxLayout(this);
     m_pAnimation = new QLabel(this);
     m_pAnimation->setAlignment(Qt::AlignCenter);

@@ -17,17 +17,18 @@
 #include <thread>
 
 #include "NodeModel/QelNe.h"
-#include "shell/frame/ApwDocTemplate.h"
-#include "shell/frame/ApwFrameWnd.h"
 #include "shell/app/RegisteredMessages.h"
-#include "shell/frame/ReportLevelDlg.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/app/TeskApp.h"
 #include "shell/equipment/EquipmentEnv.h"
-#include "tesk/TestNames.h"
+#include "shell/frame/ApwDocTemplate.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ReportLevelDlg.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/Shots.h"
+#include "tesk/TestNames.h"
 #include "ui/Messages.h"
 #include "ui/RecentFiles.h"
 
@@ -509,14 +510,28 @@ TEST_F(ShellApp, ToolbarButtonsHaveIconsAndSayWhatTheyDo) {
         if (a->isSeparator()) continue;
         ++buttons;
         EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        // A picture of the icon theme, not our own letter tile.
+        EXPECT_FALSE(a->icon().name().isEmpty()) << a->text().toStdString();
         EXPECT_FALSE(a->statusTip().isEmpty()) << a->text().toStdString();
         EXPECT_EQ(a->toolTip(), a->statusTip());
     }
     EXPECT_EQ(buttons, 14);
+    frame().resize(900, 300);
+    tesktest::shoot(frame(), "main-toolbar.png");
     // The pointer on a button shows its description in the status bar.
     QAction* open = frame().GetToolBar()->actions().at(1);
     open->showStatusText(&frame());
     EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Open a node file"));
+    // The pointer leaves the button, or the button opens a modal window (which hides the leaving).
+    auto* button = frame().GetToolBar()->widgetForAction(open);
+    ASSERT_NE(button, nullptr);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty());
+    open->showStatusText(&frame());
+    QEvent blocked(QEvent::WindowBlocked);
+    QApplication::sendEvent(&frame(), &blocked);
+    EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty());
     // Large icons are larger.
     const int small = frame().GetToolBar()->iconSize().width();
     frame().Execute(32179);

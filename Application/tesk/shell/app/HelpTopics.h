@@ -1,0 +1,47 @@
+// The program's help contexts: every Help button, Help command and message-box Help of the program
+// opens one of these, and each has its page in the help folder beside the program.
+#pragma once
+#include <QString>
+#include <vector>
+
+#include "ui/Dialog.h"
+#include "ui/Help.h"
+
+namespace tesk::help {
+
+// Messages of the node settings, the alarm configuration and the software window.
+constexpr unsigned kNodeSettings = 61458;
+// The capacity and modulation warning of the radio and bus pages.
+constexpr unsigned kCapacityModulation = 61469;
+// Test windows.
+constexpr unsigned kForcedControls = 131180;
+constexpr unsigned kInternalTests = 131181;
+constexpr unsigned kMeasurementInterface = 131182;
+constexpr unsigned kLoopbacks = 131183;
+constexpr unsigned kAutosearchChannels = 131290;
+// Dialogs whose Help opens the topic of their dialog id.
+inline constexpr unsigned kSelectObject = fw::kHelpResourceBase + 168;
+inline constexpr unsigned kSetNodeClock = fw::kHelpResourceBase + 211;
+inline constexpr unsigned kBankManagement = fw::kHelpResourceBase + 6496;
+inline constexpr unsigned kAddCrossConnection = fw::kHelpResourceBase + 6089;
+// The cross-connections window: its list view and its picture.
+constexpr unsigned kCrossConnectionsList = 0x21942;
+constexpr unsigned kCrossConnectionsPicture = 0x21943;
+// Performance windows and their selection dialogs.
+constexpr unsigned kStatistics = 0x21580;
+constexpr unsigned kCounters = 0x21581;
+constexpr unsigned kMeasurements = 0x21582;
+constexpr unsigned kSelectMeasurements = 0x21583;
+constexpr unsigned kSelectTargets = 0x21584;
+// Windows that had no topic of their own.
+inline constexpr unsigned kSoftware = fw::kHelpResourceBase + 171;
+inline constexpr unsigned kCommissioningWizard = fw::kHelpResourceBase + 507;
+inline constexpr unsigned kNewFileWizard = fw::kHelpResourceBase + 545;
+inline constexpr unsigned kCommissioningReport = fw::kHelpResourceBase + 410;
+
+// Every context above with its page and window.
+const std::vector<fw::HelpTopic>& topics();
+// The folder of the help pages: "help" beside the program.
+QString folder();
+
+}  // namespace tesk::help

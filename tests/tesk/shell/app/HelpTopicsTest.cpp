@@ -1,0 +1,65 @@
+// The help as it is installed beside the program: every help context the program uses opens a page
+// of its own that names its window, every link of every page leads to a page, and the windows' Help
+// buttons open their pages.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <set>
+
+#include "shell/app/HelpTopics.h"
+#include "tesk/Shots.h"
+#include "ui/Help.h"
+
+namespace {
+
+QString helpDir() {
+    return QStringLiteral(VM_HELP_DIR);
+}
+
+TEST(HelpTopics, EveryContextOfTheProgramOpensItsOwnPage) {
+    fw::HelpSystem help(helpDir(), tesk::help::topics());
+    std::set<unsigned> contexts;
+    for (const fw::HelpTopic& t : tesk::help::topics()) {
+        EXPECT_TRUE(contexts.insert(t.context).second) << "context listed twice: " << t.window;
+        EXPECT_TRUE(QFileInfo(QDir(helpDir()).filePath(QString::fromUtf8(t.page))).isFile()) << t.page;
+        EXPECT_TRUE(help.showContext(t.context)) << t.window;
+        EXPECT_TRUE(help.currentPage().endsWith(QLatin1Char('/') + QString::fromUtf8(t.page))) << t.window;
+        // The page is about its window, and says what the window's controls do.
+        const QString text = help.window()->browser()->toPlainText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t.window))) << t.window;
+        EXPECT_GT(text.size(), 400) << t.page;
+        tesktest::shoot(*help.window(), (std::string("help-") + t.page + ".png").c_str());
+    }
+    EXPECT_TRUE(help.showContents());
+    EXPECT_TRUE(help.currentPage().endsWith(QStringLiteral("/index.html")));
+    tesktest::shoot(*help.window(), "help-index.png");
+    help.window()->close();
+}
+
+TEST(HelpTopics, EveryLinkOfEveryPageLeadsToAnInstalledFile) {
+    static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#]+)"));
+    int pages = 0;
+    for (QDirIterator it(helpDir(), {QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString page = it.next();
+        ++pages;
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        for (auto m = link.globalMatch(html); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            if (target.contains(QLatin1Char(':'))) continue;  // outside addresses
+            EXPECT_TRUE(QFileInfo(QFileInfo(page).dir().filePath(target)).exists())
+                << page.toStdString() << " -> " << target.toStdString();
+        }
+    }
+    EXPECT_GE(pages, static_cast<int>(tesk::help::topics().size()) / 2);
+}
+
+}  // namespace
