@@ -6,3 +6,5 @@ foreach(t ovra_frame ovra_text)
   target_link_options(fuzz_${t} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${t} PRIVATE vm_ovra)
 endforeach()
+# The nodes and ports files of the configuration folder, and the addresses found in them.
+vm_fuzz(ovra_config_files SOURCE ovra_config_files.cpp LIBS vm_ovra)

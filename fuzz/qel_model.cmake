@@ -11,3 +11,5 @@ vm_fuzz(qel_family_file SOURCE qel_family_file.cpp LIBS qel)
 vm_fuzz(qel_version_db SOURCE qel_version_db.cpp LIBS qel)
 vm_fuzz(qel_aux_cc SOURCE qel_aux_cc.cpp LIBS vm_fuzz_support)
 vm_fuzz(qel_far_units SOURCE qel_far_units.cpp LIBS vm_fuzz_support)
+# Fault-code description strings and the fault heap built from the node's fault-code layouts.
+vm_fuzz(qel_fault_codes SOURCE qel_fault_codes.cpp LIBS vm_fuzz_support)

@@ -11,7 +11,8 @@ const std::string& Str(std::uint32_t id);
 std::string Fill(const std::string& format, const std::string& value);
 std::string FillInt(const std::string& format, long long value);
 
-// XML text escaping of a value that comes from the node or an error: '&', '<', '>' and both quotes.
+// XML text of a value that comes from the node or an error: '&', '<', '>' and both quotes escaped,
+// control characters (but tab and line ends) as '?', bytes that are no UTF-8 read as Latin-1.
 std::string Escape(const std::string& text);
 
 }  // namespace medrin

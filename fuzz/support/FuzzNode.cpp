@@ -14,19 +14,6 @@
 
 namespace fuzznode {
 
-std::vector<std::uint8_t> Script::next() {
-    if (m_at >= m_size) return {'?'};
-    std::size_t n = m_data[m_at++];
-    if (n >= 0xF0) {
-        n = (n & 0x0F) << 8;
-        if (m_at < m_size) n |= m_data[m_at++];
-    }
-    if (n > m_size - m_at) n = m_size - m_at;
-    std::vector<std::uint8_t> out(m_data + m_at, m_data + m_at + n);
-    m_at += n;
-    return out;
-}
-
 namespace {
 
 std::atomic<Script*> g_script{nullptr};

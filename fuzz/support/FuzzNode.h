@@ -11,24 +11,9 @@
 #include "NodeModel/QelNe.h"
 #include "nodesim/src/SimNode.h"
 #include "ovra/OvraCore.h"
+#include "support/Script.h"
 
 namespace fuzznode {
-
-// The answers a decoder gets, cut from the fuzz input one command at a time: a length byte
-// below 0xF0, or 0xF0-0xFF whose low four bits and the next byte make a 12-bit length, then that
-// many answer bytes (fewer at the input's end). Once the input is used up every command is
-// refused ("?"), so each road through the model ends quickly.
-class Script {
-public:
-    Script(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    std::vector<std::uint8_t> next();
-    bool done() const { return m_at >= m_size; }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_at = 0;
-};
 
 // One connected model per profile and process: connecting and reading it costs far more than a
 // fuzz run, so it is done once and every input runs against the same model.

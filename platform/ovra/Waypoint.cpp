@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace ovra {
@@ -42,6 +43,20 @@ std::optional<std::string> lookUp(const std::string& file, const std::string& ke
         if (k == key && !v.empty()) return v;
     }
     return std::nullopt;
+}
+
+// The first two words of each line of a "key value" file that is no comment.
+template <typename F>
+void forEachEntry(const std::string& file, F&& f) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        if (!(words >> first) || first[0] == '#') continue;
+        words >> second;
+        f(first, second);
+    }
 }
 
 }  // namespace
@@ -108,6 +123,23 @@ std::optional<std::string> lookUpNode(const std::string& name) {
 std::string portDevice(int port) {
     if (auto dev = lookUp(configDir() + "/ports", std::to_string(port))) return *dev;
     return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+std::vector<std::string> nodeNames() {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    forEachEntry(configDir() + "/nodes", [&](const std::string& name, const std::string&) {
+        if (seen.insert(name).second) names.push_back(name);
+    });
+    return names;
+}
+
+std::vector<std::string> portEntries() {
+    std::vector<std::string> ports;
+    forEachEntry(configDir() + "/ports", [&](const std::string& number, const std::string& device) {
+        if (!device.empty()) ports.push_back(number + " " + device);
+    });
+    return ports;
 }
 
 }  // namespace ovra

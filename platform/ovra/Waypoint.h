@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovra {
 
@@ -34,8 +35,14 @@ std::string configDir();
 // Looks a node name up in <configDir>/nodes ("name host:port" per line, '#' comments).
 std::optional<std::string> lookUpNode(const std::string& name);
 
+// The names of the nodes file, each once, in file order.
+std::vector<std::string> nodeNames();
+
 // The device of serial port n from <configDir>/ports ("n device" per line), else
 // /dev/ttyS(n-1). A device "sim:<name>" is an in-process node.
 std::string portDevice(int port);
+
+// The entries of the ports file as "n device", in file order.
+std::vector<std::string> portEntries();
 
 }  // namespace ovra

@@ -31,10 +31,10 @@ bool RecentFileList::save() const {
     return ok;
 }
 
-void RecentFileList::add(const std::string& path) {
+void RecentFileList::add(std::string path) {
     if (path.empty()) return;
     m_files.erase(std::remove(m_files.begin(), m_files.end(), path), m_files.end());
-    m_files.insert(m_files.begin(), path);
+    m_files.insert(m_files.begin(), std::move(path));
     if (size() > m_capacity) m_files.resize(static_cast<std::size_t>(m_capacity));
 }
 

@@ -18,7 +18,8 @@ public:
 
     void load();
     bool save() const;
-    void add(const std::string& path);
+    // Taken by value: the path may be one of the list's own entries.
+    void add(std::string path);
     void remove(int index);
     int size() const { return static_cast<int>(m_files.size()); }
     int capacity() const { return m_capacity; }

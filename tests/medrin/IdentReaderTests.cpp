@@ -4,6 +4,7 @@
 #include "IdentReader.h"
 #include "MedrinFakes.h"
 #include "support/core/ScopedFakeClock.h"
+#include "xml/XmlStyle.h"
 
 using namespace medrin;
 using namespace medrintest;
@@ -90,6 +91,33 @@ TEST_F(Ident, AContainerOfReadersCoversTheirRanges) {
     EXPECT_EQ(c.GetProgressTotal(), 8);
     c.Execute(&sink);
     EXPECT_EQ(std::get<0>(progress.back()), 8);
+}
+
+// Whatever bytes a node answers, the report stays well-formed XML: control characters become '?',
+// bytes that are no UTF-8 are read as Latin-1, markup characters are escaped.
+TEST_F(Ident, AnyAnswerBytesKeepTheReportWellFormed) {
+    struct Case {
+        const char* answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"S\x01\x1f"
+         "7",
+         "S??7"},
+        {"Caf\xe9 \xff", "Caf\xc3\xa9 \xc3\xbf"},
+        {"ok \xc3\xa9", "ok \xc3\xa9"},                // UTF-8 stays
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},  // a surrogate is no character
+        {"a<b>&'\"\tc", "a&lt;b&gt;&amp;&apos;&quot;\tc"},
+    };
+    for (const Case& c : cases) {
+        fake.node.answers["m:4,20,3"] = c.answer;
+        CVantorProductIdentReader r(&model);
+        r.SetSlotName("OU1A");
+        r.Execute(&sink);
+        EXPECT_TRUE(xmlx::isWellFormed(r.GetResultXml())) << c.answer;
+        EXPECT_NE(r.GetResult().find(std::string("<value>") + c.shown + "</value>"), std::string::npos)
+            << c.answer << " -> " << r.GetResult();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "CfgItems/CfgFactory.h"
+#include "CfgItems/tables/TableItemFactory.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
 #include "qel/TestFamily.h"
@@ -340,6 +345,96 @@ TEST_F(NodeFileTest, KnownChunks) {
     for (const char* t : {"RELI", "CIFE", "CISB", "CIFA", "CCOD", "ACCD"})
         EXPECT_TRUE(CQelNe::IsKnownDataChunk(t));
     EXPECT_FALSE(CQelNe::IsKnownDataChunk("EQST"));
+}
+
+// Every item kind takes the widest value its writer makes (texts: what one node answer carries, when
+// the item sets no limit of its own), and a file value one byte longer is refused naming the item,
+// whatever the bytes.
+struct ValueCap {
+    const char* what;
+    CfgItemKind kind;
+    unsigned definition;
+    std::string largest;
+};
+
+void PrintTo(const ValueCap& c, std::ostream* os) {
+    *os << c.what;
+}
+
+std::string floatText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+// One unit item chunk with the given value bytes and their NUL.
+std::vector<std::uint8_t> itemChunk(const std::string& key, unsigned guid, const std::string& value) {
+    CQelMemFile f;
+    const auto k = static_cast<std::uint32_t>(key.size() + 1),
+               v = static_cast<std::uint32_t>(value.size() + 1);
+    f.WriteU32(k + v + 20);
+    f.Write("CIFE", 4);
+    f.WriteU32(k);
+    f.Write(key.c_str(), k);
+    f.WriteU32(guid);
+    f.WriteU32(v);
+    f.Write(value.c_str(), v);
+    return f.Bytes();
+}
+
+class NodeFileValueCap : public NodeFileTest, public ::testing::WithParamInterface<ValueCap> {};
+
+TEST_P(NodeFileValueCap, LargestValueLoadsOneByteMoreIsRefusedNamingTheItem) {
+    CfgRegisterTableItems();
+    CCfgObject* item = CfgCreateItemAs(GetParam().kind, GetParam().definition, &ne());
+    ASSERT_NE(item, nullptr);
+    ASSERT_STREQ(item->GetClassName(), CfgItemKindClassName(GetParam().kind));
+    ne().AddCfgItem(item);
+    const std::string key = ne().GetPosKey();
+
+    CQelMemFile good(itemChunk(key, item->GetGUID(), GetParam().largest));
+    EXPECT_GE(ne().ReadConfigurationItems(good), 0);
+    EXPECT_EQ(good.Refusal(), "");
+
+    // One more byte, as text and as binary bytes.
+    for (const std::string& over :
+         {GetParam().largest + "7", std::string(GetParam().largest.size(), '\x01') + "\xff"}) {
+        CQelMemFile bad(itemChunk(key, item->GetGUID(), over));
+        EXPECT_EQ(ne().ReadConfigurationItems(bad), QEL_E_FILE_VALUE_SIZE);
+        EXPECT_EQ(bad.Refusal(), "The value of \"" + item->GetName() + "\" (item " +
+                                     std::to_string(item->GetGUID()) + ") is longer than the item can hold.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemKinds, NodeFileValueCap,
+    ::testing::Values(
+        ValueCap{"Int", CfgItemKind::Int, 10020, std::to_string(LONG_MIN)},
+        ValueCap{"UInt", CfgItemKind::UInt, 10062, std::to_string(ULONG_MAX)},
+        ValueCap{"IP", CfgItemKind::IP, 20404, std::to_string(ULONG_MAX)},
+        ValueCap{"FloatLike", CfgItemKind::FloatLike, 10025, floatText(-FLT_MAX)},
+        ValueCap{"List", CfgItemKind::List, 10027, std::to_string(INT_MIN)},
+        ValueCap{"IntInt", CfgItemKind::IntInt, 10246,
+                 std::to_string(INT_MIN) + " " + std::to_string(LONG_MIN) + " " + std::to_string(LONG_MIN)},
+        ValueCap{"HexString", CfgItemKind::HexString, 20399,
+                 "ffffffff:ffffffff:ffffffff:ffffffff:ffffffff:ffffffff"},
+        ValueCap{"String", CfgItemKind::String, 20399, std::string(16384, 'x')},
+        ValueCap{"MultiLineString", CfgItemKind::MultiLineString, 20399, std::string(16384, 'y')},
+        ValueCap{"Void", CfgItemKind::Void, 20228, ""},
+        ValueCap{"RoutingTable", CfgItemKind::RoutingTable, 20425, std::string(1u << 20, 'z')}),
+    [](const ::testing::TestParamInfo<ValueCap>& info) { return std::string(info.param.what); });
+
+TEST_F(NodeFileTest, AMegabyteOfBinaryBytesInANameIsRefused) {
+    auto bytes = Save();
+    std::string junk(1u << 20, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(0x80 + i % 127);
+    const auto chunk = itemChunk(ne().FindFe(4u)->GetPosKey(), 1001, junk);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    CQelMemFile f(bytes);
+    EXPECT_EQ(root().LoadNetworkElement("Vantor 19", f, "01.20.000"), QEL_E_FILE_VALUE_SIZE);
+    EXPECT_EQ(f.Refusal(),
+              "The value of \"Equipment/unit name\" (item 1001) is longer than the item can hold.");
+    EXPECT_EQ(Get(ne(), 4, 1001), "Radio B");
 }
 
 }  // namespace

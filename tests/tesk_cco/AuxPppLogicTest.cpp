@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "cross-connections/core/AuxPppLogic.h"
 
 using namespace auxppp;
@@ -120,6 +122,33 @@ TEST(AuxPppWrites, OnlyChangedInterfacesAreWritten) {
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].ppp, 1);
     EXPECT_EQ(w[0].value, kNoTsa);
+}
+
+// While the writes run, no two interfaces hold one slot: a slot given up is freed before another
+// interface takes it, whichever interface comes first.
+TEST(AuxPppWrites, NoTwoInterfacesShareASlotBetweenWrites) {
+    const std::uint32_t a = 0xff1030ffu, b = 0xff1020ffu, un = 0xfe1030ffu;
+    struct Case {
+        std::array<std::uint32_t, 3> before, after;
+    };
+    const Case cases[] = {
+        {{kNoTsa, a, kNoTsa}, {a, kNoTsa, kNoTsa}},  // PPP 1 hands its slot to PPP 0
+        {{kNoTsa, kNoTsa, a}, {a, b, kNoTsa}},
+        {{kNoTsa, a, kNoTsa}, {un, kNoTsa, kNoTsa}},  // numbered or not, the slot is the same
+        {{a, b, kNoTsa}, {b, a, kNoTsa}},
+    };
+    for (const Case& c : cases) {
+        std::array<std::uint32_t, 3> node = c.before;
+        for (const TsaWrite& w : PlanTsaWrites(c.before, c.after)) {
+            node[static_cast<std::size_t>(w.ppp)] = w.value;
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t k = i + 1; k < 3; ++k)
+                    EXPECT_FALSE(IsConnectedTsa(node[i]) &&
+                                 DecodeTsa(node[i]).target == DecodeTsa(node[k]).target)
+                        << "PPP " << i << " and " << k;
+        }
+        EXPECT_EQ(node, c.after);
+    }
 }
 
 TEST(AuxPppWrites, WarnsOnlyWhenTheProgramsOwnLinkMoves) {

@@ -37,6 +37,23 @@ TEST(RecentFiles, NewestFirstWithoutDuplicatesAndKeptInSettings) {
     EXPECT_EQ(again.indexOfCommand(fw::kFirstRecentFileCommand + 3), -1);
 }
 
+// Opening an entry of the list adds that entry's own text again: it moves to the top intact.
+TEST(RecentFiles, AnEntryOfTheListAddedAgainMovesToTheTop) {
+    base::MemorySettingsStore store;
+    fw::RecentFileList list(store, kKey, 4);
+    for (const char* p :
+         {"/n/a-long-enough-to-live-on-the-heap.nod", "/n/b-long-enough-to-live-on-the-heap.nod",
+          "/n/c-long-enough-to-live-on-the-heap.nod"})
+        list.add(p);
+    list.add(list.at(2));
+    EXPECT_EQ(list.files(), (std::vector<std::string>{"/n/a-long-enough-to-live-on-the-heap.nod",
+                                                      "/n/c-long-enough-to-live-on-the-heap.nod",
+                                                      "/n/b-long-enough-to-live-on-the-heap.nod"}));
+    list.add(list.at(1));
+    EXPECT_EQ(list.at(0), "/n/c-long-enough-to-live-on-the-heap.nod");
+    EXPECT_EQ(list.size(), 3);
+}
+
 TEST(RecentFiles, DamagedEntriesAreSkippedAndAmpersandsShown) {
     base::MemorySettingsStore store;
     store.writeString(base::Scope::CurrentUser, kKey, "File1", "/x/R&D.nod");

@@ -61,6 +61,8 @@ constexpr long QEL_E_FILE_OTHER_FAMILY = QEL_RESULT(0x82100404u);
 constexpr long QEL_E_FILE_NO_UNITS = QEL_RESULT(0x82100405u);
 constexpr long QEL_E_FILE_UNIT_NUMBER = QEL_RESULT(0x82100406u);
 constexpr long QEL_E_FILE_TEXT = QEL_RESULT(0x82100407u);
+// A value longer than its item can hold; the file's refusal text names the item.
+constexpr long QEL_E_FILE_VALUE_SIZE = QEL_RESULT(0x82100408u);
 constexpr long QEL_E_EQS_ILLEGAL_COMMAND = QEL_RESULT(0x82100801u);
 constexpr long QEL_E_EQS_MISSING_RIGHTS = QEL_RESULT(0x82100802u);
 constexpr long QEL_E_EQS_FUNCTIONAL_ERROR = QEL_RESULT(0x82100803u);

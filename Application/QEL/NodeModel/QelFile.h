@@ -20,6 +20,13 @@ public:
 
     bool ReadU32(std::uint32_t& v);
     bool WriteU32(std::uint32_t v);
+
+    // Why a reader refused the file, where its result code alone would not say (the item at fault).
+    void SetRefusal(std::string text) { m_refusal = std::move(text); }
+    const std::string& Refusal() const { return m_refusal; }
+
+private:
+    std::string m_refusal;
 };
 
 class CQelMemFile final : public CQelFile {

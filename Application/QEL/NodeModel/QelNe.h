@@ -273,6 +273,9 @@ protected:
     Records m_nodeRecords;  // the node's structure while a file model is sent
 };
 
+// The longest value a node file may give an item of this kind (without the value's NUL).
+std::size_t QelLargestFileValue(const CCfgObject& item);
+
 // Level texts of status answers; empty when the answer is too short for the field.
 std::string FormatDbmFromBytes(const BYTE* answer, int answerLength, int n);
 std::string FormatDbmFromByte(const BYTE* answer, int answerLength);

@@ -1,20 +1,32 @@
 // The node-file body: tagged chunks after the program's text header.
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "CfgItems/CfgFloatLike.h"
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgIntInt.h"
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
+#include "CfgItems/CfgUInt.h"
+#include "CfgItems/CfgVoid.h"
 #include "NodeModel/NeFileLookup.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
+#include "ovra/Frame.h"
 
 namespace {
 
 // Bounds for what a file may claim; anything beyond is damage, not data.
 constexpr std::uint32_t kMaxFileRecords = 255;  // FE numbers are one byte
 constexpr std::uint32_t kMaxKey = 16;
-constexpr std::uint32_t kMaxValue = 1u << 20;
+constexpr std::uint32_t kMaxValue = 2u << 20;  // each item's own cap is checked once it is known
+constexpr std::uint32_t kMaxTableText = 1u << 20;
 constexpr std::uint32_t kMaxStorage = 16u << 20;
 
 std::uint64_t remaining(CQelFile& f) {
@@ -67,7 +79,32 @@ bool acceptableText(CCfgObject& item, const char* value) {
     return n <= std::max(static_cast<std::size_t>(text->GetMaxLen()), text->GetValue().size());
 }
 
+std::size_t textLength(long long v) {
+    return std::to_string(v).size();
+}
+
 }  // namespace
+
+std::size_t QelLargestFileValue(const CCfgObject& item) {
+    // Numbers: the widest text their writer makes of the type they are held in.
+    static const std::size_t longText = std::max(textLength(LONG_MIN), std::to_string(ULONG_MAX).size());
+    static const std::size_t floatText =
+        static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.2f", -FLT_MAX));
+    static const std::size_t notDefined = std::strlen("not defined");
+    if (dynamic_cast<const CCfgVoid*>(&item)) return 0;
+    if (dynamic_cast<const CCfgInt*>(&item) || dynamic_cast<const CCfgUInt*>(&item)) return longText;
+    if (dynamic_cast<const CCfgFloatLike*>(&item)) return floatText;
+    if (dynamic_cast<const CCfgList*>(&item)) return std::max(notDefined, textLength(INT_MIN));
+    // The leaf's attribute and its two numbers.
+    if (dynamic_cast<const CCfgIntInt*>(&item))
+        return std::max(notDefined, textLength(INT_MIN) + 1 + 2 * (textLength(LONG_MIN) + 1) - 1);
+    // Six bytes as "hh:hh:...", each up to eight hex digits as the writer prints them.
+    if (dynamic_cast<const CCfgHexString*>(&item)) return 6 * 8 + 5;
+    // Texts: no more than one answer of the node carries.
+    if (dynamic_cast<const CCfgString*>(&item)) return ovra::kMaxPayload;
+    // Tables: the paged reads of a whole table.
+    return kMaxTableText;
+}
 
 bool CQelNe::IsKnownDataChunk(const char* tag) {
     for (const char* t : {"RELI", "CIFE", "CISB", "CIFA", "CCOD", "ACCD"})
@@ -212,6 +249,12 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
                 item = lookup.SbItem(key.data(), n[0], n[1]);
             else
                 item = lookup.FaultItem(key.data(), n[0], n[1], n[2]);
+            // The value field holds the text and its NUL.
+            if (item && v > QelLargestFileValue(*item) + 1) {
+                file.SetRefusal("The value of \"" + item->GetName() + "\" (item " +
+                                std::to_string(item->GetGUID()) + ") is longer than the item can hold.");
+                return QEL_E_FILE_VALUE_SIZE;
+            }
             if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
             // Secrets are saved empty: such a secret is unknown, and the node keeps its own.
             if (item && value[0] == 0 && item->IsSecretValue())

@@ -150,9 +150,12 @@ std::vector<TsaWrite> PlanTsaWrites(const std::array<std::uint32_t, 3>& before,
         if (before[k] != after[k] && IsConnectedTsa(before[k]) && IsConnectedTsa(after[k]))
             out.push_back({i, kNoTsa});
     }
-    for (int i = 0; i < 3; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (before[k] != after[k]) out.push_back({i, after[k]});
+    // Slots given up first, then the new connections: one interface may take the slot another gives up.
+    for (const bool connecting : {false, true}) {
+        for (int i = 0; i < 3; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (before[k] != after[k] && IsConnectedTsa(after[k]) == connecting) out.push_back({i, after[k]});
+        }
     }
     return out;
 }

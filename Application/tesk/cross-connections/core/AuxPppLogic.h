@@ -66,8 +66,9 @@ struct BusLabels {
 BusLabels Labels(unsigned mode, bool topPresent, bool leftPresent);
 
 // The writes OK makes for the three PPP items, in order: only the interfaces whose value
-// changed; a changed interface that was connected is first set to no time slot so that no two
-// interfaces hold the same slot in between. Unchanged interfaces are never touched.
+// changed; a changed interface that was connected is first set to no time slot, and interfaces
+// leaving their slot are written before those taking one, so that no two interfaces hold the same
+// slot in between. Unchanged interfaces are never touched.
 struct TsaWrite {
     int ppp;
     std::uint32_t value;

@@ -3,8 +3,6 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "CfgItems/QelResults.h"
@@ -41,29 +39,9 @@ CApwConnection::NodeChooser& chooser() {
 // Names the user may pick: the built-in node and the node directory.
 QStringList KnownNodes() {
     QStringList names{QStringLiteral("demo")};
-    std::ifstream in(ovra::configDir() + "/nodes");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name;
-        if (!(words >> name) || name[0] == '#') continue;
-        if (!names.contains(fw::toQ(name))) names << fw::toQ(name);
-    }
+    for (const std::string& name : ovra::nodeNames())
+        if (name != "demo") names << fw::toQ(name);
     return names;
-}
-
-// The serial ports of the ports file, "n device" each.
-std::vector<std::string> ConfiguredPorts() {
-    std::vector<std::string> ports;
-    std::ifstream in(ovra::configDir() + "/ports");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string number, device;
-        if (!(words >> number >> device) || number[0] == '#') continue;
-        ports.push_back(number + " " + device);
-    }
-    return ports;
 }
 
 bool AskNode(QWidget* parent, std::string& address) {
@@ -110,7 +88,7 @@ std::string CApwConnection::ConnectPromptText() {
         "Node: a name from the list (the built-in node \"demo\" and the nodes file), or host:port of a node "
         "on the network.\nNodes file: " +
         ovra::configDir() + "/nodes";
-    const std::vector<std::string> ports = ConfiguredPorts();
+    const std::vector<std::string> ports = ovra::portEntries();
     text += "\nA node on a serial port is reached with Connect Locally (the port and speed of the options); ";
     if (ports.empty()) {
         text += "no ports are listed in " + ovra::configDir() + "/ports.";

@@ -25,6 +25,8 @@ const char* damageReason(long r) {
             return "Several units in the file have the same unit number.";
         case QEL_E_FILE_TEXT:
             return "A text in the file holds control characters or is longer than its item allows.";
+        case QEL_E_FILE_VALUE_SIZE:
+            return "A value in the file is longer than its item can hold.";
         default:
             return nullptr;
     }
@@ -168,10 +170,12 @@ bool CFioFile::ReadFile(const std::string& path, bool checkCreator) {
     }
     long r = QEL_E_FAIL;
     bool headerOk = false;
+    std::string refusal;
     {
         CQelStdFile file(f);
         headerOk = file.Seek(0) && m_header.Read(file) && (!checkCreator || m_header.IsOwnFile());
         if (headerOk) r = ReadBody(file, path);
+        refusal = file.Refusal();
     }
     std::fclose(f);
     m_lastOpen = r;
@@ -181,7 +185,9 @@ bool CFioFile::ReadFile(const std::string& path, bool checkCreator) {
     } else if (const char* why = headerOk ? damageReason(r) : nullptr) {
         std::string text = FioString(6500);
         if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, path);
-        fw::interaction().message(text + "\n" + why, fw::kOk | fw::kIconExclamation);
+        // The reader's own text names the item at fault where it knows it.
+        fw::interaction().message(text + "\n" + (refusal.empty() ? std::string(why) : refusal),
+                                  fw::kOk | fw::kIconExclamation);
     } else if (!(headerOk && r == RESULT_NODEFILE_DECLINED)) {
         ShowFileMessage(6500, path);
     }

@@ -253,7 +253,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BinaryText", [](auto& b) { setNodeName(b, std::string("Pelta\x01\x02North")); },
                 DAMAGED("A text in the file holds control characters or is longer than its item allows.")},
         BadFile{"OverlongText", [](auto& b) { setNodeName(b, std::string(300, 'N')); },
-                DAMAGED("A text in the file holds control characters or is longer than its item allows.")}),
+                DAMAGED("A text in the file holds control characters or is longer than its item allows.")},
+        BadFile{
+            "AMegabyteOfBinaryBytes",
+            [](auto& b) {
+                std::string junk(1u << 20, '\0');
+                for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(0x80 + i % 127);
+                setNodeName(b, junk);
+            },
+            DAMAGED("The value of \"Equipment/unit name\" (item 1001) is longer than the item can hold.")}),
     [](const ::testing::TestParamInfo<BadFile>& i) { return std::string(i.param.name); });
 
 TEST_F(NodeFileTest, OlderFormatAsksAndOpensConvertedOnYes) {
