@@ -7,11 +7,11 @@
 #include "base/Format.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/AboutDlg.h"
-#include "shell/frame/ApwFrameWnd.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/SplashWnd.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -97,7 +97,8 @@ bool CTeskApp::InitInstance(const std::vector<std::string>& args, base::Settings
     m_pRecentFiles = std::make_unique<fw::RecentFileList>(*m_pStore, tesk::kRecentFileListKey, 4);
     m_pRecentFiles->load();
     // Help buttons and help commands open the program's help pages (a "help" folder beside the program).
-    m_pHelp = std::make_unique<fw::HelpSystem>(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+    m_pHelp =
+        std::make_unique<fw::HelpSystem>(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
     m_pHelp->install();
 
     for (const auto& t : kEarlyTemplates) AddTemplate(t.kind, t.resource);
@@ -138,7 +139,7 @@ void CTeskApp::CloseWindows() {
 }
 
 int CTeskApp::ExitInstance() {
-    // The windows go while the toolkit still runs; the static object outlives it.
+    // The windows go while the toolkit still runs.
     CloseWindows();
     DeleteSecurityCore();
     DeleteCcoCore();
@@ -146,6 +147,14 @@ int CTeskApp::ExitInstance() {
     if (m_pRegistryInfo && m_pStore) m_pRegistryInfo->Save(*m_pStore);
     if (m_pRecentFiles) m_pRecentFiles->save();
     return 0;
+}
+
+void CTeskApp::CloseOnLostDisplay() {
+    // A command in flight on a worker ends with the link. Node files are written beside their
+    // target and renamed over it when complete, so one being saved now stays as it was.
+    if (m_pCommCore) m_pCommCore->CloseT();
+    if (m_pRegistryInfo && m_pStore) m_pRegistryInfo->Save(*m_pStore);
+    if (m_pRecentFiles) m_pRecentFiles->save();
 }
 
 CapwDocTemplate* CTeskApp::GetTemplate(int kind) const {
