@@ -1,8 +1,9 @@
 // The longest stall of the user-interface thread's event loop while the program connects to the
 // built-in demo node, reads and sends all, and opens its largest windows. A heartbeat timer on the
 // UI thread notes the longest gap between its ticks: node work belongs on workers, and a gap of
-// 50 ms or more is a stall the user sees. A timing harness (one pass, figures printed), run by hand
-// in the Release build:
+// 50 ms or more is a stall the user sees. Each gap is split into the UI thread's own work, its wait
+// for a processor and the rest, where it was blocked. A timing harness (one pass, figures printed), run by
+// hand in the Release build:
 //     build/<release dir>/bench/bench_ui_stalls [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +51,30 @@ public:
     std::vector<std::string> asked;
 };
 
+// The UI thread's time from the kernel: on a processor, and waiting for one (ready but not run).
+struct ThreadTimes {
+    qint64 cpu = 0, ready = 0;
+    static ThreadTimes Now() {
+        ThreadTimes t;
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            long long cpu = 0, ready = 0;
+            if (std::fscanf(f, "%lld %lld", &cpu, &ready) == 2) {
+                t.cpu = cpu;
+                t.ready = ready;
+            }
+            std::fclose(f);
+        }
+        return t;
+    }
+};
+
+// The longest gap between two heartbeats, and how the UI thread spent it: working, ready but not
+// run (a busy machine), or blocked (waiting on a lock, a worker or the system).
+struct Stall {
+    double wallMs = 0, cpuMs = 0, readyMs = 0;
+    double BlockedMs() const { return std::max(0.0, wallMs - cpuMs - readyMs); }
+};
+
 // Ticks every millisecond on the UI thread; the longest gap since the last reset is the stall.
 class Heartbeat {
 public:
@@ -58,28 +83,35 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
         m_clock.start();
-        m_last = m_clock.nsecsElapsed();
+        Reset();
         m_timer.start();
     }
     void Reset() {
         m_last = m_clock.nsecsElapsed();
-        m_longest = 0;
+        m_lastTimes = ThreadTimes::Now();
+        m_longest = Stall{};
     }
-    double LongestMs() {
+    Stall Longest() {
         Tick();
-        return static_cast<double>(m_longest) / 1e6;
+        return m_longest;
     }
 
 private:
     void Tick() {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
+        const ThreadTimes times = ThreadTimes::Now();
+        const double wall = static_cast<double>(now - m_last) / 1e6;
+        if (wall > m_longest.wallMs)
+            m_longest = {wall, static_cast<double>(times.cpu - m_lastTimes.cpu) / 1e6,
+                         static_cast<double>(times.ready - m_lastTimes.ready) / 1e6};
         m_last = now;
+        m_lastTimes = times;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
-    qint64 m_longest = 0;
+    ThreadTimes m_lastTimes;
+    Stall m_longest;
 };
 
 // Keeps the event loop running for ms: work a command left to the loop (posted reads, first paints)
@@ -140,33 +172,35 @@ int main(int argc, char** argv) {
         {"disconnect", command(32090)},
     };
 
-    std::vector<double> worst(phases.size(), 0.0);
+    std::vector<Stall> worst(phases.size());
     std::vector<bool> ran(phases.size(), false);
     Heartbeat beat;
     Settle(200);
+    const auto line = [](const char* name, const Stall& s) {
+        std::printf("  %-34s %7.1f ms  (working %6.1f, ready %6.1f, blocked %6.1f)%s\n", name, s.wallMs,
+                    s.cpuMs, s.readyMs, s.BlockedMs(), s.wallMs >= 50.0 ? "  over 50 ms" : "");
+    };
     for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d\n", round + 1);
         for (std::size_t i = 0; i < phases.size(); ++i) {
             if (i == phases.size() - 1) closeNodeWindows();
             Settle(50);
             beat.Reset();
             const bool done = phases[i].run();
             Settle(300);
-            const double ms = beat.LongestMs();
-            if (done) {
-                ran[i] = true;
-                worst[i] = std::max(worst[i], ms);
+            const Stall s = beat.Longest();
+            if (!done) {
+                std::printf("  %-34s not run (command disabled)\n", phases[i].name);
+                continue;
             }
-            std::printf("round %d  %-36s %s longest stall %7.1f ms\n", round + 1, phases[i].name,
-                        done ? "   " : "n/a", ms);
+            ran[i] = true;
+            if (s.wallMs > worst[i].wallMs) worst[i] = s;
+            line(phases[i].name, s);
         }
     }
     std::printf("\nLongest UI-thread stall over %d round(s):\n", rounds);
     for (std::size_t i = 0; i < phases.size(); ++i)
-        if (ran[i])
-            std::printf("  %-36s %7.1f ms%s\n", phases[i].name, worst[i],
-                        worst[i] >= 50.0 ? "  (over 50 ms)" : "");
-        else
-            std::printf("  %-36s     not run (command disabled)\n", phases[i].name);
+        if (ran[i]) line(phases[i].name, worst[i]);
     if (!answers.asked.empty()) {
         std::printf("\nQuestions answered:\n");
         for (const std::string& a : answers.asked) std::printf("  %s\n", a.substr(0, 120).c_str());
