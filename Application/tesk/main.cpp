@@ -1,37 +1,34 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "alarms-performance/FmtAlarmWindows.h"
-#include "alarms-performance/PmStatWindow.h"
-#include "alarms-performance/PmMeasWindows.h"
-#include "commissioning/CmrSheet.h"
-#include "commissioning/CwzNewFile.h"
-#include "commissioning/CwzSheet.h"
-#include "cross-connections/CcoInstall.h"
-#include "cross-connections/AuxInstall.h"
-#include "diagnostics/DiagnosticWizard.h"
-#include "maintenance-tests/LoopbackWindow.h"
-#include "node-settings/SelectObjDlg.h"
-#include "radio-hop/RadioHopSheets.h"
-#include "report/RpvCore.h"
-#include "scripts/ScrFrame.h"
-#include "software/SwmWindow.h"
+#include "ProgramParts.h"
 #include "nodesim/src/InProcess.h"
-#include "shell/connect/Connection.h"
-#include "shell/connect/OvraLog.h"
-#include "shell/equipment/EquipmentView.h"
-#include "shell/files/NodeFileCommands.h"
-#include "shell/app/QelModelCore.h"
-#include "shell/ops/NodeOps.h"
 #include "shell/app/TeskApp.h"
 #include "ui/QtSettingsStore.h"
 #include "ui/ReadOnlyLook.h"
-#include "ui/ConfigAlarms.h"
-#include "shell/ops/OpsSeams.h"
 
-// The one application object; it lives as long as the process.
-CTeskApp theApp;
+namespace {
+
+// The application object while main's scope runs it.
+CTeskApp* g_running = nullptr;
+
+// The toolkit ends the process with exit() from inside the event loop when the display goes away,
+// so main's scope never unwinds. The windows can't be deleted against the dead display connection:
+// they are left to the process's end. The node is let go and the settings kept, and the process ends
+// here, before later exit handlers tear the toolkit down under workers that still run.
+void EndWithoutDisplay() {
+    CTeskApp* app = g_running;
+    if (!app) return;
+    g_running = nullptr;
+    app->CloseOnLostDisplay();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -40,40 +37,20 @@ int main(int argc, char** argv) {
     fw::QtSettingsStore store(QApplication::organizationName(), QApplication::applicationName());
     base::setSettings(&store);
     fw::installReadOnlyLook();
+    // Owned here, after the toolkit's object and the settings, so that it goes before them.
+    CTeskApp theApp;
 
-    tesk::installQelModel();
-    tesk::installConnectRoad();
-    tesk::installEquipmentWindow();
-    tesk::installNodeFileCommands();
-    tesk::installNodeSettings();
-    tesk::installRadioHopSettings();
-    tesk::installCrossConnections();
-    tesk::installAuxChannelPages();
-    tesk::installReportWindow();
-    tesk::installSoftwareWindow();
-    tesk::installOvraLogWindow();
-    tesk::installNodeOperations();
-    tesk::installFrameTools();
-    tesk::installScriptTool();
-    tesk::installDiagnosticWizard();
-    tesk::installAlarmWindows();
-    tesk::installStatisticsWindow();
-    tesk::installPmMeasWindows();
-    tesk::installMaintenanceTests();
-    tesk::installCommissioningWizard();
-    tesk::installCommissioningReport();
-    tesk::installNewNodeFileCommand();
+    tesk::installProgramParts();
     // The built-in simulated node "demo", so the program runs without hardware.
     sim::registerDemoNode();
-    // The alarm configuration works over the program's own link when it is open to that node.
-    tesk::toolSeams().configAlarms = [](const std::string& waypoint, int mode, int unit, int showProgress) {
-        return sirelo::ConfigAlarms(waypoint, mode, unit, showProgress, theApp.GetCommCore());
-    };
 
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);
     int rc = 1;
+    g_running = &theApp;
+    std::atexit(EndWithoutDisplay);
     if (theApp.InitInstance(args, &store)) rc = QApplication::exec();
+    g_running = nullptr;
     theApp.ExitInstance();
     base::setSettings(nullptr);
     return rc;

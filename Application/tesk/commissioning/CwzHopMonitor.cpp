@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "CfgItems/CfgString.h"
-#include "commissioning/CmrSignature.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CmrSignature.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "radio-hop/RadioKit.h"
@@ -44,7 +44,8 @@ void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status,
     if (job.kind == ScanKind::FirstFamily) {
         auto* radio = dynamic_cast<CQelOrnisFe*>(fe);
         bool changed = false;
-        if (!radio || radio->ScanStatus(changed, link, progress, reinterpret_cast<BYTE*>(buffer.data())) < 0) {
+        if (!radio ||
+            radio->ScanStatus(changed, link, progress, reinterpret_cast<BYTE*>(buffer.data())) < 0) {
             status = "Error connecting";
             return;
         }
@@ -70,7 +71,8 @@ void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status,
     }
     if (ShowsCommissioningStatus(static_cast<int>(state))) {
         CCfgString item(kCommissioningStatus, nullptr);
-        if (item.ReadOnceFromNode(link, buffer.data(), kBufferSize, job.unit, CFG_NO_PARAM, CFG_NO_PARAM) >= 0)
+        if (item.ReadOnceFromNode(link, buffer.data(), kBufferSize, job.unit, CFG_NO_PARAM, CFG_NO_PARAM) >=
+            0)
             status += ": " + TrimRight(radiohop::ItemText(&item));
     }
 }
@@ -82,14 +84,16 @@ CCwzPage12::CCwzPage12(CCwzPropertySheet& sheet)
       m_signature(std::make_unique<CCwzSignature>(&GetPageRunner(), &GetPageActor())) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("Tick the outdoor units to monitor and press Start. The hop state and the "
-                                            "RX level are read every 3 seconds for about a minute and a half."),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Tick the outdoor units to monitor and press Start. The hop state and the "
+                                  "RX level are read every 3 seconds for about a minute and a half."),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("Outdoor unit"), QStringLiteral("Status"), QStringLiteral("RX Level")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("Outdoor unit"), QStringLiteral("Status"), QStringLiteral("RX Level")});
     m_list->setColumnWidth(0, 170);
     m_list->setColumnWidth(1, 80);
     m_list->setColumnWidth(2, 60);
@@ -206,23 +210,30 @@ void CCwzPage12::StartScan() {
             results.push_back(std::move(r));
         }
         if (lock) model->UnLockNE(lock);
+        // Handed over under a lock of ours: the posted call alone carries no ordering the race
+        // checker sees, and the results must be complete before the page reads them.
+        {
+            std::lock_guard<std::mutex> g(m_inboxLock);
+            m_inbox = std::move(results);
+        }
         QMetaObject::invokeMethod(
-            this,
-            [this, results] {
-                TakeResults(results);
-                m_busy = false;
-            },
-            Qt::QueuedConnection);
+            this, [this] { TakeResults(); }, Qt::QueuedConnection);
     });
 }
 
-void CCwzPage12::TakeResults(const std::vector<Result>& results) {
+void CCwzPage12::TakeResults() {
+    std::vector<Result> results;
+    {
+        std::lock_guard<std::mutex> g(m_inboxLock);
+        results.swap(m_inbox);
+    }
     for (const Result& r : results)
         if (r.row < m_rows.size()) {
             m_rows[r.row].status = r.status;
             m_rows[r.row].rx = r.rx;
         }
     Fill();
+    m_busy = false;
 }
 
 void CCwzPage12::WaitForScan() {
@@ -239,7 +250,8 @@ void CCwzPage12::Fill() {
         m_firstFill = false;
         m_list->clear();
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            auto* item = new QTreeWidgetItem({QString::fromStdString(HopRowLabel(m_rows[i], static_cast<int>(i)))});
+            auto* item =
+                new QTreeWidgetItem({QString::fromStdString(HopRowLabel(m_rows[i], static_cast<int>(i)))});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             m_list->addTopLevelItem(item);
         }
@@ -266,7 +278,8 @@ void CCwzPage12::StartRule() {
 
 void CCwzPage12::OnRowTicked() {
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (auto* item = m_list->topLevelItem(static_cast<int>(i))) m_rows[i].selected = item->checkState(0) == Qt::Checked;
+        if (auto* item = m_list->topLevelItem(static_cast<int>(i)))
+            m_rows[i].selected = item->checkState(0) == Qt::Checked;
     StartRule();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,7 +54,8 @@ private:
         std::string status, rx;
     };
     void StartScan();
-    void TakeResults(const std::vector<Result>& results);
+    // On the UI thread: the worker's finished scan, from the inbox.
+    void TakeResults();
     void Fill();
     void StartRule();
     void StopScanning();
@@ -70,6 +72,9 @@ private:
     bool m_filling = false;
     int m_scans = 0;
     std::thread m_worker;
+    // The worker leaves its results here; the UI thread takes them when the posted call arrives.
+    std::mutex m_inboxLock;
+    std::vector<Result> m_inbox;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stopWorker{false};
 };

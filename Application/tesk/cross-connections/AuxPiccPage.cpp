@@ -34,7 +34,9 @@ std::string LineText(int line, int attribute) {
 
 CAuxCrossConCtrl::CAuxCrossConCtrl(CAuxPICC& page, QWidget* parent) : QWidget(parent), m_page(page) {}
 
-auxpicc::Strip& CAuxCrossConCtrl::Model() { return m_page.StripModel(); }
+auxpicc::Strip& CAuxCrossConCtrl::Model() {
+    return m_page.StripModel();
+}
 
 void CAuxCrossConCtrl::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -111,12 +113,13 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
       m_selection(
           m_strip, [this](int e) { return Direction(e); },
           [this](int unit, int line, int bit) {
-              return m_ctx ? m_ctx->AddPICrossConnection(m_strip.Slots()[static_cast<std::size_t>(unit)], line, bit)
+              return m_ctx ? m_ctx->AddPICrossConnection(m_strip.Slots()[static_cast<std::size_t>(unit)],
+                                                         line, bit)
                            : QEL_E_FAIL;
           },
           [this](int unit, int line, int bit) {
-              return m_ctx ? m_ctx->RemovePICrossConnections(m_strip.Slots()[static_cast<std::size_t>(unit)], line,
-                                                             bit)
+              return m_ctx ? m_ctx->RemovePICrossConnections(m_strip.Slots()[static_cast<std::size_t>(unit)],
+                                                             line, bit)
                            : QEL_E_FAIL;
           }) {
     setTitle("PI Bit Cross-connections");
@@ -139,12 +142,16 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
         }
     m_strip.SetSource([this](int bit, const std::uint8_t* slotList) {
         std::vector<RawConnection> out;
-        if (!m_ctx) return out;
+        if (!m_ctx || bit < 1 || bit > 8) return out;
+        auto& last = m_lastRead[static_cast<std::size_t>(bit)];
+        // The progress window repaints the page while the worker sends: it draws the last reading.
+        if (m_nodeWork) return last;
         int count = 0;
         while (count < 3 && slotList[count]) ++count;
         std::vector<CQelAuxPiCcItem> list;
         m_ctx->GetPICrossConnections(bit, list, slotList, count);
         for (const auto& i : list) out.push_back({i.GetSlot(), i.GetIoLineSbNr()});
+        last = out;
         return out;
     });
 
@@ -204,10 +211,15 @@ void CAuxPICC::ReadConnections() {
     if (!tesk::aux::Ne() || !m_ctx) return;
     if (cfgPageEnvironment().ConnectionState() == 2) {
         if (COvraCore* link = cfgPageEnvironment().Link())
-            tesk::aux::RunActor(m_ctx->GetReadPICrossConnectionsActor(link), 232, false, false, &GetPageActor(),
-                                this);
+            RunOnNode(m_ctx->GetReadPICrossConnectionsActor(link), 232, false);
     }
     m_ctx->BackUpPICrossConnectionHeap();
+}
+
+void CAuxPICC::RunOnNode(CQelProgressActor* actor, int captionId, bool send) {
+    m_nodeWork = true;
+    tesk::aux::RunActor(actor, captionId, false, send, &GetPageActor(), this);
+    m_nodeWork = false;
 }
 
 void CAuxPICC::SetUpLines() {
@@ -233,7 +245,8 @@ void CAuxPICC::RefreshLines() {
     for (int k = 0; k < UnitCount(); ++k)
         for (int n = 1; n <= 4; ++n) {
             const int e = LineEnd(k, n);
-            m_buttons[static_cast<std::size_t>(e)]->setText(QString::fromStdString(LineText(n, Direction(e))));
+            m_buttons[static_cast<std::size_t>(e)]->setText(
+                QString::fromStdString(LineText(n, Direction(e))));
         }
     LayOutBands();
     m_ctrl->update();
@@ -295,8 +308,10 @@ void CAuxPICC::OnRemoveRequest() {
 
 void CAuxPICC::OnStripClick(int piEnd, int lineEnd) {
     m_selection.OnStripClick(piEnd, lineEnd, [this](int e) {
-        if (auto* b = Button(e); b && b->isVisible()) b->setFocus(Qt::OtherFocusReason);
-        else OnEndFocus(e, false);
+        if (auto* b = Button(e); b && b->isVisible())
+            b->setFocus(Qt::OtherFocusReason);
+        else
+            OnEndFocus(e, false);
     });
     m_ctrl->update();
 }
@@ -324,7 +339,8 @@ void CAuxPICC::OnContextMenu(int end, const QPoint& globalPos) {
         for (int k = 1; k <= UnitCount(); ++k)
             for (int n = 1; n <= 4; ++n) {
                 const std::string title = tesk::aux::UnitTitle(m_units[static_cast<std::size_t>(k - 1)].fe);
-                QAction* a = add->addAction(QStringLiteral("To %1/O%2").arg(QString::fromStdString(title)).arg(n));
+                QAction* a =
+                    add->addAction(QStringLiteral("To %1/O%2").arg(QString::fromStdString(title)).arg(n));
                 a->setData(kCmdToIoLine + 4 * (k - 1) + n - 1);
                 a->setEnabled(m_selection.CanToIoLine(k, n));
             }
@@ -344,7 +360,7 @@ void CAuxPICC::OnContextMenu(int end, const QPoint& globalPos) {
 void CAuxPICC::onOK() {
     COvraCore* link = cfgPageEnvironment().Link();
     if (cfgPageEnvironment().ConnectionState() == 2 && link && tesk::aux::Ne() && m_ctx)
-        tesk::aux::RunActor(m_ctx->GetSendPICrossConnectionsActor(link), 237, false, true, &GetPageActor(), this);
+        RunOnNode(m_ctx->GetSendPICrossConnectionsActor(link), 237, true);
     CCfgPropertyPage::onOK();
 }
 

@@ -1,11 +1,10 @@
 // PI bits wired to the I/O lines of the AUX plug-in units: the page of the fault settings sheet, its
 // end buttons and the strip that draws the connections.
 #pragma once
-#include <array>
-#include <vector>
-
 #include <QPushButton>
 #include <QWidget>
+#include <array>
+#include <vector>
 
 #include "cross-connections/core/AuxPiccLogic.h"
 #include "node-settings/CfgPropertyPage.h"
@@ -14,6 +13,7 @@ class CCfgList;
 class CQelFe;
 class CQelAuxCCContext;
 class CAuxPICC;
+class CQelProgressActor;
 
 // The strip between the two button columns.
 class CAuxCrossConCtrl : public QWidget {
@@ -75,6 +75,8 @@ public:
 
 private:
     void ReadConnections();
+    // Runs one of the context's actors; the strip draws its last reading meanwhile.
+    void RunOnNode(CQelProgressActor* actor, int captionId, bool send);
     void SetUpLines();
     void RefreshLines();
     void Report(long result, const char* what);
@@ -93,4 +95,8 @@ private:
     auxpicc::Strip m_strip;
     auxpicc::Selection m_selection;
     bool m_first = true;
+    // An actor works on the context on the progress worker: the UI thread must not read it.
+    bool m_nodeWork = false;
+    // The strip's last reading of the context, by PI bit (1..8).
+    std::array<std::vector<auxpicc::RawConnection>, 9> m_lastRead;
 };

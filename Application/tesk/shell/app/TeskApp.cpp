@@ -156,7 +156,7 @@ void CTeskApp::CloseWindows() {
 }
 
 int CTeskApp::ExitInstance() {
-    // The windows go while the toolkit still runs; the static object outlives it.
+    // The windows go while the toolkit still runs.
     CloseWindows();
     DeleteSecurityCore();
     DeleteCcoCore();
@@ -164,6 +164,14 @@ int CTeskApp::ExitInstance() {
     if (m_pRegistryInfo && m_pStore) m_pRegistryInfo->Save(*m_pStore);
     if (m_pRecentFiles) m_pRecentFiles->save();
     return 0;
+}
+
+void CTeskApp::CloseOnLostDisplay() {
+    // A command in flight on a worker ends with the link. Node files are written beside their
+    // target and renamed over it when complete, so one being saved now stays as it was.
+    if (m_pCommCore) m_pCommCore->CloseT();
+    if (m_pRegistryInfo && m_pStore) m_pRegistryInfo->Save(*m_pStore);
+    if (m_pRecentFiles) m_pRecentFiles->save();
 }
 
 CapwDocTemplate* CTeskApp::GetTemplate(int kind) const {

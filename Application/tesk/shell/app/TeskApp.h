@@ -9,11 +9,11 @@
 
 #include "base/Result.h"
 #include "base/SettingsStore.h"
-#include "shell/frame/ApwDocTemplate.h"
 #include "shell/app/CoreSeams.h"
 #include "shell/app/KestrixCmdLineInfo.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/Tim.h"
+#include "shell/frame/ApwDocTemplate.h"
 #include "ui/Commands.h"
 
 class COvraCore;
@@ -21,7 +21,7 @@ class CapwFrameWnd;
 namespace fw {
 class HelpSystem;
 class RecentFileList;
-}
+}  // namespace fw
 
 namespace tesk {
 // Where the recent-file list lives ("File1".."File4").
@@ -42,6 +42,9 @@ public:
     // Start-up; args as main() got them. store: where the settings live (the process store when null).
     virtual bool InitInstance(const std::vector<std::string>& args, base::SettingsStore* store = nullptr);
     virtual int ExitInstance();
+    // The display is gone and the process ends: closes the link and saves the settings and the
+    // recent-file list without touching a window.
+    void CloseOnLostDisplay();
 
     CapwDocTemplate* GetTemplate(int kind) const;
     const std::vector<CapwDocTemplate*>& GetTemplateList() const { return m_templateOrder; }

@@ -1,12 +1,15 @@
 #include "shell/progress/Prgs.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include "NodeModel/Qel.h"
 #include "base/Clock.h"
-#include "shell/app/RegisteredMessages.h"
 #include "ovra/OvraCore.h"
+#include "shell/app/RegisteredMessages.h"
 #include "shell/app/TeskApp.h"
 
 namespace {
@@ -101,8 +104,19 @@ long CPrgs::Run(int command) {
 
 bool CPrgs::EndedWithin(int ms) {
     if (ms <= 0) return false;
-    std::unique_lock<std::mutex> lk(m_mutex);
-    return base::clock().waitFor(lk, m_cv, base::Millis(ms), [this] { return !m_bBusy; });
+    // Waited for in short slices with the event loop served between them: the UI thread keeps painting
+    // and running its timers, while the user's input waits as it would behind the window.
+    constexpr base::Millis kSlice{5};
+    const base::TimePoint deadline = base::clock().now() + base::Millis(ms);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            const base::TimePoint until = std::min(deadline, base::clock().now() + kSlice);
+            if (base::clock().waitUntil(lk, m_cv, until, [this] { return !m_bBusy; })) return true;
+            if (base::clock().now() >= deadline) return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 unsigned CPrgs::WorkerLoop() {

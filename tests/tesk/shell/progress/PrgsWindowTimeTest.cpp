@@ -1,9 +1,12 @@
 // When the progress window shows and how long its finished bar stays, on the fake clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProgressBar>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "shell/progress/Prgs.h"
@@ -92,6 +95,31 @@ TEST_F(PrgsWindowTime, WindowSeenBrieflyStaysForTheRestOfItsLeastTime) {
         EXPECT_EQ(prgs.Refresh(), 0) << c.afterShown;
         EXPECT_NEAR(prgs.GetDialog().LastHoldMs(), c.hold, 1) << c.afterShown;
     }
+}
+
+// Before its window is due the UI thread keeps serving its events: a call the worker posts runs while
+// the run goes on, and the run that waited for it ends without a window.
+TEST_F(PrgsWindowTime, EventsAreServedWhileTheWindowIsNotYetDue) {
+    CPrgsDlg::SetShowDelayMs(1000);
+    auto served = std::make_shared<std::atomic<bool>>(false);
+    TimedActor actor;
+    actor.work = [this, served](CQelProgressInfo&) {
+        QMetaObject::invokeMethod(
+            qApp, [served] { *served = true; }, Qt::QueuedConnection);
+        // The clock moves a step at a time, far from the window's delay, until the call has run.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!*served && std::chrono::steady_clock::now() < end) {
+            clock.clock().advance(base::Millis(1));
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0L;
+    };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    EXPECT_EQ(prgs.Refresh(), 0);
+    EXPECT_TRUE(*served);
+    EXPECT_EQ(watch.count(), 0);
+    EXPECT_LT(clock.clock().elapsedMs(), 1000);
 }
 
 }  // namespace
