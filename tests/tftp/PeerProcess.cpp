@@ -1,13 +1,14 @@
 #include "PeerProcess.h"
 
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -33,12 +34,17 @@ std::uint16_t freePort() {
     return p;
 }
 
-pid_t spawn(const std::vector<std::string>& args) {
+// Starts args; with outputFd >= 0 its standard output and error go there.
+pid_t spawn(const std::vector<std::string>& args, int outputFd = -1) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (outputFd >= 0) {
+            ::dup2(outputFd, 1);
+            ::dup2(outputFd, 2);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -77,19 +83,32 @@ std::string TftpdHpa::remoteName(const std::string& file) const {
     return m_confined ? file : m_dir + "/" + file;
 }
 
-bool hpaClient(std::uint16_t port, const std::vector<std::string>& command) {
+bool hpaClient(std::uint16_t port, const std::vector<std::string>& command, std::string* output) {
     std::vector<std::string> args{kClient, "127.0.0.1", std::to_string(port), "-m", "binary", "-c"};
     args.insert(args.end(), command.begin(), command.end());
-    const pid_t pid = spawn(args);
-    if (pid <= 0) return false;
-    int status = 0;
-    for (int i = 0; i < 600; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FILE* out = output ? std::tmpfile() : nullptr;
+    const pid_t pid = spawn(args, out ? ::fileno(out) : -1);
+    bool ok = false;
+    if (pid > 0) {
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return false;
+    if (out) {
+        std::rewind(out);
+        output->clear();
+        for (int c; (c = std::fgetc(out)) != EOF;) output->push_back(static_cast<char>(c));
+        std::fclose(out);
+    }
+    return ok;
 }
 
 }  // namespace tftptest
