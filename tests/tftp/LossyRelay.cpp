@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tftptest {
 
@@ -60,10 +61,13 @@ int LossyRelay::seen(std::uint16_t op, std::uint16_t block) {
 }
 
 bool LossyRelay::allFaultsDone() {
-    std::lock_guard<std::mutex> g(m_mutex);
-    for (std::size_t i = 0; i < m_rules.size(); ++i)
-        if (m_done[i] < m_rules[i].times) return false;
-    return true;
+    // The last packet of a transfer may still be on its way through the relay.
+    std::unique_lock<std::mutex> lk(m_mutex);
+    return m_relayed.wait_for(lk, std::chrono::seconds(5), [this] {
+        for (std::size_t i = 0; i < m_rules.size(); ++i)
+            if (m_done[i] < m_rules[i].times) return false;
+        return true;
+    });
 }
 
 void LossyRelay::run() {
@@ -137,6 +141,7 @@ void LossyRelay::relay(const Route& route, const std::uint8_t* data, std::size_t
     m_late[out].clear();
     for (const auto& h : held) send(out, h.bytes.data(), h.bytes.size(), h.port);
     if (late) m_late[out].push_back({std::vector<std::uint8_t>(data, data + n), to});
+    m_relayed.notify_all();
 }
 
 void LossyRelay::send(int outFd, const std::uint8_t* data, std::size_t n, std::uint16_t toPort) {

@@ -3,6 +3,7 @@
 // of the relay's own, so both ends see the other's transfer ids change as with a direct peer.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,7 +38,7 @@ public:
     std::uint16_t port() const { return m_port; }
     // Packets of an opcode and block that reached the relay (before any fault).
     int seen(std::uint16_t op, std::uint16_t block);
-    // Rules that have done all their faults.
+    // Waits (5 s at most) until every rule has done all its faults; false if one has not.
     bool allFaultsDone();
 
 private:
@@ -57,6 +58,7 @@ private:
     std::uint16_t m_port = 0;
     int m_front = -1;
     std::mutex m_mutex;
+    std::condition_variable m_relayed;
     std::vector<Rule> m_rules;
     std::map<std::pair<std::uint16_t, std::uint16_t>, int> m_seen;
     // Per client port: the socket that talks to the server for it.

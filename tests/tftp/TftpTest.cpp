@@ -538,8 +538,8 @@ TEST(TftpServerTiming, SilentWriterIsAskedAgainWithLongerWaitsThenGivenUp) {
     }
     while (const auto p = client.receive(50)) acks += p->op == tftp::Op::Ack && p->block == 0;
     EXPECT_FALSE(files.waitComplete("img"));
-    EXPECT_EQ(acks, 1 + tftp::timing().retries);
-    EXPECT_GE(endedAt, tftp::Backoff::totalMs(tftp::timing().timeoutMs, tftp::timing().retries));
+    EXPECT_EQ(acks, 6);         // the first and 5 repeats
+    EXPECT_GE(endedAt, 63000);  // 1 + 2 + 4 + 8 + 16 + 32 s
 }
 
 // tftp-hpa's client as the writer: a lost block is sent again only after 5 s in which it heard
@@ -790,4 +790,37 @@ TEST(TftpClientServer, TransfersWithOptionsSurviveALossyLink) {
         std::lock_guard<std::mutex> g(files.mutex);
         EXPECT_EQ(files.written[name], want);
     }
+}
+
+// A client that heard nothing yet repeats its request; the server must not start the write a
+// second time (a second transfer would begin the file again and end it broken).
+TEST(TftpClientServer, RepeatedRequestStartsNoSecondTransfer) {
+    FakeTransferClock fake;  // no resends of the server's own muddle the exchange
+    MemoryFiles files;
+    tftp::Server server(files);
+    RawPeer client;
+    const Bytes wrq = tftp::encodeRequest(tftp::Op::Wrq, "img", {});
+    client.send(wrq, server.port());
+    const auto ack0 = client.receive(10000);
+    ASSERT_TRUE(ack0 && ack0->op == tftp::Op::Ack && ack0->block == 0);
+    const std::uint16_t tid = client.from.port();
+    client.send(wrq, server.port());
+    // Requests are taken in order: the answer to this one shows the repeat has been dealt with.
+    client.send(tftp::encodeRequest(tftp::Op::Rrq, "none", {}), server.port());
+    for (;;) {
+        const auto p = client.receive(10000);
+        ASSERT_TRUE(p);
+        if (p->op == tftp::Op::Error && p->errorCode == tftp::kErrNotFound) break;
+    }
+    const Bytes want{'a', 'b', 'c'};
+    client.send(tftp::encodeData(1, want.data(), want.size()), tid);
+    for (;;) {
+        const auto p = client.receive(10000);
+        ASSERT_TRUE(p);
+        if (client.from.port() == tid && p->op == tftp::Op::Ack && p->block == 1) break;
+    }
+    server.stop();
+    std::lock_guard<std::mutex> g(files.mutex);
+    EXPECT_TRUE(files.complete["img"]);
+    EXPECT_EQ(files.written["img"], want);
 }
