@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,22 @@ std::uint16_t freePort() {
     const std::uint16_t p = ntohs(a.sin_port);
     ::close(s);
     return p;
+}
+
+// True when a socket holds the UDP port (read from /proc, so as not to race the server for it).
+bool portTaken(std::uint16_t port) {
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0) return true;
+    }
+    return false;
 }
 
 // Starts args; with outputFd >= 0 its standard output and error go there.
@@ -67,8 +86,9 @@ TftpdHpa::TftpdHpa(const std::string& dir) : m_dir(dir) {
     if (m_confined) args.push_back("-s");
     args.push_back(dir);
     m_pid = spawn(args);
-    // Give it the moment it needs to bind its port.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ready once its port is taken (10 s at most).
+    for (int i = 0; i < 1000 && m_pid > 0 && !portTaken(m_port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TftpdHpa::~TftpdHpa() {

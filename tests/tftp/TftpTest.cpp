@@ -531,7 +531,9 @@ TEST(TftpServerTiming, SilentWriterIsAskedAgainWithLongerWaitsThenGivenUp) {
     ASSERT_TRUE(first && first->op == tftp::Op::Ack && first->block == 0);
     int acks = 1;
     std::int64_t endedAt = -1;
-    for (int step = 0; step < 400 && endedAt < 0; ++step) {
+    // Bounded in real time only: a server thread kept waiting by a busy machine sees the fake time late.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (endedAt < 0 && std::chrono::steady_clock::now() < bound) {
         fake.clock.advance(std::chrono::milliseconds(500));
         while (const auto p = client.receive(5)) acks += p->op == tftp::Op::Ack && p->block == 0;
         if (writeEnded(files, "img")) endedAt = fake.clock.elapsedMs();
@@ -560,7 +562,8 @@ TEST(TftpServerTiming, WriterThatResendsAfterFiveQuietSecondsGetsItsLostBlockIn)
     // Block 2 is lost on its way.
     const Bytes block2 = tftp::encodeData(2, want.data() + 512, want.size() - 512);
     std::int64_t lastHeard = fake.clock.elapsedMs();
-    for (int step = 0; step < 1200 && !writeEnded(files, "img"); ++step) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writeEnded(files, "img") && std::chrono::steady_clock::now() < bound) {
         fake.clock.advance(std::chrono::milliseconds(100));
         while (client.receive(2)) lastHeard = fake.clock.elapsedMs();
         if (fake.clock.elapsedMs() - lastHeard >= 5000) {
