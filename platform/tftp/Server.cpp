@@ -7,8 +7,9 @@
 namespace tftp {
 
 namespace {
-// How long a finished write listens for a repeat of its closing block, in first waits.
-constexpr int kDallyBase = 8;
+// How long a finished write listens for a repeat of its closing block: 8 of our first waits, or
+// two of the client's when it asked for longer ones.
+constexpr int kDallyWaits = 8;
 }  // namespace
 
 Server::Server(ServerHandler& handler, const std::string& address, std::uint16_t port)
@@ -157,7 +158,8 @@ void Server::serve(Packet rq, Endpoint client, Session& session) {
     sink->finish(r.kind == StepResult::Done);
     // The client may not have had the closing ACK; it repeats its last block after a silence
     // of its own, commonly 5 s.
-    if (r.kind == StepResult::Done) dally(ch, client, r.lastAck, kDallyBase * p.timeoutMs, &m_stop);
+    if (r.kind == StepResult::Done)
+        dally(ch, client, r.lastAck, std::max(kDallyWaits * t.timeoutMs, 2 * p.timeoutMs), &m_stop);
 }
 
 }  // namespace tftp
