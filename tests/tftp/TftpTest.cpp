@@ -522,26 +522,38 @@ bool writeEnded(MemoryFiles& files, const std::string& name) {
 // A writer that has gone silent is asked again with ever longer waits, and given up only when a
 // peer that resends after 5 s of silence would have given up too.
 TEST(TftpServerTiming, SilentWriterIsAskedAgainWithLongerWaitsThenGivenUp) {
-    FakeTransferClock fake;
-    MemoryFiles files;
-    tftp::Server server(files);
-    RawPeer client;
-    client.send(tftp::encodeRequest(tftp::Op::Wrq, "img", {}), server.port());
-    const auto first = client.receive(10000);
-    ASSERT_TRUE(first && first->op == tftp::Op::Ack && first->block == 0);
-    int acks = 1;
-    std::int64_t endedAt = -1;
-    // Bounded in real time only: a server thread kept waiting by a busy machine sees the fake time late.
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (endedAt < 0 && std::chrono::steady_clock::now() < bound) {
-        fake.clock.advance(std::chrono::milliseconds(500));
-        while (const auto p = client.receive(5)) acks += p->op == tftp::Op::Ack && p->block == 0;
-        if (writeEnded(files, "img")) endedAt = fake.clock.elapsedMs();
+    struct Case {
+        tftp::Options options;
+        tftp::Op hello;
+        std::int64_t giveUpMs;
+    };
+    const Case cases[] = {
+        {{}, tftp::Op::Ack, 63000},                       // 1 + 2 + 4 + 8 + 16 + 32 s
+        {{{"timeout", "3"}}, tftp::Op::Oack, 3 * 63000},  // the client's first wait, backed off alike
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.giveUpMs);
+        FakeTransferClock fake;
+        MemoryFiles files;
+        tftp::Server server(files);
+        RawPeer client;
+        client.send(tftp::encodeRequest(tftp::Op::Wrq, "img", c.options), server.port());
+        const auto first = client.receive(10000);
+        ASSERT_TRUE(first && first->op == c.hello);
+        int hellos = 1;
+        std::int64_t endedAt = -1;
+        // Bounded in real time only: a server thread kept waiting by a busy machine sees the fake time late.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (endedAt < 0 && std::chrono::steady_clock::now() < bound) {
+            fake.clock.advance(std::chrono::milliseconds(c.giveUpMs / 126));  // half a first wait
+            while (const auto p = client.receive(5)) hellos += p->op == c.hello;
+            if (writeEnded(files, "img")) endedAt = fake.clock.elapsedMs();
+        }
+        while (const auto p = client.receive(50)) hellos += p->op == c.hello;
+        EXPECT_FALSE(files.waitComplete("img"));
+        EXPECT_EQ(hellos, 6);  // the first and 5 repeats
+        EXPECT_GE(endedAt, c.giveUpMs);
     }
-    while (const auto p = client.receive(50)) acks += p->op == tftp::Op::Ack && p->block == 0;
-    EXPECT_FALSE(files.waitComplete("img"));
-    EXPECT_EQ(acks, 6);         // the first and 5 repeats
-    EXPECT_GE(endedAt, 63000);  // 1 + 2 + 4 + 8 + 16 + 32 s
 }
 
 // tftp-hpa's client as the writer: a lost block is sent again only after 5 s in which it heard
