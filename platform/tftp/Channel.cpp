@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -10,7 +11,33 @@ namespace tftp {
 namespace {
 std::mutex g_timingMutex;
 Timing g_timing;
+base::SystemClock g_systemClock;
+std::atomic<base::Clock*> g_clock{&g_systemClock};
 }  // namespace
+
+void setClock(base::Clock* c) {
+    g_clock.store(c ? c : &g_systemClock, std::memory_order_release);
+}
+
+base::Clock& transferClock() {
+    return *g_clock.load(std::memory_order_acquire);
+}
+
+Backoff::Backoff(int baseMs, int retries) : m_base(std::max(1, baseMs)), m_wait(m_base), m_left(std::max(0, retries)) {}
+
+bool Backoff::expired() {
+    if (m_left == 0) return false;
+    --m_left;
+    m_wait = static_cast<int>(std::min<std::int64_t>(std::int64_t{m_wait} * 2, std::int64_t{m_base} * kMaxBackoff));
+    return true;
+}
+
+std::int64_t Backoff::totalMs(int baseMs, int retries) {
+    Backoff b(baseMs, retries);
+    std::int64_t total = b.waitMs();
+    while (b.expired()) total += b.waitMs();
+    return total;
+}
 
 Timing timing() {
     std::lock_guard<std::mutex> g(g_timingMutex);
@@ -57,7 +84,11 @@ bool Channel::send(const Bytes& packet, const Endpoint& to) {
 }
 
 Channel::Wait Channel::receive(Bytes& packet, Endpoint& from, int timeoutMs, const std::atomic<bool>* stop) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return receiveUntil(packet, from, transferClock().now() + base::Millis(timeoutMs), stop);
+}
+
+Channel::Wait Channel::receiveUntil(Bytes& packet, Endpoint& from, base::TimePoint deadline,
+                                    const std::atomic<bool>* stop) {
     packet.resize(kMaxBlockSize + 4);
     for (;;) {
         if (stop && stop->load()) return Wait::Stopped;
@@ -69,8 +100,7 @@ Channel::Wait Channel::receive(Bytes& packet, Endpoint& from, int timeoutMs, con
         }
         if (ec != asio::error::would_block && ec != asio::error::try_again && ec != asio::error::connection_refused)
             return Wait::Timeout;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+        const auto left = deadline - transferClock().now();
         if (left.count() <= 0) return Wait::Timeout;
         pollfd p{m_socket.native_handle(), POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 50)));

@@ -19,12 +19,15 @@ Start request(Channel& ch, const Endpoint& server, const Bytes& rq, const Timing
     Bytes in;
     Endpoint from;
     ch.send(rq, server);
-    for (int tries = 0;;) {
-        s.wait = ch.receive(in, from, t.timeoutMs, stop);
+    Backoff wait(t.timeoutMs, retries);
+    auto deadline = transferClock().now() + base::Millis(wait.waitMs());
+    for (;;) {
+        s.wait = ch.receiveUntil(in, from, deadline, stop);
         if (s.wait == Channel::Wait::Stopped) return s;
         if (s.wait == Channel::Wait::Timeout) {
-            if (++tries > retries) return s;
+            if (!wait.expired()) return s;
             ch.send(rq, server);
+            deadline = transferClock().now() + base::Millis(wait.waitMs());
             continue;
         }
         if (from.address() != server.address()) continue;

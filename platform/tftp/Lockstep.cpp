@@ -29,15 +29,17 @@ StepResult sendBlocks(Channel& ch, const Endpoint& peer, const Bytes& data, std:
         const auto block = static_cast<std::uint16_t>(k);
         const Bytes pkt = encodeData(block, data.data() + off, n);
         ch.send(pkt, peer);
-        int tries = 0;
+        Backoff wait(p.timeoutMs, p.retries);
+        auto deadline = transferClock().now() + base::Millis(wait.waitMs());
         for (bool acked = false; !acked;) {
-            switch (ch.receive(in, from, p.timeoutMs, p.stop)) {
+            switch (ch.receiveUntil(in, from, deadline, p.stop)) {
             case Channel::Wait::Stopped:
                 ch.send(encodeError(kErrUndefined, "Transfer cancelled"), peer);
                 return {StepResult::Stopped, {}};
             case Channel::Wait::Timeout:
-                if (++tries > p.retries) return {StepResult::Failed, "peer did not answer"};
+                if (!wait.expired()) return {StepResult::Failed, "peer did not answer"};
                 ch.send(pkt, peer);
+                deadline = transferClock().now() + base::Millis(wait.waitMs());
                 continue;
             case Channel::Wait::Got:
                 break;
@@ -49,7 +51,8 @@ StepResult sendBlocks(Channel& ch, const Endpoint& peer, const Bytes& data, std:
             const auto r = decode(in.data(), in.size());
             if (!r) continue;
             if (r->op == Op::Error) return {StepResult::Failed, r->errorText};
-            // A late duplicate ACK is not answered: resending on it would double every packet.
+            // A late duplicate ACK is not answered and does not put off the resend: answering it
+            // would double every packet after it.
             if (r->op == Op::Ack && r->block == block) acked = true;
         }
         if (p.progress) p.progress(k);
@@ -63,18 +66,20 @@ StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first,
     Bytes in;
     Endpoint from;
     std::uint64_t expected = first;
-    int tries = 0;
+    Backoff wait(p.timeoutMs, p.retries);
+    auto deadline = transferClock().now() + base::Millis(wait.waitMs());
     std::optional<Packet> pending;
     if (firstData) pending = *firstData;
     for (;;) {
         if (!pending) {
-            switch (ch.receive(in, from, p.timeoutMs, p.stop)) {
+            switch (ch.receiveUntil(in, from, deadline, p.stop)) {
             case Channel::Wait::Stopped:
                 ch.send(encodeError(kErrUndefined, "Transfer cancelled"), peer);
                 return {StepResult::Stopped, {}};
             case Channel::Wait::Timeout:
-                if (++tries > p.retries) return {StepResult::Failed, "peer did not answer"};
+                if (!wait.expired()) return {StepResult::Failed, "peer did not answer"};
                 ch.send(resend, peer);
+                deadline = transferClock().now() + base::Millis(wait.waitMs());
                 continue;
             case Channel::Wait::Got:
                 break;
@@ -89,6 +94,8 @@ StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first,
         const Packet pk = std::move(*pending);
         pending.reset();
         if (pk.op == Op::Error) return {StepResult::Failed, pk.errorText};
+        // The options again: our ACK 0 was lost.
+        if (pk.op == Op::Oack && expected == first) ch.send(resend, peer);
         if (pk.op != Op::Data) continue;
         if (pk.block != static_cast<std::uint16_t>(expected)) {
             // The peer missed our last ACK: tell it again.
@@ -105,10 +112,27 @@ StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first,
         }
         resend = encodeAck(pk.block);
         ch.send(resend, peer);
-        tries = 0;
+        wait = Backoff(p.timeoutMs, p.retries);
+        deadline = transferClock().now() + base::Millis(wait.waitMs());
         if (p.progress) p.progress(expected);
-        if (pk.data.size() < p.blockSize) return {StepResult::Done, {}};
+        if (pk.data.size() < p.blockSize) return {StepResult::Done, {}, resend};
         ++expected;
+    }
+}
+
+void dally(Channel& ch, const Endpoint& peer, const Bytes& lastAck, int ms, const std::atomic<bool>* stop) {
+    const auto closing = decode(lastAck.data(), lastAck.size());
+    if (!closing) return;
+    Bytes in;
+    Endpoint from;
+    auto deadline = transferClock().now() + base::Millis(ms);
+    while (ch.receiveUntil(in, from, deadline, stop) == Channel::Wait::Got) {
+        if (from != peer) continue;
+        const auto r = decode(in.data(), in.size());
+        if (r && r->op == Op::Data && r->block == closing->block) {
+            ch.send(lastAck, peer);
+            deadline = transferClock().now() + base::Millis(ms);
+        }
     }
 }
 

@@ -13,6 +13,7 @@ namespace tftp {
 struct StepResult {
     enum Kind { Done, Failed, Stopped } kind = Failed;
     std::string error;
+    Bytes lastAck;  // receiving, done: the ACK of the closing block
 };
 
 struct LockstepParams {
@@ -35,6 +36,10 @@ StepResult sendBlocks(Channel& ch, const Endpoint& peer, const Bytes& data, std:
 StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first, Bytes resend,
                          const std::function<bool(const std::uint8_t*, std::size_t)>& sink, const LockstepParams& p,
                          const Packet* firstData = nullptr);
+
+// After the closing ACK: answers a repeat of the closing block (its ACK was lost) with lastAck
+// again until the peer has been silent for ms.
+void dally(Channel& ch, const Endpoint& peer, const Bytes& lastAck, int ms, const std::atomic<bool>* stop);
 
 // Packets for the whole of a size at a block size (the closing short block included).
 std::uint64_t packetCount(std::uint64_t size, std::size_t blockSize);

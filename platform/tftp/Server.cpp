@@ -1,8 +1,16 @@
 #include "tftp/Server.h"
 
+#include <algorithm>
+
 #include "tftp/Lockstep.h"
 
 namespace tftp {
+
+namespace {
+// How long a finished write listens for a repeat of its closing block: 8 of our first waits, or
+// two of the client's when it asked for longer ones.
+constexpr int kDallyWaits = 8;
+}  // namespace
 
 Server::Server(ServerHandler& handler, const std::string& address, std::uint16_t port)
     : m_handler(handler), m_address(address), m_listen(address, port) {
@@ -50,18 +58,26 @@ void Server::listen() {
             continue;
         }
         reap(false);
+        std::lock_guard<std::mutex> g(m_mutex);
+        // A client that heard nothing yet repeats its request: the transfer it asked for runs
+        // already, and a second one would answer from another port (and restart a write).
+        const bool repeated = std::any_of(m_sessions.begin(), m_sessions.end(), [&](const auto& s) {
+            return !s->finished && !s->closing && s->client == from && s->request == in;
+        });
+        if (repeated) continue;
         auto s = std::make_unique<Session>();
         Session* raw = s.get();
-        std::lock_guard<std::mutex> g(m_mutex);
+        raw->client = from;
+        raw->request = in;
         m_sessions.push_back(std::move(s));
         raw->thread = std::thread([this, raw, req = *pk, from] {
-            serve(req, from);
+            serve(req, from, *raw);
             raw->finished = true;
         });
     }
 }
 
-void Server::serve(Packet rq, Endpoint client) {
+void Server::serve(Packet rq, Endpoint client, Session& session) {
     Channel ch(m_address, 0);
     if (!ch.isOpen()) return;
     const Timing t = timing();
@@ -99,12 +115,15 @@ void Server::serve(Packet rq, Endpoint client) {
             ch.send(oack, client);
             Bytes in;
             Endpoint from;
-            for (int tries = 0;;) {
-                const auto w = ch.receive(in, from, p.timeoutMs, &m_stop);
+            Backoff wait(p.timeoutMs, p.retries);
+            auto deadline = transferClock().now() + base::Millis(wait.waitMs());
+            for (;;) {
+                const auto w = ch.receiveUntil(in, from, deadline, &m_stop);
                 if (w == Channel::Wait::Stopped) return;
                 if (w == Channel::Wait::Timeout) {
-                    if (++tries > p.retries) return;
+                    if (!wait.expired()) return;
                     ch.send(oack, client);
+                    deadline = transferClock().now() + base::Millis(wait.waitMs());
                     continue;
                 }
                 if (from != client) continue;
@@ -135,7 +154,12 @@ void Server::serve(Packet rq, Endpoint client) {
     ch.send(hello, client);
     const auto r = receiveBlocks(
         ch, client, first, hello, [&sink](const std::uint8_t* d, std::size_t n) { return sink->write(d, n); }, p);
+    session.closing = true;
     sink->finish(r.kind == StepResult::Done);
+    // The client may not have had the closing ACK; it repeats its last block after a silence
+    // of its own, commonly 5 s.
+    if (r.kind == StepResult::Done)
+        dally(ch, client, r.lastAck, std::max(kDallyWaits * t.timeoutMs, 2 * p.timeoutMs), &m_stop);
 }
 
 }  // namespace tftp

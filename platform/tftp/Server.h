@@ -51,9 +51,12 @@ private:
     struct Session {
         std::thread thread;
         std::atomic<bool> finished{false};
+        std::atomic<bool> closing{false};  // the transfer is over; only a repeated last block is answered
+        Endpoint client;
+        Bytes request;
     };
     void listen();
-    void serve(Packet request, Endpoint client);
+    void serve(Packet request, Endpoint client, Session& session);
     void reap(bool all);
 
     ServerHandler& m_handler;

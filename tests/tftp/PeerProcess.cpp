@@ -1,14 +1,18 @@
 #include "PeerProcess.h"
 
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,12 +37,33 @@ std::uint16_t freePort() {
     return p;
 }
 
-pid_t spawn(const std::vector<std::string>& args) {
+// True when a socket holds the UDP port (read from /proc, so as not to race the server for it).
+bool portTaken(std::uint16_t port) {
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0) return true;
+    }
+    return false;
+}
+
+// Starts args; with outputFd >= 0 its standard output and error go there.
+pid_t spawn(const std::vector<std::string>& args, int outputFd = -1) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (outputFd >= 0) {
+            ::dup2(outputFd, 1);
+            ::dup2(outputFd, 2);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -61,8 +86,9 @@ TftpdHpa::TftpdHpa(const std::string& dir) : m_dir(dir) {
     if (m_confined) args.push_back("-s");
     args.push_back(dir);
     m_pid = spawn(args);
-    // Give it the moment it needs to bind its port.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ready once its port is taken (10 s at most).
+    for (int i = 0; i < 1000 && m_pid > 0 && !portTaken(m_port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TftpdHpa::~TftpdHpa() {
@@ -77,19 +103,32 @@ std::string TftpdHpa::remoteName(const std::string& file) const {
     return m_confined ? file : m_dir + "/" + file;
 }
 
-bool hpaClient(std::uint16_t port, const std::vector<std::string>& command) {
+bool hpaClient(std::uint16_t port, const std::vector<std::string>& command, std::string* output) {
     std::vector<std::string> args{kClient, "127.0.0.1", std::to_string(port), "-m", "binary", "-c"};
     args.insert(args.end(), command.begin(), command.end());
-    const pid_t pid = spawn(args);
-    if (pid <= 0) return false;
-    int status = 0;
-    for (int i = 0; i < 600; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FILE* out = output ? std::tmpfile() : nullptr;
+    const pid_t pid = spawn(args, out ? ::fileno(out) : -1);
+    bool ok = false;
+    if (pid > 0) {
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return false;
+    if (out) {
+        std::rewind(out);
+        output->clear();
+        for (int c; (c = std::fgetc(out)) != EOF;) output->push_back(static_cast<char>(c));
+        std::fclose(out);
+    }
+    return ok;
 }
 
 }  // namespace tftptest

@@ -30,7 +30,8 @@ private:
 };
 
 // Runs tftp-hpa's client with one command ({"get", remote, local} or {"put", local, remote}) in
-// binary mode; true when it ends well within 30 s.
-bool hpaClient(std::uint16_t port, const std::vector<std::string>& command);
+// binary mode; true when it ends well within 30 s. output (if given) receives what it printed:
+// it ends well after some failures too, so callers look there for its complaints.
+bool hpaClient(std::uint16_t port, const std::vector<std::string>& command, std::string* output = nullptr);
 
 }  // namespace tftptest

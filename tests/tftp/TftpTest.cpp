@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -8,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "LossyRelay.h"
 #include "PeerProcess.h"
+#include "base/FakeClock.h"
 #include "support/sim/SimLink.h"
 #include "tftp/Client.h"
 #include "tftp/Server.h"
@@ -75,6 +77,14 @@ public:
     std::map<std::string, Bytes> files;
     std::map<std::string, Bytes> written;
     std::map<std::string, bool> complete;
+    std::condition_variable finished;
+
+    // Waits (10 s at most) until the write of name has ended; true when it ended complete.
+    bool waitComplete(const std::string& name) {
+        std::unique_lock<std::mutex> lk(mutex);
+        finished.wait_for(lk, std::chrono::seconds(10), [&] { return complete.count(name) != 0; });
+        return complete.count(name) && complete[name];
+    }
 
     bool openRead(const std::string& name, Bytes& data, std::uint16_t& code, std::string& text) override {
         std::lock_guard<std::mutex> g(mutex);
@@ -107,6 +117,7 @@ public:
         void finish(bool ok) override {
             std::lock_guard<std::mutex> g(files.mutex);
             files.complete[name] = ok;
+            files.finished.notify_all();
         }
         MemoryFiles& files;
         std::string name;
@@ -139,12 +150,12 @@ TEST(TftpPacket, MalformedPacketsAreRefused) {
     const std::vector<Bytes> bad = {
         {},
         {0},
-        {0, 1, 'f', 0},             // request without a mode
-        {0, 1, 'f', 0, 'o', 'c'},   // mode without its terminator
+        {0, 1, 'f', 0},                  // request without a mode
+        {0, 1, 'f', 0, 'o', 'c'},        // mode without its terminator
         {0, 2, 'f', 0, 'o', 0, 'x', 0},  // an option without a value
-        {0, 3, 0},                  // DATA without a block number
-        {0, 4, 0},                  // short ACK
-        {0, 9, 0, 0},               // unknown opcode
+        {0, 3, 0},                       // DATA without a block number
+        {0, 4, 0},                       // short ACK
+        {0, 9, 0, 0},                    // unknown opcode
     };
     for (const auto& b : bad) EXPECT_FALSE(tftp::decode(b.data(), b.size())) << b.size();
     EXPECT_FALSE(tftp::numberOption("12a", 0, 100));
@@ -326,7 +337,8 @@ TEST(TftpApi, UploadAndDownloadReportCountProgressAndEnd) {
     }
     const std::int32_t h = TFTPRegisterSubsystem("test");
     Recorder up;
-    const std::int32_t id = TFTPRegisterUpload(h, "SWUnitConf", 3, &Recorder::callback, &up, &peer.link.core(), nullptr);
+    const std::int32_t id =
+        TFTPRegisterUpload(h, "SWUnitConf", 3, &Recorder::callback, &up, &peer.link.core(), nullptr);
     ASSERT_GT(id, 0);
     EXPECT_TRUE(up.events.empty());  // idle until activated
     ASSERT_EQ(TFTPActivateTransaction(id), 0);
@@ -439,4 +451,391 @@ TEST(TftpApi, KilledTransferEndsOnceAndCallsNoMore) {
     EXPECT_EQ(TFTPKillTransaction(id2), 0);
     EXPECT_TRUE(idle.events.empty());
     TFTPUnregisterSubsystem(h2);
+}
+
+TEST(TftpBackoff, WaitsDoubleUpToACeilingAndOutlastAPeerThatResendsEveryFiveSeconds) {
+    struct Case {
+        int baseMs, retries;
+        std::vector<int> waits;
+    };
+    const Case cases[] = {
+        {1000, 5, {1000, 2000, 4000, 8000, 16000, 32000}},
+        {1000, 7, {1000, 2000, 4000, 8000, 16000, 32000, 32000, 32000}},  // no longer than 32 first waits
+        {5000, 1, {5000, 10000}},                                         // the peer asked for 5 s
+        {100, 0, {100}},
+        {0, 1, {1, 2}},  // never a wait of nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.baseMs << " ms, " << c.retries << " retries");
+        tftp::Backoff b(c.baseMs, c.retries);
+        std::vector<int> waits{b.waitMs()};
+        while (b.expired()) waits.push_back(b.waitMs());
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_FALSE(b.expired());
+    }
+    // By default a silent peer is waited for as long as tftp-hpa's server does (63 first waits),
+    // well past its client, which resends after 5 s of silence and gives up after 25 s.
+    EXPECT_EQ(tftp::Backoff::totalMs(1000, 5), 63000);
+    EXPECT_GT(tftp::Backoff::totalMs(tftp::Timing{}.timeoutMs, tftp::Timing{}.retries), 25000 + 5000);
+}
+
+namespace {
+
+// The transfers' clock made fake (moved by hand) for one test.
+struct FakeTransferClock {
+    base::FakeClock clock{false};
+    FakeTransferClock() { tftp::setClock(&clock); }
+    ~FakeTransferClock() { tftp::setClock(nullptr); }
+};
+
+// A hand-driven TFTP peer on a loopback socket. Its waits are real and short: the time that
+// counts is the fake clock the test moves.
+class RawPeer {
+public:
+    RawPeer() : m_socket("127.0.0.1", 0) {}
+    void send(const Bytes& b, std::uint16_t port) { m_socket.send(b, loopback(port)); }
+    // The next packet within ms of real time.
+    std::optional<tftp::Packet> receive(int ms) {
+        Bytes in;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            // A deadline already reached makes the socket's wait one look.
+            if (m_socket.receiveUntil(in, from, tftp::transferClock().now(), nullptr) == tftp::Channel::Wait::Got)
+                return tftp::decode(in.data(), in.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    tftp::Endpoint from;
+
+private:
+    tftp::Channel m_socket;
+};
+
+bool writeEnded(MemoryFiles& files, const std::string& name) {
+    std::lock_guard<std::mutex> g(files.mutex);
+    return files.complete.count(name) != 0;
+}
+
+}  // namespace
+
+// A writer that has gone silent is asked again with ever longer waits, and given up only when a
+// peer that resends after 5 s of silence would have given up too.
+TEST(TftpServerTiming, SilentWriterIsAskedAgainWithLongerWaitsThenGivenUp) {
+    struct Case {
+        tftp::Options options;
+        tftp::Op hello;
+        std::int64_t giveUpMs;
+    };
+    const Case cases[] = {
+        {{}, tftp::Op::Ack, 63000},                       // 1 + 2 + 4 + 8 + 16 + 32 s
+        {{{"timeout", "3"}}, tftp::Op::Oack, 3 * 63000},  // the client's first wait, backed off alike
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.giveUpMs);
+        FakeTransferClock fake;
+        MemoryFiles files;
+        tftp::Server server(files);
+        RawPeer client;
+        client.send(tftp::encodeRequest(tftp::Op::Wrq, "img", c.options), server.port());
+        const auto first = client.receive(10000);
+        ASSERT_TRUE(first && first->op == c.hello);
+        int hellos = 1;
+        std::int64_t endedAt = -1;
+        // Bounded in real time only: a server thread kept waiting by a busy machine sees the fake time late.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (endedAt < 0 && std::chrono::steady_clock::now() < bound) {
+            fake.clock.advance(std::chrono::milliseconds(c.giveUpMs / 126));  // half a first wait
+            while (const auto p = client.receive(5)) hellos += p->op == c.hello;
+            if (writeEnded(files, "img")) endedAt = fake.clock.elapsedMs();
+        }
+        while (const auto p = client.receive(50)) hellos += p->op == c.hello;
+        EXPECT_FALSE(files.waitComplete("img"));
+        EXPECT_EQ(hellos, 6);  // the first and 5 repeats
+        EXPECT_GE(endedAt, c.giveUpMs);
+    }
+}
+
+// tftp-hpa's client as the writer: a lost block is sent again only after 5 s in which it heard
+// nothing, and each repeated ACK of ours starts those 5 s again.
+TEST(TftpServerTiming, WriterThatResendsAfterFiveQuietSecondsGetsItsLostBlockIn) {
+    FakeTransferClock fake;
+    MemoryFiles files;
+    tftp::Server server(files);
+    RawPeer client;
+    const Bytes want = pattern(600);
+    client.send(tftp::encodeRequest(tftp::Op::Wrq, "img", {}), server.port());
+    const auto hello = client.receive(10000);
+    ASSERT_TRUE(hello && hello->op == tftp::Op::Ack && hello->block == 0);
+    const std::uint16_t tid = client.from.port();
+    client.send(tftp::encodeData(1, want.data(), 512), tid);
+    const auto ack1 = client.receive(10000);
+    ASSERT_TRUE(ack1 && ack1->op == tftp::Op::Ack && ack1->block == 1);
+    // Block 2 is lost on its way.
+    const Bytes block2 = tftp::encodeData(2, want.data() + 512, want.size() - 512);
+    std::int64_t lastHeard = fake.clock.elapsedMs();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writeEnded(files, "img") && std::chrono::steady_clock::now() < bound) {
+        fake.clock.advance(std::chrono::milliseconds(100));
+        while (client.receive(2)) lastHeard = fake.clock.elapsedMs();
+        if (fake.clock.elapsedMs() - lastHeard >= 5000) {
+            client.send(block2, tid);
+            lastHeard = fake.clock.elapsedMs();
+        }
+    }
+    EXPECT_TRUE(files.waitComplete("img"));
+    std::lock_guard<std::mutex> g(files.mutex);
+    EXPECT_EQ(files.written["img"], want);
+}
+
+namespace {
+
+using Fault = tftptest::LossyRelay::Fault;
+using Rule = tftptest::LossyRelay::Rule;
+constexpr std::uint16_t kData = 3, kAck = 4, kOack = 6;
+
+struct FaultCase {
+    const char* what;
+    Rule rule;
+    std::size_t blockSize;  // asked for by our client; 0 asks no options
+};
+
+std::string describe(const FaultCase& c) {
+    return std::string(c.what) + ", block size " + std::to_string(c.blockSize);
+}
+
+// A name per case, for the files of peers that share one folder.
+std::string caseName(const char* prefix, std::size_t i) {
+    return prefix + std::to_string(i);
+}
+
+}  // namespace
+
+// Our client through a lossy link to tftp-hpa's server: each fault on reading and on writing,
+// with and without the block size and transfer size options.
+TEST(TftpInterop, OurClientWithTftpdHpaOverALossyLink) {
+    if (!tftptest::haveTftpHpa()) GTEST_SKIP() << "tftp-hpa is not installed";
+    TempDir dir;
+    tftptest::TftpdHpa server(dir.path.string());
+    ASSERT_TRUE(server.running());
+    const Bytes want = pattern(5000, 5);  // 4 blocks of 1428, 10 of 512
+    // Reading: the server sends the blocks and we acknowledge them.
+    const FaultCase reads[] = {
+        {"lost block", {kData, 2, Fault::Drop}, 1428},
+        {"lost block", {kData, 2, Fault::Drop}, 0},
+        {"lost ACK", {kAck, 2, Fault::Drop}, 1428},
+        {"lost ACK of the options", {kAck, 0, Fault::Drop}, 1428},
+        {"repeated block", {kData, 2, Fault::Duplicate}, 1428},
+        {"block again after the next one", {kData, 2, Fault::Late}, 512},
+        {"lost closing block", {kData, 4, Fault::Drop}, 1428},
+    };
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        const auto& c = reads[i];
+        SCOPED_TRACE("reading: " + describe(c));
+        const std::string name = caseName("r", i);
+        writeAll(dir.path / name, want);
+        tftptest::LossyRelay relay(server.port(), {c.rule});
+        tftp::ClientOptions o;
+        o.blockSize = c.blockSize;
+        std::uint64_t total = 0;
+        o.total = [&](std::uint64_t n) { total = n; };
+        Bytes got;
+        const auto r = tftp::get(loopback(relay.port()), server.remoteName(name), got, o);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(relay.allFaultsDone());
+        EXPECT_EQ(got, want);
+        if (c.blockSize) {
+            EXPECT_EQ(total, want.size() / c.blockSize + 1);  // from the transfer size
+        }
+    }
+    // Writing: we send the blocks and the server acknowledges them.
+    const FaultCase writes[] = {
+        {"lost block", {kData, 2, Fault::Drop}, 1428},
+        {"lost block", {kData, 2, Fault::Drop}, 0},
+        {"lost ACK", {kAck, 2, Fault::Drop}, 1428},
+        {"repeated block", {kData, 2, Fault::Duplicate}, 1428},
+        {"old ACK after the next one", {kAck, 1, Fault::Late}, 512},
+        {"lost closing block", {kData, 4, Fault::Drop}, 1428},
+    };
+    for (std::size_t i = 0; i < std::size(writes); ++i) {
+        const auto& c = writes[i];
+        SCOPED_TRACE("writing: " + describe(c));
+        const std::string name = caseName("w", i);
+        tftptest::LossyRelay relay(server.port(), {c.rule});
+        tftp::ClientOptions o;
+        o.blockSize = c.blockSize;
+        const auto r = tftp::put(loopback(relay.port()), server.remoteName(name), want, o);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(relay.allFaultsDone());
+        EXPECT_EQ(readAll(dir.path / name), want);
+        // An old ACK is not answered: every block went out once (the lost one twice).
+        if (c.rule.fault == Fault::Late) {
+            EXPECT_EQ(relay.seen(kData, 2), 1);
+        }
+    }
+}
+
+// tftp-hpa's client through a lossy link to our server, reading and writing with each fault.
+TEST(TftpInterop, HpaClientWithOurServerOverALossyLink) {
+    if (!tftptest::haveTftpHpa()) GTEST_SKIP() << "tftp-hpa is not installed";
+    TempDir dir;
+    MemoryFiles files;
+    tftp::Server server(files);
+    ASSERT_TRUE(server.isOpen());
+    const Bytes want = pattern(3000, 11);  // blocks 1 to 6 of 512
+    {
+        std::lock_guard<std::mutex> g(files.mutex);
+        files.files["img"] = want;
+    }
+    // The client takes no options: blocks of 512.
+    const Rule reads[] = {
+        {kData, 2, Fault::Drop}, {kAck, 2, Fault::Drop}, {kData, 2, Fault::Duplicate},
+        {kData, 2, Fault::Late}, {kAck, 6, Fault::Drop},
+    };
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        SCOPED_TRACE(testing::Message() << "reading, rule " << i);
+        tftptest::LossyRelay relay(server.port(), {reads[i]});
+        const fs::path local = dir.path / caseName("got", i);
+        std::string out;
+        EXPECT_TRUE(tftptest::hpaClient(relay.port(), {"get", "img", local.string()}, &out)) << out;
+        EXPECT_TRUE(relay.allFaultsDone());
+        EXPECT_EQ(readAll(local), want) << out;
+    }
+    // A lost block of a write is the slow case and has a test of its own.
+    const Rule writes[] = {
+        {kAck, 2, Fault::Drop},
+        {kData, 2, Fault::Duplicate},
+        {kData, 2, Fault::Late},
+        {kAck, 1, Fault::Late},
+    };
+    const fs::path src = dir.path / "src";
+    writeAll(src, want);
+    for (std::size_t i = 0; i < std::size(writes); ++i) {
+        SCOPED_TRACE(testing::Message() << "writing, rule " << i);
+        tftptest::LossyRelay relay(server.port(), {writes[i]});
+        const std::string name = caseName("put", i);
+        std::string out;
+        EXPECT_TRUE(tftptest::hpaClient(relay.port(), {"put", src.string(), name}, &out)) << out;
+        EXPECT_TRUE(relay.allFaultsDone());
+        EXPECT_TRUE(files.waitComplete(name)) << out;
+        std::lock_guard<std::mutex> g(files.mutex);
+        EXPECT_EQ(files.written[name], want);
+    }
+}
+
+// tftp-hpa's client resends a lost block only after 5 s without a packet, and starts those
+// 5 s again on each repeated ACK: the server must wait it out.
+TEST(TftpInterop, HpaClientWriteGetsALostBlockIn) {
+    if (!tftptest::haveTftpHpa()) GTEST_SKIP() << "tftp-hpa is not installed";
+    TempDir dir;
+    MemoryFiles files;
+    tftp::Server server(files);
+    const Bytes want = pattern(3000, 13);
+    const fs::path src = dir.path / "src";
+    writeAll(src, want);
+    tftptest::LossyRelay relay(server.port(), {{kData, 2, Fault::Drop}});
+    std::string out;
+    EXPECT_TRUE(tftptest::hpaClient(relay.port(), {"put", src.string(), "img"}, &out)) << out;
+    EXPECT_EQ(out.find("timed out"), std::string::npos) << out;
+    EXPECT_TRUE(files.waitComplete("img")) << out;
+    std::lock_guard<std::mutex> g(files.mutex);
+    EXPECT_EQ(files.written["img"], want);
+}
+
+// The closing ACK of a write is lost: the client repeats its last block 5 s later and the
+// server, still listening, acknowledges it again, so the client too sees the write succeed.
+TEST(TftpInterop, HpaClientWriteEndsWellWhenTheClosingAckIsLost) {
+    if (!tftptest::haveTftpHpa()) GTEST_SKIP() << "tftp-hpa is not installed";
+    TempDir dir;
+    MemoryFiles files;
+    tftp::Server server(files);
+    const Bytes want = pattern(3000, 17);
+    const fs::path src = dir.path / "src";
+    writeAll(src, want);
+    tftptest::LossyRelay relay(server.port(), {{kAck, 6, Fault::Drop}});
+    std::string out;
+    EXPECT_TRUE(tftptest::hpaClient(relay.port(), {"put", src.string(), "img"}, &out)) << out;
+    EXPECT_EQ(relay.seen(kAck, 6), 2) << out;  // the closing ACK, lost, and its repeat
+    EXPECT_EQ(out.find("timed out"), std::string::npos) << out;
+    EXPECT_TRUE(files.waitComplete("img"));
+    std::lock_guard<std::mutex> g(files.mutex);
+    EXPECT_EQ(files.written["img"], want);
+}
+
+// Our client and server over a lossy link, with the options, so that the server's option
+// handling meets every fault too (tftp-hpa's client asks no options).
+TEST(TftpClientServer, TransfersWithOptionsSurviveALossyLink) {
+    FastTiming fast(200, 5);
+    MemoryFiles files;
+    tftp::Server server(files);
+    const Bytes want = pattern(5000, 19);  // 4 blocks of 1428
+    {
+        std::lock_guard<std::mutex> g(files.mutex);
+        files.files["img"] = want;
+    }
+    const Rule rules[] = {
+        {kOack, 0, Fault::Drop},  // the client repeats its request
+        {kAck, 0, Fault::Drop},  {kData, 2, Fault::Drop}, {kAck, 2, Fault::Drop},  {kData, 2, Fault::Duplicate},
+        {kData, 2, Fault::Late}, {kAck, 2, Fault::Late},  {kData, 4, Fault::Drop}, {kAck, 4, Fault::Drop},
+    };
+    for (std::size_t i = 0; i < std::size(rules); ++i) {
+        SCOPED_TRACE(testing::Message() << "rule " << i);
+        tftp::ClientOptions o;
+        o.blockSize = 1428;
+        std::uint64_t total = 0;
+        o.total = [&](std::uint64_t n) { total = n; };
+        {
+            tftptest::LossyRelay relay(server.port(), {rules[i]});
+            Bytes got;
+            const auto r = tftp::get(loopback(relay.port()), "img", got, o);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_TRUE(relay.allFaultsDone());
+            EXPECT_EQ(r.blockSize, 1428u);
+            EXPECT_EQ(total, 4u);
+            EXPECT_EQ(got, want);
+        }
+        if (rules[i].op == kAck && rules[i].block == 0) continue;  // a write has no ACK 0 after options
+        tftptest::LossyRelay relay(server.port(), {rules[i]});
+        const std::string name = caseName("put", i);
+        const auto r = tftp::put(loopback(relay.port()), name, want, o);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(relay.allFaultsDone());
+        EXPECT_TRUE(files.waitComplete(name));
+        // A repeated request must start no second transfer that begins the file again.
+        std::lock_guard<std::mutex> g(files.mutex);
+        EXPECT_EQ(files.written[name], want);
+    }
+}
+
+// A client that heard nothing yet repeats its request; the server must not start the write a
+// second time (a second transfer would begin the file again and end it broken).
+TEST(TftpClientServer, RepeatedRequestStartsNoSecondTransfer) {
+    FakeTransferClock fake;  // no resends of the server's own muddle the exchange
+    MemoryFiles files;
+    tftp::Server server(files);
+    RawPeer client;
+    const Bytes wrq = tftp::encodeRequest(tftp::Op::Wrq, "img", {});
+    client.send(wrq, server.port());
+    const auto ack0 = client.receive(10000);
+    ASSERT_TRUE(ack0 && ack0->op == tftp::Op::Ack && ack0->block == 0);
+    const std::uint16_t tid = client.from.port();
+    client.send(wrq, server.port());
+    // Requests are taken in order: the answer to this one shows the repeat has been dealt with.
+    client.send(tftp::encodeRequest(tftp::Op::Rrq, "none", {}), server.port());
+    for (;;) {
+        const auto p = client.receive(10000);
+        ASSERT_TRUE(p);
+        if (p->op == tftp::Op::Error && p->errorCode == tftp::kErrNotFound) break;
+    }
+    const Bytes want{'a', 'b', 'c'};
+    client.send(tftp::encodeData(1, want.data(), want.size()), tid);
+    for (;;) {
+        const auto p = client.receive(10000);
+        ASSERT_TRUE(p);
+        if (client.from.port() == tid && p->op == tftp::Op::Ack && p->block == 1) break;
+    }
+    server.stop();
+    std::lock_guard<std::mutex> g(files.mutex);
+    EXPECT_TRUE(files.complete["img"]);
+    EXPECT_EQ(files.written["img"], want);
 }
