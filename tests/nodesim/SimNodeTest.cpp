@@ -295,6 +295,7 @@ TEST(SimPorts, UnconfirmedPortChangesAreDropped) {
     auto send = [&](const std::string& cmd) {
         return n->process(sim::Bytes(cmd.begin(), cmd.end()), 0).kind;
     };
+    n->setValue("k:6,1,1,1,10,0", "1");  // the Fenk port requires confirmation
     const std::string group = n->value("k:6,1,1,1,3,0").value_or("");
     ASSERT_EQ(send("k:6,1,1,1,3,1,4055"), sim::Reply::Kind::Answer);
     EXPECT_EQ(n->value("k:6,1,1,1,3,0").value_or(""), group);

@@ -155,6 +155,9 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     for (QWidget* picker : {static_cast<QWidget*>(date), static_cast<QWidget*>(time)}) {
         picker->installEventFilter(watch);
         for (QWidget* part : picker->findChildren<QWidget*>()) part->installEventFilter(watch);
+        // Text typed into the field is the user's too, whichever widget took the key.
+        for (QLineEdit* text : picker->findChildren<QLineEdit*>())
+            text->connect(text, &QLineEdit::textEdited, this, [this] { OnPickerChanged(); });
     }
     m_pTimer->setInterval(kTimerMs);
     m_pTimer->connect(m_pTimer, &QTimer::timeout, this, [this] { OnTick(); });

@@ -117,9 +117,10 @@ std::optional<Reply> portSettings(SimNode::State& st, const Command& c) {
     // "<setting>,1,<value>" for the baud rate (1), the address (2) and the group address (3).
     if (rest.size() < 5 || rest[0] < '1' || rest[0] > '3' || rest.compare(1, 3, ",1,") != 0)
         return std::nullopt;
-    // Until the port's confirmation setting is written the node keeps its default: required.
+    // Only a port whose confirmation setting the node holds as required (read, written or given by
+    // the profile) waits for the confirmation.
     const auto required = st.values.find(prefix + "10,0");
-    if (required != st.values.end() && required->second != "1") return std::nullopt;
+    if (required == st.values.end() || required->second != "1") return std::nullopt;
     if (st.protectionOn() && !st.rights) return refuse('!');
     pending = prefix + rest[0] + ",0=" + rest.substr(4);
     return done();

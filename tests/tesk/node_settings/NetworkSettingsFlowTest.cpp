@@ -125,8 +125,9 @@ TEST_F(NetworkSettingsFlow, SheetShowsEveryTabCentredOnItsOwner) {
         if (tabs->sizeHint().width() <= area.width() - 40) {
             EXPECT_GE(tabs->width(), tabs->sizeHint().width());
             const QPoint offset = s.frameGeometry().center() - owner->frameGeometry().center();
-            if (s.frameGeometry().width() < area.width() && owner->frameGeometry().width() < area.width())
+            if (s.frameGeometry().width() < area.width() && owner->frameGeometry().width() < area.width()) {
                 EXPECT_LE(offset.manhattanLength(), 40);
+            }
         }
         s.pressButton(fw::IdCancel);
     });

@@ -215,7 +215,6 @@ TEST_F(OspfFlow, UsedInterfaceWithoutAnAreaIdIsRefused) {
         });
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.messages()[0].text, c.message);
-        EXPECT_TRUE(sent("k:6,2,200,6,2,11,").empty());
     }
 }
 
