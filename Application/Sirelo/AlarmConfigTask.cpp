@@ -103,6 +103,7 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
     bool switchOffWarnings = true;
     std::string nodeType;
     node.GetUnitType(nodeType, 0, 0);
+    m_jobDone.assign(m_jobs.size(), false);
     for (int i = 0; i < count && !m_progress.IsCancelled() && status >= 0; ++i) {
         const CAlarmJob job = m_jobs[static_cast<std::size_t>(i)];
         if (job.unitName != previousUnit) {
@@ -121,10 +122,30 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
                 if (status == 0) status = -20;
             }
         }
+        m_jobDone[static_cast<std::size_t>(i)] = status >= 0;
         lowest = std::min(lowest, status);
     }
     if (m_progress.IsCancelled()) m_cancelled = true;
     return lowest;
+}
+
+std::vector<std::string> CAlarmConfigTask::UnitsConfigured(bool configured) const {
+    std::vector<std::string> names;
+    std::vector<bool> done;
+    for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+        const std::string name = m_jobs[i].unitName + ":" + m_jobs[i].unitType;
+        const bool ok = i < m_jobDone.size() && m_jobDone[i];
+        if (names.empty() || names.back() != name) {
+            names.push_back(name);
+            done.push_back(ok);
+        } else if (!ok) {
+            done.back() = false;
+        }
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (done[i] == configured) out.push_back(names[i]);
+    return out;
 }
 
 void CAlarmConfigTask::ShowProgress(const std::string& unitName, const std::string& unitType,

@@ -54,6 +54,9 @@ public:
     CAlarmProgressState& Progress() { return m_progress; }
     const std::vector<CAlarmJob>& Jobs() const { return m_jobs; }
     const std::vector<NodeUnit>& Units() const { return m_units; }
+    // The units that have alarms to switch, as "slot:type" in job order: configured (every alarm
+    // switched) or not (cancelled or failed before its last alarm).
+    std::vector<std::string> UnitsConfigured(bool configured) const;
     bool IsCancelled() const { return m_cancelled; }
     int Result() const { return m_result; }
 
@@ -69,6 +72,7 @@ private:
     int m_mode;
     bool m_cancelled = false;
     std::vector<CAlarmJob> m_jobs;
+    std::vector<bool> m_jobDone;  // per job: switched
     CAlarmProgressState m_progress;
     std::vector<NodeUnit> m_units;
     AlarmTaskDeps m_deps;

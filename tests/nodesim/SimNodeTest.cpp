@@ -287,6 +287,27 @@ TEST(SimProtection, FutureSettingTakenAtTheIndoorUnitReset) {
     EXPECT_EQ(n->value("k:6,5,72,200,2,99").value_or(""), "2");
 }
 
+// A port that requires confirmation takes a changed setting only once its confirmation follows; a
+// second change before that drops the first. Without the requirement a change takes at once.
+TEST(SimPorts, UnconfirmedPortChangesAreDropped) {
+    auto n = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(n);
+    auto send = [&](const std::string& cmd) {
+        return n->process(sim::Bytes(cmd.begin(), cmd.end()), 0).kind;
+    };
+    n->setValue("k:6,1,1,1,10,0", "1");  // the Fenk port requires confirmation
+    const std::string group = n->value("k:6,1,1,1,3,0").value_or("");
+    ASSERT_EQ(send("k:6,1,1,1,3,1,4055"), sim::Reply::Kind::Answer);
+    EXPECT_EQ(n->value("k:6,1,1,1,3,0").value_or(""), group);
+    ASSERT_EQ(send("k:6,1,1,1,2,1,99"), sim::Reply::Kind::Answer);  // the group change is dropped
+    ASSERT_EQ(send("k:6,1,1,1,11"), sim::Reply::Kind::Answer);
+    EXPECT_EQ(n->value("k:6,1,1,1,3,0").value_or(""), group);
+    EXPECT_EQ(n->value("k:6,1,1,1,2,0").value_or(""), "99");
+    ASSERT_EQ(send("k:6,1,1,2,10,1,2"), sim::Reply::Kind::Answer);
+    ASSERT_EQ(send("k:6,1,1,2,2,1,7"), sim::Reply::Kind::Answer);
+    EXPECT_EQ(n->value("k:6,1,1,2,2,0").value_or(""), "7");
+}
+
 // Management port confirmations are counted per port; the communication port is answered.
 TEST(SimPorts, ConfirmationsCountedAndTheCommunicationPortRead) {
     auto n = sim::SimNode::fromProfile("tresk_single");

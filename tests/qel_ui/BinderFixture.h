@@ -129,5 +129,6 @@ inline const std::string kRangeText =
     "The entered value is outside the valid range for this field. Enter another value within the allowable "
     "range.";
 inline const std::string kShortText = "The entered text is too short.";
+inline const std::string kAddressText = "Enter an address of four numbers from 0 to 255.";
 
 }  // namespace bindertest

@@ -1,3 +1,4 @@
+#include <QFormLayout>
 #include <QToolTip>
 
 #include "BinderFixture.h"
@@ -423,7 +424,7 @@ TEST_F(Binders, AddressBoxTextForms) {
         if (c.ok) {
             EXPECT_EQ(item.GetValue(), c.address);
         } else {
-            expectOneMessage(kRangeText);
+            expectOneMessage(kAddressText);
             EXPECT_EQ(item.GetValue(), 0x01020304ul);
         }
         delete edit;
@@ -443,6 +444,21 @@ TEST_F(Binders, AddressBoxFirstSaveShowsInsteadOfStoring) {
     typeText(edit, "a.9");
     EXPECT_EQ(edit->text().toStdString(), "10.0.0.2.9");
     EXPECT_TRUE(binder.IsDirty());
+}
+
+// A refused address names its field and the range.
+TEST_F(Binders, RefusedAddressNamesItsFieldAndTheRange) {
+    CCfgIP item(kAddress, nullptr);
+    item = 0x01020304ul;
+    auto* form = new QFormLayout(&host.page);
+    auto* edit = host.add<QLineEdit>(10);
+    form->addRow(QStringLiteral("&Default gateway:"), edit);
+    CfgCtrlIP binder;
+    ASSERT_TRUE(host.load(binder, 10, &item));
+    edit->setText(QStringLiteral("10.0.0.300"));
+    EXPECT_FALSE(host.save(binder, 10));
+    expectOneMessage("Default gateway: enter an address of four numbers from 0 to 255.");
+    EXPECT_EQ(item.GetValue(), 0x01020304ul);
 }
 
 // ---- address combo
@@ -485,7 +501,7 @@ TEST_F(Binders, AddressComboStoresOnlyAWholeAddress) {
         SCOPED_TRACE(text);
         combo->setEditText(QString::fromLatin1(text));
         EXPECT_FALSE(host.save(binder, 10));
-        expectOneMessage(kRangeText);
+        expectOneMessage(kAddressText);
         EXPECT_EQ(item.GetValue(), 0x0A000002ul);
         EXPECT_FALSE(item.IsModified());
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -9,10 +9,11 @@
 #include <thread>
 
 #include "AlarmConfigTask.h"
-#include "ui/AlarmProgress.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Transport.h"
+#include "support/qt/ScriptedInteraction.h"
 #include "support/sim/SimLink.h"
+#include "ui/AlarmProgress.h"
 #include "ui/ConfigAlarms.h"
 #include "ui/Interaction.h"
 
@@ -27,14 +28,30 @@ TEST(AlarmProgress, ShowsTheFirstJobOfAll) {
     EXPECT_EQ(dlg.bar()->maximum(), 121);
     EXPECT_EQ(dlg.bar()->value(), 0);
     EXPECT_EQ(dlg.textControl()->text(), "Configuring alarm \"Unavailability\" in unit NE:Vantor 19");
-    EXPECT_TRUE(dlg.textControl()->isReadOnly());
-    EXPECT_EQ(dlg.textControl()->cursorPosition(), 0);
     // Two updates between copies: the last one shows.
     state.SetProgress("first", 5, 121);
     state.SetProgress("second", 6, 121);
     dlg.Copy();
     EXPECT_EQ(dlg.textControl()->text(), "second");
     EXPECT_EQ(dlg.bar()->value(), 6);
+    dlg.endDialog(fw::IdOk);
+}
+
+// A long alarm name and its unit are shown whole, wrapped, not cut at the box's edge.
+TEST(AlarmProgress, ALongTextIsShownWhole) {
+    CAlarmProgressState state;
+    const std::string text =
+        "Configuring alarm \"Loss of frame alignment on the far-end receiver\" in unit OU1A:ZentriVantor "
+        "radio";
+    state.SetProgress(text, 3, 121);
+    CAlarmProgress dlg;
+    dlg.ShowFor(state);
+    QApplication::processEvents();
+    QLabel* label = dlg.textControl();
+    EXPECT_EQ(label->text().toStdString(), text);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_GE(label->height(), label->heightForWidth(label->contentsRect().width()));
+    EXPECT_LE(label->geometry().right(), dlg.width());
     dlg.endDialog(fw::IdOk);
 }
 
@@ -86,7 +103,12 @@ TEST(AlarmProgress, ClosesWhenTheWorkerEndsWhileShown) {
 
 TEST(ConfigAlarmsEntry, RunsAgainstTheNodeBehindItsWindow) {
     testsupport::SimLink sim("pelta_single");
+    fw::test::ScriptedInteraction ask;
+    ask.answerMessage(fw::IdOk);
     EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 2, 1), 0);
+    ASSERT_EQ(ask.messages().size(), 1u);
+    EXPECT_EQ(ask.messages()[0].text,
+              "The alarm configuration is done: 1 unit has the reduced alarm configuration.");
     EXPECT_EQ(sim.send("k:6,6,1,3,100,3,0", nullptr, 2), "1");
     EXPECT_EQ(sim.send("k:6,6,1,16,113,3,0", nullptr, 1), "0");  // outside the filter
 }
@@ -161,6 +183,8 @@ TEST(ConfigAlarmsEntry, AFailedQueryClosesTheWindowWithMinusTwenty) {
 
 TEST(ConfigAlarmsEntry, UsesTheProgramsLinkToThatNode) {
     testsupport::SimLink sim("pelta_single");
+    fw::test::ScriptedInteraction ask;
+    ask.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
     ovra::unregisterInProcessNode(sim.nodeName());
     EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 3, 1), -1);  // no second link to it
     EXPECT_EQ(ConfigAlarms(sim.nodeName(), 1, 3, 1, &sim.core()), 0);
@@ -171,4 +195,67 @@ TEST(ConfigAlarmsEntry, UsesTheProgramsLinkToThatNode) {
 
 TEST(ConfigAlarmsEntry, NoNodeClosesTheWindowAndGivesMinusOne) {
     EXPECT_EQ(ConfigAlarms("no-such-node-here", 0, -1, 1), -1);
+}
+
+namespace {
+
+// Two units of two alarms each; the third switch waits until the user has cancelled, once.
+struct TwoUnitNode final : NodeInterface {
+    TwoUnitNode() : NodeInterface("w") {}
+    void GetUnitList(std::vector<NodeUnit>& units, int) override { units = {{1, "OU1"}, {2, "OU2"}}; }
+    void GetEquipmentName(std::string&, int, int) override {}
+    int SetAlarmState(int, int, bool, int, int, bool) override {
+        if (++calls == 3 && !released) {
+            waiting = true;
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+    void GetUnitType(std::string& type, int fe, int) override { type = fe == 0 ? "Vantor 19" : "Radio"; }
+    void GetProductCode(int, int, std::string& c, std::string& v) override { c = v = ""; }
+    int Connect() override { return 0; }
+    int Disconnect() override { return 0; }
+    static inline std::atomic<int> calls{0};
+    static inline std::atomic<bool> waiting{false};
+    static inline std::atomic<bool> released{false};
+};
+
+}  // namespace
+
+// Cancel part-way says which units were configured and which were not, and runs again on Yes; the
+// run that ends says it is done.
+TEST(ConfigAlarmsEntry, CancelPartWayNamesTheUnitsAndOffersToRunAgain) {
+    AlarmTaskDeps deps;
+    deps.createNodeInterface = [](const std::string&, const std::string&) -> std::unique_ptr<NodeInterface> {
+        return std::make_unique<TwoUnitNode>();
+    };
+    deps.unitAlarms = [](int, const std::string& type) -> std::vector<AlarmEntry> {
+        if (type != "Radio") return {};
+        return {AlarmEntry{1, 10, "Alarm A", true}, AlarmEntry{1, 11, "Alarm B", true}};
+    };
+    deps.warningPolicy = [](int, const std::string&) { return WarningPolicy::None; };
+    TwoUnitNode::calls = 0;
+    TwoUnitNode::waiting = false;
+    TwoUnitNode::released = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CAlarmProgress*>(QApplication::activeModalWidget());
+        if (TwoUnitNode::waiting && !TwoUnitNode::released && dlg) {
+            dlg->cancelButton()->click();
+            TwoUnitNode::released = true;
+        }
+    });
+    poll.start(1);
+    fw::test::ScriptedInteraction ask;
+    ask.answerMessage(fw::IdYes);
+    ask.answerMessage(fw::IdOk);
+    EXPECT_EQ(RunAlarmConfiguration("w", 0, -1, 1, deps), 0);
+    ASSERT_EQ(ask.messages().size(), 2u);
+    const std::string& report = ask.messages()[0].text;
+    EXPECT_NE(report.find("Units in the full alarm configuration: OU1:Radio\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Units not configured: OU2:Radio\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Do you want to run the alarm configuration again?"), std::string::npos) << report;
+    EXPECT_EQ(ask.messages()[1].text,
+              "The alarm configuration is done: 2 units have the full alarm configuration.");
+    EXPECT_EQ(TwoUnitNode::calls, 3 + 4);
 }

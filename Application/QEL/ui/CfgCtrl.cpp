@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <mutex>
@@ -53,8 +55,12 @@ std::string CfgCtrlLoadString(unsigned id) {
 }
 
 void CfgCtrlMessage(unsigned id, QWidget* parent) {
+    CfgCtrlMessageText(CfgCtrlLoadString(id), parent);
+}
+
+void CfgCtrlMessageText(const std::string& text, QWidget* parent) {
     fw::MessageRequest r;
-    r.text = CfgCtrlLoadString(id);
+    r.text = text;
     r.flags = fw::kOk;
     r.helpContext = CFGCTRL_HELP_CONTEXT;
     r.parent = parent;
@@ -123,6 +129,34 @@ bool CCfgCtrl::IsDirty(QWidget* control) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+std::string CfgCtrlFieldName(const QWidget* control) {
+    if (!control) return {};
+    QString text;
+    const QWidget* top = control->window();
+    for (const QFormLayout* form : top->findChildren<QFormLayout*>()) {
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(control)))) {
+            text = label->text();
+            break;
+        }
+    }
+    if (text.isEmpty())
+        for (const QLabel* label : top->findChildren<QLabel*>())
+            if (label->buddy() == control) {
+                text = label->text();
+                break;
+            }
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return fw::fromQ(text.trimmed());
+}
+
+std::string CfgCtrlAddressMessage(const QWidget* control) {
+    const std::string field = CfgCtrlFieldName(control);
+    return (field.empty() ? std::string("Enter") : field + ": enter") +
+           " an address of four numbers from 0 to 255.";
 }
 
 void CCfgCtrl::FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control) {

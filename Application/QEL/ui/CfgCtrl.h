@@ -27,6 +27,13 @@ void CfgCtrlSetStringLoader(CfgCtrlStringLoader loader);
 std::string CfgCtrlLoadString(unsigned id);
 // Shows a program string as an OK box with the binders' help context.
 void CfgCtrlMessage(unsigned id, QWidget* parent);
+// The same box with a text of its own.
+void CfgCtrlMessageText(const std::string& text, QWidget* parent);
+// The name a user reads beside a control (its form label, or the label it is the buddy of) without
+// the mnemonic and the closing colon; empty when it has none.
+std::string CfgCtrlFieldName(const QWidget* control);
+// "<field>: enter an address of four numbers from 0 to 255." (without a field name: "Enter ...").
+std::string CfgCtrlAddressMessage(const QWidget* control);
 
 class CCfgCtrl {
 public:

@@ -85,7 +85,8 @@ bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* it
     }
     std::uint32_t address = 0;
     if (!CfgCtrlParseAddress(fw::fromQ(m_edit->text()), address, true)) {
-        FailExchange(*dx, id, IDS_CFGCTRL_OUT_OF_RANGE, m_edit);
+        CfgCtrlMessageText(CfgCtrlAddressMessage(m_edit), m_edit->window());
+        dx->failQuietly(static_cast<int>(id));
         return false;
     }
     m_value = address;
@@ -131,7 +132,8 @@ bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObje
     }
     std::uint32_t address = 0;
     if (!CfgCtrlParseAddress(fw::fromQ(m_combo->currentText()), address, false)) {
-        FailExchange(*dx, id, IDS_CFGCTRL_OUT_OF_RANGE, m_combo);
+        CfgCtrlMessageText(CfgCtrlAddressMessage(m_combo), m_combo->window());
+        dx->failQuietly(static_cast<int>(id));
         return false;
     }
     SaveCtrlData();

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -22,8 +21,12 @@ CAlarmProgress::CAlarmProgress(QWidget* parent) : fw::Dialog(9, parent) {
     m_animation = new QLabel(this);
     m_animation->setAlignment(Qt::AlignCenter);
     m_animation->setMinimumHeight(52);
-    m_text = new QLineEdit(this);
-    m_text->setReadOnly(true);
+    // The whole text, wrapped: the alarm's name and its unit both matter.
+    m_text = new QLabel(this);
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setMinimumHeight(m_text->fontMetrics().lineSpacing() * 3);
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);
     m_bar->setRange(0, 0);
@@ -36,7 +39,8 @@ CAlarmProgress::CAlarmProgress(QWidget* parent) : fw::Dialog(9, parent) {
     m_cancel = addButton(9004, "Cancel");
     onCommand(9004, [this] { onCancel(); });
     grid->addWidget(m_cancel, 2, 1);
-    resize(420, 150);
+    setMinimumWidth(520);
+    resize(520, 170);
 }
 
 void CAlarmProgress::RunModal(CAlarmProgressState& state) {
@@ -83,10 +87,7 @@ void CAlarmProgress::Copy() {
     std::string text;
     if (m_state->TakeText(text)) {
         const QString q = QString::fromStdString(text);
-        if (m_text->text() != q) {
-            m_text->setText(q);
-            m_text->setCursorPosition(0);  // a long text shows its beginning: the alarm's name
-        }
+        if (m_text->text() != q) m_text->setText(q);
         m_bar->setRange(0, range);
         m_bar->setValue(position < 0 ? 0 : (position > range ? range : position));
     }

@@ -6,7 +6,6 @@
 #include "ui/Dialog.h"
 
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -24,7 +23,7 @@ public:
     // Copies the state into the controls; closes the window when the worker is done.
     void Copy();
 
-    QLineEdit* textControl() const { return m_text; }
+    QLabel* textControl() const { return m_text; }
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -38,7 +37,7 @@ private:
 
     CAlarmProgressState* m_state = nullptr;
     QLabel* m_animation;
-    QLineEdit* m_text;
+    QLabel* m_text;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     unsigned m_timerId = 0;

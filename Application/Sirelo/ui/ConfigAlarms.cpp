@@ -2,11 +2,56 @@
 
 #include <QApplication>
 
-#include "AlarmConfigTask.h"
 #include "AlarmProgress.h"
 #include "ovra/OvraCore.h"
+#include "ui/Interaction.h"
 
 namespace sirelo {
+
+namespace {
+
+std::string listed(const std::vector<std::string>& units) {
+    if (units.empty()) return "none";
+    std::string text;
+    for (const std::string& u : units) text += (text.empty() ? "" : ", ") + u;
+    return text;
+}
+
+const char* configurationName(int mode) {
+    return mode == 0 ? "full" : "reduced";
+}
+
+}  // namespace
+
+int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, int showProgress,
+                          const AlarmTaskDeps& deps) {
+    for (;;) {
+        CAlarmConfigTask task(waypoint, mode, feFilter, showProgress, deps);
+        int status = 0;
+        {
+            CAlarmProgress dialog(QApplication::activeWindow());
+            status = task.Run(&dialog);
+        }
+        if (!showProgress) return status;
+        if (status == 0) {
+            const std::size_t units = task.UnitsConfigured(true).size();
+            fw::interaction().message("The alarm configuration is done: " + std::to_string(units) +
+                                          (units == 1 ? " unit has" : " units have") + " the " +
+                                          configurationName(mode) + " alarm configuration.",
+                                      fw::kOk | fw::kIconInformation);
+            return status;
+        }
+        if (status != 1) return status;
+        // Cancelled part-way: the node is partly in one configuration and partly in the other.
+        const std::string question = std::string("The alarm configuration was cancelled.\n\nUnits in the ") +
+                                     configurationName(mode) +
+                                     " alarm configuration: " + listed(task.UnitsConfigured(true)) +
+                                     "\nUnits not configured: " + listed(task.UnitsConfigured(false)) +
+                                     "\n\nDo you want to run the alarm configuration again?";
+        if (fw::interaction().message(question, fw::kYesNo | fw::kIconExclamation) != fw::IdYes)
+            return status;
+    }
+}
 
 int ConfigAlarms(const std::string& waypoint, int mode, int feFilter, int showProgress, COvraCore* link) {
     AlarmTaskDeps deps;
@@ -18,9 +63,7 @@ int ConfigAlarms(const std::string& waypoint, int mode, int feFilter, int showPr
                                                          std::make_unique<CSarnInterface>(MakeLinkCommandServer(link)));
         };
     }
-    CAlarmConfigTask task(waypoint, mode, feFilter, showProgress, deps);
-    CAlarmProgress dialog(QApplication::activeWindow());
-    return task.Run(&dialog);
+    return RunAlarmConfiguration(waypoint, mode, feFilter, showProgress, deps);
 }
 
 }  // namespace sirelo

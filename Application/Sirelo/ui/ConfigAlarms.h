@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "AlarmConfigTask.h"
+
 class COvraCore;
 
 namespace sirelo {
@@ -10,5 +12,10 @@ namespace sirelo {
 // 0 done, 1 cancelled, -1 no connection, -10 missing access rights, -20 communication problems.
 // link: the program's open link to the node at waypoint, used instead of a second one (may be null).
 int ConfigAlarms(const std::string& waypoint, int mode, int feFilter, int showProgress, COvraCore* link = nullptr);
+
+// The same over the given node and tables. With the window shown, a cancelled run says which units
+// were configured and which were not and offers to run again; a finished run says it is done.
+int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, int showProgress,
+                          const AlarmTaskDeps& deps);
 
 }  // namespace sirelo

@@ -32,6 +32,7 @@
 #include "node-settings/ProtectionPage.h"
 #include "node-settings/TreskBusPage.h"
 #include "shell/app/HelpTopics.h"
+#include "shell/app/TeskApp.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
@@ -94,6 +95,20 @@ bool CCwzPage01::onSetActive() {
     // The box is never offered: the mode decides what is commissioned.
     ShowDlgItem(1034, false);
     ShowDlgItem(1052, false);
+    // On an open node file the wizard works on that file alone: say which, and that the node is not
+    // touched.
+    if (m_wizard.Mode() == 6) {
+        std::string file;
+        if (CTeskApp* app = AfxGetTeskApp()) file = app->GetNodeFilePath();
+        const auto slash = file.find_last_of('/');
+        if (slash != std::string::npos) file.erase(0, slash + 1);
+        setItemText(1052,
+                    "This wizard reconfigures the open node file" +
+                        (file.empty() ? std::string() : " " + file) +
+                        ": first its equipment, then its settings. It changes only the file; nothing is "
+                        "sent to the network element.");
+        ShowDlgItem(1052, true);
+    }
     return CCfgPropertyPage::onSetActive();
 }
 
@@ -188,12 +203,9 @@ CCwzPage06::CCwzPage06(CCwzPropertySheet& sheet)
     layout->addStretch();
     SetPicture(544, 1100);
 
-    Bind<CCfgCtrlCombo>(1012, 0, 1017);
-    Bind<CCfgCtrlInt>(1010, 0, 1019);
-    Bind<CCfgCtrlInt>(1011, 0, 1018);
-    Bind<CCfgCtrlCombo>(1013, 0, 1022);
-    // The registration order is the write order: each confirmation command right before the item
-    // whose change marks it.
+    // The wizard sends its items last registered first, so each confirmation command is registered
+    // right before the setting whose change marks it: on the wire it follows that setting, and a node
+    // that drops unconfirmed port changes keeps the new addresses.
     CQelNe* ne = Node();
     auto command = [&](std::unique_ptr<CCfgVoid>& slot, unsigned definition) {
         if (!ne) return;
@@ -201,12 +213,16 @@ CCwzPage06::CCwzPage06(CCwzPropertySheet& sheet)
         RegisterItem(slot.get(), 0);
         slot->SetStatusBits(0);
     };
-    Bind<CCfgCtrlCheck>(168, 0, 1021);
-    command(m->fenk[0], tesk::ports::kFenkPort.confirmDefinition);
-    command(m->fenk[1], tesk::ports::kFenkPort.confirmDefinition);
-    command(m->fenk[2], tesk::ports::kFenkPort.confirmDefinition);
-    Bind<CCfgCtrlCheck>(169, 0, 1026);
     command(m->lmp, tesk::ports::kLmpPort.confirmDefinition);
+    Bind<CCfgCtrlCombo>(1013, 0, 1022);
+    Bind<CCfgCtrlCheck>(169, 0, 1026);
+    command(m->fenk[2], tesk::ports::kFenkPort.confirmDefinition);
+    Bind<CCfgCtrlInt>(1011, 0, 1018);
+    command(m->fenk[1], tesk::ports::kFenkPort.confirmDefinition);
+    Bind<CCfgCtrlInt>(1010, 0, 1019);
+    command(m->fenk[0], tesk::ports::kFenkPort.confirmDefinition);
+    Bind<CCfgCtrlCombo>(1012, 0, 1017);
+    Bind<CCfgCtrlCheck>(168, 0, 1021);
 }
 
 CCwzPage06::~CCwzPage06() = default;
@@ -384,6 +400,7 @@ CCwzPropertySheet::CCwzPropertySheet(int mode, QWidget* parent)
     setHelpButton(true);
     setHelpContext(mode == 1 ? tesk::help::kNewFileWizard : tesk::help::kCommissioningWizard);
     resize(640, 480);
+    if (mode == 6) setTitle("Commissioning Wizard - Node File");
     m_welcome = std::make_unique<CCwzPage01>(*this, mode == 1);
     addPage(m_welcome.get());
     if (mode == 1 || mode == 6) AddHardwarePages();

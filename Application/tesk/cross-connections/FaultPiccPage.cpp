@@ -267,13 +267,19 @@ void CFaultPICC::ShowFault() {
         combo->setCurrentIndex(-1);
         m_severityIndex = -1;
         combo->setEnabled(false);
+        // A greyed control says why.
+        const QString why =
+            QStringLiteral("Choose an alarm under a unit's sub-block to change its settings.");
+        combo->setToolTip(why);
         for (int id = kNormal; id <= kForcedOff; ++id) {
             checkButton(id, 0);
             enableItem(id, false);
+            control<QWidget>(id)->setToolTip(why);
         }
         for (int n = 0; n < 8; ++n) {
             checkButton(kFirstBit + n, 0);
             enableItem(kFirstBit + n, false);
+            control<QWidget>(kFirstBit + n)->setToolTip(why);
         }
         return;
     }
@@ -289,13 +295,20 @@ void CFaultPICC::ShowFault() {
     m_severityIndex = severity ? combo->findData(attribute) : -1;
     combo->setCurrentIndex(m_severityIndex);
     combo->setEnabled(severity && m_severityIndex >= 0 && SeverityEditable(attribute));
+    combo->setToolTip(combo->isEnabled() ? QString()
+                      : !severity        ? QStringLiteral("The node keeps no severity for this alarm.")
+                                  : QStringLiteral("The node does not let this alarm's severity change."));
 
     CCfgList* status = f->GetFaultStatusCfgObject();
     const FaultStatus radio = status ? RadioOfPermanentState(status->GetFenkAttr()) : FaultStatus::None;
     checkButton(kNormal, radio == FaultStatus::Normal ? 1 : 0);
     checkButton(kForcedOn, radio == FaultStatus::ForcedOn ? 1 : 0);
     checkButton(kForcedOff, radio == FaultStatus::ForcedOff ? 1 : 0);
-    for (int id = kNormal; id <= kForcedOff; ++id) enableItem(id, status != nullptr);
+    for (int id = kNormal; id <= kForcedOff; ++id) {
+        enableItem(id, status != nullptr);
+        control<QWidget>(id)->setToolTip(status ? QString()
+                                                : QStringLiteral("The node keeps no state for this alarm."));
+    }
 
     CQelFe* unit = UnitOfSb(sb);
     const int type = unit ? unit->IsA() : 0;
@@ -303,6 +316,11 @@ void CFaultPICC::ShowFault() {
     for (int n = 1; n <= 8; ++n) {
         checkButton(kFirstBit + n - 1, f->GetPIBitStatus(n) ? 1 : 0);
         enableItem(kFirstBit + n - 1, f->GetPIBitsCfgObject() && !radioUnit);
+        control<QWidget>(kFirstBit + n - 1)
+            ->setToolTip(radioUnit ? QStringLiteral("A radio unit's alarms raise no PI bits.")
+                         : !f->GetPIBitsCfgObject()
+                             ? QStringLiteral("The node keeps no PI bits for this alarm.")
+                             : QString());
     }
 }
 

@@ -23,8 +23,8 @@ using tesk::cfgPageEnvironment;
 namespace {
 constexpr int kExclamationIcon = 32515;
 
-bool Ask(std::uint32_t id, QWidget* parent) {
-    return fw::interaction().message(tesk::NsString(id), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2,
+bool Ask(const std::string& question, QWidget* parent) {
+    return fw::interaction().message(question, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2,
                                      tesk::kNsHelpContext, parent) == fw::IdYes;
 }
 
@@ -130,7 +130,11 @@ void CUnitCBSettingPage::RefreshBackupState() {
 }
 
 void CUnitCBSettingPage::OnRestoreNow() {
-    if (!Ask(tesk::IDS_NS_RESTORE_ASK, this) || !m_pContext) return;
+    // The question names the unit whose settings come back.
+    std::string question = tesk::NsString(tesk::IDS_NS_RESTORE_ASK);
+    if (const auto at = question.find("restoring the settings?"); at != std::string::npos)
+        question.replace(at, 23, "restoring the settings of " + tesk::UnitLabel(m_nUnit) + "?");
+    if (!Ask(question, this) || !m_pContext) return;
     COvraCore* link = cfgPageEnvironment().Link();
     CQelProgressActor* actor = link ? m_pContext->GetRestoreCfgActor(link) : nullptr;
     if (!actor) return;
@@ -148,16 +152,25 @@ void CUnitCBSettingPage::OnRestoreNow() {
 }
 
 void CUnitCBSettingPage::OnBackupNow() {
-    if (!Ask(tesk::IDS_NS_BACKUP_ASK, this) || !m_pContext) return;
+    if (!Ask(tesk::NsString(tesk::IDS_NS_BACKUP_ASK), this) || !m_pContext) return;
     COvraCore* link = cfgPageEnvironment().Link();
     CQelProgressActor* actor = link ? m_pContext->GetStoreCfgActor(link) : nullptr;
     if (!actor) return;
-    RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), true, true, this);
+    const long r = RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), true, true, this);
     // The holder needs a moment before the new backup shows in its list.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     base::sleepMs(kRescanDelayMs);
     RefreshBackupState();
     QApplication::restoreOverrideCursor();
+    // A failure was listed by the run; a backup that went through says so, and whether it shows.
+    if (r < 0) return;
+    bool stored = false;
+    m_pContext->HasStoredConfigData(stored);
+    const std::string unit = tesk::UnitLabel(m_nUnit);
+    fw::interaction().message(stored ? "The settings of " + unit + " are backed up; they can be restored now."
+                                     : "The backup of " + unit + " was sent, but no unit holds it yet.",
+                              fw::kOk | (stored ? fw::kIconInformation : fw::kIconExclamation),
+                              tesk::kNsHelpContext, this);
 }
 
 bool tesk::HasConfigurationBackup(unsigned unit) {

@@ -74,4 +74,14 @@ std::string UnitTypeText(unsigned unit) {
     return type;
 }
 
+std::string UnitLabel(unsigned unit) {
+    CQel* model = cfgPageEnvironment().Model();
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    std::string slot;
+    if (ne && unit != 0) ne->GetFeSlotname(unit, slot);
+    const std::string type = UnitTypeText(unit);
+    if (slot.empty()) return type.empty() ? "unit " + std::to_string(unit) : type;
+    return type.empty() ? slot : slot + " (" + type + ")";
+}
+
 }  // namespace tesk

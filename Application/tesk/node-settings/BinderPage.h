@@ -59,4 +59,6 @@ unsigned OperatingMode();
 bool HasFeature(unsigned feature, unsigned unit);
 // A unit's type text ("" for the node or a unit the model lacks).
 std::string UnitTypeText(unsigned unit);
+// How the user finds a unit in the picture: "<slot> (<type>)", the type alone without a slot.
+std::string UnitLabel(unsigned unit);
 }  // namespace tesk

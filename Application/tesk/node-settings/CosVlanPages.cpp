@@ -279,7 +279,8 @@ CfgCtrlVLANTable* VLANSettingsPage::Vlans() const {
 }
 
 void VLANSettingsPage::exchange(fw::DataExchange& dx) {
-    if (m_cos.GetCfgObject() && !m_cos.DoDataExchange(&dx, kCosHidden, nullptr)) return;
+    // The box only shows the state: saved, it would write back what the class-of-service page changed.
+    if (!dx.saving() && m_cos.GetCfgObject() && !m_cos.DoDataExchange(&dx, kCosHidden, nullptr)) return;
     CBinderPage::exchange(dx);
     if (!m_bRangeCheck || dx.failed()) return;
     for (int id : kDefaults) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "CfgItems/CfgString.h"
@@ -11,6 +12,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SpinEdit.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
 
@@ -49,9 +51,12 @@ Orvue2kSettings::Orvue2kSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
         addControl(id, e);
         return e;
     };
-    form->addRow(QStringLiteral("&Port number (1-65535):"), edit(kPort));
-    form->addRow(QStringLiteral("&Timeout (60-600):"), edit(kTimeout));
-    form->addRow(QStringLiteral("&Max number of\nsessions (1-10):"), edit(kSessions));
+    QSpinBox* spins[3] = {tesk::AddSpinEdit(*this, this, kPort, kPortSpin),
+                          tesk::AddSpinEdit(*this, this, kTimeout, kTimeoutSpin),
+                          tesk::AddSpinEdit(*this, this, kSessions, kSessionsSpin)};
+    form->addRow(QStringLiteral("&Port number (1-65535):"), spins[0]);
+    form->addRow(QStringLiteral("&Timeout (60-600):"), spins[1]);
+    form->addRow(QStringLiteral("&Max number of\nsessions (1-10):"), spins[2]);
     auto* user = edit(kUser);
     user->setMaxLength(8);
     form->addRow(QStringLiteral("&User name:"), user);
@@ -76,6 +81,10 @@ Orvue2kSettings::Orvue2kSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     Bind<CCfgCtrlUInt>(kPort, 0, 1513);
     Bind<CCfgCtrlUInt>(kTimeout, 0, 1514);
     Bind<CCfgCtrlUInt>(kSessions, 0, 1517);
+    // The spins step within their items' limits; without an item, the ranges the labels give.
+    tesk::SetSpinRange(spins[0], BoundItem(kPort), 1, 65535);
+    tesk::SetSpinRange(spins[1], BoundItem(kTimeout), 60, 600);
+    tesk::SetSpinRange(spins[2], BoundItem(kSessions), 1, 10);
     Bind<CCfgCtrlEdit>(kUser, 0, 1515);
     CQel* model = cfgPageEnvironment().Model();
     CQelNe* ne = model ? model->GetNodePtr() : nullptr;
@@ -92,12 +101,7 @@ Orvue2kSettings::Orvue2kSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
 Orvue2kSettings::~Orvue2kSettings() = default;
 
 bool Orvue2kSettings::onInitDialog() {
-    CBinderPage::onInitDialog();
-    for (int id : {kPort, kTimeout, kSessions})
-        if (auto* item = dynamic_cast<CCfgUInt*>(BoundItem(id)))
-            if (auto* e = control<QLineEdit>(id))
-                e->setToolTip(QStringLiteral("%1...%2").arg(item->GetMin()).arg(item->GetMax()));
-    return true;
+    return CBinderPage::onInitDialog();
 }
 
 bool Orvue2kSettings::onSetActive() {

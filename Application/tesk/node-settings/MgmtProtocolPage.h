@@ -22,6 +22,7 @@ PasswordRequest ReadPasswordFields(const std::string& oldPassword, const std::st
 
 class Orvue2kSettings : public CBinderPage {
 public:
+    static constexpr int kPortSpin = 430, kTimeoutSpin = 431, kSessionsSpin = 432;
     static constexpr int kPort = 422, kTimeout = 423, kSessions = 427, kUser = 424, kOld = 425, kNew = 426,
                          kConfirm = 428, kHidden = 429;
 

@@ -390,8 +390,8 @@ void OrvueNewRoutingDlg::onOK() {
     if (!unnumbered) hop = tesk::ParseIpText(itemText(kNextHop));
     for (const auto& [value, id] : {std::pair{destination, kDestination}, std::pair{mask, kMask}, std::pair{hop, kNextHop}}) {
         if (value) continue;
-        fw::interaction().message("Enter an address of four numbers from 0 to 255.", fw::kOk | fw::kIconExclamation, 0,
-                                  this);
+        fw::interaction().message(CfgCtrlAddressMessage(control<QWidget>(id)), fw::kOk | fw::kIconExclamation,
+                                  0, this);
         gotoItem(id);
         return;
     }

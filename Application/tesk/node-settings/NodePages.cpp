@@ -11,8 +11,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "CfgItems/CfgInt.h"
@@ -20,6 +20,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SpinEdit.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Text.h"
@@ -95,23 +96,24 @@ CNESPage2::CNESPage2(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
     : CBinderPage(159, sheetRunner, sheetActor) {
     setTitle("Command Timeouts");
     auto* form = new QFormLayout(this);
-    for (const auto& [id, text] : {std::pair{kControl, "&Control (60...6500 s):"}, std::pair{kConfirm, "Confir&m (60...600 s):"}}) {
-        auto* edit = new QLineEdit(this);
-        addControl(id, edit);
-        form->addRow(QString::fromUtf8(text), edit);
+    const struct {
+        int edit, spin;
+        unsigned item;
+        const char* text;
+        int min, max;
+    } fields[] = {{kControl, kControlSpin, 1027, "&Control (60...6500 s):", 60, 6500},
+                  {kConfirm, kConfirmSpin, 1028, "Confir&m (60...600 s):", 60, 600}};
+    for (const auto& f : fields) {
+        QSpinBox* spin = tesk::AddSpinEdit(*this, this, f.edit, f.spin);
+        form->addRow(QString::fromUtf8(f.text), spin);
+        Bind<CCfgCtrlInt>(f.edit, unit, f.item);
+        // The spin buttons' range is the item's; the binder refuses anything typed outside it.
+        tesk::SetSpinRange(spin, BoundItem(f.edit), f.min, f.max);
     }
-    Bind<CCfgCtrlInt>(kControl, unit, 1027);
-    Bind<CCfgCtrlInt>(kConfirm, unit, 1028);
 }
 
 bool CNESPage2::onInitDialog() {
-    CBinderPage::onInitDialog();
-    // The spin buttons' range is the item's; the binder refuses anything outside it.
-    for (int id : {kControl, kConfirm})
-        if (auto* item = dynamic_cast<CCfgInt*>(BoundItem(id)))
-            if (auto* edit = control<QLineEdit>(id))
-                edit->setToolTip(QStringLiteral("%1...%2").arg(item->GetMin()).arg(item->GetMax()));
-    return true;
+    return CBinderPage::onInitDialog();
 }
 
 void CNESPage2::onOK() {

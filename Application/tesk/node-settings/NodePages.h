@@ -21,6 +21,7 @@ class CNESPage2 : public CBinderPage {
 public:
     static constexpr int kControl = 180;
     static constexpr int kConfirm = 181;
+    static constexpr int kControlSpin = 280, kConfirmSpin = 281;
     CNESPage2(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
     bool onInitDialog() override;
     void onOK() override;

@@ -302,11 +302,11 @@ void OrvueNewNtpDlg::OnIndexChanged() {
 
 void OrvueNewNtpDlg::onOK() {
     const auto address = tesk::ParseIpText(itemText(kAddress));
-    const auto refuse = [this](const char* text, int id) {
+    const auto refuse = [this](const std::string& text, int id) {
         fw::interaction().message(text, fw::kOk | fw::kIconExclamation, 0, this);
         gotoItem(id);
     };
-    if (!address) return refuse("Enter an address of four numbers from 0 to 255.", kAddress);
+    if (!address) return refuse(CfgCtrlAddressMessage(control<QWidget>(kAddress)), kAddress);
     const long index = std::strtol(itemText(kIndex).c_str(), nullptr, 10);
     if (index < 1 || index > 65535) return refuse("Enter an integer between 1 and 65535.", kIndex);
     m_address = tesk::FormatIpText(*address);

@@ -60,8 +60,8 @@ bool ReadAddress(fw::Dialog& dlg, int id, std::uint32_t& out) {
         out = *value;
         return true;
     }
-    fw::interaction().message("Enter an address of four numbers from 0 to 255.", fw::kOk | fw::kIconExclamation, 0,
-                              &dlg);
+    fw::interaction().message(CfgCtrlAddressMessage(dlg.control<QWidget>(id)), fw::kOk | fw::kIconExclamation,
+                              0, &dlg);
     dlg.gotoItem(id);
     return false;
 }
@@ -184,6 +184,24 @@ void OrvueOSPF::exchange(fw::DataExchange& dx) {
     if (m_bAsbr)
         if (CCfgCtrl* b = Binder(kAsbr))
             if (!b->DoDataExchange(&dx, kAsbr, nullptr)) return;
+    // An interface that uses OSPF needs the area it belongs to: without one the node would be sent
+    // an empty area ID.
+    if (dx.saving()) {
+        for (int n = 0; n < 4; ++n) {
+            if (buttonState(kUse[n]) != 1 || !Binder(kAreaId[n])) continue;
+            const std::string text = itemText(kAreaId[n]);
+            if (text.find_first_not_of(' ') == std::string::npos) {
+                dx.fail(kAreaId[n], std::string("Enter the area ID for OSPF in ") + kInterfaceNames[n] +
+                                        ": an address of four numbers from 0 to 255.");
+                return;
+            }
+            if (!tesk::ParseIpText(text)) {
+                dx.fail(kAreaId[n], std::string("The area ID for OSPF in ") + kInterfaceNames[n] +
+                                        " is not an address: enter four numbers from 0 to 255.");
+                return;
+            }
+        }
+    }
     // After the first activation the page fills the area ID combos itself; they are stored only
     // for the interfaces that use OSPF.
     if (dx.saving() || m_bCombosFilled) return;

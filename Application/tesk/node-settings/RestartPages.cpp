@@ -107,14 +107,32 @@ bool CFactoryDefaults::onSetActive() {
 }
 
 void CFactoryDefaults::OnRestoreFactoryDefaults() {
-    if (fw::interaction().message(tesk::NsString(tesk::IDS_NS_FACTORY_ASK),
-                                  fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, tesk::kNsHelpContext,
-                                  this) != fw::IdYes)
+    // The question names the unit: a sheet of factory defaults has a page per unit.
+    const std::string unit = tesk::UnitLabel(m_nUnit);
+    std::string ask = tesk::NsString(tesk::IDS_NS_FACTORY_ASK);
+    if (const auto at = ask.find("for this unit?"); at != std::string::npos)
+        ask.replace(at, 14, "for " + unit + "?");
+    if (fw::interaction().message(ask, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2,
+                                  tesk::kNsHelpContext, this) != fw::IdYes)
         return;
     if (!m_pRestore) return;
-    tesk::RunUnitRestart(m_nUnit, m_pRestore.get(), static_cast<int>(tesk::IDS_NS_FACTORY_RESTORING),
-                         static_cast<int>(tesk::IDS_NS_FACTORY_WAIT), tesk::kUnitRestartWaitMs, GetSheetActor(),
-                         this);
+    const long r = tesk::RunUnitRestart(
+        m_nUnit, m_pRestore.get(), static_cast<int>(tesk::IDS_NS_FACTORY_RESTORING),
+        static_cast<int>(tesk::IDS_NS_FACTORY_WAIT), tesk::kUnitRestartWaitMs, GetSheetActor(), this);
+    // A failure was listed by the restart; otherwise the end of the wait says how the unit came back,
+    // and the page shows what it reads now.
+    if (r < 0 && r != RESULT_CANCELLED) return;
+    if (r == RESULT_CANCELLED) {
+        fw::interaction().message("The wait was cancelled: " + unit + " may still be restarting.",
+                                  fw::kOk | fw::kIconExclamation, tesk::kNsHelpContext, this);
+        return;
+    }
+    const bool answers = RefreshPageItems();
+    onSetActive();
+    if (answers)
+        fw::interaction().message(
+            "The factory defaults of " + unit + " are restored; the unit answers again.",
+            fw::kOk | fw::kIconInformation, tesk::kNsHelpContext, this);
 }
 
 bool tesk::HasFactoryDefaults(unsigned unit) {
@@ -153,6 +171,7 @@ void COrvuSettingPageReset::OnSendReset() {
                                   this) != fw::IdYes)
         return;
     if (!m_pReset) return;
+    // The unit starts over: the sheet's other pages read it again, as after factory defaults.
     tesk::RunUnitRestart(m_nUnit, m_pReset.get(), static_cast<int>(tesk::IDS_NS_RESETTING), 122,
-                         tesk::kUnitRestartWaitMs, nullptr, this);
+                         tesk::kUnitRestartWaitMs, GetSheetActor(), this);
 }

@@ -1,6 +1,8 @@
 #include "node-settings/SetClockDlg.h"
 
+#include <QDateTime>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -41,6 +43,32 @@ long Send(COvraCore* link, const std::uint8_t* request, int length, std::array<s
 CapwFrameWnd* Frame() {
     return dynamic_cast<CapwFrameWnd*>(cfgPageEnvironment().MainWindow());
 }
+
+// A key, a wheel turn or a click in a picker is the user taking it over: the pickers stop running
+// before the keystroke lands, so typed digits stay.
+class TouchWatch : public QObject {
+public:
+    TouchWatch(QObject* parent, std::function<void()> touched)
+        : QObject(parent), m_touched(std::move(touched)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::Wheel:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                m_touched();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_touched;
+};
 }  // namespace
 
 // ---- the node clock
@@ -100,7 +128,9 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     current->setReadOnly(true);
-    current->setMinimumWidth(current->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 00 September 0000")) + 12);
+    current->setMinimumWidth(current->fontMetrics().horizontalAdvance(
+                                 QStringLiteral("00:00:00 00/00/0000, read at 00:00:00 (computer clock)")) +
+                             12);
     addControl(kDate, date);
     addControl(kTime, time);
     addControl(kCurrent, current);
@@ -121,6 +151,14 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     time->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     date->connect(date, &QDateEdit::dateChanged, this, [this] { OnPickerChanged(); });
     time->connect(time, &QTimeEdit::timeChanged, this, [this] { OnPickerChanged(); });
+    auto* watch = new TouchWatch(this, [this] { OnPickerChanged(); });
+    for (QWidget* picker : {static_cast<QWidget*>(date), static_cast<QWidget*>(time)}) {
+        picker->installEventFilter(watch);
+        for (QWidget* part : picker->findChildren<QWidget*>()) part->installEventFilter(watch);
+        // Text typed into the field is the user's too, whichever widget took the key.
+        for (QLineEdit* text : picker->findChildren<QLineEdit*>())
+            text->connect(text, &QLineEdit::textEdited, this, [this] { OnPickerChanged(); });
+    }
     m_pTimer->setInterval(kTimerMs);
     m_pTimer->connect(m_pTimer, &QTimer::timeout, this, [this] { OnTick(); });
 }
@@ -148,9 +186,13 @@ bool CSetClock::onInitDialog() {
     if (asked) {
         std::uint64_t nodeTime = 0;
         r = RunOnNode([&nodeTime](CNESClock& c) { return c.ReadClock(nodeTime); });
-        if (r == 0)
-            CNodeTimeHandler().Format(text, 3, static_cast<std::uint32_t>(nodeTime),
-                                      static_cast<std::uint32_t>(nodeTime >> 32));
+        if (r == 0) {
+            // The node keeps its wall clock without a zone: shown as it stands, with the moment of
+            // the read on this computer's clock, since the two clocks may differ.
+            CNodeTimeHandler::FormatWallClock(text, 3, nodeTime);
+            text += ", read at " + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() +
+                    " (computer clock)";
+        }
     }
     if (!asked || r != 0)
         fw::interaction().message("Cannot read the network element clock.", fw::kOk | fw::kIconExclamation, 0, this);

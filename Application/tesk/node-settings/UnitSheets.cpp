@@ -1,5 +1,8 @@
 #include "node-settings/UnitSheets.h"
 
+#include <QScreen>
+#include <QTabBar>
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
@@ -14,8 +17,8 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/ChangeOverPages.h"
 #include "node-settings/CosVlanPages.h"
-#include "node-settings/NeSheet.h"
 #include "node-settings/MgmtProtocolPage.h"
+#include "node-settings/NeSheet.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodePageSet.h"
 #include "node-settings/NodePages.h"
@@ -341,6 +344,23 @@ CProtectionEQChecker* CurrentNeChecker() {
     return g_neChecker;
 }
 
+void FitSheetOnOwner(fw::PropertySheet& sheet, QWidget* owner) {
+    // Every tab shows: the tab bar asks for the width of all its tabs instead of scrolling them.
+    if (auto* tabs = sheet.findChild<QTabBar*>()) tabs->setUsesScrollButtons(false);
+    sheet.adjustSize();
+    const QScreen* screen = owner ? owner->screen() : sheet.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, sheet.width(), sheet.height());
+    QRect frame(QPoint(0, 0), sheet.size().boundedTo(area.size()));
+    frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    // Centred on its owner, but whole on the screen.
+    frame.moveLeft(
+        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(
+        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    sheet.resize(frame.size());
+    sheet.move(frame.topLeft());
+}
+
 void OpenNetworkSettingsSheet() {
     if (!Ne()) return;
     SheetRoad road;
@@ -360,8 +380,20 @@ void OpenNetworkSettingsSheet() {
         Add<OrvueOSPF>(pages, &road.runner, &road.actor);
         Add<OrvueNeighbourTable>(pages, &road.runner, &road.actor);
     }
-    CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
-    RunSheet(sheet, "Network Settings", pages);
+    QWidget* owner = cfgPageEnvironment().MainWindow();
+    CCfgPropertySheet sheet(owner);
+    sheet.setApplyButton(false);
+    sheet.setTitle("Network Settings");
+    for (const auto& p : pages) sheet.addPage(p.get());
+    FitSheetOnOwner(sheet, owner);
+    // OK's progress window opens over the sheet, not hidden behind it by the main window; it goes
+    // back before the sheet ends, which would otherwise take it along.
+    CPrgsDlg& progress = road.runner.GetDialog();
+    const Qt::WindowFlags flags = progress.windowFlags();
+    progress.setParent(&sheet, flags);
+    sheet.doModal();
+    progress.setParent(owner, flags);
+    for (const auto& p : pages) sheet.removePage(p.get());
 }
 
 void OpenFactoryDefaultsSheet() {

@@ -10,6 +10,10 @@ class CCfgPropertySheet;
 class CPrgs;
 class CPrgsCfgActor;
 class CProtectionEQChecker;
+class QWidget;
+namespace fw {
+class PropertySheet;
+}
 
 namespace tesk {
 // The pages of a unit's settings sheet (unit 0: the node's), in their order, made for runner and
@@ -26,6 +30,8 @@ void OpenUnitSettingsSheet(unsigned unit, const std::string& type);
 // The network settings sheet: IP interfaces, then with feature 53 static routes and proxy ARP, with
 // feature 75 the dynamic routes, with feature 70 the OSPF pages.
 void OpenNetworkSettingsSheet();
+// Sizes the sheet so every tab shows and centres it on its owner, whole on the screen.
+void FitSheetOnOwner(fw::PropertySheet& sheet, QWidget* owner);
 // Fills the launcher's settings seam and adds the node-wide commands to the main window.
 void installUnitSettingsSheets();
 }  // namespace tesk

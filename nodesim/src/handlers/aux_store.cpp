@@ -95,7 +95,9 @@ Bytes fsCommand(long line, const std::vector<long long>& v, const Get& get, cons
 }
 
 Bytes faultLayout(const Get& get, int unit, long sb) {
-    const auto v = get("sim:faults:" + std::to_string(unit) + ":" + std::to_string(sb));
+    auto v = get("sim:faults:" + std::to_string(unit) + ":" + std::to_string(sb));
+    // A node may keep the same fault codes on every sub-block it has no list of its own for.
+    if (!v) v = get("sim:faults:default");
     if (!v) return done();
     std::istringstream in(*v);
     Bytes rec;

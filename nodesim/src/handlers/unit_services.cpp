@@ -92,16 +92,43 @@ std::optional<Reply> clock(SimNode::State& st, const Command& c) {
     if (st.alarms) st.alarms->setNodeTime(ms, false);
     return done();
 }
-}  // namespace
 
-std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c) {
-    // A management port's confirmation after a change of its settings: counted per port.
-    if (c.unit == 0 && (c.text == "k:6,1,1,1,11" || c.text == "k:6,1,1,2,11")) {
+// A management port (1 Fenk, 2 LMP) that requires confirmation holds a changed baud rate or address
+// until its confirmation comes; a second change before that drops the first, as the node reverts a
+// change nobody confirmed. Confirmations are counted per port.
+std::optional<Reply> portSettings(SimNode::State& st, const Command& c) {
+    if (c.unit != 0) return std::nullopt;
+    const std::string head = "k:6,1,1,";
+    if (c.text.rfind(head, 0) != 0 || c.text.size() < head.size() + 3) return std::nullopt;
+    const char port = c.text[head.size()];
+    if ((port != '1' && port != '2') || c.text[head.size() + 1] != ',') return std::nullopt;
+    const std::string rest = c.text.substr(head.size() + 2);
+    const std::string prefix = head + port + ",";
+    std::string& pending = st.values[std::string("sim:pending-port-") + port];
+    if (rest == "11") {
         if (st.protectionOn() && !st.rights) return refuse('!');
-        std::string& count = st.values[c.text == "k:6,1,1,1,11" ? "sim:confirmed-fenk" : "sim:confirmed-lmp"];
+        if (const auto eq = pending.find('='); eq != std::string::npos)
+            st.values[pending.substr(0, eq)] = pending.substr(eq + 1);
+        pending.clear();
+        std::string& count = st.values[port == '1' ? "sim:confirmed-fenk" : "sim:confirmed-lmp"];
         count = std::to_string((count.empty() ? 0 : std::stoi(count)) + 1);
         return done();
     }
+    // "<setting>,1,<value>" for the baud rate (1), the address (2) and the group address (3).
+    if (rest.size() < 5 || rest[0] < '1' || rest[0] > '3' || rest.compare(1, 3, ",1,") != 0)
+        return std::nullopt;
+    // Only a port whose confirmation setting the node holds as required (read, written or given by
+    // the profile) waits for the confirmation.
+    const auto required = st.values.find(prefix + "10,0");
+    if (required == st.values.end() || required->second != "1") return std::nullopt;
+    if (st.protectionOn() && !st.rights) return refuse('!');
+    pending = prefix + rest[0] + ",0=" + rest.substr(4);
+    return done();
+}
+}  // namespace
+
+std::optional<Reply> unitServices(SimNode&, SimNode::State& st, const Command& c) {
+    if (auto r = portSettings(st, c)) return r;
     if (c.text == "m:6,2,2,1") {
         if (st.protectionOn() && !st.rights) return refuse('!');
         for (Unit& u : st.units) u.installed = u.present;

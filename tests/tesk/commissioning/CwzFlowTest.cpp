@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +152,42 @@ TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
     // Nothing of the port was written.
     EXPECT_EQ(link.node().value("k:6,1,1,1,2,0"), address);
     EXPECT_EQ(link.node().value("k:6,1,1,1,3,0"), group);
+}
+
+// The node drops a port change that no confirmation follows: each confirmation goes right after
+// its own setting, so the node keeps every new address.
+TEST_F(CwzFlow, EachPortConfirmationFollowsItsSettingAndTheNodeKeepsTheNewAddresses) {
+    link.node().setValue("k:6,1,1,1,10,0", "1");
+    link.node().setValue("k:6,1,1,2,10,0", "1");
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        passBusScan(s);
+        nextTo(s, 512);
+        CCwzPage06* page = s.Management();
+        page->control<QLineEdit>(1010)->setText("4053");
+        page->control<QLineEdit>(1011)->setText("44");
+        auto* lmpBaud = page->control<QComboBox>(1013);
+        lmpBaud->setCurrentIndex(lmpBaud->currentIndex() == 0 ? 1 : 0);
+        nextTo(s, 517);
+        link.node().clearReceived();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(yes.count(), 1);
+        cwztest::finishFromMonitor(s);
+    });
+    std::vector<std::string> ports;
+    for (const auto& t : link.node().received())
+        if (t.rfind("k:6,1,1,", 0) == 0 && t.compare(t.size() - 2, 2, ",0") != 0) ports.push_back(t);
+    ASSERT_EQ(ports.size(), 6u) << ::testing::PrintToString(ports);
+    EXPECT_EQ(ports[0], "k:6,1,1,1,3,1,4053");
+    EXPECT_EQ(ports[1], "k:6,1,1,1,11");
+    EXPECT_EQ(ports[2], "k:6,1,1,1,2,1,44");
+    EXPECT_EQ(ports[3], "k:6,1,1,1,11");
+    EXPECT_EQ(ports[4].rfind("k:6,1,1,2,1,1,", 0), 0u);
+    EXPECT_EQ(ports[5], "k:6,1,1,2,11");
+    EXPECT_EQ(link.node().value("k:6,1,1,1,3,0").value_or(""), "4053");
+    EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "44");
+    EXPECT_EQ(link.node().value("k:6,1,1,2,1,0").value_or(""), ports[4].substr(14));
 }
 
 TEST_F(CwzFlow, ResetListSkipsRemovedUnitsAndReportsFailures) {

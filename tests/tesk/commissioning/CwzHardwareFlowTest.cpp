@@ -270,6 +270,14 @@ TEST_F(CwzNewFile, RebuildingAFileKeepsItsUnitsAndNumbersAfterThem) {
     ASSERT_EQ(item("OU2A", 1128), "PVR400002");
     run(32189, [&](CCwzPropertySheet& s) {
         EXPECT_EQ(s.Mode(), 6);
+        // Title and first page say the wizard works on the open file, not on the node.
+        EXPECT_EQ(s.windowTitle().toStdString(), "Commissioning Wizard - Node File");
+        fw::PropertyPage* welcome = s.activePage();
+        ASSERT_NE(welcome, nullptr);
+        EXPECT_TRUE(welcome->control<QWidget>(1052)->isVisibleTo(welcome));
+        EXPECT_NE(welcome->itemText(1052).find("reconfigures the open node file"), std::string::npos)
+            << welcome->itemText(1052);
+        EXPECT_NE(welcome->itemText(1052).find("nothing is sent to the network element"), std::string::npos);
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzHwPage1* p1 = s.HwPage1();
         EXPECT_EQ(p1->dialogId(), 138);

@@ -141,6 +141,26 @@ TEST_F(CosVlanFlow, ModeResetOnlyWhenTheStateChanged) {
     }
 }
 
+// The VLAN page only shows class of service: having been shown, it never writes the old state back.
+TEST_F(CosVlanFlow, SwitchKeptAfterTheVlanPageWasShown) {
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "on>off" : "off>on");
+        cosInNode(before);
+        link.node().clearReceived();
+        openTorm([&](CCfgPropertySheet& s) {
+            auto* cos = find<CCoSSettingsPage>(s);
+            ASSERT_NE(cos, nullptr);
+            ASSERT_NE(find<VLANSettingsPage>(s), nullptr);  // shown with the old state
+            cos = find<CCoSSettingsPage>(s);
+            cos->control<QCheckBox>(CCoSSettingsPage::kEnable)->click();
+            ASSERT_NE(find<VLANSettingsPage>(s), nullptr);
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(link.node().value("k:6,200,21,0", static_cast<int>(kTorm)), before ? "2" : "1");
+        EXPECT_EQ(sent("k:6,200,21,1,").size(), 1u);
+    }
+}
+
 TEST_F(CosVlanFlow, RemapCancelDiscardsAndOkKeepsTheRowSelected) {
     cosInNode(true);
     std::string before;

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "node-settings/CfgPropertySheet.h"
-#include "shell/progress/PrgsResultDlg.h"
 #include "node-settings/MgmtProtocolPage.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/UnitSheets.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Text.h"
 
@@ -75,6 +76,29 @@ TEST_F(MgmtProtocolFlow, TimeoutRange) {
         }
         EXPECT_EQ(sent("k:6,2,200,3,2,1,").empty(), !ok);
     }
+}
+
+// Port, timeout and session count are spin boxes with their items' limits.
+TEST_F(MgmtProtocolFlow, NumberFieldsAreSpinBoxesWithTheItemsLimits) {
+    openNetwork([](CCfgPropertySheet& s, Orvue2kSettings& page) {
+        const struct {
+            int spin, edit, min, max;
+        } cases[] = {{Orvue2kSettings::kPortSpin, Orvue2kSettings::kPort, 1, 65535},
+                     {Orvue2kSettings::kTimeoutSpin, Orvue2kSettings::kTimeout, 60, 600},
+                     {Orvue2kSettings::kSessionsSpin, Orvue2kSettings::kSessions, 1, 10}};
+        for (const auto& c : cases) {
+            auto* spin = page.control<QSpinBox>(c.spin);
+            ASSERT_NE(spin, nullptr) << c.spin;
+            EXPECT_EQ(spin->minimum(), c.min);
+            EXPECT_EQ(spin->maximum(), c.max);
+            EXPECT_EQ(spin->text().toStdString(), page.itemText(c.edit));
+        }
+        // The session count stops at 10.
+        page.setItemText(Orvue2kSettings::kSessions, "10");
+        page.control<QSpinBox>(Orvue2kSettings::kSessionsSpin)->stepUp();
+        EXPECT_EQ(page.itemText(Orvue2kSettings::kSessions), "10");
+        s.pressButton(fw::IdCancel);
+    });
 }
 
 TEST_F(MgmtProtocolFlow, PasswordChangeReachesTheNodeAndNeverShows) {

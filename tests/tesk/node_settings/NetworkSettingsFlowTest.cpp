@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
@@ -108,6 +110,27 @@ TEST_F(NetworkSettingsFlow, SheetHoldsThePagesInOrderByFeature) {
     if (tesk::HasFeature(75, 0)) expected.push_back("Dynamic Routing Table");
     if (tesk::HasFeature(70, 0)) expected.insert(expected.end(), {"OSPF", "OSPF Neighbour Status"});
     EXPECT_EQ(titles, expected);
+}
+
+// Every tab shows without scroll arrows, and the sheet opens centred on its owner, whole on the screen.
+TEST_F(NetworkSettingsFlow, SheetShowsEveryTabCentredOnItsOwner) {
+    QWidget* owner = tesk::cfgPageEnvironment().MainWindow();
+    ASSERT_NE(owner, nullptr);
+    openNetwork([&](CCfgPropertySheet& s) {
+        auto* tabs = s.findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_FALSE(tabs->usesScrollButtons());
+        const QRect area = s.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(s.frameGeometry().topLeft())) << s.x() << "," << s.y();
+        if (tabs->sizeHint().width() <= area.width() - 40) {
+            EXPECT_GE(tabs->width(), tabs->sizeHint().width());
+            const QPoint offset = s.frameGeometry().center() - owner->frameGeometry().center();
+            if (s.frameGeometry().width() < area.width() && owner->frameGeometry().width() < area.width()) {
+                EXPECT_LE(offset.manhattanLength(), 40);
+            }
+        }
+        s.pressButton(fw::IdCancel);
+    });
 }
 
 TEST_F(NetworkSettingsFlow, GatewayEditReachesTheNodeAndReadsBack) {

@@ -190,6 +190,34 @@ TEST_F(OspfFlow, UncheckedInterfaceStoresNoArea) {
     EXPECT_TRUE(sent("k:6,2,200,6,2,12,1,1,").empty());
 }
 
+// OSPF on an interface needs its area: an empty or malformed area ID is refused, named, and nothing
+// is sent.
+TEST_F(OspfFlow, UsedInterfaceWithoutAnAreaIdIsRefused) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "Enter the area ID for OSPF in ppp0: an address of four numbers from 0 to 255."},
+        {"0.0.300.1", "The area ID for OSPF in ppp0 is not an address: enter four numbers from 0 to 255."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ui.clear();
+        link.node().clearReceived();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        onPage([&](OrvueOSPF& page, CCfgPropertySheet& s) {
+            page.checkButton(OrvueOSPF::kUse[1], 1);
+            page.OnUseOspf(1);
+            page.control<QComboBox>(OrvueOSPF::kAreaId[1])->setEditText(QString::fromLatin1(c.text));
+            s.pressButton(fw::IdOk);
+            EXPECT_TRUE(s.isVisible());
+            EXPECT_EQ(s.activePage(), &page);
+            s.pressButton(fw::IdCancel);
+        });
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.message);
+    }
+}
+
 TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
     onPage([this](OrvueOSPF& page, CCfgPropertySheet& s) {
         const OspfInterfaceValues before = page.InterfaceValues();

@@ -2,7 +2,9 @@
 // dialog against the simulated node (running pickers, read and write failures).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
 #include "nodesim/src/SimNode.h"
+#include "nodesim/src/handlers/alarm_store.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -135,6 +138,50 @@ TEST_F(SetClockFlow, PickersRunUntilTheUserEditsOne) {
     const std::vector<std::string> received = link.node().received();
     EXPECT_TRUE(std::none_of(received.begin(), received.end(),
                              [](const std::string& t) { return t.rfind("k:11,50,30,1", 0) == 0; }));
+}
+
+// The time just set reads back as it was entered, whatever the computer's zone.
+TEST_F(SetClockFlow, TheTimeSetReadsBackUnchangedInEveryZone) {
+    for (const char* tz : {"EST5EDT", "JST-9"}) {
+        SCOPED_TRACE(tz);
+        ScopedTimeZone zone(tz);
+        run([](CSetClock& d) {
+            d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2001, 2, 3));
+            d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(10, 30, 15));
+            press(d, fw::IdOk);
+        });
+        // Hold the node's clock where it was set, so the read meets the very value.
+        link.node().alarmStore()->setNodeTime(std::stoull(clockValue()), true);
+        std::string shown;
+        run([&](CSetClock& d) {
+            shown = d.itemText(CSetClock::kCurrent);
+            press(d, fw::IdCancel);
+        });
+        EXPECT_NE(shown.find("10:30:15"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("read at "), std::string::npos) << shown;
+    }
+}
+
+// Typed digits land in the time field and stop the running clock; ticks no longer move the field.
+TEST_F(SetClockFlow, TypedTimeStaysAndStopsTheRunningClock) {
+    run([](CSetClock& d) {
+        ASSERT_TRUE(d.IsRunning());
+        auto* time = d.control<QTimeEdit>(CSetClock::kTime);
+        time->setFocus();
+        time->setCurrentSection(QDateTimeEdit::HourSection);
+        time->setSelectedSection(QDateTimeEdit::HourSection);
+        for (const char* digit : {"0", "7"}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier,
+                            QString::fromLatin1(digit));
+            QApplication::sendEvent(time, &press);
+        }
+        EXPECT_FALSE(d.IsRunning());
+        EXPECT_EQ(d.PickedTime().hour(), 7);
+        const QTime typed = d.PickedTime();
+        if (d.IsRunning()) d.OnTick();
+        EXPECT_EQ(d.PickedTime(), typed);
+        press(d, fw::IdCancel);
+    });
 }
 
 TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {

@@ -127,10 +127,15 @@ TEST_F(BackupPage, BackupThenTheRescanAfterTheWaitOffersTheRestore) {
         EXPECT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kBackupNow));
         EXPECT_FALSE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
         ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
         const auto before = base::nowMs();
         page.OnBackupNow();
         EXPECT_GE(base::nowMs() - before, CUnitCBSettingPage::kRescanDelayMs);
         EXPECT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
+        // The backup says how it went.
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_EQ(ui.messages()[1].text.rfind("The settings of ", 0), 0u) << ui.messages()[1].text;
+        EXPECT_NE(ui.messages()[1].text.find(" are backed up; they can be restored now."), std::string::npos);
         s.pressButton(fw::IdCancel);
     });
     EXPECT_NE(sim("sim:cb:log").find("store 1\n"), std::string::npos) << sim("sim:cb:log");
@@ -621,6 +626,7 @@ TEST_P(RestartWait, CancelEndsTheWaitAndTheViewsStillComeBack) {
         clock->clock().setAutoAdvance(true);
     });
     ui.answerMessage(fw::IdYes);
+    if (factoryDefaults) ui.answerMessage(fw::IdOk);  // "The wait was cancelled: ..."
     const auto before = base::nowMs();
     if (factoryDefaults) {
         CFactoryDefaults page(kIndoorA, "ORVU 19", &runner, &actor);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include "base/Clock.h"
 #include "node-settings/AisPage.h"
 #include "node-settings/CfgPropertySheet.h"
-#include "shell/ops/InstallAll.h"
 #include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OscCalibration.h"
@@ -34,6 +34,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/InstallAll.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -133,6 +134,29 @@ TEST_F(UnitSettingsFlow, CommandTimeoutsWriteOnlyTheChangedItemAndReachTheTestWi
     EXPECT_EQ(timeouts, std::vector<long>{300});
 }
 
+// The timeouts are spin boxes with their items' limits; a step moves the shown value.
+TEST_F(UnitSettingsFlow, CommandTimeoutsAreSpinBoxesWithTheItemsLimits) {
+    openSettings(0, [](CCfgPropertySheet& s) {
+        auto* page = find<CNESPage2>(s);
+        ASSERT_NE(page, nullptr);
+        const struct {
+            int spin, edit, min, max;
+        } cases[] = {{CNESPage2::kControlSpin, CNESPage2::kControl, 60, 6500},
+                     {CNESPage2::kConfirmSpin, CNESPage2::kConfirm, 60, 600}};
+        for (const auto& c : cases) {
+            auto* spin = page->control<QSpinBox>(c.spin);
+            ASSERT_NE(spin, nullptr) << c.spin;
+            EXPECT_EQ(spin->minimum(), c.min);
+            EXPECT_EQ(spin->maximum(), c.max);
+            EXPECT_EQ(spin->text().toStdString(), page->itemText(c.edit));
+        }
+        page->setItemText(CNESPage2::kControl, "300");
+        page->control<QSpinBox>(CNESPage2::kControlSpin)->stepUp();
+        EXPECT_EQ(page->itemText(CNESPage2::kControl), "301");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 TEST_F(UnitSettingsFlow, OutOfRangeTimeoutKeepsThePageAndSendsNothing) {
     for (const char* bad : {"59", "6501"}) {
         ui.clear();
@@ -226,11 +250,46 @@ TEST_F(UnitSettingsFlow, FactoryDefaultsRestoreWaitsOnTheFakeClockAndBringsTheVi
     CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
     ASSERT_NE(page.RestoreItem(), nullptr);
     ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdOk);
     const auto before = base::nowMs();
     page.OnRestoreFactoryDefaults();
     EXPECT_EQ(sent("m:5,200,25,5"), std::vector<std::string>{"m:5,200,25,5"});
     EXPECT_GE(base::nowMs() - before, 45000);
     EXPECT_EQ(restarts, 1);
+    // The question names the unit; the end of the wait says the unit is back, read again.
+    ASSERT_EQ(ui.messages().size(), 2u);
+    const std::string unit = tesk::UnitLabel(kOrvu);
+    EXPECT_NE(ui.messages()[0].text.find("restore the factory defaults for " + unit + "?"), std::string::npos)
+        << ui.messages()[0].text;
+    EXPECT_EQ(ui.messages()[1].text,
+              "The factory defaults of " + unit + " are restored; the unit answers again.");
+}
+
+// After the unit restarts, the sheet's other pages read it again: their items are no longer read.
+TEST_F(UnitSettingsFlow, ResetAndFactoryDefaultsMakeTheSheetReadAgain) {
+    for (const bool factoryDefaults : {true, false}) {
+        SCOPED_TRACE(factoryDefaults ? "factory defaults" : "hardware reset");
+        CPrgs runner;
+        CPrgsCfgActor actor;
+        actor.m_pModel = app->GetModel();
+        actor.m_pLink = app->GetCommCore();
+        ASSERT_EQ(actor.AddCfgObject(0, 1262, -1, -1, nullptr), 0);  // another page's item
+        auto restartWithEverythingRead = [&](auto& page, auto run) {
+            CQelProgressInfo sink;
+            ASSERT_EQ(actor.ActRefresh(sink), 0);
+            ASSERT_FALSE(actor.IsRefreshNeeded());
+            ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+            (page.*run)();
+            EXPECT_TRUE(actor.IsRefreshNeeded());
+        };
+        if (factoryDefaults) {
+            CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+            restartWithEverythingRead(page, &CFactoryDefaults::OnRestoreFactoryDefaults);
+        } else {
+            COrvuSettingPageReset page(kOrvu, "ORVU 19", &runner, &actor);
+            restartWithEverythingRead(page, &COrvuSettingPageReset::OnSendReset);
+        }
+    }
 }
 
 TEST_F(UnitSettingsFlow, FactoryDefaultsNoSendsNothing) {

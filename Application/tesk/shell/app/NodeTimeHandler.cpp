@@ -23,17 +23,9 @@ QString timeText(const QTime& t) {
 
 }  // namespace
 
-std::string& CNodeTimeHandler::Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high) {
-    out.clear();
-    const bool date = kind == 0 || (kind >= 2 && kind <= 6) || kind == 11;
-    const bool time = kind >= 1 && (kind <= 6 || kind == 11);
-    if (!date && !time) return out;
-    // Local time of the moment itself (UTC = local + bias), so zones on both sides of Greenwich and
-    // daylight saving at that date come out right; moments before 1970 in local time are shown as such.
-    const std::time_t seconds = static_cast<std::time_t>(((std::uint64_t{high} << 32) | low) / 1000);
-    ::tzset();
-    std::tm tm{};
-    if (!::localtime_r(&seconds, &tm)) return out;
+namespace {
+
+std::string& compose(std::string& out, int kind, const std::tm& tm) {
     const QDate d(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     const QTime t(tm.tm_hour, tm.tm_min, tm.tm_sec);
     const std::string dateText = fw::fromQ(QLocale().toString(d, QLocale::ShortFormat));
@@ -45,6 +37,36 @@ std::string& CNodeTimeHandler::Format(std::string& out, int kind, std::uint32_t 
         out = fw::fromQ(timeText(t)) + " " + dateText;
     }
     return out;
+}
+
+bool hasText(int kind) {
+    const bool date = kind == 0 || (kind >= 2 && kind <= 6) || kind == 11;
+    const bool time = kind >= 1 && (kind <= 6 || kind == 11);
+    return date || time;
+}
+
+}  // namespace
+
+std::string& CNodeTimeHandler::Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high) {
+    out.clear();
+    if (!hasText(kind)) return out;
+    // Local time of the moment itself (UTC = local + bias), so zones on both sides of Greenwich and
+    // daylight saving at that date come out right; moments before 1970 in local time are shown as such.
+    const std::time_t seconds = static_cast<std::time_t>(((std::uint64_t{high} << 32) | low) / 1000);
+    ::tzset();
+    std::tm tm{};
+    if (!::localtime_r(&seconds, &tm)) return out;
+    return compose(out, kind, tm);
+}
+
+std::string& CNodeTimeHandler::FormatWallClock(std::string& out, int kind, std::uint64_t nodeTime) {
+    out.clear();
+    if (!hasText(kind)) return out;
+    // The count is the node's own wall clock taken as UTC: no zone of this computer applies.
+    const std::time_t seconds = static_cast<std::time_t>(nodeTime / 1000);
+    std::tm tm{};
+    if (!::gmtime_r(&seconds, &tm)) return out;
+    return compose(out, kind, tm);
 }
 
 void CNodeTimeHandler::GetFormat(int kind, std::string& format) {

@@ -10,6 +10,8 @@ public:
 
     // Kind 0 date, 1 time, 2-6 and 11 "time date"; any other kind gives an empty text.
     std::string& Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high);
+    // The same texts for a time the node keeps as its wall clock (no zone): shown as it stands.
+    static std::string& FormatWallClock(std::string& out, int kind, std::uint64_t nodeTime);
     // The strftime form of a kind; other kinds leave format as it was.
     void GetFormat(int kind, std::string& format);
 

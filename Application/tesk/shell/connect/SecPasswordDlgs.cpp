@@ -87,9 +87,9 @@ long RunSecurityItems(CPrgsCfgActor& actor, bool send, QWidget* parent) {
     return r;
 }
 
-void CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* parent) {
+long CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* parent) {
     CQelNe* ne = model ? model->GetNodePtr() : nullptr;
-    if (!ne) return;
+    if (!ne) return QEL_E_FAIL;
     CPrgsCfgActor actor;
     actor.m_pModel = model;
     actor.m_pLink = link;
@@ -107,9 +107,10 @@ void CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* p
     // Far nodes are kept by hop number, 1 to 4.
     for (int hop = 1; hop <= 4; ++hop)
         if (ne->GetFEM().FindFEMFe(hop, 0)) add(hop);
-    if (connected) RunSecurityItems(actor, true, parent);
+    const long r = connected ? RunSecurityItems(actor, true, parent) : 0;
     // The program forgets the password whatever the node answered.
     if (CCfgObject* password = NodeItem(model, kPasswordItem)) password->SetValueFromString("");
+    return r;
 }
 
 }  // namespace tesk
@@ -200,8 +201,15 @@ CSecPrivChngPasswordDlg::CSecPrivChngPasswordDlg(CQel* model, COvraCore* link, b
     if (m_pNew) m_both.AddCfgObject(m_pNew, 0);
 }
 
-void CSecPrivChngPasswordDlg::ClearFields() {
-    for (int id : {9206, 9203, 9204}) setItemText(id, "");
+void CSecPrivChngPasswordDlg::Refuse(int field, const std::string& text) {
+    const char* name = field == 9206   ? "Old password"
+                       : field == 9203 ? "New password"
+                                       : "Confirm new password";
+    fw::interaction().message(std::string(name) + ": " + text, fw::kIconError, 0, this);
+    if (auto* edit = control<QLineEdit>(field)) {
+        edit->setFocus();
+        edit->selectAll();
+    }
 }
 
 void CSecPrivChngPasswordDlg::onOK() {
@@ -212,18 +220,24 @@ void CSecPrivChngPasswordDlg::onOK() {
     m_pOld->Save();
     m_pNew->Save();
     const std::string oldPw = itemText(9206), newPw = itemText(9203), confirm = itemText(9204);
-    unsigned refusal = 0;
-    if (newPw.empty())
-        refusal = 9203;
-    else if (newPw.size() < static_cast<std::size_t>(kMaxPassword))
-        refusal = 9208;
-    else if (confirm != newPw)
-        refusal = 9202;
-    else if (newPw == oldPw)
-        refusal = 9206;
-    if (refusal) {
-        ShowError(refusal);
-        ClearFields();
+    // Each message names the field it is about; what was typed stays for the user to mend.
+    int field = 0;
+    std::string why;
+    if (newPw.empty()) {
+        field = 9203;
+        why = tesk::PrgsStr(9203);
+    } else if (newPw.size() < static_cast<std::size_t>(kMaxPassword)) {
+        field = 9203;
+        why = tesk::PrgsStr(9208);
+    } else if (confirm != newPw) {
+        field = 9204;
+        why = tesk::PrgsStr(9202);
+    } else if (newPw == oldPw) {
+        field = 9203;
+        why = tesk::PrgsStr(9206);
+    }
+    if (field) {
+        Refuse(field, why);
         return;
     }
     m_pOld->SetValueFromString(oldPw);
@@ -240,8 +254,7 @@ void CSecPrivChngPasswordDlg::onOK() {
                 endDialog(fw::IdCancel);
                 return;
             }
-            ShowError(9209);
-            ClearFields();
+            Refuse(9206, tesk::PrgsStr(9209));
             return;
         }
     }

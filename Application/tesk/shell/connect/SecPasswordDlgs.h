@@ -36,7 +36,8 @@ protected:
     void onOK() override;
 
 private:
-    void ClearFields();
+    // Says what is wrong with the field and selects it; what was typed stays.
+    void Refuse(int field, const std::string& text);
 
     CCfgObject* m_pOld;
     CCfgObject* m_pNew;
@@ -46,8 +47,9 @@ private:
 };
 
 namespace tesk {
-// Writes "Cancel Privileges" to the node and to every far node, then forgets the password.
-void CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* parent);
+// Writes "Cancel Privileges" to the node and to every far node, then forgets the password; the
+// link's result (0 offline).
+long CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* parent);
 // An item of the network element's own unit (the privilege items), null when absent.
 CCfgObject* SecurityItem(CQel* model, unsigned id);
 // A masked password edit of at most 7 characters, registered under id.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,13 +18,13 @@
 #include "NodeModel/QelNe.h"
 #include "base/Event.h"
 #include "base/Format.h"
-#include "shell/frame/ApwFrameWnd.h"
-#include "shell/progress/Prgs.h"
-#include "shell/connect/SecPasswordDlgs.h"
-#include "shell/progress/PrgsResultDlg.h"
-#include "shell/progress/PrgsStrings.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -86,6 +87,8 @@ void CSecPrivilegeCore::OnNothingOpen() {
     m_bPromptsRefused = false;
     m_nFarEndPrompt = 0;
     m_record.fill(0);
+    if (CTeskApp* app = AfxGetTeskApp())
+        if (CapwFrameWnd* frame = app->GetMainFrame()) tesk::UpdateAccessRightsPane(*frame);
 }
 
 base::Result CSecPrivilegeCore::IsNodeProtectionOn(int* on) {
@@ -298,6 +301,26 @@ void CSecPrivSettingsDlg::onOK() {
 
 namespace tesk {
 
+void UpdateAccessRightsPane(CapwFrameWnd& frame) {
+    auto* bar = frame.findChild<QStatusBar*>();
+    if (!bar) return;
+    auto* pane = bar->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
+    if (!pane) {
+        pane = new QLabel(bar);
+        pane->setObjectName(QStringLiteral("accessRightsPane"));
+        bar->addPermanentWidget(pane);
+    }
+    CTeskApp* app = AfxGetTeskApp();
+    const bool connected = app && app->GetConnectionState() == 2;
+    std::string password;
+    if (connected)
+        if (CCfgObject* item = SecurityItem(app->GetModel(), 1260)) item->GetValueAsString(password);
+    pane->setText(!connected         ? QString()
+                  : password.empty() ? QStringLiteral("Access rights: not active")
+                                     : QStringLiteral("Access rights: active"));
+    pane->setVisible(connected);
+}
+
 void installNodeSecurity() {
     auto& seams = shellSeams();
     seams.cores[static_cast<std::size_t>(CoreKind::Privilege)] = [](CTeskApp& app) -> std::unique_ptr<ShellCore> {
@@ -318,13 +341,30 @@ void installNodeSecurity() {
         frame.onCommand(32186, [&frame] {
             CTeskApp* app = AfxGetTeskApp();
             if (!app) return;
-            CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
-            dlg.doModal();
+            const bool connected = app->GetConnectionState() == 2;
+            CSecPrivPasswordDlg dlg(app->GetModel(), app->GetCommCore(), connected, &frame);
+            const bool accepted = dlg.doModal() == fw::IdOk;
+            UpdateAccessRightsPane(frame);
+            if (accepted)
+                fw::interaction().message(connected
+                                              ? "Access rights to the network element are active. Far-end "
+                                                "units need their own password."
+                                              : "The password is kept for the next connection.",
+                                          fw::kIconInformation, 0, &frame);
         });
         frame.onCommand(32185, [&frame] {
             CTeskApp* app = AfxGetTeskApp();
             if (!app) return;
-            tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), app->GetConnectionState() == 2, &frame);
+            const bool connected = app->GetConnectionState() == 2;
+            const long r = tesk::CancelAccessRights(app->GetModel(), app->GetCommCore(), connected, &frame);
+            UpdateAccessRightsPane(frame);
+            // A failure was listed already; say what was done otherwise.
+            if (r >= 0)
+                fw::interaction().message(connected
+                                              ? "Access rights were cancelled on the network element and its "
+                                                "far ends; the password is forgotten."
+                                              : "The password is forgotten.",
+                                          fw::kIconInformation, 0, &frame);
         });
     });
 }

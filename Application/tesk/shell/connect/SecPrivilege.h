@@ -92,8 +92,13 @@ private:
     CPrgsCfgActor m_actor;
 };
 
+class CapwFrameWnd;
+
 namespace tesk {
 // Makes the application's privilege core a CSecPrivilegeCore attached to the link, and hooks the
 // security commands into the main frame.
 void installNodeSecurity();
+// The status bar's access-rights pane: whether the connected node's rights are active (this
+// program holds an accepted password); empty when no node is connected.
+void UpdateAccessRightsPane(CapwFrameWnd& frame);
 }  // namespace tesk

@@ -26,6 +26,19 @@ constexpr const char* kObjectName = "nodeFileCommands";
 CEqvView* equipmentView(CapwFrameWnd& frame) {
     return dynamic_cast<CEqvView*>(frame.GetViewSlot(1));
 }
+
+// The header of the node file at path when this program wrote it.
+bool readOwnHeader(const std::string& path, CFioFileHeader& header) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool own = false;
+    {
+        CQelStdFile in(f);
+        own = header.Read(in) && header.IsOwnFile();
+    }
+    std::fclose(f);
+    return own;
+}
 }  // namespace
 
 CApwNodeFiles::CApwNodeFiles(CapwFrameWnd& frame, CTeskApp& app) : QObject(&frame), m_frame(frame), m_app(app) {
@@ -89,16 +102,8 @@ bool CApwNodeFiles::SaveNodeFile() {
     if (path.empty()) return SaveNodeFileAs();
     CFioFileNode file(m_app.GetModel());
     // A file of this program keeps its creation date, comment and the fields the model does not fill.
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        CFioFileHeader old(tesk::kNodeFileKind, tesk::kNodeFileFormat);
-        bool own = false;
-        {
-            CQelStdFile in(f);
-            own = old.Read(in) && old.IsOwnFile();
-        }
-        std::fclose(f);
-        if (own) file.CopyHeaderFrom(old);
-    }
+    CFioFileHeader old(tesk::kNodeFileKind, tesk::kNodeFileFormat);
+    if (readOwnHeader(path, old)) file.CopyHeaderFrom(old);
     // The status poller writes radio items under the model lock; the file is written under it too.
     bool saved = false;
     {
@@ -135,11 +140,27 @@ bool CApwNodeFiles::SaveNodeFileAs() {
         if (view) view->ApplyRefreshSettings();
     }
     CFioFileNode file(model);
+    auto* header = dynamic_cast<CFioFileHeader*>(file.GetHeader());
+    // The comment box starts with the open file's comment: the user's note goes along.
+    if (m_app.GetConnectionState() == 1 && header) {
+        CFioFileHeader open(tesk::kNodeFileKind, tesk::kNodeFileFormat);
+        if (readOwnHeader(m_app.GetNodeFilePath(), open)) header->SetUserComment(open.GetUserComment());
+    }
     CBaseFioFileDialogParam params(&m_frame);
     params.SetOpenMode(0);
     if (m_app.GetConnectionState() == 1) params.SetFileName(m_app.GetNodeFilePath());
     CFioFileDialog dlg(params, file);
     if (dlg.RunModal() != 1) return false;
+    // Over a file of this program its creation date and the fields the model does not fill stay, as
+    // Save keeps them; the comment is the one in the box.
+    if (header) {
+        CFioFileHeader target(tesk::kNodeFileKind, tesk::kNodeFileFormat);
+        if (readOwnHeader(dlg.GetPathName(), target)) {
+            const std::string comment = header->GetUserComment();
+            file.CopyHeaderFrom(target);
+            header->SetUserComment(comment);
+        }
+    }
     bool saved = false;
     {
         CQelQueryLock hold(model);

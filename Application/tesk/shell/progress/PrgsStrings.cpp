@@ -71,7 +71,7 @@ const base::StringTable& table() {
         {9205, "The password was successfully changed."},
         {9206, "Previously used password can not be used again."},
         {9207, "The node has not accepted this password."},
-        {9208, "The new password has to be seven character long."},
+        {9208, "The new password has to be seven characters long."},
         {9209,
          "The old password has been refused by the node. Without giving the correct password you can not "
          "change it."},
@@ -79,8 +79,9 @@ const base::StringTable& table() {
          "To continue the management session you must give the appropriate password for the far-end of this "
          "radio hop. Please note that this password may be different than that needed for the node being "
          "managed."},
-        {9211, "Using node security requires the use of a password.\nAre you sure that you want to activate "
-               "security?"},
+        {9211,
+         "Using node security requires the use of a password.\nAre you sure that you want to activate "
+         "security?"},
         {61475, "Waiting after a warm reset (%d seconds remaining)..."},
         {61499, "Waiting after changing capacity (%d seconds remaining)..."},
         {61480, "Sending restore factory defaults and refreshing..."},

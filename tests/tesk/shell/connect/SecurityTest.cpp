@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
-#include "shell/progress/Prgs.h"
-#include "shell/progress/PrgsCfgActor.h"
 #include "shell/connect/SecPasswordDlgs.h"
 #include "shell/connect/SecPrivilege.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -144,7 +145,10 @@ TEST_P(ChangePassword, ChecksThenOpensRightsAndChanges) {
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.messages()[0].text, c.message);
         EXPECT_FALSE(dlg.isFinished());
-        EXPECT_EQ(dlg.itemText(9203), "");  // every field cleared
+        // What was typed stays for the user to mend.
+        EXPECT_EQ(dlg.itemText(9206), c.oldPw);
+        EXPECT_EQ(dlg.itemText(9203), c.newPw);
+        EXPECT_EQ(dlg.itemText(9204), c.confirm);
         EXPECT_EQ(link.node().password(), "pelta77");
     } else {
         EXPECT_TRUE(ui.messages().empty());
@@ -159,18 +163,20 @@ TEST_P(ChangePassword, ChecksThenOpensRightsAndChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangePassword,
-    ::testing::Values(ChangeCase{"Changed", "pelta77", "north99", "north99", ""},
-                      ChangeCase{"Empty", "pelta77", "", "", "An empty password is not a valid password. Give a "
-                                                             "password which is not empty."},
-                      ChangeCase{"TooShort", "pelta77", "north9", "north9",
-                                 "The new password has to be seven character long."},
-                      ChangeCase{"NotConfirmed", "pelta77", "north99", "north98",
-                                 "Confirmation of the new password is not correct."},
-                      ChangeCase{"SameAsOld", "pelta77", "pelta77", "pelta77",
-                                 "Previously used password can not be used again."},
-                      ChangeCase{"OldRefused", "wrong12", "north99", "north99",
-                                 "The old password has been refused by the node. Without giving the correct "
-                                 "password you can not change it."}),
+    ::testing::Values(
+        ChangeCase{"Changed", "pelta77", "north99", "north99", ""},
+        ChangeCase{"Empty", "pelta77", "", "",
+                   "New password: An empty password is not a valid password. Give a password which "
+                   "is not empty."},
+        ChangeCase{"TooShort", "pelta77", "north9", "north9",
+                   "New password: The new password has to be seven characters long."},
+        ChangeCase{"NotConfirmed", "pelta77", "north99", "north98",
+                   "Confirm new password: Confirmation of the new password is not correct."},
+        ChangeCase{"SameAsOld", "pelta77", "pelta77", "pelta77",
+                   "New password: Previously used password can not be used again."},
+        ChangeCase{"OldRefused", "wrong12", "north99", "north99",
+                   "Old password: The old password has been refused by the node. Without giving the "
+                   "correct password you can not change it."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
@@ -196,6 +202,36 @@ TEST_F(Security, CancellingRightsWritesNearAndFarAndForgetsThePassword) {
     std::string pw;
     core->GetPassword(pw);
     EXPECT_EQ(pw, "");
+}
+
+// Activate and Cancel Access Rights say what they did, and the status bar shows whether the rights
+// are active.
+TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
+    auto pane = [&]() -> std::string {
+        auto* label = app->GetMainFrame()->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
+        return label && label->isVisibleTo(app->GetMainFrame()) ? label->text().toStdString() : std::string();
+    };
+    tesktest::ModalWatch<CSecPrivPasswordDlg> activate([](CSecPrivPasswordDlg& d) {
+        d.setItemText(9202, "pelta77");
+        d.control<QPushButton>(9207)->click();
+    });
+    ui.answerMessage(fw::IdOk);
+    app->GetMainFrame()->runCommand(32186);
+    ASSERT_EQ(activate.count(), 1);
+    EXPECT_TRUE(link.node().hasRights());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "Access rights to the network element are active. Far-end units need their own password.");
+    EXPECT_EQ(pane(), "Access rights: active");
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    app->GetMainFrame()->runCommand(32185);
+    EXPECT_FALSE(link.node().hasRights());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(
+        ui.messages()[0].text,
+        "Access rights were cancelled on the network element and its far ends; the password is forgotten.");
+    EXPECT_EQ(pane(), "Access rights: not active");
 }
 
 struct SettingsCase {

@@ -166,4 +166,33 @@ TEST_F(NodeFileFlow, SaveKeepsTheUserCommentOfTheOpenFile) {
     EXPECT_EQ(std::string(bytes.data() + 995), "field notes");
 }
 
+// Save As of an open node file: the comment box starts with the file's comment, and a file of this
+// program written over keeps its creation date.
+TEST_F(NodeFileFlow, SaveAsKeepsTheCommentAndTheCreationDateOfTheFileItReplaces) {
+    auto patch = [](const std::string& path, std::streamoff at, const std::string& text) {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(at);
+        f.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
+    };
+    auto field = [](const std::string& path, std::size_t at) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.size() > at ? std::string(bytes.data() + at) : std::string("<short>");
+    };
+    fs::copy_file(a(), b());
+    patch(a(), 995, "field notes");
+    patch(a(), 824, "01021999");
+    patch(b(), 824, "03041998");
+    ask.answerFile(a());
+    ASSERT_TRUE(frame().Execute(32218));
+    const struct { std::string path, created; } cases[] = {{a(), "01021999"}, {b(), "03041998"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ask.answerFile(c.path);
+        ASSERT_TRUE(frame().Execute(32154));
+        EXPECT_EQ(field(c.path, 995), "field notes");
+        EXPECT_EQ(field(c.path, 824), c.created);
+    }
+}
+
 }  // namespace

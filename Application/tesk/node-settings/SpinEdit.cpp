@@ -1,0 +1,41 @@
+#include "node-settings/SpinEdit.h"
+
+#include <QLineEdit>
+#include <algorithm>
+#include <climits>
+
+#include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgUInt.h"
+
+namespace {
+// Its edit is the binder's control: the text the user types is checked there, against the item.
+class SpinEdit : public QSpinBox {
+public:
+    using QSpinBox::lineEdit;
+    using QSpinBox::QSpinBox;
+};
+}  // namespace
+
+QSpinBox* tesk::AddSpinEdit(fw::ControlHost& host, QWidget* parent, int editId, int spinId) {
+    auto* spin = new SpinEdit(parent);
+    spin->setRange(0, INT_MAX);
+    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    host.addControl(spinId, spin);
+    host.addControl(editId, spin->lineEdit());
+    return spin;
+}
+
+void tesk::SetSpinRange(QSpinBox* spin, const CCfgObject* item, int fallbackMin, int fallbackMax) {
+    if (!spin) return;
+    long long min = fallbackMin, max = fallbackMax;
+    if (const auto* whole = dynamic_cast<const CCfgInt*>(item)) {
+        min = whole->GetMin();
+        max = whole->GetMax();
+    } else if (const auto* positive = dynamic_cast<const CCfgUInt*>(item)) {
+        min = static_cast<long long>(positive->GetMin());
+        max = static_cast<long long>(positive->GetMax());
+    }
+    spin->setRange(static_cast<int>(std::clamp<long long>(min, INT_MIN, INT_MAX)),
+                   static_cast<int>(std::clamp<long long>(max, INT_MIN, INT_MAX)));
+    spin->setToolTip(QStringLiteral("%1...%2").arg(min).arg(max));
+}
