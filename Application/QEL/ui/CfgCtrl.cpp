@@ -53,8 +53,12 @@ std::string CfgCtrlLoadString(unsigned id) {
 }
 
 void CfgCtrlMessage(unsigned id, QWidget* parent) {
+    CfgCtrlMessage(CfgCtrlLoadString(id), parent);
+}
+
+void CfgCtrlMessage(const std::string& text, QWidget* parent) {
     fw::MessageRequest r;
-    r.text = CfgCtrlLoadString(id);
+    r.text = text;
     r.flags = fw::kOk;
     r.helpContext = CFGCTRL_HELP_CONTEXT;
     r.parent = parent;
@@ -126,6 +130,10 @@ bool CCfgCtrl::IsDirty(QWidget* control) {
 }
 
 void CCfgCtrl::FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control) {
-    CfgCtrlMessage(messageId, control ? control->window() : nullptr);
+    FailExchange(dx, id, CfgCtrlLoadString(messageId), control);
+}
+
+void CCfgCtrl::FailExchange(fw::DataExchange& dx, unsigned id, const std::string& message, QWidget* control) {
+    CfgCtrlMessage(message, control ? control->window() : nullptr);
     dx.failQuietly(static_cast<int>(id));
 }

@@ -27,6 +27,7 @@ void CfgCtrlSetStringLoader(CfgCtrlStringLoader loader);
 std::string CfgCtrlLoadString(unsigned id);
 // Shows a program string as an OK box with the binders' help context.
 void CfgCtrlMessage(unsigned id, QWidget* parent);
+void CfgCtrlMessage(const std::string& text, QWidget* parent);
 
 class CCfgCtrl {
 public:
@@ -58,6 +59,7 @@ protected:
     }
     // Ends a save with failure: message id, the focus on the control.
     static void FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control);
+    static void FailExchange(fw::DataExchange& dx, unsigned id, const std::string& message, QWidget* control);
 
     CCfgObject* m_pCfgObject = nullptr;
 };

@@ -9,23 +9,26 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
 
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
-#include "NodeModel/QelNe.h"
 #include "NodeModel/QelFile.h"
+#include "NodeModel/QelNe.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/core/FmtResults.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFem.h"
 #include "node-settings/CallActor.h"
+#include "ovra/OvraCore.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
@@ -37,7 +40,6 @@
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
-#include "ovra/OvraCore.h"
 #include "ui/Text.h"
 
 namespace {
@@ -207,7 +209,27 @@ void CFMTAlarmsListCtrl::Fill(const std::vector<CFMTAlarmObjUI>& rows, const std
         item->setText(3, latin1(r.unitName));
         item->setText(4, latin1(r.Description()));
     }
+    FitColumns();
     if (selected >= 0) SelectRow(selected);
+}
+
+void CFMTAlarmsListCtrl::FitColumns() {
+    // Severity, Class, Time and Location grow to their widest text, never shrink (the user may have
+    // widened them); a hidden one stays hidden. Description, the last, takes what is left.
+    const QFontMetrics cell(font());
+    const QFontMetrics head(header()->font());
+    const int pad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) +
+                        style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header()) + 8;
+    for (int c = 0; c < 4; ++c) {
+        if (columnWidth(c) == 0) continue;
+        int need = head.horizontalAdvance(headerItem()->text(c)) + headPad;
+        const int iconWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
+        const int icon = c == 0 ? iconWidth : 0;
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            need = std::max(need, cell.horizontalAdvance(topLevelItem(i)->text(c)) + pad + icon);
+        if (need > columnWidth(c)) setColumnWidth(c, need);
+    }
 }
 
 void CFMTAlarmsListCtrl::SelectRow(int index) {
