@@ -9,6 +9,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "base/TableExport.h"
+#include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
 #include "shell/progress/PrgsCfgActor.h"
@@ -67,10 +68,15 @@ long CRpvReport::AddFarEnds() {
         if (!node) continue;
         m_headingPrefix = "Far end, hop " + std::to_string(node->GetHopId()) + ": ";
         // Far items are read through their own unit numbers; the items wrap their commands.
-        std::vector<CQelFe*> units{node};
-        for (CQelFarFe* u : node->Units())
-            if (u) units.push_back(u);
+        // The far node, its indoor units, their plug-ins, then the hop's far radios.
+        CQelPtrDoublet<CQelFarFe> ius, radios;
+        node->GetIndoorUnit(ius);
+        if (CQelFarHop* hop = node->GetHop()) hop->GetFarRadio(radios);
+        std::vector<CQelFe*> units{node, ius.a, ius.b};
+        for (int i = 0; i < 6; ++i) units.push_back(node->GetPluginUnit(i));
+        units.insert(units.end(), {radios.a, radios.b});
         for (CQelFe* u : units) {
+            if (!u) continue;
             const long r = m_pEnum->QueryUnitValues(u, u->GetFeNumber(), EnumNodeCallback, user, m_nLevel);
             if (r < 0) {
                 m_headingPrefix.clear();
