@@ -50,8 +50,10 @@ long CRpvReport::Build(CPrgsCfgActor* actor) {
     const long r = m_pEnum->QueryValues(
         count, EnumNodeCallback,
         static_cast<long>(reinterpret_cast<std::intptr_t>(static_cast<CRpvBuildTarget*>(this))), m_nLevel);
-    const long far = r < 0 ? r : AddFarEnds();
+    // The far ends show what the model read of them when it built them: reading every far item
+    // through the hop would be slow, and a far unit refuses items its kind lacks.
     m_pActor = nullptr;
+    const long far = r < 0 ? r : AddFarEnds();
     return r < 0 ? r : far;
 }
 

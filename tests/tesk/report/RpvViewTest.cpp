@@ -106,7 +106,7 @@ protected:
 };
 
 // The far ends the equipment picture shows come after the node's own units, each heading naming its
-// hop, and their items are read from the far node through the hop.
+// hop, with the values the model read of them.
 TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
     ASSERT_TRUE(start());
     app->GetRegistryInfo()->m_bFemFullSupport = true;
@@ -131,7 +131,7 @@ TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
     }
     EXPECT_EQ(hops, (std::set<std::string>{"H:Far end, hop 1", "H:Far end, hop 2"}));
     EXPECT_GT(farItems, 0u);
-    // The far node's own name was read for the report.
+    // The far nodes' own names, as read when the far ends were built.
     const std::string csv = view->Report().Export("csv");
     EXPECT_NE(csv.find("Pelta South"), std::string::npos) << csv.substr(0, 800);
     EXPECT_NE(csv.find("Tresk West"), std::string::npos);
