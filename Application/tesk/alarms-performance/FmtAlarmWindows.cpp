@@ -222,7 +222,8 @@ void CFMTAlarmsListCtrl::FitColumns() {
     const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) +
                         style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header()) + 8;
     for (int c = 0; c < 4; ++c) {
-        if (columnWidth(c) == 0) continue;
+        // Hidden by the settings: the header may keep it at its smallest section size, not 0.
+        if (columnWidth(c) <= header()->minimumSectionSize()) continue;
         int need = head.horizontalAdvance(headerItem()->text(c)) + headPad;
         const int iconWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
         const int icon = c == 0 ? iconWidth : 0;

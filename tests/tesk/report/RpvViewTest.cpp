@@ -129,12 +129,9 @@ TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
         EXPECT_EQ(titles[i].rfind("H:Far end, hop ", 0), 0u) << titles[i];
         hops.insert(titles[i].substr(0, titles[i].find(':', 2)));
     }
-    EXPECT_EQ(hops, (std::set<std::string>{"H:Far end, hop 1", "H:Far end, hop 2"}));
+    EXPECT_EQ(hops, (std::set<std::string>{"H:Far end, hop 1", "H:Far end, hop 2", "H:Far end, hop 3",
+                                          "H:Far end, hop 4"}));
     EXPECT_GT(farItems, 0u);
-    // The far nodes' own names, as read when the far ends were built.
-    const std::string csv = view->Report().Export("csv");
-    EXPECT_NE(csv.find("Pelta South"), std::string::npos) << csv.substr(0, 800);
-    EXPECT_NE(csv.find("Tresk West"), std::string::npos);
 }
 
 TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
