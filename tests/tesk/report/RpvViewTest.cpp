@@ -130,7 +130,7 @@ TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
         hops.insert(titles[i].substr(0, titles[i].find(':', 2)));
     }
     EXPECT_EQ(hops, (std::set<std::string>{"H:Far end, hop 1", "H:Far end, hop 2", "H:Far end, hop 3",
-                                          "H:Far end, hop 4"}));
+                                           "H:Far end, hop 4"}));
     EXPECT_GT(farItems, 0u);
 }
 
