@@ -11,25 +11,58 @@
 #include <QStyle>
 #include <QTreeView>
 #include <algorithm>
+#include <cctype>
 
+#include "base/SettingsStore.h"
 #include "ui/Text.h"
 
 namespace fw {
 
 namespace {
-QString g_lastFolder;
+
+// Each kind's last folder, one value per kind ("Other" for dialogs of no kind).
+const char* const kFoldersKey = "Software\\Dravo Quandel Networks\\Vantor Manager\\File Dialogs";
+
+std::string valueName(const std::string& kind) {
+    return kind.empty() ? std::string("Other") : kind;
+}
+
 }  // namespace
 
-QString FileChooser::lastFolder() {
-    return g_lastFolder;
+std::string FileChooser::kindOf(const std::string& defaultExt, const std::string& filter) {
+    std::string ext = defaultExt;
+    if (ext.empty()) {
+        // "Desc|*.a;*.b|..." : the first pattern of the first filter.
+        const auto bar = filter.find('|');
+        if (bar != std::string::npos) {
+            const auto end = filter.find_first_of(";|", bar + 1);
+            ext = filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+        }
+    }
+    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
+    if (ext.rfind('.', 0) == 0) ext.erase(0, 1);
+    if (ext == "*") ext.clear();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
-void FileChooser::setLastFolder(const QString& folder) {
-    g_lastFolder = folder;
+QString FileChooser::lastFolder(const std::string& kind) {
+    const auto kept = base::settings().readString(base::Scope::CurrentUser, kFoldersKey, valueName(kind));
+    if (!kept || kept->empty()) return {};
+    const QString folder = toQ(*kept);
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
-FileChooser::FileChooser(QWidget* parent, const QString& title, const std::string& initialPath)
-    : QFileDialog(parent, title) {
+void FileChooser::setLastFolder(const std::string& kind, const QString& folder) {
+    if (folder.isEmpty())
+        base::settings().remove(base::Scope::CurrentUser, kFoldersKey, valueName(kind));
+    else
+        base::settings().writeString(base::Scope::CurrentUser, kFoldersKey, valueName(kind), fromQ(folder));
+}
+
+FileChooser::FileChooser(QWidget* parent, const QString& title, const std::string& initialPath,
+                         const std::string& kind)
+    : QFileDialog(parent, title), m_kind(kind) {
     // Qt's own dialog everywhere: it behaves the same offscreen and on every desktop.
     setOption(QFileDialog::DontUseNativeDialog, true);
     setViewMode(QFileDialog::Detail);
@@ -40,7 +73,9 @@ FileChooser::FileChooser(QWidget* parent, const QString& title, const std::strin
         setDirectory(given);
     } else {
         if (bareName || given.isEmpty()) {
-            if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) setDirectory(g_lastFolder);
+            // Never the program's working folder: the user's last of this kind, else home.
+            const QString last = lastFolder(m_kind);
+            setDirectory(last.isEmpty() ? QDir::homePath() : last);
         } else {
             setDirectory(info.absolutePath());
         }
@@ -74,7 +109,7 @@ void FileChooser::accept() {
 
 void FileChooser::done(int result) {
     if (result == QDialog::Accepted && !selectedFiles().isEmpty())
-        g_lastFolder = QFileInfo(selectedFiles().front()).absolutePath();
+        setLastFolder(m_kind, QFileInfo(selectedFiles().front()).absolutePath());
     QFileDialog::done(result);
 }
 

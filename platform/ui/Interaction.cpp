@@ -201,7 +201,8 @@ int QtInteraction::messageBox(const MessageRequest& r) {
 }
 
 std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
-    FileChooser dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title), r.initialPath);
+    FileChooser dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
+                    r.initialPath, FileChooser::kindOf(r.defaultExt, r.filter));
     if (!r.filter.empty()) dlg.setNameFilters(toQ(qtFileFilter(r.filter)).split(QStringLiteral(";;")));
     dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

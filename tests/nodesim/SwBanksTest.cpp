@@ -107,6 +107,33 @@ TEST(SimSoftwareBanks, EachBankHasItsOwnReleaseNameThatFollowsItsContent) {
     EXPECT_EQ(releaseOf(*node, 2, 0), "R2A01");
 }
 
+// What a bank's record says agrees with the rest of the node: its program id is the unit's software
+// product code, its version the release the node names for that bank.
+TEST(SimSoftwareBanks, ARecordsProgramIdAndVersionAgreeWithTheUnitAndItsReleaseName) {
+    auto node = sim::SimNode::fromProfile("demo");
+    ASSERT_TRUE(node);
+    auto field = [](const sim::Reply& r, std::size_t at) {
+        return std::string(reinterpret_cast<const char*>(r.data.data()) + 4 + at);
+    };
+    int checked = 0;
+    for (sim::SimNode* n : {node.get(), node->farNode(1)}) {
+        ASSERT_NE(n, nullptr);
+        for (int unit : {1, 2, 3, 4}) {
+            const std::string code = text(ask(*n, "k:4,20,4", unit));
+            for (int bank : {0, 1}) {
+                const sim::Reply r = ask(*n, "k:11,1,1,2," + std::to_string(bank), unit);
+                if (r.data.size() != 4u + 140u + 1u) continue;  // no such unit here
+                if (stateOf(*n, unit, bank).first == 2) continue;  // an empty bank holds neither
+                SCOPED_TRACE("unit " + std::to_string(unit) + " bank " + std::to_string(bank));
+                EXPECT_EQ(field(r, 12), code);
+                EXPECT_EQ(field(r, 28), releaseOf(*n, unit, bank));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 8);
+}
+
 TEST(SimSoftwareBanks, CopyMovesOnWithEachPollAndAbortLeavesTheDestinationEmpty) {
     auto node = sim::SimNode::fromProfile("pelta_single");
     ASSERT_TRUE(node);

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QToolTip>
 
 #include "BinderFixture.h"
@@ -15,6 +17,8 @@
 using namespace bindertest;
 
 namespace {
+
+const std::string kCommaText = CfgCtrlRefusedCharText(',');
 
 struct Binders : ::testing::Test {
     void SetUp() override { AddStrings(); }
@@ -196,7 +200,7 @@ TEST_F(Binders, TextLengthAndRefusedCharactersAreJudgedOnTheWholeText) {
         const std::string* message;  // null: stored
     };
     const Case cases[] = {
-        {"abcd", nullptr},       {"ab", &kShortText},     {"a,bcd", &kRangeText},
+        {"abcd", nullptr},       {"ab", &kShortText},     {"a,bcd", &kCommaText},
         {"abc\rd", &kRangeText}, {"abc\nd", &kRangeText}, {std::string("abc\0d", 5), &kRangeText},
         {"x y;z", nullptr},
     };
@@ -231,9 +235,13 @@ TEST_F(Binders, TypingACommaBeepsAndLeavesTheText) {
     type(edit, ',');
     EXPECT_EQ(edit->text().toStdString(), "abc");
     EXPECT_EQ(answers.beeps(), 1);
-    // Said at the box too: a beep alone may go unheard.
-    EXPECT_NE(QToolTip::text().toStdString().find("comma"), std::string::npos);
+    // Said in words that name the character, and kept past the key's release.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
+    QApplication::sendEvent(edit, &release);
+    expectOneMessage(kCommaText);
+    EXPECT_NE(kCommaText.find("\",\""), std::string::npos);
     typeText(edit, "; x");
+    EXPECT_TRUE(answers.messages().empty());
     EXPECT_EQ(edit->text().toStdString(), "abc; x");
 }
 
@@ -264,7 +272,7 @@ TEST_F(Binders, MultiLineTextKeepsCrLfLineBreaks) {
     EXPECT_EQ(item.GetValue(), "one\r\ntwo\r\nthree");
     box->setPlainText(QStringLiteral("one,two"));
     EXPECT_FALSE(host.save(binder, 10));
-    expectOneMessage(kRangeText);
+    expectOneMessage(kCommaText);
 }
 
 TEST_F(Binders, MaskedEditRefusesItsMaskAndTheComma) {
@@ -277,11 +285,22 @@ TEST_F(Binders, MaskedEditRefusesItsMaskAndTheComma) {
     typeText(edit, " ;,d");
     EXPECT_EQ(edit->text().toStdString(), "abcd");
     EXPECT_EQ(answers.beeps(), 3);
-    for (const char* pasted : {"ab;cd", "ab cd", "ab,cd"}) {
-        edit->setText(QString::fromLatin1(pasted));
-        EXPECT_FALSE(host.save(binder, 10)) << pasted;
-        expectOneMessage(kRangeText);
+    ASSERT_EQ(answers.messages().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(answers.messages()[i].text, CfgCtrlRefusedCharText(" ;,"[i]));
+    answers.clear();
+    // A paste is judged at OK; the message names the first refused character.
+    const struct {
+        const char* pasted;
+        char named;
+    } pastes[] = {{"ab;cd", ';'}, {"ab cd", ' '}, {"ab,c d", ','}};
+    for (const auto& p : pastes) {
+        edit->setText(QString::fromLatin1(p.pasted));
+        EXPECT_FALSE(host.save(binder, 10)) << p.pasted;
+        expectOneMessage(CfgCtrlRefusedCharText(p.named));
     }
+    EXPECT_NE(CfgCtrlRefusedCharText(';').find("\";\""), std::string::npos);
+    EXPECT_NE(CfgCtrlRefusedCharText(' ').find("blank"), std::string::npos);
     edit->setText(QStringLiteral("abcde"));
     EXPECT_TRUE(host.save(binder, 10));
     EXPECT_EQ(item.GetValue(), "abcde");

@@ -160,3 +160,47 @@ TEST(AuxPppWrites, WarnsOnlyWhenTheProgramsOwnLinkMoves) {
     EXPECT_FALSE(CutsOwnLink({kNoTsa, b, kNoTsa}, {a, b, kNoTsa}, 0));  // joining cuts nothing
     EXPECT_FALSE(CutsOwnLink({0u, b, kNoTsa}, {a, b, kNoTsa}, 0));
 }
+
+namespace {
+
+// A greyed point says why: no AUX unit in its slot, its fast line carrying a PPP, no PPP in the
+// node's software, or the selected point being of a kind it can't join.
+TEST(AuxPppPoints, GreyedReasons) {
+    using namespace auxppp;
+    GreyedState s;
+    s.available.fill(true);
+    s.available[P2Fast] = s.available[P2Slow] = false;
+    s.inUse[P3Fast] = true;
+    const struct {
+        int point;
+        int ref;
+        bool x, ppp;
+        const char* says;  // null: no reason
+    } cases[] = {
+        {P2Fast, -1, true, true, "SLOT2A"},
+        {P2Slow, -1, true, true, "AUX P2"},
+        {P3Fast, -1, true, true, "AUX P3 carries a PPP"},
+        {P1Fast, -1, true, true, nullptr},
+        {P1Slow, Ppp0, true, true, "AUX slow line"},
+        {TopHop, P1Fast, true, true, "Hop lan"},
+        {P1Fast, Ppp1, false, true, "PPP over an AUX fast line"},
+        {P1Fast, Ppp1, true, true, nullptr},
+        {Ppp0, Ppp0, true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        s.ref = c.ref;
+        s.x = c.x;
+        s.pppSupported = c.ppp;
+        const std::string why = GreyedReason(c.point, s);
+        if (c.says)
+            EXPECT_NE(why.find(c.says), std::string::npos) << c.point << ": " << why;
+        else
+            EXPECT_EQ(why, "") << c.point;
+    }
+    s.available[Ppp1] = false;
+    s.pppSupported = false;
+    s.ref = -1;
+    EXPECT_NE(GreyedReason(Ppp1, s).find("no PPP"), std::string::npos);
+}
+
+}  // namespace

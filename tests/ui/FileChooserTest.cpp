@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <functional>
 
+#include "base/SettingsStore.h"
 #include "support/qt/ModalGuard.h"
 #include "ui/FileChooser.h"
 #include "ui/Interaction.h"
@@ -32,7 +33,7 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
-        fw::FileChooser::setLastFolder({});
+        base::setSettings(&store);
         // A question the dialog asks (file not found, overwrite?) is a failure here: count it and close it.
         QObject::connect(&boxCloser, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -45,14 +46,15 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(boxes, 0) << "the dialog asked a question";
-        fw::FileChooser::setLastFolder({});
+        base::setSettings(nullptr);
         if (oldConfig.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", oldConfig);
     }
     // Runs the program's file dialog; act is called with it once on screen.
-    std::optional<std::string> run(bool save, const std::string& initial, std::function<void(QFileDialog&)> act) {
+    std::optional<std::string> run(bool save, const std::string& initial,
+                                   std::function<void(QFileDialog&)> act, const std::string& ext = "vnf") {
         QTimer::singleShot(0, [act] {
             auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
@@ -60,8 +62,8 @@ protected:
         });
         fw::FileRequest r;
         r.save = save;
-        r.filter = "Node Files (*.vnf)|*.vnf|All Files (*.*)|*.*||";
-        r.defaultExt = "vnf";
+        r.filter = "Files (*." + ext + ")|*." + ext + "|All Files (*.*)|*.*||";
+        r.defaultExt = ext;
         r.initialPath = initial;
         return qt.fileDialog(r);
     }
@@ -73,6 +75,7 @@ protected:
     }
     QString path(const char* name) const { return QDir::cleanPath(dir.filePath(name)); }
 
+    base::MemorySettingsStore store;
     fw::test::ModalGuard guard;
     QTimer boxCloser;
     int boxes = 0;
@@ -126,6 +129,54 @@ TEST_F(FileChooserTest, StartsInTheFolderLastUsed) {
         EXPECT_EQ(folder.toStdString(), c.folder.toStdString()) << c.name;
         EXPECT_EQ(file.toStdString(), c.file.toStdString()) << c.name;
     }
+}
+
+// Before any file was taken the dialog starts at home, never in the program's working folder; each
+// kind of file keeps its own last folder, and it is kept in the settings across runs.
+TEST_F(FileChooserTest, EachKindStartsAtHomeThenInItsOwnLastFolder) {
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path("site")));
+    auto startFolder = [this](const std::string& ext) {
+        QString folder;
+        run(
+            false, "",
+            [&](QFileDialog& d) {
+                folder = QDir::cleanPath(d.directory().absolutePath());
+                d.reject();
+            },
+            ext);
+        return folder.toStdString();
+    };
+    const std::string home = QDir::cleanPath(QDir::homePath()).toStdString();
+    EXPECT_EQ(startFolder("vnf"), home);
+    ASSERT_TRUE(run(false, path("site/sub").toStdString(), [](QFileDialog& d) { type(d, "b.vnf"); }));
+    EXPECT_EQ(startFolder("vnf"), path("site/sub").toStdString());
+    EXPECT_EQ(startFolder("bin"), home);
+    // What the next run of the program finds.
+    EXPECT_EQ(store.getString(base::Scope::CurrentUser,
+                              "Software\\Dravo Quandel Networks\\Vantor Manager\\File Dialogs", "vnf", ""),
+              path("site/sub").toStdString());
+    // A remembered folder that has gone is not offered.
+    ASSERT_TRUE(QDir(path("site/sub")).removeRecursively());
+    EXPECT_EQ(startFolder("vnf"), home);
+    ASSERT_TRUE(QDir::setCurrent(workingFolder));
+}
+
+TEST(FileChooserKind, IsTheDefaultExtensionElseTheFiltersFirst) {
+    const struct {
+        const char* ext;
+        const char* filter;
+        const char* kind;
+    } cases[] = {
+        {"vnf", "", "vnf"},
+        {"*.VNF", "", "vnf"},
+        {"", "Text Files (*.txt)|*.txt;*.log|All Files (*.*)|*.*||", "txt"},
+        {"", "Script Files (*.spt)|*.spt||", "spt"},
+        {"", "All Files (*.*)|*.*||", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fw::FileChooser::kindOf(c.ext, c.filter), c.kind) << c.ext << c.filter;
 }
 
 // Names, sizes and dates show whole in the details list.

@@ -45,34 +45,48 @@ bool CQelNeQuery::ReportItems(CQelVg* object, unsigned fe, unsigned sb, unsigned
     return m_goOn != 0;
 }
 
+long CQelNeQuery::QueryUnitValues(CQelFe* unit, unsigned fe, QelEnumCallback callback, long user, int depth) {
+    if (depth < 1 || depth > 3) return QEL_E_FAIL;
+    if (!unit) return QEL_E_QUERY_NO_OBJECT;
+    m_callback = callback;
+    m_user = user;
+    m_depth = depth;
+    m_goOn = 1;
+    if (!callback) return 0;
+    ++m_ordinal;
+    if (unit->IsFeVisible()) Report(unit, fe);
+    return 0;
+}
+
+void CQelNeQuery::Report(CQelFe* unit, unsigned fe) {
+    const unsigned none = static_cast<unsigned>(-1);
+    m_goOn = m_callback(0, m_ordinal, handle(static_cast<CQelVg*>(unit)), fe, none, none, m_user);
+    if (!m_goOn) return;
+    ReportItems(unit, fe, none, none);
+    if (m_depth < 2) return;
+    for (CQelSb* sb : unit->GetSbList()) {
+        if (!m_goOn) return;
+        const unsigned n = sb->GetSbNumber();
+        m_goOn = m_callback(0, m_ordinal, handle(static_cast<CQelVg*>(sb)), fe, n, none, m_user);
+        if (!m_goOn) return;
+        ReportItems(sb, fe, n, none);
+        if (m_depth < 3) continue;
+        for (CQelFault* f : sb->GetFaultListPtr()) {
+            if (!m_goOn) return;
+            const unsigned code = f->GetFaultCode();
+            m_goOn = m_callback(0, m_ordinal, handle(static_cast<CQelVg*>(f)), fe, n, code, m_user);
+            if (!m_goOn) return;
+            ReportItems(f, fe, n, code);
+        }
+    }
+}
+
 long CQelNeQuery::Walk(CQelFe* unit) {
     if (!m_goOn) return 0;
     ++m_ordinal;
-    const unsigned fe = unit->GetFeNumber();
-    const unsigned none = static_cast<unsigned>(-1);
     if (unit->IsFeVisible()) {
-        m_goOn = m_callback(0, m_ordinal, handle(static_cast<CQelVg*>(unit)), fe, none, none, m_user);
+        Report(unit, unit->GetFeNumber());
         if (!m_goOn) return 0;
-        ReportItems(unit, fe, none, none);
-        if (m_depth >= 2) {
-            for (CQelSb* sb : unit->GetSbList()) {
-                if (!m_goOn) return 0;
-                const unsigned n = sb->GetSbNumber();
-                m_goOn = m_callback(0, m_ordinal, handle(static_cast<CQelVg*>(sb)), fe, n, none, m_user);
-                if (!m_goOn) return 0;
-                ReportItems(sb, fe, n, none);
-                if (m_depth == 3) {
-                    for (CQelFault* f : sb->GetFaultListPtr()) {
-                        if (!m_goOn) return 0;
-                        const unsigned code = f->GetFaultCode();
-                        m_goOn =
-                            m_callback(0, m_ordinal, handle(static_cast<CQelVg*>(f)), fe, n, code, m_user);
-                        if (!m_goOn) return 0;
-                        ReportItems(f, fe, n, code);
-                    }
-                }
-            }
-        }
     }
     for (CQelFe* child : unit->GetChildren()) {
         if (!m_goOn) return 0;

@@ -21,6 +21,9 @@ public:
     }
 
     long QueryValues(int& count, QelEnumCallback callback, long user, int depth);
+    // One unit that is not in the network element's tree (a far unit), reported as the walk reports
+    // a unit, without its children; fe is the number it is reported with.
+    long QueryUnitValues(CQelFe* unit, unsigned fe, QelEnumCallback callback, long user, int depth);
 
     static long QueryVGTitle(std::string& out, long object);
     static long QueryVGGuid(std::string& out, long object);
@@ -34,6 +37,8 @@ public:
 
 private:
     long Walk(CQelFe* unit);
+    // The unit itself, its items, sub-blocks and faults to the depth; not its children.
+    void Report(CQelFe* unit, unsigned fe);
     bool ReportItems(class CQelVg* object, unsigned fe, unsigned sb, unsigned fault);
 
     CQelNe* m_ne = nullptr;

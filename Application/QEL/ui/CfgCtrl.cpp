@@ -58,6 +58,10 @@ void CfgCtrlMessage(unsigned id, QWidget* parent) {
     CfgCtrlMessageText(CfgCtrlLoadString(id), parent);
 }
 
+void CfgCtrlMessage(const std::string& text, QWidget* parent) {
+    CfgCtrlMessageText(text, parent);
+}
+
 void CfgCtrlMessageText(const std::string& text, QWidget* parent) {
     fw::MessageRequest r;
     r.text = text;
@@ -160,6 +164,10 @@ std::string CfgCtrlAddressMessage(const QWidget* control) {
 }
 
 void CCfgCtrl::FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control) {
-    CfgCtrlMessage(messageId, control ? control->window() : nullptr);
+    FailExchange(dx, id, CfgCtrlLoadString(messageId), control);
+}
+
+void CCfgCtrl::FailExchange(fw::DataExchange& dx, unsigned id, const std::string& message, QWidget* control) {
+    CfgCtrlMessage(message, control ? control->window() : nullptr);
     dx.failQuietly(static_cast<int>(id));
 }

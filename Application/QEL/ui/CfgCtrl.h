@@ -34,6 +34,7 @@ void CfgCtrlMessageText(const std::string& text, QWidget* parent);
 std::string CfgCtrlFieldName(const QWidget* control);
 // "<field>: enter an address of four numbers from 0 to 255." (without a field name: "Enter ...").
 std::string CfgCtrlAddressMessage(const QWidget* control);
+void CfgCtrlMessage(const std::string& text, QWidget* parent);
 
 class CCfgCtrl {
 public:
@@ -65,6 +66,7 @@ protected:
     }
     // Ends a save with failure: message id, the focus on the control.
     static void FailExchange(fw::DataExchange& dx, unsigned id, unsigned messageId, QWidget* control);
+    static void FailExchange(fw::DataExchange& dx, unsigned id, const std::string& message, QWidget* control);
 
     CCfgObject* m_pCfgObject = nullptr;
 };

@@ -1,9 +1,8 @@
 #include "ui/CfgCtrlEdit.h"
 
-#include <QToolTip>
-#include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -80,6 +79,14 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 }  // namespace
 
+std::string CfgCtrlRefusedCharText(char c) {
+    if (c == ',')
+        return "A comma (\",\") can not be used in this field: the node takes it as the separator between a "
+               "command's values.";
+    if (c == ' ') return "A blank (\" \") can not be used in this field.";
+    return std::string("The character \"") + c + "\" can not be used in this field.";
+}
+
 // ---- shared edit box
 
 CCfgCtrlEditBase::~CCfgCtrlEditBase() {
@@ -134,7 +141,7 @@ bool CCfgCtrlEditBase::Exchange(fw::DataExchange* dx, unsigned id, bool bound, c
         return true;
     }
     if (const unsigned message = take(GetWindowText())) {
-        FailExchange(*dx, id, message, GetWindow());
+        FailExchange(*dx, id, MessageText(message), GetWindow());
         return false;
     }
     SaveCtrlData();
@@ -273,9 +280,14 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
                 return 0u;
             }
             // The whole text is judged, so a pasted character gets no further than a typed one.
-            bool refused =
-                !CfgIsSendableText(text) || (LineEdit() && text.find_first_of("\r\n") != std::string::npos);
-            for (char c : text) refused = refused || (c != '\r' && c != '\n' && IsRefused(c));
+            m_refused = 0;
+            for (char c : text)
+                if (c != '\r' && c != '\n' && IsRefused(c)) {
+                    m_refused = c;
+                    break;
+                }
+            bool refused = m_refused != 0 || !CfgIsSendableText(text) ||
+                           (LineEdit() && text.find_first_of("\r\n") != std::string::npos);
             if (it->GetMaxLen() > 0 && text.size() > static_cast<std::size_t>(it->GetMaxLen()))
                 refused = true;
             if (refused) return IDS_CFGCTRL_OUT_OF_RANGE;
@@ -296,10 +308,14 @@ bool CCfgCtrlEdit::SaveCtrlData() {
 
 bool CCfgCtrlEdit::OnChar(char c) {
     if (c == '\b' || !IsRefused(c)) return true;
-    if (QWidget* box = GetWindow(); box && c == ',')
-        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
-                           QStringLiteral("A comma can not be used here: the node takes it as a separator."), box);
+    QWidget* box = GetWindow();
+    CfgCtrlMessage(CfgCtrlRefusedCharText(c), box ? box->window() : nullptr);
     return false;
+}
+
+std::string CCfgCtrlEdit::MessageText(unsigned messageId) const {
+    if (messageId == IDS_CFGCTRL_OUT_OF_RANGE && m_refused) return CfgCtrlRefusedCharText(m_refused);
+    return CCfgCtrlEditBase::MessageText(messageId);
 }
 
 bool CCfgCtrlMaskedEdit::IsRefused(char c) const {

@@ -12,6 +12,9 @@ class CCfgUInt;
 class CCfgFloatLike;
 class CCfgString;
 
+// What a text box says when it refuses a character, typed or pasted; it names the character.
+std::string CfgCtrlRefusedCharText(char c);
+
 // What the edit binders share: the box, its key filter and its text.
 class CCfgCtrlEditBase : public CCfgCtrl {
 public:
@@ -42,6 +45,8 @@ protected:
     using Show = std::function<void(bool first)>;
     using Take = std::function<unsigned(const std::string& text)>;
     bool Exchange(fw::DataExchange* dx, unsigned id, bool bound, const Show& show, const Take& take);
+    // The text of a message take() answered.
+    virtual std::string MessageText(unsigned messageId) const { return CfgCtrlLoadString(messageId); }
     QLineEdit* LineEdit() const { return m_edit.data(); }
 
 private:
@@ -93,10 +98,12 @@ public:
     const std::string& GetPending() const { return m_value; }
 
 protected:
-    // A refused comma is also told at the box: the beep alone may go unheard.
+    // A refused character is also told in a message that names it: a beep alone may go unheard,
+    // and a tooltip goes with the key's release.
     bool OnChar(char c) override;
     bool TakesMultiLine() const override { return true; }
     virtual bool IsRefused(char c) const { return c == ','; }
+    std::string MessageText(unsigned messageId) const override;
 
 private:
     CCfgString* Item() const;
@@ -106,6 +113,8 @@ private:
     std::string m_value;
     // The text the box was last filled with.
     std::string m_shown;
+    // The first refused character of the text last judged; 0 when none.
+    char m_refused = 0;
 };
 
 // Text whose mask characters are refused as well.

@@ -9,9 +9,11 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -208,7 +210,28 @@ void CFMTAlarmsListCtrl::Fill(const std::vector<CFMTAlarmObjUI>& rows, const std
         item->setText(3, latin1(r.unitName));
         item->setText(4, latin1(r.Description()));
     }
+    FitColumns();
     if (selected >= 0) SelectRow(selected);
+}
+
+void CFMTAlarmsListCtrl::FitColumns() {
+    // Severity, Class, Time and Location grow to their widest text, never shrink (the user may have
+    // widened them); a hidden one stays hidden. Description, the last, takes what is left.
+    const QFontMetrics cell(font());
+    const QFontMetrics head(header()->font());
+    const int pad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    const int headPad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) +
+                        style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header()) + 8;
+    for (int c = 0; c < 4; ++c) {
+        // Hidden by the settings: the header may keep it at its smallest section size, not 0.
+        if (columnWidth(c) <= header()->minimumSectionSize()) continue;
+        int need = head.horizontalAdvance(headerItem()->text(c)) + headPad;
+        const int iconWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
+        const int icon = c == 0 ? iconWidth : 0;
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            need = std::max(need, cell.horizontalAdvance(topLevelItem(i)->text(c)) + pad + icon);
+        if (need > columnWidth(c)) setColumnWidth(c, need);
+    }
 }
 
 void CFMTAlarmsListCtrl::SelectRow(int index) {

@@ -33,6 +33,8 @@ public:
     // Hides (width 0) the first three columns as the settings ask.
     void ApplyColumnSettings();
     static QIcon RowIcon(int icon);
+    // Widens the first four columns to their texts (Fill does it).
+    void FitColumns();
 
     std::function<void(int column)> onColumnClicked;
     std::function<void(const QPoint& global)> onRightClicked;

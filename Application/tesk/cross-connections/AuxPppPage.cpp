@@ -20,6 +20,7 @@
 #include "ovra/OvraCore.h"
 #include "ovra/Waypoint.h"
 #include "ui/Interaction.h"
+#include "ui/Text.h"
 
 using namespace auxppp;
 using tesk::cfgPageEnvironment;
@@ -206,6 +207,7 @@ bool AuxPppCC::onSetActive() {
             m_buttons[static_cast<std::size_t>(p)]->setEnabled(
                 m_avail[static_cast<std::size_t>(p)] && !(fastPort && m_inUse[static_cast<std::size_t>(p)]));
         }
+        UpdateButtonTips();
     }
     UpdateBusLabels();
     Redraw();
@@ -270,6 +272,20 @@ void AuxPppCC::UpdateButtonStates() {
             m_buttons[k]->setEnabled(false);
         else
             m_buttons[k]->setEnabled(!m_inUse[k]);
+    }
+    UpdateButtonTips();
+}
+
+void AuxPppCC::UpdateButtonTips() {
+    GreyedState s;
+    s.available = m_avail;
+    s.inUse = m_inUse;
+    s.ref = m_tgt >= 0 ? m_tgt : m_src;
+    s.x = m_x;
+    s.pppSupported = m_pppSupported;
+    for (int p = 0; p < kPointCount; ++p) {
+        QPushButton* b = m_buttons[static_cast<std::size_t>(p)];
+        b->setToolTip(b->isEnabled() ? QString() : fw::toQ(GreyedReason(p, s)));
     }
 }
 
@@ -392,6 +408,7 @@ bool AuxPppCC::StoreConnection(int source, int target) {
             m_pppPort[s] = port;
             m_inUse[static_cast<std::size_t>(port)] = true;
             m_buttons[static_cast<std::size_t>(port)]->setEnabled(false);
+            UpdateButtonTips();
             m_tsa[s] = EncodeTsa(port, m_numbered[s]);
             return true;
         }

@@ -53,6 +53,8 @@ public:
 private:
     friend class AuxPppArea;
     void UpdateButtonStates();
+    // A greyed button says why in its tooltip; an enabled one says nothing.
+    void UpdateButtonTips();
     void ConnectOrHighlight();
     bool StoreConnection(int source, int target);
     void RemoveAuxLineConnection(int port);

@@ -130,6 +130,21 @@ void CTestingMeasInterfacePage::FillChannels(int type) {
             add(plugin, 3, 4, plugin->GetFeNumber());
     }
     if (m_pChannel->count() > 0) m_pChannel->setCurrentIndex(0);
+    // An empty list says what it would hold and why nothing is there: the signal can't be sent.
+    const QString none = m_pChannel->count() > 0 ? QString() : QString::fromLatin1(NoChannelText(type));
+    m_pChannel->setPlaceholderText(none);
+    m_pChannel->setToolTip(none);
+}
+
+const char* CTestingMeasInterfacePage::NoChannelText(int type) const {
+    if (type == 1 || type == 35)
+        return m_bSingleIU
+                   ? "This indoor unit has no 2M interfaces: nothing to choose for this signal."
+                   : "No 2M interface unit (4x2M or 16x2M) is installed beside this indoor unit: nothing "
+                     "to choose for this signal.";
+    if (type == 2 || type == 36)
+        return "This indoor unit has no Tarvex 2M channels: nothing to choose for this signal.";
+    return "This indoor unit has no Tarvex: nothing to choose for this signal.";
 }
 
 bool CTestingMeasInterfacePage::Differs(int type, long unit, long sb) const {

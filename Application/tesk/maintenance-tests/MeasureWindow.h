@@ -39,6 +39,8 @@ private:
     void Bind();
     void ShowItem();
     void FillChannels(int type);
+    // What an empty channel list says for a signal type.
+    const char* NoChannelText(int type) const;
     bool Differs(int type, long unit, long sb) const;
     CQel* m_pRoot;
     CQelNe* m_pNe;

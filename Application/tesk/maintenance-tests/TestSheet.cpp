@@ -24,7 +24,11 @@ constexpr unsigned kCaptionSending = 9003;
 constexpr unsigned kCaptionRefreshing = 9004;
 }  // namespace
 
-CTestingPropertySheet::CTestingPropertySheet(QWidget* view) : QTabWidget(view) {}
+CTestingPropertySheet::CTestingPropertySheet(QWidget* view) : QTabWidget(view) {
+    // Unit names are the tabs' whole point: never cut; scroll through them when they don't fit.
+    setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
+}
 
 bool CTestingPropertySheet::OnHelpInfo() {
     auto* view = dynamic_cast<CBaseView*>(parentWidget());

@@ -38,13 +38,11 @@ CConfigIdPage2::CConfigIdPage2(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor*
     auto* layout = new QVBoxLayout(this);
     auto* node = new QGroupBox(QStringLiteral("Node"), this);
     auto* nodeForm = new QFormLayout(node);
-    AddEdit(nodeForm, 100, "Product code:", true);
-    AddEdit(nodeForm, 101, "version:", true);
+    AddCodeAndVersion(nodeForm, 100, 101);
     AddEdit(nodeForm, 102, "Serial number:", true);
     auto* manual = new QGroupBox(QStringLiteral("User's manual"), this);
     auto* manualForm = new QFormLayout(manual);
-    AddEdit(manualForm, 103, "Product code:", true);
-    AddEdit(manualForm, 104, "version:", true);
+    AddCodeAndVersion(manualForm, 103, 104);
     layout->addWidget(node);
     layout->addWidget(manual);
     Bind(100, unit, 1008);

@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +55,22 @@ QLineEdit* CIdBindingPage::AddEdit(QFormLayout* form, int id, const char* label,
     addControl(id, edit);
     if (form) form->addRow(QString::fromLatin1(label), edit);
     return edit;
+}
+
+void CIdBindingPage::AddCodeAndVersion(QFormLayout* form, int codeId, int versionId, QLabel* codeLabel,
+                                       QLabel* versionLabel) {
+    if (!codeLabel) codeLabel = new QLabel(QStringLiteral("Product code:"), this);
+    if (!versionLabel) versionLabel = new QLabel(QStringLiteral("version:"), this);
+    auto* row = new QHBoxLayout;
+    QLineEdit* code = AddEdit(nullptr, codeId, "", true);
+    QLineEdit* version = AddEdit(nullptr, versionId, "", true);
+    codeLabel->setBuddy(code);
+    versionLabel->setBuddy(version);
+    row->addWidget(code, 3);
+    row->addSpacing(8);
+    row->addWidget(versionLabel);
+    row->addWidget(version, 2);
+    form->addRow(codeLabel, row);
 }
 
 QPlainTextEdit* CIdBindingPage::AddNotes(QFormLayout* form, int id, const char* label) {

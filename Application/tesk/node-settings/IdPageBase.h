@@ -36,6 +36,10 @@ protected:
 
     QLineEdit* AddEdit(QFormLayout* form, int id, const char* label, bool readOnly);
     QPlainTextEdit* AddNotes(QFormLayout* form, int id, const char* label);
+    // "Product code: [code]  version: [version]" on one row: the version label continues the
+    // product code's row, as its lower case says. Labels not given are made here.
+    void AddCodeAndVersion(QFormLayout* form, int codeId, int versionId, QLabel* codeLabel = nullptr,
+                           QLabel* versionLabel = nullptr);
 
 private:
     struct Binding {

@@ -75,8 +75,7 @@ COrvuIdPage2::COrvuIdPage2(unsigned unit, const std::string& type, CPrgs* sheetR
     auto* layout = new QVBoxLayout(this);
     auto* unitBox = new QGroupBox(QStringLiteral("Unit"), this);
     auto* unitForm = new QFormLayout(unitBox);
-    AddEdit(unitForm, 180, "Product code:", true);
-    AddEdit(unitForm, 181, "version:", true);
+    AddCodeAndVersion(unitForm, 180, 181);
     AddEdit(unitForm, 114, "Serial number:", true);
     auto* macLabel = new QLabel(QStringLiteral("MAC address:"), this);
     addControl(409, macLabel);
@@ -88,8 +87,7 @@ COrvuIdPage2::COrvuIdPage2(unsigned unit, const std::string& type, CPrgs* sheetR
     auto* swVersion = new QLabel(QStringLiteral("version:"), this);
     addControl(227, swCode);
     addControl(302, swVersion);
-    swForm->addRow(swCode, AddEdit(nullptr, 103, "", true));
-    swForm->addRow(swVersion, AddEdit(nullptr, 104, "", true));
+    AddCodeAndVersion(swForm, 103, 104, swCode, swVersion);
     auto* releaseForm = new QFormLayout;
     auto* release = new QLabel(QStringLiteral("Release:"), this);
     addControl(614, release);

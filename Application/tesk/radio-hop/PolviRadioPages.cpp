@@ -1,5 +1,6 @@
 #include "radio-hop/PolviRadioPages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QCheckBox>
 #include <cstdio>
 
 #include "CfgItems/CfgInt.h"
@@ -21,6 +21,7 @@
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
+#include "ui/Text.h"
 #include "units/ChannelDB.h"
 #include "units/LumoFe.h"
 
@@ -197,6 +198,8 @@ void CPolviOU1BPage1::UpdateControls() {
     enableItem(kActiveSync, e.sync);
     enableItem(kAllowed, e.allowedChannels);
     enableItem(kSetChannel, e.setChannel);
+    if (QWidget* w = control<QWidget>(kAllowed)) w->setToolTip(fw::toQ(e.allowedWhy));
+    if (QWidget* w = control<QWidget>(kSetChannel)) w->setToolTip(fw::toQ(e.setChannelWhy));
     enableItem(kModeList, e.modeList);
     enableItem(kManual, e.methods);
     enableItem(kAuto, e.methods);

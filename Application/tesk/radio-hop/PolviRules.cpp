@@ -16,6 +16,24 @@ PolviEnables PolviEnablesFor(const PolviControlState& s) {
     e.setChannel = !s.connected || s.mode != kModeTdd;
     e.modeList = live;
     e.methods = live && s.mode == kModeComm;
+    if (!e.setChannel)
+        e.setChannelWhy =
+            "The channel can not be set while the transmitter mode is \"Operating (TDD)\": choose "
+            "another transmitter mode first.";
+    if (e.allowedChannels) return e;
+    if (!s.connected)
+        e.allowedWhy = "The allowed channels are chosen on the radio: connect to the node first.";
+    else if (!s.channelData)
+        e.allowedWhy = "The radio gave no channel list, so there are no channels to allow.";
+    else if (!s.master)
+        e.allowedWhy =
+            "Only the master end of the hop chooses the allowed channels: set the hop end mode to Master.";
+    else if (s.mode != kModeComm && s.mode != kModeRx)
+        e.allowedWhy =
+            "The allowed channels are chosen in the \"Commissioning (COMM)\" or \"Receiving only (RX)\" "
+            "transmitter mode.";
+    else
+        e.allowedWhy = "The allowed channels are those autosearch may use: choose Autosearch first.";
     return e;
 }
 

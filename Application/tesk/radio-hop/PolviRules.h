@@ -19,6 +19,8 @@ struct PolviControlState {
 };
 struct PolviEnables {
     bool sync, allowedChannels, setChannel, methods, modeList;
+    // Why a greyed button is greyed (its tooltip); empty while it is enabled.
+    std::string allowedWhy, setChannelWhy;
 };
 PolviEnables PolviEnablesFor(const PolviControlState& s);
 

@@ -6,7 +6,9 @@
 #include "NodeModel/NeQuery.h"
 
 long CRPVCoreGroup::GetTitle(std::string& out) {
-    return CQelNeQuery::QueryVGTitle(out, m_handle);
+    const long r = CQelNeQuery::QueryVGTitle(out, m_handle);
+    if (r >= 0 && !m_prefix.empty()) out.insert(0, m_prefix);
+    return r;
 }
 long CRPVCoreGroup::GetGuid(std::string& out) {
     return CQelNeQuery::QueryVGGuid(out, m_handle);

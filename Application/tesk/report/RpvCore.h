@@ -46,6 +46,8 @@ public:
     long GetLine(std::string& out) override { return GetTitle(out); }
     void ToggleExpanded() { m_flags ^= 1u; }
     bool IsExpanded() const { return (m_flags & 1u) != 0; }
+    // Put before the object's name in the title (a far end's heading names its hop).
+    std::string m_prefix;
 };
 
 class CRPVCoreItem : public CRPVCoreIBase {

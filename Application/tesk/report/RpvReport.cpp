@@ -1,12 +1,17 @@
 #include "report/RpvReport.h"
 
+#include <algorithm>
 #include <new>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/NeQuery.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
 #include "base/TableExport.h"
+#include "farend/QelFarHop.h"
+#include "farend/QelFarNode.h"
+#include "farend/QelFem.h"
 #include "shell/progress/PrgsCfgActor.h"
 
 CRpvReport::CRpvReport(CRPVCore* core, CQel* model, int level)
@@ -42,18 +47,55 @@ long CRpvReport::Build(CPrgsCfgActor* actor) {
     }
     m_pActor = actor;
     int count = 0;
-    const long r = m_pEnum->QueryValues(count, EnumNodeCallback,
-                                        static_cast<long>(reinterpret_cast<std::intptr_t>(
-                                            static_cast<CRpvBuildTarget*>(this))),
-                                        m_nLevel);
+    const long r = m_pEnum->QueryValues(
+        count, EnumNodeCallback,
+        static_cast<long>(reinterpret_cast<std::intptr_t>(static_cast<CRpvBuildTarget*>(this))), m_nLevel);
+    // The far ends show what the model read of them when it built them: reading every far item
+    // through the hop would be slow, and a far unit refuses items its kind lacks.
     m_pActor = nullptr;
-    return r;
+    const long far = r < 0 ? r : AddFarEnds();
+    return r < 0 ? r : far;
+}
+
+long CRpvReport::AddFarEnds() {
+    CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
+    auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+    if (!fem) return 0;
+    std::vector<CQelFarNode*> nodes;
+    fem->GetFarNodes(nodes);
+    std::sort(nodes.begin(), nodes.end(),
+              [](CQelFarNode* a, CQelFarNode* b) { return a && b && a->GetHopId() < b->GetHopId(); });
+    const long user = static_cast<long>(reinterpret_cast<std::intptr_t>(static_cast<CRpvBuildTarget*>(this)));
+    for (CQelFarNode* node : nodes) {
+        if (!node) continue;
+        m_headingPrefix = "Far end, hop " + std::to_string(node->GetHopId()) + ": ";
+        // Far items are read through their own unit numbers; the items wrap their commands.
+        // The far node, its indoor units, their plug-ins, then the hop's far radios.
+        CQelPtrDoublet<CQelFarFe> ius, radios;
+        node->GetIndoorUnit(ius);
+        if (CQelFarHop* hop = node->GetHop()) hop->GetFarRadio(radios);
+        std::vector<CQelFe*> units{node, ius.a, ius.b};
+        for (int i = 0; i < 6; ++i) units.push_back(node->GetPluginUnit(i));
+        units.insert(units.end(), {radios.a, radios.b});
+        for (CQelFe* u : units) {
+            if (!u) continue;
+            const long r = m_pEnum->QueryUnitValues(u, u->GetFeNumber(), EnumNodeCallback, user, m_nLevel);
+            if (r < 0) {
+                m_headingPrefix.clear();
+                return r;
+            }
+        }
+    }
+    m_headingPrefix.clear();
+    return 0;
 }
 
 int CRpvReport::AddHeading(long handle) {
     if (!m_pContainer) return 0;
     RpvPosition pos = 0;
-    if (m_pContainer->AddEntry(pos, std::make_unique<CRPVCoreGroup>(m_pEnum, handle)) < 0) return 0;
+    auto group = std::make_unique<CRPVCoreGroup>(m_pEnum, handle);
+    group->m_prefix = m_headingPrefix;
+    if (m_pContainer->AddEntry(pos, std::move(group)) < 0) return 0;
     try {
         m_headings.push_back(pos);
     } catch (const std::bad_alloc&) {

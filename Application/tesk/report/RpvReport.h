@@ -54,6 +54,8 @@ public:
     static std::vector<CRpvPage> Paginate(int lineCount, int linesPerPage);
 
 private:
+    // The far ends the equipment picture shows, after the node's own units.
+    long AddFarEnds();
     void ReleaseContainer();
 
     CRPVCore* m_pCore;
@@ -63,5 +65,7 @@ private:
     CRPVCoreContainer* m_pContainer = nullptr;
     CQelNeQuery* m_pEnum = nullptr;
     CPrgsCfgActor* m_pActor = nullptr;
+    // Put before the headings being added (the far ends' hop).
+    std::string m_headingPrefix;
     std::vector<RpvPosition> m_headings;
 };

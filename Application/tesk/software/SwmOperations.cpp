@@ -80,15 +80,12 @@ std::array<std::string, 6> CSwmWindowLogic::GetColumnTexts(const CSwmSwUnit& uni
     t[0] = GetUnitName(unit);
     if (unit.GetHopID() > 0) t[1] = std::to_string(unit.GetHopID());
     if (!isEmptyBank(unit)) {
+        // One meaning per column for every kind of unit: Program Id the bank's program, Version the
+        // release it holds, by the name the node gives it where it gives one.
         std::string release;
         const int id = std::atoi(unit.GetStringSoftwareUnitID().c_str());
-        if (m_doc.GetReleaseName(unit.GetFE(), id, release)) {
-            t[2] = release;
-            t[3] = "-";
-        } else {
-            t[2] = unit.GetStringProgramID();
-            t[3] = unit.GetStringVersion();
-        }
+        t[2] = unit.GetStringProgramID();
+        t[3] = m_doc.GetReleaseName(unit.GetFE(), id, release) ? release : unit.GetStringVersion();
     }
     t[4] = unit.GetStringActivity();
     t[5] = unit.GetStringStatus();

@@ -125,15 +125,18 @@ std::shared_ptr<SwStore> SimNode::softwareStore() {
         // Every unit has banks 0 and 1: the running release in bank 0, an older one (or nothing) in bank 1.
         for (const Unit& u : m_state->units) {
             if (u.feNumber <= 0 || !u.installed || !u.present) continue;
-            const std::string program = "CXP " + (u.typeName.empty() ? std::to_string(u.type) : u.typeName);
+            // A bank's program id is the unit's software product code ("k:4,20,4"), its version the
+            // release it holds: the same name the release-name command answers for it.
+            const std::string program =
+                !u.version.empty() ? u.version.substr(0, u.version.find(' '))
+                                   : "CXP " + (u.typeName.empty() ? std::to_string(u.type) : u.typeName);
             const std::string running = !u.releases.empty() ? u.releases[0] : "R2A";
             const std::string older = u.releases.size() > 1 ? u.releases[1] : "R1A";
             std::vector<SwBank> list(2);
-            list[0] = {0, SwValid, SwActive, program, u.version.empty() ? "R2A" : u.version, "", running,
-                       kFactoryMs, kFactoryMs, {}};
+            list[0] = {0, SwValid, SwActive, program, running, "", running, kFactoryMs, kFactoryMs, {}};
             list[1].id = 1;
             if (!older.empty())
-                list[1] = {1, SwValid, SwInactive, program, "R1A", "", older, kFactoryMs - 86400000, -1, {}};
+                list[1] = {1, SwValid, SwInactive, program, older, "", older, kFactoryMs - 86400000, -1, {}};
             store->banks[u.feNumber] = std::move(list);
         }
     }

@@ -465,3 +465,28 @@ TEST_F(AlarmWindows, TheBarsLogBoxSwitchesTheWindowsLogging) {
     EXPECT_FALSE(f->Bar()->GetLogging());
     std::remove(path.c_str());
 }
+
+namespace {
+
+// A long unit name shows whole in Location; hidden columns stay hidden; Description keeps the rest.
+TEST(AlarmList, ColumnsGrowToTheirTextsAndHiddenOnesStayHidden) {
+    CFMTAlarmsListCtrl list;
+    list.resize(900, 300);
+    list.setColumnWidth(1, 0);  // Class hidden by the settings
+    const int hidden = list.columnWidth(1);
+    CFMTAlarmObjUI row;
+    row.severityText = "Critical";
+    row.classText = "Equipment";
+    row.unitName = "SLOT16:ZentriVantor B";
+    row.subBlockName = "Radio";
+    row.faultText = "RX level low";
+    list.Fill({row}, {0});
+    list.show();
+    const QFontMetrics fm(list.font());
+    EXPECT_GE(list.columnWidth(3), fm.horizontalAdvance(QStringLiteral("SLOT16:ZentriVantor B")));
+    EXPECT_EQ(list.columnWidth(1), hidden);
+    EXPECT_GE(list.columnWidth(2), 135);
+    EXPECT_GE(list.columnWidth(4), fm.horizontalAdvance(QStringLiteral("Radio: RX level low")));
+}
+
+}  // namespace

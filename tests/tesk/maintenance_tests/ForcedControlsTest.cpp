@@ -1,27 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QTabBar>
+#include <QThread>
 
 #include "CfgItems/CfgIntInt.h"
 #include "CfgItems/CfgList.h"
+#include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/TestSheet.h"
 #include "maintenance-tests/TestWindowFrame.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
-#include "shell/progress/PrgsResultDlg.h"
-#include "NodeModel/QelFe.h"
 #include "ui/Interaction.h"
-#include <QThread>
 
 namespace {
 
@@ -101,6 +103,27 @@ TEST(TestWindowPanes, IntervalAndWaitTexts) {
         EXPECT_EQ(mtst::IntervalText(c.value), c.interval) << c.value;
         EXPECT_EQ(mtst::WaitText(c.value), c.wait) << c.value;
     }
+}
+
+// A window narrower than its tabs scrolls through them; no unit name is cut.
+TEST(TestWindowPanes, TabsKeepWholeNamesAndScrollWhenNarrow) {
+    QWidget view;
+    auto* sheet = new CTestingPropertySheet(&view);
+    for (const char* name :
+         {"General", "ORVU 19 A", "SLOT3A:Tarvex plug-in", "SLOT16:OU1B PolviVantor", "SLOT17:ZentriVantor"})
+        sheet->addTab(new QWidget, QString::fromLatin1(name));
+    sheet->resize(260, 200);
+    view.resize(260, 200);
+    view.show();
+    QTabBar* bar = sheet->tabBar();
+    EXPECT_TRUE(bar->usesScrollButtons());
+    EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
+    const QFontMetrics fm(bar->font());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), fm.horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
+    // The tabs run past the window: there is something to scroll to.
+    EXPECT_GT(bar->tabRect(bar->count() - 1).right(), sheet->width());
 }
 
 TEST(TestWindowPanes, ADocumentWithoutAViewLetsEverythingGo) {

@@ -60,6 +60,9 @@ TEST_F(MeasureWindow, ATwoMInterfaceWithoutPlugInsStoresNothing) {
     ASSERT_NE(view, nullptr);
     CTestingMeasInterfacePage* a = view->Page(0);
     EXPECT_TRUE(sourcesOf(a, 1).empty());
+    // The empty list says why it is empty.
+    EXPECT_NE(a->Channel()->placeholderText().toStdString().find("No 2M interface unit"), std::string::npos);
+    EXPECT_EQ(a->Channel()->toolTip(), a->Channel()->placeholderText());
     EXPECT_FALSE(a->IsModified());
     const int before = a->Item()->GetFenkAttr();
     a->Apply();

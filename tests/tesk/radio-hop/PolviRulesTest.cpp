@@ -41,6 +41,40 @@ TEST(PolviRules, CommandEnableRules) {
     }
 }
 
+// A greyed button says why, naming what the user can change; an enabled one says nothing.
+TEST(PolviRules, GreyedButtonsSayWhy) {
+    const struct {
+        PolviControlState s;
+        const char* allowedWhy;  // a word the reason holds; null: enabled, no reason
+        const char* setChannelWhy;
+    } cases[] = {
+        {{false, true, true, true, kModeComm}, "connect", nullptr},
+        {{true, false, true, true, kModeComm}, "channel list", nullptr},
+        {{true, true, false, true, kModeComm}, "Master", nullptr},
+        {{true, true, true, true, kModeTx}, "Commissioning (COMM)", nullptr},
+        {{true, true, true, false, kModeRx}, "Autosearch", nullptr},
+        {{true, true, true, true, kModeTdd}, "Commissioning (COMM)", "Operating (TDD)"},
+        {{true, true, true, true, kModeComm}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto e = PolviEnablesFor(c.s);
+        const std::string at = std::to_string(c.s.connected) + std::to_string(c.s.channelData) +
+                               std::to_string(c.s.master) + std::to_string(c.s.autosearch) + " mode " +
+                               std::to_string(c.s.mode);
+        EXPECT_EQ(e.allowedChannels, c.allowedWhy == nullptr) << at;
+        EXPECT_EQ(e.setChannel, c.setChannelWhy == nullptr) << at;
+        if (c.allowedWhy)
+            EXPECT_NE(e.allowedWhy.find(c.allowedWhy), std::string::npos) << at << ": " << e.allowedWhy;
+        else
+            EXPECT_EQ(e.allowedWhy, "") << at;
+        if (c.setChannelWhy)
+            EXPECT_NE(e.setChannelWhy.find(c.setChannelWhy), std::string::npos)
+                << at << ": " << e.setChannelWhy;
+        else
+            EXPECT_EQ(e.setChannelWhy, "") << at;
+    }
+}
+
 TEST(PolviRules, GuardChannelWarning) {
     const struct {
         bool spacingRead;

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QListWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "NodeModel/NeQuery.h"
 #include "NodeModel/Qel.h"
 #include "report/RpvView.h"
-#include "shell/ops/OpsSeams.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ReportLevelDlg.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -47,6 +49,7 @@ int CollectTitles(int kind, int, long object, unsigned, unsigned, unsigned, long
 
 class ReportWindow : public tesktest::ConnectFlow {
 protected:
+    explicit ReportWindow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installReportWindow();
@@ -96,6 +99,40 @@ protected:
     }
     fs::path dir;
 };
+
+class FarEndReport : public ReportWindow {
+protected:
+    FarEndReport() : ReportWindow("far_hops") {}
+};
+
+// The far ends the equipment picture shows come after the node's own units, each heading naming its
+// hop, with the values the model read of them.
+TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bFemFullSupport = true;
+    tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(app->GetNodePtr()->IsFarEndActive());
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> titles = Titles(*view);
+    const std::vector<std::string> own = Walk(1);
+    ASSERT_GT(titles.size(), own.size());
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), titles.begin()));
+    std::set<std::string> hops;
+    std::size_t farItems = 0;
+    for (std::size_t i = own.size(); i < titles.size(); ++i) {
+        if (titles[i].rfind("H:", 0) != 0) {
+            ++farItems;
+            continue;
+        }
+        EXPECT_EQ(titles[i].rfind("H:Far end, hop ", 0), 0u) << titles[i];
+        hops.insert(titles[i].substr(0, titles[i].find(':', 2)));
+    }
+    EXPECT_EQ(hops, (std::set<std::string>{"H:Far end, hop 1", "H:Far end, hop 2", "H:Far end, hop 3",
+                                           "H:Far end, hop 4"}));
+    EXPECT_GT(farItems, 0u);
+}
 
 TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
     ASSERT_TRUE(start());

@@ -352,9 +352,10 @@ TEST_F(SwmLogicTest, RowTexts) {
     EXPECT_EQ(empty[2], "");
     EXPECT_EQ(empty[3], "");
     EXPECT_EQ(empty[0], "Hardware Unit");  // no unit index
+    // Program Id is always the program, Version the release: by its name where the node has one.
     const auto named = logic.GetColumnTexts(*bank(5, 0, 0, 0));
-    EXPECT_EQ(named[2], "Release 7");
-    EXPECT_EQ(named[3], "-");
+    EXPECT_EQ(named[2], "P1ABC");
+    EXPECT_EQ(named[3], "Release 7");
     const auto plain = logic.GetColumnTexts(*bank(3, 0, 0, 0));
     EXPECT_EQ(plain[2], "P1ABC");
     EXPECT_EQ(plain[3], "R2A");
@@ -540,7 +541,7 @@ TEST(SwmRules, ShortStrings) {
 TEST_F(SwmLogicTest, PrintTextUsesTheUnitsOwnProgramId) {
     doc.release[5] = "Release 7";
     addRow(bank(5, 0, 0, 0, "P1OWN"));
-    EXPECT_EQ(logic.Rows()[0].texts[2], "Release 7");
+    EXPECT_EQ(logic.Rows()[0].texts[3], "Release 7");
     const std::string text = logic.BuildPrintText();
     EXPECT_NE(text.find("\tP1OWN\tR2A\t"), std::string::npos);
     EXPECT_EQ(text.back(), '\r');

@@ -201,12 +201,13 @@ TEST_F(SwmSimFlow, TwoBanksOfOneUnitShowTheirOwnReleaseNames) {
     struct Case {
         int unit;
         const char* bank;
-        const char* program;  // Program Id column: the release name when the bank has one
-        const char* version;
+        const char* program;  // Program Id column: the bank's program, the unit's software product code
+        const char* version;  // Version column: the bank's release by the name the node gives it
     } cases[] = {
-        {1, "0", "R4A07", "-"},   {1, "1", "R3C02", "-"},   {3, "0", "R5A02", "-"}, {3, "1", "R4A11", "-"},
-        {1001, "0", "R4A07", "-"}, {1001, "1", "R3C02", "-"}, {1003, "0", "R5A02", "-"},
-        {1003, "1", "", ""},  // empty: no release
+        {1, "0", "OVU190003", "R4A07"},    {1, "1", "OVU190003", "R3C02"},
+        {3, "0", "ZVR300102", "R5A02"},    {3, "1", "ZVR300102", "R4A11"},
+        {1001, "0", "OVU190004", "R4A07"}, {1001, "1", "OVU190004", "R3C02"},
+        {1003, "0", "ZVR300102", "R5A02"}, {1003, "1", "", ""},  // empty: no release
     };
     for (const auto& c : cases) {
         EXPECT_EQ(texts(c.unit, c.bank)[2], c.program) << c.unit << "/" << c.bank;

@@ -167,4 +167,43 @@ bool CutsOwnLink(const std::array<std::uint32_t, 3>& before, const std::array<st
     return IsConnectedTsa(before[k]) && before[k] != after[k];
 }
 
+std::string GreyedReason(int point, const GreyedState& s) {
+    if (point < 0 || point >= kPointCount) return {};
+    const auto k = static_cast<std::size_t>(point);
+    const PointDef& d = Def(point);
+    auto port = [](int p) { return std::string("AUX P") + static_cast<char>('1' + (p - P1Fast) / 2); };
+    auto kindName = [](Kind kind) {
+        switch (kind) {
+            case Kind::Ppp:
+                return "a PPP interface";
+            case Kind::HopLan:
+                return "a Hop lan slot";
+            case Kind::AuxFast:
+                return "an AUX fast line";
+            default:
+                return "an AUX slow line";
+        }
+    };
+    if (!s.available[k]) {
+        if (d.kind == Kind::Ppp && !s.pppSupported) return "The node's software has no PPP interfaces.";
+        if (point >= P1Fast && point <= P3Slow)
+            return port(point) + " has no AUX plug-in unit: its slot, SLOT" +
+                   static_cast<char>('1' + (point - P1Fast) / 2) + "A, holds none.";
+        return "This bus is not present in the node's equipment and operating mode.";
+    }
+    if (s.inUse[k] && point >= P1Fast && point <= P3Slow)
+        return "The fast line of " + port(point) + " carries a PPP interface.";
+    if (s.ref >= 0 && s.ref != point && s.ref < kPointCount) {
+        const Kind other = Def(s.ref).kind;
+        if (!CanJoin(d.kind, other, s.x)) {
+            if (!s.x && ((d.kind == Kind::Ppp && other == Kind::AuxFast) ||
+                         (d.kind == Kind::AuxFast && other == Kind::Ppp)))
+                return "The indoor unit's software does not carry PPP over an AUX fast line.";
+            return std::string("This is ") + kindName(d.kind) +
+                   ": it can not be joined to the selected point, " + kindName(other) + ".";
+        }
+    }
+    return {};
+}
+
 }  // namespace auxppp

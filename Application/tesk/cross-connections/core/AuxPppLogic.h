@@ -60,6 +60,17 @@ struct NodeFacts {
 };
 std::array<bool, kPointCount> Availability(const NodeFacts& facts);
 
+// Why a point's button is greyed, for its tooltip. ref: the selected point it is judged against
+// (-1 none). Empty when nothing here keeps it greyed.
+struct GreyedState {
+    std::array<bool, kPointCount> available{};
+    std::array<bool, kPointCount> inUse{};
+    int ref = -1;
+    bool x = true;
+    bool pppSupported = false;
+};
+std::string GreyedReason(int point, const GreyedState& s);
+
 struct BusLabels {
     std::string right, top, left;
 };

@@ -2,9 +2,12 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QToolTip>
 
 #include "NodeModel/Qel.h"
@@ -280,6 +283,22 @@ void CEqvCtrl::HoverAt(QPoint client) {
     }
     setToolTip(QString::fromLatin1(m_strHover.c_str()));
     if (m_pDlg) m_pDlg->ShowHoverInfo(m_strSlot, m_strHover);
+    if (m_nHovered) {
+        if (!m_pHoverWatch) {
+            m_pHoverWatch = new QTimer(this);
+            m_pHoverWatch->setInterval(300);
+            QObject::connect(m_pHoverWatch, &QTimer::timeout, this, [this] { RecheckHover(); });
+        }
+        m_pHoverWatch->start();
+    } else if (m_pHoverWatch) {
+        m_pHoverWatch->stop();
+    }
+}
+
+void CEqvCtrl::RecheckHover() {
+    if (!m_nHovered && m_strHover.empty()) return;
+    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) return;
+    HoverAt(QPoint(-100, -100));
 }
 
 void CEqvCtrl::ContextMenuAt(QPoint client, QPoint global) {
@@ -303,8 +322,11 @@ void CEqvCtrl::ContextMenuAt(QPoint client, QPoint global) {
     if (view) view->SetSelectedUnit(number, m_bSelInstalled, structureType.empty() ? m_bSelInModel : false);
     m_nLastMenu = farEnd ? 6092 : 6091;
     if (!view) return;
+    QPointer<CEqvCtrl> self(this);
     const int chosen = fw::trackPopupMenu(farEnd ? farMenu() : unitMenu(), view->Route(), global, this);
-    if (chosen) view->Route().execute(chosen);
+    if (chosen && self) view->Route().execute(chosen);
+    // The menu, and the window its command may have opened, had the pointer: no leave came here.
+    if (self) self->RecheckHover();
 }
 
 void CEqvCtrl::mouseMoveEvent(QMouseEvent* e) {
@@ -316,6 +338,15 @@ void CEqvCtrl::mouseMoveEvent(QMouseEvent* e) {
 void CEqvCtrl::leaveEvent(QEvent* e) {
     HoverAt(QPoint(-100, -100));
     QWidget::leaveEvent(e);
+}
+
+void CEqvCtrl::hideEvent(QHideEvent* e) {
+    // Only our own state: the window around may be on its way out.
+    m_nHovered = 0;
+    m_strHover.clear();
+    setToolTip({});
+    if (m_pHoverWatch) m_pHoverWatch->stop();
+    QWidget::hideEvent(e);
 }
 
 void CEqvCtrl::contextMenuEvent(QContextMenuEvent* e) {

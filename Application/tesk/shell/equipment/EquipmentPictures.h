@@ -35,6 +35,9 @@ public:
     // The mouse over a client point / a right click there (as the window's events do).
     void HoverAt(QPoint client);
     void ContextMenuAt(QPoint client, QPoint global);
+    // Drops the hover when the pointer is no longer over the picture: a leave the picture never got
+    // (a modal window or menu had the pointer when it went) must not leave the frame behind.
+    void RecheckHover();
 
     int TemplateId() const { return m_nTemplate; }
     QRect ControlRect(int id) const;
@@ -81,6 +84,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool event(QEvent* e) override;
 
@@ -94,6 +98,8 @@ protected:
     bool m_bStatusShown = true;
     bool m_bOffline = true;
     int m_nHovered = 0;
+    // Checks now and then, while a part is hovered, that the pointer is still there.
+    class QTimer* m_pHoverWatch = nullptr;
     int m_nTemplate;
     std::string m_strHover;
     bool m_bSelInstalled = false;

@@ -160,8 +160,9 @@ namespace {
 // The Qt file chooser with the header panel under its own controls; OK runs the kind check.
 class FioQtDialog : public fw::FileChooser {
 public:
-    FioQtDialog(CBaseFioFileDialog& owner, QWidget* parent, const QString& title, const std::string& initialPath)
-        : fw::FileChooser(parent, title, initialPath), m_owner(owner) {
+    FioQtDialog(CBaseFioFileDialog& owner, QWidget* parent, const QString& title,
+                const std::string& initialPath, const std::string& kind)
+        : fw::FileChooser(parent, title, initialPath, kind), m_owner(owner) {
         setOption(QFileDialog::DontConfirmOverwrite, false);
         m_panel = new QPlainTextEdit(this);
         m_panel->setObjectName("fioHeaderPanel");
@@ -223,14 +224,15 @@ private:
 }  // namespace
 
 int CBaseFioFileDialog::RunQt() {
+    std::string ext = m_file.GetDefaultExt();
+    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
     FioQtDialog dlg(*this, m_params.GetParent(), fw::toQ(m_params.GetTitle() ? m_params.GetTitle() : ""),
-                    m_params.GetFileName() ? m_params.GetFileName() : "");
+                    m_params.GetFileName() ? m_params.GetFileName() : "",
+                    fw::FileChooser::kindOf(ext, m_strFilter));
     dlg.setAcceptMode(IsOpenMode() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(IsOpenMode() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (m_params.GetOkText()) dlg.setLabelText(QFileDialog::Accept, fw::toQ(m_params.GetOkText()));
     if (m_params.GetCancelText()) dlg.setLabelText(QFileDialog::Reject, fw::toQ(m_params.GetCancelText()));
-    std::string ext = m_file.GetDefaultExt();
-    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
     dlg.setDefaultSuffix(fw::toQ(ext));
     if (!m_strFilter.empty()) dlg.setNameFilters(fw::toQ(fw::qtFileFilter(m_strFilter)).split(QStringLiteral(";;")));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return 2;

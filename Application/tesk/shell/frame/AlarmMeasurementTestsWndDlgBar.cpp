@@ -288,7 +288,15 @@ bool CAlarmMeasurementTestsWndDlgBar::InitDialogBar() {
     }
     if (m_pRateSpin) m_pRateSpin->SetRange(m_nRateMin, m_nRateMax);
     if (m_pRateEdit) SetEditQuietly(m_pRateEdit, m_nRate);
-    if (QWidget* set = Control(kRateSet)) set->setEnabled(true);
+    if (QWidget* set = Control(kRateSet)) {
+        set->setEnabled(true);
+        // The rate takes effect when its box is left; the button is the visible way to do that.
+        set->setToolTip(
+            QStringLiteral(
+                "Use the refresh rate typed above (%1 to %2 seconds). Leaving the box uses it too.")
+                .arg(m_nRateMin)
+                .arg(m_nRateMax));
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,11 +12,11 @@
 #include <thread>
 
 #include "qel/families/FamilyWorld.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentDialog.h"
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/equipment/EquipmentPictures.h"
 #include "shell/equipment/EquipmentView.h"
-#include "shell/app/RegistryInfo.h"
 #include "shell/equipment/UnitPicture.h"
 #include "shell/progress/PrgsStrings.h"
 #include "support/qt/ScriptedInteraction.h"
@@ -788,4 +789,28 @@ TEST_F(EquipmentViewTest, PointerMoveOverAUnitKeepsItsHoverText) {
                     Qt::NoModifier);
     QApplication::sendEvent(dlg, &out);
     EXPECT_EQ(dlg->itemText(1607), "");
+}
+
+// The pointer went while a menu (or the window its command opened) had it: the picture got no leave,
+// yet its hover frame and text go once the menu is done; a pointer still there keeps them.
+TEST_F(EquipmentViewTest, HoverGoesWhenThePointerLeftDuringAMenu) {
+    Connect("pelta_single");
+    view = MakeView();
+    view->resize(900, 700);
+    view->show();
+    CEqvDlg* dlg = view->Dialog();
+    CEqvCtrl* iu = dlg->IndoorA();
+    ASSERT_TRUE(iu->isVisible());
+    const QPoint at = iu->ControlRect(1575).center();
+    for (const bool pointerStays : {true, false}) {
+        SCOPED_TRACE(pointerStays);
+        QCursor::setPos(iu->mapToGlobal(at));
+        iu->HoverAt(at);
+        ASSERT_EQ(iu->HoveredControl(), 1575);
+        if (!pointerStays) QCursor::setPos(iu->mapToGlobal(QPoint(iu->width() + 300, iu->height() + 300)));
+        ask.answerPopup(0);
+        iu->ContextMenuAt(at, iu->mapToGlobal(at));
+        EXPECT_EQ(iu->HoveredControl(), pointerStays ? 1575 : 0);
+        EXPECT_EQ(dlg->itemText(1607).empty(), !pointerStays);
+    }
 }
