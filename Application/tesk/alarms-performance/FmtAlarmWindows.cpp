@@ -473,7 +473,7 @@ void CFMTCurrentAlarmsView::OnInitialUpdate() {
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
     if (m_pDoc) m_pDoc->SetTitle("Current Alarms");
     RefreshAlarms();
-    m_bLogging = s ? s->m_bAlarmLogging : true;
+    m_bLogging = s ? s->m_bAlarmLogging : false;
     if (s && s->m_bMonitoringOn) SetMonitoring(true);
     m_bTitleUpdates = true;
     Status(1, 0);

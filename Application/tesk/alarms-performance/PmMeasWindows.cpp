@@ -318,7 +318,7 @@ void CPMMeasurementView::OnInitialUpdate() {
     CRegistryInfo* s = settings();
     m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
-    m_bLogging = s ? s->m_bMeasurementLogging : true;
+    m_bLogging = s ? s->m_bMeasurementLogging : false;
     Status(1, 0, 0);
     if (s && s->m_bMonitoringOn) OnMonitor();
     if (m_bLogging) {
@@ -390,7 +390,7 @@ void CPMMeasurementView::FillList() {
         if (!PmMeasIsSelected(s)) continue;
         const std::string label = LabelOf(s);
         if (s.wantLatest || s.wantLatest2)
-            row(label, PmNameText(s), PmMeasCurrentText(s), PmTimeText(s.latest.time));
+            row(label, PmNameText(s), PmMeasCurrentText(s), PmMeasCurrentTime(s));
         for (int kind : {2, 3}) {
             if (!(kind == 2 ? s.want15Min : s.want24h)) continue;
             row(label, PmNameText(s), "", "");
@@ -398,7 +398,7 @@ void CPMMeasurementView::FillList() {
             if (core) core->GetRecords(s, kind, records);
             for (std::size_t k = 0; k < records.size(); ++k)
                 row("", (kind == 2 ? "15min record " : "24h record ") + std::to_string(k + 1),
-                    PmMeasHistoryText(s, records[k], kind), PmTimeText(records[k].time));
+                    PmMeasHistoryText(s, records[k], kind), PmMeasHistoryTime(s, records[k], kind));
         }
     }
 }

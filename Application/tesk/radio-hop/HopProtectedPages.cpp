@@ -478,6 +478,8 @@ bool CHopProtectedPage::onApply() {
         return true;
     }
     if (GatingBlocked()) return false;
+    for (int i = 0; i < 4; ++i)
+        if (BoundItem(kPowers[i]) && !PowerTextAccepted(*this, kPowers[i], m_low[i], m_high[i])) return false;
     updateData(true);
     for (int p = 0; p < Pairs(); ++p) {
         CCfgObject* tx = BoundItem(kTxIds[p]);
