@@ -12,7 +12,7 @@ constexpr std::uint32_t kNodeClockToleranceMs = 2400000;
 // ahead), so a low word above the reference's low word by more than aheadMs was taken before the low
 // word wrapped: its high word is one less. A low word at or below the reference's is the reference's
 // own span, however old the record is. The result is the low 32 bits of the quotient.
-std::uint32_t nodeShortTimeToSeconds(std::uint32_t referenceLow, std::uint32_t referenceHigh, std::uint32_t low,
-                                     std::uint32_t aheadMs);
+std::uint32_t nodeShortTimeToSeconds(std::uint32_t referenceLow, std::uint32_t referenceHigh,
+                                     std::uint32_t low, std::uint32_t aheadMs);
 
 }  // namespace base

@@ -110,8 +110,8 @@ TEST(SimRadios, MaximumTxPowerOutsideTheRadiosRangeIsRefused) {
         const char* reply;
         const char* read;
     };
-    const Case cases[] = {{"12", "\r", "12"}, {"99", "#", "12"}, {"-11", "#", "12"}, {"30", "\r", "30"},
-                          {"-10", "\r", "-10"}};
+    const Case cases[] = {
+        {"12", "\r", "12"}, {"99", "#", "12"}, {"-11", "#", "12"}, {"30", "\r", "30"}, {"-10", "\r", "-10"}};
     for (const Case& c : cases) {
         EXPECT_EQ(Text(Ask(*n, std::string("k:6,5,1,100,2,2,1,") + c.value, kZentri)), c.reply) << c.value;
         EXPECT_EQ(Text(Ask(*n, "k:6,5,1,100,2,2,0", kZentri)), c.read) << c.value;

@@ -482,6 +482,13 @@ void CFMTCurrentAlarmsView::OnInitialUpdate() {
         s->m_bAlarmLogging = m_bLogging;
         if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
     }
+    ShowLogFile();
+}
+
+void CFMTCurrentAlarmsView::ShowLogFile() {
+    std::string path;
+    if (m_bLogging) m_log.GetFilePath(path);
+    if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ShowLogFile(path);
 }
 
 void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
@@ -659,6 +666,7 @@ void CFMTCurrentAlarmsView::OnLoggingSwitch() {
         s->m_bAlarmLogging = m_bLogging;
         if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
     }
+    ShowLogFile();
 }
 
 // ------------------------------------------------------------------------------ alarm history

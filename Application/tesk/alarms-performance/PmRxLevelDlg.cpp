@@ -45,7 +45,8 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     CTeskApp* app = AfxGetTeskApp();
     if (CQel* model = app ? app->GetModel() : nullptr; !model || model->QueryFeLongTypeName(unit, radio) < 0)
         radio.clear();
-    setWindowTitle(QString::fromLatin1(("RX-Level Monitoring" + (radio.empty() ? "" : " - " + radio)).c_str()));
+    setWindowTitle(
+        QString::fromLatin1(("RX-Level Monitoring" + (radio.empty() ? "" : " - " + radio)).c_str()));
     auto* layout = new QVBoxLayout(this);
     m_pList = new QTreeWidget(this);
     m_pList->setRootIsDecorated(false);

@@ -10,14 +10,13 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <ctime>
 
 #include "CfgItems/CfgFloatLike.h"
-#include "base/Clock.h"
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"

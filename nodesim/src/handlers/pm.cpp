@@ -163,8 +163,8 @@ int PmStore::resets(int unit) const {
     return it == m_resets.end() ? 0 : it->second;
 }
 
-std::vector<std::uint8_t> PmStore::records(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation,
-                                           std::optional<std::int32_t> rxLevel) const {
+std::vector<std::uint8_t> PmStore::records(int unit, int sb, std::uint32_t first, std::uint32_t last,
+                                           int operation, std::optional<std::int32_t> rxLevel) const {
     const auto list = items(unit, sb);
     const bool longForm = recordFormat(unit) > 1001;
     std::lock_guard<std::mutex> g(m_mutex);
@@ -318,7 +318,8 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
         node.pmStore()->resetInterface(c.unit, static_cast<int>(n[0]));
         return done();
     }
-    if (t == "k:7,1,400,0") return answerFrame(node.pmStore()->rxLevelPayload(c.unit, radioLevel(st, c.unit)));
+    if (t == "k:7,1,400,0")
+        return answerFrame(node.pmStore()->rxLevelPayload(c.unit, radioLevel(st, c.unit)));
     if (t == "k:7,1,400,1") {
         node.pmStore()->resetRxLevel(c.unit);
         return done();

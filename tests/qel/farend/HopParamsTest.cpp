@@ -141,7 +141,8 @@ TEST(FarRadio, PowerRangeTextWithoutDotsFails) {
     const struct {
         const char* text;
         int low, high;
-    } tenths[] = {{"-10.0 ... 30.0 dBm?", -10, 30}, {"-10.5 ... 20.9 dBm?", -10, 20}, {"0.5 ... 20.0 ?", 1, 20}};
+    } tenths[] = {
+        {"-10.0 ... 30.0 dBm?", -10, 30}, {"-10.5 ... 20.9 dBm?", -10, 20}, {"0.5 ... 20.0 ?", 1, 20}};
     for (const auto& c : tenths) {
         *range = c.text;
         EXPECT_EQ(radio.GetMaxTxPowerParams(low, high, step), 0) << c.text;

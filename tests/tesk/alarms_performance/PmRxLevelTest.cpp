@@ -57,8 +57,9 @@ std::vector<std::uint8_t> reply(std::int32_t minimum, std::int32_t maximum, std:
 }  // namespace
 
 TEST(PmRxLevelText, RoundsHalvesAwayFromZero) {
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {-4550, "-46dBm"}, {-4549, "-45dBm"}, {50, "1dBm"}, {-50, "-1dBm"}, {49, "0dBm"}, {-49, "0dBm"}, {0, "0dBm"}};
+    const std::pair<std::int32_t, const char*> cases[] = {{-4550, "-46dBm"}, {-4549, "-45dBm"}, {50, "1dBm"},
+                                                          {-50, "-1dBm"},    {49, "0dBm"},      {-49, "0dBm"},
+                                                          {0, "0dBm"}};
     for (auto [level, text] : cases) EXPECT_EQ(PmRxLevelText(level), text) << level;
 }
 
@@ -88,7 +89,8 @@ TEST_F(PmRxLevel, ShowsTheUnitsLevelsReadOffTheWindowThread) {
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400,0"), 0u);
     EXPECT_TRUE(ui.messages().empty());
     // The times are the node's: the value says which clock.
-    EXPECT_TRUE(QString::fromStdString(value(d, "Read time")).endsWith(" (node clock)")) << value(d, "Read time");
+    EXPECT_TRUE(QString::fromStdString(value(d, "Read time")).endsWith(" (node clock)"))
+        << value(d, "Read time");
 }
 
 // The window names the radio it monitors, and its level is the one the equipment view shows.
@@ -97,8 +99,8 @@ TEST_F(PmRxLevel, TheWindowNamesItsRadioAndShowsItsLevel) {
     settle(d);
     EXPECT_EQ(d.windowTitle().toStdString(), "RX-Level Monitoring - OU2A:PolviVantor");
     EXPECT_EQ(value(d, "Average RX-level"), "-52dBm");
-    EXPECT_GE(d.List()->columnWidth(1), d.List()->fontMetrics().horizontalAdvance(
-                                            QString::fromStdString(value(d, "Read time"))));
+    EXPECT_GE(d.List()->columnWidth(1),
+              d.List()->fontMetrics().horizontalAdvance(QString::fromStdString(value(d, "Read time"))));
 }
 
 TEST_F(PmRxLevel, AShortReplyIsReportedAndKeepsTheRows) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include <algorithm>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FadingMarginDlg.h"

@@ -113,7 +113,9 @@ TEST(FadingMargin, AMarginNotMeasuredIsNeverZero) {
     FmMeasurement m(node, true, nullptr);
     FmReading shown;
     std::string error;
-    EXPECT_EQ(m.Run({kFar1}, [&](size_t, const FmReading& r) { shown = r; }, error), FmOutcome::Done);
+    EXPECT_EQ(m.Run(
+                  {kFar1}, [&](size_t, const FmReading& r) { shown = r; }, error),
+              FmOutcome::Done);
     EXPECT_EQ(FmLine(shown.first, shown.noResult), "N/A");
     EXPECT_EQ(FmLine(shown.second, false), "N/A");
     const FmReading last = m.ReadLast(kFar1);

@@ -435,7 +435,8 @@ TEST_F(FarRangeFromText, TheFarRadiosOwnLimitsRefuseAPowerBeforeAnythingIsSent) 
         s.pressButton(fw::IdCancel);
     });
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, "The entered TX power is not within the valid range. This range is [-10dBm...30dBm].");
+    EXPECT_EQ(ui.messages()[0].text,
+              "The entered TX power is not within the valid range. This range is [-10dBm...30dBm].");
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
     EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", kRadio), "20");
 }

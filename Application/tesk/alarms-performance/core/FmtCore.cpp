@@ -377,7 +377,8 @@ base::Result CFMTCore::ReadAlarmHistory() {
             }
             if (payload.size() < kFmtRecordSize) break;
             records.insert(records.end(), payload.begin(),
-                           payload.begin() + static_cast<std::ptrdiff_t>(payload.size() / kFmtRecordSize * kFmtRecordSize));
+                           payload.begin() +
+                               static_cast<std::ptrdiff_t>(payload.size() / kFmtRecordSize * kFmtRecordSize));
             if (payload.size() < kHistoryPage * kFmtRecordSize) break;
         }
         if (!unitOk) {

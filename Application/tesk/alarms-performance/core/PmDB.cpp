@@ -22,8 +22,9 @@ void describe(const CPMDbItem& item, PmItemDesc& out) {
 }  // namespace
 
 std::uint32_t PmShortTimeToSeconds(std::uint64_t reference, std::uint32_t low, bool historyRule) {
-    return base::nodeShortTimeToSeconds(static_cast<std::uint32_t>(reference), static_cast<std::uint32_t>(reference >> 32),
-                                        low, historyRule ? 0 : base::kNodeClockToleranceMs);
+    return base::nodeShortTimeToSeconds(static_cast<std::uint32_t>(reference),
+                                        static_cast<std::uint32_t>(reference >> 32), low,
+                                        historyRule ? 0 : base::kNodeClockToleranceMs);
 }
 
 CPMMcData PmDecodeRecord(const std::uint8_t* b, bool longForm, const PmTimeSource* time) {

@@ -70,7 +70,8 @@ void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string
     const char* prefix = kind == 1 ? "15min record" : "24h record";
     for (std::size_t k = 0; k < history.size(); ++k)
         lines.push_back({"", std::string(prefix) + " " + std::to_string(k + 1),
-                         PmMeasHistoryText(slot, history[k], recordKind), PmMeasHistoryTime(slot, history[k], recordKind)});
+                         PmMeasHistoryText(slot, history[k], recordKind),
+                         PmMeasHistoryTime(slot, history[k], recordKind)});
 }
 
 std::vector<CMcPrintLine> PmMeasBuildPrintLines(const std::vector<CPMMeasurement>& slots, const PmLabelOf& label,

@@ -29,7 +29,9 @@ std::string PmRxLevelText(std::int32_t hundredths) {
 
 std::vector<PmRxLevelRow> PmRxLevelRows(const PmRxLevelValues& values, std::string (*timeText)(std::uint64_t ms)) {
     // The node's own clock, which may differ from this computer's.
-    auto nodeTime = [&](std::uint64_t ms) { return timeText ? timeText(ms) + " (node clock)" : std::string(); };
+    auto nodeTime = [&](std::uint64_t ms) {
+        return timeText ? timeText(ms) + " (node clock)" : std::string();
+    };
     return {{"Start time", nodeTime(values.startMs)},
             {"Read time", nodeTime(values.readMs)},
             {"Average RX-level", PmRxLevelText(values.average)},

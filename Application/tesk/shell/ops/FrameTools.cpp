@@ -84,8 +84,8 @@ bool openDocument(const std::string& path) {
 }
 
 // The outdoor unit the user picks for a hop tool; null when none.
-CQelFe* pickOutdoorUnit(CapwFrameWnd& frame, CTeskApp& app, const std::vector<std::string>& types, unsigned prompt,
-                        const std::string& notListed = {}) {
+CQelFe* pickOutdoorUnit(CapwFrameWnd& frame, CTeskApp& app, const std::vector<std::string>& types,
+                        unsigned prompt, const std::string& notListed = {}) {
     CSelectObjDlg dlg(&frame, 1);
     dlg.SetTypeFilter(&types);
     dlg.SetRootNotSelectable(true);
@@ -183,11 +183,11 @@ void installFrameTools() {
              [&frame, app] {
                  static const std::vector<std::string> types = {"ZentriVantor", "KAPU", "Cordane"};
                  // Radios of the second family are left out of the list: say why, so none seems lost.
-                 const std::string notListed =
-                     CNodeComposition().m_nPolviRadios > 0
-                         ? "\n\nPolviVantor radios are not listed: they do not support the automatic fading margin "
-                           "measurement."
-                         : std::string();
+                 const std::string notListed = CNodeComposition().m_nPolviRadios > 0
+                                                   ? "\n\nPolviVantor radios are not listed: they do not "
+                                                     "support the automatic fading margin "
+                                                     "measurement."
+                                                   : std::string();
                  CQelFe* unit = pickOutdoorUnit(frame, *app, types, 61487, notListed);
                  if (!unit) return;
                  if (unit->IsA() != 2 && unit->IsA() != 3) {

@@ -86,15 +86,15 @@ TEST_F(NodeTime, SecondsAcrossThe32BitWrap) {
         std::uint32_t ref, high, low, seconds;
         bool tolerant;
     } cases[] = {
-        {1000, 1, 500, 4294967, false},        // before the reference: its span
-        {1000, 1, 2000, 2, false},             // after the reference: taken before the low word wrapped
-        {1000, 0, 2000, 2, false},             // no earlier span
-        {1000, 2, 1000, 8589935, false},       // the reference's own moment: its span
-        {3000000, 1, 500000, 4295467, true},   // 2 500 000 ms old: still the reference's span
-        {10 * kHour, 1, kHour, 4298567, true}, // nine hours old: the reference's span, not 49.7 days earlier
-        {3000000, 1, 3500000, 4298467, true},  // half a second ahead: the node's clock runs ahead
-        {1000, 1, 1000 + 2400000, 4297368, true},           // 40 minutes ahead: still a clock ahead
-        {1000, 1, 0xFFFFF000u, 4294963, true},              // far ahead: taken before the wrap
+        {1000, 1, 500, 4294967, false},         // before the reference: its span
+        {1000, 1, 2000, 2, false},              // after the reference: taken before the low word wrapped
+        {1000, 0, 2000, 2, false},              // no earlier span
+        {1000, 2, 1000, 8589935, false},        // the reference's own moment: its span
+        {3000000, 1, 500000, 4295467, true},    // 2 500 000 ms old: still the reference's span
+        {10 * kHour, 1, kHour, 4298567, true},  // nine hours old: the reference's span, not 49.7 days earlier
+        {3000000, 1, 3500000, 4298467, true},   // half a second ahead: the node's clock runs ahead
+        {1000, 1, 1000 + 2400000, 4297368, true},  // 40 minutes ahead: still a clock ahead
+        {1000, 1, 0xFFFFF000u, 4294963, true},     // far ahead: taken before the wrap
         {3000000, 0, 500000, 500, true},
     };
     for (const auto& c : cases) {
