@@ -478,8 +478,6 @@ bool CHopProtectedPage::onApply() {
         return true;
     }
     if (GatingBlocked()) return false;
-    for (int i = 0; i < 4; ++i)
-        if (BoundItem(kPowers[i]) && !PowerTextAccepted(*this, kPowers[i], m_low[i], m_high[i])) return false;
     updateData(true);
     for (int p = 0; p < Pairs(); ++p) {
         CCfgObject* tx = BoundItem(kTxIds[p]);
@@ -647,6 +645,13 @@ bool CHopPageZentriRadioSetting::onSetActive() {
     }
     m_bFirst = false;
     return true;
+}
+
+bool CHopPageZentriRadioSetting::onApply() {
+    // Each radio's power inside its own limits, before anything is sent.
+    for (int i = 0; i < 4; ++i)
+        if (BoundItem(kPowers[i]) && !PowerTextAccepted(*this, kPowers[i], m_low[i], m_high[i])) return false;
+    return CRhBinderPage::onApply();
 }
 
 void CHopPageZentriRadioSetting::onOK() {

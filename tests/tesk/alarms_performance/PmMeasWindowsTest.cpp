@@ -473,7 +473,8 @@ TEST_F(PmWindows, CounterReselectPrechecksItsBlocksAndFarTargetsExportTheirHopLa
     v.Slots() = far;
     ASSERT_EQ(v.ReadAndFill(), 0);
     const std::string csv = v.ExportBytes("csv");
-    EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Sub-block 1\",\"RxErrors\","), std::string::npos) << csv;
+    // The far sub-block is named as the far node names it for itself.
+    EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Interface\",\"RxErrors\","), std::string::npos) << csv;
 }
 
 TEST_F(PmWindows, PrintAndExportTakeTheWindowsRows) {
