@@ -205,9 +205,9 @@ TEST(FadingMargin, LastResultsAtOpening) {
     node.results["1:0"] = {0};
     node.results["1:1"] = {-1049};
     FmMeasurement m(node, true, nullptr);
-    // A near 0 is no earlier measurement; a far 0 is a result.
+    // A 0 is no earlier measurement, at either end.
     EXPECT_EQ(m.ReadLast(kNear1).first, kFmNoValue);
-    EXPECT_EQ(m.ReadLast(kFar1).first, 0);
+    EXPECT_EQ(m.ReadLast(kFar1).first, kFmNoValue);
     EXPECT_EQ(m.ReadLast(kFar1).second, -10);
     node.hopUp = {false};
     EXPECT_EQ(m.ReadLast(kFar2).first, kFmNoValue);

@@ -107,9 +107,9 @@ TEST_F(NodeTime, SecondsAcrossThe32BitWrap) {
         EXPECT_EQ(PmShortTimeToSeconds((std::uint64_t{c.high} << 32) | c.ref, c.low, !c.tolerant), c.seconds);
     }
     std::uint32_t s = 0;
-    // The quotient's low 32 bits.
+    // The quotient's low 32 bits (the reference's own moment: its span).
     h.MsToSeconds(0, 0xFFFFFFFFu, 0, &s);
-    EXPECT_EQ(s, static_cast<std::uint32_t>(((std::uint64_t{0xFFFFFFFE} << 32)) / 1000));
+    EXPECT_EQ(s, static_cast<std::uint32_t>(((std::uint64_t{0xFFFFFFFF} << 32)) / 1000));
 }
 
 }  // namespace
