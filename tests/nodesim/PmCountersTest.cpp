@@ -76,3 +76,29 @@ TEST_F(PmCountersTest, HistoryIntervalsBeforeTheStartHaveNoResults) {
     EXPECT_EQ(later[0], 0);
     EXPECT_EQ(be32(later, 12), 15u);
 }
+
+// A radio's level is one state: its own RX-level reading, its performance values (current and every
+// history interval, results from its first minute) and its RX-level monitoring all give it.
+TEST_F(PmCountersTest, ARadiosLevelIsOneValueInEveryReading) {
+    const struct {
+        int unit;
+        std::int32_t level;
+    } radios[] = {{3, -45}, {4, -52}};
+    node->setValue("k:7,1,200", "-61", 3);
+    for (auto r : radios) {
+        const std::int32_t level = r.unit == 3 ? -61 : r.level;
+        SCOPED_TRACE(r.unit);
+        EXPECT_EQ(static_cast<std::int32_t>(current(*node, 201, r.unit)), level);
+        const sim::Bytes history = payload(ask(*node, "k:15,1,1,201,201,1,0", r.unit));
+        ASSERT_EQ(history.size(), 4u * 16);
+        for (std::size_t at = 0; at < history.size(); at += 16) {
+            EXPECT_EQ(history[at], 0);  // results, not "No results ready"
+            EXPECT_EQ(static_cast<std::int32_t>(be32(history, at + 12)), level);
+        }
+        const sim::Bytes monitor = payload(ask(*node, "k:7,1,400,0", r.unit));
+        ASSERT_EQ(monitor.size(), 28u);
+        EXPECT_EQ(static_cast<std::int32_t>(be32(monitor, 24)), level * 100);  // the average
+        EXPECT_LE(static_cast<std::int32_t>(be32(monitor, 16)), level * 100);
+        EXPECT_GE(static_cast<std::int32_t>(be32(monitor, 20)), level * 100);
+    }
+}

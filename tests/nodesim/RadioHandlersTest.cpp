@@ -99,3 +99,21 @@ TEST(SimRadios, TheHopIdIsWrittenInHexAndReadInDecimal) {
     }
     EXPECT_NE(Text(Ask(*n, "k:6,200,4,1,0", 0)), "?");
 }
+
+// A first-family radio keeps its maximum TX power inside the range it reports, near or far alike.
+TEST(SimRadios, MaximumTxPowerOutsideTheRadiosRangeIsRefused) {
+    auto n = sim::SimNode::fromProfile("pelta_units");
+    ASSERT_TRUE(n);
+    n->setRights(true);
+    struct Case {
+        const char* value;
+        const char* reply;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"12", "\r", "12"}, {"99", "#", "12"}, {"-11", "#", "12"}, {"30", "\r", "30"}, {"-10", "\r", "-10"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(Ask(*n, std::string("k:6,5,1,100,2,2,1,") + c.value, kZentri)), c.reply) << c.value;
+        EXPECT_EQ(Text(Ask(*n, "k:6,5,1,100,2,2,0", kZentri)), c.read) << c.value;
+    }
+}

@@ -67,6 +67,22 @@ TEST_F(CoreModelTest, OversizedNearStatusEmptiesTheDeathRowAndStillPollsTheFarEn
     EXPECT_EQ(core.GetUnitCount(), 50);
 }
 
+// A status byte for a unit the model does not hold is skipped: the units after it and the far end
+// are still polled.
+TEST_F(CoreModelTest, AStatusByteOfAnUnknownUnitDoesNotEndThePoll) {
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    farStore->raise(3, 1, 0x01, 77);
+    store->setStatusOverride(sim::Bytes(7, 0x00));
+    w.link.node().clearReceived();
+    EXPECT_EQ(core.ReadFaultStatus(), base::kOk);
+    const auto sent = w.link.node().received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "k:20,2,1,1"), sent.end());
+    CQelFarFe* radio = farUnit(*w.root, 1, 3);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_NE(radio->GetAlarmStatus(), 99);
+}
+
 TEST_F(CoreModelTest, AlarmsRaisedOnTheNodeAppearWithTheirTexts) {
     store->setFaultText(1234, "Loss of frame");
     store->raise(3, 2, 0x01, 1234);

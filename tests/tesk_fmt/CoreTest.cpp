@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "alarms-performance/core/FmtResults.h"
 #include "tesk_fmt/FmtFixture.h"
 
@@ -112,6 +114,29 @@ TEST_F(CoreTest, SecondHistoryReadAsksFromTheFirstReadsNodeTime) {
     // Emptied: the next read asks for everything again.
     core.ClearAlarmList(1);
     EXPECT_EQ(core.GetHistorySince(), 0u);
+}
+
+// A unit whose read fails is asked again from its own last time: its earlier events are not lost
+// because another unit's read went well, and the events of its cut read are not taken twice.
+TEST_F(CoreTest, AUnitWhoseHistoryReadFailedIsAskedFromItsOwnTime) {
+    link.onStatus({0x00, 0x00});
+    link.onData("k:11,50,30,0", {0, 0, 0, 0, 0, 0, 0x27, 0x10});  // 10000
+    link.onData("k:11,50,30,0", {0, 0, 0, 0, 0, 0, 0x4E, 0x20});  // 20000
+    link.onData("k:13,4,0,70,0", records(1), 0);
+    link.onData("k:13,4,0,70,10000", {}, 0);
+    // Unit 1: a full first page, then the link drops; the next time it answers.
+    link.onData("k:13,4,0,70,0", records(70), 1);
+    link.on("k:13,4,70,70,0", {}, 1, ovra::kLinkLost);
+    EXPECT_EQ(core.ReadAlarmHistory(), fmt::kFail);
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 1u);
+    link.answers.erase({1, "k:13,4,70,70,0"});
+    link.onData("k:13,4,70,70,0", records(2), 1);
+    EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_EQ(link.count("k:13,4,0,70,10000"), 1u);  // unit 0 from its own read
+    const auto texts = link.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("1:k:13,4,0,70,0")), 2);
+    EXPECT_EQ(core.GetHistoryAlarmCount(), 1u + 70u + 2u);
+    EXPECT_EQ(core.GetHistorySince(), 20000u);
 }
 
 TEST_F(CoreTest, FailedNodeTimeReadsNothing) {

@@ -5,6 +5,7 @@
 #include "FmtFixture.h"
 #include "PmFixture.h"
 #include "alarms-performance/core/PmCore.h"
+#include "alarms-performance/core/PmMeasLines.h"
 #include "alarms-performance/core/PmResults.h"
 #include "ovra/OvraResults.h"
 
@@ -272,4 +273,45 @@ TEST_F(PmCoreTest, CountersReadTheirLatestValues) {
     EXPECT_EQ(out[1].latest.value, 12u);
     EXPECT_EQ(out[0].latestValid, 0);
     EXPECT_EQ(env.link.count("k:15,1,1,150"), 0u);
+}
+
+// After a good reading the unit stops answering: the slot must say so, on a direct read and on the
+// monitoring timer alike, whatever else of the slot was read.
+TEST_F(PmCoreTest, AFailedReadAfterAGoodOneIsNotReadable) {
+    unit(2, 1, {250});
+    ASSERT_EQ(build(), 0);
+    for (const bool monitoring : {false, true}) {
+        SCOPED_TRACE(monitoring ? "monitoring" : "direct read");
+        env.link.answers.clear();
+        auto slots = catalog(CPMCore::kMeasurements);
+        slots[0].wantLatest = 1;
+        slots[0].want15Min = 1;
+        env.link.onData("k:15,1,1,250,250,3,0", longRecord(250, 7000, 33), 2);
+        env.link.onData("k:15,1,1,250,250,1,0", longRecord(250, 7000, 30), 2);
+        auto read = [&] {
+            CPMCore::Flag goOn{true};
+            CPMCore::Position pos{0};
+            if (!monitoring) return core->ReadMeasurements(slots, goOn, pos);
+            env.timers.tick();
+            env.timers.tick();
+            core->CopyMonitoredValidFlags(slots);
+            core->GetMeasurementResults(slots);
+            return base::Result{0};
+        };
+        if (monitoring) {
+            ASSERT_EQ(core->StartMonitoring(2, slots), 0);
+        }
+        read();
+        ASSERT_EQ(slots[0].latestValid, 1);
+        ASSERT_EQ(PmMeasCurrentText(slots[0]), "33");
+        // The current value stops answering while its history still does.
+        answer("k:15,1,1,250,250,3,0", {}, 2, ovra::kLinkLost);
+        const base::Result r = read();
+        if (!monitoring) {
+            EXPECT_EQ(r, pm::kFail);
+        }
+        EXPECT_EQ(slots[0].latestValid, 0);
+        EXPECT_EQ(PmMeasCurrentText(slots[0]), "Not readable");
+        core->StopMonitoring();
+    }
 }

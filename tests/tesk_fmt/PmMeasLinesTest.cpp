@@ -68,6 +68,8 @@ TEST(PmMeasLines, AValueTheNodeDidNotGiveIsNotReadableInEveryOutput) {
     EXPECT_NE(PmMeasExportText("txt", {}, print).find("Not readable"), std::string::npos);
     EXPECT_NE(PmMeasLogLines(print)[0].find("Not readab"), std::string::npos);
     EXPECT_EQ(PmMeasCurrentText(stale), "Not readable");
+    // No read time stands beside a value that was not read.
+    EXPECT_EQ(print[0].time, "");
     CPMMeasurement counter = stale;
     EXPECT_EQ(PmCounterValueText(counter), "Not readable");
     const auto rows = PmCounterRows({counter}, [](const CPMMeasurement&) { return "U: S"; });
@@ -100,8 +102,13 @@ TEST(PmMeasLines, HistoriesGiveAHeaderAndOneNumberedLinePerRecord) {
     EXPECT_EQ(print[2].name, "15min record 1");
     EXPECT_EQ(print[2].value, "-47 dBm");
     EXPECT_EQ(print[3].value, "No results ready");
+    // A record with a result has its time; one without results, or not read, has none.
+    EXPECT_EQ(print[0].time, PmTimeText(1700000000));
+    EXPECT_EQ(print[2].time, PmTimeText(1700000000));
+    EXPECT_EQ(print[3].time, "");
     EXPECT_EQ(print[5].name, "24h record 1");
     EXPECT_EQ(print[5].value, "Not readable");
+    EXPECT_EQ(print[5].time, "");
     // The log keeps each history record on its own line.
     EXPECT_EQ(PmMeasLogLines(print).size(), print.size());
 }

@@ -174,9 +174,16 @@ TEST_F(PmSimTest, MonitoringOnItsOwnThreadWhileTheWindowReads) {
         if (s.item.id == 202) {
             EXPECT_EQ(s.latest.value / 10, 35u);  // 35.0 .. 35.4 C now
         }
-        // The RX level's latest is its running 15-minute interval: none finished since the node started.
+        // The RX level's latest is its running 15-minute interval: none finished since the node started,
+        // except on the radios, whose level is the one their own reading gives (OU1A -45, OU2A -52 dBm,
+        // the far OU1A -45 dBm).
         if (s.item.id == 201) {
-            EXPECT_EQ(s.latest.status, 4);
+            if (s.unit == 3 || s.unit == 4 || s.unit == 1003) {
+                EXPECT_EQ(s.latest.status, 0) << s.unit;
+                EXPECT_EQ(static_cast<std::int32_t>(s.latest.value), s.unit == 4 ? -52 : -45);
+            } else {
+                EXPECT_EQ(s.latest.status, 4) << s.unit;
+            }
         }
     }
     core->StopMonitoring();

@@ -414,8 +414,13 @@ long CQelFarNode::CreateCfgItemsOnUnitVersions(COvraCore* link, BYTE* buffer, CQ
     }
     for (std::size_t i = 1; i < units.size(); ++i) {
         CCfgString* name = nullptr;
-        if (units[i] && units[i]->GetFeName(name) >= 0 && name)
+        if (units[i] && units[i]->GetFeName(name) >= 0 && name) {
             r = m_feCache.AddFeNameObject(units[i]->GetFeNumber(), name);
+            // The unit's own name as the far node keeps it; until then (or when it cannot be read)
+            // the name item holds the type text.
+            std::string known;
+            m_feCache.QueryFeName(known, units[i]->GetFeNumber(), link);
+        }
     }
     return r;
 }

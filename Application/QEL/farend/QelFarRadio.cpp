@@ -1,5 +1,6 @@
 #include "farend/QelFarRadio.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -245,7 +246,11 @@ long CQelFarOrnis::GetTxFrequencyParams(unsigned long& low, unsigned long& high,
 long CQelFarOrnis::GetMaxTxPowerParams(int& low, int& high, int& step) {
     CCfgString* range = nullptr;
     if (GetTxPowerRangeCfgItem(range) < 0) return QEL_E_FAIL;
-    if (std::sscanf(range->GetValue().c_str(), "%d ... %d ?", &low, &high) < 2) return QEL_E_FAIL;
+    // "%d ... %d ?"; a radio that gives tenths ("-10.0 ... 30.0 dBm?") keeps the whole dBm inside them.
+    float first = 0, last = 0;
+    if (std::sscanf(range->GetValue().c_str(), "%f ... %f", &first, &last) < 2) return QEL_E_FAIL;
+    low = static_cast<int>(std::ceil(first));
+    high = static_cast<int>(std::floor(last));
     step = 1;
     return 0;
 }

@@ -541,7 +541,7 @@ void CFMTCurrentAlarmsView::OnInitialUpdate() {
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
     if (m_pDoc) m_pDoc->SetTitle("Current Alarms");
     RefreshAlarms();
-    m_bLogging = s ? s->m_bAlarmLogging : true;
+    m_bLogging = s ? s->m_bAlarmLogging : false;
     if (s && s->m_bMonitoringOn) SetMonitoring(true);
     m_bTitleUpdates = true;
     Status(1, 0);
@@ -550,6 +550,13 @@ void CFMTCurrentAlarmsView::OnInitialUpdate() {
         s->m_bAlarmLogging = m_bLogging;
         if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
     }
+    ShowLogFile();
+}
+
+void CFMTCurrentAlarmsView::ShowLogFile() {
+    std::string path;
+    if (m_bLogging) m_log.GetFilePath(path);
+    if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ShowLogFile(path);
 }
 
 void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
@@ -745,6 +752,7 @@ void CFMTCurrentAlarmsView::OnLoggingSwitch() {
         s->m_bAlarmLogging = m_bLogging;
         if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
     }
+    ShowLogFile();
 }
 
 // ------------------------------------------------------------------------------ alarm history

@@ -137,6 +137,8 @@ public:
     void OnInformation(bool asHelp = false, const std::string& unitType = {});
     void OnTimerTick();
     void OnLoggingSwitch();
+    // The bar names the file the log goes to.
+    void ShowLogFile();
     // The window closes: monitoring stops with it.
     void OnClose();
     bool IsMonitoring() const { return m_bMonitoring; }

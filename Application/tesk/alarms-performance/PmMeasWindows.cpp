@@ -73,8 +73,9 @@ std::string tesk::PmMeasSbText(PmLabelSource& labels, const CPMMeasurement& slot
         return name;
     }
     if (base::failed(labels.SbName(slot.unit, slot.sb, name))) {
+        // Its number keeps two unknown sub-blocks of one unit apart.
         known = false;
-        return "Unknown Supervision Block";
+        return "Unknown Supervision Block " + std::to_string(slot.sb);
     }
     return name;
 }
@@ -136,7 +137,8 @@ void CPMSelectMeasurementDlg::Init() {
             if (!root) root = Add(nullptr, PmUnitTitle(labels, unit), slot, kUnit);
             bool known = true;
             const std::string sb = tesk::PmMeasSbText(labels, s, known);
-            const std::string text = known ? sb + ": " + PmNameText(s) : sb;
+            // Named by its measurement too, so the entries of one sub-block differ.
+            const std::string text = sb + ": " + PmNameText(s);
             const bool has15 = (s.item.attr[1] & 1) != 0;
             const bool has24 = (s.item.attr[1] & 2) != 0;
             if (!has15 && !has24) {
@@ -318,7 +320,7 @@ void CPMMeasurementView::OnInitialUpdate() {
     CRegistryInfo* s = settings();
     m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
-    m_bLogging = s ? s->m_bMeasurementLogging : true;
+    m_bLogging = s ? s->m_bMeasurementLogging : false;
     Status(1, 0, 0);
     if (s && s->m_bMonitoringOn) OnMonitor();
     if (m_bLogging) {
@@ -390,7 +392,7 @@ void CPMMeasurementView::FillList() {
         if (!PmMeasIsSelected(s)) continue;
         const std::string label = LabelOf(s);
         if (s.wantLatest || s.wantLatest2)
-            row(label, PmNameText(s), PmMeasCurrentText(s), PmTimeText(s.latest.time));
+            row(label, PmNameText(s), PmMeasCurrentText(s), PmMeasCurrentTime(s));
         for (int kind : {2, 3}) {
             if (!(kind == 2 ? s.want15Min : s.want24h)) continue;
             row(label, PmNameText(s), "", "");
@@ -398,7 +400,7 @@ void CPMMeasurementView::FillList() {
             if (core) core->GetRecords(s, kind, records);
             for (std::size_t k = 0; k < records.size(); ++k)
                 row("", (kind == 2 ? "15min record " : "24h record ") + std::to_string(k + 1),
-                    PmMeasHistoryText(s, records[k], kind), PmTimeText(records[k].time));
+                    PmMeasHistoryText(s, records[k], kind), PmMeasHistoryTime(s, records[k], kind));
         }
     }
 }
@@ -517,6 +519,13 @@ void CPMMeasurementView::OnTimerTick() {
 void CPMMeasurementView::StartLog() {
     m_bLogging = false;
     m_bLogging = m_log.AskAndCreate() == 0;
+    ShowLogFile();
+}
+
+void CPMMeasurementView::ShowLogFile() {
+    std::string path;
+    if (m_bLogging) m_log.GetFilePath(path);
+    if (CPMMeasurementChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ShowLogFile(path);
 }
 
 void CPMMeasurementView::OnLoggingSwitch() {
@@ -525,6 +534,7 @@ void CPMMeasurementView::OnLoggingSwitch() {
         StartLog();
     else
         StopLog();
+    ShowLogFile();
     if (s && s->m_bMeasurementLogging != m_bLogging) {
         s->m_bMeasurementLogging = m_bLogging;
         if (CPMMeasurementChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);

@@ -30,8 +30,8 @@ class QWidget;
 namespace tesk {
 // The labels of the connected node's model.
 CQelPmLabels PmMeasLabels();
-// The supervision-block text of a selection tree item: near end "Unknown Supervision Block" alone
-// when the name is not known.
+// The supervision-block text of a selection tree item: near end "Unknown Supervision Block" and its
+// number when the name is not known.
 std::string PmMeasSbText(PmLabelSource& labels, const CPMMeasurement& slot, bool& known);
 }  // namespace tesk
 
@@ -98,6 +98,8 @@ public:
     void StartLog();
     void StopLog() { m_bLogging = false; }
     void OnLoggingSwitch();
+    // The bar names the file the log goes to.
+    void ShowLogFile();
     // The window closes: monitoring stops with it and the selection is forgotten.
     void OnClose();
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CfgItems/CfgVoid.h"
+#include "NodeModel/Qel.h"
 #include "alarms-performance/core/PmRxLevel.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/NodeTimeHandler.h"
@@ -39,7 +40,13 @@ struct ReadResult {
 
 CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     : QDialog(parent), m_nUnit(unit), m_reader(this) {
-    setWindowTitle("RX-Level Monitoring");
+    // Named by its radio: the same window may be open for another radio of the node.
+    std::string radio;
+    CTeskApp* app = AfxGetTeskApp();
+    if (CQel* model = app ? app->GetModel() : nullptr; !model || model->QueryFeLongTypeName(unit, radio) < 0)
+        radio.clear();
+    setWindowTitle(
+        QString::fromLatin1(("RX-Level Monitoring" + (radio.empty() ? "" : " - " + radio)).c_str()));
     auto* layout = new QVBoxLayout(this);
     m_pList = new QTreeWidget(this);
     m_pList->setRootIsDecorated(false);
@@ -63,7 +70,7 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     m_pResetTimer->setSingleShot(true);
     m_pResetTimer->setInterval(kResetWaitMs);
     QObject::connect(m_pResetTimer, &QTimer::timeout, this, [this] { OnResetWaitOver(); });
-    resize(300, 220);
+    resize(440, 220);
     Refresh();
 }
 

@@ -221,13 +221,17 @@ void OpenHopSheet(int key, int mode) {
         if (auto& f = tesk::nodeSettingsSeams().hopSettingsSheet) f(key);
         return;
     }
+    auto& env = cfgPageEnvironment();
+    if (!Connected() || !env.Model() || !env.Link() || !Ne() || hop <= 0) return;
     CQelFarNode* node = FindFarNodeOfHop(hop);
     if (!node) return;
+    const std::string label = FormatHopLabel(node);
+    if (label.empty()) return;
     SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     std::string farType;
     node->GetFeTypeName(farType);
-    if (farType != "FEM_VAMO")
+    if (QString::fromLatin1(farType.c_str()).compare(QStringLiteral("FEM_VAMO"), Qt::CaseInsensitive) != 0)
         pages.push_back(std::make_unique<CFarNodeIdPage>(kHopBase + hop, &road.runner, &road.actor));
     CQelPtrDoublet<CQelFarFe> ius, radios;
     node->GetIndoorUnit(ius);
@@ -239,7 +243,7 @@ void OpenHopSheet(int key, int mode) {
     for (const auto& [unit, pageKey] : units)
         if (unit) pages.push_back(std::make_unique<CFarIdentPage>(pageKey, &road.runner, &road.actor));
     fw::PropertySheet sheet({}, cfgPageEnvironment().MainWindow());
-    RunSheet(sheet, FormatHopLabel(node), pages);
+    RunSheet(sheet, "Far-end Identification - " + label, pages);
 }
 
 void OpenUnitSheet(int unit, int mode) {

@@ -10,6 +10,10 @@ int FmWholeDb(long raw) {
     return static_cast<int>(raw >= 0 ? (raw + 50) / 100 : (raw - 50) / 100);
 }
 
+int FmMargin(long raw) {
+    return raw == 0 ? kFmNoValue : FmWholeDb(raw);
+}
+
 std::string FmLine(int value, bool noResult) {
     if (noResult) return "No results available";
     return value == kFmNoValue ? "N/A" : std::to_string(value);
@@ -55,14 +59,13 @@ FmReading FmMeasurement::ReadLast(const FmPoint& p) {
     if (p.far()) {
         bool up = false;
         readable = m_node.QueryHopUp(p.hop, up) >= 0 && up && m_node.ReadResult(p, false, raw) >= 0;
-        if (readable) r.first = FmWholeDb(raw);
+        if (readable) r.first = FmMargin(raw);
     } else if (m_node.ReadResult(p, false, raw) >= 0) {
-        // 0 at the near end: no earlier measurement.
-        if (raw != 0) r.first = FmWholeDb(raw);
+        r.first = FmMargin(raw);
     } else {
         readable = false;
     }
-    if (readable && m_protected && m_node.ReadResult(p, true, raw) >= 0) r.second = FmWholeDb(raw);
+    if (readable && m_protected && m_node.ReadResult(p, true, raw) >= 0) r.second = FmMargin(raw);
     return r;
 }
 
@@ -95,10 +98,10 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
         if (m_cancelled && m_cancelled()) return m_stop = true, false;
         if (m_node.ReadResult(p, false, raw) < 0) return false;
     }
-    out.first = out.noResult ? kFmNoValue : FmWholeDb(raw);
+    out.first = out.noResult ? kFmNoValue : FmMargin(raw);
     if (m_protected) {
         long second = 0;
-        out.second = m_node.ReadResult(p, true, second) >= 0 ? FmWholeDb(second) : kFmNoValue;
+        out.second = m_node.ReadResult(p, true, second) >= 0 ? FmMargin(second) : kFmNoValue;
     }
     return true;
 }

@@ -34,6 +34,8 @@ struct FmReading {
     int first = kFmNoValue, second = kFmNoValue;
     bool noResult = false;
 };
+// A node's result in hundredths of a dB as whole dB; 0 is a margin the node has not measured.
+int FmMargin(long raw);
 // The line a reading adds to a field.
 std::string FmLine(int value, bool noResult);
 

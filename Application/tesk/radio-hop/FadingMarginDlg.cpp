@@ -10,11 +10,13 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <ctime>
 
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "base/Clock.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
@@ -86,6 +88,16 @@ std::string SlotOf(CQelFe* fe) {
     else if (fe)
         fe->GetFeSlotname(slot);
     return slot;
+}
+
+// "HH:MM:SS (computer)" of now.
+std::string LocalClockText() {
+    const std::time_t now = static_cast<std::time_t>(base::nowMs() / 1000);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+    return std::string(text) + " (computer)";
 }
 
 // "<slot>: <type>,<name>" of a near or far unit.
@@ -213,14 +225,15 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
     runner.SetActor(&actor);
     runner.Send();
     for (int i = 0; i < 4; ++i)
-        if (last[static_cast<size_t>(i)]) Show(i, *last[static_cast<size_t>(i)]);
+        if (last[static_cast<size_t>(i)]) Show(i, *last[static_cast<size_t>(i)], "Earlier");
 }
 
-void CMeasFadingMarginDlg::Show(int point, const FmReading& r) {
-    // Each reading adds a line: the fields keep the history of this opening.
-    auto add = [](QPlainTextEdit* field, const std::string& text) {
+void CMeasFadingMarginDlg::Show(int point, const FmReading& r, const std::string& label) {
+    // Each reading adds a line: the fields keep the history of this opening, each line under its label.
+    auto add = [&label](QPlainTextEdit* field, const std::string& text) {
+        const QString line = QString::fromStdString(label + ": " + text);
         const QString now = field->toPlainText();
-        field->setPlainText(now.isEmpty() ? QString::fromStdString(text) : now + "\n" + QString::fromStdString(text));
+        field->setPlainText(now.isEmpty() ? line : now + "\n" + line);
     };
     QPlainTextEdit* upper = Field(point, false);
     const bool first = upper->toPlainText().isEmpty();
@@ -242,6 +255,10 @@ void CMeasFadingMarginDlg::OnDoMeasurement() {
             index.push_back(i);
         }
     if (points.empty()) return;
+    if (fw::interaction().message("The fading margin measurement will cut hop traffic for up to a minute "
+                                  "depending on the operating mode.\n\nDo you want to start the measurement?",
+                                  fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes)
+        return;
     ModelFmNode node;
     std::vector<std::pair<int, FmReading>> readings;
     std::string error;
@@ -257,7 +274,9 @@ void CMeasFadingMarginDlg::OnDoMeasurement() {
     });
     runner.SetActor(&actor);
     runner.Send();
-    for (const auto& [i, r] : readings) Show(i, r);
+    // Labelled with this computer's time of the run's end: the node's clock may differ.
+    const std::string when = LocalClockText();
+    for (const auto& [i, r] : readings) Show(i, r, when);
     if (outcome == FmOutcome::Done) {
         m_additional->setEnabled(true);
     } else if (outcome != FmOutcome::Cancelled) {
@@ -288,7 +307,7 @@ CMeasFadingMarginExtra::CMeasFadingMarginExtra(QWidget* parent) : QDialog(parent
     m_list->setHeaderLabels({QStringLiteral("Unit"), QStringLiteral("Measurement"), QStringLiteral("Value")});
     m_list->setColumnWidth(0, 150);
     m_list->setColumnWidth(1, 150);
-    m_list->setColumnWidth(2, 40);
+    m_list->setColumnWidth(2, 90);
     layout->addWidget(m_list);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -300,7 +319,8 @@ void CMeasFadingMarginExtra::AddUnitItems(unsigned unit, int hop, bool protected
     CQelNe* ne = Ne();
     if (!ne) return;
     CQelFe* fe = hop ? ne->GetFEM().FindFEMFe(hop, static_cast<int>(unit)) : FindUnit(unit);
-    if (!fe || !HasCapability(72, unit)) return;
+    // A far unit answers for its own version, not the near unit of the same number.
+    if (!fe || !(hop ? HasCapability(72, fe) : HasCapability(72, unit))) return;
     std::vector<unsigned> defs = {20549u, 20550u};
     if (protectedFlag) defs.push_back(20551u);
     for (unsigned def : defs) {
@@ -339,7 +359,9 @@ void CMeasFadingMarginExtra::Fill() {
         e->item->GetNameString(name);
         std::string unitName;
         e->item->GetUnit(unitName);
-        const std::string value = std::to_string(FmWholeDb(e->item->GetValue())) + unitName;
+        // Noise and received levels are absolute: dBm, whatever unit the item's definition carries.
+        if (unitName == "dB") unitName = "dBm";
+        const std::string value = std::to_string(FmWholeDb(e->item->GetValue())) + " " + unitName;
         m_list->addTopLevelItem(new QTreeWidgetItem(
             {QString::fromStdString(unitText), QString::fromStdString(name), QString::fromStdString(value)}));
     }

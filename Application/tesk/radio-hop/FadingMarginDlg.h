@@ -30,7 +30,8 @@ public:
     bool HasPoint(int point) const { return m_points[static_cast<size_t>(point)].has_value(); }
 
 private:
-    void Show(int point, const FmReading& r);
+    // Adds a reading under its label: the time it was measured, or the result found at opening.
+    void Show(int point, const FmReading& r, const std::string& label);
     std::array<std::optional<FmPoint>, 4> m_points;
     std::array<std::array<QPlainTextEdit*, 2>, 4> m_fields{};
     std::array<QGroupBox*, 4> m_groups{};

@@ -123,6 +123,16 @@ void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpi
     if (spin) spin->setSpinRange(low, high);
 }
 
+bool PowerTextAccepted(CCfgPropertyPage& page, int editId, int low, int high) {
+    if (!page.control<QWidget>(editId) || !page.control<QWidget>(editId)->isEnabled()) return true;
+    const std::uint32_t id = CheckTxPower(page.itemText(editId), low, high);
+    if (id == 0) return true;
+    std::string text = RhString(id);
+    if (id == IDS_RH_POWER_RANGE) text = RhFormat(text, {std::to_string(low), std::to_string(high)});
+    Stop(text, &page);
+    return false;
+}
+
 void ShowScrambler(CCfgPropertyPage& page, int comboId, int labelId) {
     page.ShowDlgItem(labelId, true);
     page.ShowDlgItem(comboId, true);

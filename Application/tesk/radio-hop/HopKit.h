@@ -53,6 +53,9 @@ PowerRange FarPowerRange(CQelFarOrnis* radio, int capacity, int modulationAttr);
 std::pair<int, int> DefinitionLimits(CCfgInt* item);
 // Writes the limit text, narrows the item to low..high (its binder refuses the rest) and sets the spin.
 void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, int low, int high);
+// The typed power of editId inside low..high; otherwise the range message, and false, before any
+// value reaches the item or the node.
+bool PowerTextAccepted(CCfgPropertyPage& page, int editId, int low, int high);
 void ShowScrambler(CCfgPropertyPage& page, int comboId, int labelId);
 // Spin buttons that move the number in editId by step inside the range the page knows at the time of
 // the press; a press past either end is refused.

@@ -647,6 +647,13 @@ bool CHopPageZentriRadioSetting::onSetActive() {
     return true;
 }
 
+bool CHopPageZentriRadioSetting::onApply() {
+    // Each radio's power inside its own limits, before anything is sent.
+    for (int i = 0; i < 4; ++i)
+        if (BoundItem(kPowers[i]) && !PowerTextAccepted(*this, kPowers[i], m_low[i], m_high[i])) return false;
+    return CRhBinderPage::onApply();
+}
+
 void CHopPageZentriRadioSetting::onOK() {
     CQelSetHopParamsActor* actor = m_r.hop ? m_r.hop->GetSetHopParamsActor(Link()) : nullptr;
     for (int i = 0; i < 4; ++i) Store({kPowers[i], kSetPoints[i]});

@@ -120,6 +120,7 @@ public:
     CHopPageZentriRadioSetting(int hopItem, CPrgs* runner, CPrgsCfgActor* actor);
     ~CHopPageZentriRadioSetting() override;
     bool onSetActive() override;
+    bool onApply() override;
     void onOK() override;
 
     // Radio order: near A, far A, near B, far B.

@@ -247,6 +247,8 @@ void CHopPageZentriSingleSetting::OnCapacityChange() {
 }
 
 bool CHopPageZentriSingleSetting::onApply() {
+    if (BoundItem(kNearPower) && !PowerTextAccepted(*this, kNearPower, m_nearLow, m_nearHigh)) return false;
+    if (BoundItem(kFarPower) && !PowerTextAccepted(*this, kFarPower, m_farLow, m_farHigh)) return false;
     if (!updateData(true)) return false;
     if (CCfgObject* tx = BoundItem(kTxFreq); tx && !m_bLimitsUnknown) {
         const unsigned long v = qelhop::UValue(tx);

@@ -57,11 +57,12 @@ std::optional<Reply> farManager(SimNode&, SimNode::State& st, const Command& c) 
         if (!fields(c.text, comma + 1, 16, f) || f.size() != 3 || f[0] != 0x71) return refuse('?');
         SimNode* far = farOf(st, static_cast<int>(hop[0]));
         if (!far || hopDown(st, static_cast<int>(hop[0]))) return refuse('#');
-        const std::string key = "k:4,4," + std::to_string(f[2]) + ",0";
-        // The name comes back as a binary frame, as the data-link request answers it.
-        const auto v = far->value(key, static_cast<int>(f[1]));
-        const std::string name = v ? *v : "Sub-block " + std::to_string(f[2]);
-        return answerFrame(Bytes(name.begin(), name.end()));
+        // The far node names its sub-block as it does for its own data-link request; the name comes
+        // back as a binary frame.
+        const Reply own = far->processDatalink(
+            Bytes{0x71, static_cast<std::uint8_t>(f[1]), static_cast<std::uint8_t>(f[2])}, 0);
+        if (own.kind != Reply::Kind::Answer || own.data.size() == 1) return refuse('#');
+        return answerFrame(own.data);
     }
     return std::nullopt;
 }

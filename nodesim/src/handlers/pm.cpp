@@ -8,6 +8,7 @@
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_handlers.h"
 #include "nodesim/src/handlers/pm_store.h"
+#include "nodesim/src/handlers/radio_handlers.h"
 
 namespace sim {
 
@@ -163,7 +164,7 @@ int PmStore::resets(int unit) const {
 }
 
 std::vector<std::uint8_t> PmStore::records(int unit, int sb, std::uint32_t first, std::uint32_t last,
-                                           int operation) const {
+                                           int operation, std::optional<std::int32_t> rxLevel) const {
     const auto list = items(unit, sb);
     const bool longForm = recordFormat(unit) > 1001;
     std::lock_guard<std::mutex> g(m_mutex);
@@ -181,6 +182,20 @@ std::vector<std::uint8_t> PmStore::records(int unit, int sb, std::uint32_t first
     };
     for (const auto& i : list) {
         if (i.id < first || i.id > last) continue;
+        if (rxLevel && i.attr[2] == 4) {
+            // The radio's level is a state, known for every interval of its life.
+            const auto level = static_cast<std::uint32_t>(*rxLevel);
+            if (operation == 3) {
+                add(i.id, 0, now, level);
+                continue;
+            }
+            const std::uint64_t span = operation == 1 ? k15Min : k24h;
+            const int depth = operation == 1 ? i.attr[3] : i.attr[4];
+            const std::uint64_t end = now - now % span;
+            for (int k = 0; k < depth; ++k)
+                add(i.id, intervalStatus(i.id), end - static_cast<std::uint64_t>(k) * span, level);
+            continue;
+        }
         if (operation == 3) {
             add(i.id, 0, now, valueAt(unit, sb, i, 0, now));
             continue;
@@ -227,7 +242,7 @@ void PmStore::setRxLevels(int unit, std::int32_t minimum, std::int32_t maximum, 
     m_rxLevels[unit] = {minimum, maximum, average};
 }
 
-std::vector<std::uint8_t> PmStore::rxLevelPayload(int unit) const {
+std::vector<std::uint8_t> PmStore::rxLevelPayload(int unit, std::optional<std::int32_t> rxLevel) const {
     std::lock_guard<std::mutex> g(m_mutex);
     const std::uint64_t now = m_clock();
     auto start = m_rxStart.find(unit);
@@ -239,7 +254,8 @@ std::vector<std::uint8_t> PmStore::rxLevelPayload(int unit) const {
         // The level wanders a little around -45 dB; a fresh period has seen less of it.
         const auto spread = static_cast<std::int32_t>(std::min<std::uint64_t>((now - from) / kMinute, 120));
         const auto wobble = static_cast<std::int32_t>((now / kMinute + static_cast<std::uint64_t>(unit)) % 5) * 10;
-        levels = {-4560 - spread - wobble, -4440 + spread / 2, -4500 - wobble};
+        const std::int32_t mean = rxLevel ? *rxLevel * 100 : -4500;
+        levels = {mean - 60 - spread - wobble, mean + 60 + spread / 2, mean};
     }
     std::vector<std::uint8_t> out;
     put32(out, static_cast<std::uint32_t>(from >> 32));
@@ -272,9 +288,25 @@ std::vector<long long> numbers(const std::string& text) {
     return out;
 }
 
+// The RX level a radio unit answers for itself ("k:7,1,200"): what it was set to, else its family's
+// level. Nothing for a unit that is no radio.
+std::optional<std::int32_t> radioLevel(SimNode::State& st, int unit) {
+    const Unit* u = st.unit(unit);
+    if (!u || !u->present) return std::nullopt;
+    const int type = plugInType(*u);
+    if (type < 2 || type > 4) return std::nullopt;
+    const auto& values = st.unitValues[unit];
+    if (auto it = values.find("k:7,1,200"); it != values.end()) {
+        const std::string& text = it->second;
+        if (text.empty() || text.rfind("hex:", 0) == 0) return std::nullopt;
+        return static_cast<std::int32_t>(std::atol(text.c_str()));
+    }
+    return type == 4 ? -52 : -45;
+}
+
 }  // namespace
 
-std::optional<Reply> pmCommands(SimNode& node, SimNode::State&, const Command& c) {
+std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command& c) {
     const std::string& t = c.text;
     if (t == "k:8,3,121") {
         node.pmStore()->resetUnit(c.unit);
@@ -286,7 +318,8 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State&, const Command& c
         node.pmStore()->resetInterface(c.unit, static_cast<int>(n[0]));
         return done();
     }
-    if (t == "k:7,1,400,0") return answerFrame(node.pmStore()->rxLevelPayload(c.unit));
+    if (t == "k:7,1,400,0")
+        return answerFrame(node.pmStore()->rxLevelPayload(c.unit, radioLevel(st, c.unit)));
     if (t == "k:7,1,400,1") {
         node.pmStore()->resetRxLevel(c.unit);
         return done();
@@ -339,7 +372,7 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State&, const Command& c
             return done();
         }
         if (operation < 1 || operation > 3 || first > last) return refuse('?');
-        Bytes b = pm.records(c.unit, sb, first, last, operation);
+        Bytes b = pm.records(c.unit, sb, first, last, operation, radioLevel(st, c.unit));
         if (b.empty()) return refuse('#');
         return answerFrame(b);
     }

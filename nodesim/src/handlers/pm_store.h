@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -45,7 +46,11 @@ public:
     void setBerCounter(int unit, int bus, std::uint32_t value);
 
     // Value records for "k:15,1" operations 1 (15-minute history), 2 (24-hour), 3 (current values).
-    std::vector<std::uint8_t> records(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation) const;
+    // A radio's level items (dBm) give rxLevel, the level its own RX-level reading answers, in every
+    // current value and finished interval: one quantity, one state.
+    std::vector<std::uint8_t> records(int unit, int sb, std::uint32_t first, std::uint32_t last,
+                                      int operation,
+                                      std::optional<std::int32_t> rxLevel = std::nullopt) const;
 
     // The status the node gives an item's finished history intervals (1 suspect, 2 no real time...).
     void setIntervalStatus(int unit, int sb, std::uint32_t id, std::uint8_t status);
@@ -59,7 +64,9 @@ public:
     // RX-level monitoring of an outdoor unit: the period starts with the node or at a reset; levels
     // in hundredths of a dB. A level set by hand replaces the simulated one.
     void resetRxLevel(int unit);
-    std::vector<std::uint8_t> rxLevelPayload(int unit) const;
+    // Wanders around rxLevel (dBm) when given, else around -45 dBm.
+    std::vector<std::uint8_t> rxLevelPayload(int unit,
+                                             std::optional<std::int32_t> rxLevel = std::nullopt) const;
     void setRxLevels(int unit, std::int32_t minimum, std::int32_t maximum, std::int32_t average);
 
 private:

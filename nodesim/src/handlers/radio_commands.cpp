@@ -88,6 +88,20 @@ std::optional<Reply> radioCommands(SimNode&, SimNode::State& st, const Command& 
                                "39438000,39438000,19700000,19700000,26450000,26450000",
                                4);
         if (t == "k:6,5,1,100,2,4") return valuesFrame(v, t, "-10,-10,-5,-5,0,0,30,30,25,25,20,20", 2);
+        // The radio refuses a maximum TX power outside the range it reports for itself.
+        if (const std::string head = "k:6,5,1,100,2,2,1,"; t.rfind(head, 0) == 0) {
+            const std::string range = get(v, "m:6,5,1,100,2,2,1", "");
+            char* end = nullptr;
+            const double low = std::strtod(range.c_str(), &end);
+            const std::size_t dots = range.find("...");
+            if (end != range.c_str() && dots != std::string::npos) {
+                const char* from = range.c_str() + dots + 3;
+                const double high = std::strtod(from, &end);
+                const double value = std::strtod(t.c_str() + head.size(), nullptr);
+                if (end != from && (value < low || value > high)) return refuse('#');
+            }
+            return std::nullopt;
+        }
         if (t == "k:7,1,200") return valuesFrame(v, t, "-45", 4);
         // The radio's hop BER status is text, not the indoor unit's status frame.
         if (t == "k:7,200,1") return answerText(get(v, t, "0"));

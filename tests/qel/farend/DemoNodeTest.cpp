@@ -55,6 +55,13 @@ TEST(DemoNode, ConnectsWithoutQuestionsAndFindsTheFarNodeBehindHop1) {
     far->GetHop()->GetFarRadio(farRadios);
     ASSERT_NE(farRadios.a, nullptr);
     EXPECT_EQ(farRadios.a->GetFeNumber(), 3u);
+    // Far units are named as the far node names them, not by their type.
+    std::string name;
+    ASSERT_GE(farRadios.a->GetFeName(name), 0);
+    EXPECT_EQ(name, "Radio South-North");
+    std::string type;
+    farRadios.a->GetFeTypeName(type);
+    EXPECT_EQ(type, "ZentriVantor");
     // Hop 2 has its radio but nothing behind it: down, and no far node.
     EXPECT_EQ(fem.GetFarNode(2), nullptr);
     EXPECT_EQ(fem.GetHopIDFromNearRadio(0x17), -1);

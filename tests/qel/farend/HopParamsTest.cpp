@@ -137,6 +137,18 @@ TEST(FarRadio, PowerRangeTextWithoutDotsFails) {
     EXPECT_EQ(high, 30);
     *range = "-10 30";
     EXPECT_EQ(radio.GetMaxTxPowerParams(low, high, step), QEL_E_FAIL);
+    // A radio that answers in tenths, as the near radio's range does: the whole dBm inside it.
+    const struct {
+        const char* text;
+        int low, high;
+    } tenths[] = {
+        {"-10.0 ... 30.0 dBm?", -10, 30}, {"-10.5 ... 20.9 dBm?", -10, 20}, {"0.5 ... 20.0 ?", 1, 20}};
+    for (const auto& c : tenths) {
+        *range = c.text;
+        EXPECT_EQ(radio.GetMaxTxPowerParams(low, high, step), 0) << c.text;
+        EXPECT_EQ(low, c.low) << c.text;
+        EXPECT_EQ(high, c.high) << c.text;
+    }
 }
 
 TEST(FarRadio, ReadsItsRangesOverTheHop) {

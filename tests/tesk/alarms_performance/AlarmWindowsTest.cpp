@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -346,6 +348,13 @@ TEST_F(AlarmWindows, TheAlarmLogRecordsWhatTheWindowSaw) {
     EXPECT_EQ(ui.files().back().defaultExt, "txt");
     EXPECT_EQ(ui.files().back().initialPath.rfind("AlarmLog", 0), 0u);
     EXPECT_EQ(ui.files().back().initialPath.size(), 16u);  // and the date as ddmmyyyy
+    // The bar says which file the log goes to, and where.
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    auto* box = f->Bar()->findChild<QCheckBox*>(QStringLiteral("61453"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("alarm-log-test.txt"))) << box->text().toStdString();
+    EXPECT_TRUE(box->toolTip().contains(QFileInfo(QString::fromStdString(path)).absolutePath()));
     v->OnRefresh();
     settle(v);
     std::ifstream in(path);

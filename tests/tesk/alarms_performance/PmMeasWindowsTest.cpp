@@ -7,10 +7,11 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "alarms-performance/PmCounterWindows.h"
-#include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/PmShellCore.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "shell/app/RegistryInfo.h"
@@ -142,6 +143,29 @@ TEST_F(PmWindows, SelectionTreeGroupsAMeasurementWithItsValueAndHistories) {
     EXPECT_EQ(s.want24h, 1);
     const CPMMeasurement& t = stored[temperatureSlot];
     EXPECT_EQ(t.wantLatest, 0);
+}
+
+// Every entry of the selection tree names its sub-block and its measurement: no two entries under a
+// unit read alike, near or far.
+TEST_F(PmWindows, SelectionTreeEntriesNameTheirSubBlocks) {
+    CPMSelectMeasurementDlg dlg;
+    dlg.Init();
+    CPMCheckedTreeCtrl* tree = dlg.Tree();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    bool far = false;
+    for (int u = 0; u < tree->topLevelItemCount(); ++u) {
+        QTreeWidgetItem* unit = tree->topLevelItem(u);
+        far = far || unit->text(0).contains("far-end");
+        std::set<QString> texts;
+        for (int k = 0; k < unit->childCount(); ++k) {
+            const QString text = unit->child(k)->text(0);
+            EXPECT_NE(text, "Unknown Supervision Block");
+            EXPECT_FALSE(text.startsWith("Sub-block")) << text.toStdString();
+            EXPECT_TRUE(texts.insert(text).second)
+                << unit->text(0).toStdString() << " / " << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(far);
 }
 
 TEST_F(PmWindows, AnEmptyChoiceIsRefusedAndTheCatalogueStays) {
@@ -449,7 +473,8 @@ TEST_F(PmWindows, CounterReselectPrechecksItsBlocksAndFarTargetsExportTheirHopLa
     v.Slots() = far;
     ASSERT_EQ(v.ReadAndFill(), 0);
     const std::string csv = v.ExportBytes("csv");
-    EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Sub-block 1\",\"RxErrors\","), std::string::npos) << csv;
+    // The far sub-block is named as the far node names it for itself.
+    EXPECT_NE(csv.find("\"Tarvex 1 far-end: NE:Vantor 19: Interface\",\"RxErrors\","), std::string::npos) << csv;
 }
 
 TEST_F(PmWindows, PrintAndExportTakeTheWindowsRows) {

@@ -395,6 +395,22 @@ TEST_F(FarIdentificationFlow, FarNodeNameAndFarUnitNotesAreWrittenThroughTheFarE
     })) << sent.size();
 }
 
+// The identification sheet names its hop; hop 0, or a link that is down, opens nothing.
+TEST_F(FarIdentificationFlow, TheFarEndIdentificationSheetIsTitledByItsHop) {
+    std::string title;
+    tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
+        title = s.windowTitle().toStdString();
+        s.pressButton(fw::IdCancel);
+    });
+    OpenUnitSheet(kHopBase + 1, 1);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(title, "Far-end Identification - " + FormatHopLabel(FindFarNodeOfHop(1)));
+    EXPECT_FALSE(FormatHopLabel(FindFarNodeOfHop(1)).empty());
+    OpenHopSheet(kHopBase, 1);
+    OpenHopSheet(kHopBase - 1, 1);
+    EXPECT_EQ(watch.count(), 1);
+}
+
 TEST_F(FarIdentificationFlow, IndoorUnitWithReleaseSupportShowsTheReleaseWhileConnected) {
     openSheet(kOrvu, [](CCfgPropertySheet& s) {
         s.setActivePage(1);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include <algorithm>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
+#include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/ops/OpsSeams.h"
@@ -41,17 +42,34 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     ASSERT_TRUE(dlg.HasPoint(0));
     ASSERT_TRUE(dlg.HasPoint(2));
     EXPECT_FALSE(dlg.HasPoint(1));
-    // No earlier measurement at the near end; the far end's stored result.
-    EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "N/A");
-    EXPECT_EQ(dlg.Field(2, false)->toPlainText(), "12");
+    // No earlier measurement at the near end (not measured, never 0); the far end's stored result.
+    EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "Earlier: N/A");
+    EXPECT_EQ(dlg.Field(2, false)->toPlainText(), "Earlier: 12");
     EXPECT_FALSE(dlg.Field(0, true)->isEnabled());
     EXPECT_FALSE(dlg.AdditionalButton()->isEnabled());
+    // It cuts the hop's traffic: nothing starts until the user agrees.
+    ui.answerMessage(fw::IdNo);
     dlg.OnDoMeasurement();
-    EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "N/A\n10");
-    EXPECT_EQ(dlg.Field(2, false)->toPlainText(), "12\n12");
+    auto starts = [&] {
+        const auto received = link.node().received();
+        return std::count(received.begin(), received.end(), std::string("k:9,5,1,1,1"));
+    };
+    EXPECT_EQ(starts(), 0);
+    EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "Earlier: N/A");
+    ui.answerMessage(fw::IdYes);
+    dlg.OnDoMeasurement();
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_NE(ui.messages()[1].text.find("cut hop traffic"), std::string::npos);
+    // Each new result under the time it was taken, and which clock that time is from.
+    const QStringList nearLines = dlg.Field(0, false)->toPlainText().split('\n');
+    ASSERT_EQ(nearLines.size(), 2);
+    EXPECT_EQ(nearLines[0], "Earlier: N/A");
+    EXPECT_TRUE(nearLines[1].endsWith(" (computer): 10")) << nearLines[1].toStdString();
+    const QStringList farLines = dlg.Field(2, false)->toPlainText().split('\n');
+    ASSERT_EQ(farLines.size(), 2);
+    EXPECT_TRUE(farLines[1].endsWith(" (computer): 12")) << farLines[1].toStdString();
     EXPECT_TRUE(dlg.AdditionalButton()->isEnabled());
-    const auto received = link.node().received();
-    EXPECT_EQ(std::count(received.begin(), received.end(), std::string("k:9,5,1,1,1")), 1);
+    EXPECT_EQ(starts(), 1);
 }
 
 TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
@@ -62,13 +80,54 @@ TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
     // Not protected: no "Max RX level - far outdoor unit B".
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(1), "Noise level");
-    EXPECT_EQ(list->topLevelItem(0)->text(2), "-90dB");
+    // Levels are absolute: dBm.
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "-90 dBm");
     EXPECT_EQ(list->topLevelItem(1)->text(1), "Max RX level - far outdoor unit A");
-    EXPECT_EQ(list->topLevelItem(1)->text(2), "-45dB");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "-45 dBm");
+    EXPECT_GE(list->columnWidth(2), list->fontMetrics().horizontalAdvance("-45 dBm"));
     radiohop::CMeasFadingMarginExtra none;
     none.Fill();
     ASSERT_EQ(none.List()->topLevelItemCount(), 1);
     EXPECT_EQ(none.List()->topLevelItem(0)->text(0), "No results available");
+}
+
+// The far radio's own version does not give the additional results; the near radio of the same
+// number does.
+class FarWithoutAdditionalResults : public FadingMarginFlow {
+protected:
+    void SetUp() override {
+        sim::SimNode* far = link.node().farNode(1);
+        ASSERT_NE(far, nullptr);
+        far->setValue("k:4,20,4", "ZVR300101", 3);
+        far->setValue("k:4,20,5", "A0", 3);
+        FadingMarginFlow::SetUp();
+    }
+};
+
+TEST_F(FarWithoutAdditionalResults, TheFarRadioIsCheckedOnItsOwnVersion) {
+    radiohop::CMeasFadingMarginExtra far;
+    far.AddUnitItems(3, 1, false);
+    far.Fill();
+    ASSERT_EQ(far.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(far.List()->topLevelItem(0)->text(0), "No results available");
+    radiohop::CMeasFadingMarginExtra nearEnd;
+    nearEnd.AddUnitItems(3, 0, false);
+    nearEnd.Fill();
+    EXPECT_EQ(nearEnd.List()->topLevelItemCount(), 2);
+}
+
+// The demo node has a PolviVantor radio too: the choice of radio says why it is not offered.
+TEST_F(FadingMarginFlow, TheRadioChoiceSaysWhySecondFamilyRadiosAreNotListed) {
+    std::string prompt;
+    tesktest::ModalWatch<CSelectObjDlg> watch([&](CSelectObjDlg& d) {
+        prompt = d.itemText(CSelectObjDlg::kPrompt);
+        d.endDialog(fw::IdCancel);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32223));
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_NE(prompt.find("Select the outdoor unit to use for the automatic fading margin measurement."),
+              std::string::npos);
+    EXPECT_NE(prompt.find("PolviVantor radios are not listed"), std::string::npos) << prompt;
 }
 
 }  // namespace

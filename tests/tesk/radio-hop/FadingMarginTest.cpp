@@ -103,6 +103,28 @@ TEST(FadingMargin, APointThatNeverGivesAResultSaysSo) {
     EXPECT_EQ(FmLine(-10, false), "-10");
 }
 
+// A margin the node has not measured answers 0: it shows as not measured, never as 0 dB, at either
+// end and for the second radio of a pair.
+TEST(FadingMargin, AMarginNotMeasuredIsNeverZero) {
+    testsupport::ScopedFakeClock clock;
+    ScriptedNode node;
+    node.results["1:0"] = {0};
+    node.results["1:1"] = {0};
+    FmMeasurement m(node, true, nullptr);
+    FmReading shown;
+    std::string error;
+    EXPECT_EQ(m.Run(
+                  {kFar1}, [&](size_t, const FmReading& r) { shown = r; }, error),
+              FmOutcome::Done);
+    EXPECT_EQ(FmLine(shown.first, shown.noResult), "N/A");
+    EXPECT_EQ(FmLine(shown.second, false), "N/A");
+    const FmReading last = m.ReadLast(kFar1);
+    EXPECT_EQ(FmLine(last.first, last.noResult), "N/A");
+    EXPECT_EQ(FmLine(last.second, false), "N/A");
+    EXPECT_EQ(FmMargin(1049), 10);
+    EXPECT_EQ(FmMargin(-49), 0);  // a measured margin that rounds to 0 stays 0
+}
+
 TEST(FadingMargin, TheStartAnswerDecides) {
     const struct {
         long result, value;
@@ -183,9 +205,9 @@ TEST(FadingMargin, LastResultsAtOpening) {
     node.results["1:0"] = {0};
     node.results["1:1"] = {-1049};
     FmMeasurement m(node, true, nullptr);
-    // A near 0 is no earlier measurement; a far 0 is a result.
+    // A 0 is no earlier measurement, at either end.
     EXPECT_EQ(m.ReadLast(kNear1).first, kFmNoValue);
-    EXPECT_EQ(m.ReadLast(kFar1).first, 0);
+    EXPECT_EQ(m.ReadLast(kFar1).first, kFmNoValue);
     EXPECT_EQ(m.ReadLast(kFar1).second, -10);
     node.hopUp = {false};
     EXPECT_EQ(m.ReadLast(kFar2).first, kFmNoValue);

@@ -415,4 +415,30 @@ TEST_F(NoFarLimits, LimitsTheNodeCannotGiveLeaveTheHopPageUsable) {
     EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), (std::vector<std::string>{"far:39012000", "near:38002000"}));
 }
 
+// The far radio gives no model ranges, only its own range text (in tenths, as radios answer it).
+class FarRangeFromText : public RadioSheetFlow {
+    void prepare(sim::SimNode& n) override {
+        n.farNode(1)->setValue("k:6,5,1,100,2,4", "0,0,0,0,0,0,0,0,0,0,0,0", kRadio);
+    }
+};
+
+TEST_F(FarRangeFromText, TheFarRadiosOwnLimitsRefuseAPowerBeforeAnythingIsSent) {
+    ui.answerMessage(fw::IdOk);  // the range message
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->FarPowerLow(), -10);
+        EXPECT_EQ(page->FarPowerHigh(), 30);
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarLimits), "-10dBm...30dBm");
+        page->setItemText(CHopPageZentriSingleSetting::kFarPower, "99");
+        EXPECT_FALSE(page->onApply());
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              "The entered TX power is not within the valid range. This range is [-10dBm...30dBm].");
+    EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
+    EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", kRadio), "20");
+}
+
 }  // namespace

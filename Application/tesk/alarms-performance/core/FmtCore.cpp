@@ -239,8 +239,8 @@ base::Result CFMTCore::ReadFaultStatus() {
                 model->setFeDead(unit, 0);
                 continue;
             }
-            const long w = model->SetFmtFaultStatus(static_cast<unsigned>(i), DecodeStatusByte(near[i]));
-            if (w < 0) return static_cast<base::Result>(w);
+            // A unit the model does not hold (yet) is skipped; the rest of the poll goes on.
+            model->SetFmtFaultStatus(static_cast<unsigned>(i), DecodeStatusByte(near[i]));
         }
         for (int unit = static_cast<int>(near.size()); unit < kMaxUnits; ++unit) model->setFeDead(unit, 0);
     }
@@ -354,6 +354,7 @@ base::Result CFMTCore::ReadAlarmHistory() {
         m_prevUnitCount = count;
         m_db.ClearList(1);
         m_historySince = 0;
+        m_unitSince.clear();
     }
     std::uint64_t nodeTime = 0;
     const base::Result t = m_command.ReadNodeTime(nodeTime);
@@ -363,30 +364,47 @@ base::Result CFMTCore::ReadAlarmHistory() {
     FmtBytes payload;
     for (int i = 0; i < count; ++i) {
         if (status[static_cast<std::size_t>(i)] == 0xC0) continue;
+        // Each unit keeps the time of its own last complete read: a unit that fails is asked from
+        // the same time again, and its events of a cut read are taken only when the whole read holds.
+        const auto known = m_unitSince.find(i);
+        const std::uint64_t since = known == m_unitSince.end() ? 0 : known->second;
+        FmtBytes records;
+        bool unitOk = true;
         for (int first = 0;; first += kHistoryPage) {
-            if (base::failed(m_command.ReadHistoryPage(i, payload, first, kHistoryPage, m_historySince))) {
-                error = true;
+            if (base::failed(m_command.ReadHistoryPage(i, payload, first, kHistoryPage, since))) {
+                unitOk = false;
                 break;
             }
             if (payload.size() < kFmtRecordSize) break;
-            for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize) {
-                m_db.AddAlarm(1, i, payload.data() + k, 0);
-                added = true;
-            }
+            records.insert(records.end(), payload.begin(),
+                           payload.begin() +
+                               static_cast<std::ptrdiff_t>(payload.size() / kFmtRecordSize * kFmtRecordSize));
             if (payload.size() < kHistoryPage * kFmtRecordSize) break;
         }
+        if (!unitOk) {
+            error = true;
+            continue;
+        }
+        for (std::size_t k = 0; k + kFmtRecordSize <= records.size(); k += kFmtRecordSize) {
+            m_db.AddAlarm(1, i, records.data() + k, 0);
+            added = true;
+        }
+        m_unitSince[i] = nodeTime;
     }
     if (added) m_db.SetSecondsHistory();
     // Entries whose literal failed keep their fallback and are tried again at the next read.
     ResolveNames(1);
-    m_historySince = nodeTime;
+    if (!error) m_historySince = nodeTime;
     return error ? fmt::kFail : base::kOk;
 }
 
 base::Result CFMTCore::ClearAlarmList(int list) {
     std::lock_guard<std::recursive_mutex> db(m_dbLock);
     const base::Result r = m_db.ClearList(list);
-    if (list == 1) m_historySince = 0;
+    if (list == 1) {
+        m_historySince = 0;
+        m_unitSince.clear();
+    }
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -135,6 +136,8 @@ private:
     // Held across each use of the alarm database (reads run on workers, rows are copied on the UI).
     mutable std::recursive_mutex m_dbLock;
     std::uint64_t m_historySince = 0;
+    // Node time of each unit's last complete history read.
+    std::map<int, std::uint64_t> m_unitSince;
     // Read by the timer service's thread.
     std::atomic<unsigned> m_readTimer{0};
     std::atomic<unsigned> m_frameTimer{0};

@@ -302,11 +302,15 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
     for (CPMMeasurement& s : slots) {
         if (!goOn) return pm::kCancelled;
         position += step;
+        // A current value this pass did not get is not readable: never the last good one.
+        bool latestFailed = false;
         if (s.wantLatest || s.wantLatest2) {
             FmtBytes records;
             r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
             if (base::failed(r)) {
                 error = true;
+                latestFailed = true;
+                s.latestValid = 0;
             } else {
                 s.latestValid = 1;
                 std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -329,7 +333,7 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
                 error = true;
                 continue;
             }
-            s.latestValid = 1;
+            if (!latestFailed) s.latestValid = 1;
             std::lock_guard<std::recursive_mutex> g(m_lock);
             r = m_db.StoreHistory(s.unit, s.sb, h.kind, records.data(), records.size(), false);
             if (base::failed(r)) h.valid = 0;

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "alarms-performance/core/PmResults.h"
+#include "base/NodeTime.h"
 
 namespace {
 
 std::uint32_t be32(const std::uint8_t* b) {
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
-
-constexpr std::uint32_t kToleranceMs = 2400000;
 
 void describe(const CPMDbItem& item, PmItemDesc& out) {
     out.id = item.id;
@@ -23,11 +22,9 @@ void describe(const CPMDbItem& item, PmItemDesc& out) {
 }  // namespace
 
 std::uint32_t PmShortTimeToSeconds(std::uint64_t reference, std::uint32_t low, bool historyRule) {
-    const auto refLow = static_cast<std::uint32_t>(reference);
-    std::uint32_t high = static_cast<std::uint32_t>(reference >> 32);
-    const bool earlier = historyRule ? low > refLow : low > refLow && low - refLow > kToleranceMs;
-    if (earlier && high > 0) --high;
-    return static_cast<std::uint32_t>(((std::uint64_t{high} << 32) | low) / 1000);
+    return base::nodeShortTimeToSeconds(static_cast<std::uint32_t>(reference),
+                                        static_cast<std::uint32_t>(reference >> 32), low,
+                                        historyRule ? 0 : base::kNodeClockToleranceMs);
 }
 
 CPMMcData PmDecodeRecord(const std::uint8_t* b, bool longForm, const PmTimeSource* time) {

@@ -66,10 +66,8 @@ public:
     virtual bool IsHistoryTimeRule() const = 0;
 };
 
-// Seconds of a short record's 32-bit millisecond time, the high word taken from the reference.
-// Statistics (history rule): a record is never later than the reference, so a time above the
-// reference's low word was taken before the low word wrapped. Measurements: the same, but only when
-// the record is more than 40 minutes ahead, as the node's clock may run ahead of the reference.
+// Seconds of a short record's 32-bit millisecond time (base::nodeShortTimeToSeconds): statistics
+// (history rule) allow no lead over the reference, measurements the node clock's 40 minutes.
 std::uint32_t PmShortTimeToSeconds(std::uint64_t reference, std::uint32_t low, bool historyRule);
 
 CPMMcData PmDecodeRecord(const std::uint8_t* bytes, bool longForm, const PmTimeSource* time);

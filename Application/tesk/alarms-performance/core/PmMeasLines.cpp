@@ -38,6 +38,21 @@ std::string PmMeasHistoryText(const CPMMeasurement& slot, const CPMMcData& recor
     return PmValueText(slot, record.value, record.status, readable);
 }
 
+namespace {
+constexpr std::uint8_t kNoResultsReady = 4;
+}
+
+std::string PmMeasCurrentTime(const CPMMeasurement& slot) {
+    if (!slot.latestValid || slot.latest.status == kNoResultsReady) return {};
+    return PmTimeText(slot.latest.time);
+}
+
+std::string PmMeasHistoryTime(const CPMMeasurement& slot, const CPMMcData& record, int kind) {
+    const bool readable = (kind == 2 ? slot.history15Valid : slot.history24Valid) != 0;
+    if (!readable || record.status == kNoResultsReady) return {};
+    return PmTimeText(record.time);
+}
+
 bool PmMeasIsSelected(const CPMMeasurement& slot) {
     return slot.wantLatest || slot.wantLatest2 || slot.want15Min || slot.want24h;
 }
@@ -45,7 +60,7 @@ bool PmMeasIsSelected(const CPMMeasurement& slot) {
 void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string& label,
                          const PmRecordSource& records, std::vector<CMcPrintLine>& lines) {
     if (kind == 0) {
-        addLine(lines, label, PmNameText(slot), PmMeasCurrentText(slot), PmTimeText(slot.latest.time));
+        addLine(lines, label, PmNameText(slot), PmMeasCurrentText(slot), PmMeasCurrentTime(slot));
         return;
     }
     const int recordKind = kind == 1 ? 2 : 3;
@@ -55,7 +70,8 @@ void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string
     const char* prefix = kind == 1 ? "15min record" : "24h record";
     for (std::size_t k = 0; k < history.size(); ++k)
         lines.push_back({"", std::string(prefix) + " " + std::to_string(k + 1),
-                         PmMeasHistoryText(slot, history[k], recordKind), PmTimeText(history[k].time)});
+                         PmMeasHistoryText(slot, history[k], recordKind),
+                         PmMeasHistoryTime(slot, history[k], recordKind)});
 }
 
 std::vector<CMcPrintLine> PmMeasBuildPrintLines(const std::vector<CPMMeasurement>& slots, const PmLabelOf& label,

@@ -26,6 +26,10 @@ using PmLabelOf = std::function<std::string(const CPMMeasurement&)>;
 std::string PmMeasCurrentText(const CPMMeasurement& slot);
 // A history record's value text, by the slot's readable flag of that history.
 std::string PmMeasHistoryText(const CPMMeasurement& slot, const CPMMcData& record, int kind);
+// The time beside a value: none for a value not read or a record that holds no result, so no time
+// stands beside "Not readable" or "No results ready".
+std::string PmMeasCurrentTime(const CPMMeasurement& slot);
+std::string PmMeasHistoryTime(const CPMMeasurement& slot, const CPMMcData& record, int kind);
 
 // Kind 0 current value, 1 15-minute history, 2 24-hour history.
 void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string& label,

@@ -23,12 +23,17 @@ bool PmParseRxLevelReply(const std::uint8_t* reply, int length, PmRxLevelValues&
 std::string PmRxLevelText(std::int32_t hundredths) {
     const std::int64_t v = hundredths;
     const std::int64_t db = v >= 0 ? (v + 50) / 100 : -((-v + 50) / 100);
-    return std::to_string(db) + "dB";
+    // An absolute level: dBm, as the equipment view shows the radio's level.
+    return std::to_string(db) + "dBm";
 }
 
 std::vector<PmRxLevelRow> PmRxLevelRows(const PmRxLevelValues& values, std::string (*timeText)(std::uint64_t ms)) {
-    return {{"Start time", timeText ? timeText(values.startMs) : std::string()},
-            {"Read time", timeText ? timeText(values.readMs) : std::string()},
+    // The node's own clock, which may differ from this computer's.
+    auto nodeTime = [&](std::uint64_t ms) {
+        return timeText ? timeText(ms) + " (node clock)" : std::string();
+    };
+    return {{"Start time", nodeTime(values.startMs)},
+            {"Read time", nodeTime(values.readMs)},
             {"Average RX-level", PmRxLevelText(values.average)},
             {"Minimum RX-level", PmRxLevelText(values.minimum)},
             {"Maximum RX-level", PmRxLevelText(values.maximum)}};

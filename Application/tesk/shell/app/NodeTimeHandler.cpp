@@ -5,14 +5,10 @@
 #include <QTime>
 #include <ctime>
 
+#include "base/NodeTime.h"
 #include "ui/Text.h"
 
 namespace {
-
-std::uint32_t secondsOf(std::uint32_t high, std::uint32_t low) {
-    const std::uint64_t ms = (std::uint64_t{high} << 32) | low;
-    return static_cast<std::uint32_t>(ms / 1000);
-}
 
 // The locale's time with seconds and without a zone name.
 QString timeText(const QTime& t) {
@@ -80,15 +76,12 @@ void CNodeTimeHandler::GetFormat(int kind, std::string& format) {
 
 int CNodeTimeHandler::MsToSeconds(std::uint32_t reference, std::uint32_t high, std::uint32_t low,
                                   std::uint32_t* seconds) {
-    // The low word has not wrapped since the reference: the high word belongs to the earlier span.
-    const bool earlier = low >= reference && high > 0;
-    if (seconds) *seconds = secondsOf(earlier ? high - 1 : high, low);
+    if (seconds) *seconds = base::nodeShortTimeToSeconds(reference, high, low, 0);
     return 0;
 }
 
 int CNodeTimeHandler::MsToSecondsWithTolerance(std::uint32_t reference, std::uint32_t high, std::uint32_t low,
                                                std::uint32_t* seconds) {
-    const bool earlier = low < reference && reference - low > kToleranceMs && high > 0;
-    if (seconds) *seconds = secondsOf(earlier ? high - 1 : high, low);
+    if (seconds) *seconds = base::nodeShortTimeToSeconds(reference, high, low, kToleranceMs);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/NodeTime.h"
+
 class CNodeTimeHandler {
 public:
     CNodeTimeHandler() = default;
@@ -15,11 +17,12 @@ public:
     // The strftime form of a kind; other kinds leave format as it was.
     void GetFormat(int kind, std::string& format);
 
-    // Seconds of a node time whose high word may belong to the span before reference's.
+    // Seconds of a short record's time against the reference's low and high words, as the performance
+    // decoder reads them (base::nodeShortTimeToSeconds): no lead over the reference allowed.
     int MsToSeconds(std::uint32_t reference, std::uint32_t high, std::uint32_t low, std::uint32_t* seconds);
-    // The same, taking the earlier span only when reference is ahead of low by more than 40 minutes.
+    // The same for a node clock that may run up to 40 minutes ahead of the reference.
     int MsToSecondsWithTolerance(std::uint32_t reference, std::uint32_t high, std::uint32_t low,
                                  std::uint32_t* seconds);
 
-    static constexpr std::uint32_t kToleranceMs = 2400000;
+    static constexpr std::uint32_t kToleranceMs = base::kNodeClockToleranceMs;
 };

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -569,6 +570,19 @@ void CAlarmMeasurementTestsWndDlgBar::ExchangeLoggingSetting(bool save) {
     }
     if (bool* setting = LoggingSetting()) m_bLogging = *setting;
     if (auto* c = qobject_cast<QCheckBox*>(Control(kLogCheck))) c->setChecked(m_bLogging);
+}
+
+void CAlarmMeasurementTestsWndDlgBar::ShowLogFile(const std::string& path) {
+    auto* c = qobject_cast<QCheckBox*>(Control(kLogCheck));
+    if (!c) return;
+    if (path.empty()) {
+        c->setText(QStringLiteral("Log to a &file"));
+        c->setToolTip(QString());
+        return;
+    }
+    const QFileInfo file(QString::fromLocal8Bit(path.c_str()));
+    c->setText(QStringLiteral("Log to a &file: %1").arg(file.fileName()));
+    c->setToolTip(QStringLiteral("Logging to %1 in %2").arg(file.fileName(), file.absolutePath()));
 }
 
 bool CAlarmMeasurementTestsWndDlgBar::eventFilter(QObject* watched, QEvent* e) {

@@ -48,6 +48,8 @@ public:
     void AttachFarEndTimeout(CCfgObject* item);
     void ApplyFarEndSelection();
     void ExchangeLoggingSetting(bool save);
+    // Names the log file the window writes (empty: none) beside the log box, the folder in its tip.
+    void ShowLogFile(const std::string& path);
     void ShowRefreshRate(int seconds);
     void ShowControlTimeoutValue(int seconds);
 

@@ -85,11 +85,12 @@ bool openDocument(const std::string& path) {
 }
 
 // The outdoor unit the user picks for a hop tool; null when none.
-CQelFe* pickOutdoorUnit(CapwFrameWnd& frame, CTeskApp& app, const std::vector<std::string>& types, unsigned prompt) {
+CQelFe* pickOutdoorUnit(CapwFrameWnd& frame, CTeskApp& app, const std::vector<std::string>& types,
+                        unsigned prompt, const std::string& notListed = {}) {
     CSelectObjDlg dlg(&frame, 1);
     dlg.SetTypeFilter(&types);
     dlg.SetRootNotSelectable(true);
-    dlg.SetPrompt(tesk::OpsStr(prompt));
+    dlg.SetPrompt(tesk::OpsStr(prompt) + notListed);
     if (dlg.doModal() != fw::IdOk || dlg.m_nSelectedUnit < 0) return nullptr;
     CQelNe* ne = app.GetNodePtr();
     return ne ? ne->FindFe(static_cast<unsigned>(dlg.m_nSelectedUnit)) : nullptr;
@@ -182,7 +183,13 @@ void installFrameTools() {
         tool(32223,
              [&frame, app] {
                  static const std::vector<std::string> types = {"ZentriVantor", "KAPU", "Cordane"};
-                 CQelFe* unit = pickOutdoorUnit(frame, *app, types, 61487);
+                 // Radios of the second family are left out of the list: say why, so none seems lost.
+                 const std::string notListed = CNodeComposition().m_nPolviRadios > 0
+                                                   ? "\n\nPolviVantor radios are not listed: they do not "
+                                                     "support the automatic fading margin "
+                                                     "measurement."
+                                                   : std::string();
+                 CQelFe* unit = pickOutdoorUnit(frame, *app, types, 61487, notListed);
                  if (!unit) return;
                  if (unit->IsA() != 2 && unit->IsA() != 3) {
                      fw::interaction().message("This unit does not support the automatic fading margin measurement.");

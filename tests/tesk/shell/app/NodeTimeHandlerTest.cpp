@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "alarms-performance/core/PmDB.h"
 #include "shell/app/NodeTimeHandler.h"
 
 namespace {
@@ -80,17 +81,20 @@ TEST_F(NodeTime, GetFormatByKind) {
 }
 
 TEST_F(NodeTime, SecondsAcrossThe32BitWrap) {
+    constexpr std::uint32_t kHour = 3600000;
     const struct {
         std::uint32_t ref, high, low, seconds;
         bool tolerant;
     } cases[] = {
-        {1000, 1, 500, 4294967, false},    // the low word wrapped after the reference: same span
-        {1000, 1, 2000, 2, false},         // not wrapped: the high word is one span ahead
-        {1000, 0, 2000, 2, false},         // no earlier span
-        {1000, 2, 1000, 4294968, false},   // equal to the reference counts as not wrapped
-        {3000000, 1, 500000, 500, true},   // 2 500 000 ms behind: beyond the tolerance
-        {3000000, 1, 600000, 4295567, true},  // exactly 2 400 000 behind: within it
-        {3000000, 1, 3500000, 4298467, true}, // ahead of the reference
+        {1000, 1, 500, 4294967, false},         // before the reference: its span
+        {1000, 1, 2000, 2, false},              // after the reference: taken before the low word wrapped
+        {1000, 0, 2000, 2, false},              // no earlier span
+        {1000, 2, 1000, 8589935, false},        // the reference's own moment: its span
+        {3000000, 1, 500000, 4295467, true},    // 2 500 000 ms old: still the reference's span
+        {10 * kHour, 1, kHour, 4298567, true},  // nine hours old: the reference's span, not 49.7 days earlier
+        {3000000, 1, 3500000, 4298467, true},   // half a second ahead: the node's clock runs ahead
+        {1000, 1, 1000 + 2400000, 4297368, true},  // 40 minutes ahead: still a clock ahead
+        {1000, 1, 0xFFFFF000u, 4294963, true},     // far ahead: taken before the wrap
         {3000000, 0, 500000, 500, true},
     };
     for (const auto& c : cases) {
@@ -99,11 +103,13 @@ TEST_F(NodeTime, SecondsAcrossThe32BitWrap) {
                                  : h.MsToSeconds(c.ref, c.high, c.low, &s);
         EXPECT_EQ(r, 0);
         EXPECT_EQ(s, c.seconds) << c.ref << " " << c.high << " " << c.low;
+        // The performance records' decoder reads the same time from the same words.
+        EXPECT_EQ(PmShortTimeToSeconds((std::uint64_t{c.high} << 32) | c.ref, c.low, !c.tolerant), c.seconds);
     }
     std::uint32_t s = 0;
-    // The quotient's low 32 bits.
+    // The quotient's low 32 bits (the reference's own moment: its span).
     h.MsToSeconds(0, 0xFFFFFFFFu, 0, &s);
-    EXPECT_EQ(s, static_cast<std::uint32_t>(((std::uint64_t{0xFFFFFFFE} << 32)) / 1000));
+    EXPECT_EQ(s, static_cast<std::uint32_t>(((std::uint64_t{0xFFFFFFFF} << 32)) / 1000));
 }
 
 }  // namespace

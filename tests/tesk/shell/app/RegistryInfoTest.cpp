@@ -28,6 +28,9 @@ TEST(RegistryInfo, FreshProfileTakesDefaultsAndSavesNothing) {
     EXPECT_TRUE(r.m_bFem);
     EXPECT_FALSE(r.m_bFemFullSupport);
     EXPECT_TRUE(r.m_bShowHopAndStatus);
+    // Logging to a file is the user's choice: the windows do not ask for a file at every opening.
+    EXPECT_FALSE(r.m_bAlarmLogging);
+    EXPECT_FALSE(r.m_bMeasurementLogging);
     EXPECT_FALSE(r.m_bOvraLog);
     EXPECT_FALSE(r.m_bDebug);
     EXPECT_EQ(r.m_strDebugFile, "");
