@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/FileChooser.h"
+#include "ui/FileFilterChoice.h"
 #include "ui/Text.h"
 
 namespace fw {
@@ -27,6 +28,8 @@ std::string& titleStore() {
     static std::string title = "Vantor Manager";
     return title;
 }
+
+int g_lastFileFilter = 1;
 
 QtInteraction& qtInteraction() {
     static QtInteraction i;
@@ -192,6 +195,14 @@ int QtInteraction::messageBox(const MessageRequest& r) {
     return result == QDialog::Rejected ? IdCancel : result;
 }
 
+int lastFileFilter() {
+    return g_lastFileFilter;
+}
+
+void setLastFileFilter(int entry) {
+    g_lastFileFilter = entry < 1 ? 1 : entry;
+}
+
 std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
     FileChooser dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title), r.initialPath);
     if (!r.filter.empty()) dlg.setNameFilters(toQ(qtFileFilter(r.filter)).split(QStringLiteral(";;")));
@@ -201,6 +212,7 @@ std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
     if (!r.okText.empty()) dlg.setLabelText(QFileDialog::Accept, toQ(r.okText));
     if (!r.cancelText.empty()) dlg.setLabelText(QFileDialog::Reject, toQ(r.cancelText));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    setLastFileFilter(static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1);
     return fromQ(dlg.selectedFiles().front());
 }
 
