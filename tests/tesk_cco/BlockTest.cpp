@@ -195,6 +195,35 @@ TEST(CcoBlock, ReadAllSaveOpenAndSendAll) {
               QEL_E_CFG_FUNCTIONAL_ERROR);
 }
 
+// The node drops the link at the copy into its running bank, after it switched to the scratch bank:
+// the write opens the link again and puts the node back on the bank it ran before.
+TEST(CcoBlock, AWriteCutByALinkDropLeavesTheNodeOnItsOldBank) {
+    familytest::World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    sim::SimNode& node = w.link.node();
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:banks", "0;0;Day\n");
+    node.setValue("sim:cco:conn:0", "");
+    Env env;
+    env.model = w.root.get();
+    env.link = &w.link.core();
+    env.state = 2;
+    CCCOCore core(env, 1);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, true), 0);
+    ASSERT_GE(core.SelectCommandUnit(), 0);
+    core.AddBank(0, "Night");
+    core.ActivateBank(0);
+    node.injectFault("k:14,6,1,5", sim::Fault::DropLink, 1);
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    EXPECT_LT(core.SendToNode(goOn, position), 0);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    EXPECT_EQ(core.FenkModel().GetRunningBank(), 0);
+    EXPECT_FALSE(core.FenkModel().IsScratchRunning());
+    EXPECT_TRUE(core.IsModified());
+}
+
 TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {
     Env env;
     CCCOCore core(env, 1);
