@@ -20,8 +20,8 @@
 #include "medrin/MedrinFakes.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
-#include "ui/MedrinWizard.h"
 #include "ui/FileFilterChoice.h"
+#include "ui/MedrinWizard.h"
 #include "ui/ReportPrint.h"
 
 using namespace medrin;

@@ -80,7 +80,8 @@ TEST(ScrRunControl, ARunLogsAndFinishesWithTheLastLine) {
     rig.control.log.m_logger.Close();
     {
         std::ifstream in(file, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), expected);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  expected);
     }
     fs::remove(file);
     std::string script, log;

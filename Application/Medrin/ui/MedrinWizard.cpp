@@ -553,7 +553,8 @@ void CWizardReport::OnSaveAs() {
     if (!path) return;
     // The chosen filter decides the format, whatever extension the name was given.
     const int filter = fw::lastFileFilter();
-    const std::string text = filter == 1 || filter == 2 ? m_wizard.Core().SaveText(filter == 2) : std::string();
+    const std::string text =
+        filter == 1 || filter == 2 ? m_wizard.Core().SaveText(filter == 2) : std::string();
     base::AtomicFile file;
     if (!file.open(*path) || !file.write(text) || !file.commit())
         fw::interaction().message("The report could not be saved to " + *path + ".", fw::kIconError, 0, this);
