@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTabBar>
+#include <algorithm>
 #include <filesystem>
 
 #include "cross-connections/CcoInstall.h"
@@ -162,17 +163,19 @@ TEST_F(CcoOffline, AProtectionChangeOfTheSettingsPagesRebuildsTheOpenWindow) {
     CCCOListCtrl* list = view->TabCtrl().List();
     ASSERT_EQ(list->topLevelItemCount(), 1);
     ASSERT_EQ(list->topLevelItem(0)->text(0).toStdString(), "from file");
-    // The model changes behind the list, as a new operating mode changes the ports.
-    CCCUIConnection c;
-    ASSERT_EQ(view->Core().FindConnectionAt(1, 1, c), 0);
-    view->Core().RemoveConnections(&c, 1);
-    QApplication::processEvents();
-    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "from file");
-    // What the settings sheet runs after an offline protection change.
-    tesk::cfgPageEnvironment().ResyncCoresAfterRestart();
+    // The model changes behind the list, which keeps showing what it showed.
+    ASSERT_EQ(CcoAddRun(view->Core(), Point(1, 3), Point(2, 3), 1, "added"), "");
     QApplication::processEvents();
     ASSERT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "No Connections");
+    // What the settings sheet runs after an offline protection change rebuilds the window.
+    tesk::cfgPageEnvironment().ResyncCoresAfterRestart();
+    QApplication::processEvents();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names.push_back(list->topLevelItem(i)->text(0).toStdString());
+    EXPECT_NE(std::find(names.begin(), names.end(), "added"), names.end());
+    ask.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });  // closing at the end
 }
 
 }  // namespace

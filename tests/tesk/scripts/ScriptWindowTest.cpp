@@ -224,6 +224,7 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     ui.answerMessage(fw::IdNo);
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_EQ(ui.messages().size(), 1u);
+    w->CommandPane()->SetText("< \"a\"\r\n");  // as imported: the window closes without a word
 }
 
 TEST_F(ScriptWindow, EditCommandsFollowTheFocusedPaneAndTheRunState) {
