@@ -11,8 +11,20 @@ TableExport::TableExport(const std::string& extension) : m_sep(',') {
 }
 
 std::string TableExport::field(const std::string& text, bool quote) const {
+    if (!commaSeparated()) {
+        // Tab-separated text is never quoted; a tab or line break inside a value would cut its row,
+        // so it becomes a blank (a CR LF pair one blank).
+        std::string out;
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
+        }
+        return out;
+    }
     const bool needs = text.find_first_of(std::string{m_sep, '"', '\r', '\n'}) != std::string::npos;
-    if (!needs && !(quote && commaSeparated())) return text;
+    if (!needs && !quote) return text;
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out.push_back('"');

@@ -1,5 +1,5 @@
-// Rows of an exported table: TAB-separated for ".txt", comma-separated otherwise, CR LF line ends,
-// fields quoted as RFC 4180 asks so a separator, quote or line break inside a value keeps its row.
+// Rows of an exported table, CR LF line ends: comma-separated with fields quoted as RFC 4180 asks,
+// or, for ".txt", TAB-separated with fields as they stand (never quoted).
 #pragma once
 #include <string>
 #include <vector>
@@ -14,8 +14,8 @@ public:
     char separator() const { return m_sep; }
     bool commaSeparated() const { return m_sep == ','; }
 
-    // One field: quoted when it holds the separator, a quote, CR or LF, or when quote is set
-    // (comma-separated files only); quotes inside are doubled.
+    // One field. Comma-separated: quoted when it holds a comma, a quote, CR or LF, or when quote is
+    // set; quotes inside are doubled. TAB-separated: unquoted; a TAB, CR or LF inside becomes a blank.
     std::string field(const std::string& text, bool quote = false) const;
     // Fields joined by the separator and ended by CR LF.
     std::string row(const std::vector<std::string>& fields) const;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/FileChooser.h"
+#include "ui/FileFilterChoice.h"
 #include "ui/Placement.h"
 #include "ui/Text.h"
 
@@ -29,6 +30,8 @@ std::string& titleStore() {
     static std::string title = "Vantor Manager";
     return title;
 }
+
+int g_lastFileFilter = 1;
 
 QtInteraction& qtInteraction() {
     static QtInteraction i;
@@ -200,6 +203,14 @@ int QtInteraction::messageBox(const MessageRequest& r) {
     return result == QDialog::Rejected ? IdCancel : result;
 }
 
+int lastFileFilter() {
+    return g_lastFileFilter;
+}
+
+void setLastFileFilter(int entry) {
+    g_lastFileFilter = entry < 1 ? 1 : entry;
+}
+
 std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
     FileChooser dlg(ownerOf(r.parent), toQ(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title),
                     r.initialPath, FileChooser::kindOf(r.defaultExt, r.filter));
@@ -210,6 +221,7 @@ std::optional<std::string> QtInteraction::fileDialog(const FileRequest& r) {
     if (!r.okText.empty()) dlg.setLabelText(QFileDialog::Accept, toQ(r.okText));
     if (!r.cancelText.empty()) dlg.setLabelText(QFileDialog::Reject, toQ(r.cancelText));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    setLastFileFilter(static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1);
     return fromQ(dlg.selectedFiles().front());
 }
 

@@ -18,15 +18,20 @@ TEST(TableExport, QuotesAsRfc4180AndEndsRowsWithCrLf) {
     EXPECT_EQ(csv.row({"plain", "a,b", "say \"hi\"", "two\r\nlines", "lf\nonly", ""}),
               "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",\"lf\nonly\",\r\n");
     EXPECT_EQ(csv.field("x", true), "\"x\"");
+}
+
+TEST(TableExport, TabSeparatedFieldsAreNeverQuoted) {
     const base::TableExport txt("txt");
-    // A comma is just a character in a tab-separated file; a tab or a line break is not.
-    EXPECT_EQ(txt.row({"a,b", "t\tab", "q\"", "n\n"}), "a,b\t\"t\tab\"\t\"q\"\"\"\t\"n\n\"\r\n");
+    // Commas and quotes are just characters; a tab or line break would cut the row and becomes a blank.
+    EXPECT_EQ(txt.row({"a,b", "say \"hi\"", "\"", "t\tab", "two\r\nlines", "lf\nonly", "cr\ronly", ""}),
+              "a,b\tsay \"hi\"\t\"\tt ab\ttwo lines\tlf only\tcr only\t\r\n");
     EXPECT_EQ(txt.field("x", true), "x");
+    EXPECT_EQ(txt.field("\"quoted\"", true), "\"quoted\"");
 }
 
 TEST(TableExport, TerminatedRowsQuoteEveryCommaFieldAndEndEachWithTheSeparator) {
     EXPECT_EQ(base::TableExport("csv").terminatedRow({"a", "b \"c\"", ""}), "\"a\",\"b \"\"c\"\"\",\"\",\r\n");
-    EXPECT_EQ(base::TableExport("txt").terminatedRow({"a", "b\tc"}), "a\t\"b\tc\"\t\r\n");
+    EXPECT_EQ(base::TableExport("txt").terminatedRow({"a", "b \"c\"", "d\te"}), "a\tb \"c\"\td e\t\r\n");
     EXPECT_EQ(base::TableExport("csv").terminatedRow({}), "\r\n");
 }
 

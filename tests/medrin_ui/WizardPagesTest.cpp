@@ -20,6 +20,7 @@
 #include "medrin/MedrinFakes.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "ui/FileFilterChoice.h"
 #include "ui/MedrinWizard.h"
 #include "ui/ReportPrint.h"
 
@@ -330,7 +331,7 @@ TEST_F(Pages, AnExceptionEscapingATestMarksItFailedAndRestoresTheButtons) {
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
 }
 
-TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenName) {
+TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenFilter) {
     CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
     sheet.showModeless();
     sheet.pressButton(fw::IdWizNext);
@@ -340,22 +341,31 @@ TEST_F(Pages, SaveAsWritesTextAtEightyColumnsOrHtmlByTheChosenName) {
     ASSERT_EQ(sheet.activePage(), &sheet.Report());
     const std::string dir = ::testing::TempDir();
     second = 30;
-    ui.answerFile(dir + "/report.html");
-    sheet.Report().OnSaveAs();
-    ui.answerFile(dir + "/report.txt");
-    sheet.Report().OnSaveAs();
     auto read = [](const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     };
+    // The filter left chosen decides the format; a typed extension does not.
+    const struct {
+        const char* name;
+        int filter;
+        bool html;
+    } cases[] = {
+        {"report.html", 2, true}, {"report.txt", 1, false}, {"typed.html", 1, false}, {"typed.txt", 2, true}};
+    for (const auto& c : cases) {
+        ui.answerFile(dir + "/" + c.name);
+        fw::setLastFileFilter(c.filter);  // as the dialog leaves it
+        sheet.Report().OnSaveAs();
+        const std::string saved = read(dir + "/" + c.name);
+        EXPECT_EQ(saved.find("<h1>Diagnostic Wizard Test Report</h1>") != std::string::npos, c.html)
+            << c.name;
+        EXPECT_EQ(saved.find("Equipment name: North <1> & \"A\"") != std::string::npos, !c.html) << c.name;
+    }
     const std::string html = read(dir + "/report.html");
-    EXPECT_NE(html.find("<h1>Diagnostic Wizard Test Report</h1>"), std::string::npos);
     EXPECT_NE(html.find("North &lt;1&gt; &amp; \"A\""), std::string::npos) << html;
     EXPECT_NE(html.find("09:30:30"), std::string::npos);
-    const std::string txt = read(dir + "/report.txt");
-    EXPECT_NE(txt.find("Equipment name: North <1> & \"A\""), std::string::npos);
     EXPECT_EQ(ui.files().at(0).filter, "Text Files (*.txt)|*.txt|HTML Files (*.html)|*.html||");
 }
 

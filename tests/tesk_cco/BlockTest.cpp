@@ -195,6 +195,94 @@ TEST(CcoBlock, ReadAllSaveOpenAndSendAll) {
               QEL_E_CFG_FUNCTIONAL_ERROR);
 }
 
+// The window's session on a node file: edits thrown away leave the block as the file delivered it;
+// connected, a node file saved with the window open takes its edits but does not mark them sent.
+TEST(CcoBlock, DiscardedEditsLeaveTheBlockAndSavedEditsStayUnsent) {
+    familytest::World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, true), 0);
+    Env env;
+    env.model = w.root.get();
+    env.link = &w.link.core();
+    env.state = 1;
+    CCCOCore core(env, 1);
+    CcoStorage file;
+    file.active = 1;
+    file.banks = {{0, "Day", {}}, {1, "Night", {}}};
+    const std::vector<std::uint8_t> delivered = EncodeCcoStorage(file);
+    CCcoNodeFileIF& block = core.NodeFileIF();
+    ASSERT_EQ(block.SetStorageData(delivered.data(), static_cast<unsigned>(delivered.size())), 0);
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    auto stored = [&] {
+        const void* data = nullptr;
+        unsigned size = 0;
+        block.GetStorageData(data, size);
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        return std::vector<std::uint8_t>(b, b + size);
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_GE(core.BeginSession(0, goOn, position), 0);
+        BYTE current = 9;
+        core.GetCurrentBankId(current);
+        EXPECT_EQ(current, 1) << round;  // the file's active bank, every time
+        core.RenameBank(0, "Dawn");
+        core.AddBank(2, "Spare");
+        EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kNotCurrent);
+        core.Reset();  // the window closes without keeping
+        EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kCurrent) << round;
+        EXPECT_EQ(block.GetActiveBankId(), 1) << round;
+        EXPECT_EQ(stored(), delivered) << round;
+    }
+
+    // Connected: saving the node file stores the window's edits, which the node still lacks.
+    env.state = 2;
+    ASSERT_GE(core.BeginSession(0, goOn, position), 0);
+    core.AddBank(3, "Edited");
+    ASSERT_TRUE(core.IsModified());
+    const std::vector<std::uint8_t> saved = stored();
+    EXPECT_EQ(saved.size(), 5u + 1186);
+    EXPECT_TRUE(core.IsModified());
+    // Offline the same save keeps the changes in the file: nothing more to ask.
+    core.Reset();
+    env.state = 1;
+    ASSERT_GE(core.BeginSession(0, goOn, position), 0);
+    core.AddBank(2, "Kept");
+    stored();
+    EXPECT_FALSE(core.IsModified());
+    core.Reset();
+}
+
+// The node drops the link at the copy into its running bank, after it switched to the scratch bank:
+// the write opens the link again and puts the node back on the bank it ran before.
+TEST(CcoBlock, AWriteCutByALinkDropLeavesTheNodeOnItsOldBank) {
+    familytest::World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    sim::SimNode& node = w.link.node();
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:banks", "0;0;Day\n");
+    node.setValue("sim:cco:conn:0", "");
+    Env env;
+    env.model = w.root.get();
+    env.link = &w.link.core();
+    env.state = 2;
+    CCCOCore core(env, 1);
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, true), 0);
+    ASSERT_GE(core.SelectCommandUnit(), 0);
+    core.AddBank(0, "Night");
+    core.ActivateBank(0);
+    node.injectFault("k:14,6,1,5", sim::Fault::DropLink, 1);
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    EXPECT_LT(core.SendToNode(goOn, position), 0);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    EXPECT_EQ(core.FenkModel().GetRunningBank(), 0);
+    EXPECT_FALSE(core.FenkModel().IsScratchRunning());
+    EXPECT_TRUE(core.IsModified());
+}
+
 TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {
     Env env;
     CCCOCore core(env, 1);

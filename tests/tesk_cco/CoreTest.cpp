@@ -2,6 +2,7 @@
 
 #include "ScriptedLink.h"
 #include "cross-connections/core/CcoCore.h"
+#include "cross-connections/core/CcoWindowLogic.h"
 #include "qel/families/FamilyWorld.h"
 
 namespace {
@@ -136,6 +137,92 @@ TEST_F(CoreTest, AFailedWriteNamesItsBank) {
     EXPECT_LT(actor.ActSend(sink), 0);
     sink.AttachActor(nullptr);
     EXPECT_EQ(actor.GetCountOfFailedItems(), 1);
+}
+
+// The running bank 0 is rewritten through scratch bank 1; a failure once the node may run the scratch
+// bank switches it back to bank 0 (opening a broken link again first) and says which bank runs.
+TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
+    struct Step {
+        enum Kind { Done, Refused, Lost } kind;
+    };
+    const struct Case {
+        const char* what;
+        int failAt;                            // index of the failing command in the write
+        bool lost;                             // the link breaks there, else the node refuses
+        std::vector<Step::Kind> afterFailure;  // answers to the switches back
+        std::vector<long> reopens;
+        int running;
+        bool scratch;
+        std::vector<std::string> tail;  // the commands after the failed one
+    } cases[] = {
+        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
+        {"link lost at the copy, back once reopened",
+         3,
+         true,
+         {Step::Lost, Step::Done},
+         {0},
+         0,
+         false,
+         {"k:14,6,1,3", "k:14,6,1,3"}},
+        {"link lost for good",
+         3,
+         true,
+         {Step::Lost},
+         {ovra::kLinkLost},
+         1,
+         true,
+         {"k:14,6,1,3", "k:14,6,1,1"}},
+        {"link lost at the switch itself", 2, true, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
+        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
+        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
+    };
+    const std::vector<std::string> write = {"k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,3",
+                                            "k:14,6,1,5", "k:14,6,1,16", "k:14,6,1,3"};
+    for (const Case& c : cases) {
+        link.requests.clear();
+        link.script.clear();
+        link.reopens.assign(c.reopens.begin(), c.reopens.end());
+        link.reopenCount = 0;
+        const_cast<CCCFenkModel&>(core.FenkModel()).RemoveAllBanks();
+        core.AddBank(0, "zero");
+        core.ActivateBank(0);
+        link.answerData({0});  // the node runs bank 0
+        for (int i = 1; i < c.failAt; ++i) link.answerDone();
+        if (c.lost)
+            link.failLink(ovra::kLinkLost);
+        else
+            link.answerRefusal('#');
+        for (Step::Kind k : c.afterFailure) {
+            if (k == Step::Done) link.answerDone();
+            if (k == Step::Lost) link.failLink(ovra::kLinkLost);
+        }
+        if (c.scratch) link.failLink(ovra::kLinkLost);  // the active-bank query
+        EXPECT_LT(core.SendToNode(goOn, position), 0) << c.what;
+        std::vector<std::string> expected(write.begin(), write.begin() + c.failAt + 1);
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(texts(), expected) << c.what;
+        // Every switch back names bank 0.
+        for (std::size_t i = static_cast<std::size_t>(c.failAt) + 1; i < link.requests.size(); ++i)
+            if (link.text(i) == "k:14,6,1,3") {
+                EXPECT_EQ(firstPayloadBytes()[i], 0) << c.what;
+            }
+        EXPECT_EQ(link.reopenCount, static_cast<int>(c.reopens.size())) << c.what;
+        EXPECT_EQ(core.FenkModel().GetRunningBank(), c.running) << c.what;
+        EXPECT_EQ(core.FenkModel().IsScratchRunning(), c.scratch) << c.what;
+        EXPECT_TRUE(core.IsModified()) << c.what;
+        const std::string said = CcoSendFailedText(core);
+        EXPECT_NE(said.find(c.scratch ? "unnamed scratch bank 2" : "runs cross-connection bank 1 as before"),
+                  std::string::npos)
+            << c.what << ": " << said;
+    }
+    // A failure before the switch leaves the running bank alone and says nothing of it.
+    link.requests.clear();
+    link.script.clear();
+    link.answerData({0});
+    link.answerRefusal('#');
+    EXPECT_LT(core.SendToNode(goOn, position), 0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"k:14,6,1,1", "k:14,6,1,8"}));
+    EXPECT_EQ(CcoSendFailedText(core), "Sending the cross-connections to the \n network element failed");
 }
 
 TEST_F(CoreTest, CancelStopsAtTheCheckpoints) {

@@ -105,8 +105,8 @@ TEST_F(Board, ExportBytesForTxtAndCsv) {
     lines.Build(core);
     const std::string txt = CcoExportText({"Node", ""}, lines, "TXT");
     EXPECT_EQ(txt.substr(0, 8), "Node\r\n\r\n");
-    // A quote inside a name is quoted in TAB files too, so the row reads back whole.
-    EXPECT_NE(txt.find("\"say \"\"hi\"\", ok\"\tIUA TV1: CP:1\tIUA TV2: CP:4\t\t\r\n"), std::string::npos);
+    // TAB files are never quoted: a quote inside a name stands as it is.
+    EXPECT_NE(txt.find("\r\nsay \"hi\", ok\tIUA TV1: CP:1\tIUA TV2: CP:4\t\t\r\n"), std::string::npos) << txt;
     EXPECT_NE(txt.find("Cross-connections\t\t\r\n"), std::string::npos);
     const std::string csv = CcoExportText({}, lines, "csv");
     EXPECT_NE(csv.find("\"say \"\"hi\"\", ok\",\"IUA TV1: CP:1\",\"IUA TV2: CP:4\",\"\",\r\n"), std::string::npos);

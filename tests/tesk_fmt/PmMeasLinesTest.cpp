@@ -142,9 +142,9 @@ TEST(PmMeasLines, ExportDelimitersAndQuotes) {
               std::string::npos)
         << txt;
     EXPECT_NE(txt.find(std::string(100, '-') + "\t\r\n"), std::string::npos);
-    // With tabs only a field that holds a quote is quoted, its quotes doubled.
-    EXPECT_NE(txt.find("\"Unit: \"\"A\"\", B" + std::string(26, ' ') + "\"\tRxLevel"), std::string::npos) << txt;
-    EXPECT_EQ(count(txt, "\""), 6u);
+    // With tabs no field is quoted: the quotes stand as they are.
+    EXPECT_NE(txt.find("\r\nUnit: \"A\", B" + std::string(26, ' ') + "\tRxLevel"), std::string::npos) << txt;
+    EXPECT_EQ(count(txt, "\""), 2u);
 }
 
 TEST(PmMeasLines, LogHeaderColumns) {

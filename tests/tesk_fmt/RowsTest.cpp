@@ -91,7 +91,7 @@ TEST(FmtRowsTest, ExportTxtAndCsvBytes) {
     EXPECT_EQ(fmt::ExportText("TXT", header, rows, {0}, RowKind::Current),
               "Node\r\n\r\nSeverity\tTime\tLocation\tDescription\t\r\n"
               "*************************************************************\t\r\n"
-              "Critical\t00:00:00 01-01-1970\t\"IU \"\"A\"\", left\"\tRadio: Loss of signal\t\r\n");
+              "Critical\t00:00:00 01-01-1970\tIU \"A\", left\tRadio: Loss of signal\t\r\n");
     EXPECT_EQ(fmt::ExportText("csv", header, rows, {0}, RowKind::Current),
               "Node\r\n\r\n\"Severity\",\"Time\",\"Location\",\"Description\",\r\n"
               "\"*************************************************************\",\r\n"

@@ -1,10 +1,15 @@
 // The script window's controller on a real engine: enable rules by state, run, step, pause, resume,
 // stop, abort, refused starts and the single command.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "ScrToolRig.h"
+#include "scripts/core/ScrScriptText.h"
 #include "scripts/core/ScrToolStrings.h"
 
 namespace {
@@ -12,6 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using scrtool::Str;
 using scrtooltest::Rig;
+
+namespace fs = std::filesystem;
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -52,6 +59,8 @@ TEST(ScrRunControl, EnableRulesFollowTheState) {
 
 TEST(ScrRunControl, ARunLogsAndFinishesWithTheLastLine) {
     Rig rig;
+    const fs::path file = fs::temp_directory_path() / ("scr-run-" + std::to_string(::getpid()) + ".log");
+    ASSERT_TRUE(rig.control.log.m_logger.Open(file.string()));
     rig.window.pane = "< \"one\"\r\n< \"two\"\r\n";
     rig.control.Run();
     EXPECT_TRUE(rig.control.running);
@@ -61,9 +70,24 @@ TEST(ScrRunControl, ARunLogsAndFinishesWithTheLastLine) {
     EXPECT_FALSE(rig.control.running);
     EXPECT_FALSE(rig.window.readOnly);
     EXPECT_EQ(rig.window.status, Str(3144));
-    EXPECT_EQ(rig.control.log.Text(),
-              "//Compiling...\r\n//Running...\r\n//one\r\n//two\r\n\r\n//Script has finished running at line 2.\r\n");
+    // "Running..." and the end line carry their own CR LF: each is followed by an empty line, in the
+    // pane's text, in the log file and in an export of the log alike.
+    const std::string expected =
+        "//Compiling...\r\n//Running...\r\n\r\n//one\r\n//two\r\n\r\n//Script has finished running at line "
+        "2.\r\n\r\n";
+    EXPECT_EQ(rig.control.log.Text(), expected);
     EXPECT_FALSE(rig.control.log.m_fileLogging);
+    rig.control.log.m_logger.Close();
+    {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  expected);
+    }
+    fs::remove(file);
+    std::string script, log;
+    scrtool::ReadExportFile(scrtool::WriteExportFile(rig.window.pane, rig.control.log.Text(), true), script,
+                            log);
+    EXPECT_EQ(log, expected);
 }
 
 TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
@@ -79,7 +103,7 @@ TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
     EXPECT_FALSE(rig.control.running);
     EXPECT_EQ(rig.control.Title(), "Script Tool (Paused)");
     EXPECT_EQ(rig.control.pauseLine, 1);
-    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//Script has been paused at line 2.\r\n"));
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//Script has been paused at line 2.\r\n\r\n"));
     EXPECT_TRUE(rig.window.readOnly);
     EXPECT_TRUE(rig.control.log.m_fileLogging);
     EXPECT_EQ(rig.control.MenuText(scrcmd::Pause), "Resu&me");
@@ -91,7 +115,7 @@ TEST(ScrRunControl, PauseThenResumeRerunsThePausedLine) {
     rig.control.Stop();
     ASSERT_TRUE(rig.pumpToNotice());
     // Stopped in the re-run wait of line 2.
-    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//The script has been stopped at line 2.\r\n"));
+    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//The script has been stopped at line 2.\r\n\r\n"));
     EXPECT_EQ(rig.window.status, Str(3143));
     EXPECT_FALSE(rig.window.readOnly);
 }
@@ -117,8 +141,8 @@ TEST(ScrRunControl, ARunTimeErrorLogsTheAbortLineWithoutAnEmptyLine) {
     ASSERT_TRUE(rig.control.running);
     ASSERT_TRUE(rig.pumpToNotice());
     const std::string& log = rig.control.log.Text();
-    EXPECT_TRUE(endsWith(log, "//The script has been aborted at line 3.\r\n")) << log;
-    EXPECT_FALSE(endsWith(log, "\r\n\r\n//The script has been aborted at line 3.\r\n")) << log;
+    EXPECT_TRUE(endsWith(log, "//The script has been aborted at line 3.\r\n\r\n")) << log;
+    EXPECT_FALSE(endsWith(log, "\r\n\r\n//The script has been aborted at line 3.\r\n\r\n")) << log;
     EXPECT_EQ(rig.window.status, Str(3169));
     EXPECT_FALSE(rig.control.log.m_fileLogging);
     EXPECT_FALSE(rig.window.readOnly);
@@ -175,8 +199,9 @@ TEST(ScrRunControl, StopDuringAStepLogsTheStopLine) {
     std::this_thread::sleep_for(20ms);
     rig.scripter->Stop();
     ASSERT_TRUE(rig.pumpToNotice());
-    EXPECT_TRUE(endsWith(rig.control.log.Text(), "\r\n\r\n//The script has been stopped at line 1.\r\n") ||
-                rig.control.log.Text() == "\r\n//The script has been stopped at line 1.\r\n");
+    EXPECT_TRUE(
+        endsWith(rig.control.log.Text(), "\r\n\r\n//The script has been stopped at line 1.\r\n\r\n") ||
+        rig.control.log.Text() == "\r\n//The script has been stopped at line 1.\r\n\r\n");
     EXPECT_EQ(rig.window.status, Str(3150));
 }
 

@@ -26,6 +26,7 @@
 #include "MedrinStrings.h"
 #include "TaskException.h"
 #include "base/AtomicFile.h"
+#include "ui/FileFilterChoice.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
 
@@ -567,9 +568,10 @@ void CWizardReport::OnSaveAs() {
     r.parent = this;
     const std::optional<std::string> path = fw::interaction().fileDialog(r);
     if (!path) return;
-    const bool html = path->size() >= 5 && (path->substr(path->size() - 5) == ".html" ||
-                                            path->substr(path->size() - 4) == ".htm");
-    const std::string text = m_wizard.Core().SaveText(html);
+    // The chosen filter decides the format, whatever extension the name was given.
+    const int filter = fw::lastFileFilter();
+    const std::string text =
+        filter == 1 || filter == 2 ? m_wizard.Core().SaveText(filter == 2) : std::string();
     base::AtomicFile file;
     if (!file.open(*path) || !file.write(text) || !file.commit())
         fw::interaction().message("The report could not be saved to " + *path + ".", fw::kIconError, 0, this);

@@ -1,8 +1,11 @@
 #include "cross-connections/CcoInstall.h"
 
+#include <memory>
+
 #include "NodeModel/Qel.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
+#include "node-settings/NodeSettingsEnv.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -12,8 +15,18 @@ namespace {
 
 class CcoShellCore : public ShellCore, public CcoEnvironment {
 public:
-    explicit CcoShellCore(CTeskApp& app) : m_app(app), m_core(*this, msgRefreshCcoUiSender) {}
-    ~CcoShellCore() override { Close(); }
+    explicit CcoShellCore(CTeskApp& app)
+        : m_app(app), m_core(*this, msgRefreshCcoUiSender), m_alive(std::make_shared<CCCOCore*>(&m_core)) {
+        // A unit restart or a protection change of the settings pages: the window rebuilds its
+        // ports for the operating mode the model now has.
+        nodeSettingsHooks().afterUnitRestart.push_back([alive = m_alive] {
+            if (*alive) (*alive)->OnOperatingModeChanged(0, -1, nullptr);
+        });
+    }
+    ~CcoShellCore() override {
+        *m_alive = nullptr;
+        Close();
+    }
 
     base::Result Init() override {
         CQel* model = m_app.GetModel();
@@ -39,6 +52,7 @@ private:
     CTeskApp& m_app;
     CCCOCore m_core;
     CQel* m_registered = nullptr;
+    std::shared_ptr<CCCOCore*> m_alive;  // null once this core is gone
 };
 
 }  // namespace

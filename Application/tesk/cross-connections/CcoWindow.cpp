@@ -709,8 +709,7 @@ long CCcoView::SendToNode() {
 void CCcoView::OnSend() {
     if (!CapwFrameWnd::ConfirmSendIfMainWnd()) return;
     const long r = SendToNode();
-    if (r < 0 && r != CCO_E_CANCELLED)
-        fw::interaction().message("Sending the cross-connections to the \n network element failed", fw::kOk, 0, this);
+    if (r < 0 && r != CCO_E_CANCELLED) fw::interaction().message(CcoSendFailedText(m_core), fw::kOk, 0, this);
     Changed();
 }
 
@@ -727,8 +726,8 @@ bool CCcoView::AskSaveChanges(bool ask) {
         return fw::interaction().message(q, fw::kYesNoCancel | fw::kIconExclamation, 0, this);
     };
     hooks.send = [this] { return SendToNode(); };
-    hooks.sendFailed = [this](const std::string& text) {
-        fw::interaction().message(text, fw::kIconError, 0, this);
+    hooks.sendFailed = [this](const std::string&) {
+        fw::interaction().message(CcoSendFailedText(m_core), fw::kIconError, 0, this);
     };
     hooks.store = [this] { return m_core.SaveToStorage(); };
     return CcoAskSaveChanges(m_core.IsModified(), ask, m_app.GetConnectionState(), hooks);

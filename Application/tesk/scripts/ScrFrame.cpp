@@ -84,6 +84,11 @@ void CScrDoc::OnCloseDocument() {
     CapwDocument::OnCloseDocument();
 }
 
+bool CScrDoc::SaveModified() {
+    CScrFrame* f = Frame();
+    return !f || f->AskSaveScript();
+}
+
 void CScrDoc::SetTitle(const std::string& given) {
     if (m_nTitleNumber < 0) {
         int index = -1;
@@ -590,6 +595,7 @@ bool CScrFrame::ImportFrom(const std::string& path) {
     std::string script, log;
     scrtool::ReadExportFile(std::string(b.constData(), static_cast<std::size_t>(b.size())), script, log);
     m_pControl->scriptText = script;
+    m_savedScript = script;
     m_pCommand->SetText(script);
     m_pControl->log.SetText(log);
     m_pLog->Reset(log);
@@ -606,7 +612,23 @@ bool CScrFrame::ExportTo(const std::string& path) {
         fw::interaction().message(Str(3195), fw::kOk | fw::kIconExclamation, 0, this);
         return false;
     }
+    m_savedScript = m_pControl->scriptText;
     return true;
+}
+
+bool CScrFrame::AskSaveScript() {
+    m_pControl->SyncScriptFromPane();
+    if (m_pControl->scriptText == m_savedScript) return true;
+    const std::string title = m_pDoc ? m_pDoc->GetTitle() : std::string("Script Tool");
+    switch (fw::interaction().message("Save changes to " + title + "?",
+                                      fw::kYesNoCancel | fw::kIconExclamation, 0, this)) {
+        case fw::IdNo:
+            return true;
+        case fw::IdYes:
+            return OnExport();
+        default:
+            return false;
+    }
 }
 
 void CScrFrame::OnImport() {
@@ -619,8 +641,8 @@ void CScrFrame::OnImport() {
     if (auto path = fw::interaction().fileDialog(r)) ImportFrom(*path);
 }
 
-void CScrFrame::OnExport() {
-    if (m_pControl->scriptText.empty() && PaneText().empty()) return;
+bool CScrFrame::OnExport() {
+    if (m_pControl->scriptText.empty() && PaneText().empty()) return true;
     fw::FileRequest r;
     r.save = true;
     r.title = Str(3186);
@@ -628,12 +650,11 @@ void CScrFrame::OnExport() {
     r.defaultExt = "spt";
     r.parent = this;
     auto path = fw::interaction().fileDialog(r);
-    if (!path) return;
-    if (!m_pDoc) return;
+    if (!path || !m_pDoc) return false;
     m_pDoc->m_bSaveLog = !m_pControl->log.Text().empty() &&
                        fw::interaction().message(Str(3193), fw::kYesNo | fw::kIconQuestion | fw::kDefButton2, 0,
                                                  this) == fw::IdYes;
-    ExportTo(*path);
+    return ExportTo(*path);
 }
 
 void CScrFrame::OnPrint(bool preview) {

@@ -33,6 +33,8 @@ public:
     std::shared_ptr<CScrScripter> SharedScripter() const { return m_pScripter; }
     // Halts the engine, waiting for its thread to end, before the window goes.
     void OnCloseDocument() override;
+    // A script changed since it was opened, imported or exported: asks to save it as an export file.
+    bool SaveModified() override;
     void SetTitle(const std::string& title) override;
     CScrFrame* Frame() const { return m_pView; }
 
@@ -73,7 +75,10 @@ public:
     void OnLogFileSettings();
     void OnOptions();
     void OnImport();
-    void OnExport();
+    // False when the user cancelled or the file could not be written.
+    bool OnExport();
+    // Yes exports the changed script; false keeps the window open.
+    bool AskSaveScript();
     void OnPrint(bool preview);
     // Import and export through a path (the commands ask for it first).
     bool ImportFrom(const std::string& path);
@@ -122,6 +127,7 @@ private:
     QStatusBar* m_pStatusBar = nullptr;
     QLabel* m_pMessage = nullptr;
     QLabel* m_pPosition = nullptr;
+    std::string m_savedScript;  // the script as last imported or exported
 };
 
 namespace tesk {

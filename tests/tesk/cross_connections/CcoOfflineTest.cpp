@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
-
-#include <QTabBar>
-#include <filesystem>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QTabBar>
+#include <algorithm>
+#include <filesystem>
 
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
+#include "cross-connections/core/CcoStorageBlock.h"
+#include "node-settings/NodeSettingsEnv.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/QelModelCore.h"
 #include "shell/app/ShellSeams.h"
@@ -52,6 +56,38 @@ protected:
         fs::remove_all(dir);
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // Opens the node file, its cross-connections as the file delivers them: two banks, bank 1 active.
+    CCcoNodeFileIF& OpenWithBanks() {
+        ask.answerFile((dir / "a.nod").string());
+        EXPECT_TRUE(frame().Execute(32218));
+        EXPECT_EQ(app->GetConnectionState(), 1);
+        CcoStorage s;
+        s.active = 1;
+        CCCConnection c;
+        c.startKind = 16;
+        c.startValue = 0x11;
+        c.endKind = 16;
+        c.endValue = 0x21;
+        c.name = "from file";
+        s.banks = {{0, "Day", {}}, {1, "Night", {c}}};
+        const std::vector<std::uint8_t> bytes = EncodeCcoStorage(s);
+        CCcoNodeFileIF& block = tesk::CcoCoreOf(*app)->NodeFileIF();
+        EXPECT_EQ(block.SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+        return block;
+    }
+    static std::vector<std::uint8_t> Stored(CCcoNodeFileIF& block) {
+        const void* data = nullptr;
+        unsigned size = 0;
+        block.GetStorageData(data, size);
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        return {b, b + size};
+    }
+    static CCP Point(int port, int channel) {
+        CCP p;
+        p.SetPort(port);
+        p.SetChannel(channel);
+        return p;
+    }
 
     fs::path dir;
     base::MemorySettingsStore store;
@@ -86,6 +122,60 @@ TEST_F(CcoOffline, ChangesAreKeptInTheNodeFileBlockAndSendStaysOff) {
     ASSERT_EQ(core.NodeFileIF().GetEntry(0, bank), 0);
     ASSERT_EQ(bank.connections.size(), 1u);
     EXPECT_EQ(bank.connections[0].name, "offline");
+}
+
+TEST_F(CcoOffline, ClosingWithNoLeavesTheBlockAsTheFileDeliveredIt) {
+    CCcoNodeFileIF& block = OpenWithBanks();
+    const std::vector<std::uint8_t> delivered = Stored(block);
+    ASSERT_EQ(block.GetState(), CCcoNodeFileIF::kCurrent);
+    ASSERT_TRUE(frame().Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(CcoAddRun(view->Core(), Point(1, 3), Point(2, 3), 1, "discarded"), "");
+    ASSERT_EQ(block.GetState(), CCcoNodeFileIF::kNotCurrent);
+    ask.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+    frame().GetDocumentSlot(16)->GetFrame()->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame().GetDocumentSlot(16), nullptr);
+    // Still current: a node file sent to a node, or Send All, takes the file's banks.
+    EXPECT_EQ(block.GetState(), CCcoNodeFileIF::kCurrent);
+    EXPECT_EQ(block.GetActiveBankId(), 1);
+    EXPECT_EQ(Stored(block), delivered);
+
+    // Opened again, the window shows the file's active bank.
+    ask.onMessage({});
+    ASSERT_TRUE(frame().Execute(32148));
+    view = dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    QTabBar* tabs = view->TabCtrl().Tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1).toStdString(), "Night (Active)");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+}
+
+TEST_F(CcoOffline, AProtectionChangeOfTheSettingsPagesRebuildsTheOpenWindow) {
+    OpenWithBanks();
+    ASSERT_TRUE(frame().Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame().Execute(6109));  // to the list
+    CCCOListCtrl* list = view->TabCtrl().List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    ASSERT_EQ(list->topLevelItem(0)->text(0).toStdString(), "from file");
+    // The model changes behind the list, which keeps showing what it showed.
+    ASSERT_EQ(CcoAddRun(view->Core(), Point(1, 3), Point(2, 3), 1, "added"), "");
+    QApplication::processEvents();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    // What the settings sheet runs after an offline protection change rebuilds the window.
+    tesk::cfgPageEnvironment().ResyncCoresAfterRestart();
+    QApplication::processEvents();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names.push_back(list->topLevelItem(i)->text(0).toStdString());
+    EXPECT_NE(std::find(names.begin(), names.end(), "added"), names.end());
+    ask.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });  // closing at the end
 }
 
 }  // namespace

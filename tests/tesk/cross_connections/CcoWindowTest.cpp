@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QListWidget>
-#include <filesystem>
-#include <unistd.h>
 #include <QTabBar>
 #include <QTimer>
+#include <filesystem>
 
-#include "tesk/ConnectFixture.h"
-#include "tesk/ModalWatch.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
+#include "shell/files/NodeFile.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 
 namespace {
 
@@ -156,6 +157,41 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     link.node().clearFaults();
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_FALSE(view->Core().IsModified());
+    EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
+}
+
+TEST_F(CcoWindow, SavingANodeFileKeepsUnsentEditsUnsent) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    view->Core().RemoveConnections(&c, 1);
+    ASSERT_TRUE(frame().Query(32092).enabled());
+    const std::string path = ::testing::TempDir() + "/cco_unsent_" + std::to_string(::getpid()) + ".nod";
+    {
+        CFioFileNode file(app->GetModel());
+        ASSERT_TRUE(file.Save(path));
+    }
+    std::remove(path.c_str());
+    // The file holds the edit; the node does not, so Send stays on and closing still asks.
+    CcoStorageBank bank;
+    ASSERT_EQ(view->Core().NodeFileIF().GetEntry(0, bank), 0);
+    EXPECT_EQ(bank.connections.size(), 2u);
+    EXPECT_TRUE(view->Core().IsModified());
+    EXPECT_TRUE(frame().Query(32092).enabled());
+    CapwDocument* doc = frame().GetDocumentSlot(16);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->HasPendingChanges());
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdYes;
+    });
+    EXPECT_TRUE(doc->SaveModified());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("save changes to the network element"), std::string::npos);
     EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
 }
 

@@ -111,7 +111,7 @@ TEST_F(SmallReport, ExportsEveryItemWithItsSeparatorAndQuoting) {
               "\"IU1:ORVU 19,2M interface 1\",\"Equipment/unit name\",\"a,b\"\r\n");
     EXPECT_EQ(report.Export("TXT"),
               "Location\tName\tValue\r\n"
-              "IU1:ORVU 19\tEquipment/unit name\t\"Hut 7, \"\"north\"\"\"\r\n"
+              "IU1:ORVU 19\tEquipment/unit name\tHut 7, \"north\"\r\n"
               "IU1:ORVU 19\tEquipment/unit type\t-\r\n"
               "IU1:ORVU 19,2M interface 1\tEquipment/unit name\ta,b\r\n");
 }

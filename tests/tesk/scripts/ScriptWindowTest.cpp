@@ -184,6 +184,49 @@ TEST_F(ScriptWindow, ExportAndImportBothPanes) {
     EXPECT_EQ(w->LogPane()->toPlainText().toStdString(), "//logged\n");
 }
 
+TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    CapwDocument* doc = frame().GetDocumentSlot(4);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->SaveModified());  // nothing typed: closes without a word
+    EXPECT_TRUE(ui.messages().empty());
+    w->CommandPane()->SetText("< \"a\"\r\n");
+    ui.answerMessage(fw::IdCancel);
+    EXPECT_FALSE(doc->SaveModified());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Save changes to Script Tool?");
+    EXPECT_EQ(ui.messages()[0].flags & fw::kYesNoCancel, unsigned(fw::kYesNoCancel));
+    ui.answerMessage(fw::IdNo);
+    EXPECT_TRUE(doc->SaveModified());
+    // Yes exports the script; a cancelled file dialog keeps the window.
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(std::nullopt);
+    EXPECT_FALSE(doc->SaveModified());
+    const fs::path p = dir / "kept.spt";
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(p.string());
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(slurp(p), "< \"a\"\r\n");
+    // Saved: no question until the text changes again.
+    ui.clear();
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.messages().empty());
+    // A script that was imported is unchanged until edited.
+    w->CommandPane()->SetText("");
+    ui.answerFile(p.string());
+    frame().Execute(32094);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(ui.messages().empty());
+    w->CommandPane()->SetText("");
+    ui.answerMessage(fw::IdNo);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(ui.messages().size(), 1u);
+    w->CommandPane()->SetText("< \"a\"\r\n");  // as imported: the window closes without a word
+}
+
 TEST_F(ScriptWindow, EditCommandsFollowTheFocusedPaneAndTheRunState) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());

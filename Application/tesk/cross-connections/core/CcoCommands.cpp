@@ -156,6 +156,14 @@ long CCCODravoFenkCommand::Run(const CcoBytes& request, int dataFlag, CcoBytes* 
     return r;
 }
 
+long CCCODravoFenkCommand::Reopen() {
+    CcoLink* link = m_source ? m_source->AcquireLink() : nullptr;
+    if (!link) return CCO_E_NO_LINK;
+    const long r = link->Reopen();
+    m_source->ReleaseLink();
+    return r;
+}
+
 long CCCODravoFenkCommand::QueryActiveBank(BYTE& id) {
     CcoBytes data;
     const long r = Run(BuildPlainRequest(kActiveBank), 1, &data);

@@ -81,6 +81,8 @@ public:
     long QueryConnectionIds(BYTE id, std::vector<std::array<BYTE, 4>>& ids);
     long QueryConnection(BYTE id, const std::array<BYTE, 4>& connectionId, CCCConnection& c);
     long VerifyConnection(const CcoConnectionRecord& record, BYTE id);
+    // Opens the link again after it broke.
+    long Reopen();
 
 private:
     // Sends one request; data-flag-1 answers are parsed into data.

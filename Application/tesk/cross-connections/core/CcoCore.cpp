@@ -57,7 +57,7 @@ CcoLink* CCCOCore::AcquireLink() {
 
 void CCCOCore::Changed() {
     m_modified = 1;
-    m_block.SetState(CCcoNodeFileIF::kNotCurrent);
+    m_block.MarkChanged();
 }
 
 void CCCOCore::Post(std::uintptr_t wParam) {
@@ -110,6 +110,8 @@ long CCCOCore::EndSession(int) {
 }
 
 void CCCOCore::Reset() {
+    // Changes not stored are gone with the window: the block is again what the file or node gave.
+    m_block.ChangesDiscarded();
     m_fenk.RemoveAllBanks();
     m_hw.Reset();
     m_sessionMode = 2;
@@ -142,7 +144,10 @@ long CCCOCore::ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position)
 
 long CCCOCore::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     const long r = m_fenk.SendToNode(goOn, position);
-    if (r >= 0) m_modified = 0;
+    if (r >= 0) {
+        m_modified = 0;
+        m_block.ForgetStateBeforeChange();
+    }
     return r;
 }
 
@@ -156,7 +161,8 @@ long CCCOCore::SaveToStorage() {
     }
     m_block.SetBanks(std::move(banks), active);
     m_block.SetState(CCcoNodeFileIF::kCurrent);
-    m_modified = 0;
+    // Connected, a node file saved with the window open holds the edits, but the node does not yet.
+    if (m_env.ConnectionState() != 2) m_modified = 0;
     return 0;
 }
 

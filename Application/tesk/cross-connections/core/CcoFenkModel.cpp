@@ -183,9 +183,47 @@ long CCCFenkModel::WriteBankContent(const CCCBank& bank, BYTE id) {
     return 0;
 }
 
+long CCCFenkModel::SwitchBack(BYTE before, BYTE scratch, bool scratchActive, long r) {
+    auto refused = [](long result) {
+        return result == QEL_E_CFG_ILLEGAL_COMMAND || result == QEL_E_CFG_MISSING_RIGHTS ||
+               result == QEL_E_CFG_FUNCTIONAL_ERROR || result == QEL_E_CFG_NODE_BUSY;
+    };
+    m_bankBefore = before;
+    long back = m_commands.ActivateBank(before);
+    // A broken link is opened again once; a node that refuses is not asked twice.
+    if (back < 0 && !refused(back) && m_commands.Reopen() >= 0) back = m_commands.ActivateBank(before);
+    if (back >= 0) {
+        m_runningBank = before;
+        m_scratchRunning = false;
+        return r;
+    }
+    BYTE now = 0;
+    if (m_commands.QueryActiveBank(now) >= 0) {
+        m_runningBank = now;
+        m_scratchRunning = now == scratch;
+    } else {
+        // Unreadable: the last switch the node confirmed.
+        m_runningBank = scratchActive ? scratch : before;
+        m_scratchRunning = scratchActive;
+    }
+    return r;
+}
+
+std::string CCCFenkModel::RunningBankText() const {
+    if (m_runningBank < 0) return {};
+    const std::string number = std::to_string(m_runningBank + 1);
+    if (m_scratchRunning)
+        return "The node could not be switched back: it runs the unnamed scratch bank " + number +
+               ". Send the cross-connections again.";
+    return "The node runs cross-connection bank " + number +
+           (m_runningBank == m_bankBefore ? " as before the send." : ".");
+}
+
 long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     m_failedBank = -1;
     m_failedCommand.clear();
+    m_runningBank = -1;
+    m_scratchRunning = false;
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -204,10 +242,12 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         const BYTE x = a == 0 ? 1 : 0;
         if ((r = m_commands.WriteBank(x, nullptr, 0)) < 0) return Fail(x, "k:14,6,1,8", r);
         if ((r = WriteBankContent(*b, x)) < 0) return r;
-        if ((r = m_commands.ActivateBank(x)) < 0) return Fail(x, "k:14,6,1,3", r);
-        if ((r = m_commands.CopyBank(x, a)) < 0) return Fail(a, "k:14,6,1,5", r);
-        if ((r = m_commands.WriteBankName(a, b->GetName())) < 0) return Fail(a, "k:14,6,1,16", r);
-        if ((r = m_commands.ActivateBank(a)) < 0) return Fail(a, "k:14,6,1,3", r);
+        // From the switch on, a failure must not leave the node on the unnamed scratch bank.
+        if ((r = m_commands.ActivateBank(x)) < 0) return SwitchBack(n, x, false, Fail(x, "k:14,6,1,3", r));
+        if ((r = m_commands.CopyBank(x, a)) < 0) return SwitchBack(n, x, true, Fail(a, "k:14,6,1,5", r));
+        if ((r = m_commands.WriteBankName(a, b->GetName())) < 0)
+            return SwitchBack(n, x, true, Fail(a, "k:14,6,1,16", r));
+        if ((r = m_commands.ActivateBank(a)) < 0) return SwitchBack(n, x, true, Fail(a, "k:14,6,1,3", r));
         if ((r = m_commands.DeleteBank(x)) < 0) return Fail(x, "k:14,6,1,4", r);
     } else {
         if ((r = m_commands.WriteBank(a, nullptr, 0)) < 0) return Fail(a, "k:14,6,1,8", r);

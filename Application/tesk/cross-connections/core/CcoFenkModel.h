@@ -45,13 +45,24 @@ public:
     // What the last failed write stopped at: the bank and the command ("" after a success).
     int GetFailedBank() const { return m_failedBank; }
     const std::string& GetFailedCommand() const { return m_failedCommand; }
+    // After a failed write that had switched the node to the scratch bank: the bank the node runs
+    // now, and whether that is the bank it ran before the write (-1: the write never switched).
+    int GetRunningBank() const { return m_runningBank; }
+    bool IsScratchRunning() const { return m_scratchRunning; }
+    // What the user is told of it; empty when the write never switched banks.
+    std::string RunningBankText() const;
 
 private:
     long Fail(int bank, const char* command, long r);
     long WriteBankContent(const CCCBank& bank, BYTE id);
+    // Makes before run again after a failure once the scratch bank may be running; returns r.
+    long SwitchBack(BYTE before, BYTE scratch, bool scratchActive, long r);
 
     CCCODravoFenkCommand m_commands;
     std::vector<std::unique_ptr<CCCBank>> m_banks;
     int m_failedBank = -1;
     std::string m_failedCommand;
+    int m_runningBank = -1;
+    bool m_scratchRunning = false;
+    int m_bankBefore = -1;
 };

@@ -26,21 +26,21 @@ long CCcoNodeFileIF::ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn
 long CCcoNodeFileIF::ClearStorageData() {
     m_data = CcoStorage{};
     m_dirty = false;
-    m_state = kNotCurrent;
+    SetState(kNotCurrent);
     return 0;
 }
 
 long CCcoNodeFileIF::SetStorageData(const void* data, unsigned size) {
     if (size == 0) {
         m_data = CcoStorage{};
-        m_state = kNoData;
+        SetState(kNoData);
         return 0;
     }
     // The node file is outside input: a block whose sizes or counts don't hold is refused.
     CcoStorage s;
     if (const long r = DecodeCcoStorage(static_cast<const std::uint8_t*>(data), size, s); r < 0) return r;
     m_data = std::move(s);
-    m_state = kCurrent;
+    SetState(kCurrent);
     return 0;
 }
 

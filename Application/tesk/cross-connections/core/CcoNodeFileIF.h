@@ -33,7 +33,22 @@ public:
     }
 
     int GetState() const { return m_state; }
-    void SetState(int state) { m_state = state; }
+    void SetState(int state) {
+        m_state = state;
+        m_stateBeforeChange = -1;
+    }
+    // A change in the core's model: the block is no longer current, but still holds what it held.
+    void MarkChanged() {
+        if (m_state != kNotCurrent) m_stateBeforeChange = m_state;
+        m_state = kNotCurrent;
+    }
+    // The changes were thrown away unsaved: the block is again what it was before them.
+    void ChangesDiscarded() {
+        if (m_state == kNotCurrent && m_stateBeforeChange >= 0) m_state = m_stateBeforeChange;
+        m_stateBeforeChange = -1;
+    }
+    // The node took the core's model: what the block held no longer matches the node.
+    void ForgetStateBeforeChange() { m_stateBeforeChange = -1; }
     int GetBankCount() const { return static_cast<int>(m_data.banks.size()); }
     // 255 unless the block is current.
     BYTE GetActiveBankId() const { return m_state == kCurrent ? m_data.active : 255; }
@@ -45,6 +60,7 @@ private:
     CCCOCore& m_core;
     CcoStorage m_data;
     int m_state = kNotCurrent;
+    int m_stateBeforeChange = -1;  // -1: nothing to go back to
     bool m_dirty = false;
     std::vector<std::uint8_t> m_handedOut;
 };

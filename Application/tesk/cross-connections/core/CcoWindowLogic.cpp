@@ -88,6 +88,13 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
     return true;
 }
 
+std::string CcoSendFailedText(const CCCOCore& core) {
+    std::string text = "Sending the cross-connections to the \n network element failed";
+    const std::string running = core.FenkModel().RunningBankText();
+    if (!running.empty()) text += "\n\n" + running;
+    return text;
+}
+
 std::string CcoExportText(const std::vector<std::string>& header, const CCcoPF& lines, const std::string& extension) {
     const base::TableExport table(extension);
     std::string out;

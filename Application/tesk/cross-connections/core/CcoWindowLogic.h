@@ -25,6 +25,9 @@ struct CcoSaveHooks {
 // True when the caller may go on. A failed or stopped send keeps the changes and the window.
 bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const CcoSaveHooks& hooks);
 
+// The message of a failed send: says which bank the node runs when the write had switched banks.
+std::string CcoSendFailedText(const CCCOCore& core);
+
 // The export file's text: the header strings one a line, then every print line, each cell followed
 // by the separator, then one empty cell. ".txt" separates by TAB, anything else by comma with every
 // cell quoted.

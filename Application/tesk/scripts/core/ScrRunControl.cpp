@@ -44,16 +44,12 @@ void CScrRunControl::AddLog(const std::string& text, bool comment) {
 }
 
 void CScrRunControl::LogMessage(unsigned id, int number) {
+    // Texts that end in CR LF keep it: with the line's own CR LF they leave an empty line after them.
     if (id == 3146 || id == 3147 || id == 3158 || id == 3171) {
         if (id != 3171) AddLog("", false);
-        std::string t = StrN(id, number);
-        // AddLine puts its own CR LF after the text.
-        if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
-        AddLog("//" + t, false);
+        AddLog("//" + StrN(id, number), false);
     } else {
-        std::string t = Str(id);
-        if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
-        AddLog(t, true);
+        AddLog(Str(id), true);
     }
 }
 
