@@ -247,6 +247,8 @@ struct BadText {
     int page;
     int control;
     std::string text;
+    // The refusal names a character it refuses; others get the binders' range message.
+    const char* named = nullptr;
 };
 
 class RefusedText : public IdentificationFlow, public ::testing::WithParamInterface<BadText> {};
@@ -271,7 +273,10 @@ TEST_P(RefusedText, IsRefusedWithTheBindersMessageAndNothingIsSent) {
         s.pressButton(fw::IdCancel);
     });
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, CfgCtrlLoadString(IDS_CFGCTRL_OUT_OF_RANGE));
+    if (c.named)
+        EXPECT_NE(ui.messages()[0].text.find(c.named), std::string::npos) << ui.messages()[0].text;
+    else
+        EXPECT_EQ(ui.messages()[0].text, CfgCtrlLoadString(IDS_CFGCTRL_OUT_OF_RANGE));
     const auto sent = link.node().received();
     EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& t) {
         return t.rfind("k:4,2,1,", 0) == 0 || t.rfind("k:4,22,1,", 0) == 0;
@@ -279,10 +284,10 @@ TEST_P(RefusedText, IsRefusedWithTheBindersMessageAndNothingIsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NameAndNotes, RefusedText,
-                         ::testing::Values(BadText{"NameComma", 0, 181, "North,South"},
+                         ::testing::Values(BadText{"NameComma", 0, 181, "North,South", "A comma (\",\")"},
                                            BadText{"NameLineFeed", 0, 181, "North\nSouth"},
                                            BadText{"NameCarriageReturn", 0, 181, "North\rSouth"},
-                                           BadText{"NotesComma", 4, 120, "Rack 4, shelf 2"}),
+                                           BadText{"NotesComma", 4, 120, "Rack 4, shelf 2", "A comma (\",\")"}),
                          [](const ::testing::TestParamInfo<BadText>& i) {
                              return std::string(i.param.name);
                          });

@@ -290,8 +290,8 @@ TEST_F(SwmSimFlow, DownloadReplacesTheOlderReleaseWithABarAndStaysResponsive) {
     ASSERT_GE(r, 0);
     EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[5], "Valid");
     // The bank's release name is now the image's; the running bank keeps its own.
-    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[2], "R9Z");
-    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "0"))].texts[2], "R4A07");
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(r)].texts[3], "R9Z");
+    EXPECT_EQ(w->Logic().Rows()[static_cast<std::size_t>(row(*w, 1, "0"))].texts[3], "R4A07");
     ASSERT_EQ(ui.messages().size(), 1u);  // the channel offer only
 }
 
@@ -352,6 +352,15 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
 
 TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads) {
     ASSERT_TRUE(start());
+    // Software is copied between units of one product: the far indoor unit runs the near one's.
+    {
+        const auto nearUnits = link.node().units();
+        auto farUnits = link.farNode(1).units();
+        for (auto& f : farUnits)
+            for (const auto& n : nearUnits)
+                if (f.position == "1" && n.position == "1") f.version = n.version;
+        link.farNode(1).setUnits(farUnits);
+    }
     ASSERT_TRUE(connection().Connect());
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
@@ -360,7 +369,7 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     // Copy the running release of the near indoor unit over the far end's older one.
     const BankState source = nodeBank(link.node(), 1, 0);
     auto texts = [&](int unit, const char* bank) { return rowTexts(*w, unit, bank); };
-    EXPECT_EQ(texts(1001, "1")[2], "R3C02");
+    EXPECT_EQ(texts(1001, "1")[3], "R3C02");
     pick(*w, {row(*w, 1, "0")});
     ASSERT_TRUE(w->Button(swmcmd::kCopy)->isEnabled());
     std::vector<std::string> offered;
@@ -384,8 +393,8 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     EXPECT_EQ(copied.program, source.program);
     EXPECT_EQ(copied.version, source.version);
     // The refreshed list names the copied release in the far bank.
-    EXPECT_EQ(texts(1001, "1")[2], "R4A07");
-    EXPECT_EQ(texts(1001, "1")[2], texts(1, "0")[2]);
+    EXPECT_EQ(texts(1001, "1")[3], "R4A07");
+    EXPECT_EQ(texts(1001, "1")[3], texts(1, "0")[3]);
 
     // Erase the near unit's older release.
     pick(*w, {row(*w, 1, "1")});
@@ -395,8 +404,8 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     EXPECT_EQ(nodeBank(link.node(), 1, 1).status, 2);
     EXPECT_EQ(texts(1, "1")[5], "Empty");
-    EXPECT_EQ(texts(1, "1")[2], "");
-    EXPECT_EQ(texts(1, "0")[2], "R4A07");
+    EXPECT_EQ(texts(1, "1")[3], "");
+    EXPECT_EQ(texts(1, "0")[3], "R4A07");
 
     // Activation without a reset leaves the bank pending; the equipment view gets its periodic read
     // back without a question.
