@@ -9,15 +9,23 @@ if(NOT EXISTS "${VM_EXE}")
   return()
 endif()
 
-execute_process(
-  COMMAND "${VM_EXE}" --gtest_list_tests
-  OUTPUT_VARIABLE listing
-  ERROR_VARIABLE listing_err
-  RESULT_VARIABLE listing_rc
-  TIMEOUT 120)
+# A busy machine may be slow to start a sanitized program: one more try before giving up.
+foreach(attempt 1 2)
+  execute_process(
+    COMMAND "${VM_EXE}" --gtest_list_tests
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE listing_err
+    RESULT_VARIABLE listing_rc
+    TIMEOUT 300)
+  if(listing_rc EQUAL 0)
+    break()
+  endif()
+endforeach()
 if(NOT listing_rc EQUAL 0)
-  # Keep the failure visible as a failing test instead of silently running nothing.
-  add_test("${VM_PROGRAM}:LIST_FAILED" "${VM_EXE}" --gtest_list_tests)
+  # A program whose suites can't be read fails as a test of its own (showing the listing's output),
+  # never silently running nothing.
+  add_test("${VM_PROGRAM}:LIST_FAILED" sh -c "\"$0\" --gtest_list_tests; echo \"listing failed\"; exit 1"
+    "${VM_EXE}")
   return()
 endif()
 
