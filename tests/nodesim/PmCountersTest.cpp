@@ -6,7 +6,8 @@
 
 namespace {
 
-sim::Bytes ask(sim::SimNode& n, const std::string& cmd, int unit = 2) {
+// Unit 1 of the demo node is its indoor unit, whose performance data lie in sub-block 1.
+sim::Bytes ask(sim::SimNode& n, const std::string& cmd, int unit = 1) {
     return n.process(sim::Bytes(cmd.begin(), cmd.end()), unit).data;
 }
 
@@ -21,7 +22,7 @@ std::uint32_t be32(const sim::Bytes& b, std::size_t at) {
 }
 
 // The value of the first long record of a current-values read.
-std::uint32_t current(sim::SimNode& n, int id, int unit = 2) {
+std::uint32_t current(sim::SimNode& n, int id, int unit = 1) {
     const sim::Bytes p = payload(ask(n, "k:15,1,1," + std::to_string(id) + "," + std::to_string(id) + ",3,0", unit));
     EXPECT_EQ(p.size(), 16u);
     return p.size() >= 16 ? be32(p, 12) : 0;
@@ -59,12 +60,36 @@ TEST_F(PmCountersTest, ListsFormatsAndRefusals) {
     EXPECT_EQ(payload(ask(*node, "k:15,2")), sim::Bytes{1});
     EXPECT_EQ(payload(ask(*node, "k:15,3,1")).size() % 25, 0u);
     EXPECT_EQ(payload(ask(*node, "k:15,4")), (sim::Bytes{0x03, 0xEA}));
-    node->pmStore()->setRecordFormat(2, 0);
+    node->pmStore()->setRecordFormat(1, 0);
     EXPECT_EQ(ask(*node, "k:15,4"), sim::Bytes{'?'});
     EXPECT_EQ(payload(ask(*node, "k:15,1,1,1,4,3,0")).size(), 4u * 12);  // ES..UAS, short records
     EXPECT_EQ(ask(*node, "k:15,3,9"), sim::Bytes{'#'});  // no such SB
-    node->pmStore()->setSbs(2, {});
+    node->pmStore()->setSbs(1, {});
     EXPECT_TRUE(payload(ask(*node, "k:15,2")).empty());
+}
+
+// Each unit lists the sub-blocks it has: the node unit its Ethernet interface, a TV plug-in its 2M
+// interface (Tarvex 3), the indoor unit and the radios their first sub-block.
+TEST_F(PmCountersTest, EachUnitListsPerformanceDataInItsOwnSubBlocks) {
+    const struct {
+        int unit;
+        std::uint8_t sb;
+    } units[] = {{0, 10}, {1, 1}, {2, 3}, {3, 1}, {4, 1}};
+    for (auto u : units) {
+        SCOPED_TRACE(u.unit);
+        EXPECT_EQ(payload(ask(*node, "k:15,2", u.unit)), sim::Bytes{u.sb});
+        EXPECT_FALSE(payload(ask(*node, "k:15,3," + std::to_string(u.sb), u.unit)).empty());
+        if (u.sb != 1) {
+            EXPECT_EQ(ask(*node, "k:15,3,1", u.unit), sim::Bytes{'#'});
+        }
+    }
+    // A reset of the TV's counters reaches its own sub-block.
+    advance(10 * 60000);
+    EXPECT_EQ(payload(ask(*node, "k:15,1,3,1,1,3,0", 2)).size(), 16u);
+    EXPECT_EQ(ask(*node, "k:8,3,121", 2), sim::Bytes{'\r'});
+    const sim::Bytes after = payload(ask(*node, "k:15,1,3,1,1,3,0", 2));
+    ASSERT_EQ(after.size(), 16u);
+    EXPECT_EQ(be32(after, 12), 0u);
 }
 
 TEST_F(PmCountersTest, HistoryIntervalsBeforeTheStartHaveNoResults) {

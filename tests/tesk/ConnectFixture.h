@@ -49,10 +49,30 @@ public:
         for (const auto& t : texts) out += t;
         return out;
     }
-    std::vector<std::thread::id> threads;
-    std::vector<std::string> texts;
+    std::size_t size() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return texts.size();
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        threads.clear();
+        texts.clear();
+    }
+    struct Entry {
+        std::thread::id thread;
+        std::string text;
+    };
+    // A copy: the link's workers may still be logging while the test looks.
+    std::vector<Entry> entries() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        std::vector<Entry> out;
+        for (std::size_t i = 0; i < texts.size(); ++i) out.push_back({threads[i], texts[i]});
+        return out;
+    }
 
 private:
+    std::vector<std::thread::id> threads;
+    std::vector<std::string> texts;
     std::mutex m_mutex;
 };
 

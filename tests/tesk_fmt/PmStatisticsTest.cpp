@@ -71,6 +71,8 @@ protected:
         ASSERT_EQ(model->NearUnits(near), 0);
         ASSERT_FALSE(near.empty());
         unit = near.front();
+        // The tests' counters live in the first unit's sub-block 1.
+        store->setSbs(unit, {1});
     }
     void Build() {
         core = std::make_unique<CPMCore>(env);

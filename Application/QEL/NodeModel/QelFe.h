@@ -1,6 +1,7 @@
 // A unit of the node and the tree below it: identification, lookup, building and the
 // read, send and save walks.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -163,7 +164,8 @@ protected:
     unsigned m_slot = 0;
     unsigned m_feNumber = 0;
     CQelFe* m_parent = nullptr;
-    unsigned m_faultStatus = 0;
+    // Written by the status poller and the alarm reads, read by the picture's paint.
+    std::atomic<unsigned> m_faultStatus{0};
     FeList m_children;
     SbList m_sbs;
     int m_ownIndex = 0;

@@ -2,6 +2,7 @@
 // context, item and sub-block making, the protection items of the operation-mode sub-block,
 // the protection-state scan and the status getters.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <span>
 #include <string>
@@ -177,7 +178,8 @@ protected:
     std::vector<std::string> m_codeTexts;
     std::vector<QelDefPCode> m_pcodes;
     std::unique_ptr<CQelAuxFaultContextIF> m_auxFault;
-    BYTE m_masterSlot = 0;
+    // The status scan learns it on the poller thread; the UI thread reads it.
+    std::atomic<BYTE> m_masterSlot{0};
 };
 
 // Keeps a sequence of node reads going after a failure that went into the failure list,

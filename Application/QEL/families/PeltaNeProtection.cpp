@@ -31,8 +31,9 @@ long CQelPeltaNe::QueryMasterIU(CQelFe*& unit) {
         else if (FindFe("2"))
             m_masterSlot = 0x20;
     }
-    if (m_masterSlot == 0) return QEL_E_FAIL;
-    unit = FindFe(m_masterSlot);
+    const BYTE slot = m_masterSlot.load();
+    if (slot == 0) return QEL_E_FAIL;
+    unit = FindFe(slot);
     return unit ? 0 : QEL_E_FAIL;
 }
 

@@ -241,9 +241,11 @@ CPMMeasurementView::CPMMeasurementView(QWidget* parent) : CBaseView(parent) {
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setUniformRowHeights(true);
-    m_pList->setHeaderLabels({"Unit", "Name", "Value", "Time"});
+    // The times are the node's own (its records and readings), which can differ from the computer's.
+    m_pList->setHeaderLabels({"Unit", "Name", "Value", "Time (node clock)"});
+    m_pList->headerItem()->setToolTip(3, "When the node took the value, by the node's own clock");
     // Wide enough for "No results ready" and a unit with its sub-block.
-    const int widths[] = {200, 120, 130, 140};
+    const int widths[] = {200, 120, 130, 150};
     for (int i = 0; i < 4; ++i) m_pList->setColumnWidth(i, widths[i]);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_pList, &QWidget::customContextMenuRequested, this,

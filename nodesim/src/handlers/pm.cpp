@@ -72,6 +72,11 @@ std::vector<int> PmStore::sbs(int unit) const {
     return it == m_sbs.end() ? std::vector<int>{1} : it->second;
 }
 
+bool PmStore::hasSbs(int unit) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_sbs.count(unit) != 0;
+}
+
 void PmStore::setItems(int unit, int sb, std::vector<SimPmItem> items) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_items[{unit, sb}] = std::move(items);
@@ -304,10 +309,24 @@ std::optional<std::int32_t> radioLevel(SimNode::State& st, int unit) {
     return type == 4 ? -52 : -45;
 }
 
+// The sub-blocks a unit keeps performance data for, unless a test set them: the node unit's Ethernet
+// interface, the 2M interface (Tarvex 3) of a TV plug-in, the first sub-block of any other unit.
+void learnSbs(PmStore& pm, SimNode::State& st, int unit) {
+    if (pm.hasSbs(unit)) return;
+    std::vector<int> sbs;
+    if (const Unit* u = st.unit(unit); u && u->typeName == "TV") {
+        sbs.push_back(3);
+    } else {
+        sbs.push_back(unit == 0 ? 10 : 1);
+    }
+    pm.setSbs(unit, std::move(sbs));
+}
+
 }  // namespace
 
 std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command& c) {
     const std::string& t = c.text;
+    if (t.rfind("k:15,", 0) == 0 || t.rfind("k:8,", 0) == 0) learnSbs(*node.pmStore(), st, c.unit);
     if (t == "k:8,3,121") {
         node.pmStore()->resetUnit(c.unit);
         return done();

@@ -28,6 +28,7 @@ public:
     // The SB numbers a unit lists; a unit never set gets SB 1 with the standard items.
     void setSbs(int unit, std::vector<int> sbs);
     std::vector<int> sbs(int unit) const;
+    bool hasSbs(int unit) const;
     void setItems(int unit, int sb, std::vector<SimPmItem> items);
     std::vector<SimPmItem> items(int unit, int sb) const;
     // The "k:15,4" answer: above 1001 the unit sends 16-byte value records; 0: it refuses the question.

@@ -159,7 +159,7 @@ TEST_F(PmWindows, SelectionTreeEntriesNameTheirSubBlocks) {
         std::set<QString> texts;
         for (int k = 0; k < unit->childCount(); ++k) {
             const QString text = unit->child(k)->text(0);
-            EXPECT_NE(text, "Unknown Supervision Block");
+            EXPECT_FALSE(text.startsWith("Unknown Supervision Block")) << unit->text(0).toStdString() << " / " << text.toStdString();
             EXPECT_FALSE(text.startsWith("Sub-block")) << text.toStdString();
             EXPECT_TRUE(texts.insert(text).second)
                 << unit->text(0).toStdString() << " / " << text.toStdString();
@@ -222,6 +222,8 @@ TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {
     EXPECT_EQ(v->List()->topLevelItem(7)->text(1), "24h record 1");
     // Intervals before the node started have no results.
     EXPECT_EQ(v->List()->topLevelItem(2)->text(2), "No results ready");
+    // The times are the node's, which the computer's clock need not match.
+    EXPECT_EQ(v->List()->headerItem()->text(3), "Time (node clock)");
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:15,1,"), 0u);
     EXPECT_GT(sent("k:15,1,1,201,201,1,0"), 0u);
 }

@@ -119,11 +119,11 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
     // The graphic repaints while the send runs, when the watch catches the progress window open.
     tesktest::ModalWatch<CPrgsDlg> repaint([&](CPrgsDlg&) { view->TabCtrl().Graphic()->repaint(); });
     tesktest::ShowCounter<CPrgsDlg> progress([](CPrgsDlg&) { return true; });
-    const std::size_t before = log.texts.size();
+    const std::size_t before = log.size();
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
     ASSERT_TRUE(frame().Execute(32092));
     tick.stop();
-    EXPECT_GT(log.texts.size(), before);
+    EXPECT_GT(log.size(), before);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
     EXPECT_GE(progress.count(), 1);
     EXPECT_GT(ticks, 0);

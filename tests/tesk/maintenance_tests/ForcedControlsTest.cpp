@@ -163,10 +163,9 @@ TEST_F(ForcedControls, TheTimerNeverReadsTheNodeOnTheUIThread) {
     CTestingChildWnd* f = frameOf(kForcedControlsWindow);
     // No active list at all: the ticks still read nothing.
     view->Core().SetActiveList(-1);
-    log.texts.clear();
-    log.threads.clear();
+    log.clear();
     for (int i = 0; i < 20; ++i) f->OnTimer();
-    for (std::size_t i = 0; i < log.texts.size(); ++i) EXPECT_NE(log.threads[i], std::this_thread::get_id()) << log.texts[i];
+    for (const auto& e : log.entries()) EXPECT_NE(e.thread, std::this_thread::get_id()) << e.text;
     EXPECT_EQ(f->PaneText(2), "Wait 0 secs");
     EXPECT_EQ(f->PaneText(1), "");
 }
@@ -326,15 +325,14 @@ TEST_F(ForcedControls, ASentLedGoesOutOffTheUIThreadAndTheNodeEndsItOnTimeOut) {
     selectAttr(led, led->itemData(1).toInt());
     EXPECT_TRUE(view->IsAnyPageModified());
     EXPECT_TRUE(frame().Query(32092).enabled());
-    log.texts.clear();
-    log.threads.clear();
+    log.clear();
     EXPECT_GE(view->SendChanges(false), 0);
     EXPECT_FALSE(anyPaused(view));
     std::size_t writes = 0;
-    for (std::size_t i = 0; i < log.texts.size(); ++i)
-        if (log.texts[i].find("k:5,5,1,200,2,") != std::string::npos) {
+    for (const auto& e : log.entries())
+        if (e.text.find("k:5,5,1,200,2,") != std::string::npos) {
             ++writes;
-            EXPECT_NE(log.threads[i], std::this_thread::get_id());
+            EXPECT_NE(e.thread, std::this_thread::get_id());
         }
     EXPECT_GE(writes, 1u);
     CCfgList* item = dynamic_cast<CCfgList*>(

@@ -52,10 +52,7 @@ protected:
     }
     // Loop commands that went out on the calling (UI) thread.
     std::size_t loopCommandsOnThisThread() {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < log.texts.size(); ++i)
-            n += log.texts[i].find("k:5,2,") != std::string::npos && log.threads[i] == std::this_thread::get_id();
-        return n;
+        return log.onThreadContaining(std::this_thread::get_id(), "k:5,2,");
     }
 };
 

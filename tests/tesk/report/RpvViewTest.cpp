@@ -137,13 +137,13 @@ TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
 TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
-    const std::size_t before = log.texts.size();
+    const std::size_t before = log.size();
     CRpvView* view = Open(true, false);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetLevel(), 1);
     EXPECT_EQ(Titles(*view), Walk(1));
     // Reading the report's items asked the node, never from this thread.
-    EXPECT_GT(log.texts.size(), before);
+    EXPECT_GT(log.size(), before);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
     // Only headings are rows at first, all collapsed.
     EXPECT_EQ(view->List()->count(), static_cast<int>(view->Report().Headings().size()));

@@ -81,7 +81,7 @@ TEST_F(ScriptWindow, OpensFromTheMenuAndRunsAgainstTheNodeOffTheUiThread) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetTitle(), "Script Tool");
     w->CommandPane()->SetText("< \"start\"\r\nfe = NE\r\n<<m:4,1\r\n");
-    const std::size_t before = log.texts.size();
+    const std::size_t before = log.size();
     ASSERT_TRUE(frame().Query(32103).enabled());
     ASSERT_TRUE(frame().Execute(32103));
     // The run goes on on the engine's thread: the command returned at once.
@@ -95,7 +95,7 @@ TEST_F(ScriptWindow, OpensFromTheMenuAndRunsAgainstTheNodeOffTheUiThread) {
     EXPECT_NE(text.find("//Script has finished running at line 3."), std::string::npos) << text;
     EXPECT_EQ(w->MessageText(), "The script has finished running.");
     EXPECT_EQ(w->LogPane()->toPlainText().toStdString(), ScrToScreen(text).toStdString());
-    EXPECT_GT(log.texts.size(), before);
+    EXPECT_GT(log.size(), before);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
 }
 

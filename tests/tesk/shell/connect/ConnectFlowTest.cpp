@@ -47,7 +47,7 @@ TEST_F(ConnectFlow, ConnectByNameReadsTheNodeOffTheUiThread) {
     EXPECT_EQ(name, "Pelta North");
     EXPECT_TRUE(ui.messages().empty());
     // Opening the link and every node command of the read ran on a progress worker.
-    EXPECT_GT(log.texts.size(), 10u);
+    EXPECT_GT(log.size(), 10u);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u) << log.all();
 
     EXPECT_TRUE(app->GetMainFrame()->Query(32090).enabled());

@@ -38,18 +38,18 @@ protected:
 TEST_F(FrameConnected, ConnectedLoopbacksReadTheAttributesFirst) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
-    const std::size_t before = log.texts.size();
+    const std::size_t before = log.size();
     ASSERT_TRUE(frame().Execute(32122));
     EXPECT_NE(frame().GetDocumentSlot(15), nullptr);
     EXPECT_TRUE(ui.messages().empty());
     // The node was asked, off the UI thread.
-    EXPECT_GT(log.texts.size(), before);
+    EXPECT_GT(log.size(), before);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u) << log.all();
 
     // Open already: no second read.
-    const std::size_t after = log.texts.size();
+    const std::size_t after = log.size();
     frame().Execute(32122);
-    EXPECT_EQ(log.texts.size(), after);
+    EXPECT_EQ(log.size(), after);
 }
 
 TEST_F(FrameConnected, FailedReadListsTheFailureAndKeepsTheWindowClosed) {
@@ -75,10 +75,10 @@ TEST_F(FrameConnected, OfflineFileOpensWithoutTouchingTheNode) {
     // The model stays as read; the program now manages it as a file.
     app->SetConnectionState(1, "/tmp/site.nod");
     link.node().injectFault("*", sim::Fault::DropLink);
-    const std::size_t before = log.texts.size();
+    const std::size_t before = log.size();
     ASSERT_TRUE(frame().Execute(32148));
     EXPECT_NE(frame().GetDocumentSlot(16), nullptr);
-    EXPECT_EQ(log.texts.size(), before);
+    EXPECT_EQ(log.size(), before);
 }
 
 TEST_F(FrameConnected, TitleAndStatusNameTheConnectedNode) {
@@ -127,9 +127,9 @@ TEST_F(FrameConnected, ControlTimeoutIsSentWhenModifiedAndRestoredWhenDeclined) 
     // Declined: nothing goes to the node and the old value is back.
     app->GetRegistryInfo()->m_bVerifyOnSend = true;
     ui.answerMessage(fw::IdNo);
-    const std::size_t sent = log.texts.size();
+    const std::size_t sent = log.size();
     view.SendControlTimeout();
-    EXPECT_EQ(log.texts.size(), sent);
+    EXPECT_EQ(log.size(), sent);
     EXPECT_EQ(valueOf(*item), before);
 
     ASSERT_GE(item->SetValueFromString("900"), 0);
@@ -229,12 +229,12 @@ TEST_F(FrameSaveAs, DecliningTheReadSavesWithoutReading) {
     app->GetRegistryInfo()->m_bVerifyOnRead = true;
     ui.answerMessage(fw::IdNo);
     ui.answerFile(path);
-    const std::size_t before = log.texts.size();
+    const std::size_t before = log.size();
     ASSERT_TRUE(frame().Execute(32154));
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "Do you want to read information from the network element?");
     EXPECT_EQ(ui.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
-    EXPECT_EQ(log.texts.size(), before);
+    EXPECT_EQ(log.size(), before);
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 

@@ -3,6 +3,7 @@
 #include "NodeModel/QelItems.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
@@ -26,7 +27,12 @@ public:
         CQelProgressInfo::SetActionString(t);
         texts.push_back(t);
     }
+    void SetPgPosition(int pos) override {
+        CQelProgressInfo::SetPgPosition(pos);
+        positions.push_back(pos);
+    }
     std::vector<std::string> texts;
+    std::vector<int> positions;
 };
 
 std::size_t countOf(const std::vector<std::string>& v, const std::string& s) {
@@ -278,6 +284,33 @@ class WaitActorTest : public ::testing::Test {
 protected:
     testsupport::ScopedFakeClock clock;
 };
+
+// The commissioning report's ten-minute wait: its bar fills as its minutes and seconds run down.
+TEST_F(WaitActorTest, TheBarOfAMinutesCountdownFillsAsTheTextCountsDown) {
+    CPrgsWaitActor wait(600000, 1101);
+    wait.m_bMinutes = true;
+    RecordingSink sink;
+    EXPECT_EQ(wait.ActRefresh(sink), 0);
+    EXPECT_EQ(sink.GetPgMax(), 600);
+    ASSERT_GE(sink.texts.size(), 2u);
+    EXPECT_EQ(sink.texts.front(), "Recording values for commissioning report (10:00 remaining)");
+    ASSERT_EQ(sink.positions.size(), sink.texts.size() - 1);
+    for (std::size_t i = 0; i < sink.positions.size(); ++i) {
+        // Each text and the bar after it tell the same moment.
+        int minutes = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(sink.texts[i + 1].c_str(), "Recording values for commissioning report (%d:%d", &minutes,
+                              &seconds),
+                  2)
+            << sink.texts[i + 1];
+        EXPECT_EQ(sink.positions[i], 600 - (minutes * 60 + seconds)) << sink.texts[i + 1];
+        if (i > 0) {
+            EXPECT_GE(sink.positions[i], sink.positions[i - 1]);
+        }
+    }
+    EXPECT_GE(sink.positions.back(), 599);
+    EXPECT_EQ(sink.texts[1 + sink.positions.size() / 2].find("(0:"), std::string::npos)
+        << "half way is still minutes away from the end";
+}
 
 TEST_F(WaitActorTest, CountsDownInWholeSecondsAndOnlyRefreshCanBeCut) {
     CPrgsWaitActor wait(45000);
