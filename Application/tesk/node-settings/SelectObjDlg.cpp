@@ -23,6 +23,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OrvuIdPages.h"
 #include "node-settings/UnitSheets.h"
+#include "radio-hop/RadioRules.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/Prgs.h"
@@ -243,7 +244,7 @@ void OpenHopSheet(int key, int mode) {
     for (const auto& [unit, pageKey] : units)
         if (unit) pages.push_back(std::make_unique<CFarIdentPage>(pageKey, &road.runner, &road.actor));
     fw::PropertySheet sheet({}, cfgPageEnvironment().MainWindow());
-    RunSheet(sheet, "Far-end Identification - " + label, pages);
+    RunSheet(sheet, radiohop::RhFormat(radiohop::RhString(radiohop::IDS_RH_FAR_ID_TITLE), {label}), pages);
 }
 
 void OpenUnitSheet(int unit, int mode) {
