@@ -27,6 +27,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/Shots.h"
 
 using namespace auxppp;
 
@@ -77,6 +78,11 @@ TEST_F(AuxFlow, MenusAndTheIpPageOpenTheSheets) {
     {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
             for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
+            // Pictures of every page only when asked for: showing a page reads it from the node.
+            for (int i = 0; !qgetenv("VM_SHOTS").isEmpty() && i < s.pageCount(); ++i) {
+                s.setActivePage(i);
+                tesktest::shoot(s, ("aux-" + std::to_string(titles.size()) + "-" + std::to_string(i) + ".png").c_str());
+            }
             s.pressButton(fw::IdCancel);
         });
         EXPECT_TRUE(frame().Execute(32221));

@@ -11,6 +11,7 @@
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST_F(DemoFaults, SubBlocksShowAlarmsThatCanChange) {
         EXPECT_GT(alarms, 0);
         ASSERT_NE(p->CurrentFault(), nullptr);
         EXPECT_TRUE(p->isItemEnabled(1003));  // the alarm's state can change
+        tesktest::shoot(s, "fault-settings.png");
         // A unit chosen: nothing editable, and the controls say why.
         tree->setCurrentItem(tree->topLevelItem(0));
         EXPECT_FALSE(p->isItemEnabled(1003));

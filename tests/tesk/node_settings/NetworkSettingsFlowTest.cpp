@@ -22,6 +22,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ TEST_F(NetworkSettingsFlow, SheetShowsEveryTabCentredOnItsOwner) {
         auto* tabs = s.findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
         EXPECT_FALSE(tabs->usesScrollButtons());
+        tesktest::shoot(s, "network-settings.png");
         const QRect area = s.screen()->availableGeometry();
         EXPECT_TRUE(area.contains(s.frameGeometry().topLeft())) << s.x() << "," << s.y();
         if (tabs->sizeHint().width() <= area.width() - 40) {

@@ -14,6 +14,7 @@
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     EXPECT_TRUE(farLines[1].endsWith(" (computer): 12")) << farLines[1].toStdString();
     EXPECT_TRUE(dlg.AdditionalButton()->isEnabled());
     EXPECT_EQ(starts(), 1);
+    tesktest::shoot(dlg, "fading-margin.png");
 }
 
 TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
