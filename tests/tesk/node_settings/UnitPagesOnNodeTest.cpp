@@ -96,6 +96,7 @@ protected:
 
 class BackupPage : public PagesOnNode {
 protected:
+    explicit BackupPage(const char* profile = "pelta_single") : PagesOnNode(profile) {}
     void TearDown() override {
         EXPECT_EQ(failures, 0);
         PagesOnNode::TearDown();
@@ -140,6 +141,27 @@ TEST_F(BackupPage, BackupThenTheRescanAfterTheWaitOffersTheRestore) {
     });
     EXPECT_NE(sim("sim:cb:log").find("store 1\n"), std::string::npos) << sim("sim:cb:log");
     EXPECT_EQ(sim("sim:cb:ids:3"), "1");
+}
+
+// The demo node keeps its indoor unit's backup in its first radio: a backup made there can be restored.
+class DemoBackupPage : public BackupPage {
+protected:
+    DemoBackupPage() : BackupPage("demo") {}
+};
+
+TEST_F(DemoBackupPage, ABackupMadeOnTheDemoNodeCanBeRestored) {
+    CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+    show(page, [&](CCfgPropertySheet& s) {
+        EXPECT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kBackupNow));
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        page.OnBackupNow();
+        EXPECT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_NE(ui.messages()[1].text.find(" are backed up; they can be restored now."), std::string::npos)
+            << ui.messages()[1].text;
+        s.pressButton(fw::IdCancel);
+    });
 }
 
 TEST_F(BackupPage, NoToEitherQuestionSendsNothing) {
