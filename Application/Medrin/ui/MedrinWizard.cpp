@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "MedrinStrings.h"
@@ -29,6 +31,7 @@
 #include "ui/FileFilterChoice.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
+#include "ui/Messages.h"
 
 namespace medrin {
 
@@ -69,11 +72,6 @@ void SetBar(QProgressBar& bar, int position, int total) {
     bar.setValue(total > 0 ? position : 0);
 }
 
-// Queues f on the window's thread; dropped when the window is gone.
-template <class F>
-void onUiThread(QObject* context, F f) {
-    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
-}
 
 std::string& helpFolderSetting() {
     static std::string folder;
@@ -93,7 +91,54 @@ void SetHelpFolder(const std::string& folder) {
 
 // ---- pages -------------------------------------------------------------------------------------
 
-CWizardPage::CWizardPage(CWizardSheet& sheet, int dialogId) : fw::PropertyPage(dialogId, kCaption), m_wizard(sheet) {
+// Calls from the workers wait here under a lock; the port's message only says that some wait. Qt's
+// own queue would carry them under locks ThreadSanitizer cannot see.
+class CWizardPage::Relay {
+public:
+    explicit Relay(QObject* owner) : m_port(new fw::MessagePort(owner)) {
+        m_port->on(id(), [this](std::uintptr_t, std::intptr_t) {
+            Drain();
+            return std::intptr_t{0};
+        });
+    }
+    void Post(std::function<void()> f) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_calls.push_back(std::move(f));
+            wake = !m_posted;
+            m_posted = true;
+        }
+        if (wake) m_port->post(id(), 0, 0);
+    }
+
+private:
+    static fw::MessageId id() {
+        static const fw::MessageId message = fw::registerMessage("Medrin.WorkerCalls");
+        return message;
+    }
+    void Drain() {
+        std::deque<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            calls.swap(m_calls);
+            m_posted = false;
+        }
+        for (auto& f : calls) f();
+    }
+
+    fw::MessagePort* m_port;  // a child of the page
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_calls;
+    bool m_posted = false;
+};
+
+void CWizardPage::onUiThread(std::function<void()> f) {
+    m_relay->Post(std::move(f));
+}
+
+CWizardPage::CWizardPage(CWizardSheet& sheet, int dialogId)
+    : fw::PropertyPage(dialogId, kCaption), m_wizard(sheet), m_relay(std::make_shared<Relay>(this)) {
     auto* row = new QHBoxLayout(this);
     m_side = new QLabel(this);
     m_side->setFixedWidth(110);
@@ -163,7 +208,7 @@ int CWizardWelcome::onWizardNext() {
     sink.context = this;
     sink.function = [](void* ctx, int position, int total, const char* text) {
         auto* self = static_cast<CWizardWelcome*>(ctx);
-        onUiThread(self->m_bar, [self, position, total, line = std::string(text ? text : "")] {
+        self->onUiThread([self, position, total, line = std::string(text ? text : "")] {
             self->setItemText(3047, line);
             SetBar(*self->m_bar, position, total);
         });
@@ -489,15 +534,15 @@ void CWizardProgress::OnStart() {
     m_wizard.Core().FilterReportEntries(true, true);
     CTestRun::View view;
     view.row = [this](int row, const std::string& text) {
-        onUiThread(m_list, [this, row, text] {
+        onUiThread([this, row, text] {
             if (QTreeWidgetItem* item = m_list->topLevelItem(row)) item->setText(1, q(text));
         });
     };
-    view.estimate = [this](int minutes) { onUiThread(m_list, [this, minutes] { ShowEstimate(minutes); }); };
+    view.estimate = [this](int minutes) { onUiThread([this, minutes] { ShowEstimate(minutes); }); };
     view.progress = [this](int p, int t, const std::string& text) {
-        onUiThread(m_list, [this, p, t, text] { ShowProgress(p, t, text); });
+        onUiThread([this, p, t, text] { ShowProgress(p, t, text); });
     };
-    view.finished = [this] { onUiThread(m_list, [this] { Finished(); }); };
+    view.finished = [this] { onUiThread([this] { Finished(); }); };
     // Everything that lets the user leave goes off before the worker starts.
     if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(false);
     m_wizard.setWizardButtons(0);

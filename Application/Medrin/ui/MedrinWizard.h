@@ -1,5 +1,6 @@
 // The diagnostic wizard's window: the five-page sheet over the wizard core, and its entry point.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,16 @@ public:
     void onHelp() override;
 
 protected:
+    // Runs f on the UI thread, calls in the order they came; any thread.
+    void onUiThread(std::function<void()> f);
+
     CWizardSheet& m_wizard;
     QLabel* m_side = nullptr;  // the picture strip on the left
     QWidget* m_body = nullptr;
+
+private:
+    class Relay;
+    std::shared_ptr<Relay> m_relay;
 };
 
 class CWizardWelcome : public CWizardPage {
