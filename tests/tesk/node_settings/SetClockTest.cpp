@@ -19,6 +19,7 @@
 #include "nodesim/src/SimNode.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ TEST_F(SetClockFlow, SetsTheEnteredWallClockFromAZoneEastOfUtc) {
                   EXPECT_NE(d.itemText(CSetClock::kCurrent), "Not readable");
                   d.control<QDateEdit>(CSetClock::kDate)->setDate(QDate(2000, 1, 1));
                   d.control<QTimeEdit>(CSetClock::kTime)->setTime(QTime(12, 0, 0));
+                  tesktest::shoot(d, "set-clock.png");
                   press(d, fw::IdOk);
               }),
               1);

@@ -36,6 +36,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Text.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ TEST_F(DemoBackupPage, ABackupMadeOnTheDemoNodeCanBeRestored) {
         ui.answerMessage(fw::IdOk);
         page.OnBackupNow();
         EXPECT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
+        tesktest::shoot(s, "backup-page.png");
         ASSERT_EQ(ui.messages().size(), 2u);
         EXPECT_NE(ui.messages()[1].text.find(" are backed up; they can be restored now."), std::string::npos)
             << ui.messages()[1].text;

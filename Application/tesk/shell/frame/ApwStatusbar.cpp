@@ -1,9 +1,11 @@
 #include "shell/frame/ApwStatusbar.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSizeGrip>
 #include <algorithm>
 #include <set>
 
@@ -195,9 +197,25 @@ void CApwStatusbar::resizeEvent(QResizeEvent* e) {
     if (m_bCreated) Layout();
 }
 
+bool CApwStatusbar::event(QEvent* e) {
+    const bool r = QStatusBar::event(e);
+    if (e->type() == QEvent::LayoutRequest && m_bCreated) Layout();
+    return r;
+}
+
+int CApwStatusbar::ReservedWidth() const {
+    int reserved = 0;
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w == m_pText || w == m_pProgress || w == m_pConnText || w == static_cast<QWidget*>(m_pIcon)) continue;
+        if (qobject_cast<QSizeGrip*>(w) || !w->isVisibleTo(this)) continue;
+        reserved += w->sizeHint().width() + 6;
+    }
+    return reserved;
+}
+
 void CApwStatusbar::Layout() {
     if (!m_bCreated) return;
-    const int W = width(), H = height();
+    const int W = std::max(0, width() - ReservedWidth()), H = height();
     static constexpr unsigned kIds[5] = {0, 0, kIdProgress, kIdConnectionText, kIdConnectionIcon};
     m_indicators.clear();
     for (unsigned k : m_order)

@@ -50,10 +50,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Panes other windows add (addPermanentWidget) ask for room: ours make way.
+    bool event(QEvent* e) override;
 
 private:
     class IconPane;
     void Layout();
+    // The width that widgets added beside our panes take at the right end.
+    int ReservedWidth() const;
 
     QLabel* m_pText = nullptr;
     QProgressBar* m_pProgress = nullptr;

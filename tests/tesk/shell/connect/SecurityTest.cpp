@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSizeGrip>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
@@ -15,6 +16,7 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -213,6 +215,7 @@ TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
     };
     tesktest::ModalWatch<CSecPrivPasswordDlg> activate([](CSecPrivPasswordDlg& d) {
         d.setItemText(9202, "pelta77");
+        tesktest::shoot(d, "access-rights.png");
         d.control<QPushButton>(9207)->click();
     });
     ui.answerMessage(fw::IdOk);
@@ -223,6 +226,19 @@ TEST_F(Security, ActivateAndCancelSayWhatTheyDidAndTheStatusBarFollows) {
     EXPECT_EQ(ui.messages()[0].text,
               "Access rights to the network element are active. Far-end units need their own password.");
     EXPECT_EQ(pane(), "Access rights: active");
+    tesktest::shoot(*app->GetMainFrame(), "access-rights-pane.png");
+    {
+        // The status bar's own panes make way for it: nothing covers its text.
+        QApplication::sendPostedEvents();
+        auto* label = app->GetMainFrame()->findChild<QLabel*>(QStringLiteral("accessRightsPane"));
+        ASSERT_NE(label, nullptr);
+        QWidget* bar = label->parentWidget();
+        for (QWidget* w : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != label && w->isVisibleTo(bar) && !qobject_cast<QSizeGrip*>(w)) {
+                EXPECT_FALSE(w->geometry().intersects(label->geometry()))
+                    << w->metaObject()->className() << " " << w->objectName().toStdString();
+            }
+    }
     ui.clear();
     ui.answerMessage(fw::IdOk);
     app->GetMainFrame()->runCommand(32185);
