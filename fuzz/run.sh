@@ -15,7 +15,7 @@ done
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 QT_QPA_PLATFORM=offscreen
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVM_BUILD_FUZZ=ON -DVM_BUILD_TESTS=OFF -DVM_BUILD_BENCH=OFF >/dev/null || exit 2
+        -DVM_BUILD_FUZZ=ON -DVM_UNITY=OFF -DVM_BUILD_TESTS=OFF -DVM_BUILD_BENCH=OFF >/dev/null || exit 2
 fi
 targets=$(cmake --build "$build" --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' | sort)
 [ -n "$pattern" ] && targets=$(echo "$targets" | grep -- "$pattern")

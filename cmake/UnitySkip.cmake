@@ -1,0 +1,105 @@
+# Sources that compile on their own even in a batched (unity) build: their file-local helpers share
+# names with a neighbour's. Paths from the source root; the first folder is where the target is made.
+set(VM_UNITY_SKIP
+  Application/Medrin/NodeStrategies.cpp
+  Application/Medrin/TvPreAnalysis.cpp
+  Application/QEL/CfgItems/tables/FaultTraps.cpp
+  Application/QEL/CfgItems/tables/NTPTable.cpp
+  Application/QEL/CfgItems/tables/OSPFArea.cpp
+  Application/QEL/CfgItems/tables/RoutingTable.cpp
+  Application/QEL/CfgItems/tables/TableRows.cpp
+  Application/QEL/CfgItems/tables/VirtualLinkTable.cpp
+  Application/QEL/NodeModel/QelNeSendFile.cpp
+  Application/QEL/NodeModel/aux/AuxFaultContext.cpp
+  Application/QEL/NodeModel/aux/FeCBContext.cpp
+  Application/QEL/families/FamilyExtras.cpp
+  Application/QEL/families/TRESKNe.cpp
+  Application/QEL/farend/QelFarRadioLumo.cpp
+  Application/QEL/farend/QelFarUnits.cpp
+  Application/QEL/farend/QelFarVamo.cpp
+  Application/QEL/farend/QelFem.cpp
+  Application/QEL/units/ChannelDB.cpp
+  Application/QEL/units/LumoFe.cpp
+  Application/QEL/units/OrnisFe.cpp
+  Application/Scr/CoreDll/ScrNodeCommands.cpp
+  Application/tesk/alarms-performance/PmCounterWindows.cpp
+  Application/tesk/alarms-performance/PmMeasWindows.cpp
+  Application/tesk/alarms-performance/PmRxLevelDlg.cpp
+  Application/tesk/alarms-performance/PmStatWindow.cpp
+  Application/tesk/alarms-performance/core/FmtCore.cpp
+  Application/tesk/alarms-performance/core/PmDB.cpp
+  Application/tesk/alarms-performance/core/PmMeasLines.cpp
+  Application/tesk/commissioning/CmrSignature.cpp
+  Application/tesk/commissioning/CwzHardware.cpp
+  Application/tesk/commissioning/CwzRadio.cpp
+  Application/tesk/commissioning/CwzSheet.cpp
+  Application/tesk/cross-connections/AuxPiccPage.cpp
+  Application/tesk/cross-connections/CcoWindow.cpp
+  Application/tesk/maintenance-tests/ForcedControls.cpp
+  Application/tesk/maintenance-tests/InternalTests.cpp
+  Application/tesk/maintenance-tests/LoopbackPages.cpp
+  Application/tesk/maintenance-tests/LoopbackView.cpp
+  Application/tesk/maintenance-tests/MeasureWindow.cpp
+  Application/tesk/maintenance-tests/TestSheet.cpp
+  Application/tesk/node-settings/CfgPropertyPage.cpp
+  Application/tesk/node-settings/NeSheet.cpp
+  Application/tesk/node-settings/NetworkPages.cpp
+  Application/tesk/node-settings/NodePages.cpp
+  Application/tesk/node-settings/NtpPage.cpp
+  Application/tesk/node-settings/OspfPages.cpp
+  Application/tesk/node-settings/ProtectionPage.cpp
+  Application/tesk/node-settings/RestartPages.cpp
+  Application/tesk/node-settings/SelectObjDlg.cpp
+  Application/tesk/node-settings/SnmpPages.cpp
+  Application/tesk/node-settings/TreskBusPage.cpp
+  Application/tesk/node-settings/UnitSheets.cpp
+  Application/tesk/radio-hop/FadingMarginDlg.cpp
+  Application/tesk/radio-hop/HopProtectedPages.cpp
+  Application/tesk/radio-hop/PolviHopPage.cpp
+  Application/tesk/radio-hop/PolviRadioPages.cpp
+  Application/tesk/radio-hop/ZentriRadioPage.cpp
+  Application/tesk/shell/connect/SecPrivilege.cpp
+  Application/tesk/shell/frame/BaseFrame.cpp
+  Application/tesk/shell/ops/SendFileToNode.cpp
+  nodesim/src/handlers/diag_tarvex.cpp
+  nodesim/src/handlers/fading_margin.cpp
+  nodesim/src/handlers/pm.cpp
+  nodesim/src/handlers/sw_banks.cpp
+  nodesim/src/handlers/tables_store.cpp
+  tests/medrin/LoopbackTests.cpp
+  tests/nodesim/BusPowerTest.cpp
+  tests/nodesim/PmCountersTest.cpp
+  tests/nodesim/SimNodeTest.cpp
+  tests/nodesim/SiteTextsTest.cpp
+  tests/nodesim/SwBanksTest.cpp
+  tests/nodesim/TestControlsTest.cpp
+  tests/qel/families/UnitTest.cpp
+  tests/qel/farend/FarUnitTest.cpp
+  tests/qel/farend/FarVamoTest.cpp
+  tests/qel/units/ChannelDBTest.cpp
+  tests/qel/units/LumoTest.cpp
+  tests/qel/units/OrnisTest.cpp
+  tests/qel/units/PlugInTest.cpp
+  tests/qel_cfg/tables/RowCodecTest.cpp
+  tests/tesk/node_settings/OspfPagesTest.cpp
+  tests/tesk/node_settings/UnitPagesOnNodeTest.cpp
+  tests/tesk/radio-hop/PolviHopFlowTest.cpp
+  tests/tesk/radio-hop/RadioSheetFlowTest.cpp
+  tests/tesk/scripts/ScriptWindowTest.cpp
+  tests/tesk/shell/files/LogWriterTest.cpp
+  tests/tesk/shell/frame/FrameConnectedTest.cpp
+  tests/tesk/shell/frame/OwnerDrawListTest.cpp
+  tests/tesk/shell/frame/SideBarTest.cpp
+  tests/tesk_cco/CoreTest.cpp
+  tests/tesk_cco/ModelTest.cpp
+  tests/tesk_cco/WindowLogicTest.cpp
+  tests/tesk_fmt/PmSimTest.cpp
+  tests/tesk_fmt/PmStatisticsTest.cpp
+  tests/tesk_fmt/PmTextsTest.cpp
+)
+
+foreach(file IN LISTS VM_UNITY_SKIP)
+  string(REGEX MATCH "^[^/]+" top "${file}")
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/${file}" DIRECTORY "${CMAKE_SOURCE_DIR}/${top}"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
