@@ -36,7 +36,7 @@ CSwmSwUnit::CSwmSwUnit() {
 
 int CSwmSwUnit::SetSWInfo(const SSwmSwUnitInformation* info) {
     std::lock_guard<std::mutex> g(m_infoMutex);
-    if (info) std::memcpy(&m_info, info, sizeof m_info);
+    if (info) m_info = *info;
     return 1;
 }
 
