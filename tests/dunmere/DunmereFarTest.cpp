@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CfgItems/CfgString.h"
+#include "base/Clock.h"
 #include "Dunmere.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "qel/families/FamilyWorld.h"
@@ -132,6 +133,9 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
     familytest::AnsweringSink sink(1);
     ASSERT_EQ(w.Connect(sink), 0);
     ASSERT_TRUE(w.ne()->GetFe(1u)->GetSWDLContinueSupport());
+    // The transfer runs between threads over UDP: on real time, so that an answer a loaded machine
+    // delays is not taken for a lost one (the fake clock jumps a wait nobody ends at once).
+    base::setClock(nullptr);
     tftp::setBlockSize(1428);
     const auto path = std::filesystem::temp_directory_path() / ("swm-resume-" + std::to_string(::getpid()) + ".bin");
     sim::Bytes image(6000);

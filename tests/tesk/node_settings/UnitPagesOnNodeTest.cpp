@@ -214,10 +214,11 @@ TEST_F(BackupPage, RestoreWaitEndsOnCancelAndTheReadFollows) {
             clock->clock().setAutoAdvance(true);
         });
         ui.answerMessage(fw::IdYes);
-        const auto before = base::nowMs();
+        // The sleeps, not the clock: under load a wait on another thread can let the fake clock jump.
+        const auto before = clock->clock().sleptMs();
         page.OnRestoreNow();
         EXPECT_TRUE(waiting);
-        EXPECT_LT(base::nowMs() - before, 45000);
+        EXPECT_LT(clock->clock().sleptMs() - before, 45000);
         s.pressButton(fw::IdCancel);
     });
     const auto got = link.node().received();
@@ -651,7 +652,8 @@ TEST_P(RestartWait, CancelEndsTheWaitAndTheViewsStillComeBack) {
     });
     ui.answerMessage(fw::IdYes);
     if (factoryDefaults) ui.answerMessage(fw::IdOk);  // "The wait was cancelled: ..."
-    const auto before = base::nowMs();
+    // The sleeps, not the clock: under load a wait on another thread can let the fake clock jump.
+    const auto before = clock->clock().sleptMs();
     if (factoryDefaults) {
         CFactoryDefaults page(kIndoorA, "ORVU 19", &runner, &actor);
         page.OnRestoreFactoryDefaults();
@@ -660,7 +662,7 @@ TEST_P(RestartWait, CancelEndsTheWaitAndTheViewsStillComeBack) {
         page.OnSendReset();
     }
     EXPECT_TRUE(waiting);
-    EXPECT_LT(base::nowMs() - before, 45000);
+    EXPECT_LT(clock->clock().sleptMs() - before, 45000);
     EXPECT_EQ(sent(factoryDefaults ? "m:5,200,25,5" : "m:11,2").size(), 1u);
     EXPECT_EQ(restarts, 1);
 }

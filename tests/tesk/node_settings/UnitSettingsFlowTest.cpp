@@ -316,7 +316,8 @@ TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
         });
         CPrgs runner;
         CPrgsCfgActor actor;
-        const auto before = base::nowMs();
+        // The sleeps, not the clock: under load a wait on another thread can let the fake clock jump.
+        const auto before = clock->clock().sleptMs();
         ui.answerMessage(fw::IdYes);
         if (std::string(command) == "m:11,2") {
             COrvuSettingPageReset page(kOrvu, "ORVU 19", &runner, &actor);
@@ -325,7 +326,7 @@ TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
             CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
             page.OnRestoreFactoryDefaults();
         }
-        EXPECT_LT(base::nowMs() - before, 45000) << command;
+        EXPECT_LT(clock->clock().sleptMs() - before, 45000) << command;
         EXPECT_EQ(restarts, 1) << command;
         // The result dialog, or its one-sentence message, was shown.
         EXPECT_TRUE(shown == 1 || !ui.messages().empty()) << command;

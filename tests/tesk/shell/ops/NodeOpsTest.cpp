@@ -187,10 +187,11 @@ TEST_F(NodeOps, SendInstallAllWithNothingToInstallNeitherWaitsNorRereads) {
     ASSERT_TRUE(connection().Connect());
     frame().SendInstallAll(true, true);  // now the node has installed what it holds
     link.node().clearReceived();
-    const auto before = clock->clock().elapsedMs();
+    // The sleeps, not the clock: under load a wait on another thread can let the fake clock jump.
+    const auto before = clock->clock().sleptMs();
     frame().SendInstallAll(false, false);
     EXPECT_EQ(sentWithPrefix("m:6,2,2,1"), 0u);
-    EXPECT_LT(clock->clock().elapsedMs() - before, 45000);
+    EXPECT_LT(clock->clock().sleptMs() - before, 45000);
 }
 
 TEST_F(NodeOps, SendInstallAllCommandForcesTheInstallWaitsAndRereads) {
