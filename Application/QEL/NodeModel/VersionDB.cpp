@@ -13,9 +13,10 @@ std::string trimBlanks(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// Built on first use and never changed afterwards, so every database can share it.
+// Built on first use and never changed afterwards, so every database can share it. Never destroyed:
+// a worker may still read it while the process ends by exit() (the display gone).
 const std::vector<VersionList>& sharedLists() {
-    static const std::vector<VersionList> lists = [] {
+    static const std::vector<VersionList>* const lists = new std::vector<VersionList>([] {
         std::vector<VersionList> out;
         out.reserve(qelvdb::kTableSize);
         for (std::size_t i = 0; i < qelvdb::kTableSize; ++i) {
@@ -32,8 +33,8 @@ const std::vector<VersionList>& sharedLists() {
             out.push_back(std::move(list));
         }
         return out;
-    }();
-    return lists;
+    }());
+    return *lists;
 }
 
 bool capabilityMatch(const VersionList& list, const std::string& unitVersion) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "alarms-performance/core/FmtRows.h"
@@ -41,11 +42,15 @@ public:
     std::function<void()> onDoubleClicked;
 };
 
+namespace fw {
+class MessagePort;
+}
+
 // Runs one node read at a time on its own thread and hands the result to the window's thread.
 class CFmtReader {
 public:
-    explicit CFmtReader(QObject* context) : m_context(context) {}
-    ~CFmtReader() { Stop(); }
+    explicit CFmtReader(QObject* context);
+    ~CFmtReader();
     bool Busy() const { return m_busy; }
     // False while a read runs. done runs on the window's thread unless the window is gone.
     bool Start(std::function<void()> work, std::function<void()> done);
@@ -56,7 +61,15 @@ public:
     void Stop();
 
 private:
+    // On the window's thread: the ended read's done, unless the window is closing.
+    void Finish();
+
     QObject* m_context;
+    // The reader thread hands its done over here, under a lock, and says so through the port: Qt's
+    // own queue would carry it under locks ThreadSanitizer cannot see.
+    fw::MessagePort* m_port;
+    std::mutex m_lock;
+    std::function<void()> m_finished;
     std::thread m_thread;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_goOn{true};
