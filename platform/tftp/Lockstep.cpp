@@ -62,7 +62,7 @@ StepResult sendBlocks(Channel& ch, const Endpoint& peer, const Bytes& data, std:
 
 StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first, Bytes resend,
                          const std::function<bool(const std::uint8_t*, std::size_t)>& sink, const LockstepParams& p,
-                         const Packet* firstData) {
+                         const Packet* firstData, const std::function<void()>& complete) {
     Bytes in;
     Endpoint from;
     std::uint64_t expected = first;
@@ -111,6 +111,7 @@ StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first,
             return {StepResult::Failed, "data could not be stored"};
         }
         resend = encodeAck(pk.block);
+        if (pk.data.size() < p.blockSize && complete) complete();
         ch.send(resend, peer);
         wait = Backoff(p.timeoutMs, p.retries);
         deadline = transferClock().now() + base::Millis(wait.waitMs());

@@ -33,9 +33,11 @@ StepResult sendBlocks(Channel& ch, const Endpoint& peer, const Bytes& data, std:
 // Receives blocks from first on, appending them to out through sink; resend is the packet that
 // asked for them (ACK of the block before, or an OACK), sent again on a time-out.
 // firstData: a DATA packet already received for block first (a request answered without options).
+// complete: runs once the closing block is stored, before its ACK goes out, so that a peer that has
+// its last ACK finds the transfer's result in place.
 StepResult receiveBlocks(Channel& ch, const Endpoint& peer, std::uint64_t first, Bytes resend,
                          const std::function<bool(const std::uint8_t*, std::size_t)>& sink, const LockstepParams& p,
-                         const Packet* firstData = nullptr);
+                         const Packet* firstData = nullptr, const std::function<void()>& complete = {});
 
 // After the closing ACK: answers a repeat of the closing block (its ACK was lost) with lastAck
 // again until the peer has been silent for ms.

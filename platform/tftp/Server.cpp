@@ -152,10 +152,16 @@ void Server::serve(Packet rq, Endpoint client, Session& session) {
     }
     const Bytes hello = accepted.empty() ? encodeAck(0) : encodeOack(accepted);
     ch.send(hello, client);
+    // A finished write is in place before its closing ACK: a client reading it at once finds it.
+    bool finished = false;
     const auto r = receiveBlocks(
-        ch, client, first, hello, [&sink](const std::uint8_t* d, std::size_t n) { return sink->write(d, n); }, p);
+        ch, client, first, hello, [&sink](const std::uint8_t* d, std::size_t n) { return sink->write(d, n); }, p,
+        nullptr, [&] {
+            sink->finish(true);
+            finished = true;
+        });
     session.closing = true;
-    sink->finish(r.kind == StepResult::Done);
+    if (!finished) sink->finish(r.kind == StepResult::Done);
     // The client may not have had the closing ACK; it repeats its last block after a silence
     // of its own, commonly 5 s.
     if (r.kind == StepResult::Done)
