@@ -154,7 +154,8 @@ public:
         return side == 0 || side == 1 ? m_single[side] : nullptr;
     }
 
-    enum hop_refs { HopA = 0, HopB = 1 };
+    // A fixed underlying type keeps an out-of-range index a value the setter can refuse.
+    enum hop_refs : int { HopA = 0, HopB = 1 };
     // Takes an index of an existing single hop; answers the primary index kept.
     int SetPrimaryHop(hop_refs index);
 

@@ -64,19 +64,19 @@ void installMaintenanceTests() {
     shellSeams().windows[kLoopbackWindow] = std::move(c);
 
     WindowClasses force;
-    force.document = [] { return std::make_unique<CTestingDoc>(kForcedControlsWindow); };
+    force.document = [] { return std::make_unique<CTestingDoc>(); };
     force.frame = [] { return new CTestingChildWnd(kForcedControlsWindow); };
     force.view = [](CapwDocument&) -> QWidget* { return CTestingForceView::Create(AfxGetTeskApp()); };
     shellSeams().windows[kForcedControlsWindow] = std::move(force);
 
     WindowClasses internal;
-    internal.document = [] { return std::make_unique<CTestingDoc>(kInternalTestsWindow); };
+    internal.document = [] { return std::make_unique<CTestingDoc>(); };
     internal.frame = [] { return new CTestingChildWnd(kInternalTestsWindow); };
     internal.view = [](CapwDocument&) -> QWidget* { return CTestingInternalView::Create(AfxGetTeskApp()); };
     shellSeams().windows[kInternalTestsWindow] = std::move(internal);
 
     WindowClasses measure;
-    measure.document = [] { return std::make_unique<CTestingDoc>(kMeasurementInterfaceWindow); };
+    measure.document = [] { return std::make_unique<CTestingDoc>(); };
     measure.frame = [] { return new CTestingChildWnd(kMeasurementInterfaceWindow); };
     measure.view = [](CapwDocument&) -> QWidget* { return CTestingMeasureView::Create(AfxGetTeskApp()); };
     shellSeams().windows[kMeasurementInterfaceWindow] = std::move(measure);

@@ -70,14 +70,12 @@ private:
 
 class CTestingDoc : public CapwDocument {
 public:
-    explicit CTestingDoc(int kind) : m_nKind(kind) {}
     bool HasPendingChanges() override;
     bool SendPendingChanges() override;
     bool SaveModified() override;
 
 private:
     CTestingViewIF* View() const;
-    int m_nKind;
 };
 
 // The open view of a window kind, through the main frame; null without one.

@@ -127,7 +127,7 @@ TEST(TestWindowPanes, TabsKeepWholeNamesAndScrollWhenNarrow) {
 }
 
 TEST(TestWindowPanes, ADocumentWithoutAViewLetsEverythingGo) {
-    CTestingDoc doc(kForcedControlsWindow);
+    CTestingDoc doc;
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(doc.SendPendingChanges());
     EXPECT_FALSE(doc.HasPendingChanges());
