@@ -21,8 +21,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "MedrinStrings.h"
@@ -31,7 +29,6 @@
 #include "ui/FileFilterChoice.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
-#include "ui/Messages.h"
 
 namespace medrin {
 
@@ -91,54 +88,12 @@ void SetHelpFolder(const std::string& folder) {
 
 // ---- pages -------------------------------------------------------------------------------------
 
-// Calls from the workers wait here under a lock; the port's message only says that some wait. Qt's
-// own queue would carry them under locks ThreadSanitizer cannot see.
-class CWizardPage::Relay {
-public:
-    explicit Relay(QObject* owner) : m_port(new fw::MessagePort(owner)) {
-        m_port->on(id(), [this](std::uintptr_t, std::intptr_t) {
-            Drain();
-            return std::intptr_t{0};
-        });
-    }
-    void Post(std::function<void()> f) {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_calls.push_back(std::move(f));
-            wake = !m_posted;
-            m_posted = true;
-        }
-        if (wake) m_port->post(id(), 0, 0);
-    }
-
-private:
-    static fw::MessageId id() {
-        static const fw::MessageId message = fw::registerMessage("Medrin.WorkerCalls");
-        return message;
-    }
-    void Drain() {
-        std::deque<std::function<void()>> calls;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            calls.swap(m_calls);
-            m_posted = false;
-        }
-        for (auto& f : calls) f();
-    }
-
-    fw::MessagePort* m_port;  // a child of the page
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_calls;
-    bool m_posted = false;
-};
-
 void CWizardPage::onUiThread(std::function<void()> f) {
-    m_relay->Post(std::move(f));
+    m_calls.post(std::move(f));
 }
 
 CWizardPage::CWizardPage(CWizardSheet& sheet, int dialogId)
-    : fw::PropertyPage(dialogId, kCaption), m_wizard(sheet), m_relay(std::make_shared<Relay>(this)) {
+    : fw::PropertyPage(dialogId, kCaption), m_wizard(sheet) {
     auto* row = new QHBoxLayout(this);
     m_side = new QLabel(this);
     m_side->setFixedWidth(110);
@@ -220,7 +175,8 @@ int CWizardWelcome::onWizardNext() {
     QEventLoop loop;
     std::thread worker([this, &out, &sink, &loop] {
         out = m_wizard.Core().WelcomeNext(&sink);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // After the progress calls, through the same queue: the loop ends once they are shown.
+        onUiThread([&loop] { loop.quit(); });
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();

@@ -9,6 +9,7 @@
 #include "TestRun.h"
 #include "WizardCore.h"
 #include "ui/PropertySheet.h"
+#include "ui/UiCalls.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -45,8 +46,7 @@ protected:
     QWidget* m_body = nullptr;
 
 private:
-    class Relay;
-    std::shared_ptr<Relay> m_relay;
+    fw::UiCalls m_calls{this};  // the workers' calls, to the UI thread
 };
 
 class CWizardWelcome : public CWizardPage {

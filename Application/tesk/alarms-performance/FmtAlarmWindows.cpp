@@ -41,6 +41,7 @@
 #include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
+#include "ui/UiCalls.h"
 #include "ui/Text.h"
 
 namespace {
@@ -100,35 +101,11 @@ std::string tesk::LocalTimeText() {
 
 // ------------------------------------------------------------------------------ reader
 
-namespace {
-fw::MessageId readFinished() {
-    static const fw::MessageId id = fw::registerMessage("Fmt.ReadFinished");
-    return id;
-}
-}  // namespace
-
-CFmtReader::CFmtReader(QObject* context) : m_context(context), m_port(new fw::MessagePort(context)) {
-    m_port->on(readFinished(), [this](std::uintptr_t, std::intptr_t) {
-        Finish();
-        return std::intptr_t{0};
-    });
-}
+CFmtReader::CFmtReader(QObject* context) : m_calls(context) {}
 
 CFmtReader::~CFmtReader() {
+    // What the ended read posted is dropped with m_calls.
     Stop();
-    // Nothing the ended read posted may reach this reader once it is gone.
-    delete m_port;
-}
-
-void CFmtReader::Finish() {
-    std::function<void()> done;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        done = std::move(m_finished);
-        m_finished = nullptr;
-    }
-    m_busy = false;
-    if (!m_closing && done) done();
 }
 
 bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
@@ -143,11 +120,10 @@ bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
             work();
         }
         // The window's thread finishes the job; a window closed meanwhile drops it.
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_finished = std::move(done);
-        }
-        m_port->post(readFinished(), 0, 0);
+        m_calls.post([this, done = std::move(done)] {
+            m_busy = false;
+            if (!m_closing && done) done();
+        });
         m_done = true;
     });
     return true;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "alarms-performance/core/FmtRows.h"
@@ -16,6 +15,7 @@
 #include "shell/frame/ApwDocument.h"
 #include "shell/frame/BaseFrame.h"
 #include "ui/Print.h"
+#include "ui/UiCalls.h"
 
 class CQelFile;
 class QLabel;
@@ -42,10 +42,6 @@ public:
     std::function<void()> onDoubleClicked;
 };
 
-namespace fw {
-class MessagePort;
-}
-
 // Runs one node read at a time on its own thread and hands the result to the window's thread.
 class CFmtReader {
 public:
@@ -61,15 +57,7 @@ public:
     void Stop();
 
 private:
-    // On the window's thread: the ended read's done, unless the window is closing.
-    void Finish();
-
-    QObject* m_context;
-    // The reader thread hands its done over here, under a lock, and says so through the port: Qt's
-    // own queue would carry it under locks ThreadSanitizer cannot see.
-    fw::MessagePort* m_port;
-    std::mutex m_lock;
-    std::function<void()> m_finished;
+    fw::UiCalls m_calls;  // the ended read's done, to the window's thread
     std::thread m_thread;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_goOn{true};

@@ -210,23 +210,11 @@ void CCwzPage12::StartScan() {
             results.push_back(std::move(r));
         }
         if (lock) model->UnLockNE(lock);
-        // Handed over under a lock of ours: the posted call alone carries no ordering the race
-        // checker sees, and the results must be complete before the page reads them.
-        {
-            std::lock_guard<std::mutex> g(m_inboxLock);
-            m_inbox = std::move(results);
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { TakeResults(); }, Qt::QueuedConnection);
+        m_calls.post([this, results = std::move(results)] { TakeResults(results); });
     });
 }
 
-void CCwzPage12::TakeResults() {
-    std::vector<Result> results;
-    {
-        std::lock_guard<std::mutex> g(m_inboxLock);
-        results.swap(m_inbox);
-    }
+void CCwzPage12::TakeResults(const std::vector<Result>& results) {
     for (const Result& r : results)
         if (r.row < m_rows.size()) {
             m_rows[r.row].status = r.status;

@@ -4,12 +4,12 @@
 #pragma once
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "commissioning/CwzHopMonitorRules.h"
 #include "node-settings/CfgPropertyPage.h"
+#include "ui/UiCalls.h"
 
 class CCwzPropertySheet;
 class QPushButton;
@@ -54,8 +54,8 @@ private:
         std::string status, rx;
     };
     void StartScan();
-    // On the UI thread: the worker's finished scan, from the inbox.
-    void TakeResults();
+    // On the UI thread: the worker's finished scan.
+    void TakeResults(const std::vector<Result>& results);
     void Fill();
     void StartRule();
     void StopScanning();
@@ -72,9 +72,7 @@ private:
     bool m_filling = false;
     int m_scans = 0;
     std::thread m_worker;
-    // The worker leaves its results here; the UI thread takes them when the posted call arrives.
-    std::mutex m_inboxLock;
-    std::vector<Result> m_inbox;
+    fw::UiCalls m_calls{this};  // the worker's results, to the UI thread
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stopWorker{false};
 };

@@ -38,7 +38,6 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
-#include "ui/Messages.h"
 #include "ui/Text.h"
 
 namespace {
@@ -202,26 +201,15 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         UpdateCommandStates();
     });
 
-    // Reports arrive on the core's threads; they are queued to this window, never waited for.
-    static const base::MessageId kReports = base::registerMessage("SwmTransactionReports");
-    m_reportsMessage = kReports;
-    auto* port = new fw::MessagePort(this);
-    m_port = port;
-    port->on(kReports, [this](std::uintptr_t, std::intptr_t) {
-        drainReports();
-        return std::intptr_t{0};
+    // Reports arrive on the core's threads; they are queued to this window, never waited for. A
+    // transfer reports every block: the window takes them in batches and paints once per batch.
+    m_core.Callback().SetSink([calls = m_calls.poster(), this](const SSwmTransactionReport& r) {
+        calls.post([this, r] { m_logic.OnCoreReport(r); });
     });
-    m_core.Callback().SetSink([inbox = m_inbox, target = port->target()](const SSwmTransactionReport& r) {
-        // One message per batch: a transfer reports every block, and a message for each would keep
-        // the window's queue so full that clicks wait behind it.
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> g(inbox->lock);
-            inbox->reports.push_back(r);
-            post = !inbox->posted;
-            inbox->posted = true;
-        }
-        if (post) target->post(kReports, 0, 0);
+    m_calls.onBatchEnd([this] {
+        // The bars show where the batch ended, painted once.
+        if (m_tasksDirty) TasksChanged();
+        UpdateCommandStates();
     });
     // Short node reads run on the progress worker: the window never waits on the link.
     m_core.SetNodeRunner([this](const std::function<void()>& work) {
@@ -256,35 +244,6 @@ QPushButton* CSwmWindow::Button(int id) const {
 CSwmTextProgressCtrl* CSwmWindow::TaskBar(int key) const {
     auto it = m_bars.find(key);
     return it == m_bars.end() ? nullptr : it->second.data();
-}
-
-void CSwmWindow::drainReports() {
-    // Handling a report may run node work under the progress window, whose event loop delivers the
-    // next posting: those reports wait for the pass under way, in their order.
-    if (m_draining) return;
-    // One batch per message: the transfer keeps reporting while a batch is handled, and a pass that
-    // went on until the inbox ran dry would never give the user's clicks and keys their turn.
-    std::deque<SSwmTransactionReport> reports;
-    {
-        std::lock_guard<std::mutex> g(m_inbox->lock);
-        reports.swap(m_inbox->reports);
-        m_inbox->posted = false;
-    }
-    if (reports.empty()) return;
-    m_draining = true;
-    for (const auto& r : reports) m_logic.OnCoreReport(r);
-    m_draining = false;
-    // The bars show where the batch ended, painted once.
-    if (m_tasksDirty) TasksChanged();
-    bool again = false;
-    {
-        // Reports that came during a nested event loop found the pass busy: their message is spent.
-        std::lock_guard<std::mutex> g(m_inbox->lock);
-        again = !m_inbox->reports.empty() && !m_inbox->posted;
-        if (again) m_inbox->posted = true;
-    }
-    if (again) m_port->target()->post(m_reportsMessage, 0, 0);
-    UpdateCommandStates();
 }
 
 void CSwmWindow::addCommands() {
@@ -411,7 +370,7 @@ void CSwmWindow::TasksChanged() {
     bool barsOnly = same;
     for (std::size_t i = 0; barsOnly && i < tasks.size(); ++i)
         barsOnly = tasks[i].hasBar == (TaskBar(tasks[i].key) != nullptr);
-    if (m_draining && barsOnly) {
+    if (m_calls.draining() && barsOnly) {
         m_tasksDirty = true;
         return;
     }

@@ -4,17 +4,16 @@
 #include <QProgressBar>
 #include <QPointer>
 #include <QWidget>
-#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
-#include <mutex>
 #include <memory>
 
 #include "SwmOperations.h"
 #include "shell/frame/ApwDocument.h"
 #include "ui/Commands.h"
 #include "ui/Print.h"
+#include "ui/UiCalls.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,9 +21,6 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class CPrintAid;
-namespace fw {
-class MessagePort;
-}
 
 // A progress bar that writes its percentage (or a given text) centred over itself, inverted over
 // the filled part.
@@ -116,17 +112,9 @@ private:
     void changeUserLabel();
     void contextMenu(const QPoint& pos);
 
-    // Reports of the core's threads wait here until the window's port says there are some.
-    struct ReportInbox {
-        std::mutex lock;
-        std::deque<SSwmTransactionReport> reports;
-        bool posted = false;  // a message to the window is on its way
-    };
-    void drainReports();
-
     std::shared_ptr<CSwmDocCore> m_keep;
     CSwmDocCore& m_core;
-    std::shared_ptr<ReportInbox> m_inbox = std::make_shared<ReportInbox>();
+    fw::UiCalls m_calls{this};  // the core's reports, to the window's thread
     CSwmWindowLogic m_logic;
     QTreeWidget* m_banks = nullptr;
     QTreeWidget* m_tasks = nullptr;
@@ -138,10 +126,7 @@ private:
     bool m_tasksActive = false;
     bool m_filling = false;
     bool m_waiting = false;
-    bool m_draining = false;
     bool m_tasksDirty = false;  // bar values changed during a batch, not shown yet
-    fw::MessagePort* m_port = nullptr;
-    std::uint32_t m_reportsMessage = 0;
     // Printing.
     std::unique_ptr<CPrintAid> m_printAid;
     std::string m_printText;
