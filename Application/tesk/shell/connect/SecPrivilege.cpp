@@ -67,6 +67,7 @@ CSecPrivilegeCore::CSecPrivilegeCore(CQel* model, COvraCore* link, bool promptEn
     : m_pModel(model), m_bPromptEnabled(promptEnabled) {
     // Made on the UI thread: prompts asked from the link's threads are run through this object.
     m_pUi = new QObject;
+    m_pUiCalls = std::make_unique<fw::UiCalls>(m_pUi.data());  // its port moves with m_pUi
     if (QCoreApplication::instance()) m_pUi->moveToThread(QCoreApplication::instance()->thread());
 }
 
@@ -146,16 +147,12 @@ base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
     if (OnUiThread()) {
         RunPrompt(model, farEnd, refusedBefore, *state);
     } else {
-        QObject* ui = m_pUi.data();
-        if (!ui) return QEL_E_FAIL;
+        if (!m_pUi) return QEL_E_FAIL;
         // Widgets live on the UI thread: the prompt runs there while this thread waits.
-        QMetaObject::invokeMethod(
-            ui,
-            [state, model, farEnd, refusedBefore] {
-                RunPrompt(model, farEnd, refusedBefore, *state);
-                state->done.set();
-            },
-            Qt::QueuedConnection);
+        m_pUiCalls->post([state, model, farEnd, refusedBefore] {
+            RunPrompt(model, farEnd, refusedBefore, *state);
+            state->done.set();
+        });
         while (!state->done.wait(50)) {
             if (m_bClosing) return ovra::RESULT_PRIVILEGE_CLOSE;
         }

@@ -11,6 +11,7 @@
 #include "shell/app/CoreSeams.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "ui/Dialog.h"
+#include "ui/UiCalls.h"
 
 class CQel;
 class CCfgString;
@@ -54,6 +55,7 @@ private:
     std::atomic<int> m_nSuspended{0};
     std::mutex m_promptMutex;  // one prompt at a time
     QPointer<QObject> m_pUi;   // lives on the UI thread; prompts are shown through it
+    std::unique_ptr<fw::UiCalls> m_pUiCalls;  // the link's prompts, to m_pUi's thread
 };
 
 // The prompt the link's request for rights shows: the password goes into the model's item.
