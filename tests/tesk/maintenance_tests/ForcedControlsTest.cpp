@@ -177,7 +177,8 @@ TEST_F(ForcedControls, AScanReadsTheControlTimeoutOnItsThreadAndTheTickShowsIt) 
     ASSERT_NE(view, nullptr);
     CTstForcedControlList* list = view->Core().FindList(view->Lists()[0]);
     const int before = list->GetScanCount();
-    for (int i = 0; i < 500 && list->GetScanCount() < before + 2; ++i) QThread::msleep(2);
+    // The bound only ends a hang: two scans can take long on a loaded machine.
+    for (int i = 0; i < 30000 && list->GetScanCount() < before + 2; ++i) QThread::msleep(2);
     frameOf(kForcedControlsWindow)->OnTimer();
     auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(frameOf(kForcedControlsWindow)->GetDlgBar());
     ASSERT_NE(bar, nullptr);

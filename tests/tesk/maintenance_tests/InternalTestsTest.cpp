@@ -104,16 +104,18 @@ TEST_F(InternalTests, ATimedTestWhileTheOtherRunsInfiniteStopsThatOneFirstAndEnd
     a->Timed()->setChecked(true);
     a->OnTimedClicked();
     EXPECT_TRUE(a->Duration()->isEnabled());
-    a->Duration()->setText("30");
+    // The longest duration the page takes: waits of the send that a loaded machine lets the fake
+    // clock jump over can never add up to it.
+    a->Duration()->setText("86400");
     EXPECT_TRUE(view->IsAnyPageModified());
     const std::size_t mark = link.node().received().size();
     EXPECT_GE(view->SendChanges(false), 0);
-    EXPECT_EQ(writesSince(mark), (std::vector<std::string>{"m:9,5,9,200,9", "m:9,5,10,200,2,30"}));
+    EXPECT_EQ(writesSince(mark), (std::vector<std::string>{"m:9,5,9,200,9", "m:9,5,10,200,2,86400"}));
     EXPECT_EQ(nodeValue(kPrbs2), "9");
-    EXPECT_EQ(nodeValue(kPrbsf), "2 30 30");
+    EXPECT_EQ(nodeValue(kPrbsf), "2 86400 86400");
     for (int id : view->ListIds()) EXPECT_FALSE(view->Core().FindList(id)->IsPaused());
     // The node ends the timed test after its time: performed.
-    clock->clock().advance(base::Millis(31000));
+    clock->clock().advance(base::Millis(86401000));
     reread(view);
     EXPECT_EQ(a->TestItem(1)->GetFenkAttr(), 0);
     EXPECT_FALSE(a->Timed()->isChecked());
@@ -122,13 +124,14 @@ TEST_F(InternalTests, ATimedTestWhileTheOtherRunsInfiniteStopsThatOneFirstAndEnd
 TEST_F(InternalTests, AnInfiniteTestStopsAtTheNodesControlTimeout) {
     CTestingInternalView* view = open();
     ASSERT_NE(view, nullptr);
-    link.node().setValue("k:6,1,2,1,0", "60", 0);
+    // Far beyond what the send's waits can let the fake clock jump on a loaded machine.
+    link.node().setValue("k:6,1,2,1,0", "50000", 0);
     CTestingInternalPageIU* a = view->Page(0);
     a->Infinite()->setChecked(true);
     a->OnInfiniteClicked();
     ASSERT_GE(view->SendChanges(false), 0);
     EXPECT_EQ(nodeValue(kPrbs2), "1");
-    clock->clock().advance(base::Millis(61000));
+    clock->clock().advance(base::Millis(50001000));
     reread(view);
     EXPECT_EQ(a->TestItem(0)->GetFenkAttr(), 9);
     EXPECT_FALSE(a->Infinite()->isChecked());

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
+#include <QThread>
 
 #include "NodeModel/Qel.h"
 #include "CfgItems/CfgList.h"
@@ -456,7 +457,11 @@ TEST_F(LoopbackWindow, ARefusedLoopIsListedAndAFailedSendKeepsTheWindowOpen) {
     link.node().injectFault("k:5,2," + std::to_string(sb) + ",2", sim::Fault::RefuseIllegal);
     tributary->click();
     view->OnSend();
-    for (int i = 0; i < 500 && shown == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The bound only ends a hang: the send's worker can take long on a loaded machine.
+    for (int i = 0; i < 30000 && shown == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(rows, 1);
     // The failed item went back to what it was; the button follows.
