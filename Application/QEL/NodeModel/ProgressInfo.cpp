@@ -148,9 +148,9 @@ long CQelProgressInfo::PostWarning(long code, std::optional<std::string> report)
     static const base::MessageId id = base::registerMessage("PrgrsWrngNotification");
     base::MessageTarget* window = GetWarningProcessorHWnd();
     if (!window) return 1;
-    m_warningAborted = false;
     m_warningEvent.reset();
-    if (!m_continue) return 0;
+    // A window that has gone answers nothing: a warning sent after it would wait for ever.
+    if (!m_continue || m_warningAborted) return 0;
     if (!window->post(id, 0, static_cast<std::intptr_t>(code))) return 1;
     // Steps of 50 ms; a cancel or a closing window ends the wait, so the worker never hangs.
     while (!m_warningEvent.wait(50)) {

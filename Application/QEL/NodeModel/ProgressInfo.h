@@ -213,8 +213,10 @@ public:
     std::optional<std::string> GetWarningReport() const;
     // Window side: the user's answer.
     void WarningProcessed(long answer);
-    // Window side: the window goes away without answering.
+    // Window side: the window goes away without answering; warnings sent later are answered 0 at once.
     void AbortWarning();
+    // Window side: the window opens and takes warnings again.
+    void AcceptWarnings() { m_warningAborted = false; }
 
 private:
     long PostWarning(long code, std::optional<std::string> report);

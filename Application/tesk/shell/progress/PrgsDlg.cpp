@@ -131,6 +131,7 @@ bool CPrgsDlg::onInitDialog() {
     m_bRunning = true;
     // A cancel belongs to one run only, whatever happens below.
     m_bCancelled = false;
+    AcceptWarnings();
     fw::Dialog::onInitDialog();
     m_pAnimation->setText(QStringLiteral("\u25cf"));
     Mirror();

@@ -270,10 +270,31 @@ TEST_F(PrgsTest, AWorkerWaitingOnAWarningWakesWhenTheWindowCloses) {
     dlg.showModeless();
     // The window never gets to answer: its event loop does not run before it closes.
     auto worker = std::async(std::launch::async, [&] { return dlg.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(20ms);  // mostly the worker waits by now; the next test covers the other order
     dlg.endDialog(fw::IdOk);
-    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    // The bound only ends a hang; the worker is released then, so the test fails instead of hanging.
+    const bool woke = worker.wait_for(60s) == std::future_status::ready;
+    if (!woke) dlg.SetContinueFlag(false);
+    ASSERT_TRUE(woke);
     EXPECT_EQ(worker.get(), 0);
+}
+
+TEST_F(PrgsTest, AWarningSentAfterTheWindowClosedIsAnsweredAtOnce) {
+    CPrgsDlg dlg;
+    dlg.showModeless();
+    dlg.endDialog(fw::IdOk);
+    auto worker = std::async(std::launch::async, [&] { return dlg.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
+    const bool answered = worker.wait_for(60s) == std::future_status::ready;
+    if (!answered) dlg.SetContinueFlag(false);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(worker.get(), 0);
+    // Shown again, the window takes warnings again.
+    dlg.showModeless();
+    auto again = std::async(std::launch::async, [&] { return dlg.SendWarning(QEL_W_UNIT_VERSIONS_INCOMPATIBLE); });
+    EXPECT_EQ(again.wait_for(100ms), std::future_status::timeout);  // waits for the window's answer
+    dlg.endDialog(fw::IdOk);
+    ASSERT_EQ(again.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(again.get(), 0);
 }
 
 TEST_F(PrgsTest, IdleRunnerEndsItsWorkerPromptly) {
