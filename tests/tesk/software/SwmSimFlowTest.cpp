@@ -469,24 +469,26 @@ TEST_F(SwmSimFlow, UnitsWithoutAModelUnitNeedNoReadAndAFarEndWithItsManagementOf
     CSwmWindow* w = Open();
     ASSERT_NE(w, nullptr);
     CSwmDocCore& doc = w->Logic().Doc();
-    std::size_t sent = log.all().size();
+    // Counted on this thread: the equipment view's poller may read the node meanwhile.
+    const auto me = std::this_thread::get_id();
+    std::size_t sent = log.onThread(me);
     // No unit (0), the node itself (999) and the far end's own number (1000): true, nothing read.
     for (int unit : {0, 999, 1000}) {
         EXPECT_TRUE(doc.RefreshReleaseName(unit, 0)) << unit;
-        EXPECT_EQ(log.all().size(), sent) << unit;
+        EXPECT_EQ(log.onThread(me), sent) << unit;
     }
     EXPECT_TRUE(doc.RefreshReleaseName(1, 0));
-    EXPECT_GT(log.all().size(), sent);
+    EXPECT_GT(log.onThread(me), sent);
 
     auto* fem = dynamic_cast<CQelFem*>(&app->GetNodePtr()->GetFEM());
     ASSERT_NE(fem, nullptr);
     ASSERT_TRUE(fem->IsFEMEnabled());
     fem->DisableFEM();
-    sent = log.all().size();
+    sent = log.onThread(me);
     EXPECT_TRUE(doc.RefreshReleaseName(1001, 1));
     std::string code;
     EXPECT_EQ(doc.ReadProductCode(1001, code), -4217);
-    EXPECT_EQ(log.all().size(), sent);
+    EXPECT_EQ(log.onThread(me), sent);
     // A download to that far end stops at the check, with its message.
     pick(*w, {row(*w, 1001, "1")});
     ui.answerFile(writeImage("far.bin", "CXP", "R1B", 4096));
