@@ -6,16 +6,6 @@
 
 namespace medrin {
 
-namespace {
-
-std::string trimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
-}  // namespace
-
 CIdentReader::CIdentReader(CHardwareModel* model) : CTestCase(model), m_progressText(Str(6009)) {
     m_testingTime = 0;
     m_progressTotal = 0;
@@ -51,7 +41,7 @@ std::string CIdentReader::ReadIdentField(const ProgressSink* sink, std::uint32_t
         ReportProgress(sink, m_progressPosition, m_progressTotal,
                        m_progressText + "\n" + Fill(Str(progressId), m_slotName));
         try {
-            value = trimRight(m_model->SendCommandAsString(m_fe, 0, Str(commandId), 1, 2000));
+            value = TrimRight(m_model->SendCommandAsString(m_fe, 0, Str(commandId), 1, 2000));
         } catch (const CTaskException&) {
             m_error = true;
             value = "N/A";

@@ -15,4 +15,11 @@ std::string FillInt(const std::string& format, long long value);
 // control characters (but tab and line ends) as '?', bytes that are no UTF-8 read as Latin-1.
 std::string Escape(const std::string& text);
 
+// The text without its trailing blanks, tabs and line ends.
+inline std::string TrimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
+    return s;
+}
+
 }  // namespace medrin

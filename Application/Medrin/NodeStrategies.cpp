@@ -28,12 +28,6 @@ bool isFirstFamilyOu(const std::string& slot) {
     return false;
 }
 
-std::string trimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
 // The payload of a binary answer: status byte, item type '1', big-endian length, the bytes.
 std::string byteBlock(const std::string& answer) {
     if (answer.size() < 4 || answer[1] != '1')
@@ -80,7 +74,7 @@ void CFamilyStrategy::ParseEquipmentStructure(const std::string& nodeType, const
         char name[16] = {};
         std::memcpy(name, r + 10, 15);
         const std::string position = DigitsToText(r);
-        auto fe = std::make_unique<CFe>(r[8], trimRight(name), GetSlotName(position),
+        auto fe = std::make_unique<CFe>(r[8], TrimRight(name), GetSlotName(position),
                                         IsSecondFamily() ? position : std::string());
         fe->SetPresent((r[9] & 0x02) != 0);
         fe->SetInstalled((r[9] & 0x01) != 0);

@@ -27,4 +27,7 @@ private:
     bool m_markup = false;
 };
 
+// A failure's text inside a sentence of the report: escaped, without its closing full stops.
+std::string FailureText(const CTaskException& e);
+
 }  // namespace medrin

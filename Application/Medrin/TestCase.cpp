@@ -10,6 +10,12 @@ std::string CTaskException::ReportText() const {
     return m_markup ? std::string(what()) : Escape(what());
 }
 
+std::string FailureText(const CTaskException& e) {
+    std::string t = Escape(e.what());
+    while (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+}
+
 CTestCase::CTestCase(CHardwareModel* model) : m_model(model) {}
 
 void CTestCase::SetDescription(const std::string& description, bool descriptionFlag) {

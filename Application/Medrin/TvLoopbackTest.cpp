@@ -19,12 +19,6 @@ std::string f(const char* format, long a = 0, long b = 0, long c = 0) {
     return buf;
 }
 
-std::string why(const CTaskException& e) {
-    std::string t = Escape(e.what());
-    while (!t.empty() && t.back() == '.') t.pop_back();
-    return t;
-}
-
 const char* const kGroupNode =
     "Unable to send command to node. %s.\nThis may be caused by bad network connection, but it is also possible "
     "that node is too busy to respond commands.\nPlease retry the test.";
@@ -159,7 +153,7 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
         else
             Tick(sink);
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupNode, why(e)));
+        throw CTaskException::Markup(Fill(kGroupNode, FailureText(e)));
     }
     try {
         m_loopSet = false;
@@ -168,19 +162,19 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
         Text(sink, m_indoorFe, Sweep(2));
         if (m_protected) Text(sink, 0, f("k:5,5,72,200,1,%ld", m_ouSlot == "OU1A" ? 2 : 3));
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupNode, why(e)));
+        throw CTaskException::Markup(Fill(kGroupNode, FailureText(e)));
     }
     try {
         Text(sink, m_ouFe, "m:5,2,1,3", 4);
         m_loopSet = true;
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupLoop, why(e)));
+        throw CTaskException::Markup(Fill(kGroupLoop, FailureText(e)));
     }
     try {
         Text(sink, m_indoorFe, "m:9,5,10,200,1");
         if (m_second) m_model->SendCommandAsString(m_owningFe, 0, "m:8,2,10,300,1,121", 1, 2000);
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupNode, why(e)));
+        throw CTaskException::Markup(Fill(kGroupNode, FailureText(e)));
     }
 }
 
@@ -272,7 +266,7 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
         try {
             step();
         } catch (const CTaskException& e) {
-            failures += Fill(text, why(e));
+            failures += Fill(text, FailureText(e));
         }
     };
     attempt("Unable to stop the PRBSF test. %s.\n", [&] { Text(sink, m_indoorFe, "m:9,5,10,200,9"); });

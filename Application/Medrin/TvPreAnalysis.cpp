@@ -25,13 +25,6 @@ std::string fmtVolts(const char* f, double a, double b) {
     return buf;
 }
 
-// The error's text without its own full stop: the finding adds one.
-std::string why(const CTaskException& e) {
-    std::string t = Escape(e.what());
-    while (!t.empty() && t.back() == '.') t.pop_back();
-    return t;
-}
-
 std::string withBus(const char* f, int bus) {
     char buf[64];
     std::snprintf(buf, sizeof buf, f, bus);
@@ -111,7 +104,7 @@ bool CVantorTvPreAnalysis::ReadTarvexStatus(std::string& body) {
     } catch (const CTaskException& e) {
         Advance();
         return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-                    "Unable to read Tarvex status. " + why(e) + ".");
+                    "Unable to read Tarvex status. " + FailureText(e) + ".");
     }
 }
 
@@ -132,7 +125,7 @@ bool CVantorTvPreAnalysis::CheckInUse(std::string& body) {
     } catch (const CTaskException& e) {
         Advance();
         return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-                    "Unable to read Tarvex usage setting. " + why(e));
+                    "Unable to read Tarvex usage setting. " + FailureText(e));
     }
     Advance();
     if (answer == "Yes") return true;
@@ -146,7 +139,7 @@ bool CVantorTvPreAnalysis::CheckOuPower(std::string& body) {
         if (m_model->SendCommandAsInt(m_owningFe, 0, withBus("k:6,5,%d,200,2,0", m_bus), 1, 2000) == 1) return true;
     } catch (const CTaskException& e) {
         return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-                    "Unable to read Tarvex power setting status. " + why(e) + ".");
+                    "Unable to read Tarvex power setting status. " + FailureText(e) + ".");
     }
     return Fail(body, Label("%s:TV%d: OU power is disabled."),
                 "Radio is installed but power supply is disabled.<p />Workaround:<p />A) Restore OU power supply for " +
@@ -213,8 +206,9 @@ bool CVantorTvPreAnalysis::CheckVoltages(std::string& body) {
                                  v, limit));
     } catch (const CTaskException& e) {
         ReportProgress(m_sink, m_progressPosition + 2, m_progressTotal, m_caption);
-        return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-                    "Unable to read " + Escape(m_owningSlot) + " supply power voltage. " + why(e) + ".\n");
+        return Fail(
+            body, Label("Error occurred when analysing %s:Tarvex%d."),
+            "Unable to read " + Escape(m_owningSlot) + " supply power voltage. " + FailureText(e) + ".\n");
     }
     try {
         const double v = ReadTarvexVoltage();
@@ -223,7 +217,7 @@ bool CVantorTvPreAnalysis::CheckVoltages(std::string& body) {
     } catch (const CTaskException& e) {
         Advance();
         return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-                    "Unable to read " + Label("%s:Tarvex%d") + " power voltage. " + why(e) + ".\n");
+                    "Unable to read " + Label("%s:Tarvex%d") + " power voltage. " + FailureText(e) + ".\n");
     }
     return true;
 }
@@ -281,7 +275,7 @@ bool CVantorTvPreAnalysis::CheckEyeClosure(std::string& body) {
         }
     } catch (const CTaskException& e) {
         Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-             "Unable to read " + Label("%s:Tarvex%d") + " eye closure condition. " + why(e) + ".\n");
+             "Unable to read " + Label("%s:Tarvex%d") + " eye closure condition. " + FailureText(e) + ".\n");
         result = false;
     }
     Advance();

@@ -22,12 +22,6 @@ std::string busStatus(int link, int lock, int alarm) {
            static_cast<char>(alarm) + '\x03';
 }
 
-std::string berFrame(unsigned word) {
-    std::string payload(12, '\0');
-    for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<char>(word >> (8 * (3 - i)));
-    return std::string("\x02" "1\x00\x0c", 4) + payload + '\x03';
-}
-
 TEST(HdlcCounterCommand, ProductAndVersionChooseTheCommand) {
     struct Case {
         const char* code;

@@ -1,4 +1,5 @@
-// Test doubles for the wizard: a scripted node client, a strategy and small test cases.
+// Test doubles for the wizard: a scripted node client and the frames it answers, a strategy and small
+// test cases.
 #pragma once
 #include <functional>
 #include <map>
@@ -46,6 +47,13 @@ private:
     FakeNode& m_node;
     bool m_open = false;
 };
+
+// The answer frame of a bit error rate read that carries word.
+inline std::string berFrame(unsigned word) {
+    std::string payload(12, '\0');
+    for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<char>(word >> (8 * (3 - i)));
+    return std::string("\x02" "1\x00\x0c", 4) + payload + '\x03';
+}
 
 // Installs the fake client for the life of a test.
 class ScopedFakeNode {

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string ask(sim::SimNode& n, const std::string& cmd, int unit = 0) {
+std::string answerText(sim::SimNode& n, const std::string& cmd, int unit = 0) {
     const sim::Reply r = n.process(sim::Bytes(cmd.begin(), cmd.end()), unit);
     EXPECT_EQ(r.kind, sim::Reply::Kind::Answer) << cmd;
     return std::string(r.data.begin(), r.data.end());
@@ -33,7 +33,7 @@ TEST(Profiles, ShippedProfilesLoadWithFarEnds) {
         EXPECT_EQ(n->units().size(), c.units);
         ASSERT_NE(n->farNode(1), nullptr) << c.name;
         EXPECT_EQ(n->farNode(2), nullptr);
-        EXPECT_EQ(ask(*n, "m:4,1"), c.family);
+        EXPECT_EQ(answerText(*n, "m:4,1"), c.family);
     }
 }
 
@@ -57,9 +57,9 @@ TEST(Profiles, DemoUnitsSitWhereTheFamilyHasThem) {
         const std::string at = std::to_string(c.hop) + ":" + std::to_string(c.fe);
         sim::SimNode* node = c.hop ? n->farNode(c.hop) : n.get();
         ASSERT_NE(node, nullptr) << at;
-        EXPECT_EQ(ask(*node, "m:4,1", c.fe), c.type) << at;
-        EXPECT_EQ(ask(*node, "k:4,20,4", c.fe), c.code) << at;
-        EXPECT_EQ(ask(*node, "k:4,20,5", c.fe), c.version) << at;
+        EXPECT_EQ(answerText(*node, "m:4,1", c.fe), c.type) << at;
+        EXPECT_EQ(answerText(*node, "k:4,20,4", c.fe), c.code) << at;
+        EXPECT_EQ(answerText(*node, "k:4,20,5", c.fe), c.version) << at;
     }
     std::vector<std::string> near;
     for (const sim::Unit& u : n->units()) near.push_back(u.position);
@@ -68,7 +68,7 @@ TEST(Profiles, DemoUnitsSitWhereTheFamilyHasThem) {
     for (const sim::Unit& u : n->farNode(1)->units()) far.push_back(u.position);
     EXPECT_EQ(far, (std::vector<std::string>{"1", "16"}));
     // The node's own version, as the far-end support check reads it.
-    EXPECT_EQ(ask(*n, "k:4,20,4"), "OVU190004");
+    EXPECT_EQ(answerText(*n, "k:4,20,4"), "OVU190004");
 }
 
 // The program's built-in node is the demo profile, compiled in.
@@ -142,29 +142,29 @@ TEST(ParameterStore, WriteShapesFindTheirReadKey) {
         {"k:6,6,1,2,3,4,1,65535", "k:6,6,1,2,3,4,0", "65535"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ask(*n, c.write), "\r") << c.write;
+        EXPECT_EQ(answerText(*n, c.write), "\r") << c.write;
         EXPECT_EQ(n->value(c.key).value_or("<none>"), c.value) << c.write;
-        EXPECT_EQ(ask(*n, c.key), c.value) << c.write;
+        EXPECT_EQ(answerText(*n, c.key), c.value) << c.write;
     }
-    EXPECT_EQ(ask(*n, "k:9,9,0"), "?");
-    EXPECT_EQ(ask(*n, "k:9,9,1,5"), "?");
+    EXPECT_EQ(answerText(*n, "k:9,9,0"), "?");
+    EXPECT_EQ(answerText(*n, "k:9,9,1,5"), "?");
     EXPECT_FALSE(n->value("k:9,9,0"));
 }
 
 TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
     auto n = sim::SimNode::fromProfile("pelta_single");
     ASSERT_TRUE(n);
-    EXPECT_EQ(ask(*n, "k:4,2,0", 1), "IU-A");
-    EXPECT_EQ(ask(*n, "k:4,2,0", 2), "Pelta North");
-    EXPECT_EQ(ask(*n, "k:4,2,1,IU-X", 1), "\r");
+    EXPECT_EQ(answerText(*n, "k:4,2,0", 1), "IU-A");
+    EXPECT_EQ(answerText(*n, "k:4,2,0", 2), "Pelta North");
+    EXPECT_EQ(answerText(*n, "k:4,2,1,IU-X", 1), "\r");
     EXPECT_EQ(n->value("k:4,2,0", 1).value_or(""), "IU-X");
     EXPECT_EQ(n->value("k:4,2,0").value_or(""), "Pelta North");
-    EXPECT_EQ(ask(*n, "k:4,20,4", 3), "ZVR300102");
-    EXPECT_EQ(ask(*n, "k:4,20,5", 3), "C0");
-    EXPECT_EQ(ask(*n, "k:4,1", 1), "ORVU 19");
+    EXPECT_EQ(answerText(*n, "k:4,20,4", 3), "ZVR300102");
+    EXPECT_EQ(answerText(*n, "k:4,20,5", 3), "C0");
+    EXPECT_EQ(answerText(*n, "k:4,1", 1), "ORVU 19");
     // Unit 4 is installed but not present; unit 9 does not exist.
-    EXPECT_EQ(ask(*n, "k:4,1", 4), "?");
-    EXPECT_EQ(ask(*n, "k:4,20,4", 9), "?");
+    EXPECT_EQ(answerText(*n, "k:4,1", 4), "?");
+    EXPECT_EQ(answerText(*n, "k:4,20,4", 9), "?");
 }
 
 // Identification items answer in the node's own forms, and a renamed sub-block keeps its name
@@ -172,18 +172,18 @@ TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
 TEST(FamilyItems, IdentificationInTheNodesFormsAndSubBlockNamesKept) {
     auto n = sim::SimNode::fromProfile("pelta_single");
     ASSERT_TRUE(n);
-    EXPECT_EQ(ask(*n, "k:4,21,1,0", 1), "2026-01-01");
-    EXPECT_EQ(ask(*n, "k:4,21,2,0", 1), "12:00:00");
-    EXPECT_EQ(ask(*n, "k:4,200,2", 1), "0 17 34 51 68 85");
+    EXPECT_EQ(answerText(*n, "k:4,21,1,0", 1), "2026-01-01");
+    EXPECT_EQ(answerText(*n, "k:4,21,2,0", 1), "12:00:00");
+    EXPECT_EQ(answerText(*n, "k:4,200,2", 1), "0 17 34 51 68 85");
     auto nameRead = [&](int unit, int sb) {
         const sim::Reply r = n->processDatalink(sim::Bytes{0x71, static_cast<std::uint8_t>(unit),
                                                            static_cast<std::uint8_t>(sb)}, 0);
         return std::string(r.data.begin(), r.data.end());
     };
     EXPECT_EQ(nameRead(1, 3), "Interface");
-    EXPECT_EQ(ask(*n, "k:4,4,3,1,Line A", 1), "\r");
+    EXPECT_EQ(answerText(*n, "k:4,4,3,1,Line A", 1), "\r");
     EXPECT_EQ(nameRead(1, 3), "Line A");
-    EXPECT_EQ(ask(*n, "k:4,4,3,0", 1), "Line A");
+    EXPECT_EQ(answerText(*n, "k:4,4,3,0", 1), "Line A");
     EXPECT_EQ(nameRead(1, 4), "Interface");  // another sub-block keeps its own
     EXPECT_EQ(nameRead(2, 3), "Interface");  // and so does another unit
 }
@@ -196,30 +196,30 @@ TEST(FamilyItems, UnitInstallAndUninstallChangeTheStructure) {
             if (u.feNumber == fe) return u.installed;
         return false;
     };
-    EXPECT_EQ(ask(*n, "m:6,2,2,3,2"), "\r");
+    EXPECT_EQ(answerText(*n, "m:6,2,2,3,2"), "\r");
     EXPECT_FALSE(installed(2));
-    EXPECT_EQ(ask(*n, "m:6,2,2,2,2"), "\r");
+    EXPECT_EQ(answerText(*n, "m:6,2,2,2,2"), "\r");
     EXPECT_TRUE(installed(2));
-    EXPECT_EQ(ask(*n, "m:6,2,2,2,99"), "#");  // no such unit
-    EXPECT_EQ(ask(*n, "m:6,2,2,2,x"), "?");
+    EXPECT_EQ(answerText(*n, "m:6,2,2,2,99"), "#");  // no such unit
+    EXPECT_EQ(answerText(*n, "m:6,2,2,2,x"), "?");
 }
 
 TEST(SimPrivilege, PasswordGrantsRightsForProtectedWrites) {
     auto n = sim::SimNode::fromProfile("pelta_protected");
     ASSERT_TRUE(n);
-    EXPECT_EQ(ask(*n, "k:6,1,1,1,2,1,3"), "!");
-    EXPECT_EQ(ask(*n, "m:10,1,wrong"), "!");
+    EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,1,3"), "!");
+    EXPECT_EQ(answerText(*n, "m:10,1,wrong"), "!");
     EXPECT_FALSE(n->hasRights());
-    EXPECT_EQ(ask(*n, "m:10,1," + n->password()), "\r");
-    EXPECT_EQ(ask(*n, "k:6,1,1,1,2,1,3"), "\r");
-    EXPECT_EQ(ask(*n, "m:10,4,3,newpw12"), "\r");
+    EXPECT_EQ(answerText(*n, "m:10,1," + n->password()), "\r");
+    EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,1,3"), "\r");
+    EXPECT_EQ(answerText(*n, "m:10,4,3,newpw12"), "\r");
     EXPECT_EQ(n->password(), "newpw12");
     // Turning protection off is itself a protected write; afterwards writes need no rights.
-    EXPECT_EQ(ask(*n, "m:10,4,2,1,2"), "\r");
-    EXPECT_EQ(ask(*n, "m:10,3"), "\r");
+    EXPECT_EQ(answerText(*n, "m:10,4,2,1,2"), "\r");
+    EXPECT_EQ(answerText(*n, "m:10,3"), "\r");
     EXPECT_FALSE(n->hasRights());
     EXPECT_FALSE(n->isProtected());
-    EXPECT_EQ(ask(*n, "k:6,1,1,1,2,1,4"), "\r");
+    EXPECT_EQ(answerText(*n, "k:6,1,1,1,2,1,4"), "\r");
 }
 
 TEST(Faults, RulesCountDownAndNewestWins) {
@@ -229,9 +229,9 @@ TEST(Faults, RulesCountDownAndNewestWins) {
     n->injectFault("k:6,1,1,1,2,0", sim::Fault::Busy, 1);
     const std::string cmd = "k:6,1,1,1,2,0";
     EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0).kind, sim::Reply::Kind::Busy);
-    EXPECT_EQ(ask(*n, cmd), "#");
-    EXPECT_EQ(ask(*n, cmd), "#");
-    EXPECT_EQ(ask(*n, cmd), "17");
+    EXPECT_EQ(answerText(*n, cmd), "#");
+    EXPECT_EQ(answerText(*n, cmd), "#");
+    EXPECT_EQ(answerText(*n, cmd), "17");
     // A profile speed: silent at every other speed.
     n->injectFault("*", sim::Fault::OnlyAtSpeed, -1, 9600);
     EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0, 19200).kind, sim::Reply::Kind::Silence);
@@ -241,12 +241,12 @@ TEST(Faults, RulesCountDownAndNewestWins) {
 TEST(FarEnd, BadPrefixesAreRefused) {
     auto n = sim::SimNode::fromProfile("tresk_single");
     ASSERT_TRUE(n);
-    EXPECT_EQ(ask(*n, "k:20,1,1,0,k:4,2,0", 126), "Tresk West");
-    EXPECT_EQ(ask(*n, "k:20,1,x,0,m:4,1", 126), "?");
-    EXPECT_EQ(ask(*n, "k:20,1,1", 126), "?");
-    EXPECT_EQ(ask(*n, "k:20,1,3,0,m:4,1", 126), "#");
+    EXPECT_EQ(answerText(*n, "k:20,1,1,0,k:4,2,0", 126), "Tresk West");
+    EXPECT_EQ(answerText(*n, "k:20,1,x,0,m:4,1", 126), "?");
+    EXPECT_EQ(answerText(*n, "k:20,1,1", 126), "?");
+    EXPECT_EQ(answerText(*n, "k:20,1,3,0,m:4,1", 126), "#");
     // Only unit 126 unwraps.
-    EXPECT_EQ(ask(*n, "k:20,1,1,0,m:4,1", 0), "?");
+    EXPECT_EQ(answerText(*n, "k:20,1,1,0,m:4,1", 0), "?");
 }
 
 }  // namespace
@@ -316,7 +316,7 @@ TEST(SimPorts, ConfirmationsCountedAndTheCommunicationPortRead) {
         EXPECT_EQ(n->process(sim::Bytes(cmd.begin(), cmd.end()), 0).kind, sim::Reply::Kind::Answer) << cmd;
     EXPECT_EQ(n->value("sim:confirmed-fenk").value_or(""), "2");
     EXPECT_EQ(n->value("sim:confirmed-lmp").value_or(""), "1");
-    EXPECT_FALSE(ask(*n, "k:11,4").empty());
+    EXPECT_FALSE(answerText(*n, "k:11,4").empty());
 }
 
 }  // namespace

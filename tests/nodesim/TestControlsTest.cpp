@@ -10,7 +10,7 @@
 namespace {
 
 // Text of an answer without its frame (the answer's text sits between the status and the end).
-std::string Ask(sim::SimNode& n, const std::string& cmd, int unit) {
+std::string AnswerOf(sim::SimNode& n, const std::string& cmd, int unit) {
     const sim::Reply r = n.process(sim::Bytes(cmd.begin(), cmd.end()), unit);
     return std::string(r.data.begin(), r.data.end());
 }
@@ -24,56 +24,56 @@ protected:
 };
 
 TEST_F(SimLoops, ALoopHoldsUntilTheControlTimeoutRunsOut) {
-    Ask(*node, "k:6,1,2,1,1,30", 0);  // the node's control timeout: 30 s
+    AnswerOf(*node, "k:6,1,2,1,1,30", 0);  // the node's control timeout: 30 s
     ASSERT_EQ(node->value("k:6,1,2,1,0").value_or(""), "30");
-    Ask(*node, "k:5,2,16,0", 1);
-    Ask(*node, "k:5,2,16,2", 1);
+    AnswerOf(*node, "k:5,2,16,0", 1);
+    AnswerOf(*node, "k:5,2,16,2", 1);
     EXPECT_EQ(state("k:5,2,16,0"), "2");
     clock.clock().advance(std::chrono::seconds(29));
-    Ask(*node, "k:5,2,16,0", 1);
+    AnswerOf(*node, "k:5,2,16,0", 1);
     EXPECT_EQ(state("k:5,2,16,0"), "2");
     clock.clock().advance(std::chrono::seconds(2));
-    Ask(*node, "k:5,2,16,0", 1);
+    AnswerOf(*node, "k:5,2,16,0", 1);
     EXPECT_EQ(state("k:5,2,16,0"), "1");
 }
 
 TEST_F(SimLoops, ALoopSetBeforeAnyReadEndsInTheNormalState) {
-    Ask(*node, "k:5,2,1,3", 1);
+    AnswerOf(*node, "k:5,2,1,3", 1);
     EXPECT_EQ(state("k:5,2,1,0"), "3");
     clock.clock().advance(std::chrono::seconds(601));  // the profile's timeout is 600 s
-    Ask(*node, "k:5,2,1,0", 1);
+    AnswerOf(*node, "k:5,2,1,0", 1);
     EXPECT_EQ(state("k:5,2,1,0"), "1");
 }
 
 TEST_F(SimLoops, BackToNormalEndsEveryLoopAtOnce) {
-    Ask(*node, "k:5,2,1,2", 1);
-    Ask(*node, "k:5,2,17,2", 1);
-    Ask(*node, "m:5,1", 1);
+    AnswerOf(*node, "k:5,2,1,2", 1);
+    AnswerOf(*node, "k:5,2,17,2", 1);
+    AnswerOf(*node, "m:5,1", 1);
     EXPECT_EQ(state("k:5,2,1,0"), "1");
     EXPECT_EQ(state("k:5,2,17,0"), "1");
     EXPECT_EQ(node->value("sim:normal").value_or(""), "1");  // still counted
 }
 
 TEST_F(SimLoops, TurningALoopOffEndsItsTimer) {
-    Ask(*node, "k:5,2,1,2", 1);
-    Ask(*node, "k:5,2,1,1", 1);
-    Ask(*node, "k:5,2,1,3", 1);
+    AnswerOf(*node, "k:5,2,1,2", 1);
+    AnswerOf(*node, "k:5,2,1,1", 1);
+    AnswerOf(*node, "k:5,2,1,3", 1);
     clock.clock().advance(std::chrono::seconds(599));
-    Ask(*node, "k:5,2,1,0", 1);
+    AnswerOf(*node, "k:5,2,1,0", 1);
     EXPECT_EQ(state("k:5,2,1,0"), "3");
 }
 
 TEST_F(SimLoops, AForcedControlEndsWithItsFactoryValue) {
-    Ask(*node, "k:5,4,16,1", 1);  // forced before any read; the node's own value is 2
+    AnswerOf(*node, "k:5,4,16,1", 1);  // forced before any read; the node's own value is 2
     EXPECT_EQ(state("k:5,4,16,0"), "1");
     clock.clock().advance(std::chrono::seconds(601));
-    EXPECT_NE(Ask(*node, "k:5,4,16,0", 1).find('2'), std::string::npos);
+    EXPECT_NE(AnswerOf(*node, "k:5,4,16,0", 1).find('2'), std::string::npos);
     EXPECT_EQ(state("k:5,4,16,0"), "2");
 }
 
 TEST_F(SimLoops, AnUnknownStateOrAMissingUnitIsRefused) {
-    EXPECT_NE(Ask(*node, "k:5,2,1,7", 1).find('?'), std::string::npos);
-    EXPECT_NE(Ask(*node, "k:5,2,1,2", 42).find('?'), std::string::npos);
+    EXPECT_NE(AnswerOf(*node, "k:5,2,1,7", 1).find('?'), std::string::npos);
+    EXPECT_NE(AnswerOf(*node, "k:5,2,1,2", 42).find('?'), std::string::npos);
     EXPECT_EQ(state("k:5,2,1,0"), "?");
 }
 

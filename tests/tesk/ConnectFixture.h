@@ -16,6 +16,7 @@
 #include "shell/app/QelModelCore.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
+#include "shell/frame/ApwDocument.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ApwStatusbar.h"
 #include "support/qt/ModalGuard.h"
@@ -75,6 +76,9 @@ private:
     std::vector<std::string> texts;
     std::mutex m_mutex;
 };
+
+// A document with nothing of its own, for the windows a test gives the program.
+class PlainDoc : public CapwDocument {};
 
 // The program's connection road against a simulated node, window by window.
 class ConnectFlow : public ::testing::Test {

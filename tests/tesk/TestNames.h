@@ -1,6 +1,10 @@
-// Readable names for parameterised test cases, made from the case's own text.
+// Readable names for parameterised test cases, made from the case's own text, and the whole text of a
+// file a test has the program write.
 #pragma once
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +25,13 @@ inline std::string caseName(std::string_view text) {
         word = false;
     }
     return out.empty() ? "Empty" : out;
+}
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 }  // namespace tesktest

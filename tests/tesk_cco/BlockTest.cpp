@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "ScriptedLink.h"
 #include "cross-connections/core/BankManagement.h"
 #include "cross-connections/core/CcoCore.h"
 #include "cross-connections/core/CcoPrintLines.h"
 #include "qel/families/FamilyWorld.h"
 
 namespace {
+
+using ccotest::conn;
 
 struct Env : CcoEnvironment {
     CQel* model = nullptr;
@@ -15,16 +18,6 @@ struct Env : CcoEnvironment {
     COvraCore* Link() override { return link; }
     int ConnectionState() override { return state; }
 };
-
-CCCConnection conn(BYTE sk, BYTE sv, BYTE ek, BYTE ev, const std::string& name = "") {
-    CCCConnection c;
-    c.startKind = sk;
-    c.startValue = sv;
-    c.endKind = ek;
-    c.endValue = ev;
-    c.name = name;
-    return c;
-}
 
 TEST(CcoBlock, EmptyAndFullBlocksHaveTheirBytes) {
     CcoStorage empty;

@@ -7,9 +7,10 @@
 
 namespace {
 
+using ccotest::conn;
 using ccotest::ScriptedLink;
 
-struct Env : CcoEnvironment {
+struct OnlineEnv : CcoEnvironment {
     CQel* model = nullptr;
     COvraCore* link = nullptr;
     int state = 2;
@@ -37,17 +38,8 @@ CCCUIConnection ui(int p1, int c1, int p2, int c2, const std::string& name = "")
     return c;
 }
 
-CCCConnection conn(BYTE sk, BYTE sv, BYTE ek, BYTE ev) {
-    CCCConnection c;
-    c.startKind = sk;
-    c.startValue = sv;
-    c.endKind = ek;
-    c.endValue = ev;
-    return c;
-}
-
 struct CoreTest : ::testing::Test {
-    Env env;
+    OnlineEnv env;
     PositionLink link;
     CCCOCore core{env, 1};
     std::atomic<bool> goOn{true};

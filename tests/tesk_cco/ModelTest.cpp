@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "ScriptedLink.h"
 #include "cross-connections/core/CcoCore.h"
 
 namespace {
+
+using ccotest::conn;
 
 struct NoEnv : CcoEnvironment {
     CQel* Model() override { return nullptr; }
     COvraCore* Link() override { return nullptr; }
     int ConnectionState() override { return 0; }
 };
-
-CCCConnection conn(BYTE sk, BYTE sv, BYTE ek, BYTE ev, const std::string& name = "") {
-    CCCConnection c;
-    c.startKind = sk;
-    c.startValue = sv;
-    c.endKind = ek;
-    c.endValue = ev;
-    c.name = name;
-    return c;
-}
 
 TEST(CcoModel, DecodeTable) {
     NoEnv env;

@@ -1,13 +1,25 @@
-// A node link that records every request and answers from a script, for the command layer's tests.
+// A node link that records every request and answers from a script, for the command layer's tests,
+// and connections made from their end points.
 #pragma once
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "cross-connections/core/CcoCommands.h"
+#include "cross-connections/core/CcoModel.h"
 #include "ovra/OvraResults.h"
 
 namespace ccotest {
+
+inline CCCConnection conn(BYTE sk, BYTE sv, BYTE ek, BYTE ev, const std::string& name = "") {
+    CCCConnection c;
+    c.startKind = sk;
+    c.startValue = sv;
+    c.endKind = ek;
+    c.endValue = ev;
+    c.name = name;
+    return c;
+}
 
 struct Scripted {
     long status = 0;  // negative: the link failed

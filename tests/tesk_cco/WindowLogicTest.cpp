@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Env : CcoEnvironment {
+struct OfflineEnv : CcoEnvironment {
     CQel* Model() override { return nullptr; }
     COvraCore* Link() override { return nullptr; }
     int ConnectionState() override { return 1; }
@@ -21,7 +21,7 @@ CCP pt(int port, int channel) {
 
 // Buses 1-3 with 16 free channels each, two banks, bank 0 shown.
 struct Board : ::testing::Test {
-    Env env;
+    OfflineEnv env;
     CCCOCore core{env, 1};
     void SetUp() override {
         for (int port = 1; port <= 3; ++port) {

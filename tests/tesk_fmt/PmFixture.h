@@ -1,12 +1,25 @@
-// Performance-management test helpers: node records as bytes.
+// Performance-management test helpers: node records as bytes, and the core's environment.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "alarms-performance/core/FmtCommand.h"
+#include "alarms-performance/core/PmCore.h"
+#include "tesk_fmt/FmtFixture.h"
 
 namespace pmtest {
+
+// The performance core's environment: the model and link a test sets, timers run by hand.
+class CoreEnv : public PmCoreEnv {
+public:
+    PmNodeModel* Model() override { return model; }
+    FmtLink* Link() override { return link; }
+    FmtTimers* Timers() override { return &timers; }
+    PmNodeModel* model = nullptr;
+    FmtLink* link = nullptr;
+    fmttest::ManualTimers timers;
+};
 
 inline void put32(FmtBytes& b, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));

@@ -10,18 +10,9 @@
 #include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
 #include "tesk_fmt/FmtFixture.h"
+#include "tesk_fmt/PmFixture.h"
 
 namespace {
-
-class Env : public PmCoreEnv {
-public:
-    PmNodeModel* Model() override { return model; }
-    FmtLink* Link() override { return link; }
-    FmtTimers* Timers() override { return &timers; }
-    PmNodeModel* model = nullptr;
-    FmtLink* link = nullptr;
-    fmttest::ManualTimers timers;
-};
 
 class PmSimTest : public ::testing::Test {
 protected:
@@ -58,7 +49,7 @@ protected:
     familytest::World w;
     COvraFmtLink link;
     std::unique_ptr<CQelPmModel> model;
-    Env env;
+    pmtest::CoreEnv env;
     std::shared_ptr<sim::AlarmStore> clock;
     std::unique_ptr<CPMCore> core;
 };

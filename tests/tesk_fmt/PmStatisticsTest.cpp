@@ -10,21 +10,12 @@
 #include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
 #include "tesk_fmt/FmtFixture.h"
+#include "tesk_fmt/PmFixture.h"
 
 namespace {
 
-class Env : public PmCoreEnv {
-public:
-    PmNodeModel* Model() override { return model; }
-    FmtLink* Link() override { return link; }
-    FmtTimers* Timers() override { return &timers; }
-    PmNodeModel* model = nullptr;
-    FmtLink* link = nullptr;
-    fmttest::ManualTimers timers;
-};
-
 // Near units named "Unit n", SBs "SB n"; no far node.
-class Labels : public PmLabelSource {
+class NearLabels : public PmLabelSource {
 public:
     base::Result UnitLongTypeName(int unit, std::string& name) override {
         name = "Unit " + std::to_string(unit);
@@ -43,8 +34,8 @@ public:
     int OperatingMode() override { return 0; }
 };
 
-sim::SimPmItem item(std::uint32_t id, const std::string& name, std::uint8_t attr1, std::uint8_t depth15,
-                    std::uint8_t depth24) {
+sim::SimPmItem simItem(std::uint32_t id, const std::string& name, std::uint8_t attr1, std::uint8_t depth15,
+                       std::uint8_t depth24) {
     sim::SimPmItem i;
     i.id = id;
     i.name = name;
@@ -118,10 +109,10 @@ protected:
     familytest::World w;
     COvraFmtLink link;
     std::unique_ptr<CQelPmModel> model;
-    Env env;
+    pmtest::CoreEnv env;
     std::shared_ptr<sim::PmStore> store;
     std::unique_ptr<CPMCore> core;
-    Labels labels;
+    NearLabels labels;
     int unit = 0;
 };
 
@@ -141,9 +132,10 @@ TEST(PmStatTexts, PagesRoundUpSoAFullLastPageAddsNoEmptyOne) {
 
 TEST_F(PmStatisticsTest, GridShowsItemsWithHistoryOnEveryTab) {
     store->setSbs(unit, {1, 2});
-    store->setItems(unit, 1, {item(1, "ES", 3, 4, 2), item(3, "BBE", 3, 4, 2), item(7, "Plain", 0, 0, 0)});
+    store->setItems(unit, 1,
+                    {simItem(1, "ES", 3, 4, 2), simItem(3, "BBE", 3, 4, 2), simItem(7, "Plain", 0, 0, 0)});
     // An SB whose only item keeps no history gives no row on any tab.
-    store->setItems(unit, 2, {item(5, "NoHistory", 0, 0, 0)});
+    store->setItems(unit, 2, {simItem(5, "NoHistory", 0, 0, 0)});
     Build();
     Advance(3 * 3600 * 1000ull);
     const auto list = Read({1, 2});
@@ -190,7 +182,8 @@ TEST_F(PmStatisticsTest, AFailedCurrentReadIsNotReadableOnlyOnTheCurrentTab) {
 }
 
 TEST_F(PmStatisticsTest, PrintFormGroupsRecordsAndCombinesStatuses) {
-    store->setItems(unit, 1, {item(1, "ES", 3, 4, 1), item(2, "SES", 3, 2, 1), item(3, "BBE", 3, 3, 1)});
+    store->setItems(unit, 1,
+                    {simItem(1, "ES", 3, 4, 1), simItem(2, "SES", 3, 2, 1), simItem(3, "BBE", 3, 3, 1)});
     store->setRecordFormat(unit, 1001);  // short records: the labels name the interval's start
     store->setIntervalStatus(unit, 1, 1, 1);
     store->setIntervalStatus(unit, 1, 3, 2);

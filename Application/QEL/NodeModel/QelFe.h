@@ -178,3 +178,10 @@ private:
     };
     std::unique_ptr<CQelFeCBContext, CBContextDeleter> m_cbContext;
 };
+
+// A unit's slot byte; 0 without the unit or a slot.
+inline BYTE QelSlotByte(CQelFe* fe) {
+    BYTE slot = 0;
+    if (fe) fe->GetFeSlotByte(slot);
+    return slot;
+}

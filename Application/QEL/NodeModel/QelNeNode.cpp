@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int kBuf = CQelNe::kWorkBufferSize;
-char* chars(BYTE* b) {
-    return reinterpret_cast<char*>(b);
-}
-
 // Definitions of the temporary items used here.
 constexpr unsigned kDefUnitTypeNe = 10001;    // 1000 "Equipment/unit type" m:4,1
 constexpr unsigned kDefUnitTypeUnit = 10046;  // 1045 "Equipment/unit type" k:4,1
@@ -40,7 +35,7 @@ long CQelNe::CreateFromNode(COvraCore* link, const std::string& nodeVariable, in
 long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool readAll) {
     std::vector<BYTE> work;
     try {
-        work.assign(kBuf, 0);
+        work.assign(kWorkBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
@@ -131,7 +126,7 @@ long CQelNe::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelProgress
         return code;
     };
     if (!link || !buffer) return fail(QEL_E_FAIL);
-    int answerLength = kBuf;
+    int answerLength = kWorkBufferSize;
     const long r =
         link->ReadMenuCommand(0, reinterpret_cast<const BYTE*>(kCmd), static_cast<int>(sizeof kCmd - 1),
                               buffer, &answerLength, 1, nullptr);
@@ -139,7 +134,7 @@ long CQelNe::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelProgress
     if (r == 0x03012402) return fail(QEL_E_EQS_ILLEGAL_COMMAND);
     if (r == 0x03012403) return fail(QEL_E_EQS_MISSING_RIGHTS);
     if (r == 0x03012404) return fail(QEL_E_EQS_FUNCTIONAL_ERROR);
-    if (answerLength < 0 || answerLength > kBuf) return fail(QEL_E_NODE_ANSWER);
+    if (answerLength < 0 || answerLength > kWorkBufferSize) return fail(QEL_E_NODE_ANSWER);
     CQelReleaseInfo& ri = info ? *info : m_releaseInfo;
     const long parsed = ParseEQStructureAnswer(buffer, answerLength, ri.UsesLongEqRecords(), present, absent);
     if (parsed < 0) return fail(parsed);
@@ -332,11 +327,12 @@ long CQelNe::FenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer, CQelProg
     std::unique_ptr<CCfgObject> ne(QelMakeItem(kDefUnitTypeNe, nullptr));
     std::unique_ptr<CCfgObject> unit(QelMakeItem(kDefUnitTypeUnit, nullptr));
     if (!ne || !unit) return QEL_E_OUTOFMEMORY;
-    long r = ne->ReadOnceFromNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    long r = ne->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
     if (r < 0 && !ne->ReturnsAlwaysError()) return r;
     if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
     progress.SetPgPosition(1);
-    r = unit->ReadOnceFromNode(link, chars(buffer), kBuf, found->m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
+    r = unit->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, found->m_feNumber, CFG_NO_PARAM,
+                               CFG_NO_PARAM);
     if (r < 0 && !unit->ReturnsAlwaysError()) return r;
     if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
     progress.SetPgPosition(2);
@@ -385,7 +381,7 @@ long CQelNe::ReadSecurityCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelPro
 long CQelNe::ReadAllFromNodeAfterConnect(COvraCore* link, CQelProgressInfo& progress, int flags) {
     std::vector<BYTE> work;
     try {
-        work.assign(kBuf, 0);
+        work.assign(kWorkBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
@@ -421,7 +417,7 @@ long CQelNe::ReadAllFromNodeAfterConnect(COvraCore* link, CQelProgressInfo& prog
 long CQelNe::SendToNode(COvraCore* link, CQelProgressInfo& progress, int modifiedOnly, int skipControl) {
     std::vector<BYTE> work;
     try {
-        work.assign(kBuf, 0);
+        work.assign(kWorkBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
@@ -457,7 +453,7 @@ long CQelNe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progres
 long CQelNe::FreshCCOAttributes(COvraCore* link, CQelProgressInfo& progress, unsigned textId) {
     std::vector<BYTE> work;
     try {
-        work.assign(kBuf, 0);
+        work.assign(kWorkBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
@@ -469,7 +465,7 @@ long CQelNe::WriteTempItem(unsigned definitionId, const std::string& value, COvr
     std::unique_ptr<CCfgObject> item(QelMakeItem(definitionId, this));
     if (!item) return QEL_E_OUTOFMEMORY;
     if (!value.empty()) QelSetItemText(item.get(), value);
-    const long r = item->WriteIntoNode(link, chars(buffer), kBuf, 0, p1, CFG_NO_PARAM);
+    const long r = item->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, p1, CFG_NO_PARAM);
     if (r < 0 && progress && progress->GetActor())
         progress->GetActor()->SafeAddToFailureListAsSendError(item.get(), r, 0, p1, CFG_NO_PARAM);
     if (keep) *keep = item.release();
@@ -535,15 +531,15 @@ long CQelNe::RecreateConnection(COvraCore* link) {
 long CQelNe::GetEQStructureCheckSum(COvraCore* link, std::string& text) {
     std::vector<BYTE> work;
     try {
-        work.assign(kBuf, 0);
+        work.assign(kWorkBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
     const unsigned def = definitionOfGuid(1425);
     std::unique_ptr<CCfgObject> item(def ? QelMakeItem(def, this) : nullptr);
     if (!item) return QEL_E_OUTOFMEMORY;
-    const long r =
-        item->ReadOnceFromNode(link, chars(work.data()), kBuf, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
+    const long r = item->ReadOnceFromNode(link, QelChars(work.data()), kWorkBufferSize, m_feNumber,
+                                          CFG_NO_PARAM, CFG_NO_PARAM);
     if (r >= 0 || item->ReturnsAlwaysError()) {
         item->GetValueAsString(text);
         return 0;
@@ -556,7 +552,7 @@ long CQelNe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progre
     std::vector<BYTE> own;
     if (!buffer) {
         try {
-            own.assign(kBuf, 0);
+            own.assign(kWorkBufferSize, 0);
         } catch (const std::bad_alloc&) {
             return QEL_E_OUTOFMEMORY;
         }

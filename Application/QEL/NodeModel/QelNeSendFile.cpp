@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr int kBuf = CQelNe::kWorkBufferSize;
-char* chars(BYTE* b) {
-    return reinterpret_cast<char*>(b);
-}
-
 int baudOfCode(long code) {
     static const int kBauds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     return (code >= 1 && code <= 11) ? kBauds[code - 1] : 9600;
@@ -32,7 +27,7 @@ long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report
     progress.SetActionString("Comparing baud rates...", 1);
     long port = 0;
     if (CCfgObject* portItem = FindCfgItem(1264)) {
-        portItem->ReadOnceFromNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        portItem->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
         port = QelItemNumber(portItem);
     }
     const bool fenkLabel = port == 0 || port == 2;
@@ -58,7 +53,8 @@ long CQelNe::CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report
 long CQelNe::GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& protection) {
     std::unique_ptr<CCfgObject> item(QelMakeItem(QelDefinitionOfGuid(1261), this));
     if (!item) return QEL_E_OUTOFMEMORY;
-    const long r = item->ReadOnceFromNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    const long r =
+        item->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
     if (r < 0 && !item->ReturnsAlwaysError()) return r;
     const long v = QelItemNumber(item.get());
     // An answer that is neither on nor off is no answer: taking it for "off" could later
@@ -120,7 +116,7 @@ bool CQelNe::CompareOperationModes(COvraCore* link, BYTE* buffer, CQelProgressIn
     if (!item) return false;
     const long model = QelItemNumber(item);
     item->Save();
-    item->ReadOnceFromNode(link, chars(buffer), kBuf, 0, 72, CFG_NO_PARAM);
+    item->ReadOnceFromNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
     const long node = QelItemNumber(item);
     item->Restore();
     if ((model == 1 || model == 9) && (node == 1 || node == 9)) return false;
@@ -137,7 +133,7 @@ long CQelNe::EqualizeOpModes(COvraCore* link, BYTE* buffer, CQelProgressInfo& pr
     future->Save();
     QelSetItemText(future, std::to_string(QelItemNumber(current)));
     future->SetAsModified();
-    future->WriteIntoNode(link, chars(buffer), kBuf, 0, 72, CFG_NO_PARAM);
+    future->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, 72, CFG_NO_PARAM);
     future->Restore();
     return 0;
 }
@@ -232,7 +228,7 @@ long CQelNe::SetFileModePortConfirmation(COvraCore* link, BYTE* buffer, int lmp,
         CCfgObject* item = FindCfgItem(id);
         if (!item || value == 2) continue;
         QelSetItemText(item, std::to_string(value));
-        r = item->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+        r = item->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
         if (r < 0 && progress.GetActor())
             progress.GetActor()->AddToFailureListAsSendError(item, r, 0, -1, -1);
     }
@@ -253,13 +249,14 @@ long CQelNe::SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::strin
         CCfgObject* privilege = FindCfgItem(1260);
         if (!password.empty() && privilege) {
             privilege->SetValueFromString(password);
-            r = privilege->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+            r = privilege->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM,
+                                         CFG_NO_PARAM);
             if (r < 0 && progress.GetActor())
                 progress.GetActor()->SafeAddToFailureListAsSendError(privilege, r, 0, -1, -1);
         }
         if (r >= 0) {
             change->SetValueFromString(newPassword);
-            r = change->WriteIntoNode(link, chars(buffer), kBuf, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+            r = change->WriteIntoNode(link, QelChars(buffer), kWorkBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
             if (r < 0 && progress.GetActor())
                 progress.GetActor()->SafeAddToFailureListAsSendError(change, r, 0, -1, -1);
         }
@@ -279,7 +276,7 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
                                  int lmpConfirmation, int fenkConfirmation) {
     std::vector<BYTE> work;
     try {
-        work.assign(kBuf, 0);
+        work.assign(kWorkBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }

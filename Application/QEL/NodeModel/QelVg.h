@@ -13,6 +13,11 @@ class CQelReleaseInfo;
 
 using BYTE = std::uint8_t;
 
+// A work buffer as the items' node reads and writes take it.
+inline char* QelChars(BYTE* buffer) {
+    return reinterpret_cast<char*>(buffer);
+}
+
 enum actionOnCfgItems { acoi_check_modified = 0, acoi_clear_modified = 1, acoi_save = 2, acoi_restore = 3 };
 
 class CQelVg : public CCfgParent {

@@ -6,7 +6,7 @@
 #include "CfgItems/CfgFactory.h"
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_extrasMutex;
 QelFamilyExtras& extras() {
     static QelFamilyExtras e;
     return e;
@@ -31,14 +31,14 @@ CfgItemKind kindOf(QelTableItem kind) {
 }  // namespace
 
 void QelSetFamilyExtras(QelFamilyExtras e) {
-    std::lock_guard<std::mutex> g(g_mutex);
+    std::lock_guard<std::mutex> g(g_extrasMutex);
     extras() = std::move(e);
 }
 
 CCfgObject* QelMakeTableItem(QelTableItem kind, unsigned definitionId, CCfgParent* parent) {
     decltype(QelFamilyExtras::makeTableItem) make;
     {
-        std::lock_guard<std::mutex> g(g_mutex);
+        std::lock_guard<std::mutex> g(g_extrasMutex);
         make = extras().makeTableItem;
     }
     try {
@@ -53,7 +53,7 @@ CCfgObject* QelMakeTableItem(QelTableItem kind, unsigned definitionId, CCfgParen
 std::unique_ptr<CQelAuxCCContextIF> QelMakeAuxCCContext(CQelNe& ne) {
     decltype(QelFamilyExtras::makeAuxCCContext) make;
     {
-        std::lock_guard<std::mutex> g(g_mutex);
+        std::lock_guard<std::mutex> g(g_extrasMutex);
         make = extras().makeAuxCCContext;
     }
     return make ? make(ne) : nullptr;
@@ -62,7 +62,7 @@ std::unique_ptr<CQelAuxCCContextIF> QelMakeAuxCCContext(CQelNe& ne) {
 std::unique_ptr<CQelAuxFaultContextIF> QelMakeAuxFaultContext(CQelNe& ne) {
     decltype(QelFamilyExtras::makeAuxFaultContext) make;
     {
-        std::lock_guard<std::mutex> g(g_mutex);
+        std::lock_guard<std::mutex> g(g_extrasMutex);
         make = extras().makeAuxFaultContext;
     }
     return make ? make(ne) : nullptr;

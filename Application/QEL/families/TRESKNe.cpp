@@ -15,7 +15,7 @@
 #include "units/UnitCommon.h"
 
 namespace {
-const QelSlotRow kSlots[] = {{"1", "IU", 0x10}, {"16", "OU1", 0x16}, {"17", "OU2", 0x17}};
+const QelSlotRow kTreskSlots[] = {{"1", "IU", 0x10}, {"16", "OU1", 0x16}, {"17", "OU2", 0x17}};
 }  // namespace
 
 CQelTRESKNe::CQelTRESKNe(CQel* root) : CQelFamilyNe(root) {
@@ -43,7 +43,7 @@ long CQelTRESKNe::GetVersion(std::string& version) {
 }
 
 std::span<const QelSlotRow> CQelTRESKNe::Slots() {
-    return kSlots;
+    return kTreskSlots;
 }
 
 CQelSb* CQelTRESKNe::MakeNeSb(unsigned definitionId) {
@@ -175,8 +175,8 @@ CQelFe* protectedRadio(CQelTRESKNe& ne, unsigned fe, bool future) {
     return s == 0x16 || s == 0x17 ? unit : nullptr;
 }
 
-long pairInfo(CQelTRESKNe& ne, unsigned fe, bool future, bool& isProtected, int& secondActive, unsigned& feA,
-              unsigned& feB) {
+long treskPairInfo(CQelTRESKNe& ne, unsigned fe, bool future, bool& isProtected, int& secondActive,
+                   unsigned& feA, unsigned& feB) {
     isProtected = false;
     if (!protectedRadio(ne, fe, future)) return 0;
     CQelFe* a = ne.FindFe(static_cast<BYTE>(0x16));
@@ -207,12 +207,12 @@ long CQelTRESKNe::IsProtectedRadioFut(unsigned fe, bool& isProtected) {
 
 long CQelTRESKNe::QueryProtectedRadioPairInfo(unsigned fe, bool& isProtected, int& secondActive,
                                               unsigned& feA, unsigned& feB) {
-    return pairInfo(*this, fe, false, isProtected, secondActive, feA, feB);
+    return treskPairInfo(*this, fe, false, isProtected, secondActive, feA, feB);
 }
 
 long CQelTRESKNe::QueryProtectedRadioPairInfoFut(unsigned fe, bool& isProtected, int& secondActive,
                                                  unsigned& feA, unsigned& feB) {
-    return pairInfo(*this, fe, true, isProtected, secondActive, feA, feB);
+    return treskPairInfo(*this, fe, true, isProtected, secondActive, feA, feB);
 }
 
 long CQelTRESKNe::RefreshProtSensitiveAttributes(COvraCore* link, BYTE* buffer, CQelFe* unit,

@@ -16,7 +16,6 @@
 #include "ovra/OvraResults.h"
 
 namespace {
-constexpr unsigned kDefManagedTarvex = 20387;
 constexpr unsigned kDefStructureRelease = 10176;
 constexpr unsigned kDefProtectionEQ = 10043;
 constexpr unsigned kListProtectionEQ = 10159;
@@ -25,10 +24,6 @@ constexpr unsigned kSbNameDefinition = 10049;
 constexpr char kEqStructureCommand[] = "k:6,2,1,1";
 constexpr char kEqStructureFailure[] = "Far-end equipment structure";
 constexpr char kNetworkElement[] = "Network Element";
-
-char* Text(BYTE* buffer) {
-    return reinterpret_cast<char*>(buffer);
-}
 
 bool IsNodeRefusal(long r) {
     return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
@@ -112,7 +107,7 @@ long CQelFarNode::SelfBuild(hop_info& info, COvraCore* link, BYTE* buffer, CQelP
     std::unique_ptr<CCfgInt> managed;
     try {
         managed = std::make_unique<CCfgInt>(kDefManagedTarvex, this);
-        r = CQelFemUtil::ReadNumber(*managed, link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
+        r = CQelFemUtil::ReadNumber(*managed, link, QelChars(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
                                     static_cast<unsigned>(m_hop));
         if (r < 0) throw CQelFemException{r};
         if (GetManagedRadioEQIndexes(item.farRadioRecord, static_cast<int>(managed->GetValue()), code) < 0)
@@ -161,7 +156,7 @@ long CQelFarNode::GetStructureReleaseNumber(std::string& release, COvraCore* lin
         return QEL_E_OUTOFMEMORY;
     }
     item->MakeItBeFarEndCommand(m_hop);
-    long r = item->ReadOnceFromNode(link, Text(buffer), kBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+    long r = item->ReadOnceFromNode(link, QelChars(buffer), kBufferSize, 0, CFG_NO_PARAM, CFG_NO_PARAM);
     if (item->ReturnsAlwaysError()) {
         r = 0;
     } else if (r < 0) {
@@ -234,7 +229,7 @@ long CQelFarNode::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelPro
     unsigned unit = 0;
     long r = CQelFemUtil::Command2FEMCommand(m_hop, unit, buffer, length, kBufferSize);
     if (r < 0) return r;
-    const std::string command(Text(buffer), static_cast<std::size_t>(length));
+    const std::string command(QelChars(buffer), static_cast<std::size_t>(length));
     auto record = [&](long code) {
         if (actor)
             actor->AddToFailureList(kEqStructureFailure, command, code, CQelFemUtil::GetFeFEM(), CFG_NO_PARAM,
@@ -268,7 +263,7 @@ long CQelFarNode::QueryProtectionEQ(int& code, COvraCore* link, BYTE* buffer, CQ
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    long r = item->ReadFromNode(link, Text(buffer), kBufferSize, 0, 72);
+    long r = item->ReadFromNode(link, QelChars(buffer), kBufferSize, 0, 72);
     if (item->ReturnsAlwaysError()) r = 0;
     code = item->GetFenkAttr();
     if (code == 1 || code == 2 || code == 3 || code == 9) return r;

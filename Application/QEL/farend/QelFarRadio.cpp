@@ -18,10 +18,11 @@
 #include "units/RadioCommon.h"
 #include "units/UnitCommon.h"
 
-namespace {
+using qelunits::kBufferSize;
+using qelunits::kNA;
+using qelunits::SetLevel;
 
-constexpr int kBufferSize = 4096;
-const char* const kNA = "N/A";
+namespace {
 
 template <class T, class... Args>
 std::unique_ptr<T> FarTemporary(Args... args) {
@@ -30,11 +31,6 @@ std::unique_ptr<T> FarTemporary(Args... args) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-}
-
-void SetLevel(std::string& kept, const std::string& level, bool& changed) {
-    if (kept != level) changed = true;
-    kept = level;
 }
 
 }  // namespace

@@ -13,10 +13,8 @@
 #include "units/RadioCommon.h"
 #include "units/UnitCommon.h"
 
-namespace {
-constexpr int kBufferSize = 4096;
-const char* const kNA = "N/A";
-}  // namespace
+using qelunits::kBufferSize;
+using qelunits::kNA;
 
 CQelFarLumo::CQelFarLumo(int hop) : CQelFarRadio(hop, 4) {
     const int ids[] = {1125, 1126, 1127, 1128, 1129, 1130, 1131, 1132, 1133, -1};

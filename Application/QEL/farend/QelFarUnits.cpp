@@ -6,13 +6,13 @@
 #include "NodeModel/VersionDB.h"
 
 namespace {
-constexpr QelFarIUTraits kPelta{1, "ORVU 19", true, true, false, 42, 32};
-constexpr QelFarIUTraits k2GBTS{19, "ZEMI", true, true, true, 42, 32};
-constexpr QelFarIUTraits k3GBTS{20, "WOKA", true, true, true, 42, 32};
-constexpr QelFarIUTraits kWOKB{21, "WOKB", true, true, true, 42, 32};
-constexpr QelFarIUTraits kJost{14, "JOST", false, false, false, 42, 32};
-constexpr QelFarIUTraits kNubo{15, "NUBO", false, false, false, 42, 32};
-constexpr QelFarIUTraits kTresk{11, "TRESK", false, false, false, 43, 33};
+constexpr QelFarIUTraits kPeltaIu{1, "ORVU 19", true, true, false, 42, 32};
+constexpr QelFarIUTraits k2GBTSIu{19, "ZEMI", true, true, true, 42, 32};
+constexpr QelFarIUTraits k3GBTSIu{20, "WOKA", true, true, true, 42, 32};
+constexpr QelFarIUTraits kWOKBIu{21, "WOKB", true, true, true, 42, 32};
+constexpr QelFarIUTraits kJostIu{14, "JOST", false, false, false, 42, 32};
+constexpr QelFarIUTraits kNuboIu{15, "NUBO", false, false, false, 42, 32};
+constexpr QelFarIUTraits kTreskIu{11, "TRESK", false, false, false, 43, 33};
 
 // Items 0 and 1 of a far unit: its type and its name, both preset with the type text.
 long AddTypeAndName(CCfgObject* type, CCfgObject* name, const char* text) {
@@ -76,10 +76,10 @@ long CQelFarStdIU::QueryEffectiveSWDLFenkChannelNumber(COvraCore*, int index, in
     return 0;
 }
 
-CQelFarPeltaIU::CQelFarPeltaIU(int hop) : CQelFarStdIU(hop, kPelta) {}
-CQelFar2GBTSORVUIU::CQelFar2GBTSORVUIU(int hop) : CQelFarStdIU(hop, k2GBTS) {}
-CQelFar3GBTSORVUIU::CQelFar3GBTSORVUIU(int hop) : CQelFarStdIU(hop, k3GBTS) {}
-CQelFarWOKBIU::CQelFarWOKBIU(int hop) : CQelFar3GBTSORVUIU(hop, kWOKB) {}
-CQelFarJostIU::CQelFarJostIU(int hop) : CQelFarStdIU(hop, kJost) {}
-CQelFarNuboIU::CQelFarNuboIU(int hop) : CQelFarStdIU(hop, kNubo) {}
-CQelFarTreskIU::CQelFarTreskIU(int hop) : CQelFarStdIU(hop, kTresk) {}
+CQelFarPeltaIU::CQelFarPeltaIU(int hop) : CQelFarStdIU(hop, kPeltaIu) {}
+CQelFar2GBTSORVUIU::CQelFar2GBTSORVUIU(int hop) : CQelFarStdIU(hop, k2GBTSIu) {}
+CQelFar3GBTSORVUIU::CQelFar3GBTSORVUIU(int hop) : CQelFarStdIU(hop, k3GBTSIu) {}
+CQelFarWOKBIU::CQelFarWOKBIU(int hop) : CQelFar3GBTSORVUIU(hop, kWOKBIu) {}
+CQelFarJostIU::CQelFarJostIU(int hop) : CQelFarStdIU(hop, kJostIu) {}
+CQelFarNuboIU::CQelFarNuboIU(int hop) : CQelFarStdIU(hop, kNuboIu) {}
+CQelFarTreskIU::CQelFarTreskIU(int hop) : CQelFarStdIU(hop, kTreskIu) {}

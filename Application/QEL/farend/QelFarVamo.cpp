@@ -19,13 +19,9 @@
 #include "units/PlugInCommon.h"
 #include "units/UnitCommon.h"
 
+using qelunits::kBufferSize;
+
 namespace {
-
-constexpr int kBufferSize = 4096;
-
-char* Text(BYTE* buffer) {
-    return reinterpret_cast<char*>(buffer);
-}
 
 void TrimRight(std::string& text) {
     while (!text.empty() && std::strchr(" \t\r\n", text.back())) text.pop_back();
@@ -69,7 +65,7 @@ long ReadCodeAndVersion(int hop, unsigned fe, unsigned codeDef, unsigned version
         } catch (const std::bad_alloc&) {
             return QEL_E_OUTOFMEMORY;
         }
-        r = item->ReadOnceFromNode(link, Text(buffer), kBufferSize, fe, CFG_NO_PARAM, CFG_NO_PARAM);
+        r = item->ReadOnceFromNode(link, QelChars(buffer), kBufferSize, fe, CFG_NO_PARAM, CFG_NO_PARAM);
         if (item->ReturnsAlwaysError()) {
             r = 0;
         } else if (r < 0) {
@@ -332,7 +328,7 @@ long CQelFarHurnVamoNode::QueryProtectionEQFromVAMO(unsigned unit, int& code, CO
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    long r = item->ReadOnceFromNode(link, Text(buffer), kBufferSize, unit, 72, CFG_NO_PARAM);
+    long r = item->ReadOnceFromNode(link, QelChars(buffer), kBufferSize, unit, 72, CFG_NO_PARAM);
     if (item->ReturnsAlwaysError()) r = 0;
     code = item->GetFenkAttr();
     if (code == 1 || code == 2 || code == 3 || code == 9) return r;
@@ -375,7 +371,7 @@ long CQelFarHurnVamoNode::CustomBuild(hop_info& info, COvraCore* link, BYTE* buf
     std::unique_ptr<CCfgInt> managed;
     try {
         managed = std::make_unique<CCfgInt>(20387u, this);
-        r = CQelFemUtil::ReadNumber(*managed, link, Text(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
+        r = CQelFemUtil::ReadNumber(*managed, link, QelChars(buffer), kBufferSize, CQelFemUtil::GetFeFEM(),
                                     static_cast<unsigned>(m_hop));
         if (r < 0) throw CQelFemException{r};
         GetManagedVAMORadioEQIndexes(item.farRadioRecord, static_cast<int>(managed->GetValue()), code);
@@ -546,7 +542,7 @@ long CQelFarHurnVamoNode::CheckFenkTunneling(bool& tunnelling, COvraCore* link, 
         } catch (const std::bad_alloc&) {
             return QEL_E_OUTOFMEMORY;
         }
-        const long r = item->ReadFromNode(link, Text(buffer), kBufferSize, units[i]);
+        const long r = item->ReadFromNode(link, QelChars(buffer), kBufferSize, units[i]);
         if (r < 0 && !item->ReturnsAlwaysError()) return r;
         texts[i] = item->GetValue();
         if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;

@@ -11,12 +11,13 @@
 #include "farend/QelFarNode.h"
 #include "farend/QelFarNodeTypes.h"
 #include "farend/QelFarVamo.h"
+#include "units/UnitCommon.h"
 
 namespace {
 constexpr unsigned kDefUnitType = 10001;
-constexpr unsigned kDefManagedTarvex = 20387;
-constexpr int kBufferSize = 4096;
 }  // namespace
+
+using qelunits::kBufferSize;
 
 CQelFem::~CQelFem() {
     DeleteFarNodes();

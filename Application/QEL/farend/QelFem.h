@@ -16,6 +16,9 @@ class CQelNe;
 class CQelFarFe;
 using BYTE = unsigned char;
 
+// Definition of the item that tells which Tarvex of a hop the far-end manager manages.
+constexpr unsigned kDefManagedTarvex = 20387;
+
 struct near_hop_info {
     int hop;
     bool up;

@@ -20,10 +20,9 @@ using qelunits::AddList;
 using qelunits::Failed;
 using qelunits::InList;
 using qelunits::kBufferSize;
+using qelunits::kNA;
 
 namespace {
-constexpr const char kNA[] = "N/A";
-
 template <class T, class... A>
 std::unique_ptr<T> Make(A... args) {
     try {

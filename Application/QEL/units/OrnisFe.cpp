@@ -24,13 +24,13 @@ using qelunits::AddList;
 using qelunits::Failed;
 using qelunits::InList;
 using qelunits::kBufferSize;
+using qelunits::kNA;
+using qelunits::SetLevel;
 
 const int CQelOrnisFe::m_nMaxSubbands = 1;
 const FREQUENCY_SUBBAND CQelOrnisFe::m_subbands[] = {{0, "AD", 7115750, 39438000, 1, 1010000}};
 
 namespace {
-constexpr const char kNA[] = "N/A";
-
 template <class T>
 std::unique_ptr<T> Temporary(unsigned definition) {
     try {
@@ -46,11 +46,6 @@ std::unique_ptr<CCfgList> TemporaryList(unsigned definition, unsigned listString
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-}
-
-void SetLevel(std::string& kept, const std::string& level, bool& changed) {
-    if (kept != level) changed = true;
-    kept = level;
 }
 }  // namespace
 

@@ -10,6 +10,15 @@ class CQelProgressInfo;
 
 namespace qelunits {
 
+// The level text of a radio that has no reading.
+constexpr char kNA[] = "N/A";
+
+// Keeps a level text; changed is set when it differs from the kept one.
+inline void SetLevel(std::string& kept, const std::string& level, bool& changed) {
+    if (kept != level) changed = true;
+    kept = level;
+}
+
 // Sends the expanded read command of item for unit; the answer lands in reply (4096 bytes),
 // its length in replyLength. A refusal of the node is a failure (the item result codes).
 long SendReadCommand(COvraCore* link, CCfgObject& item, unsigned unit, BYTE* reply, int& replyLength);

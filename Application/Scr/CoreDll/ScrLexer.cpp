@@ -10,18 +10,11 @@ namespace {
 
 constexpr std::uint8_t kEnd = 0xFF;
 
-// Classification is plain ASCII: bytes above 127 are neither letters nor digits.
-bool isLetter(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigit(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
 bool isAlnum(std::uint8_t c) {
-    return isLetter(c) || isDigit(c);
+    return ScrIsLetter(c) || ScrIsDigit(c);
 }
 bool isHex(std::uint8_t c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return ScrIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 struct TOKENSTRING {
@@ -149,10 +142,10 @@ void CScrScripter::SkipBadWord() {
 
 void CScrScripter::GetNumberToken() {
     bool point = m_cur == '.';
-    bool digit = isDigit(m_cur);
+    bool digit = ScrIsDigit(m_cur);
     for (;;) {
         GetChar();
-        if (isDigit(m_cur)) {
+        if (ScrIsDigit(m_cur)) {
             digit = true;
         } else if (m_cur == '.' && !point) {
             point = true;
@@ -161,7 +154,7 @@ void CScrScripter::GetNumberToken() {
         }
         m_tokenText += static_cast<char>(m_cur);
     }
-    if (isLetter(m_cur) || m_cur == '.') {
+    if (ScrIsLetter(m_cur) || m_cur == '.') {
         SkipBadWord();
         CompileError(5, -1, &m_tokenText);
     }
@@ -177,7 +170,7 @@ void CScrScripter::GetHexNumberToken() {
         GetChar();
     }
     // "0x" needs at least one digit; a word run into the number is no number either.
-    if (isLetter(m_cur) || m_tokenText.empty()) {
+    if (ScrIsLetter(m_cur) || m_tokenText.empty()) {
         std::string shown = "0x" + m_tokenText;
         m_tokenText.clear();
         SkipBadWord();
@@ -212,7 +205,7 @@ int CScrScripter::ReadToken() {
             GetHexNumberToken();
             return SCR_T_LONG;
         }
-        if (isDigit(c) || c == '.' || ((c == '+' || c == '-') && isDigit(m_look))) {
+        if (ScrIsDigit(c) || c == '.' || ((c == '+' || c == '-') && ScrIsDigit(m_look))) {
             GetNumberToken();
             return m_token;
         }
@@ -285,7 +278,7 @@ int CScrScripter::ReadToken() {
                 return lower == 'm' ? SCR_T_MCMD : lower == 'b' ? SCR_T_BCMD : SCR_T_KCMD;
             }
         }
-        if (!isLetter(c)) {
+        if (!ScrIsLetter(c)) {
             GetChar();
             return SCR_T_BAD;
         }
@@ -361,7 +354,7 @@ void CScrScripter::GetLiteral(std::string& out, int prefix) const {
 }
 
 bool CScrScripter::GetMenuCommandToken() {
-    if (!isDigit(m_cur)) {
+    if (!ScrIsDigit(m_cur)) {
         m_tokenText.clear();
         if (m_cur != kEnd) m_tokenText = std::string(1, static_cast<char>(m_cur));
         CompileError(6, -1, &m_tokenText);

@@ -7,16 +7,11 @@
 
 #include "ScrScriptEngine.h"
 #include "ScrStrings.h"
+#include "ScrTokens.h"
 #include "ovra/OvraCore.h"
 
 namespace {
 
-bool isDigit(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 // Bytes above 127 are neither printable nor white space here.
 bool isPrintable(std::uint8_t c) {
     return c >= 0x20 && c < 0x7F;
@@ -207,8 +202,8 @@ void CScrScriptEngine::ConvertAnswer(int code) {
     int i = 0;
     for (; i < n; ++i) {
         const std::uint8_t c = at(i);
-        if (isDigit(c) || c == '.') break;
-        if ((c == '+' || c == '-') && i + 1 < n && isDigit(at(i + 1))) break;
+        if (ScrIsDigit(c) || c == '.') break;
+        if ((c == '+' || c == '-') && i + 1 < n && ScrIsDigit(at(i + 1))) break;
     }
     if (i >= n) {
         RunTimeError(18, -1);
@@ -216,18 +211,18 @@ void CScrScriptEngine::ConvertAnswer(int code) {
     }
     std::string text(1, static_cast<char>(at(i)));
     bool point = at(i) == '.';
-    bool digits = isDigit(at(i));
+    bool digits = ScrIsDigit(at(i));
     bool invalid = false;
     for (++i; i < n; ++i) {
         const std::uint8_t c = at(i);
         if (text.size() >= static_cast<std::size_t>(kTokenSize)) break;  // the token holds 4095 characters
-        if (isDigit(c)) {
+        if (ScrIsDigit(c)) {
             text += static_cast<char>(c);
             digits = true;
         } else if (c == '.' && !point) {
             text += '.';
             point = true;
-        } else if (isLetter(c) || c == '.') {
+        } else if (ScrIsLetter(c) || c == '.') {
             text += static_cast<char>(c);
             invalid = true;
             break;

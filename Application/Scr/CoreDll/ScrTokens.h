@@ -1,5 +1,14 @@
-// Token numbers of the script lexer.
+// Token numbers of the script lexer, and the character classes of script texts.
 #pragma once
+#include <cstdint>
+
+// Classification is plain ASCII: bytes above 127 are neither letters nor digits.
+inline bool ScrIsLetter(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool ScrIsDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 enum ScrToken : int {
     SCR_T_BAD = 0,

@@ -50,13 +50,9 @@ enum : int {
     kCmdMonitor = 32081,
     kCmdAcknowledge = 32082,
     kCmdUnacknowledge = 32087,
-    kCmdRefresh = 32091,
-    kCmdExport = 32095,
     kCmdInformation = 32205,
     kCmdAlarmHelp = 32206,
     kCmdFaultSettings = 32210,
-    kCmdPrint = 57607,
-    kCmdPreview = 57609,
     kBarAcknowledge = 2803,
     kBarUnacknowledge = 2804,
     kBarInformation = 2805,
@@ -65,16 +61,8 @@ enum : int {
     kBarClearHistory = 1012,
 };
 
-CTeskApp* app() {
-    return AfxGetTeskApp();
-}
-
 tesk::FaultCoreLease lease() {
     return app() ? app()->GetFaultCore() : nullptr;
-}
-
-CRegistryInfo* settings() {
-    return app() ? app()->GetRegistryInfo() : nullptr;
 }
 
 // Results of one read, filled on the reader thread.
@@ -97,6 +85,10 @@ std::string tesk::LocalTimeText() {
     char buf[64];
     std::strftime(buf, sizeof buf, "%H:%M:%S %d-%m-%Y", &tm);
     return buf;
+}
+
+CRegistryInfo* tesk::AppSettings() {
+    return app() ? app()->GetRegistryInfo() : nullptr;
 }
 
 // ------------------------------------------------------------------------------ reader
@@ -251,7 +243,7 @@ void CFMTAlarmsListCtrl::SelectRow(int index) {
 }
 
 void CFMTAlarmsListCtrl::ApplyColumnSettings() {
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     if (!s) return;
     if (s->m_bHideSeverityColumn) setColumnWidth(0, 0);
     if (s->m_bHideClassColumn) setColumnWidth(1, 0);
@@ -541,7 +533,7 @@ void CFMTCurrentAlarmsView::Status(int read, int wait) {
 }
 
 void CFMTCurrentAlarmsView::OnInitialUpdate() {
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     m_nInterval = s ? s->m_nAlarmsRefreshRate : 60;
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
     if (m_pDoc) m_pDoc->SetTitle("Current Alarms");
@@ -618,7 +610,7 @@ void CFMTCurrentAlarmsView::OnRefresh() {
 
 void CFMTCurrentAlarmsView::SetMonitoring(bool on) {
     CFMTCore* core = tesk::FaultCoreOf(lease());
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     if (on) {
         m_nInterval = s ? s->m_nAlarmsRefreshRate : 60;
         m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
@@ -643,7 +635,7 @@ void CFMTCurrentAlarmsView::OnTimerTick() {
     const tesk::FaultCoreLease hold = lease();
     CFMTCore* core = tesk::FaultCoreOf(hold);
     if (!core) return;
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     if (m_bMonitoring && s &&
         (s->m_nAlarmsRefreshRate != m_nInterval || s->m_nMonitoringTimeFrame != m_nTimeFrame)) {
         m_nInterval = s->m_nAlarmsRefreshRate;
@@ -748,7 +740,7 @@ void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitTy
 }
 
 void CFMTCurrentAlarmsView::OnLoggingSwitch() {
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     if (s && s->m_bAlarmLogging)
         m_bLogging = m_log.AskForLogFile() == 0;
     else

@@ -18,10 +18,18 @@
 #include "ui/UiCalls.h"
 
 class CQelFile;
+class CRegistryInfo;
+class CTeskApp;
 class QLabel;
 class QStatusBar;
 class QTimer;
 class QTextEdit;
+
+CTeskApp* AfxGetTeskApp();
+// The application, as the alarm and performance windows reach it; null without one.
+inline CTeskApp* app() {
+    return AfxGetTeskApp();
+}
 
 // The list of an alarm window; its item data is the row index.
 class CFMTAlarmsListCtrl : public QTreeWidget {
@@ -236,4 +244,6 @@ namespace tesk {
 void installAlarmWindows();
 // The local time as "%H:%M:%S %d-%m-%Y".
 std::string LocalTimeText();
+// The application's settings; null without an application.
+CRegistryInfo* AppSettings();
 }  // namespace tesk

@@ -28,25 +28,11 @@
 namespace {
 
 enum : int {
-    kCmdRefresh = 32091,
-    kCmdExport = 32095,
-    kCmdReselect = 32152,
-    kCmdResetCounters = 32208,
-    kCmdPrint = 57607,
-    kCmdPreview = 57609,
-    kHelpWindow = 136577,
-    kHelpSelect = 136580,
+    kCountersHelp = 136577,
+    kSelectTargetsHelp = 136580,
     kStrReadingCounters = 5762,
     kCounterBarTemplate = 5750,
 };
-
-CTeskApp* app() {
-    return AfxGetTeskApp();
-}
-
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // OK, Cancel and Help under a tree, as the performance dialogs have them.
 CPMCheckedTreeCtrl* treeDialog(QDialog& dlg, const char* title, const char* prompt, const char* ok, const char* cancel,
@@ -81,8 +67,8 @@ bool checked(QTreeWidgetItem* item) {
 // ------------------------------------------------------------------------------ counter selection
 
 CPMSelectCounterDlg::CPMSelectCounterDlg(QWidget* parent) : QDialog(parent) {
-    m_pTree = treeDialog(*this, "Select Targets", "Select items from the list", "OK", "Cancel", "Help", kHelpSelect,
-                         [this] {
+    m_pTree = treeDialog(*this, "Select Targets", "Select items from the list", "OK", "Cancel", "Help",
+                         kSelectTargetsHelp, [this] {
                              if (OnOK()) accept();
                          });
 }
@@ -117,14 +103,15 @@ void CPMSelectCounterDlg::Init() {
         for (const CPMMeasurement& s : m_slots) {
             if (s.unit != unit) continue;
             if (!root) {
-                root = new QTreeWidgetItem(m_pTree, QStringList{latin1(PmUnitTitle(labels, unit))});
+                root = new QTreeWidgetItem(m_pTree, QStringList{fw::toQ(PmUnitTitle(labels, unit))});
                 root->setData(0, Qt::UserRole, unit);
                 CPMCheckedTreeCtrl::InitItem(root);
             }
             if (std::find(sbs.begin(), sbs.end(), s.sb) != sbs.end()) continue;
             sbs.push_back(s.sb);
             bool known = true;
-            auto* child = new QTreeWidgetItem(root, QStringList{latin1(tesk::PmMeasSbText(labels, s, known))});
+            auto* child =
+                new QTreeWidgetItem(root, QStringList{fw::toQ(tesk::PmMeasSbText(labels, s, known))});
             child->setData(0, Qt::UserRole, int{s.sb});
             CPMCheckedTreeCtrl::InitItem(child);
         }
@@ -174,8 +161,8 @@ int CPMSelectCounterDlg::DoModal() {
 // ------------------------------------------------------------------------------ counter reset
 
 ResetUnitsDlg::ResetUnitsDlg(QWidget* parent) : QDialog(parent) {
-    m_pTree = treeDialog(*this, "Reset Counters", "Select units and interfaces you want to reset", "&OK", "&Cancel",
-                         "&Help", kHelpWindow, [this] {
+    m_pTree = treeDialog(*this, "Reset Counters", "Select units and interfaces you want to reset", "&OK",
+                         "&Cancel", "&Help", kCountersHelp, [this] {
                              if (OnOK())
                                  accept();
                              else
@@ -231,7 +218,7 @@ void ResetUnitsDlg::Init() {
             item = unitItem = new QTreeWidgetItem(root);
         else
             item = new QTreeWidgetItem(unitItem);
-        item->setText(0, latin1(e.text));
+        item->setText(0, fw::toQ(e.text));
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         CPMCheckedTreeCtrl::InitItem(item);
     }
@@ -323,7 +310,7 @@ void CPMErrorCounterView::OnClose() {
 }
 
 bool CPMErrorCounterView::OnCommandHelp() {
-    fw::showHelp(kHelpWindow);
+    fw::showHelp(kCountersHelp);
     return true;
 }
 
@@ -374,7 +361,7 @@ int CPMErrorCounterView::ReadAndFill() {
     }
     m_pList->clear();
     for (const PmCounterRow& r : Rows())
-        new QTreeWidgetItem(m_pList, QStringList{latin1(r.label), latin1(r.name), latin1(r.value)});
+        new QTreeWidgetItem(m_pList, QStringList{fw::toQ(r.label), fw::toQ(r.name), fw::toQ(r.value)});
     return 0;
 }
 
@@ -491,7 +478,7 @@ void CPMErrorCounterChildWnd::SetView(QWidget* view) {
 }
 
 void CPMErrorCounterChildWnd::UpdateStatusBar() {
-    m_pRead->setText(latin1("Read  " + tesk::LocalTimeText()));
+    m_pRead->setText(fw::toQ("Read  " + tesk::LocalTimeText()));
 }
 
 QString CPMErrorCounterChildWnd::PaneText() const {

@@ -28,30 +28,13 @@
 namespace {
 
 enum : int {
-    kCmdRefresh = 32091,
-    kCmdExport = 32095,
-    kCmdMonitor = 32129,
-    kCmdReselect = 32152,
-    kCmdPrint = 57607,
-    kCmdPreview = 57609,
-    kHelpWindow = 136578,
-    kHelpSelect = 136579,
+    kCmdMonitorMeasurements = 32129,
+    kMeasurementsHelp = 136578,
+    kSelectMeasurementsHelp = 136579,
     kStrCreatingDb = 5716,
     kStrRefreshing = 5760,
     kStrReadingMeasurements = 5761,
 };
-
-CTeskApp* app() {
-    return AfxGetTeskApp();
-}
-
-CRegistryInfo* settings() {
-    return app() ? app()->GetRegistryInfo() : nullptr;
-}
-
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 std::int64_t nowSeconds() {
     return base::nowMs() / 1000;
@@ -101,7 +84,7 @@ CPMSelectMeasurementDlg::CPMSelectMeasurementDlg(QWidget* parent) : QDialog(pare
         if (OnOK()) accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, this, [] { fw::showHelp(kHelpSelect); });
+    QObject::connect(help, &QPushButton::clicked, this, [] { fw::showHelp(kSelectMeasurementsHelp); });
     resize(420, 460);
 }
 
@@ -111,7 +94,7 @@ const CPMSelectMeasurementDlg::CPMItemData& CPMSelectMeasurementDlg::DataOf(QTre
 
 QTreeWidgetItem* CPMSelectMeasurementDlg::Add(QTreeWidgetItem* parent, const std::string& text, int slot, int kind) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_pTree);
-    item->setText(0, latin1(text));
+    item->setText(0, fw::toQ(text));
     item->setData(0, Qt::UserRole, static_cast<int>(m_map.size()));
     m_map.push_back({slot, kind});
     CPMCheckedTreeCtrl::InitItem(item);
@@ -257,8 +240,8 @@ CPMMeasurementView::CPMMeasurementView(QWidget* parent) : CBaseView(parent) {
     m_pTimer->setInterval(1000);
     QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { OnTimerTick(); });
 
-    onCommand(kCmdMonitor, [this] { OnMonitor(); });
-    onUpdate(kCmdMonitor, [this](fw::CommandUi& ui) {
+    onCommand(kCmdMonitorMeasurements, [this] { OnMonitor(); });
+    onUpdate(kCmdMonitorMeasurements, [this](fw::CommandUi& ui) {
         ui.enable(true);
         ui.setCheck(m_bMonitoring ? 1 : 0);
     });
@@ -298,7 +281,7 @@ void CPMMeasurementView::OnClose() {
 }
 
 bool CPMMeasurementView::OnCommandHelp() {
-    fw::showHelp(kHelpWindow);
+    fw::showHelp(kMeasurementsHelp);
     return true;
 }
 
@@ -319,7 +302,7 @@ void CPMMeasurementView::OnInitialUpdate() {
         m_pList->clear();
         new QTreeWidgetItem(m_pList, QStringList{"No selected measurements"});
     }
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
     m_bLogging = s ? s->m_bMeasurementLogging : false;
@@ -387,8 +370,9 @@ void CPMMeasurementView::RefreshList() {
 void CPMMeasurementView::FillList() {
     CPMCore* core = tesk::AppPmCore();
     m_pList->clear();
-    auto row = [this](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
-        new QTreeWidgetItem(m_pList, QStringList{latin1(a), latin1(b), latin1(c), latin1(d)});
+    auto row = [this](const std::string& a, const std::string& b, const std::string& c,
+                      const std::string& d) {
+        new QTreeWidgetItem(m_pList, QStringList{fw::toQ(a), fw::toQ(b), fw::toQ(c), fw::toQ(d)});
     };
     for (const CPMMeasurement& s : m_slots) {
         if (!PmMeasIsSelected(s)) continue;
@@ -429,7 +413,7 @@ void CPMMeasurementView::OnRefresh() {
         if (base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots))) return;
     } else {
         RefreshList();
-        if (CRegistryInfo* s = settings()) m_nInterval = s->m_nMeasurementsRefresh;
+        if (CRegistryInfo* s = tesk::AppSettings()) m_nInterval = s->m_nMeasurementsRefresh;
     }
     Status(1, 0, 0);
 }
@@ -442,7 +426,7 @@ void CPMMeasurementView::OnReselect() {
     m_slots = dlg.GetSlots();
     CPMCore* core = tesk::AppPmCore();
     if (m_bMonitoring && core) {
-        if (CRegistryInfo* s = settings()) m_nInterval = s->m_nMeasurementsRefresh;
+        if (CRegistryInfo* s = tesk::AppSettings()) m_nInterval = s->m_nMeasurementsRefresh;
         core->StopMonitoring();
         m_bMonitoring = false;
         RefreshList();
@@ -455,7 +439,7 @@ void CPMMeasurementView::OnReselect() {
 
 void CPMMeasurementView::SetMonitoring(bool on) {
     CPMCore* core = tesk::AppPmCore();
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     if (on) {
         m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
         m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
@@ -487,7 +471,7 @@ bool CPMMeasurementView::RestartMonitoring() {
 void CPMMeasurementView::OnTimerTick() {
     CPMCore* core = tesk::AppPmCore();
     if (!core || !m_bMonitoring) return;
-    if (CRegistryInfo* s = settings()) {
+    if (CRegistryInfo* s = tesk::AppSettings()) {
         if (s->m_nMeasurementsRefresh != m_nInterval) {
             m_nInterval = s->m_nMeasurementsRefresh;
             if (!RestartMonitoring()) return;
@@ -531,7 +515,7 @@ void CPMMeasurementView::ShowLogFile() {
 }
 
 void CPMMeasurementView::OnLoggingSwitch() {
-    CRegistryInfo* s = settings();
+    CRegistryInfo* s = tesk::AppSettings();
     if (s && s->m_bMeasurementLogging)
         StartLog();
     else
@@ -589,12 +573,13 @@ void CPMMeasurementView::onPrint(fw::PrintDC& dc, fw::PrintInfo& info) {
 
 void CPMMeasurementView::ShowContextMenu(const QPoint& global) {
     std::vector<fw::MenuItem> menu;
-    for (auto [id, text] : std::initializer_list<std::pair<int, const char*>>{{kCmdMonitor, "&Monitor"},
-                                                                              {kCmdReselect, "Re&select..."},
-                                                                              {kCmdRefresh, "&Refresh"},
-                                                                              {kCmdExport, "&Export File..."},
-                                                                              {kCmdPrint, "&Print..."},
-                                                                              {kCmdPreview, "Print Pre&view"}})
+    for (auto [id, text] :
+         std::initializer_list<std::pair<int, const char*>>{{kCmdMonitorMeasurements, "&Monitor"},
+                                                            {kCmdReselect, "Re&select..."},
+                                                            {kCmdRefresh, "&Refresh"},
+                                                            {kCmdExport, "&Export File..."},
+                                                            {kCmdPrint, "&Print..."},
+                                                            {kCmdPreview, "Print Pre&view"}})
         menu.push_back(fw::MenuItem::command(id, text));
     fw::CommandRoute route;
     route.add(this);
@@ -628,7 +613,7 @@ void CPMMeasurementChildWnd::SetView(QWidget* view) {
 }
 
 void CPMMeasurementChildWnd::UpdateStatusBar(int read, int monitoring, int rate, int wait) {
-    if (read) m_panes[1]->setText(latin1("Read  " + tesk::LocalTimeText()));
+    if (read) m_panes[1]->setText(fw::toQ("Read  " + tesk::LocalTimeText()));
     m_panes[2]->setText(QStringLiteral("Interval %1 Secs").arg(rate));
     m_panes[3]->setText(monitoring ? QStringLiteral("Wait %1 Secs").arg(wait) : QStringLiteral("Monitoring is OFF"));
 }

@@ -30,7 +30,7 @@ std::string localTime(std::uint64_t ms) {
     return handler.Format(out, 3, static_cast<std::uint32_t>(ms), static_cast<std::uint32_t>(ms >> 32));
 }
 
-struct ReadResult {
+struct RxLevelRead {
     long result = 0;
     std::string error;
     std::vector<std::uint8_t> reply;
@@ -82,7 +82,7 @@ CRXLevelMonitoringDialog::~CRXLevelMonitoringDialog() {
 void CRXLevelMonitoringDialog::Refresh() {
     CTeskApp* app = AfxGetTeskApp();
     COvraCore* link = app ? app->GetCommCore() : nullptr;
-    auto read = std::make_shared<ReadResult>();
+    auto read = std::make_shared<RxLevelRead>();
     const int unit = m_nUnit;
     const bool started = m_reader.Start(
         [link, unit, read] {
@@ -122,7 +122,7 @@ void CRXLevelMonitoringDialog::Refresh() {
 void CRXLevelMonitoringDialog::Reset() {
     CTeskApp* app = AfxGetTeskApp();
     COvraCore* link = app ? app->GetCommCore() : nullptr;
-    auto read = std::make_shared<ReadResult>();
+    auto read = std::make_shared<RxLevelRead>();
     const int unit = m_nUnit;
     const bool started = m_reader.Start(
         [link, unit, read] {

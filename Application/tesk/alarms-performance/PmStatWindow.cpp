@@ -36,28 +36,12 @@
 namespace {
 
 enum : int {
-    kCmdRefresh = 32091,
-    kCmdExport = 32095,
-    kCmdReselect = 32152,
-    kCmdResetCounters = 32208,
-    kCmdPrint = 57607,
-    kCmdPreview = 57609,
-    kCmdHelp = 61456,
-    kCmdClose = 327,
     kStatisticsKind = 10,
     kStatisticsTitle = 5518,
 };
-constexpr unsigned kHelpContext = 0x21580;
+constexpr unsigned kStatisticsHelp = 0x21580;
 constexpr unsigned kBarTemplate = 5745;
 constexpr int kSideHeadingWidth = 75;
-
-CTeskApp* app() {
-    return AfxGetTeskApp();
-}
-
-CPMCore* pmCore() {
-    return app() ? tesk::PmCoreOf(app()->GetPMCore()) : nullptr;
-}
 
 // Keeps a progress window's caption: the runner's window sets its own when it opens.
 class CaptionKeeper : public QObject {
@@ -143,7 +127,7 @@ QString CFrmGrid::TopHeading(int column) const {
 // ------------------------------------------------------------------------------ tab control
 
 CPMStatisticTabCtrl::CPMStatisticTabCtrl(QWidget* parent) : QWidget(parent), m_pFrame(nullptr) {
-    if (CPMCore* core = pmCore()) core->GetCatalog(CPMCore::kStatistics, m_list);
+    if (CPMCore* core = tesk::AppPmCore()) core->GetCatalog(CPMCore::kStatistics, m_list);
     m_pTabs = new QTabBar(this);
     m_pTabs->addTab("Current");
     m_pTabs->addTab("15 min history");
@@ -160,7 +144,7 @@ void CPMStatisticTabCtrl::SetFrame(CPMStatisticsChildWnd* frame) {
 }
 
 CPMStatisticTabCtrl::~CPMStatisticTabCtrl() {
-    if (CPMCore* core = pmCore()) core->ClearSelection(CPMCore::kStatistics);
+    if (CPMCore* core = tesk::AppPmCore()) core->ClearSelection(CPMCore::kStatistics);
     if (m_pFrame && m_pFrame->m_pTabCtrl == this) m_pFrame->m_pTabCtrl = nullptr;
 }
 
@@ -182,7 +166,7 @@ int CPMStatisticTabCtrl::FillTargets() {
 }
 
 void CPMStatisticTabCtrl::ShowSelection() {
-    CPMCore* core = pmCore();
+    CPMCore* core = tesk::AppPmCore();
     const int slot = m_pFrame ? m_pFrame->SelectedSlot() : -1;
     if (!core || slot < 0) {
         m_pGrid->Show({}, false);
@@ -193,7 +177,7 @@ void CPMStatisticTabCtrl::ShowSelection() {
 }
 
 long CPMStatisticTabCtrl::ReadStatistics() {
-    CPMCore* core = pmCore();
+    CPMCore* core = tesk::AppPmCore();
     if (!core) return 0;
     CPMScProgressActor actor(*core);
     actor.SetList(&m_list);
@@ -207,7 +191,7 @@ void CPMStatisticTabCtrl::Refresh() {
 }
 
 int CPMStatisticTabCtrl::Reselect() {
-    if (!app() || !app()->GetModel() || !pmCore()) return 2;
+    if (!app() || !app()->GetModel() || !tesk::AppPmCore()) return 2;
     CPMSelectStatisticsDlg dlg(this);
     dlg.SetList(m_list);
     dlg.SetShowStates();
@@ -240,7 +224,7 @@ CPMStatisticsView::CPMStatisticsView(QWidget* parent) : CBaseView(parent) {
     });
     onUpdate(kCmdExport, [](fw::CommandUi& ui) {
         std::vector<CPMMeasurement> catalogue;
-        if (CPMCore* core = pmCore()) core->GetCatalog(CPMCore::kStatistics, catalogue);
+        if (CPMCore* core = tesk::AppPmCore()) core->GetCatalog(CPMCore::kStatistics, catalogue);
         ui.enable(!catalogue.empty());
     });
     onCommand(kCmdPrint, [this] {
@@ -265,7 +249,7 @@ void CPMStatisticsView::NewForm() {
     CTeskApp* a = app();
     m_pForm.reset();
     m_pLabels = std::make_unique<CQelPmLabels>(a ? a->GetModel() : nullptr, a ? a->GetCommCore() : nullptr);
-    m_pForm = std::make_unique<CFrmPF>(pmCore(), a && a->GetModel() ? m_pLabels.get() : nullptr);
+    m_pForm = std::make_unique<CFrmPF>(tesk::AppPmCore(), a && a->GetModel() ? m_pLabels.get() : nullptr);
 }
 
 CPMStatisticsChildWnd* CPMStatisticsView::Frame() const {
@@ -287,7 +271,7 @@ void CPMStatisticsView::OnInitialUpdate() {
 }
 
 bool CPMStatisticsView::OnCommandHelp() {
-    fw::showHelp(kHelpContext);
+    fw::showHelp(kStatisticsHelp);
     return true;
 }
 
@@ -485,7 +469,7 @@ QString CPMStatisticsChildWnd::PaneText() const {
 // ------------------------------------------------------------------------------ installation
 
 void tesk::OpenStatistics(CapwFrameWnd& frame) {
-    CPMCore* core = pmCore();
+    CPMCore* core = tesk::AppPmCore();
     if (!core) return;
     if (!core->IsDbCreated()) RunPmDatabase(*core, false, &frame);
     if (frame.GetDocumentSlot(kStatisticsKind)) {

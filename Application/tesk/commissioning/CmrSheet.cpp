@@ -21,6 +21,7 @@
 #include "base/Clock.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/OpsStrings.h"
@@ -32,12 +33,6 @@ using tesk::cfgPageEnvironment;
 namespace {
 
 constexpr int kWarningIcon = 32515;
-
-QLabel* Para(QWidget* parent, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 bool Failed(long r) {
     return r < 0 || r == RESULT_CANCELLED;
@@ -90,9 +85,10 @@ void CCrptPropertyPage::SetPicture(int pictureId, int frameId) {
 // ---- item selection ------------------------------------------------------------------------------
 
 CCrptItemSelPropPage::CCrptItemSelPropPage(CCrptPropertySheet& sheet) : CCrptPropertyPage(410, sheet) {
-    Column()->addWidget(Para(this,
-                             "Choose the items from the list below which you would like included in the "
-                             "Commissioning Report."));
+    Column()->addWidget(
+        tesk::WrappedLabel(this,
+                           "Choose the items from the list below which you would like included in the "
+                           "Commissioning Report."));
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     Column()->addWidget(line);
@@ -182,10 +178,11 @@ int CCrptItemSelPropPage::onWizardNext() {
 // ---- file selection ------------------------------------------------------------------------------
 
 CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPropertyPage(411, sheet) {
-    Column()->addWidget(Para(this,
-                             "Choose the output file name and read the note below. Press Next to begin "
-                             "the measurements."));
-    Column()->addWidget(Para(this, "Commissioning report file:"));
+    Column()->addWidget(
+        tesk::WrappedLabel(this,
+                           "Choose the output file name and read the note below. Press Next to begin "
+                           "the measurements."));
+    Column()->addWidget(tesk::WrappedLabel(this, "Commissioning report file:"));
     auto* row = new QHBoxLayout;
     m_edit = new QLineEdit(this);
     addControl(kEdit, m_edit);
@@ -194,13 +191,15 @@ CCrptFileSelPropPage::CCrptFileSelPropPage(CCrptPropertySheet& sheet) : CCrptPro
     addControl(kBrowse, m_browse);
     row->addWidget(m_browse);
     Column()->addLayout(row);
-    Column()->addWidget(Para(this,
-                             "Some of the items selected require a long waiting time while the results are "
-                             "collected."));
-    Column()->addWidget(Para(this,
-                             "During this waiting time it is possible to stop the measurements by pressing "
-                             "Cancel."));
-    m_resetNote = Para(this, "");
+    Column()->addWidget(
+        tesk::WrappedLabel(this,
+                           "Some of the items selected require a long waiting time while the results are "
+                           "collected."));
+    Column()->addWidget(
+        tesk::WrappedLabel(this,
+                           "During this waiting time it is possible to stop the measurements by pressing "
+                           "Cancel."));
+    m_resetNote = tesk::WrappedLabel(this, "");
     m_resetNote->setObjectName(QStringLiteral("resetNote"));
     Column()->addWidget(m_resetNote);
     Column()->addStretch();
@@ -330,10 +329,11 @@ bool CCrptFileSelPropPage::RunMeasurement() {
 
 CCrptFilePreviewPropPage::CCrptFilePreviewPropPage(CCrptPropertySheet& sheet)
     : CCrptPropertyPage(412, sheet) {
-    Column()->addWidget(Para(this,
-                             "The Commissioning Report is shown below. If this report is satisfactory, "
-                             "press Finish to save it to the report file. Press Back to create the report "
-                             "again."));
+    Column()->addWidget(
+        tesk::WrappedLabel(this,
+                           "The Commissioning Report is shown below. If this report is satisfactory, "
+                           "press Finish to save it to the report file. Press Back to create the report "
+                           "again."));
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -19,6 +19,7 @@
 #include "commissioning/CmrReport.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
 #include "shell/ops/OpsSeams.h"
@@ -26,22 +27,12 @@
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
 
-constexpr unsigned kItems[3] = {1013, 1014, 1015};         // installation date, time, person name of the node
+constexpr unsigned kNodeItems[3] = {1013, 1014, 1015};     // installation date, time, person name of the node
 constexpr unsigned kUnitItems[3] = {10055, 10056, 10057};  // the same of a unit
-
-QLabel* Para(QWidget* parent, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-CQelNe* Node() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
 
 // Runs work on a progress worker; its result.
 long OnWorker(QWidget* parent, std::function<long()> work) {
@@ -57,7 +48,8 @@ CCwzSignature::CCwzSignature(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     : CCfgPropertyPage(519, sheetRunner, sheetActor) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Para(this,
+    layout->addWidget(
+        tesk::WrappedLabel(this,
                            "Set final installation details, including clock, installation date/time and "
                            "installer's name. If required, reset perforance counters."));
     auto* form = new QFormLayout;
@@ -87,7 +79,7 @@ CCwzSignature::CCwzSignature(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     m_timeText->setReadOnly(true);
     m_timeText->hide();
     addControl(kTimeText, m_timeText);
-    layout->addWidget(Para(this, "Set installation details for the selected units:"));
+    layout->addWidget(tesk::WrappedLabel(this, "Set installation details for the selected units:"));
     m_units = new QTreeWidget(this);
     m_units->setRootIsDecorated(false);
     m_units->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -120,7 +112,7 @@ CCwzSignature::~CCwzSignature() = default;
 
 bool CCwzSignature::onInitDialog() {
     for (int i = 0; i < 3; ++i) {
-        m_items[i] = RegisterItem(0u, kItems[i], -1, -1);
+        m_items[i] = RegisterItem(0u, kNodeItems[i], -1, -1);
         if (m_items[i]) m_items[i]->Save();
     }
     const auto& tools = tesk::toolSeams();
@@ -186,7 +178,7 @@ void CCwzSignature::FillUnitList(unsigned unit) {
     auto& env = cfgPageEnvironment();
     if (env.ConnectionState() != 2) return;
     const auto rows = tesk::cmr::InstallationUnitRows(
-        Node(), unit, [](unsigned u) { return CanOpenUnitSheet(static_cast<int>(u), 1); });
+        Ne(), unit, [](unsigned u) { return CanOpenUnitSheet(static_cast<int>(u), 1); });
     for (const auto& r : rows) {
         auto* row = new QTreeWidgetItem(m_units, {QString::fromStdString(r.text)});
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
@@ -254,7 +246,7 @@ bool CCwzSignature::onWizardFinish() {
 
 void CCwzSignature::ResetRxLevelAlarms() {
     auto& env = cfgPageEnvironment();
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     COvraCore* link = env.Link();
     if (!ne || env.ConnectionState() != 2) return;
     std::string message;

@@ -19,10 +19,9 @@
 #include "units/LumoFe.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Link;
 
 namespace {
-COvraCore* Link() { return cfgPageEnvironment().Link(); }
-
 void ReportFailure(const std::string& text, QWidget* parent) {
     if (!text.empty()) fw::interaction().message(text, fw::kOk | fw::kIconError, 0, parent);
 }

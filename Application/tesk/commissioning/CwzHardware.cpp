@@ -16,21 +16,18 @@
 #include "NodeModel/VersionDB.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "ui/Interaction.h"
 
 using namespace tesk::cwz;
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
 
 constexpr const char* kInternalError = "Internal application error";
-
-CQelNe* Node() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
 
 // Every unit of the element, depth first from unit 0, children in index order.
 void WalkUnits(CQelNe* ne, const std::function<void(unsigned unit, const std::string& slot, const std::string& type)>& f) {
@@ -66,12 +63,6 @@ QComboBox* AddCombo(CCfgPropertyPage& page, QFormLayout* form, int id, const cha
     return combo;
 }
 
-QLabel* Text(QWidget* parent, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 int SelectedKey(const QComboBox* c) {
     return c && c->currentIndex() >= 0 ? c->currentData().toInt() : kKeyNone;
 }
@@ -91,7 +82,7 @@ CCwzHwPage1::CCwzHwPage1(CCwzPropertySheet& sheet, bool newFile)
     RegisterHardwareLists();
     setTitle(newFile ? "New File Wizard" : "Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this, "Select the indoor unit and any plugin units"));
+    layout->addWidget(tesk::WrappedLabel(this, "Select the indoor unit and any plugin units"));
     auto* typeForm = new QFormLayout;
     auto* variant = new QComboBox(this);
     variant->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -296,7 +287,7 @@ void CCwzHwPage1::OnIndoorUnitTypeChanged() {
 }
 
 void CCwzHwPage1::FindVariantOfUnit(const char* slot) {
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     if (!ne) {
         fw::interaction().message(kInternalError, fw::kOk | fw::kIconError, 0, this);
         return;
@@ -334,7 +325,9 @@ void CCwzHwPage1::ApplyExistingUnit(const std::string& slot, const std::string& 
 }
 
 void CCwzHwPage1::ReadExistingEquipment() {
-    WalkUnits(Node(), [this](unsigned, const std::string& slot, const std::string& type) { ApplyExistingUnit(slot, type); });
+    WalkUnits(Ne(), [this](unsigned, const std::string& slot, const std::string& type) {
+        ApplyExistingUnit(slot, type);
+    });
 }
 
 bool CCwzHwPage1::onSetActive() {
@@ -384,7 +377,7 @@ CCwzHwPage2::CCwzHwPage2(int dialogId, CCwzPropertySheet& sheet)
     const bool newFile = dialogId == 543 || dialogId == 544;
     setTitle(newFile ? "New File Wizard" : "Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this, "Select the outdoor units connected to each Tarvex"));
+    layout->addWidget(tesk::WrappedLabel(this, "Select the outdoor units connected to each Tarvex"));
     auto* groupA = new QGroupBox(QString::fromUtf8(IsTreskForm() ? "TRESK" : "Indoor Unit A (IU A)"), this);
     auto* formA = new QFormLayout(groupA);
     AddCombo(*this, formA, kBox[kOuA1], "Tarvex 1:");
@@ -477,7 +470,7 @@ void CCwzHwPage2::ApplyOutdoorUnitLimit() {
 }
 
 void CCwzHwPage2::ReadExistingOutdoorUnits() {
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     const bool was = m_applying;
     m_applying = true;
     WalkUnits(ne, [&](unsigned unit, const std::string& slot, const std::string& type) {
@@ -551,7 +544,7 @@ bool CCwzHwPage2::BuildNodeFile() {
 }
 
 void CCwzHwPage2::WriteUnitVersions() {
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     const bool tresk = !m_built.records.empty() && m_built.records.front().GetFeType() == QelFeTRESK;
     auto write = [](CQelFe* unit, unsigned codeItem, unsigned versionItem, const std::string& code,
                     const std::string& version, const std::string& text) {

@@ -29,6 +29,7 @@
 
 using namespace radiohop;
 using tesk::cfgPageEnvironment;
+using tesk::Link;
 
 namespace {
 
@@ -39,8 +40,6 @@ QLabel* Label(fw::ControlHost& host, QWidget* parent, int id, const char* text) 
     if (id) host.addControl(id, l);
     return l;
 }
-
-COvraCore* Link() { return cfgPageEnvironment().Link(); }
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "node-settings/BusInterfacePage.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "node-settings/OperationModePage.h"
 #include "node-settings/PortPages.h"
 #include "node-settings/ProtectionPage.h"
@@ -42,16 +43,9 @@
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
-
-constexpr unsigned kResetDefinition = 20297;  // "Unit reset command"
-
-QLabel* Text(QWidget* parent, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 std::string EditText(fw::ControlHost& host, int id) {
     auto* e = host.control<QLineEdit>(id);
@@ -63,11 +57,6 @@ std::string ComboText(fw::ControlHost& host, int id) {
     return c ? c->currentText().toStdString() : std::string();
 }
 
-CQelNe* Node() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
-
 }  // namespace
 
 // ---- welcome -------------------------------------------------------------------------------------
@@ -76,11 +65,12 @@ CCwzPage01::CCwzPage01(CCwzPropertySheet& sheet, bool newFile)
     : CCfgPropertyPage(newFile ? 545 : 507, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
     setTitle(newFile ? "New File Wizard" : "Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this, newFile ? "Welcome to the New File Wizard. Follow the instructions given on each "
-                                           "page and in the online help to create new configuration file."
-                                         : "Welcome to the Commissioning Wizard. Follow the instructions given on "
-                                           "each page and in the online help to configure the network element."));
-    auto* hint = Text(this, "Tick the box below to commission a node file.");
+    layout->addWidget(tesk::WrappedLabel(
+        this, newFile ? "Welcome to the New File Wizard. Follow the instructions given on each "
+                        "page and in the online help to create new configuration file."
+                      : "Welcome to the Commissioning Wizard. Follow the instructions given on "
+                        "each page and in the online help to configure the network element."));
+    auto* hint = tesk::WrappedLabel(this, "Tick the box below to commission a node file.");
     addControl(1052, hint);
     layout->addWidget(hint);
     auto* box = new QCheckBox(QStringLiteral("&Manage a file"), this);
@@ -115,7 +105,7 @@ bool CCwzPage01::onSetActive() {
 int CCwzPage01::onWizardNext() {
     const int mode = m_wizard.Mode();
     if (mode == 1 || mode == 6) return 0;
-    if (!Node()) return fw::kStay;
+    if (!Ne()) return fw::kStay;
     m_wizard.AddIdentificationPages();
     return 0;
 }
@@ -125,7 +115,8 @@ int CCwzPage01::onWizardNext() {
 CCwzPage02::CCwzPage02(CCwzPropertySheet& sheet) : CBinderPage(508, sheet.Runner(), sheet.Actor()) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this, "Enter the equipment identification information. This information is optional."));
+    layout->addWidget(tesk::WrappedLabel(
+        this, "Enter the equipment identification information. This information is optional."));
     auto* form = new QFormLayout;
     const struct {
         int control;
@@ -175,8 +166,10 @@ CCwzPage06::CCwzPage06(CCwzPropertySheet& sheet)
     : CBinderPage(512, sheet.Runner(), sheet.Actor()), m(std::make_unique<Impl>()) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this, "Enter the Fenk addresses for the network element. Also set the baud rate for "
-                                 "each port."));
+    layout->addWidget(
+        tesk::WrappedLabel(this,
+                           "Enter the Fenk addresses for the network element. Also set the baud rate for "
+                           "each port."));
     auto* fenkBox = new QFormLayout;
     auto* baud = new QComboBox(this);
     addControl(1012, baud);
@@ -187,13 +180,13 @@ CCwzPage06::CCwzPage06(CCwzPropertySheet& sheet)
     auto* address = new QLineEdit(this);
     addControl(1011, address);
     fenkBox->addRow(QStringLiteral("Fenk &address (0...3999):"), address);
-    layout->addWidget(Text(this, "Fenk port settings"));
+    layout->addWidget(tesk::WrappedLabel(this, "Fenk port settings"));
     layout->addLayout(fenkBox);
     auto* lmpBox = new QFormLayout;
     auto* lmpBaud = new QComboBox(this);
     addControl(1013, lmpBaud);
     lmpBox->addRow(QStringLiteral("Baud &rate:"), lmpBaud);
-    layout->addWidget(Text(this, "LMP settings"));
+    layout->addWidget(tesk::WrappedLabel(this, "LMP settings"));
     layout->addLayout(lmpBox);
     for (int id : {168, 169}) {
         auto* c = new QCheckBox(this);
@@ -206,7 +199,7 @@ CCwzPage06::CCwzPage06(CCwzPropertySheet& sheet)
     // The wizard sends its items last registered first, so each confirmation command is registered
     // right before the setting whose change marks it: on the wire it follows that setting, and a node
     // that drops unconfirmed port changes keeps the new addresses.
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     auto command = [&](std::unique_ptr<CCfgVoid>& slot, unsigned definition) {
         if (!ne) return;
         slot = std::make_unique<CCfgVoid>(definition, ne);
@@ -289,7 +282,8 @@ CCwzPage11::CCwzPage11(CCwzPropertySheet& sheet)
     : CCfgPropertyPage(517, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this, "Check the settings below. Press Next to send them to the network element."));
+    layout->addWidget(tesk::WrappedLabel(
+        this, "Check the settings below. Press Next to send them to the network element."));
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -476,7 +470,7 @@ int CCwzPropertySheet::Run() {
 }
 
 void CCwzPropertySheet::AddIdentificationPages() {
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     if (!m_ident) {
         m_ident = std::make_unique<CCwzPage02>(*this);
         addPage(m_ident.get());
@@ -561,7 +555,7 @@ void CCwzPropertySheet::OnProtectionChosen(int equipment, int method, bool chang
     if (dynamic_cast<CNESPage1Prot*>(m_protection.get())) protectionChanged = changed;
     // The unit walk, depth first, parents before their children.
     std::vector<tesk::cwz::UnitVisit> walk;
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     std::function<void(unsigned)> visit = [&](unsigned parent) {
         unsigned count = 0;
         if (!ne || ne->GetChildFeCount(parent, count) < 0) return;
@@ -622,7 +616,7 @@ std::vector<int> CCwzPropertySheet::ResetListedUnits() {
     std::vector<int> failed;
     auto& env = cfgPageEnvironment();
     if (!resetNeeded || env.ConnectionState() == 1) return failed;
-    CQelNe* ne = Node();
+    CQelNe* ne = Ne();
     for (int unit : m_resets.Live()) {
         CQelFe* fe = ne ? ne->FindFe(static_cast<unsigned>(unit)) : nullptr;
         if (!fe) continue;

@@ -22,8 +22,7 @@ constexpr int kStripId = 361;
 constexpr int kCaptionIds[3] = {1041, 1042, 1043};
 constexpr int kEndIds[kEnds] = {1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1051,
                                 1052, 1053, 1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061};
-constexpr int kCmdRemove = 1001, kCmdToPiBit = 1002, kCmdToIoLine = 1010;
-constexpr unsigned kNoParam = static_cast<unsigned>(-1);
+constexpr int kCmdRemoveConnection = 1001, kCmdToPiBit = 1002, kCmdToIoLine = 1010;
 
 std::string LineText(int line, int attribute) {
     return std::to_string(line) + (attribute == 2 ? " - out" : " - in");
@@ -135,7 +134,7 @@ CAuxPICC::CAuxPICC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     for (std::size_t k = 0; k < m_units.size(); ++k)
         for (unsigned n = 1; n <= 4; ++n) {
             CQelFe* fe = m_units[k].fe;
-            auto* item = dynamic_cast<CCfgList*>(fe->SeekCfgObject(1477, n + 2, kNoParam));
+            auto* item = dynamic_cast<CCfgList*>(fe->SeekCfgObject(1477, n + 2, CFG_NO_PARAM));
             if (!item) continue;
             RegisterItem(item, fe->GetFeNumber(), static_cast<int>(n + 2));
             m_directions[4 * k + n - 1] = item;
@@ -346,10 +345,10 @@ void CAuxPICC::OnContextMenu(int end, const QPoint& globalPos) {
             }
     }
     QAction* remove = holder.addAction(QStringLiteral("&Remove Connection"));
-    remove->setData(kCmdRemove);
+    remove->setData(kCmdRemoveConnection);
     remove->setEnabled(m_selection.CanRemove());
     const int cmd = fw::interaction().trackPopup(holder, globalPos);
-    if (cmd == kCmdRemove)
+    if (cmd == kCmdRemoveConnection)
         OnRemoveConnection();
     else if (cmd >= kCmdToPiBit && cmd < kCmdToPiBit + 8)
         OnToPIBit(cmd - kCmdToPiBit + 1);

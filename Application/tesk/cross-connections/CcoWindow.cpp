@@ -37,8 +37,7 @@
 namespace {
 
 constexpr int kCmdAdd = 6106, kCmdRemove = 6107, kCmdRename = 6108, kCmdGraphic = 6109, kCmdDelete = 32099;
-constexpr int kCmdUndo = 57643, kCmdBanks = 32200, kCmdSend = 32092, kCmdRefresh = 32091, kCmdExport = 32095;
-constexpr int kCmdPrint = 57607, kCmdPreview = 57609, kCmdClose = 327, kCmdHelp = 61456;
+constexpr int kCmdUndo = 57643, kCmdBanks = 32200, kCmdSend = 32092;
 constexpr int kPointRole = Qt::UserRole + 1;
 const char* const kConfirmDelete = "Are you sure you want to delete the selected connection?";
 
@@ -56,7 +55,7 @@ std::vector<fw::MenuItem> popupItems() {
             MenuItem::command(kCmdGraphic, "&Graphic View")};
 }
 
-bool yes(const std::string& text, QWidget* parent) {
+bool confirmed(const std::string& text, QWidget* parent) {
     return fw::interaction().message(text, fw::kYesNo | fw::kIconExclamation, 0, parent) == fw::IdYes;
 }
 
@@ -373,7 +372,7 @@ void CCCOCtrl::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void CCCOCtrl::RemoveSelected() {
-    m_machine.RemoveSelected([this] { return yes(kConfirmDelete, this); });
+    m_machine.RemoveSelected([this] { return confirmed(kConfirmDelete, this); });
     Changed();
 }
 
@@ -448,7 +447,7 @@ void CCCOListCtrl::RemoveSelected() {
         p.SetChannel(data % 65536);
         starts.push_back(p);
     }
-    if (!starts.empty() && yes(kConfirmDelete, this)) m_undo.Remove(m_core, starts);
+    if (!starts.empty() && confirmed(kConfirmDelete, this)) m_undo.Remove(m_core, starts);
     FillRows();
     m_view.Changed();
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = tesk::help::kForcedControls;
+constexpr unsigned kForcedControlsHelp = tesk::help::kForcedControls;
 constexpr int kGeneralSb = 72;
 constexpr int kSarkoType = 7;
 
@@ -56,13 +56,6 @@ int protectionMethod(CQelNe* ne) {
     int method = 0, future = 0;
     if (ne) ne->ReSenseProtectionMethod(method, future, false, nullptr, nullptr);
     return method;
-}
-
-int prbs2Sb(bool singleIU) {
-    return singleIU ? 8 : 9;
-}
-int prbsfSb(bool singleIU) {
-    return singleIU ? 9 : 10;
 }
 
 }  // namespace
@@ -622,7 +615,7 @@ CTestingForcePage* CTestingForceView::ActivePage() const {
 }
 
 bool CTestingForceView::OnCommandHelp() {
-    fw::showHelp(kHelpContext);
+    fw::showHelp(kForcedControlsHelp);
     return true;
 }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = tesk::help::kInternalTests;
+constexpr unsigned kInternalTestsHelp = tesk::help::kInternalTests;
 constexpr unsigned kNormalIndicationItem = 20302;
 constexpr int kOrvuIndoorUnit = 1;
 constexpr int kTreskIndoorUnit = 11;
@@ -35,13 +35,6 @@ constexpr int kStop = 9;
 constexpr int kInfinite = 1;
 constexpr int kTimed = 2;
 constexpr int kPerformed = 0;
-
-int prbs2Sb(bool singleIU) {
-    return singleIU ? 8 : 9;
-}
-int prbsfSb(bool singleIU) {
-    return singleIU ? 9 : 10;
-}
 
 // A decimal number of seconds from 1 to 86400; -1 for anything else.
 int durationOf(const std::string& text) {
@@ -497,7 +490,7 @@ CTestingInternalPageIU* CTestingInternalView::ActivePage() const {
 }
 
 bool CTestingInternalView::OnCommandHelp() {
-    fw::showHelp(kHelpContext);
+    fw::showHelp(kInternalTestsHelp);
     return true;
 }
 

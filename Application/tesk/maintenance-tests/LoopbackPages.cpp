@@ -22,10 +22,10 @@
 #include "maintenance-tests/core/TstCore.h"
 #include "maintenance-tests/core/TstLoopbackCore.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "shell/frame/BaseFrame.h"
 
 namespace {
 
-constexpr unsigned kControlTimeoutDefinition = 10028;
 constexpr unsigned kUnitTypeDefinition = 10092;   // item 1091
 constexpr unsigned kUnitTypeDefinition2 = 10122;  // item 1121
 

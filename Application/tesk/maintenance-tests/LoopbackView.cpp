@@ -26,11 +26,7 @@
 
 namespace {
 
-constexpr int kIconError = 32513;
-constexpr int kIconWarning = 32515;
-constexpr unsigned kCaptionSending = 9003;
-constexpr unsigned kCaptionRefreshing = 9004;
-constexpr unsigned kHelpContext = tesk::help::kLoopbacks;
+constexpr unsigned kLoopbacksHelp = tesk::help::kLoopbacks;
 const char* const kNoLink =
     "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
 
@@ -41,7 +37,8 @@ CQelNe* nodeOf(CTeskApp* app) {
 void showFailures(CQelProgressActor* actor, int icon, long code, QWidget* parent) {
     CPrgsResultDlg dlg(actor, parent);
     if (actor->GetCountOfFailedItems() == 0) {
-        fw::interaction().message(kNoLink, fw::kOk | (icon == kIconError ? fw::kIconError : fw::kIconExclamation));
+        fw::interaction().message(kNoLink,
+                                  fw::kOk | (icon == kIconErrorId ? fw::kIconError : fw::kIconExclamation));
         return;
     }
     dlg.Show(icon, code);
@@ -171,7 +168,7 @@ void CTstLoopbackView::LinkIUPageButtons() {
 }
 
 bool CTstLoopbackView::OnCommandHelp() {
-    fw::showHelp(kHelpContext);
+    fw::showHelp(kLoopbacksHelp);
     return true;
 }
 
@@ -279,7 +276,7 @@ void CTstLoopbackView::SendFarEndControlTimeout() {
     prgs.SetActor(&actor);
     const long r = prgs.Send();
     if (r < 0 && !(r == RESULT_CANCELLED && actor.GetCountOfFailedItems() == 0))
-        CPrgsResultDlg(&actor, main).Show(kIconWarning, r);
+        CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);
     if (CAlarmMeasurementTestsWndDlgBar* bar = Bar()) bar->ClearTimeoutModified();
 }
 
@@ -319,7 +316,7 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
     if (r < 0) {
         // The window stays: its buttons show the failed loops back as they were.
         if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
-        showFailures(&m_engine, ask ? kIconWarning : kIconError, r, main);
+        showFailures(&m_engine, ask ? kIconExclamationId : kIconErrorId, r, main);
         return false;
     }
     return true;
@@ -346,7 +343,8 @@ std::intptr_t CTstLoopbackView::OnCoreNotification(std::uintptr_t wParam, std::i
         if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
         SetScanPause(false);
     } else if (wParam == CTstCore::kFailed) {
-        showFailures(&m_engine, kIconWarning, static_cast<long>(lParam), m_pApp ? m_pApp->GetMainFrame() : nullptr);
+        showFailures(&m_engine, kIconExclamationId, static_cast<long>(lParam),
+                     m_pApp ? m_pApp->GetMainFrame() : nullptr);
     }
     return 0;
 }

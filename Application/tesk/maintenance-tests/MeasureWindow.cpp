@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = tesk::help::kMeasurementInterface;
+constexpr unsigned kMeasurementInterfaceHelp = tesk::help::kMeasurementInterface;
 
 bool knownType(int t) {
     return (t >= 1 && t <= 4) || t == 20 || t == 21 || (t >= 33 && t <= 36) || t == 99;
@@ -317,7 +317,7 @@ std::vector<int> CTestingMeasureView::ListIds() const {
 }
 
 bool CTestingMeasureView::OnCommandHelp() {
-    fw::showHelp(kHelpContext);
+    fw::showHelp(kMeasurementInterfaceHelp);
     return true;
 }
 

@@ -17,13 +17,6 @@
 const char* const kNoLinkMessage =
     "Vantor Manager could not communicate with the network element. Check the cable and any connection device.";
 
-namespace {
-constexpr int kIconError = 32513;
-constexpr int kIconWarning = 32515;
-constexpr unsigned kCaptionSending = 9003;
-constexpr unsigned kCaptionRefreshing = 9004;
-}  // namespace
-
 CTestingPropertySheet::CTestingPropertySheet(QWidget* view) : QTabWidget(view) {
     // Unit names are the tabs' whole point: never cut; scroll through them when they don't fit.
     setElideMode(Qt::ElideNone);
@@ -108,7 +101,7 @@ void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* 
         fw::interaction().message(kNoLinkMessage, fw::kOk | (error ? fw::kIconError : fw::kIconExclamation));
         return;
     }
-    CPrgsResultDlg(actor, parent).Show(error ? kIconError : kIconWarning, code);
+    CPrgsResultDlg(actor, parent).Show(error ? kIconErrorId : kIconExclamationId, code);
 }
 
 void ShowPageMessage(const std::string& text) {

@@ -77,3 +77,11 @@ template <class T>
 T* TestFindItem(CQel* root, unsigned unit, unsigned guid, int sb) {
     return dynamic_cast<T*>(TestFindObject(root, unit, guid, sb));
 }
+
+// Sub-blocks of an indoor unit's PRBS items; one further on when the node has two indoor units.
+inline int prbs2Sb(bool singleIU) {
+    return singleIU ? 8 : 9;
+}
+inline int prbsfSb(bool singleIU) {
+    return singleIU ? 9 : 10;
+}

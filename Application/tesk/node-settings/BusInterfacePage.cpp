@@ -21,6 +21,7 @@
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
 constexpr unsigned kMsgRadio = 191;
@@ -47,11 +48,6 @@ std::string Text(unsigned id) {
         default:
             return {};
     }
-}
-
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
 }
 
 CCCOCore* Core() {

@@ -15,9 +15,8 @@
 using tesk::cfgPageEnvironment;
 
 namespace {
-constexpr int kExclamationIcon = 32515;
 
-bool Failed(long r, CPrgsCfgActor& actor) {
+bool RunFailed(long r, CPrgsCfgActor& actor) {
     return (r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0);
 }
 
@@ -83,7 +82,7 @@ void CCfgPropertyPage::RegisterItem(CCfgObject* item, unsigned unit, int sb, int
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {
     CPrgsResultDlg dlg(&actor, this);
-    dlg.Show(kExclamationIcon, 0);
+    dlg.Show(kIconExclamationId, 0);
 }
 
 bool CCfgPropertyPage::onSetActive() {
@@ -92,7 +91,7 @@ bool CCfgPropertyPage::onSetActive() {
     if (cfgPageEnvironment().ConnectionState() == 2) {
         m_bRefresh = m_pageActor.IsRefreshNeeded();
         const long r = m_pageRunner.Refresh();
-        if (Failed(r, m_pageActor)) {
+        if (RunFailed(r, m_pageActor)) {
             ShowFailures(m_pageActor);
             failed = true;
         }
@@ -148,7 +147,7 @@ void CCfgPropertyPage::onOK() {
         return;
     }
     const long r = m_pSheetRunner->Send();
-    const bool failed = Failed(r, *m_pSheetActor);
+    const bool failed = RunFailed(r, *m_pSheetActor);
     if (failed) ShowFailures(*m_pSheetActor);
     env.InvalidateReportView();
     m_bDone = true;
@@ -185,7 +184,7 @@ long CCfgPropertyPage::SendChanges() {
     // Last added first, and a failed item keeps its new value for the next try.
     m_pSheetRunner->GetDialog().SetOption(2);
     const long r = m_pSheetRunner->Send();
-    if (Failed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
+    if (RunFailed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
     env.InvalidateReportView();
     return r;
 }
@@ -193,7 +192,7 @@ long CCfgPropertyPage::SendChanges() {
 bool CCfgPropertyPage::RefreshPageItems() {
     if (cfgPageEnvironment().ConnectionState() != 2) return true;
     const long r = m_pageRunner.Refresh();
-    if (Failed(r, m_pageActor)) {
+    if (RunFailed(r, m_pageActor)) {
         ShowFailures(m_pageActor);
         return false;
     }

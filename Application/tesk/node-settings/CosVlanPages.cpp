@@ -39,18 +39,6 @@ unsigned EditedUnit(unsigned unit) {
     return unit;
 }
 
-QPushButton* Button(fw::ControlHost& host, QWidget* parent, int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    host.addControl(id, b);
-    return b;
-}
-
-QLineEdit* Edit(fw::ControlHost& host, QWidget* parent, int id) {
-    auto* e = new QLineEdit(parent);
-    host.addControl(id, e);
-    return e;
-}
-
 const char* const kPortLabels[4] = {"Ethernet 1:", "Ethernet 2:", "SIO 1:", "SIO 2:"};
 
 // The four per-port fields in a group, each with its range as a tool tip.
@@ -59,7 +47,7 @@ QGroupBox* PortFields(fw::ControlHost& host, QWidget* parent, const char* title,
     auto* group = new QGroupBox(QString::fromUtf8(title), parent);
     auto* form = new QFormLayout(group);
     for (int n = 0; n < 4; ++n) {
-        auto* e = Edit(host, group, ids[n]);
+        auto* e = tesk::Edit(host, group, ids[n]);
         e->setValidator(new QIntValidator(min, max, e));
         e->setToolTip(QStringLiteral("%1...%2").arg(min).arg(max));
         form->addRow(QString::fromUtf8(kPortLabels[n]), e);
@@ -105,7 +93,7 @@ CCoSSettingsPage::CCoSSettingsPage(unsigned unit, CPrgs* sheetRunner, CPrgsCfgAc
     remap->setMinimumSize(220, 170);
     addControl(kRemap, remap);
     remapLayout->addWidget(remap, 1);
-    auto* modify = Button(*this, remapBox, kModify, "Modify");
+    auto* modify = tesk::Button(*this, remapBox, kModify, "Modify");
     remapLayout->addWidget(modify, 0, Qt::AlignTop);
     layout->addWidget(remapBox);
     layout->addWidget(PortFields(*this, box, "Default Priority Remapping Settings", kDefaults, 0, 7));
@@ -250,9 +238,9 @@ VLANSettingsPage::VLANSettingsPage(unsigned unit, CPrgs* sheetRunner, CPrgsCfgAc
     addControl(kList, list);
     row->addWidget(list, 1);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(Button(*this, box, kNew, "&New VLAN"));
-    buttons->addWidget(Button(*this, box, kModify, "&Modify"));
-    buttons->addWidget(Button(*this, box, kRemove, "R&emove selected"));
+    buttons->addWidget(tesk::Button(*this, box, kNew, "&New VLAN"));
+    buttons->addWidget(tesk::Button(*this, box, kModify, "&Modify"));
+    buttons->addWidget(tesk::Button(*this, box, kRemove, "R&emove selected"));
     buttons->addStretch();
     row->addLayout(buttons);
     layout->addWidget(box);
@@ -376,7 +364,7 @@ VLANNewEntryDlg::VLANNewEntryDlg(ipFenkVLANEntry& entry, std::vector<ipFenkVLANE
     setWindowTitle(QStringLiteral("Add/Modify VLAN"));
     auto* group = new QGroupBox(QStringLiteral("VLAN Parameteters"), this);
     auto* form = new QFormLayout(group);
-    auto* id = Edit(*this, group, kVlanId);
+    auto* id = tesk::Edit(*this, group, kVlanId);
     id->setValidator(new QIntValidator(0, 9999, id));
     form->addRow(QStringLiteral("VLAN ID:"), id);
     auto* warning = new QLabel(QStringLiteral("VLAN ID is not available"), group);

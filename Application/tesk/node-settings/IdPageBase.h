@@ -1,6 +1,7 @@
 // What the identification pages share: text binders registered by the binding recipe, a form of
 // labelled edits, and the installation page's date and time pickers over two hidden texts.
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+
+// Whether a unit type is one of types.
+inline bool OneOf(const std::string& type, std::initializer_list<const char*> types) {
+    for (const char* t : types)
+        if (type == t) return true;
+    return false;
+}
 
 class CIdBindingPage : public CCfgPropertyPage {
 public:

@@ -11,18 +11,14 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/RestartPages.h"
 #include "shell/equipment/Composition.h"
+#include "shell/progress/WaitActors.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
-constexpr unsigned kResetDefinition = 20297;  // "Unit reset command"
 constexpr int kResetWaitMs = 45000;
-
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
 
 void OutOfMemory() {
     fw::interaction().message(tesk::NsString(tesk::IDS_NS_OUT_OF_MEMORY), fw::kOk | fw::kIconError, 0,

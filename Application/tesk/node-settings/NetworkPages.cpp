@@ -26,22 +26,12 @@
 #include "ui/Text.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
 // Time-slot items are never shown: they sit under ids no control has.
 constexpr int kTsaBinder = -1505;
-constexpr unsigned kTsaItems[3] = {1505, 1508, 1511};
-
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
-
-QPushButton* Button(fw::ControlHost& host, QWidget* parent, int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    host.addControl(id, b);
-    return b;
-}
+constexpr unsigned kTimeSlotItems[3] = {1505, 1508, 1511};
 
 QTreeWidget* List(fw::ControlHost& host, QWidget* parent, int id) {
     auto* list = new QTreeWidget(parent);
@@ -85,7 +75,7 @@ bool UsesPppTimeSlots() {
 
 bool CPppTimeSlotPage::BindTimeSlots() {
     if (!tesk::UsesPppTimeSlots()) return false;
-    for (int n = 0; n < 3; ++n) Bind<CCfgCtrlEdit>(kTsaBinder - n, 0, kTsaItems[n]);
+    for (int n = 0; n < 3; ++n) Bind<CCfgCtrlEdit>(kTsaBinder - n, 0, kTimeSlotItems[n]);
     return true;
 }
 
@@ -135,7 +125,7 @@ OrvueIPSettings::OrvueIPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     grid->addWidget(gatewayLabel, r, 0);
     grid->addWidget(gateway, r, 1);
     layout->addLayout(grid);
-    auto* configure = Button(*this, this, kConfigurePpp, "&Configure PPP Cross-connections");
+    auto* configure = tesk::Button(*this, this, kConfigurePpp, "&Configure PPP Cross-connections");
     configure->connect(configure, &QPushButton::clicked, this, [this] { OnConfigurePppCrossConnections(); });
     // The cross-connection sheet comes with the cross-connection windows.
     configure->setEnabled(static_cast<bool>(tesk::nodeSettingsSeams().pppCrossConnectionSheet));
@@ -192,7 +182,7 @@ OrvueRoutingTable::OrvueRoutingTable(CPrgs* sheetRunner, CPrgsCfgActor* sheetAct
     const std::pair<int, const char*> ids[] = {
         {kNew, "&New..."}, {kModify, "&Modify..."}, {kCopy, "&Copy..."}, {kRemove, "&Remove selected"}};
     for (const auto& [id, text] : ids) {
-        auto* b = Button(*this, this, id, text);
+        auto* b = tesk::Button(*this, this, id, text);
         buttons->addWidget(b);
         b->connect(b, &QPushButton::clicked, this, [this, id = id] {
             if (id == kNew) OnNewRoute();
@@ -408,7 +398,7 @@ OrvueDynamicRoutingTable::OrvueDynamicRoutingTable(CPrgs* sheetRunner, CPrgsCfgA
     setTitle("Dynamic Routing Table");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(List(*this, this, kList), 1);
-    auto* refresh = Button(*this, this, kRefresh, "&Refresh");
+    auto* refresh = tesk::Button(*this, this, kRefresh, "&Refresh");
     refresh->connect(refresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
     layout->addWidget(refresh, 0, Qt::AlignRight);
     Bind<CfgCtrlDynamicRoutingTable>(kList, 0, 1598);

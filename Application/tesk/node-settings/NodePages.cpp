@@ -26,13 +26,9 @@
 #include "ui/Text.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
-
 CCfgObject* Seek(unsigned unit, unsigned id) {
     CQelNe* ne = Ne();
     return ne ? ne->SeekCfgObject(unit, id, static_cast<unsigned>(-1), static_cast<unsigned>(-1)) : nullptr;

@@ -94,6 +94,24 @@ void setCfgPageEnvironment(CfgPageEnvironment* env) {
     g_env = env ? env : &g_defaultEnv;
 }
 
+CQelNe* Ne() {
+    CQel* model = cfgPageEnvironment().Model();
+    return model ? model->GetNodePtr() : nullptr;
+}
+
+bool Connected() {
+    return cfgPageEnvironment().ConnectionState() == 2;
+}
+
+CQelFe* FindUnit(unsigned unit) {
+    CQelNe* ne = Ne();
+    return ne ? ne->FindFe(unit) : nullptr;
+}
+
+COvraCore* Link() {
+    return cfgPageEnvironment().Link();
+}
+
 CQel* CfgPageEnvironment::Model() {
     CTeskApp* app = AfxGetTeskApp();
     return app ? app->GetModel() : nullptr;

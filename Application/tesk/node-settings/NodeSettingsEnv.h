@@ -10,6 +10,8 @@
 #include "shell/app/HelpTopics.h"
 
 class CQel;
+class CQelFe;
+class CQelNe;
 class COvraCore;
 class QWidget;
 
@@ -58,6 +60,13 @@ NodeSettingsHooks& nodeSettingsHooks();
 CfgPageEnvironment& cfgPageEnvironment();
 // Null restores the program's own.
 void setCfgPageEnvironment(CfgPageEnvironment* env);
+
+// The model's network element, null without a model; whether the program is connected to the node.
+CQelNe* Ne();
+bool Connected();
+// A unit of the network element; null when there is none.
+CQelFe* FindUnit(unsigned unit);
+COvraCore* Link();
 
 // The settings pages' texts by string id; empty for an id the table does not hold.
 std::string NsString(std::uint32_t id);

@@ -36,12 +36,6 @@ public:
         if (closedUp) closedUp();
     }
 };
-
-QLineEdit* Edit(fw::ControlHost& host, QWidget* parent, int id) {
-    auto* e = new QLineEdit(parent);
-    host.addControl(id, e);
-    return e;
-}
 }  // namespace
 
 namespace tesk {
@@ -125,7 +119,7 @@ OrvueNTPSettings::OrvueNTPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor
     addControl(kTimeZone, zone);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Timezone"), zone);
-    auto* offset = Edit(*this, this, kOffset);
+    auto* offset = tesk::Edit(*this, this, kOffset);
     offset->hide();
     layout->addLayout(form);
     layout->addStretch();
@@ -197,7 +191,7 @@ struct NtpTexts {
     bool operator==(const NtpTexts&) const = default;
 };
 
-NtpTexts TextsOf(const FenkNtpServerEntry& row) {
+NtpTexts NtpTextsOf(const FenkNtpServerEntry& row) {
     return {std::to_string(row.index()), std::to_string(row.preferred()), tesk::FormatIpText(row.address()),
             std::to_string(row.status())};
 }
@@ -217,7 +211,7 @@ void OrvueNTPSettings::OnModifyServer() {
     CCfgCtrlNTPTable* servers = Servers();
     if (!servers || !servers->HasSelection()) return;
     const FenkNtpServerEntry row = servers->getSelected();
-    const NtpTexts old = TextsOf(row);
+    const NtpTexts old = NtpTextsOf(row);
     NtpTexts t = old;
     OrvueNewNtpDlg dlg(OrvueNewNtpDlg::Modify, t.index, t.preferred, t.address, t.status, {}, this);
     if (dlg.doModal() == fw::IdOk && !(t == old)) {
@@ -230,7 +224,7 @@ void OrvueNTPSettings::OnModifyServer() {
 void OrvueNTPSettings::OnCopyServer() {
     CCfgCtrlNTPTable* servers = Servers();
     if (!servers || !servers->HasSelection() || servers->GetItemCount() >= tesk::kMaxSnmpRows) return;
-    const NtpTexts old = TextsOf(servers->getSelected());
+    const NtpTexts old = NtpTextsOf(servers->getSelected());
     NtpTexts t = old;
     OrvueNewNtpDlg dlg(OrvueNewNtpDlg::New, t.index, t.preferred, t.address, t.status, servers->getReservedIndexes(),
                        this);
@@ -256,7 +250,7 @@ OrvueNewNtpDlg::OrvueNewNtpDlg(int mode, std::string& index, std::string& prefer
       m_inUse(std::move(inUse)) {
     setWindowTitle(QStringLiteral("NTP Server"));
     auto* form = new QFormLayout;
-    auto* indexEdit = Edit(*this, this, kIndex);
+    auto* indexEdit = tesk::Edit(*this, this, kIndex);
     indexEdit->setValidator(new QIntValidator(1, 65535, indexEdit));
     form->addRow(QStringLiteral("&Index:"), indexEdit);
     auto* warning = new QLabel(QStringLiteral("WARNING! This index is in use!"), this);
@@ -267,7 +261,7 @@ OrvueNewNtpDlg::OrvueNewNtpDlg(int mode, std::string& index, std::string& prefer
     preferredBox->addItems({QStringLiteral("not preferred"), QStringLiteral("preferred")});
     addControl(kPreferred, preferredBox);
     form->addRow(QStringLiteral("&Preferred:"), preferredBox);
-    form->addRow(QStringLiteral("&Address:"), Edit(*this, this, kAddress));
+    form->addRow(QStringLiteral("&Address:"), tesk::Edit(*this, this, kAddress));
     auto* statusBox = new QComboBox(this);
     statusBox->addItems({QStringLiteral("active"), QStringLiteral("not in service"), QStringLiteral("destroyed")});
     addControl(kStatus, statusBox);

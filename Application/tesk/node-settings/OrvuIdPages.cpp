@@ -25,12 +25,6 @@ namespace {
 bool Feature(unsigned feature, unsigned unit) {
     return CVersionDB().GetCompatibilityStatus(feature, unit, cfgPageEnvironment().Model());
 }
-
-bool OneOf(const std::string& type, std::initializer_list<const char*> types) {
-    for (const char* t : types)
-        if (type == t) return true;
-    return false;
-}
 }  // namespace
 
 bool GetOrvuIdItems(const std::string& unitType, COrvuIdItems& ids) {

@@ -40,19 +40,6 @@ int Hidden(int base, int n) {
     return base - 10 * n;
 }
 
-QPushButton* Button(fw::ControlHost& host, QWidget* parent, int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    host.addControl(id, b);
-    return b;
-}
-
-QLineEdit* Edit(fw::ControlHost& host, QWidget* parent, int id) {
-    auto* e = new QLineEdit(parent);
-    host.addControl(id, e);
-    return e;
-}
-
-
 // A dotted address of an edit; the message and the focus when it is none.
 bool ReadAddress(fw::Dialog& dlg, int id, std::uint32_t& out) {
     const auto value = tesk::ParseIpText(dlg.itemText(id));
@@ -90,13 +77,13 @@ OrvueOSPF::OrvueOSPF(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor) : CBinderPag
     auto* areaButtons = new QVBoxLayout;
     const std::pair<int, const char*> areaIds[] = {
         {kNewArea, "New &area"}, {kNewRange, "New &range"}, {kModifyArea, "&Modify"}, {kRemoveArea, "R&emove selected"}};
-    for (const auto& [id, text] : areaIds) areaButtons->addWidget(Button(*this, areaBox, id, text));
+    for (const auto& [id, text] : areaIds) areaButtons->addWidget(tesk::Button(*this, areaBox, id, text));
     areaButtons->addStretch();
     areaLayout->addLayout(areaButtons);
     layout->addWidget(areaBox);
 
     auto* top = new QFormLayout;
-    top->addRow(QStringLiteral("Router ID:"), Edit(*this, this, kRouterId));
+    top->addRow(QStringLiteral("Router ID:"), tesk::Edit(*this, this, kRouterId));
     auto* asbr = new QCheckBox(QStringLiteral("Enable ASBR"), this);
     addControl(kAsbr, asbr);
     top->addRow(QString(), asbr);
@@ -115,7 +102,8 @@ OrvueOSPF::OrvueOSPF(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor) : CBinderPag
         use->connect(use, &QCheckBox::clicked, this, [this, n] { OnUseOspf(n); });
     }
     layout->addLayout(grid);
-    layout->addWidget(Button(*this, this, kMoreSettings, "More interface settings..."), 0, Qt::AlignLeft);
+    layout->addWidget(tesk::Button(*this, this, kMoreSettings, "More interface settings..."), 0,
+                      Qt::AlignLeft);
 
     auto* linkBox = new QGroupBox(QStringLiteral("Virtual Links"), this);
     auto* linkLayout = new QHBoxLayout(linkBox);
@@ -125,7 +113,7 @@ OrvueOSPF::OrvueOSPF(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor) : CBinderPag
     linkLayout->addWidget(links, 1);
     auto* linkButtons = new QVBoxLayout;
     for (const auto& [id, text] : {std::pair{kAddLink, "Add"}, std::pair{kModifyLink, "Modify"}, std::pair{kRemoveLinks, "Remove"}})
-        linkButtons->addWidget(Button(*this, linkBox, id, text));
+        linkButtons->addWidget(tesk::Button(*this, linkBox, id, text));
     linkButtons->addStretch();
     linkLayout->addLayout(linkButtons);
     layout->addWidget(linkBox);
@@ -371,7 +359,7 @@ OrvueNeighbourTable::OrvueNeighbourTable(CPrgs* sheetRunner, CPrgsCfgActor* shee
     list->setMinimumSize(420, 200);
     addControl(kList, list);
     layout->addWidget(list, 1);
-    auto* refresh = Button(*this, this, kRefresh, "&Refresh");
+    auto* refresh = tesk::Button(*this, this, kRefresh, "&Refresh");
     refresh->connect(refresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
     layout->addWidget(refresh, 0, Qt::AlignRight);
     Bind<CfgCtrlNeighbourStateTable>(kList, 0, 1608);
@@ -388,7 +376,7 @@ OrvueNewOSPFAreaDlg::OrvueNewOSPFAreaDlg(OSPFAreaItem* row, QWidget* parent)
     : fw::Dialog(486, parent), m_pRow(row) {
     setWindowTitle(QStringLiteral("OSPF Area"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Area ID:"), Edit(*this, this, kAreaId));
+    form->addRow(QStringLiteral("&Area ID:"), tesk::Edit(*this, this, kAreaId));
     auto* type = new QComboBox(this);
     addControl(kType, type);
     form->addRow(QStringLiteral("Area &type:"), type);
@@ -442,8 +430,8 @@ OrvueNewOSPFRangeDlg::OrvueNewOSPFRangeDlg(std::vector<std::uint32_t> areaIds, Q
     auto* parentArea = new QComboBox(this);
     addControl(kParent, parentArea);
     form->addRow(QStringLiteral("&Parent Area:"), parentArea);
-    form->addRow(QStringLiteral("&Address:"), Edit(*this, this, kAddress));
-    form->addRow(QStringLiteral("&Netmask:"), Edit(*this, this, kMask));
+    form->addRow(QStringLiteral("&Address:"), tesk::Edit(*this, this, kAddress));
+    form->addRow(QStringLiteral("&Netmask:"), tesk::Edit(*this, this, kMask));
     auto* advertise = new QCheckBox(QStringLiteral("&Advertise:"), this);
     addControl(kAdvertise, advertise);
     form->addRow(QString(), advertise);
@@ -494,8 +482,8 @@ OrvueNewOSPFVLink::OrvueNewOSPFVLink(std::uint32_t destination, std::uint32_t ar
     : fw::Dialog(600, parent), m_destination(destination), m_area(area) {
     setWindowTitle(QStringLiteral("Virtual Link Entry"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Destination:"), Edit(*this, this, kDestination));
-    form->addRow(QStringLiteral("&Area:"), Edit(*this, this, kArea));
+    form->addRow(QStringLiteral("&Destination:"), tesk::Edit(*this, this, kDestination));
+    form->addRow(QStringLiteral("&Area:"), tesk::Edit(*this, this, kArea));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(tesk::OkCancelRow(*this));
@@ -527,19 +515,19 @@ OrvueOSPFInterfaceSettings::OrvueOSPFInterfaceSettings(OspfInterfaceValues& valu
     grid->addWidget(new QLabel(QStringLiteral("Authentication data:"), this), 0, 3);
     for (int n = 0; n < 4; ++n) {
         grid->addWidget(new QLabel(QString::fromLatin1(kInterfaceNames[n]), this), n + 1, 0);
-        grid->addWidget(Edit(*this, this, kMetric[n]), n + 1, 1);
+        grid->addWidget(tesk::Edit(*this, this, kMetric[n]), n + 1, 1);
         auto* type = new QComboBox(this);
         for (const char* t : kAuthTypes) type->addItem(QString::fromLatin1(t));
         addControl(kType[n], type);
         grid->addWidget(type, n + 1, 2);
-        QLineEdit* data = Edit(*this, this, kData[n]);
+        QLineEdit* data = tesk::Edit(*this, this, kData[n]);
         // A key is a secret: never shown in clear.
         data->setEchoMode(QLineEdit::Password);
         grid->addWidget(data, n + 1, 3);
         type->connect(type, &QComboBox::currentIndexChanged, this, [this, n] { OnTypeChanged(n); });
     }
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Router priority:"), Edit(*this, this, kPriority));
+    form->addRow(QStringLiteral("Router priority:"), tesk::Edit(*this, this, kPriority));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(grid);

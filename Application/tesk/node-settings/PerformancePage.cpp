@@ -24,7 +24,7 @@
 using tesk::cfgPageEnvironment;
 
 namespace {
-CQelFe* FindUnit(unsigned unit) {
+CQelFe* UnitOrNode(unsigned unit) {
     CQel* model = cfgPageEnvironment().Model();
     CQelNe* ne = model ? model->GetNodePtr() : nullptr;
     if (!ne) return nullptr;
@@ -120,7 +120,7 @@ bool COrvuSettingPage2::onSetActive() {
 int COrvuSettingPage2::FillBlockList() {
     m_pBlocks->clear();
     m_nBlocks = 0;
-    CQelFe* fe = FindUnit(m_nUnit);
+    CQelFe* fe = UnitOrNode(m_nUnit);
     if (!fe) return 0;
     for (CQelSb* sb : fe->GetSbList()) {
         if (!sb || sb->GetFirstMeasurementAttrIndex() < 0 || sb->GetCountOfMeasurementAttrs() == 0) continue;

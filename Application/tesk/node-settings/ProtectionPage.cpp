@@ -21,6 +21,7 @@
 #include "units/PeltaFe.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
 constexpr int kNone = 9;
@@ -33,11 +34,6 @@ const char* const kModeRefused =
     "cross-connections and change the operation mode again.";
 const char* const kDiversityWarning =
     "Frequency and polarity diversity are not supported on this hardware revision of ORVU 19.";
-
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
 
 std::string NameOf(const CCfgList* list, int attr) {
     std::string name;

@@ -10,6 +10,7 @@
 #include "NodeModel/QelNe.h"
 #include "node-settings/BinderPage.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/OkCancelRow.h"
 #include "node-settings/SelectObjDlg.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -18,21 +19,10 @@
 #include "ui/Text.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::FindUnit;
 
 namespace {
 constexpr int kErrorIcon = 32513;
-
-CQelFe* FindUnit(unsigned unit) {
-    CQel* model = cfgPageEnvironment().Model();
-    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
-    return ne ? ne->FindFe(unit) : nullptr;
-}
-
-QLabel* Text(QWidget* parent, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setWordWrap(true);
-    return label;
-}
 }  // namespace
 
 long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
@@ -72,12 +62,13 @@ CFactoryDefaults::CFactoryDefaults(unsigned unit, const std::string& unitType, C
     : CCfgPropertyPage(481, sheetRunner, sheetActor), m_nUnit(unit), m_strUnitType(unitType) {
     setTitle("Factory Defaults");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        Text(this, "Restoring the factory defaults will reset the unit and cause a traffic interruption."));
+    layout->addWidget(tesk::WrappedLabel(
+        this, "Restoring the factory defaults will reset the unit and cause a traffic interruption."));
     auto* button = new QPushButton(QStringLiteral("&Restore the factory defaults"), this);
     addControl(kRestoreButton, button);
     layout->addWidget(button, 0, Qt::AlignLeft);
-    layout->addWidget(Text(this,
+    layout->addWidget(
+        tesk::WrappedLabel(this,
                            "All unit settings and identifications will be restored to the factory default "
                            "values.\n\nFor more information refer to the User Manual."));
     layout->addStretch();
@@ -150,7 +141,8 @@ COrvuSettingPageReset::COrvuSettingPageReset(unsigned unit, const std::string& u
     : CCfgPropertyPage(310, sheetRunner, sheetActor), m_nUnit(unit), m_strUnitType(unitType) {
     setTitle("Hardware Reset");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Text(this,
+    layout->addWidget(
+        tesk::WrappedLabel(this,
                            "In some cases the hardware needs to be reset before new settings become "
                            "operational, such as changing the protection equipment setting.\n\nTo reset the "
                            "equipment use the button below to send the reset command.\n\nFor more "

@@ -33,23 +33,10 @@
 #include "ui/TreeView.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Connected;
+using tesk::Ne;
 
 namespace {
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
-
-bool Connected() {
-    return cfgPageEnvironment().ConnectionState() == 2;
-}
-
-bool OneOf(const std::string& type, std::initializer_list<const char*> types) {
-    for (const char* t : types)
-        if (type == t) return true;
-    return false;
-}
-
 // Fills each "%s" of a string-table text with the next argument.
 std::string Fill(std::uint32_t id, std::initializer_list<std::string> args) {
     std::string text = tesk::NsString(id), out;
@@ -101,19 +88,8 @@ bool IsKnownUnitType(const std::string& type) {
                         "Cordane", "PolviVantor"});
 }
 
-// The runner and item list the pages of one identification sheet share, on the application's model.
-struct SheetRoad {
-    SheetRoad() : runner(true, cfgPageEnvironment().MainWindow()) {
-        actor.m_pModel = cfgPageEnvironment().Model();
-        actor.m_pLink = cfgPageEnvironment().Link();
-        runner.SetActor(&actor);
-    }
-    CPrgs runner;
-    CPrgsCfgActor actor;
-};
-
-void RunSheet(fw::PropertySheet& sheet, const std::string& title,
-              const std::vector<std::unique_ptr<CCfgPropertyPage>>& pages) {
+void RunIdSheet(fw::PropertySheet& sheet, const std::string& title,
+                const std::vector<std::unique_ptr<CCfgPropertyPage>>& pages) {
     sheet.setApplyButton(false);
     sheet.setTitle(title);
     for (const auto& p : pages) sheet.addPage(p.get());
@@ -228,7 +204,7 @@ void OpenHopSheet(int key, int mode) {
     if (!node) return;
     const std::string label = FormatHopLabel(node);
     if (label.empty()) return;
-    SheetRoad road;
+    tesk::SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     std::string farType;
     node->GetFeTypeName(farType);
@@ -244,7 +220,7 @@ void OpenHopSheet(int key, int mode) {
     for (const auto& [unit, pageKey] : units)
         if (unit) pages.push_back(std::make_unique<CFarIdentPage>(pageKey, &road.runner, &road.actor));
     fw::PropertySheet sheet({}, cfgPageEnvironment().MainWindow());
-    RunSheet(sheet, radiohop::RhFormat(radiohop::RhString(radiohop::IDS_RH_FAR_ID_TITLE), {label}), pages);
+    RunIdSheet(sheet, radiohop::RhFormat(radiohop::RhString(radiohop::IDS_RH_FAR_ID_TITLE), {label}), pages);
 }
 
 void OpenUnitSheet(int unit, int mode) {
@@ -265,7 +241,7 @@ void OpenUnitSheet(int unit, int mode) {
         }
         return;
     }
-    SheetRoad road;
+    tesk::SheetRoad road;
     CPrgs* r = &road.runner;
     CPrgsCfgActor* a = &road.actor;
     const auto fe = static_cast<unsigned>(unit);
@@ -295,7 +271,7 @@ void OpenUnitSheet(int unit, int mode) {
         if (auto& more = tesk::nodeSettingsSeams().radioIdentificationPages) more(pages, fe, type, r, a);
     }
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
-    RunSheet(sheet, title, pages);
+    RunIdSheet(sheet, title, pages);
 }
 
 // ---- selection dialog

@@ -23,13 +23,7 @@
 #include "ui/Text.h"
 
 namespace {
-QLineEdit* Edit(fw::ControlHost& host, QWidget* parent, int id) {
-    auto* e = new QLineEdit(parent);
-    host.addControl(id, e);
-    return e;
-}
-
-std::string Trimmed(const std::string& s) {
+std::string TrimmedField(const std::string& s) {
     const std::size_t end = s.find('\0');
     std::string t = s.substr(0, end);
     const auto first = t.find_first_not_of(" \t");
@@ -87,15 +81,15 @@ OrvueSNMPSettings::OrvueSNMPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetAct
         layout->addWidget(box);
     }
     auto* form = new QFormLayout;
-    auto* readOnly = Edit(*this, this, kReadOnly);
-    auto* readWrite = Edit(*this, this, kReadWrite);
+    auto* readOnly = tesk::Edit(*this, this, kReadOnly);
+    auto* readWrite = tesk::Edit(*this, this, kReadWrite);
     // Communities are secrets: never shown in clear.
     readOnly->setEchoMode(QLineEdit::Password);
     readWrite->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Read-&Only access:"), readOnly);
     form->addRow(QStringLiteral("&Read-Write access:"), readWrite);
-    auto* snmpPort = Edit(*this, this, kSnmpPort);
-    auto* trapPort = Edit(*this, this, kTrapPort);
+    auto* snmpPort = tesk::Edit(*this, this, kSnmpPort);
+    auto* trapPort = tesk::Edit(*this, this, kTrapPort);
     snmpPort->setReadOnly(true);
     trapPort->setReadOnly(true);
     form->addRow(QStringLiteral("SNMP port:"), snmpPort);
@@ -106,7 +100,7 @@ OrvueSNMPSettings::OrvueSNMPSettings(CPrgs* sheetRunner, CPrgsCfgActor* sheetAct
     auto* groupForm = new QFormLayout(group);
     auto* label = new QLabel(QStringLiteral("&Name:"), group);
     addControl(kNameLabel, label);
-    auto* name = Edit(*this, group, kName);
+    auto* name = tesk::Edit(*this, group, kName);
     label->setBuddy(name);
     groupForm->addRow(label, name);
     layout->addWidget(group);
@@ -202,16 +196,16 @@ struct TrapTexts {
     bool operator==(const TrapTexts&) const = default;
 };
 
-TrapTexts TextsOf(const fmFenkTrapDestEntry& row) {
-    return {std::to_string(row.index()), Trimmed(row.community()), tesk::FormatIpText(row.address()),
-            std::to_string(row.port()),  Trimmed(row.owner()),     std::to_string(row.status())};
+TrapTexts TrapTextsOf(const fmFenkTrapDestEntry& row) {
+    return {std::to_string(row.index()), TrimmedField(row.community()), tesk::FormatIpText(row.address()),
+            std::to_string(row.port()),  TrimmedField(row.owner()),     std::to_string(row.status())};
 }
 }  // namespace
 
 void OrvueFaultTrapPage::OnModifyTrap() {
     CCfgCtrlFaultTrap* traps = Traps();
     if (!traps || !traps->HasSelection()) return;
-    const TrapTexts old = TextsOf(traps->getSelected());
+    const TrapTexts old = TrapTextsOf(traps->getSelected());
     TrapTexts t = old;
     OrvueNewTrapDlg dlg(OrvueNewTrapDlg::Modify, t.index, t.community, t.address, t.port, t.owner, t.status, {},
                         this);
@@ -227,7 +221,7 @@ void OrvueFaultTrapPage::OnModifyTrap() {
 void OrvueFaultTrapPage::OnCopyTrap() {
     CCfgCtrlFaultTrap* traps = Traps();
     if (!traps || !traps->HasSelection() || traps->GetItemCount() >= tesk::kMaxSnmpRows) return;
-    const TrapTexts old = TextsOf(traps->getSelected());
+    const TrapTexts old = TrapTextsOf(traps->getSelected());
     TrapTexts t = old;
     OrvueNewTrapDlg dlg(OrvueNewTrapDlg::New, t.index, t.community, t.address, t.port, t.owner, t.status,
                         traps->getReservedIndexes(), this);
@@ -256,21 +250,21 @@ OrvueNewTrapDlg::OrvueNewTrapDlg(int mode, std::string& index, std::string& comm
       m_inUse(std::move(inUse)) {
     setWindowTitle(QStringLiteral("Trap Destination Entry"));
     auto* form = new QFormLayout;
-    auto* indexEdit = Edit(*this, this, kIndex);
+    auto* indexEdit = tesk::Edit(*this, this, kIndex);
     indexEdit->setValidator(new QIntValidator(1, 65535, indexEdit));
     form->addRow(QStringLiteral("&Index:"), indexEdit);
     auto* warning = new QLabel(QStringLiteral("WARNING! This index is in use!"), this);
     warning->hide();
     addControl(kInUse, warning);
     form->addRow(QString(), warning);
-    auto* communityEdit = Edit(*this, this, kCommunity);
+    auto* communityEdit = tesk::Edit(*this, this, kCommunity);
     communityEdit->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("&Community string:"), communityEdit);
-    form->addRow(QStringLiteral("&Address:"), Edit(*this, this, kAddress));
-    auto* portEdit = Edit(*this, this, kPort);
+    form->addRow(QStringLiteral("&Address:"), tesk::Edit(*this, this, kAddress));
+    auto* portEdit = tesk::Edit(*this, this, kPort);
     portEdit->setValidator(new QIntValidator(0, 65535, portEdit));
     form->addRow(QStringLiteral("&Port number:"), portEdit);
-    form->addRow(QStringLiteral("&Owner string:"), Edit(*this, this, kOwner));
+    form->addRow(QStringLiteral("&Owner string:"), tesk::Edit(*this, this, kOwner));
     auto* statusBox = new QComboBox(this);
     statusBox->addItems({QStringLiteral("active"), QStringLiteral("not in service")});
     addControl(kStatus, statusBox);

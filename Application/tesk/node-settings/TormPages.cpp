@@ -25,17 +25,13 @@
 #include "ui/Text.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
 constexpr unsigned kTormIsA = 10;
 constexpr unsigned kTvIsA = 7;
 constexpr unsigned kCosItem = 1638;
 constexpr unsigned kSioCapacityHelp = 61469;
-
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
 
 bool ProtectedPair(CQelNe* ne) {
     unsigned mode = 0;

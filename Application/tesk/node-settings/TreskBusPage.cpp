@@ -16,14 +16,10 @@
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Ne;
 
 namespace {
-constexpr unsigned kMsgModulation = 61469;
-
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
+constexpr unsigned kMsgCapacityModulation = 61469;
 }  // namespace
 
 namespace tesk::bus {
@@ -217,8 +213,8 @@ void CTreskSettingTVPage::OnCapacityChanged(int index) {
     if (m_bProtected && Box(0) && Box(1)) Box(1 - index)->setCurrentIndex(Box(index)->currentIndex());
     const std::size_t i = static_cast<std::size_t>(index);
     if (tesk::bus::SelectionMessage(m_bWizard, m_b16State[i], 0, GetSelectedCapacity(index)) == 0) return;
-    fw::interaction().message(tesk::bus::MessageText(kMsgModulation),
-                              fw::kOk | fw::kIconExclamation | fw::kHelpButton, kMsgModulation, this);
+    fw::interaction().message(tesk::bus::MessageText(kMsgCapacityModulation),
+                              fw::kOk | fw::kIconExclamation | fw::kHelpButton, kMsgCapacityModulation, this);
     if (Box(index)) Box(index)->setCurrentIndex(m_nActivation[i]);
 }
 

@@ -44,28 +44,10 @@
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
+using tesk::Connected;
+using tesk::Ne;
 
 namespace {
-CQelNe* Ne() {
-    CQel* model = cfgPageEnvironment().Model();
-    return model ? model->GetNodePtr() : nullptr;
-}
-
-bool Connected() {
-    return cfgPageEnvironment().ConnectionState() == 2;
-}
-
-// The runner and item list the pages of one sheet share, on the application's model.
-struct SheetRoad {
-    SheetRoad() : runner(true, cfgPageEnvironment().MainWindow()) {
-        actor.m_pModel = cfgPageEnvironment().Model();
-        actor.m_pLink = cfgPageEnvironment().Link();
-        runner.SetActor(&actor);
-    }
-    CPrgs runner;
-    CPrgsCfgActor actor;
-};
-
 CProtectionEQChecker* g_neChecker = nullptr;
 
 // The checker of the node's sheet while it is open.
@@ -105,7 +87,7 @@ std::string UnitLabel(unsigned unit) {
 }
 
 // What the node's page set depends on, read from the model.
-tesk::NodePageFacts NodeFacts() {
+tesk::NodePageFacts ReadNodeFacts() {
     tesk::NodePageFacts f;
     CQelNe* ne = Ne();
     if (ne) ne->GetNodeType(f.nodeType);
@@ -210,7 +192,7 @@ void OpenNodeWideSheet(std::uint32_t titleId, std::uint32_t noneId, bool (*offer
     if (!Connected()) return;
     CQelNe* ne = Ne();
     if (!ne) return;
-    SheetRoad road;
+    tesk::SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     std::vector<unsigned> units;
     std::function<void(unsigned)> walk = [&](unsigned parent) {
@@ -243,13 +225,19 @@ void OpenNodeWideSheet(std::uint32_t titleId, std::uint32_t noneId, bool (*offer
 
 namespace tesk {
 
+SheetRoad::SheetRoad() : runner(true, cfgPageEnvironment().MainWindow()) {
+    actor.m_pModel = cfgPageEnvironment().Model();
+    actor.m_pLink = cfgPageEnvironment().Link();
+    runner.SetActor(&actor);
+}
+
 std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,
                                                                       CPrgs* r, CPrgsCfgActor* a,
                                                                       CCfgPropertySheet* sheet) {
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     RegisterNodePages();
     if (unit == 0) {
-        return MakeNodePages(NodeFacts(), r, a, CurrentNeChecker());
+        return MakeNodePages(ReadNodeFacts(), r, a, CurrentNeChecker());
     }
     if (type == "ORVU 19") {
         const std::vector<unsigned> pair = ProtectedIndoorUnits(unit);
@@ -311,7 +299,7 @@ void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
     auto& env = cfgPageEnvironment();
     // Resumed on every way out, an exception included.
     const AutoRefreshPause pause;
-    SheetRoad road;
+    tesk::SheetRoad road;
     CCfgPropertySheet sheet(env.MainWindow());
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     std::optional<CProtectionEQChecker> checker;
@@ -363,7 +351,7 @@ void FitSheetOnOwner(fw::PropertySheet& sheet, QWidget* owner) {
 
 void OpenNetworkSettingsSheet() {
     if (!Ne()) return;
-    SheetRoad road;
+    tesk::SheetRoad road;
     std::vector<std::unique_ptr<CCfgPropertyPage>> pages;
     Add<OrvueIPSettings>(pages, &road.runner, &road.actor);
     Add<Orvue2kSettings>(pages, &road.runner, &road.actor);

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+
 class CCfgPropertyPage;
 class CCfgPropertySheet;
-class CPrgs;
-class CPrgsCfgActor;
 class CProtectionEQChecker;
 class QWidget;
 namespace fw {
@@ -16,6 +17,13 @@ class PropertySheet;
 }
 
 namespace tesk {
+// The runner and item list the pages of one sheet share, on the application's model.
+struct SheetRoad {
+    SheetRoad();
+    CPrgs runner;
+    CPrgsCfgActor actor;
+};
+
 // The pages of a unit's settings sheet (unit 0: the node's), in their order, made for runner and
 // actor; the sheet, when given, is handed to the pages that share its value.
 std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,

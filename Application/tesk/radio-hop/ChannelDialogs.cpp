@@ -17,8 +17,6 @@
 namespace radiohop {
 
 namespace {
-constexpr unsigned kBoxHelp = 61458;
-
 QString Noise(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%01.1f", value);

@@ -33,8 +33,6 @@
 namespace radiohop {
 
 namespace {
-constexpr unsigned kBoxHelp = 61458;
-
 CQelFarHop* HopOf(int hop) {
     CQelFarNode* node = FindFarNodeOfHop(hop);
     return node ? node->GetHop() : nullptr;
@@ -81,7 +79,7 @@ private:
 };
 
 // The slot name of a near or a far unit (a far unit names its slot on the far node).
-std::string SlotOf(CQelFe* fe) {
+std::string SlotNameOf(CQelFe* fe) {
     std::string slot;
     if (auto* far = dynamic_cast<CQelFarFe*>(fe))
         far->GetFeSlotname(slot);
@@ -108,7 +106,7 @@ std::string UnitText(CQelFe* fe) {
     else
         fe->GetFeType(type);
     fe->GetFeName(name);
-    return SlotOf(fe) + ": " + type + "," + name;
+    return SlotNameOf(fe) + ": " + type + "," + name;
 }
 }  // namespace
 
@@ -207,7 +205,7 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
                     m_points[static_cast<size_t>(2 + i)] = FmPoint{hop, fe};
                     m_fields[static_cast<size_t>(2 + i)][0]->setEnabled(true);
                 }
-                appendSlot(2 + i, SlotOf(far[i]));
+                appendSlot(2 + i, SlotNameOf(far[i]));
             }
             break;
         }

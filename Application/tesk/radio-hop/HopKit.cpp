@@ -52,10 +52,6 @@ HopRadios TakeHopRadios(int hopItem) {
     return r;
 }
 
-COvraCore* Link() {
-    return tesk::cfgPageEnvironment().Link();
-}
-
 CCfgObject* FindItem(CQelFe* unit, unsigned itemId) {
     return unit ? unit->FindCfgItem(itemId) : nullptr;
 }

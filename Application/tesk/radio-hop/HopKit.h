@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "node-settings/NodeSettingsEnv.h"
+
 class CCfgInt;
 class CCfgObject;
 class CCfgPropertyPage;
@@ -36,7 +38,8 @@ struct HopRadios {
     CQelFarOrnis* farB = nullptr;
 };
 HopRadios TakeHopRadios(int hopItem);
-COvraCore* Link();
+// The settings pages' link.
+using tesk::Link;
 CCfgObject* FindItem(CQelFe* unit, unsigned itemId);
 // The near radio's indoor unit (over a "TV" plug-in) and the far node's first indoor unit.
 bool NearEndPassesScrambler(CQelFe* nearRadio);

@@ -32,7 +32,7 @@ using namespace radiohop;
 
 namespace {
 constexpr int kTxIds[2] = {CHopProtectedPage::kTxFreq, CHopProtectedPage::kTxFreqB};
-constexpr int kRxIds[2] = {CHopProtectedPage::kRxFreq, CHopProtectedPage::kRxFreqB};
+constexpr int kRxFreqIds[2] = {CHopProtectedPage::kRxFreq, CHopProtectedPage::kRxFreqB};
 constexpr int kLimitIds[2] = {CHopProtectedPage::kFreqLimits, CHopProtectedPage::kFreqLimitsB};
 constexpr int kSpinIds[2] = {CHopProtectedPage::kFreqSpin, CHopProtectedPage::kFreqSpinB};
 
@@ -82,7 +82,7 @@ void CHopProtectedPage::BuildControls() {
                              this);
         l->setBuddy(tx);
         f->addRow(l, row);
-        f->addRow(QStringLiteral("RX frequency (kHz):"), MakeEdit(this, kRxIds[pair], true));
+        f->addRow(QStringLiteral("RX frequency (kHz):"), MakeEdit(this, kRxFreqIds[pair], true));
         f->addRow(QStringLiteral("TX frequency limits:"), MakeEdit(this, kLimitIds[pair], true));
     };
     if (!m_bDiversity) freq(sf, 0);
@@ -364,7 +364,7 @@ void CHopProtectedPage::BindFrequencyItems(int p) {
     m_pair[p].nearShown = !(tx && rx) || ShowNearEnd(qelhop::UValue(tx), qelhop::UValue(rx));
     CQelFe* shown = m_pair[p].nearShown ? static_cast<CQelFe*>(nearX) : farX;
     BindItem<CCfgCtrlUInt>(kTxIds[p], FindItem(shown, 1105));
-    BindItem<CCfgCtrlUInt>(kRxIds[p], FindItem(shown, 1106));
+    BindItem<CCfgCtrlUInt>(kRxFreqIds[p], FindItem(shown, 1106));
     FrequencyLimits(p);
 }
 

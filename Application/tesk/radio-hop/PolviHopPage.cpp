@@ -49,7 +49,6 @@ long WaitHopUpBounded(CQelFarHop* hop, COvraCore* link, CQelProgressInfo& progre
 }  // namespace radiohop
 
 namespace {
-constexpr unsigned kBoxHelp = 61458;
 const char* const kNoChannels = "Couldn't read the channels from the outdoor units";
 }  // namespace
 

@@ -27,6 +27,7 @@
 
 using namespace radiohop;
 using tesk::cfgPageEnvironment;
+using tesk::Link;
 
 namespace radiohop {
 long RunOnWorker(int captionId, bool allowCancel, const std::function<long(CQelProgressInfo&)>& work,
@@ -39,13 +40,8 @@ long RunOnWorker(int captionId, bool allowCancel, const std::function<long(CQelP
 }  // namespace radiohop
 
 namespace {
-constexpr unsigned kBoxHelp = 61458;
 const char* const kModes[] = {"Operating (TDD)", "Receiving only (RX)", "Forced transmit (TX)",
                               "Commissioning (COMM)"};
-
-COvraCore* Link() {
-    return cfgPageEnvironment().Link();
-}
 
 std::string ValueText(CCfgObject* item) {
     return item ? ItemText(item) : std::string();

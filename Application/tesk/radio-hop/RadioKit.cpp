@@ -17,6 +17,7 @@
 #include "shell/progress/Prgs.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/Interaction.h"
+#include "units/OrnisFe.h"
 
 using tesk::cfgPageEnvironment;
 
@@ -56,26 +57,12 @@ CQel* Model() {
     return cfgPageEnvironment().Model();
 }
 
-CQelNe* Ne() {
-    CQel* m = Model();
-    return m ? m->GetNodePtr() : nullptr;
-}
-
-bool Connected() {
-    return cfgPageEnvironment().ConnectionState() == 2;
-}
-
 bool HasCapability(unsigned list, unsigned unit) {
     return CVersionDB().GetCompatibilityStatus(list, unit, Model());
 }
 
 bool HasCapability(unsigned list, CQelFeVersionInfo* unit) {
     return unit && CVersionDB().GetCompatibilityStatus(list, unit);
-}
-
-CQelFe* FindUnit(unsigned unit) {
-    CQelNe* ne = Ne();
-    return ne ? ne->FindFe(unit) : nullptr;
 }
 
 std::string SlotName(CQelFe* unit) {
@@ -196,6 +183,11 @@ std::string ItemText(CCfgObject* item) {
     std::string s;
     if (item) item->GetValueAsString(s);
     return s;
+}
+
+bool InSubBand(unsigned long kHz) {
+    int sb = 0;
+    return CQelOrnisFe::CheckTxFrequency(sb, kHz) >= 0;
 }
 
 void Stop(const std::string& text, QWidget* parent) {

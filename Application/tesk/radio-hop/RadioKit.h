@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "node-settings/NodeSettingsEnv.h"
+
 class CCfgCtrl;
 class CCfgObject;
 class CQel;
@@ -40,11 +42,12 @@ private:
 };
 
 CQel* Model();
-CQelNe* Ne();
-bool Connected();
+// The settings pages' node and connection look-ups.
+using tesk::Connected;
+using tesk::FindUnit;
+using tesk::Ne;
 bool HasCapability(unsigned list, unsigned unit);
 bool HasCapability(unsigned list, CQelFeVersionInfo* unit);
-CQelFe* FindUnit(unsigned unit);
 std::string SlotName(CQelFe* unit);
 std::string TypeText(CQelFe* unit);
 
@@ -72,12 +75,16 @@ int ComboAttr(CCfgCtrl* binder);
 int ComboIndex(CCfgCtrl* binder);
 // An item's text value ("" without the item).
 std::string ItemText(CCfgObject* item);
+// Whether a TX frequency (kHz) lies in a sub-band of the radios; the sub-band check of CheckTxFrequency.
+bool InSubBand(unsigned long kHz);
 
 // Message boxes of the radio pages: a stop box, an exclamation box with the modulation help,
 // a Yes/No question (true for Yes).
 void Stop(const std::string& text, QWidget* parent);
 void ModulationWarning(const std::string& text, QWidget* parent);
 void Exclaim(const std::string& text, QWidget* parent, unsigned help = 0);
+// The help of the exclamation boxes that have one.
+constexpr unsigned kBoxHelp = 61458;
 bool AskYesNo(const std::string& text, QWidget* parent, bool exclamation = false);
 
 }  // namespace radiohop

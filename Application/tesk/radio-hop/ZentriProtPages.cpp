@@ -39,11 +39,6 @@ constexpr int kStepIds[2] = {CZentriPairPage::kStep1, CZentriPairPage::kStep2};
 constexpr int kStepTextIds[2] = {CZentriPairPage::kStepText1, CZentriPairPage::kStepText2};
 constexpr int kFreqSpinIds[2] = {CZentriPairPage::kFreqSpin1, CZentriPairPage::kFreqSpin2};
 constexpr int kDivScramblerIds[2] = {CZentriPairPage::kScrambler1, CZentriPairPage::kScrambler2};
-
-bool InSubBand(unsigned long kHz) {
-    int sb = 0;
-    return CQelOrnisFe::CheckTxFrequency(sb, kHz) >= 0;
-}
 }  // namespace
 
 CZentriPairPage::CZentriPairPage(int dialogId, unsigned unit, CPrgs* runner, CPrgsCfgActor* actor, bool diversity,

@@ -21,13 +21,6 @@
 
 using namespace radiohop;
 
-namespace {
-bool InSubBand(unsigned long kHz) {
-    int sb = 0;
-    return CQelOrnisFe::CheckTxFrequency(sb, kHz) >= 0;
-}
-}  // namespace
-
 CZentriOU1BPage1::CZentriOU1BPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     : CBinderPage(171, sheetRunner, sheetActor),
       m_nUnit(unit),

@@ -9,12 +9,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-std::optional<std::string> tailOf(const std::string& text, const char* prefix) {
-    const std::string p(prefix);
-    if (text.compare(0, p.size(), p) != 0) return std::nullopt;
-    return text.substr(p.size());
-}
-
 // Binary answer: 0x00, '1', big-endian byte count, records, CR; a lone CR when there is nothing.
 Bytes framed(const Bytes& records) {
     if (records.empty()) return done();

@@ -5,6 +5,14 @@
 
 namespace sim::handlers {
 
+// The values of a unit (0: the node's own) and a command's prefix test, for the diagnostic handlers.
+inline std::map<std::string, std::string>& valuesOf(SimNode::State& st, int unit) {
+    return unit == 0 ? st.values : st.unitValues[unit];
+}
+inline bool startsWith(const std::string& t, const char* p) {
+    return t.rfind(p, 0) == 0;
+}
+
 // "m:4,20,1..5" read what "k:4,20,1..5" reads; "k:10,4,2,0" answers 1 (protection on) or 2.
 std::optional<Reply> diagnosticReads(SimNode& node, SimNode::State& st, const Command& c);
 // "k:13,1" clears a unit's alarm log; the log itself, its pages and fault texts are the node's

@@ -4,14 +4,6 @@ namespace sim::handlers {
 
 namespace {
 
-std::map<std::string, std::string>& valuesOf(SimNode::State& st, int unit) {
-    return unit == 0 ? st.values : st.unitValues[unit];
-}
-
-bool startsWith(const std::string& t, const char* p) {
-    return t.rfind(p, 0) == 0;
-}
-
 // "P,1,v" of a setting whose read key is "P,0": the key and the value.
 bool write(const std::string& t, const std::string& prefix, std::string& key, std::string& value) {
     if (!startsWith(t, prefix.c_str())) return false;

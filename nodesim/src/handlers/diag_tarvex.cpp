@@ -7,17 +7,9 @@ namespace sim::handlers {
 
 namespace {
 
-std::map<std::string, std::string>& valuesOf(SimNode::State& st, int unit) {
-    return unit == 0 ? st.values : st.unitValues[unit];
-}
-
-std::string get(std::map<std::string, std::string>& v, const std::string& key, const char* fallback) {
+std::string filledOr(std::map<std::string, std::string>& v, const std::string& key, const char* fallback) {
     auto it = v.find(key);
     return it == v.end() || it->second.empty() ? fallback : it->second;
-}
-
-bool startsWith(const std::string& t, const char* p) {
-    return t.rfind(p, 0) == 0;
 }
 
 // "k:7,<meter>,211": one number between, nothing else.
@@ -61,42 +53,43 @@ std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c)
     if (counter || memory) {
         if (memory && !monitoring) return refuse('?');
         const std::string key = "sim:hdlc:" + t;
-        const unsigned long value = std::strtoul(get(v, key, "0").c_str(), nullptr, 10) +
-                                    std::strtoul(get(v, "sim:hdlc.step", "0").c_str(), nullptr, 10);
+        const unsigned long value = std::strtoul(filledOr(v, key, "0").c_str(), nullptr, 10) +
+                                    std::strtoul(filledOr(v, "sim:hdlc.step", "0").c_str(), nullptr, 10);
         v[key] = std::to_string(value);
         if (!memory) return answerText(std::to_string(value));
         char text[64];
         std::snprintf(text, sizeof text, "%s %04lX", t.substr(16, t.rfind(',') - 16).c_str(), value);
         return answerText(text);
     }
-    if (t == "m:8,200,200,1,0") return answerText(get(v, "sim:lock.lost", "0"));
+    if (t == "m:8,200,200,1,0") return answerText(filledOr(v, "sim:lock.lost", "0"));
     if (voltage) {
         // Millivolts in the last word of a 12-byte payload.
         const bool supply = t == "k:7,11,400";
         const unsigned long mv = std::strtoul(
-            get(v, supply ? "sim:supply.mv" : "sim:bus.mv:" + t.substr(4, 1), supply ? "48000" : "53500").c_str(),
+            filledOr(v, supply ? "sim:supply.mv" : "sim:bus.mv:" + t.substr(4, 1), supply ? "48000" : "53500")
+                .c_str(),
             nullptr, 10);
         Bytes payload(12, 0);
         for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<std::uint8_t>(mv >> (8 * (3 - i)));
         return answerFrame(payload);
     }
-    if (eye) return answerText(get(v, "sim:eye:" + t.substr(10, t.size() - 12), "OK 12"));
+    if (eye) return answerText(filledOr(v, "sim:eye:" + t.substr(10, t.size() - 12), "OK 12"));
     if (t == "m:7,200,200,24,2,1,1" || t == "m:7,200,200,24,2,1,0") {
         v["sim:sq.on"] = t.back() == '1' ? "1" : "0";
         return answerText("OK");
     }
     if (t == "m:7,200,200,24,1") {
         if (!monitoring) return refuse('?');
-        return answerText(get(v, "sim:sq", "105,20"));
+        return answerText(filledOr(v, "sim:sq", "105,20"));
     }
     if (t == "m:7,200,200,24,0") {
         if (!monitoring) return refuse('?');
-        const std::string sq = get(v, "sim:sq", "105,20");
+        const std::string sq = filledOr(v, "sim:sq", "105,20");
         return answerText(sq.substr(sq.find(',') + 1));
     }
     if (ber(t)) {
         Bytes payload(12, 0);
-        const unsigned long word = std::strtoul(get(v, "sim:ber", "0").c_str(), nullptr, 10);
+        const unsigned long word = std::strtoul(filledOr(v, "sim:ber", "0").c_str(), nullptr, 10);
         for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<std::uint8_t>(word >> (8 * (3 - i)));
         return answerFrame(payload);
     }

@@ -14,7 +14,8 @@
 namespace sim::handlers {
 
 namespace {
-std::string get(const std::map<std::string, std::string>& v, const std::string& key, const char* fallback) {
+std::string valueOr(const std::map<std::string, std::string>& v, const std::string& key,
+                    const char* fallback) {
     auto it = v.find(key);
     return it == v.end() ? fallback : it->second;
 }
@@ -28,21 +29,21 @@ std::optional<Reply> fadingMargin(SimNode&, SimNode::State& st, const Command& c
     auto& v = st.unitValues[c.unit];
     const std::string& t = c.text;
     if (t == "k:9,5,1,1,1") {
-        const std::string answer = get(v, "fm.start", "0");
+        const std::string answer = valueOr(v, "fm.start", "0");
         if (answer == "0") v["sim:fm-started"] = std::to_string(base::nowMs());
         return answerText(answer);
     }
     if (t == "k:9,5,1,1,0" || t == "k:9,5,1,1,2") {
         const bool second = t.back() == '2';
         const auto started = v.find("sim:fm-started");
-        if (started == v.end()) return answerText(get(v, t, "0"));
-        const long long delay = std::atoll(get(v, "fm.delayMs", "40000").c_str());
+        if (started == v.end()) return answerText(valueOr(v, t, "0"));
+        const long long delay = std::atoll(valueOr(v, "fm.delayMs", "40000").c_str());
         if (base::nowMs() - std::atoll(started->second.c_str()) < delay) return answerText("0");
-        return answerText(get(v, second ? "fm.result2" : "fm.result", second ? "987" : "1049"));
+        return answerText(valueOr(v, second ? "fm.result2" : "fm.result", second ? "987" : "1049"));
     }
-    if (t == "k:9,5,1,1,3") return answerText(get(v, t, "-9012"));
-    if (t == "k:9,5,1,1,4") return answerText(get(v, t, "-4530"));
-    if (t == "k:9,5,1,1,5") return answerText(get(v, t, "-4610"));
+    if (t == "k:9,5,1,1,3") return answerText(valueOr(v, t, "-9012"));
+    if (t == "k:9,5,1,1,4") return answerText(valueOr(v, t, "-4530"));
+    if (t == "k:9,5,1,1,5") return answerText(valueOr(v, t, "-4610"));
     return std::nullopt;
 }
 

@@ -282,7 +282,7 @@ namespace handlers {
 
 namespace {
 
-std::vector<long long> numbers(const std::string& text) {
+std::vector<long long> commandNumbers(const std::string& text) {
     std::vector<long long> out;
     std::stringstream s(text);
     std::string part;
@@ -332,7 +332,7 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
         return done();
     }
     if (t.rfind("k:8,200,3,", 0) == 0) {
-        const std::vector<long long> n = numbers(t.substr(10));
+        const std::vector<long long> n = commandNumbers(t.substr(10));
         if (n.size() != 2 || n[1] != 121 || n[0] < 1 || n[0] > 5) return refuse('?');
         node.pmStore()->resetInterface(c.unit, static_cast<int>(n[0]));
         return done();
@@ -345,14 +345,14 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
     }
     if (t.rfind("m:8,2,", 0) == 0) {
         // The bus's bit-error counter, as the node words it.
-        const std::vector<long long> b = numbers(t.substr(6));
+        const std::vector<long long> b = commandNumbers(t.substr(6));
         if (b.size() != 3 || b[1] != kBerId || b[2] != 0 || b[0] < 1 || b[0] > 4) return refuse('?');
         return answerText("Bus " + std::to_string(b[0]) + " errored block count: " +
                           std::to_string(node.pmStore()->berCounter(c.unit, static_cast<int>(b[0]))));
     }
     if (t.rfind("k:15,", 0) != 0) return std::nullopt;
     PmStore& pm = *node.pmStore();
-    const std::vector<long long> n = numbers(t.substr(5));
+    const std::vector<long long> n = commandNumbers(t.substr(5));
     if (n.empty()) return refuse('?');
     const auto hasSb = [&](long long sb) {
         const auto list = pm.sbs(c.unit);

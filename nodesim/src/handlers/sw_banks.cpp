@@ -15,7 +15,7 @@ void putWord(Bytes& b, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
-void putText(Bytes& b, const std::string& t, std::size_t width) {
+void putTerminated(Bytes& b, const std::string& t, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) b.push_back(i < t.size() && i + 1 < width ? static_cast<std::uint8_t>(t[i]) : 0);
 }
 
@@ -34,7 +34,7 @@ std::int64_t nowMs() {
 }
 
 // Decimal fields of a command after prefix, split at commas; false when one is not a number.
-bool numbers(const std::string& text, std::size_t from, std::vector<long>& out, std::size_t count) {
+bool readNumbers(const std::string& text, std::size_t from, std::vector<long>& out, std::size_t count) {
     out.clear();
     std::size_t p = from;
     while (out.size() < count) {
@@ -107,9 +107,9 @@ Bytes swRecord(const SwBank& b) {
     putWord(r, b.id);
     putWord(r, b.status);
     putWord(r, b.activity);
-    putText(r, b.programId, 16);
-    putText(r, b.version, 16);
-    putText(r, b.label, 80);
+    putTerminated(r, b.programId, 16);
+    putTerminated(r, b.version, 16);
+    putTerminated(r, b.label, 80);
     putTime(r, b.downloadMs);
     putTime(r, b.activationMs);
     return r;
@@ -170,7 +170,7 @@ public:
         auto store = locate(name, unit, file);
         const std::string prefix = "SWDownload";
         std::vector<long> id;
-        if (!store || file.rfind(prefix, 0) != 0 || !numbers(file, prefix.size(), id, 1)) {
+        if (!store || file.rfind(prefix, 0) != 0 || !readNumbers(file, prefix.size(), id, 1)) {
             notFound(code, text);
             return nullptr;
         }
@@ -248,7 +248,7 @@ private:
     std::shared_ptr<SwStore> locate(const std::string& name, int& unit, std::string& file) {
         const std::size_t slash = name.find('/');
         std::vector<long> n;
-        if (slash == std::string::npos || !numbers(name.substr(0, slash), 0, n, 1)) return nullptr;
+        if (slash == std::string::npos || !readNumbers(name.substr(0, slash), 0, n, 1)) return nullptr;
         file = name.substr(slash + 1);
         auto node = m_node.lock();
         if (!node) return nullptr;
@@ -372,7 +372,7 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
         // The bank list and the banks' release names; a value a test set answers instead.
         if ((t == "k:11,1,1,1" || t.rfind("k:11,1,200,10,1,", 0) == 0) && known && !st.mapOf(t, c.unit)) {
             if (t == "k:11,1,1,1") return answerFrame(s.records(c.unit));
-            if (!numbers(t, 16, f, 1)) return refuse('?');
+            if (!readNumbers(t, 16, f, 1)) return refuse('?');
             const SwBank* b = s.bank(c.unit, static_cast<std::uint32_t>(f[0]));
             if (!b) return refuse('?');
             const std::string name = b->release.empty() ? "Not Available" : b->release;
@@ -393,7 +393,7 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
         auto bankOf = [&](long id) { return id < 0 ? nullptr : s.bank(c.unit, static_cast<std::uint32_t>(id)); };
 
         if (t.rfind("k:11,1,1,2,", 0) == 0) {
-            if (!numbers(t, 11, f, 1)) return refuse('?');
+            if (!readNumbers(t, 11, f, 1)) return refuse('?');
             const auto& list = s.banks[c.unit];
             if (static_cast<std::size_t>(f[0]) >= list.size()) return refuse('?');
             return answerFrame(swRecord(list[static_cast<std::size_t>(f[0])]));
@@ -407,7 +407,7 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             reply = packetState(s, c.unit, landed);
         } else if (t.rfind("m:11,1,2,", 0) == 0) {
             // Activation makes a valid bank pending until the unit resets; inactivation takes that back.
-            if (!numbers(t, 9, f, 2) || (f[0] != 1 && f[0] != 2)) return refuse('?');
+            if (!readNumbers(t, 9, f, 2) || (f[0] != 1 && f[0] != 2)) return refuse('?');
             SwBank* b = bankOf(f[1]);
             if (!b) return refuse('?');
             if (f[0] == 1) {
@@ -424,7 +424,7 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             return done();
         } else if (t.rfind("m:11,1,4,1,", 0) == 0) {
             const std::size_t comma = t.find(',', 11);
-            if (comma == std::string::npos || !numbers(t.substr(0, comma), 11, f, 1)) return refuse('?');
+            if (comma == std::string::npos || !readNumbers(t.substr(0, comma), 11, f, 1)) return refuse('?');
             SwBank* b = bankOf(f[0]);
             const std::string label = t.substr(comma + 1);
             if (!b || label.size() > 79) return refuse('?');
@@ -432,7 +432,7 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             b->label = label == " " ? std::string() : label;
             return done();
         } else if (t.rfind("m:11,1,3,", 0) == 0) {
-            if (!numbers(t, 9, f, 1)) return refuse('?');
+            if (!readNumbers(t, 9, f, 1)) return refuse('?');
             SwBank* b = bankOf(f[0]);
             if (!b) return refuse('?');
             // The running release can't be erased.
@@ -441,14 +441,14 @@ std::optional<Reply> softwareBanks(SimNode& node, SimNode::State& st, const Comm
             s.held.erase(std::to_string(c.unit) + "/" + std::to_string(b->id));
             return done();
         } else if (t.rfind("m:11,1,5,", 0) == 0) {
-            if (!numbers(t, 9, f, 1)) return refuse('?');
+            if (!readNumbers(t, 9, f, 1)) return refuse('?');
             SwBank* b = bankOf(f[0]);
             if (!b) return refuse('?');
             if (b->status == SwEmpty) return refuse('#');
             b->status = SwValid;
             return done();
         } else if (t.rfind("m:11,1,200,2,", 0) == 0) {
-            if (!numbers(t, 13, f, 3)) return refuse('?');
+            if (!readNumbers(t, 13, f, 3)) return refuse('?');
             SwBank* src = bankOf(f[0]);
             if (!src || src->status != SwValid) return refuse('#');
             SimNode* destNode = f[1] == 0 ? &node : node.farNode(static_cast<int>(f[1]));

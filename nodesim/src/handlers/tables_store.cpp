@@ -52,6 +52,12 @@ long num(const std::string& text) {
     return std::strtol(text.c_str(), nullptr, 0);
 }
 
+std::optional<std::string> tailOf(const std::string& text, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    if (text.compare(0, n, prefix) != 0) return std::nullopt;
+    return text.substr(n);
+}
+
 std::optional<std::vector<long long>> numbers(const std::string& tail) {
     std::vector<long long> out;
     if (tail.empty()) return out;
@@ -102,13 +108,6 @@ std::string field(const std::vector<std::string>& r, std::size_t i) {
 bool startsWith(const Bytes& cmd, const char* prefix) {
     const std::size_t n = std::strlen(prefix);
     return cmd.size() >= n && std::memcmp(cmd.data(), prefix, n) == 0;
-}
-
-// The tail of a text command after prefix; nothing when the command is not prefix followed by text.
-std::optional<std::string> tailOf(const std::string& text, const char* prefix) {
-    const std::size_t n = std::strlen(prefix);
-    if (text.compare(0, n, prefix) != 0) return std::nullopt;
-    return text.substr(n);
 }
 
 int freeIndex(const Rows& rows, std::size_t column, int from) {

@@ -49,6 +49,8 @@ std::string dottedText(std::uint32_t v);
 long num(const std::string& text);
 // Numbers of a command's tail "a,b,c" (decimal or 0x hexadecimal); nothing when one is unreadable.
 std::optional<std::vector<long long>> numbers(const std::string& tail);
+// The tail of a text command after prefix; nothing when the command does not start with prefix.
+std::optional<std::string> tailOf(const std::string& text, const char* prefix);
 void put16(Bytes& b, std::uint16_t v);
 void put32(Bytes& b, std::uint32_t v);
 inline Bytes done() {

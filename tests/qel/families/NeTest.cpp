@@ -13,6 +13,7 @@
 #include "NodeModel/QelItems.h"
 #include "families/NeSb.h"
 #include "qel/families/FamilyWorld.h"
+#include "qel/units/UnitsWorld.h"
 #include "NodeModel/aux/AuxCCContext.h"
 #include "families/ModelExtras.h"
 #include "families/FamilyExtras.h"
@@ -21,18 +22,8 @@
 namespace {
 
 using familytest::World;
-
-std::vector<unsigned> Guids(CQelVg& object) {
-    std::vector<unsigned> out;
-    for (CCfgObject* item : object.GetCfgListPtr()) out.push_back(item->GetGUID());
-    return out;
-}
-
-std::vector<unsigned> SbNumbers(CQelFe& unit) {
-    std::vector<unsigned> out;
-    for (CQelSb* sb : unit.GetSbList()) out.push_back(sb->GetSbNumber());
-    return out;
-}
+using unitstest::Guids;
+using unitstest::SbNumbers;
 
 TEST(NetworkElement, SlotNames) {
     struct Case {

@@ -9,11 +9,14 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelSb.h"
 #include "qel/families/FamilyWorld.h"
+#include "qel/units/UnitsWorld.h"
 #include "units/PeltaFe.h"
 #include "units/TRESKFe.h"
 #include "units/UnitCommon.h"
 
 namespace {
+
+using unitstest::Guids;
 
 template <class T>
 std::unique_ptr<T> MakeUnit(const std::string& version) {
@@ -23,12 +26,6 @@ std::unique_ptr<T> MakeUnit(const std::string& version) {
     EXPECT_GE(unit->CreateCfgItems(), 0);
     EXPECT_EQ(unit->CreateSbs(), 0);
     return unit;
-}
-
-std::vector<unsigned> Guids(CQelVg& object) {
-    std::vector<unsigned> out;
-    for (CCfgObject* item : object.GetCfgListPtr()) out.push_back(item->GetGUID());
-    return out;
 }
 
 int Attr(CQelVg* object, unsigned guid) {

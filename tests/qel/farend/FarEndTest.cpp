@@ -43,7 +43,7 @@ std::string FarTree(CQelFem& fem) {
     return out;
 }
 
-bool Sent(sim::SimNode& node, const std::string& prefix) {
+bool WasSent(sim::SimNode& node, const std::string& prefix) {
     for (const std::string& c : node.received())
         if (c.rfind(prefix, 0) == 0) return true;
     return false;
@@ -150,15 +150,15 @@ TEST(FarEnd, AVamoManagedFarEndIsNotAskedForItsNodeType) {
     World w("far_types");
     CQelProgressInfo sink;
     ASSERT_GE(w.Connect(sink), 0);
-    EXPECT_TRUE(Sent(w.link.node(), "k:20,1,4,126,m:4,1"));
-    EXPECT_FALSE(Sent(w.link.node(), "k:20,1,4,0,m:4,1"));
-    EXPECT_TRUE(Sent(w.link.node(), "k:20,1,3,0,m:4,1"));
+    EXPECT_TRUE(WasSent(w.link.node(), "k:20,1,4,126,m:4,1"));
+    EXPECT_FALSE(WasSent(w.link.node(), "k:20,1,4,0,m:4,1"));
+    EXPECT_TRUE(WasSent(w.link.node(), "k:20,1,3,0,m:4,1"));
     // The module gets its own far node, built from the module's equipment structure.
     auto* vamo = dynamic_cast<CQelFarHurnVamoNode*>(Fem(w).GetFarNode(4));
     ASSERT_NE(vamo, nullptr);
     EXPECT_EQ(vamo->GetFEM(), &Fem(w));
     EXPECT_EQ(vamo->GetManagingIUSlotByte(), 2);
-    EXPECT_TRUE(Sent(w.link.node(), "k:20,1,4,126,k:6,2,1,1"));
+    EXPECT_TRUE(WasSent(w.link.node(), "k:20,1,4,126,k:6,2,1,1"));
     EXPECT_NE(Fem(w).FindFEMFe(4, 1), nullptr);
 }
 
@@ -198,7 +198,7 @@ TEST(FarEnd, UnitsAreNumberedByHopAndNamedFromTheirOwnItems) {
     CQelFarNode* pelta = Fem(w).GetFarNode(1);
     ASSERT_EQ(pelta->QuerySbName(name, 1, 16, &w.link.core()), 0);
     EXPECT_EQ(name, "Line 1");
-    EXPECT_TRUE(Sent(w.link.node(), "k:20,2,1,71,1,10"));
+    EXPECT_TRUE(WasSent(w.link.node(), "k:20,2,1,71,1,10"));
     w.link.node().clearReceived();
     ASSERT_EQ(pelta->QuerySbName(name, 1, 16, &w.link.core()), 0);
     EXPECT_TRUE(w.link.node().received().empty());
@@ -226,7 +226,7 @@ TEST(FarEnd, RefusedNameReadIsNotCached) {
         EXPECT_EQ(name, "mine") << q.command;
         w.link.node().clearReceived();
         q.ask(name);
-        EXPECT_TRUE(Sent(w.link.node(), q.command)) << q.command;
+        EXPECT_TRUE(WasSent(w.link.node(), q.command)) << q.command;
         EXPECT_NE(name, "#") << q.command;
     }
 }

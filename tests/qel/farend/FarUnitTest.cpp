@@ -13,7 +13,7 @@
 
 namespace {
 
-struct HopCase {
+struct RadioHopCase {
     const char* name;
     BYTE slot;
     int protection;
@@ -22,14 +22,14 @@ struct HopCase {
     long result;
 };
 
-void PrintTo(const HopCase& c, std::ostream* os) {
+void PrintTo(const RadioHopCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class HopOfRadio : public ::testing::TestWithParam<HopCase> {};
+class HopOfRadio : public ::testing::TestWithParam<RadioHopCase> {};
 
 TEST_P(HopOfRadio, FollowsTheSlotAndTheProtection) {
-    const HopCase& c = GetParam();
+    const RadioHopCase& c = GetParam();
     int hop = 0, index = 0;
     bool prot = true;
     EXPECT_EQ(CQelFem::GetHopIdFromRadio(hop, index, prot, c.slot, c.protection), c.result);
@@ -41,14 +41,14 @@ TEST_P(HopOfRadio, FollowsTheSlotAndTheProtection) {
 INSTANTIATE_TEST_SUITE_P(
     Slots, HopOfRadio,
     ::testing::Values(
-        HopCase{"OU1A_None", 0x16, 9, 1, 0, false, 0}, HopCase{"OU1A_1IU", 0x16, 2, 1, 0, true, 0},
-        HopCase{"OU1A_2IU", 0x16, 3, 1, 0, true, 0}, HopCase{"OU2A_None", 0x17, 9, 2, 0, false, 0},
-        HopCase{"OU2B_1IU", 0x27, 2, 1, 1, true, 0}, HopCase{"OU1B_2IU", 0x26, 3, 1, 1, true, 0},
-        HopCase{"OU1B_None", 0x26, 9, 1, 0, false, 0}, HopCase{"OU3A_None", 0x31, 9, 3, 0, false, 0},
-        HopCase{"OU3B_1IU", 0x41, 2, 2, 0, false, 0}, HopCase{"OU4A_None", 0x32, 9, 4, 0, false, 0},
-        HopCase{"OU4B_1IU", 0x42, 2, 3, 0, false, 0},
-        HopCase{"IndoorSlot", 0x10, 9, -1, 0, false, QEL_E_NO_HOP}),
-    [](const ::testing::TestParamInfo<HopCase>& info) { return std::string(info.param.name); });
+        RadioHopCase{"OU1A_None", 0x16, 9, 1, 0, false, 0}, RadioHopCase{"OU1A_1IU", 0x16, 2, 1, 0, true, 0},
+        RadioHopCase{"OU1A_2IU", 0x16, 3, 1, 0, true, 0}, RadioHopCase{"OU2A_None", 0x17, 9, 2, 0, false, 0},
+        RadioHopCase{"OU2B_1IU", 0x27, 2, 1, 1, true, 0}, RadioHopCase{"OU1B_2IU", 0x26, 3, 1, 1, true, 0},
+        RadioHopCase{"OU1B_None", 0x26, 9, 1, 0, false, 0},
+        RadioHopCase{"OU3A_None", 0x31, 9, 3, 0, false, 0}, RadioHopCase{"OU3B_1IU", 0x41, 2, 2, 0, false, 0},
+        RadioHopCase{"OU4A_None", 0x32, 9, 4, 0, false, 0}, RadioHopCase{"OU4B_1IU", 0x42, 2, 3, 0, false, 0},
+        RadioHopCase{"IndoorSlot", 0x10, 9, -1, 0, false, QEL_E_NO_HOP}),
+    [](const ::testing::TestParamInfo<RadioHopCase>& info) { return std::string(info.param.name); });
 
 TEST(HopInfo, StartsEmptyWithEveryRecordUnknown) {
     hop_info info;

@@ -163,14 +163,14 @@ TEST(VamoNode, AOneByteStatusAnswerIsNoFrame) {
     sink.AttachActor(nullptr);
 }
 
-struct StatusCase {
+struct VamoStatusCase {
     const char* name;
     const char* answer;  // module status, transmitter, receiver
     long result;
     int firstTransmitter;
 };
 
-class VamoProtectionStatus : public ::testing::TestWithParam<StatusCase> {};
+class VamoProtectionStatus : public ::testing::TestWithParam<VamoStatusCase> {};
 
 TEST_P(VamoProtectionStatus, NamesTheTransmittingOutdoorUnit) {
     VamoWorld v;
@@ -189,11 +189,11 @@ TEST_P(VamoProtectionStatus, NamesTheTransmittingOutdoorUnit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, VamoProtectionStatus,
-                         ::testing::Values(StatusCase{"OutdoorUnit1", "0,1,1", 0, 0x21},
+                         ::testing::Values(VamoStatusCase{"OutdoorUnit1", "0,1,1", 0, 0x21},
                                            // Refused: the earlier state stays.
-                                           StatusCase{"FourBytes", "0,1,1,1", QEL_E_INVALID_DATA, 0},
-                                           StatusCase{"TwoBytes", "0,1", QEL_E_INVALID_DATA, 0}),
-                         [](const ::testing::TestParamInfo<StatusCase>& info) {
+                                           VamoStatusCase{"FourBytes", "0,1,1,1", QEL_E_INVALID_DATA, 0},
+                                           VamoStatusCase{"TwoBytes", "0,1", QEL_E_INVALID_DATA, 0}),
+                         [](const ::testing::TestParamInfo<VamoStatusCase>& info) {
                              return std::string(info.param.name);
                          });
 

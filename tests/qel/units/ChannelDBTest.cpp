@@ -19,9 +19,9 @@ constexpr int kRadioFe = 10;  // "17" in pelta_units
 
 // Clears the continue flag once an action text starts with trigger, as Cancel in the
 // progress window does.
-class CancellingSink : public CQelProgressInfo {
+class PrefixCancellingSink : public CQelProgressInfo {
 public:
-    explicit CancellingSink(std::string trigger) : m_trigger(std::move(trigger)) {}
+    explicit PrefixCancellingSink(std::string trigger) : m_trigger(std::move(trigger)) {}
     void SetActionString(const std::string& text, int max) override {
         CQelProgressInfo::SetActionString(text, max);
         check(text);
@@ -248,7 +248,7 @@ TEST_F(ChannelNode, NoiseMeasurementStopsOnCancel) {
     {
         const auto start = Now();
         CQelLumoMeasureChannelNoisesProgressActor actor(radio, &w.link.core());
-        CancellingSink sink("Measuring noise levels");
+        PrefixCancellingSink sink("Measuring noise levels");
         EXPECT_EQ(actor.ActSend(sink), QEL_E_CANCELLED);
         EXPECT_LT(Now() - start, 1000);
         EXPECT_TRUE(Sent(node(), "k:11,200,6").empty());
@@ -264,7 +264,7 @@ TEST_F(ChannelNode, NoiseMeasurementStopsOnCancel) {
     {
         node().injectFault("k:11,200,6", sim::Fault::RefuseFunctional);
         const auto start = Now();
-        CancellingSink sink("Error reading noise");
+        PrefixCancellingSink sink("Error reading noise");
         EXPECT_EQ(radio->MeasureChannelNoiseLevels(&w.link.core(), 3, nullptr, &sink), QEL_E_CANCELLED);
         EXPECT_LT(Now() - start, 1000);
         EXPECT_EQ(Sent(node(), "k:11,200,6").size(), 1u);
@@ -308,7 +308,7 @@ TEST_F(ChannelNode, ChannelSpacingResetsWaitsAndDropsTheChannels) {
 TEST_F(ChannelNode, ResetWaitStopsOnCancel) {
     ASSERT_EQ(ReadChannels(), 20);
     const auto start = Now();
-    CancellingSink sink("Waiting after a hardware reset");
+    PrefixCancellingSink sink("Waiting after a hardware reset");
     EXPECT_EQ(radio->ChangeChannelSpacing(&w.link.core(), &sink), QEL_E_CANCELLED);
     EXPECT_LT(Now() - start, 1000);
     EXPECT_EQ(radio->GetChannelCount(), 0);

@@ -16,7 +16,7 @@ namespace {
 using unitstest::Built;
 using unitstest::Sent;
 
-constexpr unsigned kRadioFe = 10;  // "17" in pelta_units, version in lists 28, 59 and 74
+constexpr unsigned kLumoFe = 10;  // "17" in pelta_units, version in lists 28, 59 and 74
 
 TEST(LumoItems, ItemsAndSubBlocksFollowTheVersion) {
     struct Case {
@@ -51,12 +51,12 @@ protected:
     void SetUp() override {
         CQelProgressInfo sink;
         ASSERT_EQ(w.Connect(sink, false), 0);
-        radio = dynamic_cast<CQelLumoFe*>(w.ne()->FindFe(kRadioFe));
+        radio = dynamic_cast<CQelLumoFe*>(w.ne()->FindFe(kLumoFe));
         ASSERT_NE(radio, nullptr);
         node().clearReceived();
     }
     sim::SimNode& node() { return w.link.node(); }
-    void NodeMode(const char* mode) { node().setValue("k:5,200,3,0", mode, static_cast<int>(kRadioFe)); }
+    void NodeMode(const char* mode) { node().setValue("k:5,200,3,0", mode, static_cast<int>(kLumoFe)); }
     // The writes the node got, commands that change something.
     std::vector<std::string> Writes() {
         std::vector<std::string> out;
@@ -144,7 +144,7 @@ TEST_F(LumoNode, Commissioning) {
     };
     for (const Case& c : cases) {
         NodeMode(c.nodeMode);
-        node().setValue("k:11,200,4,2", c.flag, static_cast<int>(kRadioFe));
+        node().setValue("k:11,200,4,2", c.flag, static_cast<int>(kLumoFe));
         node().clearReceived();
         const long r = c.manual ? radio->GotoManualCommissioning(&w.link.core(), nullptr)
                                 : radio->GotoAutoSearchCommissioning(&w.link.core(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(LumoNode, Commissioning) {
         radio->QScRadioState(state);
         EXPECT_EQ(state, 3u) << c.name;
     }
-    node().setValue("k:11,200,4,2", "5", static_cast<int>(kRadioFe));
+    node().setValue("k:11,200,4,2", "5", static_cast<int>(kLumoFe));
     EXPECT_EQ(radio->GotoManualCommissioning(&w.link.core(), nullptr), QEL_E_LUMO_COMMISSIONING_FLAG);
     // Prepare: a radio that only listens needs nothing; a commissioning one is aborted.
     unsigned state = 0;
@@ -173,7 +173,7 @@ TEST_F(LumoNode, Commissioning) {
 
 TEST_F(LumoNode, ChannelsAndNoiseLimit) {
     EXPECT_EQ(radio->SetManualModeChannel(&w.link.core(), 0, nullptr), QEL_E_LUMO_CHANNEL_INDEX);
-    node().setValue("k:11,200,8", "5120", static_cast<int>(kRadioFe));
+    node().setValue("k:11,200,8", "5120", static_cast<int>(kLumoFe));
     float limit = 0;
     EXPECT_GE(radio->GetInternalNoiseLimit(&w.link.core(), limit, nullptr), 0);
     EXPECT_FLOAT_EQ(limit, 20.0f);
@@ -206,8 +206,8 @@ TEST_F(LumoNode, ScanPaths) {
     };
     for (const Case& c : cases) {
         NodeMode(c.mode);
-        node().setValue("k:11,200,11", c.hop, static_cast<int>(kRadioFe));
-        node().setValue("k:7,1,200", c.level, static_cast<int>(kRadioFe));
+        node().setValue("k:11,200,11", c.hop, static_cast<int>(kLumoFe));
+        node().setValue("k:7,1,200", c.level, static_cast<int>(kLumoFe));
         node().clearReceived();
         CQelProgressInfo sink;
         CQelProgressActor actor;
@@ -241,8 +241,8 @@ TEST_F(LumoNode, SendListensFirstAndSendsNoTransmitterMode) {
 // every read sees a whole value (tools/tsan.sh checks the sharing itself).
 TEST_F(LumoNode, StatusIsReadWhileTheScanRuns) {
     NodeMode("0");
-    node().setValue("k:11,200,11", "0", static_cast<int>(kRadioFe));
-    node().setValue("k:7,1,200", "-52", static_cast<int>(kRadioFe));
+    node().setValue("k:11,200,11", "0", static_cast<int>(kLumoFe));
+    node().setValue("k:7,1,200", "-52", static_cast<int>(kLumoFe));
     std::atomic<bool> done{false};
     std::thread poller([&] {
         CQelProgressInfo sink;

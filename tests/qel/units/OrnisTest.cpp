@@ -19,7 +19,7 @@ using unitstest::Built;
 
 constexpr const char kFull[] = "ZVR300102 C0";   // lists 41, 54, 61, 62, 71 and the rest
 constexpr const char kPlain[] = "ZVR300101 A0";  // none of them
-constexpr unsigned kRadioFe = 9;                 // "16" in pelta_units
+constexpr unsigned kOrnisFe = 9;                 // "16" in pelta_units
 
 TEST(OrnisSubBands, BoundariesAndRxFromTx) {
     struct Case {
@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         CQelProgressInfo sink;
         ASSERT_EQ(w.Connect(sink, false), 0);
-        radio = dynamic_cast<CQelOrnisFe*>(w.ne()->FindFe(kRadioFe));
+        radio = dynamic_cast<CQelOrnisFe*>(w.ne()->FindFe(kOrnisFe));
         ASSERT_NE(radio, nullptr);
         w.link.node().clearReceived();
     }
@@ -161,7 +161,7 @@ TEST_F(OrnisNode, MalformedRangeAnswersAreFailuresNotStaleBytes) {
     };
     for (const Case& c : cases) {
         node().clearFaults();
-        if (*c.value) node().setValue(c.key, c.value, static_cast<int>(kRadioFe));
+        if (*c.value) node().setValue(c.key, c.value, static_cast<int>(kOrnisFe));
         if (c.fault != sim::Fault::None) node().injectFault(c.key, c.fault);
         // Good ranges in the buffer from an earlier answer must not be taken.
         CQelProgressActor actor;
@@ -179,7 +179,7 @@ TEST_F(OrnisNode, MalformedRangeAnswersAreFailuresNotStaleBytes) {
                         frequencies ? "7115750,7115750,17700000,17700000,24250000,24250000,39438000,39438000,"
                                       "19700000,19700000,26450000,26450000"
                                     : "-10,-10,-5,-5,0,0,30,30,25,25,20,20",
-                        static_cast<int>(kRadioFe));
+                        static_cast<int>(kOrnisFe));
     }
 }
 
@@ -214,9 +214,9 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
          "The maximum TX-power range can not be read from the node!"},
     };
     for (const Case& c : cases) {
-        node().setValue("m:6,5,1,100,1,1,1", c.frequencyText, static_cast<int>(kRadioFe));
-        node().setValue("m:6,5,1,100,2,2,1", c.powerText, static_cast<int>(kRadioFe));
-        node().setValue("k:4,200,200,3,6,0", c.step, static_cast<int>(kRadioFe));
+        node().setValue("m:6,5,1,100,1,1,1", c.frequencyText, static_cast<int>(kOrnisFe));
+        node().setValue("m:6,5,1,100,2,2,1", c.powerText, static_cast<int>(kOrnisFe));
+        node().setValue("k:4,200,200,3,6,0", c.step, static_cast<int>(kOrnisFe));
         *dynamic_cast<CCfgUInt*>(radio->FindCfgItem(1105)) = c.tx;
         *dynamic_cast<CCfgInt*>(radio->FindCfgItem(1107)) = c.maxPower;
         CQelProgressInfo sink;
@@ -224,7 +224,7 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
         sink.AttachActor(&actor);
         std::string report;
         EXPECT_EQ(
-            radio->MakeIncompatibilityCheckToNodeUnit(&w.link.core(), buffer.data(), sink, kRadioFe, report),
+            radio->MakeIncompatibilityCheckToNodeUnit(&w.link.core(), buffer.data(), sink, kOrnisFe, report),
             c.result)
             << c.name;
         EXPECT_EQ(report.rfind("\r\nHARDWARE SUPPORT CHECK FOR ZENTRIVANTOR\r\n" + std::string(48, '='), 0),
@@ -234,11 +234,11 @@ TEST_F(OrnisNode, HardwareCheckOutcomes) {
         EXPECT_EQ(actor.GetFailureList().size(), c.result == QEL_E_FAIL ? 1u : 0u) << c.name;
         sink.AttachActor(nullptr);
     }
-    node().setValue("k:4,200,200,3,6,0", "1", static_cast<int>(kRadioFe));
-    node().setValue("m:6,5,1,100,2,2,1", "-10.0 ... 30.0 dBm?", static_cast<int>(kRadioFe));
+    node().setValue("k:4,200,200,3,6,0", "1", static_cast<int>(kOrnisFe));
+    node().setValue("m:6,5,1,100,2,2,1", "-10.0 ... 30.0 dBm?", static_cast<int>(kOrnisFe));
     CQelProgressInfo sink;
     std::string report;
-    radio->MakeIncompatibilityCheckToNodeUnit(&w.link.core(), buffer.data(), sink, kRadioFe, report);
+    radio->MakeIncompatibilityCheckToNodeUnit(&w.link.core(), buffer.data(), sink, kOrnisFe, report);
     EXPECT_NE(
         report.find(
             "\r\nThe hardware supported TX-Frequency range\r\n7115750kHz...39438000kHz in 1kHz steps\r\n"),
@@ -270,8 +270,8 @@ TEST_F(OrnisNode, ScanPaths) {
     for (const Case& c : cases) {
         node().clearFaults();
         node().clearReceived();
-        node().setValue("m:8,200,200,1,2", c.lock, static_cast<int>(kRadioFe));
-        if (*c.level) node().setValue("k:7,1,200", c.level, static_cast<int>(kRadioFe));
+        node().setValue("m:8,200,200,1,2", c.lock, static_cast<int>(kOrnisFe));
+        if (*c.level) node().setValue("k:7,1,200", c.level, static_cast<int>(kOrnisFe));
         if (c.levelFault != sim::Fault::None) node().injectFault("k:7,1,200", c.levelFault);
         CQelProgressInfo sink;
         CQelProgressActor actor;
@@ -322,8 +322,8 @@ TEST_F(OrnisNode, ScanKeepsAPendingTxPowerEdit) {
 // The poller scans on its thread while the equipment picture reads the status on the UI thread:
 // every read sees a whole value (tools/tsan.sh checks the sharing itself).
 TEST_F(OrnisNode, StatusIsReadWhileTheScanRuns) {
-    node().setValue("m:8,200,200,1,2", "On", static_cast<int>(kRadioFe));
-    node().setValue("k:7,1,200", "-45", static_cast<int>(kRadioFe));
+    node().setValue("m:8,200,200,1,2", "On", static_cast<int>(kOrnisFe));
+    node().setValue("k:7,1,200", "-45", static_cast<int>(kOrnisFe));
     std::atomic<bool> done{false};
     std::thread poller([&] {
         CQelProgressInfo sink;

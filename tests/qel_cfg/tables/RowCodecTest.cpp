@@ -14,8 +14,8 @@ TEST(TableAddress, TextToDword) {
         std::uint32_t value;
     } cases[] = {{"10.0.0.1", 0x0A000001u},         {".1.2.3", 0u},       {"77", 77u},
                  {" 192 . 168 .0. 1", 0xC0A80001u}, {"1.2", 0x01020000u}, {"", 0u}};
-    for (const auto& c : cases) EXPECT_EQ(IPTextToDWORD(c.text), c.value) << c.text;
-    EXPECT_EQ(DWORDToIPText(0xC0A80001u), "192.168.0.1");
+    for (const auto& c : cases) EXPECT_EQ(cfgtables::IPTextToDWORD(c.text), c.value) << c.text;
+    EXPECT_EQ(cfgtables::DWORDToIPText(0xC0A80001u), "192.168.0.1");
 }
 
 TEST(TableAddress, AtolSaturatesAndStopsAtText) {

@@ -9,14 +9,23 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "support/core/ScopedFakeClock.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
 namespace tesktest {
 
+// A fake clock for a flow: listed as its first base, it is in place before the program starts.
+struct FakeTime {
+    testsupport::ScopedFakeClock clock;
+};
+
 class NodeSettingsFlow : public ConnectFlow {
 public:
     explicit NodeSettingsFlow(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+
+    // The unit number that names the node's first hop.
+    static constexpr int kHop1 = kHopBase + 1;
 
 protected:
     void SetUp() override {

@@ -24,7 +24,7 @@
 
 namespace {
 
-void press(fw::Dialog& d, int id) {
+void clickButton(fw::Dialog& d, int id) {
     d.control<QPushButton>(id)->click();
 }
 
@@ -86,7 +86,7 @@ protected:
                 EXPECT_EQ(d.itemText(OrvueNewOSPFAreaDlg::kType), "stub");
                 d.setItemText(OrvueNewOSPFAreaDlg::kAreaId, id);
                 if (type >= 0) d.control<QComboBox>(OrvueNewOSPFAreaDlg::kType)->setCurrentIndex(type);
-                press(d, fw::IdOk);
+                clickButton(d, fw::IdOk);
             },
             [&] { page.OnNewArea(); });
     }
@@ -116,14 +116,14 @@ TEST_F(OspfFlow, AreasRangesAndLinksReachTheNodeAndReadBack) {
             [](OrvueNewOSPFRangeDlg& d) {
                 d.setItemText(OrvueNewOSPFRangeDlg::kAddress, "10.7.0.0");
                 d.setItemText(OrvueNewOSPFRangeDlg::kMask, "255.255.0.0");
-                press(d, fw::IdOk);
+                clickButton(d, fw::IdOk);
             },
             [&] { page.OnNewRange(); });
         withDialog<OrvueNewOSPFVLink>(
             [](OrvueNewOSPFVLink& d) {
                 d.setItemText(OrvueNewOSPFVLink::kDestination, "10.0.0.9");
                 d.setItemText(OrvueNewOSPFVLink::kArea, "0.0.0.7");
-                press(d, fw::IdOk);
+                clickButton(d, fw::IdOk);
             },
             [&] { page.OnAddLink(); });
         s.pressButton(fw::IdOk);
@@ -230,13 +230,13 @@ TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
                 type->setCurrentIndex(2);
                 data->setText(QStringLiteral("123456789012"));
                 type->setCurrentIndex(1);  // 12 characters under "password"
-                press(d, fw::IdOk);
+                clickButton(d, fw::IdOk);
                 EXPECT_FALSE(d.isFinished());
                 type->setCurrentIndex(0);  // "none" with a text
-                press(d, fw::IdOk);
+                clickButton(d, fw::IdOk);
                 EXPECT_FALSE(d.isFinished());
                 d.setItemText(OrvueOSPFInterfaceSettings::kMetric[3], "77");
-                press(d, fw::IdCancel);
+                clickButton(d, fw::IdCancel);
             },
             [&] { page.OnMoreInterfaceSettings(); });
         EXPECT_EQ(ui.messages().size(), 2u);
@@ -251,7 +251,7 @@ TEST_F(OspfFlow, InterfaceDialogRefusesBadKeysAndCancelMarksNothing) {
         withDialog<OrvueOSPFInterfaceSettings>(
             [](OrvueOSPFInterfaceSettings& d) {
                 d.setItemText(OrvueOSPFInterfaceSettings::kMetric[3], "77");
-                press(d, fw::IdOk);
+                clickButton(d, fw::IdOk);
             },
             [&] { page.OnMoreInterfaceSettings(); });
         EXPECT_EQ(page.InterfaceValues().interfaces[3].metric, 77u);

@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(CosAndMode, TormLocking,
                                            CosCase{true, 2, false, false, false, false}));
 
 // The program with the 2M cross-connection window open, or with a node file instead of a node.
-class StateEnv : public tesk::CfgPageEnvironment {
+class TormStateEnv : public tesk::CfgPageEnvironment {
 public:
     int ConnectionState() override { return state ? state : tesk::CfgPageEnvironment::ConnectionState(); }
     bool IsCrossConnectionWindowOpen() override { return crossConnections; }
@@ -530,7 +530,7 @@ protected:
         return dynamic_cast<CCfgList*>(
             app->GetNodePtr()->SeekCfgObject(unit, id, static_cast<unsigned>(sb), static_cast<unsigned>(-1)));
     }
-    StateEnv env;
+    TormStateEnv env;
 };
 
 TEST_F(TormWithEnv, OpenCrossConnectionWindowKeepsTheSioCapacitiesAsTheyAre) {

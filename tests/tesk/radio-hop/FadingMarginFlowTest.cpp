@@ -18,11 +18,7 @@
 
 namespace {
 
-struct FakeTime {
-    testsupport::ScopedFakeClock clock;
-};
-
-class FadingMarginFlow : public FakeTime, public tesktest::NodeSettingsFlow {
+class FadingMarginFlow : public tesktest::FakeTime, public tesktest::NodeSettingsFlow {
 public:
     FadingMarginFlow() : NodeSettingsFlow("demo") {}
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kHop1 = 1025;
-
 class ProtectedHopFlow : public tesktest::NodeSettingsFlow {
 public:
     ProtectedHopFlow() : NodeSettingsFlow("pelta_protected") {}

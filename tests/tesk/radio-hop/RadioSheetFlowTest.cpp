@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kRadio = 3;
-constexpr int kHop1 = 1025;
 
 class RadioSheetFlow : public tesktest::NodeSettingsFlow {
 public:

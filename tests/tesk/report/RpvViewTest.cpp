@@ -18,17 +18,11 @@
 #include "shell/progress/PrgsDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/TestNames.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Titles the model's enumerator reports, in order: "H:" headings, "I:" items.
 int CollectTitles(int kind, int, long object, unsigned, unsigned, unsigned, long user) {
@@ -190,7 +184,7 @@ TEST_F(ReportWindow, HeadingsFoldAndTheExportHoldsEveryItem) {
     ui.answerFile(path.string());
     EXPECT_TRUE(frame().Query(32095).enabled() || view->List()->count() > 0);
     view->OnExportCommand();
-    const std::string csv = slurp(path);
+    const std::string csv = tesktest::slurp(path);
     ASSERT_EQ(csv.rfind("Location,Name,Value\r\n", 0), 0u);
     std::size_t rows = 0;
     for (const auto& t : Titles(*view)) rows += t[0] == 'I';
@@ -212,7 +206,7 @@ TEST_F(ReportWindow, PrintsToPdfWithHeaderHeadingsAndItems) {
     const fs::path txt = dir / "report.txt";
     const std::string cmd = "pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "pdftotext is not installed";
-    const std::string text = slurp(txt);
+    const std::string text = tesktest::slurp(txt);
     EXPECT_NE(text.find("Report View - current node con"), std::string::npos) << text.substr(0, 400);
     std::string heading, item;
     CRPVCoreContainer* c = view->Report().GetContainer();

@@ -23,18 +23,12 @@
 #include "scripts/ScrPrint.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/TestNames.h"
 #include "ui/Print.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ScriptWindow : public tesktest::ConnectFlow {
 public:
@@ -174,7 +168,8 @@ TEST_F(ScriptWindow, ExportAndImportBothPanes) {
     ui.answerMessage(fw::IdYes);  // keep the log too
     frame().Execute(32095);
     EXPECT_TRUE(doc->m_bSaveLog);
-    EXPECT_NE(slurp(p).find("\x01LOGTEXTBEGIN\x01\r\n//logged\r\n\x01LOGTEXTEND\x01\r\n"), std::string::npos);
+    EXPECT_NE(tesktest::slurp(p).find("\x01LOGTEXTBEGIN\x01\r\n//logged\r\n\x01LOGTEXTEND\x01\r\n"),
+              std::string::npos);
     w->Control().ClearScript();
     w->Control().ClearLog();
     ui.answerFile(p.string());
@@ -209,7 +204,7 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     ui.answerMessage(fw::IdYes);
     ui.answerFile(p.string());
     EXPECT_TRUE(doc->SaveModified());
-    EXPECT_EQ(slurp(p), "< \"a\"\r\n");
+    EXPECT_EQ(tesktest::slurp(p), "< \"a\"\r\n");
     // Saved: no question until the text changes again.
     ui.clear();
     EXPECT_TRUE(doc->SaveModified());
@@ -300,7 +295,7 @@ TEST(ScriptDialogs, OkWithLoggingOffLeavesAnExistingLogFileAlone) {
     dlg.accept();
     EXPECT_TRUE(dlg.isFinished());
     EXPECT_EQ(dlg.result(), fw::IdOk);
-    EXPECT_EQ(slurp(p), "kept\r\n");
+    EXPECT_EQ(tesktest::slurp(p), "kept\r\n");
     fs::remove(p);
 }
 

@@ -9,7 +9,7 @@
 using namespace cfgtables;
 
 namespace {
-constexpr unsigned kGetRow = 20432, kAddRow = 20433, kRemoveRow = 20434, kIndexList = 20435;
+constexpr unsigned kGetTrap = 20432, kAddTrap = 20433, kRemoveTrap = 20434, kTrapIndexList = 20435;
 
 bool hasLineBreak(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -40,7 +40,7 @@ int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& comm
     r.setProtocol(atoiText(protocol));
     r.setStatus(atoiText(status));
     r.setPort(static_cast<std::uint16_t>(atoiText(port)));
-    r.setAddress(IPTextToDWORD(address));
+    r.setAddress(cfgtables::IPTextToDWORD(address));
     r.setCommunity(community);
     r.setOwner(owner);
     m_rows.added.push_back(r);
@@ -108,7 +108,7 @@ void CCfgFaultTraps::Restore() {
 }
 
 long CCfgFaultTraps::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes) {
-    return readIndexList(link, kIndexList, m_error, indexes);
+    return readIndexList(link, kTrapIndexList, m_error, indexes);
 }
 
 long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
@@ -118,7 +118,7 @@ long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int,
     if (listed < 0) return listed;
     m_rows.node.clear();
     m_indexMap.clear();
-    const std::string tmpl = commandTemplate(kGetRow, false);
+    const std::string tmpl = commandTemplate(kGetTrap, false);
     for (const std::int32_t index : indexes) {
         std::vector<std::uint8_t> answer;
         long r = readText(link, 0, tmpl + std::to_string(index), 1, &m_error, &answer);
@@ -171,7 +171,7 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
     if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ)) ReadOnceFromNode(link, buffer, size, unit, p1, p2);
     removeDuplicated();
     WriteOutcome outcome;
-    const std::string removeTmpl = commandTemplate(kRemoveRow, true);
+    const std::string removeTmpl = commandTemplate(kRemoveTrap, true);
     std::vector<fmFenkTrapDestEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
         // Rows this item added were addressed by their own index.
@@ -187,7 +187,7 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
     }
     m_rows.removed = stillRemoved;
 
-    const std::string addText = CfgFormatTemplate(commandTemplate(kAddRow, true), {""});
+    const std::string addText = CfgFormatTemplate(commandTemplate(kAddTrap, true), {""});
     std::vector<fmFenkTrapDestEntry> stillAdded;
     for (const auto& row : m_rows.added) {
         fmFenkTrapDestEntry sent = row;
@@ -196,7 +196,7 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
             const bool indexOnNode = std::any_of(m_rows.node.begin(), m_rows.node.end(),
                                                  [&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
             m_kept.push_back("Trap destination " + std::to_string(row.index()) + " (" +
-                             DWORDToIPText(row.address()) + "): " +
+                             cfgtables::DWORDToIPText(row.address()) + "): " +
                              (indexOnNode ? "the node's row left as it is" : "not added, no community"));
             stillAdded.push_back(row);
             continue;

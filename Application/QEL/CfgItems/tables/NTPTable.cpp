@@ -9,7 +9,7 @@
 using namespace cfgtables;
 
 namespace {
-constexpr unsigned kSetServer = 20445, kGetServer = 20446, kIndexList = 20447;
+constexpr unsigned kSetServer = 20445, kGetServer = 20446, kServerIndexList = 20447;
 // Index, preferred flag, address and status: the bytes a row answer must at least carry.
 constexpr std::size_t kRowFields = 17;
 }  // namespace
@@ -25,7 +25,7 @@ int CCfgNTPTable::add(const std::string& index, const std::string& preferred, co
     r.setIndex(atoiText(index));
     r.setStatus(atoiText(status));
     r.setPreferred(static_cast<std::uint8_t>(atoiText(preferred)));
-    r.setAddress(IPTextToDWORD(address));
+    r.setAddress(cfgtables::IPTextToDWORD(address));
     r.slot = slot;
     m_pending.push_back(r);
     return slot;
@@ -117,7 +117,7 @@ void CCfgNTPTable::Restore() {
 }
 
 long CCfgNTPTable::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes) {
-    return readIndexList(link, kIndexList, m_error, indexes);
+    return readIndexList(link, kServerIndexList, m_error, indexes);
 }
 
 long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {

@@ -35,7 +35,7 @@ std::string OSPFAreaItem::GetName() {
     return m_areaIndex == 0xFFFF ? std::string("Area") : base::format("Area %d", m_areaIndex);
 }
 std::string OSPFAreaItem::GetId() {
-    return DWORDToIPText(m_areaId);
+    return cfgtables::DWORDToIPText(m_areaId);
 }
 std::string OSPFAreaItem::GetType() {
     switch (m_areaType) {
@@ -54,7 +54,7 @@ void OSPFAreaItem::SetType(ospf_area_type type) {
     m_areaType = type;
 }
 std::string OSPFAreaItem::toString() {
-    return base::format("%s %s %d", "Area", DWORDToIPText(m_areaId).c_str(), m_areaType);
+    return base::format("%s %s %d", "Area", cfgtables::DWORDToIPText(m_areaId).c_str(), m_areaType);
 }
 
 std::string OSPFRangeItem::GetAddCommand(int areaIndex) {
@@ -67,17 +67,18 @@ std::string OSPFRangeItem::GetName() {
     return m_rangeIndex == 0xFFFF ? std::string("   Range") : base::format("   Range %d", m_rangeIndex);
 }
 std::string OSPFRangeItem::GetAddress() {
-    return DWORDToIPText(m_address);
+    return cfgtables::DWORDToIPText(m_address);
 }
 std::string OSPFRangeItem::GetMask() {
-    return DWORDToIPText(m_mask);
+    return cfgtables::DWORDToIPText(m_mask);
 }
 std::string OSPFRangeItem::GetAdvertise() {
     return m_advertise == 0 ? "no" : m_advertise == 1 ? "yes" : "unknown";
 }
 std::string OSPFRangeItem::toString() {
-    return base::format("%s %s %s %s %d", "Range", DWORDToIPText(m_areaId).c_str(),
-                        DWORDToIPText(m_address).c_str(), DWORDToIPText(m_mask).c_str(), m_advertise);
+    return base::format("%s %s %s %s %d", "Range", cfgtables::DWORDToIPText(m_areaId).c_str(),
+                        cfgtables::DWORDToIPText(m_address).c_str(), cfgtables::DWORDToIPText(m_mask).c_str(),
+                        m_advertise);
 }
 
 CCfgOSPFArea::CCfgOSPFArea(unsigned int definitionId, CCfgParent* parent) : CCfgObject(definitionId, parent) {
@@ -189,14 +190,14 @@ void CCfgOSPFArea::chopString(std::string& text) {
     if (f.empty()) return;
     if (f[0] == "Range" && f.size() >= 5) {
         auto* r = new OSPFRangeItem;
-        r->m_areaId = IPTextToDWORD(f[1]);
-        r->m_address = IPTextToDWORD(f[2]);
-        r->m_mask = IPTextToDWORD(f[3]);
+        r->m_areaId = cfgtables::IPTextToDWORD(f[1]);
+        r->m_address = cfgtables::IPTextToDWORD(f[2]);
+        r->m_mask = cfgtables::IPTextToDWORD(f[3]);
         r->m_advertise = static_cast<std::uint8_t>(atoiText(f[4]));
         if (!AddRange(r)) delete r;
     } else if (f[0] == "Area" && f.size() >= 3) {
         auto* a = new OSPFAreaItem;
-        a->m_areaId = IPTextToDWORD(f[1]);
+        a->m_areaId = cfgtables::IPTextToDWORD(f[1]);
         a->m_areaType = static_cast<std::uint8_t>(atoiText(f[2]));
         if (!AddArea(a)) delete a;
     }

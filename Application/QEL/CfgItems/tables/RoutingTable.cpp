@@ -15,7 +15,8 @@ std::string routeKey(const ipFenkRouteEntry& r) {
 }
 
 std::string routeText(std::uint32_t d, std::uint32_t m, std::uint32_t n) {
-    return DWORDToIPText(d) + " " + DWORDToIPText(m) + " " + DWORDToIPText(n);
+    return cfgtables::DWORDToIPText(d) + " " + cfgtables::DWORDToIPText(m) + " " +
+           cfgtables::DWORDToIPText(n);
 }
 }  // namespace
 
@@ -31,9 +32,9 @@ int CCfgRoutingTable::add(const std::string& destination, const std::string& mas
     ipFenkRouteEntry r;
     r.flag = 0;
     r.index = static_cast<std::uint16_t>(m_counter);
-    r.destination = IPTextToDWORD(destination);
-    r.mask = IPTextToDWORD(mask);
-    r.nextHop = IPTextToDWORD(nextHop);
+    r.destination = cfgtables::IPTextToDWORD(destination);
+    r.mask = cfgtables::IPTextToDWORD(mask);
+    r.nextHop = cfgtables::IPTextToDWORD(nextHop);
     m_rows.added.push_back(r);
     return m_counter;
 }

@@ -146,7 +146,6 @@ std::vector<std::uint8_t> frameBlock(const std::uint8_t* payload, std::size_t le
 
 }  // namespace cfgtables
 
-using cfgtables::DWORDToIPText;
 using cfgtables::fieldText;
 using cfgtables::putField;
 
@@ -251,8 +250,8 @@ void fmFenkTrapDestEntry::setStatus(std::int32_t v) {
 std::string fmFenkTrapDestEntry::rowText(bool withCommunity) const {
     return base::format("INDEX:%d COMMUNITY:%s PROTOCOL:%s IP:%s PORT:%s OWNER:%s STATUS:%d", index(),
                         withCommunity ? community().c_str() : "", base::format("%d", protocol()).c_str(),
-                        DWORDToIPText(address()).c_str(), base::format("%d", port()).c_str(), owner().c_str(),
-                        status());
+                        cfgtables::DWORDToIPText(address()).c_str(), base::format("%d", port()).c_str(),
+                        owner().c_str(), status());
 }
 
 FenkNtpServerEntry::FenkNtpServerEntry() {
@@ -283,7 +282,8 @@ void FenkNtpServerEntry::setStatus(std::int32_t v) {
 
 std::string FenkNtpServerEntry::rowText() const {
     return base::format("INDEX:%d PREFERRED:%s ADDRESS:%s STATUS:%d", index(),
-                        base::format("%d", preferred()).c_str(), DWORDToIPText(address()).c_str(), status());
+                        base::format("%d", preferred()).c_str(), cfgtables::DWORDToIPText(address()).c_str(),
+                        status());
 }
 
 std::string FenkNtpServerEntry::commandText() const {
@@ -324,7 +324,7 @@ void VirtualLinkEntry::encode(std::uint8_t* p) const {
 }
 
 std::string VirtualLinkEntry::rowText() const {
-    return DWORDToIPText(destination) + " " + DWORDToIPText(area);
+    return cfgtables::DWORDToIPText(destination) + " " + cfgtables::DWORDToIPText(area);
 }
 
 std::string VirtualLinkEntry::commandText() const {

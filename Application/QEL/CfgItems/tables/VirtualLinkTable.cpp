@@ -7,7 +7,7 @@
 using namespace cfgtables;
 
 namespace {
-constexpr unsigned kReadTable = 20541, kAddRow = 20542, kRemoveRow = 20543;
+constexpr unsigned kReadLinks = 20541, kAddLink = 20542, kRemoveLink = 20543;
 }
 
 CfgVirtualLinkTable::CfgVirtualLinkTable(unsigned int definitionId, CCfgParent* parent)
@@ -69,7 +69,7 @@ int CfgVirtualLinkTable::SetValueFromString(const std::string& text) {
     for (const auto& row : splitBraced(text)) {
         std::string d, a;
         chopString(row, d, a);
-        add(IPTextToDWORD(d), IPTextToDWORD(a));
+        add(cfgtables::IPTextToDWORD(d), cfgtables::IPTextToDWORD(a));
     }
     return 1;
 }
@@ -88,7 +88,7 @@ void CfgVirtualLinkTable::Restore() {
 long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                            unsigned int) {
     std::vector<std::uint8_t> answer;
-    long r = readText(link, 0, commandTemplate(kReadTable, false), 1, &m_error, &answer);
+    long r = readText(link, 0, commandTemplate(kReadLinks, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     const auto rows = data ? decodeVirtualLinks(answer.data(), *data) : std::nullopt;
@@ -102,7 +102,7 @@ long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned
 long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                             unsigned int) {
     WriteOutcome outcome;
-    const std::string removeTmpl = commandTemplate(kRemoveRow, true);
+    const std::string removeTmpl = commandTemplate(kRemoveLink, true);
     std::vector<VirtualLinkEntry> stillRemoved;
     for (const auto& row : m_rows.removed) {
         long r =
@@ -113,7 +113,7 @@ long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigne
         }
     }
     m_rows.removed = stillRemoved;
-    const std::string addTmpl = commandTemplate(kAddRow, true);
+    const std::string addTmpl = commandTemplate(kAddLink, true);
     std::vector<VirtualLinkEntry> stillAdded;
     for (const auto& row : m_rows.added) {
         long r = sendText(link, unit, CfgFormatTemplate(addTmpl, {row.commandText()}), 0, nullptr);

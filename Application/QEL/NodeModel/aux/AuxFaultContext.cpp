@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kAnswerSize = 4096;
+constexpr int kFaultAnswerSize = 4096;
 
 // Known fault codes: code, description, notes, default severity, property bits.
 void AddDescriptorStrings() {
@@ -119,12 +119,6 @@ bool defsOf(int unitType, bool networkElement, ItemDefs& d) {
         default:
             return false;
     }
-}
-
-std::uint8_t slotOf(CQelFe* fe) {
-    BYTE slot = 0;
-    if (fe) fe->GetFeSlotByte(slot);
-    return slot;
 }
 
 }  // namespace
@@ -256,8 +250,8 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     const unsigned unit = fe->GetFeNumber();
     const char* name = "Read supervison block fault codes";
     const std::string cmd = base::format("k:6,6,12,%u,1", sb->GetSbNumber());
-    std::vector<std::uint8_t> answer(kAnswerSize, 0);
-    int length = kAnswerSize;
+    std::vector<std::uint8_t> answer(kFaultAnswerSize, 0);
+    int length = kFaultAnswerSize;
     long r = link->ReadMenuCommand(static_cast<int>(unit), reinterpret_cast<const BYTE*>(cmd.data()),
                                    static_cast<int>(cmd.size()), answer.data(), &length, 1, nullptr);
     auto fail = [&](long code) {
@@ -269,7 +263,7 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
         fail(r);
         return QEL_E_UNIT_COMMAND;
     }
-    if (length < 0 || length > kAnswerSize) length = 0;
+    if (length < 0 || length > kFaultAnswerSize) length = 0;
     const std::size_t L = static_cast<std::size_t>(length);
     if (L >= 1 && answer[0] == '\r') return 0;
     // Every fault code counted must lie inside the answer.
@@ -281,7 +275,7 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     try {
         auto container = std::make_unique<CQelAuxFaultCfgContainer>(sb, fe->IsA(), fe == m_ne || unit == 0);
         for (std::size_t i = 0; i < n; ++i) container->AddFault(base::be16(&answer[4 + 2 * i]));
-        m_heap.emplace(Key{sb->GetSbNumber(), slotOf(fe)}, std::move(container));
+        m_heap.emplace(Key{sb->GetSbNumber(), QelSlotByte(fe)}, std::move(container));
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }

@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned kStoringDef = 20363, kRestoringDef = 20364, kStoreDef = 20365, kRestoreDef = 20366,
                    kOnOffList = 20367, kIdsDef = 20369;
 constexpr int kOn = 1, kOff = 2;
-constexpr int kBufferSize = 4096;
+constexpr int kItemBufferSize = 4096;
 constexpr unsigned kNone = static_cast<unsigned>(-1);
 
 bool isIndoor(int t) {
@@ -32,12 +32,6 @@ bool sideA(std::uint8_t s) {
 }
 bool sideB(std::uint8_t s) {
     return s == 0x26 || s == 0x27 || s == 0x41 || s == 0x42;
-}
-
-std::uint8_t slotOf(CQelFe* fe) {
-    BYTE s = 0;
-    if (fe) fe->GetFeSlotByte(s);
-    return s;
 }
 
 void recordRead(CQelProgressInfo* p, CCfgObject* item, long code, unsigned unit) {
@@ -88,7 +82,7 @@ bool CQelFeCBContext::CreateDynVariables() {
         }
         if (!m_restoreCmd) m_restoreCmd = std::make_unique<CCfgVoid>(kRestoreDef, nullptr);
         if (!m_storeCmd) m_storeCmd = std::make_unique<CCfgVoid>(kStoreDef, nullptr);
-        if (m_buffer.empty()) m_buffer.assign(kBufferSize, 0);
+        if (m_buffer.empty()) m_buffer.assign(kItemBufferSize, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -101,13 +95,13 @@ std::vector<CCfgObject*>& CQelFeCBContext::GetCfgPageCfgObjects() {
 }
 
 long CQelFeCBContext::ReadItem(CCfgObject* item, COvraCore* link, unsigned unit) {
-    const long r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(m_buffer.data()), kBufferSize, unit,
+    const long r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(m_buffer.data()), kItemBufferSize, unit,
                                           kNone, kNone);
     return item->ReturnsAlwaysError() ? 0 : r;
 }
 
 long CQelFeCBContext::WriteItem(CCfgObject* item, COvraCore* link) {
-    return item->WriteIntoNode(link, reinterpret_cast<char*>(m_buffer.data()), kBufferSize, GetFeNumber());
+    return item->WriteIntoNode(link, reinterpret_cast<char*>(m_buffer.data()), kItemBufferSize, GetFeNumber());
 }
 
 long CQelFeCBContext::CfgBackUpActionOpen(COvraCore* link, int& storing, int& restoring,
@@ -270,7 +264,7 @@ long CQelFeCBContext::CfgBackUpGetBackUpIDs(COvraCore* link, CQelProgressInfo* p
         if (!isBackupType(rec.GetFeType())) continue;
         CQelFe* fe = ne->FindFe(static_cast<unsigned>(rec.m_feNumber));
         if (!fe || !fe->GetCfgBackUpServerSupportFlag()) continue;
-        const std::uint8_t holder = slotOf(fe);
+        const std::uint8_t holder = QelSlotByte(fe);
         const long r = ReadItem(&ids, link, rec.m_feNumber);
         if (r < 0) {
             // A failed read says nothing about this unit: no stale text is taken as its ids.
@@ -365,14 +359,14 @@ long CQelFeCBContext::HasBackupDevice(bool& answer) {
     if (!m_owner || !isBackupType(m_owner->IsA()) || !ne) return QEL_E_FAIL;
     answer = false;
     const int o = m_owner->IsA();
-    const std::uint8_t oS = slotOf(m_owner);
+    const std::uint8_t oS = QelSlotByte(m_owner);
     for (auto& rec : ne->GetPresentRecords()) {
         if (answer) break;
         const int h = rec.GetFeType();
         if (!isBackupType(h)) continue;
         CQelFe* fe = ne->FindFe(static_cast<unsigned>(rec.m_feNumber));
         if (!fe || fe == m_owner) continue;
-        answer = Matches(o, oS, h, slotOf(fe), true);
+        answer = Matches(o, oS, h, QelSlotByte(fe), true);
     }
     return 0;
 }
@@ -381,7 +375,7 @@ long CQelFeCBContext::HasStoredConfigData(bool& answer) {
     CQelNe* ne = Ne();
     if (!m_owner || !ne) return QEL_E_FAIL;
     answer = false;
-    const std::uint8_t oS = slotOf(m_owner);
+    const std::uint8_t oS = QelSlotByte(m_owner);
     for (const auto& id : m_ids) {
         if (answer) break;
         if (ConvCfgBackUpType2SlotByte(static_cast<int>(id.type)) != oS) continue;

@@ -11,11 +11,6 @@
 
 namespace {
 
-CQelFem* femOf(CQel* model) {
-    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
-    return ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
-}
-
 std::string unidentified(const char* what, unsigned number) {
     return std::string(what) + " " + std::to_string(number) + " ";
 }
@@ -27,6 +22,11 @@ void copyCommon(const CFMTAlarmObj& a, CFMTAlarmObjUI& row) {
 
 }  // namespace
 
+CQelFem* FmtFemOf(CQel* model) {
+    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
+    return ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
+}
+
 base::Result FmtModelNames::UnitLongTypeName(unsigned unit, std::string& name) {
     return m_model ? m_model->QueryFeLongTypeName(unit, name) : fmt::kFail;
 }
@@ -36,7 +36,7 @@ base::Result FmtModelNames::SubBlockName(unsigned unit, unsigned subBlock, std::
 }
 
 base::Result FmtModelNames::FarUnitName(int hop, int unit, std::string& name) {
-    CQelFem* fem = femOf(m_model);
+    CQelFem* fem = FmtFemOf(m_model);
     CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
     if (!fe) return fmt::kFail;
     if (unit != 0) return fe->GetVgName(name);
@@ -47,7 +47,7 @@ base::Result FmtModelNames::FarUnitName(int hop, int unit, std::string& name) {
 }
 
 base::Result FmtModelNames::FarSubBlockName(int hop, int unit, unsigned subBlock, std::string& name) {
-    CQelFem* fem = femOf(m_model);
+    CQelFem* fem = FmtFemOf(m_model);
     CQelFarNode* far = fem ? fem->GetFarNode(hop) : nullptr;
     return far ? far->QuerySbName(name, static_cast<unsigned>(unit), subBlock, m_link) : fmt::kFail;
 }

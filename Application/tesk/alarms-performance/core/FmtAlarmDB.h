@@ -10,7 +10,11 @@
 
 class CFMTDravoFenkCommand;
 class CQel;
+class CQelFem;
 class COvraCore;
+
+// The far-end manager of the model's network element; null without either.
+CQelFem* FmtFemOf(CQel* model);
 
 struct CFMTAlarmObj : FmtAlarmNames {
     std::uint64_t time = 0;

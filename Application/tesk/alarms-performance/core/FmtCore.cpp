@@ -11,11 +11,6 @@
 
 namespace {
 
-CQelFem* femOf(CQel* model) {
-    CQelNe* ne = model ? model->GetNodePtr() : nullptr;
-    return ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
-}
-
 bool isNodeRefusal(base::Result r) {
     return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
 }
@@ -110,14 +105,14 @@ int CFMTCore::GetMonitoringCountdown() {
 // ------------------------------------------------------------------------------ status
 
 bool CFMTCore::IsFarEndManagementOn() {
-    if (CQelFem* fem = femOf(m_env.Model())) m_femOn = fem->IsFEMEnabled() ? 1 : 0;
+    if (CQelFem* fem = FmtFemOf(m_env.Model())) m_femOn = fem->IsFEMEnabled() ? 1 : 0;
     return m_femOn != 0;
 }
 
 base::Result CFMTCore::DetectFarEnds() {
     CQel* model = m_env.Model();
     if (!model) return fmt::kFail;
-    CQelFem* fem = femOf(model);
+    CQelFem* fem = FmtFemOf(model);
     if (!fem || !IsFarEndManagementOn()) return base::kOk;
     std::lock_guard<std::recursive_mutex> g(m_lock);
     for (int i = 0; i < kFarEnds; ++i) {
@@ -133,7 +128,7 @@ base::Result CFMTCore::DetectFarEnds() {
 base::Result CFMTCore::ReadFarEndUnits() {
     CQel* model = m_env.Model();
     if (!model) return fmt::kFail;
-    CQelFem* fem = femOf(model);
+    CQelFem* fem = FmtFemOf(model);
     if (!fem) return base::kOk;
     for (int i = 0; i < kFarEnds; ++i) {
         CFarEndInfo& info = m_farEnds[static_cast<std::size_t>(i)];
@@ -244,7 +239,7 @@ base::Result CFMTCore::ReadFaultStatus() {
         }
         for (int unit = static_cast<int>(near.size()); unit < kMaxUnits; ++unit) model->setFeDead(unit, 0);
     }
-    CQelFem* fem = femOf(model);
+    CQelFem* fem = FmtFemOf(model);
     if (!IsFarEndManagementOn() || !fem) return result;
     for (int i = 0; i < kFarEnds; ++i) {
         int hop = 0;

@@ -4,14 +4,6 @@
 
 #include "base/TableExport.h"
 
-namespace {
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-}  // namespace
-
 std::string PmCounterValueText(const CPMMeasurement& slot) {
     if (!slot.latestValid) return "Not readable";
     if (slot.latest.status != 0) return PmStatusText(slot.latest.status);
@@ -55,10 +47,11 @@ std::string PmCounterExportText(const std::string& extension, const std::vector<
     auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
-    out += line({padded("Unit", 23), padded("Name", 17), "Value"});
+    out += line({PmPadded("Unit", 23), PmPadded("Name", 17), "Value"});
     out += line({std::string(100, '-')});
     for (const PmCounterRow& r : rows)
-        out += comma ? line({r.label, r.name, r.value}) : line({padded(r.label, 23), padded(r.name, 17), r.value});
+        out += comma ? line({r.label, r.name, r.value})
+                     : line({PmPadded(r.label, 23), PmPadded(r.name, 17), r.value});
     return out;
 }
 

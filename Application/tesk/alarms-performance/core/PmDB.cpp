@@ -4,13 +4,10 @@
 #include <cstring>
 
 #include "alarms-performance/core/PmResults.h"
+#include "base/BigEndian.h"
 #include "base/NodeTime.h"
 
 namespace {
-
-std::uint32_t be32(const std::uint8_t* b) {
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
 
 void describe(const CPMDbItem& item, PmItemDesc& out) {
     out.id = item.id;
@@ -29,23 +26,23 @@ std::uint32_t PmShortTimeToSeconds(std::uint64_t reference, std::uint32_t low, b
 
 CPMMcData PmDecodeRecord(const std::uint8_t* b, bool longForm, const PmTimeSource* time) {
     CPMMcData d;
-    const std::uint32_t key = be32(b);
+    const std::uint32_t key = base::be32(b);
     d.status = static_cast<std::uint8_t>(key >> 24);
     d.id = key & 0xFFFFFFu;
     if (longForm) {
-        const std::uint64_t ms = (std::uint64_t{be32(b + 4)} << 32) | be32(b + 8);
+        const std::uint64_t ms = (std::uint64_t{base::be32(b + 4)} << 32) | base::be32(b + 8);
         d.time = static_cast<std::uint32_t>(ms / 1000);
-        d.value = be32(b + 12);
+        d.value = base::be32(b + 12);
     } else {
-        const std::uint32_t low = be32(b + 4);
+        const std::uint32_t low = base::be32(b + 4);
         d.time = time ? PmShortTimeToSeconds(time->GetReferenceTime(), low, time->IsHistoryTimeRule()) : low;
-        d.value = be32(b + 8);
+        d.value = base::be32(b + 8);
     }
     return d;
 }
 
 base::Result CPMDbItem::Init(const std::uint8_t* r) {
-    id = be32(r);
+    id = base::be32(r);
     std::copy(r + 4, r + 9, attr.begin());
     std::string text(reinterpret_cast<const char*>(r + 9), 16);
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.erase(nul);
@@ -189,7 +186,7 @@ base::Result CPMDB::StoreHistory(int unit, int sb, int kind, const std::uint8_t*
     const std::size_t size = u->recordFormat ? 16 : 12;
     // The key needs four bytes; a shorter reply names no item.
     if (length < 4) return pm::kSbStoreHistory;
-    auto keyAt = [&](std::size_t at) { return be32(records + at) & 0xFFFFFFu; };
+    auto keyAt = [&](std::size_t at) { return base::be32(records + at) & 0xFFFFFFu; };
     if (!several) {
         CPMDbItem* item = s->Find(keyAt(0));
         if (!item) return pm::kSbStoreHistory;

@@ -12,10 +12,6 @@ std::string fitted(const char* format, const std::string& text) {
     return buffer;
 }
 
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 // A label longer than the print column stands on its own line; the values follow on the next.
 void addLine(std::vector<CMcPrintLine>& lines, const std::string& label, const std::string& name,
              const std::string& value, const std::string& time) {
@@ -126,13 +122,13 @@ std::string PmMeasExportText(const std::string& extension, const std::vector<std
     auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
-    out += line({padded("Unit", 38), padded("Name", 16), padded("Value", 16), "Time"});
+    out += line({PmPadded("Unit", 38), PmPadded("Name", 16), PmPadded("Value", 16), "Time"});
     out += line({std::string(100, '-')});
     for (const CMcPrintLine& l : lines) {
         if (comma)
             out += line({l.label, l.name, l.value, l.time});
         else
-            out += line({padded(l.label, 38), padded(l.name, 16), padded(l.value, 16), l.time});
+            out += line({PmPadded(l.label, 38), PmPadded(l.name, 16), PmPadded(l.value, 16), l.time});
     }
     return out;
 }

@@ -39,3 +39,7 @@ std::string PmTargetLabel(PmLabelSource& source, const CPMMeasurement& slot);
 std::string PmUnitTitle(PmLabelSource& source, int unit);
 // The bus number of a near radio slot: OU1A/OU1B/OU1 1, OU2A/OU2B/OU2 2, OU3A/OU3B 3, OU4A/OU4B 4, else 0.
 int PmBusOfSlot(const std::string& slot);
+// A column of the exported lists: text filled with blanks to width; a longer text stays whole.
+inline std::string PmPadded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}

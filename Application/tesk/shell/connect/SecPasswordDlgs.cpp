@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned kPasswordItem = 1260;
 constexpr unsigned kNewPasswordItem = 1263;
 constexpr unsigned kCancelPrivileges = 20225;
 constexpr int kMaxPassword = 7;
@@ -109,7 +108,7 @@ long CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* p
         if (ne->GetFEM().FindFEMFe(hop, 0)) add(hop);
     const long r = connected ? RunSecurityItems(actor, true, parent) : 0;
     // The program forgets the password whatever the node answered.
-    if (CCfgObject* password = NodeItem(model, kPasswordItem)) password->SetValueFromString("");
+    if (CCfgObject* password = NodeItem(model, tesk::kPasswordItem)) password->SetValueFromString("");
     return r;
 }
 
@@ -169,14 +168,15 @@ void CSecPasswordDlg::onOK() {
 }
 
 CSecPrivPasswordDlg::CSecPrivPasswordDlg(CQel* model, COvraCore* link, bool connected, QWidget* parent)
-    : CSecPasswordDlg(NodeItem(model, kPasswordItem), link, parent) {
+    : CSecPasswordDlg(NodeItem(model, tesk::kPasswordItem), link, parent) {
     m_bConnected = connected;
     m_actor.m_pModel = model;
 }
 
-CSecPrivChngPasswordDlg::CSecPrivChngPasswordDlg(CQel* model, COvraCore* link, bool connected, QWidget* parent)
+CSecPrivChngPasswordDlg::CSecPrivChngPasswordDlg(CQel* model, COvraCore* link, bool connected,
+                                                 QWidget* parent)
     : fw::Dialog(9203, parent),
-      m_pOld(NodeItem(model, kPasswordItem)),
+      m_pOld(NodeItem(model, tesk::kPasswordItem)),
       m_pNew(NodeItem(model, kNewPasswordItem)),
       m_bConnected(connected) {
     setWindowTitle(QStringLiteral("Change Password"));

@@ -52,6 +52,8 @@ namespace tesk {
 long CancelAccessRights(CQel* model, COvraCore* link, bool connected, QWidget* parent);
 // An item of the network element's own unit (the privilege items), null when absent.
 CCfgObject* SecurityItem(CQel* model, unsigned id);
+// The privilege item that holds the user's password.
+constexpr unsigned kPasswordItem = 1260;
 // A masked password edit of at most 7 characters, registered under id.
 QLineEdit* AddPasswordEdit(fw::Dialog& dlg, int id);
 // Reads or sends the items of a security dialog; a failure other than a cancel is listed.

@@ -30,12 +30,8 @@
 
 namespace {
 
-constexpr unsigned kPasswordItem = 1260;
 constexpr unsigned kProtectionItem = 1261;
 constexpr unsigned kTimeoutItem = 1262;
-CCfgObject* NodeItem(CQel* model, unsigned id) {
-    return tesk::SecurityItem(model, id);
-}
 
 bool OnUiThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -77,11 +73,11 @@ CSecPrivilegeCore::~CSecPrivilegeCore() {
 }
 
 CCfgString* CSecPrivilegeCore::PasswordItem() {
-    return dynamic_cast<CCfgString*>(NodeItem(m_pModel, kPasswordItem));
+    return dynamic_cast<CCfgString*>(tesk::SecurityItem(m_pModel, tesk::kPasswordItem));
 }
 
 CCfgList* CSecPrivilegeCore::ProtectionItem() {
-    return dynamic_cast<CCfgList*>(NodeItem(m_pModel, kProtectionItem));
+    return dynamic_cast<CCfgList*>(tesk::SecurityItem(m_pModel, kProtectionItem));
 }
 
 void CSecPrivilegeCore::OnNothingOpen() {
@@ -204,7 +200,7 @@ void CSecPrivPasswordOvraDlg::onOK() {
         }
         m_strPassword = typed;
         // Kept in the model for later commands; the link sends it itself.
-        if (auto* item = dynamic_cast<CCfgString*>(NodeItem(m_pModel, kPasswordItem)))
+        if (auto* item = dynamic_cast<CCfgString*>(tesk::SecurityItem(m_pModel, tesk::kPasswordItem)))
             item->SetValueFromString(typed);
     }
     endDialog(fw::IdOk);
@@ -238,8 +234,8 @@ CSecPrivSettingsDlg::CSecPrivSettingsDlg(CQel* model, COvraCore* link, bool conn
 }
 
 bool CSecPrivSettingsDlg::onInitDialog() {
-    m_pProtection = dynamic_cast<CCfgList*>(NodeItem(m_pModel, kProtectionItem));
-    m_pTimeout = NodeItem(m_pModel, kTimeoutItem);
+    m_pProtection = dynamic_cast<CCfgList*>(tesk::SecurityItem(m_pModel, kProtectionItem));
+    m_pTimeout = tesk::SecurityItem(m_pModel, kTimeoutItem);
     if (!m_pProtection || !m_pTimeout) {
         // Nothing open: there are no settings to show.
         enableItem(9203, false);

@@ -54,10 +54,6 @@ constexpr KindCommand kKindCommands[] = {
     {32122, 15, 8315}, {32148, 16, 6300}, {32149, 16, 6300}, {36060, 17, 111},
 };
 
-// Icons of the result dialog.
-constexpr int kIconErrorId = 32513;
-constexpr int kIconExclamationId = 32515;
-
 // Slot order in which documents are asked for pending changes.
 constexpr int kSlotOrder[] = {1, 2, 3, 4, 12, 13, 14, 15, 5, 6, 7, 8, 9, 10, 11, 16, 17};
 

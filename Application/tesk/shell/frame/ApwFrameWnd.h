@@ -20,6 +20,18 @@ namespace fw {
 class MessagePort;
 }
 
+// Commands that several node windows handle, from the main menu or their own bars and menus.
+enum : int {
+    kCmdRefresh = 32091,
+    kCmdExport = 32095,
+    kCmdReselect = 32152,
+    kCmdResetCounters = 32208,
+    kCmdPrint = 57607,
+    kCmdPreview = 57609,
+    kCmdHelp = 61456,
+    kCmdClose = 327,
+};
+
 class CapwFrameWnd : public QMainWindow, public fw::CommandTarget {
 public:
     explicit CapwFrameWnd(CTeskApp& app);

@@ -23,15 +23,13 @@
 
 namespace {
 
-constexpr int kIconExclamationId = 32515;
-
 // The control timeout item of the network element's own unit, when the model has one.
 CCfgObject* controlTimeoutItem(CTeskApp* app) {
     CQelNe* ne = app ? app->GetNodePtr() : nullptr;
     return ne ? ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
 }
 
-bool cancelled(long r) {
+bool wasCancelled(long r) {
     return r == RESULT_CANCELLED;
 }
 
@@ -278,7 +276,7 @@ void CBaseView::SendControlTimeout() {
     }
     const long r = prgs.Send();
     const bool closing = app->GetCommCore() && app->GetCommCore()->GetCloseConnectionFlag();
-    if (!closing && (r < 0 || (cancelled(r) && actor.GetCountOfFailedItems() > 0))) {
+    if (!closing && (r < 0 || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0))) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(kIconExclamationId, r);
     }
@@ -293,7 +291,7 @@ void CBaseView::OnToNormalState() {
     CPrgs prgs(8023, true, app->GetMainFrame());
     prgs.SetActor(&actor);
     const long r = prgs.Send();
-    if ((r < 0 && !cancelled(r)) || (cancelled(r) && actor.GetCountOfFailedItems() > 0)) {
+    if ((r < 0 && !wasCancelled(r)) || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0)) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(kIconExclamationId, r);
     }

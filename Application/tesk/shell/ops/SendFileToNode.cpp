@@ -22,9 +22,7 @@
 
 namespace {
 
-constexpr int kIconError = 32513;
-constexpr unsigned kResetDefinition = 20297;
-constexpr unsigned kPasswordDefinition = 20200;
+constexpr unsigned kSendPasswordDefinition = 20200;
 
 CCfgList* listItem(CQelNe* ne, unsigned id) {
     return ne ? dynamic_cast<CCfgList*>(ne->SeekCfgObject(ne->GetFeNumber(), id, CFG_NO_PARAM, CFG_NO_PARAM)) : nullptr;
@@ -103,7 +101,7 @@ long CSendFileToNodeRun::ResetActiveUnit() {
     if (r < 0) {
         CPrgsResultDlg dlg(&actor, m_pFrame);
         dlg.m_nMessageId = 137;
-        dlg.Show(kIconError, r);
+        dlg.Show(kIconErrorId, r);
     }
     return r;
 }
@@ -124,7 +122,7 @@ bool CSendFileToNodeRun::OpenRadioSheet(int unit, const std::string& title) {
 }
 
 bool CSendFileToNodeRun::AskPassword(std::string& password) {
-    std::unique_ptr<CCfgObject> item(QelMakeItem(kPasswordDefinition, nullptr));
+    std::unique_ptr<CCfgObject> item(QelMakeItem(kSendPasswordDefinition, nullptr));
     if (!item) return false;
     CSecPasswordDlg dlg(item.get(), m_app.GetCommCore(), m_pFrame);
     if (dlg.doModal() != fw::IdOk) return false;
@@ -135,7 +133,7 @@ bool CSendFileToNodeRun::AskPassword(std::string& password) {
 void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
     CPrgsResultDlg dlg(m_pActor.get(), m_pFrame);
     dlg.m_nMessageId = messageId;
-    dlg.Show(kIconError, result);
+    dlg.Show(kIconErrorId, result);
 }
 
 long CSendFileToNodeRun::Run() {

@@ -13,6 +13,10 @@ class QWidget;
 // The user stopped a progress run (or it finished with failures).
 constexpr long RESULT_CANCELLED = QEL_RESULT(0x81019001u);
 
+// Captions of the progress window: "Sending..." and "Refreshing...".
+constexpr unsigned kCaptionSending = 9003;
+constexpr unsigned kCaptionRefreshing = 9004;
+
 class CPrgs {
 public:
     explicit CPrgs(bool noCancel = false, QWidget* parent = nullptr);

@@ -11,6 +11,10 @@ namespace tesk {
 QTreeWidget* MakeReportList(QWidget* parent);
 }  // namespace tesk
 
+// The icons Show takes for a failure and for a warning.
+constexpr int kIconErrorId = 32513;
+constexpr int kIconExclamationId = 32515;
+
 class CPrgsResultDlg : public fw::Dialog {
 public:
     explicit CPrgsResultDlg(CQelProgressActor* actor, QWidget* parent = nullptr);

@@ -25,6 +25,9 @@ public:
     bool m_bMinutes = false;
 };
 
+// The definition of the unit reset command item, the item a CUnitResetActor sends.
+constexpr unsigned kResetDefinition = 20297;
+
 class CUnitResetActor : public CQelProgressActor {
 public:
     CUnitResetActor(int unit, CCfgObject* resetItem, int waitMs)

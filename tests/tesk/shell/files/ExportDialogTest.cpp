@@ -9,17 +9,11 @@
 #include "NodeModel/QelFile.h"
 #include "shell/files/ExportDialog.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/TestNames.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Writes one row, or part of it and then fails (a full disk).
 struct Table {
@@ -53,7 +47,7 @@ TEST_F(ExportDialogTest, WritesTheChosenFileWithItsExtension) {
     ui.answerFile(path.string());
     CFioExportDialog dlg(&exporter, "Report view export", nullptr, "Export");
     EXPECT_EQ(dlg.DoModal(), 1);
-    EXPECT_EQ(slurp(path), "Location,Name,Value\r\n");
+    EXPECT_EQ(tesktest::slurp(path), "Location,Name,Value\r\n");
     EXPECT_EQ(table.extensions, (std::vector<std::string>{"TXT"}));
     ASSERT_EQ(ui.files().size(), 1u);
     EXPECT_EQ(ui.files()[0].title, "Report view export");
@@ -75,7 +69,7 @@ TEST_F(ExportDialogTest, AFailedExportLeavesNoPartialFileAndKeepsTheOldOne) {
     std::ofstream(old) << "the good export";
     ui.answerMessage(fw::IdOk);
     EXPECT_EQ(dlg.ExportTo(old.string()), 2);
-    EXPECT_EQ(slurp(old), "the good export");
+    EXPECT_EQ(tesktest::slurp(old), "the good export");
     // Nothing else was left in the folder (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     ASSERT_EQ(ui.messages().size(), 2u);

@@ -8,17 +8,11 @@
 
 #include "shell/files/LogWriter.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/TestNames.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class LogWriterTest : public ::testing::Test {
 protected:
@@ -39,13 +33,13 @@ protected:
 TEST_F(LogWriterTest, NewLogHasItsHeaderAndAppendsBatchesAfterABlankLine) {
     const std::string path = (dir / "alarms.log").string();
     ASSERT_EQ(log.CreateLogFile(path), 0);
-    EXPECT_EQ(slurp(path), "File created 2011.03.07 14:05:09\r\n");
+    EXPECT_EQ(tesktest::slurp(path), "File created 2011.03.07 14:05:09\r\n");
     const std::string lines[] = {"first", "second"};
     ASSERT_EQ(log.AppendLines(lines, 2), 0);
     ASSERT_EQ(log.AppendLines(nullptr, 0), 0);
-    EXPECT_EQ(slurp(path), "File created 2011.03.07 14:05:09\r\n\r\nfirst\r\nsecond\r\n\r\n");
+    EXPECT_EQ(tesktest::slurp(path), "File created 2011.03.07 14:05:09\r\n\r\nfirst\r\nsecond\r\n\r\n");
     ASSERT_EQ(log.CreateLogFile(path), 0);  // an existing file starts again
-    EXPECT_EQ(slurp(path), "File created 2011.03.07 14:05:09\r\n");
+    EXPECT_EQ(tesktest::slurp(path), "File created 2011.03.07 14:05:09\r\n");
 }
 
 TEST_F(LogWriterTest, AppendWithoutPathWritesNothingAndAMissingFileIsNotCreated) {
@@ -68,16 +62,16 @@ TEST_F(LogWriterTest, SavingUnderANewNameCopiesTheOldLogByteForByte) {
     ASSERT_EQ(log.CreateLogFile(old), 0);
     const std::string lines[] = {"alarm 1", "alarm 2"};
     ASSERT_EQ(log.AppendLines(lines, 2), 0);
-    const std::string before = slurp(old);
+    const std::string before = tesktest::slurp(old);
     log.m_now = [] { return std::time_t{1400000000}; };  // a later creation time for the new file
     ui.answerFile(fresh);
     ASSERT_EQ(log.SaveAs("Save measurement log file"), 0);
-    EXPECT_EQ(slurp(fresh), before);  // the old creation line included
-    EXPECT_EQ(slurp(old), before);
+    EXPECT_EQ(tesktest::slurp(fresh), before);  // the old creation line included
+    EXPECT_EQ(tesktest::slurp(old), before);
     const std::string next = "alarm 3";
     ASSERT_EQ(log.AppendLines(&next, 1), 0);
-    EXPECT_EQ(slurp(fresh), before + "\r\nalarm 3\r\n");
-    EXPECT_EQ(slurp(old), before);
+    EXPECT_EQ(tesktest::slurp(fresh), before + "\r\nalarm 3\r\n");
+    EXPECT_EQ(tesktest::slurp(old), before);
 }
 
 TEST_F(LogWriterTest, TheCurrentLogChosenAgainIsRefusedAndKept) {
@@ -85,13 +79,13 @@ TEST_F(LogWriterTest, TheCurrentLogChosenAgainIsRefusedAndKept) {
     ASSERT_EQ(log.CreateLogFile(path), 0);
     const std::string line = "measurement";
     ASSERT_EQ(log.AppendLines(&line, 1), 0);
-    const std::string before = slurp(path);
+    const std::string before = tesktest::slurp(path);
     // The same file by another spelling.
     ui.answerFile((dir / "." / "m.log").string());
     EXPECT_EQ(log.SaveAs("Save measurement log file"), 1);
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(tesktest::slurp(path), before);
     EXPECT_EQ(log.CopyFrom((dir / ".." / dir.filename() / "m.log").string()), 1);
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(tesktest::slurp(path), before);
 }
 
 TEST_F(LogWriterTest, CopyAndSelectEdgeCases) {

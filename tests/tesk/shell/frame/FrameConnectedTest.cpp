@@ -16,11 +16,9 @@
 namespace {
 
 // A window kind that opens a plain document, so the frame's own steps before opening can be seen.
-class PlainDoc : public CapwDocument {};
-
-tesk::WindowClasses plainWindow() {
+tesk::WindowClasses plainDocWindow() {
     tesk::WindowClasses c;
-    c.document = [] { return std::make_unique<PlainDoc>(); };
+    c.document = [] { return std::make_unique<tesktest::PlainDoc>(); };
     c.view = [](CapwDocument&) { return new QWidget; };
     return c;
 }
@@ -29,8 +27,8 @@ class FrameConnected : public tesktest::ConnectFlow {
 protected:
     void SetUp() override {
         ConnectFlow::SetUp();
-        tesk::shellSeams().windows[15] = plainWindow();
-        tesk::shellSeams().windows[16] = plainWindow();
+        tesk::shellSeams().windows[15] = plainDocWindow();
+        tesk::shellSeams().windows[16] = plainDocWindow();
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
 };

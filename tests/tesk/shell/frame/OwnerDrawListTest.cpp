@@ -16,16 +16,16 @@ void mouse(QWidget* w, QEvent::Type type) {
     QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
-void click(QWidget* w) {
+void leftClick(QWidget* w) {
     mouse(w, QEvent::MouseButtonPress);
     mouse(w, QEvent::MouseButtonRelease);
 }
 void doubleClick(QWidget* w) {
-    click(w);
+    leftClick(w);
     mouse(w, QEvent::MouseButtonDblClick);
     mouse(w, QEvent::MouseButtonRelease);
 }
-void space(QWidget* w) {
+void pressSpace(QWidget* w) {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(w, &e);
 }
@@ -96,8 +96,8 @@ TEST(OwnerDrawList, ToggledButtonIsLockedAtFirstAndNotifiesThreeParentsUp) {
     QWidget inner(&middle);
     auto* button = new CToggledImageButton(7, QPixmap(16, 16), 0, 3, &inner);
     button->resize(20, 20);
-    click(button);
-    space(button);
+    leftClick(button);
+    pressSpace(button);
     EXPECT_FALSE(button->isChecked());
     EXPECT_TRUE(top.toggles.empty());
     button->setLocked(false);
@@ -106,7 +106,7 @@ TEST(OwnerDrawList, ToggledButtonIsLockedAtFirstAndNotifiesThreeParentsUp) {
     EXPECT_EQ(top.toggles[0].first, 1);
     EXPECT_EQ(top.toggles[0].second, reinterpret_cast<std::intptr_t>(button));
     EXPECT_FALSE(button->isChecked());
-    space(button);
+    pressSpace(button);
     EXPECT_EQ(top.toggles.size(), 3u);
     EXPECT_TRUE(button->isChecked());
 }

@@ -35,11 +35,9 @@ private:
     int m_kind;
 };
 
-class PlainDoc : public CapwDocument {};
-
 tesk::WindowClasses testWindow(int kind) {
     tesk::WindowClasses c;
-    c.document = [] { return std::make_unique<PlainDoc>(); };
+    c.document = [] { return std::make_unique<tesktest::PlainDoc>(); };
     c.frame = [kind] { return new TestWindowFrame(kind); };
     c.view = [](CapwDocument&) { return new CBaseView; };
     return c;

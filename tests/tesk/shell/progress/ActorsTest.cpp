@@ -120,16 +120,16 @@ TEST_F(CfgActorTest, SendWritesOnlyModifiedItemsAndAdvancesForEach) {
     EXPECT_FALSE(items[2]->IsModified());
 }
 
-struct RefusedWrite {
+struct RefusedWriteCase {
     const char* name;
     std::uint16_t option;
     bool keptAsEdited;
 };
 
-class CfgActorRefused : public CfgActorTest, public ::testing::WithParamInterface<RefusedWrite> {};
+class CfgActorRefused : public CfgActorTest, public ::testing::WithParamInterface<RefusedWriteCase> {};
 
 TEST_P(CfgActorRefused, RefusedWriteIsListedAndPutBackUnlessOptionTwo) {
-    const RefusedWrite c = GetParam();
+    const RefusedWriteCase c = GetParam();
     for (auto* i : items) {
         i->SetStatusBits(1);
         i->Save();
@@ -156,7 +156,8 @@ TEST_P(CfgActorRefused, RefusedWriteIsListedAndPutBackUnlessOptionTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CfgActorRefused,
-                         ::testing::Values(RefusedWrite{"Default", 1, false}, RefusedWrite{"KeepEdits", 3, true}),
+                         ::testing::Values(RefusedWriteCase{"Default", 1, false},
+                                           RefusedWriteCase{"KeepEdits", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancelled) {
