@@ -8,7 +8,7 @@
 namespace fw {
 
 namespace {
-constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kTreeDataRole = Qt::UserRole + 1;
 }
 
 class TreeItem : public QTreeWidgetItem {
@@ -59,7 +59,7 @@ TreeView::Item TreeView::insertItem(const std::string& text, Item parent, std::u
     auto* item = new TreeItem(this);
     m_programmatic = true;
     item->setText(0, toQ(text));
-    item->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+    item->setData(0, kTreeDataRole, QVariant::fromValue<qulonglong>(data));
     if (m_checkBoxes) item->setCheckState(0, Qt::Unchecked);
     if (parent) {
         const int at =
@@ -82,11 +82,11 @@ std::string TreeView::itemText(Item item) const {
 }
 
 void TreeView::setItemData(Item item, std::uintptr_t data) {
-    if (item) item->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+    if (item) item->setData(0, kTreeDataRole, QVariant::fromValue<qulonglong>(data));
 }
 
 std::uintptr_t TreeView::itemData(Item item) const {
-    return item ? static_cast<std::uintptr_t>(item->data(0, kDataRole).toULongLong()) : 0;
+    return item ? static_cast<std::uintptr_t>(item->data(0, kTreeDataRole).toULongLong()) : 0;
 }
 
 TreeView::Item TreeView::findItemData(std::uintptr_t data) const {

@@ -120,9 +120,9 @@ TEST_F(ConnectTest, FailuresEndTheConnectWithoutAModel) {
 }
 
 // Cancels as soon as the connect shows the given step.
-class CancellingSink : public CQelProgressInfo {
+class CancelAtStep : public CQelProgressInfo {
 public:
-    explicit CancellingSink(std::string step) : m_step(std::move(step)) {}
+    explicit CancelAtStep(std::string step) : m_step(std::move(step)) {}
     void SetActionString(const std::string& text, int max) override {
         CQelProgressInfo::SetActionString(text, max);
         if (text == m_step) SetContinueFlag(false);
@@ -135,7 +135,7 @@ private:
 TEST_F(ConnectTest, CancelEndsTheConnectWithoutAModel) {
     KnownVersions(link.node());
     for (const char* step : {"Reading release info...", "Generating node model...", "Reading basic attributes..."}) {
-        CancellingSink sink(step);
+        CancelAtStep sink(step);
         EXPECT_EQ(Connect(sink), QEL_E_CANCELLED) << step;
         EXPECT_EQ(ne(), nullptr) << step;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = 0x21584;
+constexpr unsigned kStatSelectHelp = 0x21584;
 
 CPMCore* pmCore() {
     CTeskApp* app = AfxGetTeskApp();
@@ -35,7 +35,7 @@ CPMSelectStatisticsDlg::CPMSelectStatisticsDlg(QWidget* parent) : QDialog(parent
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [] { fw::showHelp(kHelpContext); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [] { fw::showHelp(kStatSelectHelp); });
     layout->addWidget(buttons);
     resize(380, 360);
 }

@@ -48,7 +48,7 @@ void WalkUnits(CQelNe* ne, const std::function<void(unsigned unit, const std::st
     visit(0);
 }
 
-std::string ItemText(CQelFe* unit, unsigned item) {
+std::string UnitItemText(CQelFe* unit, unsigned item) {
     CCfgObject* o = unit ? unit->SeekCfgObject(item, static_cast<unsigned>(-1), static_cast<unsigned>(-1)) : nullptr;
     std::string v;
     if (o) o->GetValueAsString(v);
@@ -292,7 +292,7 @@ void CCwzHwPage1::FindVariantOfUnit(const char* slot) {
         fw::interaction().message(kInternalError, fw::kOk | fw::kIconError, 0, this);
         return;
     }
-    const std::string code = ItemText(ne->FindFeFromSlotName(slot), 1052);
+    const std::string code = UnitItemText(ne->FindFeFromSlotName(slot), 1052);
     if (code.empty()) return;
     const int row = FindIuVariant(code);
     auto* box = control<QComboBox>(kVariantBox);
@@ -476,7 +476,7 @@ void CCwzHwPage2::ReadExistingOutdoorUnits() {
     WalkUnits(ne, [&](unsigned unit, const std::string& slot, const std::string& type) {
         ++m_existingUnits;
         const int feType = qeltype::NearType(type);
-        const std::string code = ItemText(ne->FindFe(unit), feType == QelFePolviVantor ? 1128 : 1098);
+        const std::string code = UnitItemText(ne->FindFe(unit), feType == QelFePolviVantor ? 1128 : 1098);
         const int box = OuBoxOfSlot(slot);
         if (box >= 0) SelectKey(control<QComboBox>(kBox[box]), OutdoorKeyOfCode(code, feType));
     });

@@ -13,7 +13,7 @@
 #include "ui/ListView.h"
 
 namespace {
-constexpr unsigned kHelpContext = 61458;
+constexpr unsigned kBankHelp = 61458;
 }
 
 CEditNameDlg::CEditNameDlg(CCCOCore* core, QWidget* parent) : fw::Dialog(kDialogId, parent), m_core(core) {
@@ -48,13 +48,13 @@ void CEditNameDlg::exchange(fw::DataExchange& dx) {
 void CEditNameDlg::onOK() {
     const std::string name = itemText(kName);
     if (name.empty()) {
-        fw::interaction().message("Bank name can not be empty.", fw::kIconError, kHelpContext, this);
+        fw::interaction().message("Bank name can not be empty.", fw::kIconError, kBankHelp, this);
         return;
     }
     bool exists = false;
     if (!m_core || m_core->BankNameExists(name, exists) < 0) return;
     if (exists) {
-        fw::interaction().message("Bank name already exists. Change the name.", fw::kIconError, kHelpContext, this);
+        fw::interaction().message("Bank name already exists. Change the name.", fw::kIconError, kBankHelp, this);
         return;
     }
     m_name = name;
@@ -202,10 +202,10 @@ void CBankManagementDlg::OnDeleteBank() {
     for (int row = 0; row < m_list->itemCount(); ++row)
         if (m_list->isItemSelected(row)) selected.push_back(static_cast<BYTE>(m_list->itemData(row)));
     BankDeleteAnswers ask{
-        [this] { fw::interaction().message("You cannot remove active bank.", fw::kIconError, kHelpContext, this); },
+        [this] { fw::interaction().message("You cannot remove active bank.", fw::kIconError, kBankHelp, this); },
         [this] {
             return fw::interaction().message("Are you sure you want to remove the selected bank(s)?",
-                                             fw::kYesNo | fw::kIconExclamation, kHelpContext, this) == fw::IdYes;
+                                             fw::kYesNo | fw::kIconExclamation, kBankHelp, this) == fw::IdYes;
         }};
     if (!DeleteBanks(*m_core, selected, ask)) return;
     FillList();

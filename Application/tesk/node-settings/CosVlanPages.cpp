@@ -28,7 +28,6 @@
 using tesk::cfgPageEnvironment;
 
 namespace {
-constexpr unsigned kCosItem = 1638;
 constexpr unsigned kServiceModeReset = 20495;
 constexpr int kServiceModeWait = 120;
 constexpr unsigned kToCosText = 275, kToClassicText = 276;
@@ -55,12 +54,6 @@ QGroupBox* PortFields(fw::ControlHost& host, QWidget* parent, const char* title,
     return group;
 }
 
-bool CosOn(CCfgCtrlCheck& cos) {
-    CCfgList* list = nullptr;
-    int checked = 0, unchecked = 0;
-    bool checkedSelected = false, uncheckedSelected = false;
-    return cos.GetCfgListItems(list, checked, unchecked, checkedSelected, uncheckedSelected) && checkedSelected;
-}
 }  // namespace
 
 bool tesk::IsVlanIdAvailable(int vlanId, int ownIndex, const std::vector<ipFenkVLANEntry>& all) {
@@ -105,7 +98,7 @@ CCoSSettingsPage::CCoSSettingsPage(unsigned unit, CPrgs* sheetRunner, CPrgsCfgAc
     remap->connect(remap, &QTreeWidget::itemDoubleClicked, this, [this] { OnModify(); });
     modify->connect(modify, &QPushButton::clicked, this, [this] { OnModify(); });
 
-    Bind<CCfgCtrlCheck>(kEnable, m_nUnit, kCosItem);
+    Bind<CCfgCtrlCheck>(kEnable, m_nUnit, tesk::kCosItem);
     Bind<CCfgCtrlCombo>(kMethod, m_nUnit, 1639);
     Bind<CfgCtrlRemappingTable>(kRemap, m_nUnit, 1640);
     for (int n = 0; n < 4; ++n) Bind<CCfgCtrlInt>(kDefaults[n], m_nUnit, 1649 + static_cast<unsigned>(n));
@@ -180,10 +173,10 @@ void CCoSSettingsPage::onOK() {
         record->m_nWaitSeconds = kServiceModeWait;
         record->m_nCountdownTextId = now == 1 ? kToCosText : kToClassicText;
         record->m_nUnit = static_cast<int>(m_nUnit);
-        GetSheetActor()->SetResetAfterWrite(static_cast<int>(m_nUnit), kCosItem, -1, -1, record);
+        GetSheetActor()->SetResetAfterWrite(static_cast<int>(m_nUnit), tesk::kCosItem, -1, -1, record);
     }
     CBinderPage::onOK();
-    tesk::CopyToPartnerTorm(m_nUnit, {{kCosItem, -1}, {1639, -1}, {1640, -1}, {1649, -1}, {1650, -1}, {1651, -1},
+    tesk::CopyToPartnerTorm(m_nUnit, {{tesk::kCosItem, -1}, {1639, -1}, {1640, -1}, {1649, -1}, {1650, -1}, {1651, -1},
                                       {1652, -1}});
 }
 
@@ -256,7 +249,7 @@ VLANSettingsPage::VLANSettingsPage(unsigned unit, CPrgs* sheetRunner, CPrgsCfgAc
     list->connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { OnModifyVlan(); });
 
     // Class of service only decides what may be edited: shown by another page, never read here.
-    m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, kCosItem, static_cast<unsigned>(-1),
+    m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, tesk::kCosItem, static_cast<unsigned>(-1),
                        static_cast<unsigned>(-1));
     Bind<CfgCtrlVLANTable>(kList, m_nUnit, 1641);
     for (int n = 0; n < 4; ++n) Bind<CCfgCtrlInt>(kDefaults[n], m_nUnit, 1644 + static_cast<unsigned>(n));
@@ -281,7 +274,7 @@ void VLANSettingsPage::exchange(fw::DataExchange& dx) {
 
 bool VLANSettingsPage::onSetActive() {
     CBinderPage::onSetActive();
-    m_bCosOnInUnit = CosOn(m_cos);
+    m_bCosOnInUnit = tesk::CosOn(m_cos);
     if (m_pSheet && !m_pSheet->IsSharedKnown()) {
         m_pSheet->SetSharedValue(m_bCosOnInUnit ? 1 : 0);
         m_pSheet->SetSharedKnown(true);

@@ -30,7 +30,6 @@ using tesk::Ne;
 namespace {
 constexpr unsigned kTormIsA = 10;
 constexpr unsigned kTvIsA = 7;
-constexpr unsigned kCosItem = 1638;
 constexpr unsigned kSioCapacityHelp = 61469;
 
 bool ProtectedPair(CQelNe* ne) {
@@ -39,22 +38,8 @@ bool ProtectedPair(CQelNe* ne) {
     return CNodeComposition(ne).m_nIndoorUnits >= 2;
 }
 
-BYTE SlotByte(CQelFe* fe) {
-    BYTE slot = 0;
-    if (fe) fe->GetFeSlotByte(slot);
-    return slot;
-}
-
 bool Offline() {
     return cfgPageEnvironment().ConnectionState() == 1;
-}
-
-// CoS is on when the 1638 item's choice is the one a check box shows checked.
-bool CosOn(CCfgCtrlCheck& cos) {
-    CCfgList* list = nullptr;
-    int checked = 0, unchecked = 0;
-    bool checkedSelected = false, uncheckedSelected = false;
-    return cos.GetCfgListItems(list, checked, unchecked, checkedSelected, uncheckedSelected) && checkedSelected;
 }
 
 QComboBox* Combo(fw::PropertyPage* page, int id) {
@@ -87,7 +72,7 @@ void GetActiveTormUnit(unsigned& unit) {
     BYTE active = 0x10;
     if (ne->QueryActiveIUSlotByte(active) < 0) active = 0x10;
     BYTE look = 0;
-    switch (SlotByte(fe)) {
+    switch (QelSlotByte(fe)) {
         case 0x12:
             if (active == 0x10) return;
             look = 0x22;
@@ -108,7 +93,7 @@ CQelFe* FindPartnerTorm(unsigned unit) {
     if (!ProtectedPair(ne)) return nullptr;
     CQelFe* fe = ne->FindFe(unit);
     if (!fe || static_cast<unsigned>(fe->IsA()) != kTormIsA) return nullptr;
-    const BYTE slot = SlotByte(fe);
+    const BYTE slot = QelSlotByte(fe);
     if (slot != 0x12 && slot != 0x22) return nullptr;
     CQelFe* partner = ne->FindFe(static_cast<BYTE>(slot == 0x12 ? 0x22 : 0x12));
     return partner && static_cast<unsigned>(partner->IsA()) == kTormIsA ? partner : nullptr;
@@ -164,6 +149,12 @@ bool TormCosSupported(unsigned unit) {
     return parent && HasFeature(89, parent->GetFeNumber()) && HasFeature(90, unit);
 }
 
+bool CosOn(CCfgCtrlCheck& cos) {
+    CCfgList* list = nullptr;
+    int checked = 0, unchecked = 0;
+    bool checkedSelected = false, uncheckedSelected = false;
+    return cos.GetCfgListItems(list, checked, unchecked, checkedSelected, uncheckedSelected) && checkedSelected;
+}
 }  // namespace tesk
 
 namespace {
@@ -210,7 +201,7 @@ TormEthernetSettings::TormEthernetSettings(unsigned unit, CPrgs* sheetRunner, CP
     Bind<CCfgCtrlEdit>(440, m_nUnit, 1570, 2);
     m_bCosSupported = tesk::TormCosSupported(m_nUnit);
     if (m_bCosSupported) {
-        m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, kCosItem, static_cast<unsigned>(-1),
+        m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, tesk::kCosItem, static_cast<unsigned>(-1),
                            static_cast<unsigned>(-1));
         RegisterItem(m_cos.GetCfgObject(), m_nUnit);
     }
@@ -219,7 +210,7 @@ TormEthernetSettings::TormEthernetSettings(unsigned unit, CPrgs* sheetRunner, CP
 bool TormEthernetSettings::onSetActive() {
     if (!CBinderPage::onSetActive()) return false;
     if (m_bCosSupported) {
-        m_bCosOn = CosOn(m_cos);
+        m_bCosOn = tesk::CosOn(m_cos);
         if (m_pSheet && !m_pSheet->IsSharedKnown()) {
             m_pSheet->SetSharedValue(m_bCosOn ? 1 : 0);
             m_pSheet->SetSharedKnown(true);
@@ -294,7 +285,7 @@ TormSioSettings::TormSioSettings(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
     m_bCrossConnectionWindow = cfgPageEnvironment().IsCrossConnectionWindowOpen();
     m_bCosSupported = tesk::TormCosSupported(m_nUnit);
     if (m_bCosSupported) {
-        m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, kCosItem, static_cast<unsigned>(-1),
+        m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, tesk::kCosItem, static_cast<unsigned>(-1),
                            static_cast<unsigned>(-1));
         RegisterItem(m_cos.GetCfgObject(), m_nUnit);
     }
@@ -307,7 +298,7 @@ TormSioSettings::TormSioSettings(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
 }
 
 void TormSioSettings::DisableBuffersWhenCos() {
-    if (m_bCosSupported && CosOn(m_cos))
+    if (m_bCosSupported && tesk::CosOn(m_cos))
         for (int id : {332, 334}) enableItem(id, false);
 }
 
@@ -402,7 +393,7 @@ TormSwitchSettings::TormSwitchSettings(unsigned unit, TormSioSettings* sioPage, 
     Bind<CCfgCtrlCombo>(487, m_nUnit, 1557, 5);
     m_bCosSupported = tesk::TormCosSupported(m_nUnit);
     if (m_bCosSupported) {
-        m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, kCosItem, static_cast<unsigned>(-1),
+        m_cos.AttachObject(cfgPageEnvironment().Model(), m_nUnit, tesk::kCosItem, static_cast<unsigned>(-1),
                            static_cast<unsigned>(-1));
         RegisterItem(m_cos.GetCfgObject(), m_nUnit);
     }
@@ -471,7 +462,7 @@ bool TormSwitchSettings::onSetActive() {
             m_pSheet->SetSharedKnown(true);
         }
         m_bCosOnInSheet = m_pSheet && m_pSheet->GetSharedValue() != 0;
-        m_bCosOn = CosOn(m_cos);
+        m_bCosOn = tesk::CosOn(m_cos);
     }
     m_bEditable = !m_bCosOn && !m_bCosOnInSheet;
     enableItem(485, m_bEditable);

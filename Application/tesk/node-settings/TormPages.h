@@ -27,6 +27,10 @@ int TarvexCapacityMbit(int index);
 void SharedCapacityKbit(int p, int sharedMbit, float& eth1, float& eth2);
 // Class of service is offered: the carrying indoor unit has feature 89 and the plug-in feature 90.
 bool TormCosSupported(unsigned unit);
+// The plug-in's class-of-service item, and whether a check box bound to it shows it on (the item's
+// choice is the one the box shows checked).
+constexpr unsigned kCosItem = 1638;
+bool CosOn(CCfgCtrlCheck& cos);
 }  // namespace tesk
 
 class TormEthernetSettings : public CBinderPage {

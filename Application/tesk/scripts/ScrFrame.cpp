@@ -43,7 +43,7 @@ using scrtool::Str;
 namespace {
 
 using fw::MenuItem;
-MenuItem cmd(int id, const char* text) {
+MenuItem scrCmd(int id, const char* text) {
     return MenuItem::command(id, text);
 }
 
@@ -57,7 +57,7 @@ const struct {
     int id;
     const char* text;
     const char* icon;
-} kToolButtons[] = {
+} kScrToolButtons[] = {
     {scrcmd::Debug, "Debug", "tools-check-spelling"}, {scrcmd::Step, "Step", "go-next"},
     {scrcmd::Restart, "Restart", "go-first"},         {0, nullptr, nullptr},
     {scrcmd::Run, "Run", "media-playback-start"},     {scrcmd::Stop, "Stop", "media-playback-stop"},
@@ -196,7 +196,7 @@ void CScrFrame::BuildToolBar() {
     m_pToolBar = new QToolBar(this);
     m_pToolBar->setIconSize(QSize(16, 16));
     m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const auto& b : kToolButtons) {
+    for (const auto& b : kScrToolButtons) {
         if (b.id == 0) {
             m_pToolBar->addSeparator();
             continue;
@@ -514,7 +514,7 @@ void CScrFrame::PopupMenu(const std::vector<int>& ids, QPoint globalPos) {
         {scrcmd::Print, "&Print"},        {scrcmd::PrintPreview, "Print Pre&view"}, {scrcmd::Send, "S&end"},
     };
     std::vector<MenuItem> items;
-    for (int id : ids) items.push_back(id == 0 ? MenuItem::separator() : cmd(id, texts.at(id)));
+    for (int id : ids) items.push_back(id == 0 ? MenuItem::separator() : scrCmd(id, texts.at(id)));
     fw::CommandRoute route({this});
     const int chosen = fw::trackPopupMenu(items, route, globalPos, this);
     if (chosen != 0) runCommand(chosen);

@@ -42,7 +42,7 @@
 
 namespace {
 
-constexpr unsigned kHelpContext = 0xF012;
+constexpr unsigned kSwmHelp = 0xF012;
 constexpr int kPrintType = 4;
 
 CEqvView* equipmentView() {
@@ -414,7 +414,7 @@ void CSwmWindow::TasksChanged() {
 }
 
 void CSwmWindow::ShowError(const std::string& text) {
-    fw::interaction().message(text, fw::kOk | fw::kIconError, kHelpContext, this);
+    fw::interaction().message(text, fw::kOk | fw::kIconError, kSwmHelp, this);
 }
 
 bool CSwmWindow::AskYesNo(const std::string& text) {
@@ -777,7 +777,7 @@ void CSwmSettingsDlg::accept() {
     }
     const std::string refusal = swm::CheckPacketSize(m_packet->value());
     if (!refusal.empty()) {
-        fw::interaction().message(refusal, fw::kOk | fw::kIconExclamation, kHelpContext, this);
+        fw::interaction().message(refusal, fw::kOk | fw::kIconExclamation, kSwmHelp, this);
         m_packet->setFocus();
         return;
     }

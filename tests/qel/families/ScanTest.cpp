@@ -16,10 +16,10 @@
 namespace {
 
 using familytest::World;
-using Bytes = std::vector<int>;
+using ScanBytes = std::vector<int>;
 
 // A reply exactly as given, in the simulated node's "raw:" form.
-std::string Raw(const Bytes& bytes) {
+std::string Raw(const ScanBytes& bytes) {
     static const char hex[] = "0123456789ABCDEF";
     std::string s = "raw:";
     for (int b : bytes) {
@@ -45,12 +45,12 @@ std::ostream& operator<<(std::ostream& os, const Status& s) {
 }
 
 // Every scan starts from this reply's values, so a refused reply shows by leaving them.
-const Bytes kBaseline = {2, '1', 0, 6, 0, 0, 0, 1, 2, 0};
+const ScanBytes kBaseline = {2, '1', 0, 6, 0, 0, 0, 1, 2, 0};
 const Status kBaselineStatus = {0, 0, 0, 1, 2, 0};
 
 struct HopCase {
     const char* name;
-    Bytes reply;
+    ScanBytes reply;
     long result;
     Status status;  // kBaselineStatus when the reply is refused
     bool changed;
@@ -146,7 +146,7 @@ TEST(HopStatusScanLink, RefusedCommandIsRecorded) {
 
 struct ProtectionCase {
     const char* name;
-    Bytes reply;
+    ScanBytes reply;
     long result;
     int active, transmitter, receiver;  // the scanned words afterwards
 };

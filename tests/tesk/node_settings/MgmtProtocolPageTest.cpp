@@ -166,13 +166,13 @@ TEST_F(MgmtProtocolFlow, WrongOldPasswordIsRefusedAndListedMasked) {
     EXPECT_EQ(link.node().value("sim:2kpassword"), "right1");
 }
 
-class OfflineEnv : public tesk::CfgPageEnvironment {
+class OfflineMgmtEnv : public tesk::CfgPageEnvironment {
 public:
     int ConnectionState() override { return 1; }
 };
 
 TEST_F(MgmtProtocolFlow, PasswordFieldsDisabledOffline) {
-    OfflineEnv env;
+    OfflineMgmtEnv env;
     tesk::setCfgPageEnvironment(&env);
     openNetwork([](CCfgPropertySheet& s, Orvue2kSettings& page) {
         for (int id : {Orvue2kSettings::kOld, Orvue2kSettings::kNew, Orvue2kSettings::kConfirm})

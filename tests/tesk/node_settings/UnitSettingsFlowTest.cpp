@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr int kOrvu = 1;
+constexpr int kOrvuUnit = 1;
 
 // ---- tables of the pages' rules
 
@@ -233,9 +233,9 @@ TEST_F(UnitSettingsFlow, FaultHandlingChoosingTheCurrentDelayWritesNothing) {
 // The AIS items come with the unit's software (feature 25): without it the page binds nothing and
 // the sheet leaves it out.
 TEST_F(UnitSettingsFlow, IndoorUnitWithoutAisSoftwareHasNoAisPage) {
-    ASSERT_FALSE(tesk::HasFeature(25, kOrvu));
+    ASSERT_FALSE(tesk::HasFeature(25, kOrvuUnit));
     std::vector<std::string> titles;
-    openSettings(kOrvu, [&](CCfgPropertySheet& s) {
+    openSettings(kOrvuUnit, [&](CCfgPropertySheet& s) {
         for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
         s.pressButton(fw::IdCancel);
     });
@@ -247,7 +247,7 @@ TEST_F(UnitSettingsFlow, FactoryDefaultsRestoreWaitsOnTheFakeClockAndBringsTheVi
     CPrgsCfgActor actor;
     actor.m_pModel = app->GetModel();
     actor.m_pLink = app->GetCommCore();
-    CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+    CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);
     ASSERT_NE(page.RestoreItem(), nullptr);
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdOk);
@@ -258,7 +258,7 @@ TEST_F(UnitSettingsFlow, FactoryDefaultsRestoreWaitsOnTheFakeClockAndBringsTheVi
     EXPECT_EQ(restarts, 1);
     // The question names the unit; the end of the wait says the unit is back, read again.
     ASSERT_EQ(ui.messages().size(), 2u);
-    const std::string unit = tesk::UnitLabel(kOrvu);
+    const std::string unit = tesk::UnitLabel(kOrvuUnit);
     EXPECT_NE(ui.messages()[0].text.find("restore the factory defaults for " + unit + "?"), std::string::npos)
         << ui.messages()[0].text;
     EXPECT_EQ(ui.messages()[1].text,
@@ -283,10 +283,10 @@ TEST_F(UnitSettingsFlow, ResetAndFactoryDefaultsMakeTheSheetReadAgain) {
             EXPECT_TRUE(actor.IsRefreshNeeded());
         };
         if (factoryDefaults) {
-            CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+            CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);
             restartWithEverythingRead(page, &CFactoryDefaults::OnRestoreFactoryDefaults);
         } else {
-            COrvuSettingPageReset page(kOrvu, "ORVU 19", &runner, &actor);
+            COrvuSettingPageReset page(kOrvuUnit, "ORVU 19", &runner, &actor);
             restartWithEverythingRead(page, &COrvuSettingPageReset::OnSendReset);
         }
     }
@@ -295,7 +295,7 @@ TEST_F(UnitSettingsFlow, ResetAndFactoryDefaultsMakeTheSheetReadAgain) {
 TEST_F(UnitSettingsFlow, FactoryDefaultsNoSendsNothing) {
     CPrgs runner;
     CPrgsCfgActor actor;
-    CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+    CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);
     ui.answerMessage(fw::IdNo);
     page.OnRestoreFactoryDefaults();
     EXPECT_TRUE(sent("m:5,200,25,5").empty());
@@ -320,10 +320,10 @@ TEST_F(UnitSettingsFlow, RefusedRestartIsReportedWithoutTheWait) {
         const auto before = clock->clock().sleptMs();
         ui.answerMessage(fw::IdYes);
         if (std::string(command) == "m:11,2") {
-            COrvuSettingPageReset page(kOrvu, "ORVU 19", &runner, &actor);
+            COrvuSettingPageReset page(kOrvuUnit, "ORVU 19", &runner, &actor);
             page.OnSendReset();
         } else {
-            CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+            CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);
             page.OnRestoreFactoryDefaults();
         }
         EXPECT_LT(clock->clock().sleptMs() - before, 45000) << command;
@@ -339,10 +339,10 @@ TEST_F(UnitSettingsFlow, FactoryDefaultsAvailabilityEnablesTheButton) {
         // Named copies: a lambda may not capture a structured binding in every compiler we build with.
         const std::string text = c.first;
         const bool enabled = c.second;
-        link.node().setValue("k:25,6", text, kOrvu);
+        link.node().setValue("k:25,6", text, kOrvuUnit);
         CPrgs runner;
         CPrgsCfgActor actor;
-        CFactoryDefaults page(kOrvu, "ORVU 19", &runner, &actor);
+        CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);
         fw::PropertySheet sheet;
         sheet.addPage(&page);
         tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
@@ -461,8 +461,8 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {
 
 TEST_F(UnitSettingsFlow, SettingsOfTheEquipmentViewOpenTheUnitSheet) {
     std::vector<std::string> titles;
-    EXPECT_TRUE(CanOpenUnitSheet(kOrvu, 0));
-    openSettings(kOrvu, [&](CCfgPropertySheet& s) {
+    EXPECT_TRUE(CanOpenUnitSheet(kOrvuUnit, 0));
+    openSettings(kOrvuUnit, [&](CCfgPropertySheet& s) {
         for (int i = 0; i < s.pageCount(); ++i) titles.push_back(s.page(i)->title());
         s.pressButton(fw::IdCancel);
     });

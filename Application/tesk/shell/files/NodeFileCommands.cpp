@@ -21,7 +21,7 @@
 #include "ui/RecentFiles.h"
 
 namespace {
-constexpr const char* kObjectName = "nodeFileCommands";
+constexpr const char* kNodeFilesObjectName = "nodeFileCommands";
 
 CEqvView* equipmentView(CapwFrameWnd& frame) {
     return dynamic_cast<CEqvView*>(frame.GetViewSlot(1));
@@ -42,11 +42,11 @@ bool readOwnHeader(const std::string& path, CFioFileHeader& header) {
 }  // namespace
 
 CApwNodeFiles::CApwNodeFiles(CapwFrameWnd& frame, CTeskApp& app) : QObject(&frame), m_frame(frame), m_app(app) {
-    setObjectName(kObjectName);
+    setObjectName(kNodeFilesObjectName);
 }
 
 CApwNodeFiles* CApwNodeFiles::Of(CapwFrameWnd& frame) {
-    return frame.findChild<CApwNodeFiles*>(kObjectName, Qt::FindDirectChildrenOnly);
+    return frame.findChild<CApwNodeFiles*>(kNodeFilesObjectName, Qt::FindDirectChildrenOnly);
 }
 
 void CApwNodeFiles::AddRecent(const std::string& path) {

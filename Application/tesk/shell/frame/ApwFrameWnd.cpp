@@ -118,7 +118,7 @@ QIcon fallbackIcon(const std::string& text, int id) {
 constexpr int kRecentFile = fw::kFirstRecentFileCommand;
 constexpr int kRecentFileEntries = 4;
 
-const std::vector<int> kToolButtons = {32217, 32218, 32153, 57607, 0, 57635, 57634, 57637, 0,
+const std::vector<int> kFrameToolButtons = {32217, 32218, 32153, 57607, 0, 57635, 57634, 57637, 0,
                                        32199, 32090, 32091, 32092, 0, 32148, 32075, 32128};
 
 }  // namespace
@@ -203,7 +203,7 @@ QToolBar* CapwFrameWnd::MakeToolBar(const char* name, int iconSize) {
     auto* bar = new QToolBar(QString::fromLatin1(name), this);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setIconSize(QSize(iconSize, iconSize));
-    fw::buildToolBar(bar, kToolButtons, toolTexts(), [this] { return Route(); });
+    fw::buildToolBar(bar, kFrameToolButtons, toolTexts(), [this] { return Route(); });
     for (QAction* a : bar->actions()) {
         const int id = a->data().toInt();
         auto look = toolLooks().find(id);

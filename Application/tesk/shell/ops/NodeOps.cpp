@@ -37,7 +37,7 @@ constexpr int kIconError = 32513;
 // Order in which open windows are asked to send their own edits before Send All.
 constexpr int kSendOrder[] = {2, 3, 4, 12, 13, 14, 15, 5, 6, 7, 8, 9, 10, 11, 16, 17, 1};
 
-CEqvView* equipmentView(const CapwFrameWnd& frame) {
+CEqvView* opsEquipmentView(const CapwFrameWnd& frame) {
     return dynamic_cast<CEqvView*>(frame.GetViewSlot(1));
 }
 
@@ -82,11 +82,11 @@ void resetOpsSeams() {
 }  // namespace tesk
 
 void CapwFrameWnd::PauseEquipmentView() {
-    if (CEqvView* v = equipmentView(*this)) v->SuspendAutoRefresh();
+    if (CEqvView* v = opsEquipmentView(*this)) v->SuspendAutoRefresh();
 }
 
 void CapwFrameWnd::ResumeEquipmentView() {
-    if (CEqvView* v = equipmentView(*this)) v->ApplyRefreshSettings();
+    if (CEqvView* v = opsEquipmentView(*this)) v->ApplyRefreshSettings();
 }
 
 void CapwFrameWnd::SendAll(bool quiet) {
@@ -172,7 +172,7 @@ void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
             return;
         eqvEnvironment().CloseNodeWindows();
     }
-    CEqvView* view = equipmentView(*this);
+    CEqvView* view = opsEquipmentView(*this);
     if (view) view->SuspendAutoRefresh();
     bool sent = false;
     if (m_app.GetCommCore()) {
@@ -191,7 +191,7 @@ void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         const long r = prgs.Send();
         if (r < 0) showResult(wait, this, r, 137);
     }
-    view = equipmentView(*this);
+    view = opsEquipmentView(*this);
     if (!view) return;
     CEqvRefreshActor refresh(view, false, m_app.GetCommCore(), buffer.data());
     long r;
@@ -220,7 +220,7 @@ std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std
         fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
         return 1;
     }
-    CEqvView* view = equipmentView(*this);
+    CEqvView* view = opsEquipmentView(*this);
     if (!view) return 1;
     view->SuspendAutoRefresh();
     if (IsAnyNodeWindowOpen()) eqvEnvironment().CloseNodeWindows();
@@ -275,7 +275,7 @@ void CapwFrameWnd::RefreshViewsAfterModelChange(bool quiet) {
             if (CapwChildFrame* f = cco->GetFrame()) f->close();
         }
     }
-    if (CEqvView* v = equipmentView(*this)) v->UpdateView(false);
+    if (CEqvView* v = opsEquipmentView(*this)) v->UpdateView(false);
 }
 
 namespace tesk {

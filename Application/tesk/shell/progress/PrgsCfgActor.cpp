@@ -14,7 +14,7 @@
 #include "shell/progress/PrgsStrings.h"
 
 namespace {
-constexpr int kBufferSize = 4096;
+constexpr int kActorBufferSize = 4096;
 unsigned param(int v) {
     return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v);
 }
@@ -118,7 +118,7 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
             progress.ItemDone();
             continue;
         }
-        const long r = e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, param(e.m_nUnit),
+        const long r = e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kActorBufferSize, param(e.m_nUnit),
                                                param(e.m_nSb), param(e.m_nFault));
         if (r < 0) {
             if (const long stop = progress.LinkFault(m_pLink)) return stop;
@@ -153,7 +153,7 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
             progress.ItemDone();
             continue;
         }
-        const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, param(e->m_nUnit),
+        const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kActorBufferSize, param(e->m_nUnit),
                                                  param(e->m_nSb), param(e->m_nFault));
         // The item stays as the user gave it, marked for the next send.
         if (r < 0)
@@ -190,7 +190,7 @@ long CPrgsCfgActor::WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo
     CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
     auto reset = std::make_unique<CCfgVoid>(rec.m_nResetItemId, ne);
     if (rec.m_bReturnsAlwaysError) reset->SetPropertyBit_ReturnsAlwaysError();
-    const long r = reset->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, param(entry.m_nUnit));
+    const long r = reset->WriteIntoNode(m_pLink, m_buffer.data(), kActorBufferSize, param(entry.m_nUnit));
     if (r < 0) {
         SafeAddToFailureListAsSendError(reset.get(), r, param(entry.m_nUnit), CFG_NO_PARAM, CFG_NO_PARAM);
         return r;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Facts = CNodeComposition::UnitFacts;
+using CompFacts = CNodeComposition::UnitFacts;
 
 struct Counts {
     int indoor, outdoor, aux, torm, activeTv, standbyTv, ou12a, ou1, zentri, polvi;
@@ -31,7 +31,7 @@ void PrintTo(const Counts& c, std::ostream* os) {
 struct Case {
     const char* name;
     bool tresk;
-    std::vector<Facts> units;
+    std::vector<CompFacts> units;
     Counts expected;
 };
 void PrintTo(const Case& c, std::ostream* os) {
@@ -43,7 +43,7 @@ class CompositionCountTest : public ::testing::TestWithParam<Case> {};
 TEST_P(CompositionCountTest, CountsEachUnitByItsSlotAndType) {
     CNodeComposition c(nullptr);
     c.m_bTreskNode = GetParam().tresk;
-    for (const Facts& f : GetParam().units) c.Count(f);
+    for (const CompFacts& f : GetParam().units) c.Count(f);
     EXPECT_EQ(countsOf(c), GetParam().expected);
 }
 

@@ -66,7 +66,7 @@ private:
 
 using Attempt = CSendFileToNodeRun::Attempt;
 
-struct Case {
+struct SendCase {
     const char* name;
     std::vector<Attempt> attempts;
     std::vector<int> answers;  // message-box answers, in order
@@ -83,14 +83,14 @@ std::string messageText(unsigned id) {
     return tesk::OpsStr(id);
 }
 
-class SendFileLoop : public ::testing::TestWithParam<Case> {
+class SendFileLoop : public ::testing::TestWithParam<SendCase> {
 protected:
     CTeskApp app;
     fw::test::ScriptedInteraction ui;
 };
 
 TEST_P(SendFileLoop, EachAnswerTakesItsActionAndTheLoopEnds) {
-    const Case& c = GetParam();
+    const SendCase& c = GetParam();
     for (int a : c.answers) ui.answerMessage(a);
     ScriptedRun run(app, c.attempts);
     run.sheetOk = c.sheetOk;
@@ -125,21 +125,21 @@ constexpr unsigned Q = fw::kIconQuestion, X = fw::kIconExclamation, E = fw::kIco
 INSTANTIATE_TEST_SUITE_P(
     Results, SendFileLoop,
     ::testing::Values(
-        Case{"Success", {ok}, {}, {}, {}, {}, kOk},
-        Case{"OpModesYes", {opModes, ok}, {fw::IdYes}, {}, {248}, {Q}, kOk},
-        Case{"OpModesNo", {opModes}, {fw::IdNo}, {}, {248}, {Q}, tesk::kSendFileOpModesDiffer},
-        Case{"ResetThenRetry", {resetIu, ok}, {}, {"reset"}, {}, {}, kOk},
-        Case{"ResetFails", {resetIu}, {}, {"reset"}, {}, {}, tesk::kSendFileResetActiveUnit, true, true, kFailed},
+        SendCase{"Success", {ok}, {}, {}, {}, {}, kOk},
+        SendCase{"OpModesYes", {opModes, ok}, {fw::IdYes}, {}, {248}, {Q}, kOk},
+        SendCase{"OpModesNo", {opModes}, {fw::IdNo}, {}, {248}, {Q}, tesk::kSendFileOpModesDiffer},
+        SendCase{"ResetThenRetry", {resetIu, ok}, {}, {"reset"}, {}, {}, kOk},
+        SendCase{"ResetFails", {resetIu}, {}, {"reset"}, {}, {}, tesk::kSendFileResetActiveUnit, true, true, kFailed},
         // The node keeps asking for a reset: three resets, then the user is told and the loop ends.
-        Case{"ResetCapped",
+        SendCase{"ResetCapped",
              {resetIu, resetIu, resetIu, resetIu},
              {fw::IdOk},
              {"reset", "reset", "reset"},
              {0},
              {E},
              tesk::kSendFileResetActiveUnit},
-        Case{"FenkPortYesOk", {fenk, ok}, {fw::IdYes}, {"compare:FENK REPORT", "fenk page"}, {110}, {Q}, kOk},
-        Case{"LmpYesCancel",
+        SendCase{"FenkPortYesOk", {fenk, ok}, {fw::IdYes}, {"compare:FENK REPORT", "fenk page"}, {110}, {Q}, kOk},
+        SendCase{"LmpYesCancel",
              {lmp},
              {fw::IdYes},
              {"compare:LMP REPORT", "lmp page"},
@@ -147,21 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
              {Q},
              tesk::kSendFileLmpDiffers,
              false},
-        Case{"LmpNo", {lmp}, {fw::IdNo}, {"compare:LMP REPORT"}, {110}, {Q}, tesk::kSendFileLmpDiffers},
-        Case{"NoPasswordOk", {noPassword, ok}, {}, {"password"}, {}, {}, kOk},
-        Case{"NoPasswordCancel", {noPassword}, {}, {"password"}, {}, {}, tesk::kSendFileNoPassword, true, false},
-        Case{"BadPassword", {badPassword, ok}, {fw::IdOk}, {"password"}, {176}, {X}, kOk},
-        Case{"RadioYesOk",
+        SendCase{"LmpNo", {lmp}, {fw::IdNo}, {"compare:LMP REPORT"}, {110}, {Q}, tesk::kSendFileLmpDiffers},
+        SendCase{"NoPasswordOk", {noPassword, ok}, {}, {"password"}, {}, {}, kOk},
+        SendCase{"NoPasswordCancel", {noPassword}, {}, {"password"}, {}, {}, tesk::kSendFileNoPassword, true, false},
+        SendCase{"BadPassword", {badPassword, ok}, {fw::IdOk}, {"password"}, {176}, {X}, kOk},
+        SendCase{"RadioYesOk",
              {radio, ok},
              {fw::IdYes},
              {"compare:HW REPORT", "radio page 16 OU A Settings - ZentriVantor"},
              {110},
              {Q},
              kOk},
-        Case{"OtherUnitKind", {plugin}, {fw::IdOk}, {}, {167}, {X}, QEL_E_HW_INCOMPATIBLE},
-        Case{"StructureDiffers", {structure}, {fw::IdOk}, {"compare:EQ REPORT"}, {167}, {E}, QEL_E_EQ_STRUCTURE_DIFFERS},
-        Case{"OtherFailure", {failed}, {}, {"failures 177"}, {}, {}, kFailed}),
-    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+        SendCase{"OtherUnitKind", {plugin}, {fw::IdOk}, {}, {167}, {X}, QEL_E_HW_INCOMPATIBLE},
+        SendCase{"StructureDiffers", {structure}, {fw::IdOk}, {"compare:EQ REPORT"}, {167}, {E}, QEL_E_EQ_STRUCTURE_DIFFERS},
+        SendCase{"OtherFailure", {failed}, {}, {"failures 177"}, {}, {}, kFailed}),
+    [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
 
 TEST(SendFileLoopPassword, TheTypedPasswordIsPresentedNextAndTheFileHasNone) {
     CTeskApp app;
