@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,20 @@ void EndWithoutDisplay() {
     std::_Exit(1);
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// The xcb plugin reports the broken display connection just before it calls exit(). Ending here,
+// before any exit handler has run, keeps the function-local statics that workers still use (the
+// secret mask of the link log, the simulated node's tables) alive until the process is gone: the
+// exit handler below runs only after the statics made later than it were already destroyed.
+void WatchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke"))) EndWithoutDisplay();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +63,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     int rc = 1;
     g_running = &theApp;
+    // The handler for xcb; the exit handler for a toolkit that ends the process without a word.
+    g_previousHandler = qInstallMessageHandler(WatchForLostDisplay);
     std::atexit(EndWithoutDisplay);
     if (theApp.InitInstance(args, &store)) rc = QApplication::exec();
     g_running = nullptr;

@@ -379,9 +379,12 @@ TEST(TftpApi, RefusedTransferGivesEventOne) {
     const std::int32_t id = TFTPRegisterUpload(h, "SWUnitConf", 9, &Recorder::callback, &r, &peer.link.core(), nullptr);
     ASSERT_EQ(TFTPActivateTransaction(id), 0);
     ASSERT_TRUE(r.waitEnd());
-    std::lock_guard<std::mutex> g(r.mutex);
-    ASSERT_EQ(r.events.size(), 1u);
-    EXPECT_EQ(r.events[0].first, 1);
+    {
+        // Released before the unregister below: it ends transfers, which takes their callback locks.
+        std::lock_guard<std::mutex> g(r.mutex);
+        ASSERT_EQ(r.events.size(), 1u);
+        EXPECT_EQ(r.events[0].first, 1);
+    }
     // A missing image fails the same way.
     Recorder d;
     const std::int32_t did = TFTPRegisterDownload(h, "SWDownload1", "/nonexistent/image.bin", 1, &Recorder::callback,
