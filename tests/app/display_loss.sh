@@ -40,6 +40,9 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$wor
 xvfb=$!
 poll 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(head -n1 "$work/display")
+# On a loaded machine the display can refuse a first client just after it is announced: start the
+# program once a client of our own gets in.
+poll 60 xwininfo -root >/dev/null 2>&1 || fail "Xvfb on $DISPLAY takes no clients: $(cat "$work/xvfb.log")"
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config HOME=$work
 
 args=()
