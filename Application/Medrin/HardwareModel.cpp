@@ -44,14 +44,18 @@ std::string CHardwareModel::SendCommandAsString(int unit, int hop, const std::st
     for (int attempt = 0;; ++attempt) {
         try {
             return current().SendCommand(unit, hop, command);
-        } catch (const CTaskException&) {
-            if (attempt >= retries) throw;
+        } catch (const CTaskException& e) {
+            // A silent node or the user's stop: another try would only wait again.
+            if (attempt >= retries || e.GetStatus() == CTaskException::kNoAnswer ||
+                e.GetStatus() == CTaskException::kStopped)
+                throw;
         }
         base::sleepMs(pauseMs);
     }
 }
 
-int CHardwareModel::SendCommandAsInt(int unit, int hop, const std::string& command, int retries, int pauseMs) {
+int CHardwareModel::SendCommandAsInt(int unit, int hop, const std::string& command, int retries,
+                                     int pauseMs) {
     const std::string answer = SendCommandAsString(unit, hop, command, retries, pauseMs);
     errno = 0;
     char* end = nullptr;
@@ -180,7 +184,8 @@ std::vector<std::string> CHardwareModel::GetOuNames(int hop, bool onlyPresent, i
         case 3:
             if (hop == 1) names = {"OU1A", "OU1B"};
             break;
-        default: break;
+        default:
+            break;
     }
     return onlyPresent ? presentOnly(std::move(names)) : names;
 }
@@ -201,10 +206,14 @@ int CHardwareModel::GetHopNumber(const std::string& ou) const {
     std::string indoor, owning;
     const int n = GetTvNumberForOUSlotName(ou, indoor, owning);
     switch (m_protectionMode) {
-        case 1: return n;
-        case 2: return n == 1 || n == 2 ? 1 : n - 1;
-        case 3: return indoor == "IUA" || indoor == "IUB" ? 1 : 0;
-        default: return 0;
+        case 1:
+            return n;
+        case 2:
+            return n == 1 || n == 2 ? 1 : n - 1;
+        case 3:
+            return indoor == "IUA" || indoor == "IUB" ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -220,8 +229,10 @@ int CHardwareModel::GetOuUnitNumber(const std::string& ou) const {
             if (ou == "OU3A") return 82;
             if (ou == "OU4A") return 81;
             return 0;
-        case 3: return ou == "OU1A" || ou == "OU1B" ? 83 : 0;
-        default: return 0;
+        case 3:
+            return ou == "OU1A" || ou == "OU1B" ? 83 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -349,9 +360,12 @@ int CVamoHardwareModel::GetHopNumber(const std::string& ou) const {
     const CFe* unit = FindFeBySlotName(indoor);
     if (!unit) return 0;
     switch (GetProtectionMode(0, unit->GetFeNumber())) {
-        case 1: return n;
-        case 2: return 1;
-        default: return 0;
+        case 1:
+            return n;
+        case 2:
+            return 1;
+        default:
+            return 0;
     }
 }
 

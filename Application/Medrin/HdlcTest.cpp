@@ -10,7 +10,8 @@
 
 namespace medrin {
 
-CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop) : CVantorHDLCTestCase(model, hop, 0, false) {}
+CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop)
+    : CVantorHDLCTestCase(model, hop, 0, false) {}
 
 CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int owner, bool secondFamily)
     : CTestCase(model), m_second(secondFamily) {
@@ -121,7 +122,7 @@ void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
         char text[64];
         std::snprintf(text, sizeof text, Str(6092).c_str(), static_cast<unsigned>(ms / 1000));
         Step(sink, text);
-        base::sleepMs(1000);
+        for (int slice = 0; slice < 4 && !m_cancelRequested; ++slice) base::sleepMs(250);
         ms -= 1000;
     }
 }

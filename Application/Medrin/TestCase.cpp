@@ -1,8 +1,12 @@
 #include "TestCase.h"
 
+#include <optional>
+
 #include "HardwareModel.h"
 #include "MedrinStrings.h"
+#include "NodeClient.h"
 #include "TaskException.h"
+#include "ovra/OvraCore.h"
 
 namespace medrin {
 
@@ -25,29 +29,42 @@ void CTestCase::SetDescription(const std::string& description, bool descriptionF
 
 std::string CTestCase::StatusReportText(int status) {
     switch (status) {
-        case kStatusNotSet: return {};
-        case kStatusPassed: return Str(6030);
-        case kStatusFailed: return Str(6031);
-        case kStatusWarning: return Str(6036);
-        case kStatusProblems: return Str(6042);
-        case kStatusCancelled: return Str(6041);
-        default: return "Not set";
+        case kStatusNotSet:
+            return {};
+        case kStatusPassed:
+            return Str(6030);
+        case kStatusFailed:
+            return Str(6031);
+        case kStatusWarning:
+            return Str(6036);
+        case kStatusProblems:
+            return Str(6042);
+        case kStatusCancelled:
+            return Str(6041);
+        default:
+            return "Not set";
     }
 }
 
 std::string CTestCase::GetStatusText() const {
     if (m_running) return "On-going";
     switch (m_status) {
-        case kStatusPassed: return "Passed";
-        case kStatusFailed: return "Failed";
+        case kStatusPassed:
+            return "Passed";
+        case kStatusFailed:
+            return "Failed";
         case kStatusWarning:
-        case kStatusProblems: return "Warning";
-        case kStatusCancelled: return "Cancelled";
-        default: return {};
+        case kStatusProblems:
+            return "Warning";
+        case kStatusCancelled:
+            return "Cancelled";
+        default:
+            return {};
     }
 }
 
-void CTestCase::ReportProgress(const ProgressSink* sink, int position, int total, const std::string& text) const {
+void CTestCase::ReportProgress(const ProgressSink* sink, int position, int total,
+                               const std::string& text) const {
     if (sink && sink->function) sink->function(sink->context, position, total, text.c_str());
 }
 
@@ -88,6 +105,12 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
         m_status = kStatusProblems;
         m_errorMessages += text;
     };
+    // A command cut by the user's stop ends the test as cancelled, not as a fault of the node.
+    auto stopped = [this](const CTaskException& e) {
+        if (e.GetStatus() != CTaskException::kStopped) return false;
+        m_status = kStatusCancelled;
+        return true;
+    };
     bool configured = false;
     try {
         Prepare(sink);
@@ -95,10 +118,10 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
             ReadConfiguration(sink);
             configured = true;
         } catch (const CTaskException& e) {
-            fail(Fill(Str(6119), e.ReportText()));
+            if (!stopped(e)) fail(Fill(Str(6119), e.ReportText()));
         }
     } catch (const CTaskException& e) {
-        fail(Fill(Str(6119), e.ReportText()));
+        if (!stopped(e)) fail(Fill(Str(6119), e.ReportText()));
     }
     if (configured) {
         bool setUp = false;
@@ -106,16 +129,20 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
             SetUp(sink);
             setUp = true;
         } catch (const CTaskException& e) {
-            fail("\n" + Fill(Str(6012), e.ReportText()));
+            if (!stopped(e)) fail("\n" + Fill(Str(6012), e.ReportText()));
         }
         if (setUp) {
             try {
                 body = Run(sink);
             } catch (const CTaskException& e) {
                 body.clear();
-                fail("\n" + Fill(Str(6010), e.ReportText()));
+                if (!stopped(e)) fail("\n" + Fill(Str(6010), e.ReportText()));
             }
         }
+        // The clean-up puts the node back after a stop too: the stop that cut the test's own
+        // waits does not cut its commands (closing the wizard does).
+        std::optional<ovra::CancelScope> cleanupScope;
+        if (RunWatch* watch = RunWatch::Current()) cleanupScope.emplace(watch->CleanupGoOn());
         try {
             CleanUp(sink);
         } catch (const CTaskException& e) {
@@ -162,6 +189,12 @@ std::string CTestCase::FormatMessage(const std::string& message) {
 
 std::string CTestCase::FormatGroupLabel(const std::string& label) {
     return "<grouplabel>" + Escape(label) + "</grouplabel>";
+}
+
+void CContainerTestCase::RequestCancel() {
+    CTestCase::RequestCancel();
+    for (auto& child : m_children)
+        if (child->IsRunning()) child->RequestCancel();
 }
 
 CContainerTestCase::CContainerTestCase(CHardwareModel* model, bool stopOnFailure)
@@ -213,4 +246,3 @@ std::string CContainerTestCase::Run(const ProgressSink* sink) {
 }
 
 }  // namespace medrin
-

@@ -52,7 +52,7 @@ public:
 
     void ReportProgress(const ProgressSink* sink, int position, int total, const std::string& text) const;
     // Stop from another thread: the running test polls the flag between its steps.
-    void RequestCancel() { m_cancelRequested = true; }
+    virtual void RequestCancel() { m_cancelRequested = true; }
     bool IsCancelRequested() const { return m_cancelRequested; }
 
     bool IsPassed() const { return m_status == kStatusPassed; }
@@ -133,6 +133,8 @@ public:
     // The container owns the child from now on.
     void AddTest(std::unique_ptr<CTestCase> child);
     const std::vector<std::unique_ptr<CTestCase>>& GetTests() const { return m_children; }
+    // The running child hears it too, so its own waits end.
+    void RequestCancel() override;
 
 protected:
     std::string Run(const ProgressSink* sink) override;

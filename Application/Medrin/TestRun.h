@@ -20,7 +20,11 @@ public:
         std::function<void(int position, int total, const std::string& text)> progress;
         std::function<void()> started;   // buttons off, Stop on
         std::function<void()> finished;  // buttons back; the run is over
+        // Before finished, when the run ended because the node stopped answering: the text to show.
+        std::function<void(const std::string& text)> failed;
     };
+
+    enum class Outcome { None, Completed, Stopped, NodeSilent };
 
     CTestRun() = default;
     ~CTestRun();
@@ -31,8 +35,12 @@ public:
     bool Start(std::vector<CTestCase*> tests, View view);
     // The same run on the calling thread.
     void RunHere(std::vector<CTestCase*> tests, View view);
-    // Stop from the window's thread: no further test starts, the current one is asked to cancel.
+    // Stop from the window's thread: no further test starts, the current one is asked to cancel and
+    // its wait for the node ends at once; its clean-up still runs.
     void Stop();
+    // Stop, and cut the clean-up's waits as well: the window is going away.
+    void Abandon();
+    Outcome LastOutcome() const { return m_outcome; }
     bool IsRunning() const { return m_running; }
     // Waits for the worker to end.
     void Join();
@@ -49,6 +57,10 @@ private:
     View m_view;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_goOn{true};         // cleared by Stop: cuts the waits of the tests
+    std::atomic<bool> m_cleanupGoOn{true};  // cleared by Abandon: cuts the clean-up's waits too
+    std::atomic<Outcome> m_outcome{Outcome::None};
+    std::atomic<int> m_position{0}, m_total{0};  // the bar as the last test left it
     std::atomic<CTestCase*> m_current{nullptr};
     mutable std::mutex m_lock;
     std::vector<CTestCase*> m_executed;

@@ -20,11 +20,14 @@ std::string f(const char* format, long a = 0, long b = 0, long c = 0) {
 }
 
 const char* const kGroupNode =
-    "Unable to send command to node. %s.\nThis may be caused by bad network connection, but it is also possible "
+    "Unable to send command to node. %s.\nThis may be caused by bad network connection, but it is also "
+    "possible "
     "that node is too busy to respond commands.\nPlease retry the test.";
 const char* const kGroupLoop =
-    "Unable to set loop to equipment in outdoor unit. %s.\nThe test can not be performed because the outdoor unit is "
-    "unavailable. This may indicate a broken cable or loose Tarvex connection. These type of faults can make the "
+    "Unable to set loop to equipment in outdoor unit. %s.\nThe test can not be performed because the outdoor "
+    "unit is "
+    "unavailable. This may indicate a broken cable or loose Tarvex connection. These type of faults can make "
+    "the "
     "outdoor unit randomly unavailable.\n";
 
 }  // namespace
@@ -72,13 +75,15 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
 void CVantorTvTestCase::Init(CHardwareModel*, const std::string&) {
     SetTestingTime(60);
     char name[128];
-    std::snprintf(name, sizeof name, "%s:TV%d: Tarvex cable loopback test (intrusive)", m_owningSlot.c_str(), m_bus);
+    std::snprintf(name, sizeof name, "%s:TV%d: Tarvex cable loopback test (intrusive)", m_owningSlot.c_str(),
+                  m_bus);
     m_name = name;
 }
 
 // The branching bridge of the bus: by BFI (first family) or by module and bus (second).
 std::string CVantorTvTestCase::Bridge(const char* tail, int value) const {
-    const std::string head = m_second ? f("k:6,2,3,1,5,%ld,%ld", m_owningFe, m_bus) : f("k:6,2,3,1,5,%ld,%ld", 16, m_bfi);
+    const std::string head =
+        m_second ? f("k:6,2,3,1,5,%ld,%ld", m_owningFe, m_bus) : f("k:6,2,3,1,5,%ld,%ld", 16, m_bfi);
     return head + (std::string(tail) == "read" ? ",0" : ",1," + std::to_string(value));
 }
 
@@ -93,8 +98,10 @@ void CVantorTvTestCase::SetTestingTime(int seconds) {
     m_testingTime = seconds;
     m_progressTotal = m_readings + (m_protected ? 21 : 19);
     m_description = FillInt(
-        "Tests the Tarvex cable using the indoor unit PRBSF generator and outdoor unit loopback. The test measures "
-        "bit errors for %d minute(s) to detect a faulty cable.\nWARNING: This test interrupts any operating radio hop.",
+        "Tests the Tarvex cable using the indoor unit PRBSF generator and outdoor unit loopback. The test "
+        "measures "
+        "bit errors for %d minute(s) to detect a faulty cable.\nWARNING: This test interrupts any operating "
+        "radio hop.",
         seconds / 60);
 }
 
@@ -123,8 +130,9 @@ void CVantorTvTestCase::Prepare(const ProgressSink* sink) {
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_name + ":\nReading active IU");
     const std::string a = m_model->GetClient().SendCommand(0, 0, "k:7,200,1");
     const int active = a.size() == 8 ? static_cast<std::uint8_t>(a[4]) : 0;
-    const CFe* iu = active == 1 ? m_model->FindFeBySlotName("IUA")
-                                : active == 2 ? m_model->FindFeBySlotName("IUB") : nullptr;
+    const CFe* iu = active == 1   ? m_model->FindFeBySlotName("IUA")
+                    : active == 2 ? m_model->FindFeBySlotName("IUB")
+                                  : nullptr;
     if (!iu) throw CTaskException("Unable to read active IU.");
     m_indoorFe = m_owningFe = iu->GetFeNumber();
 }
@@ -204,7 +212,9 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
     m_status = kStatusNotSet;
     for (int i = 0; i < m_readings; ++i) {
         if (m_cancelRequested) break;
-        base::sleepMs(5000);
+        // The pause between readings ends early on a stop.
+        for (int slice = 0; slice < 20 && !m_cancelRequested; ++slice) base::sleepMs(250);
+        if (m_cancelRequested) break;
         try {
             rate = ReadBitErrorRate(m_indoorFe, 0);
             ++good;
@@ -231,26 +241,34 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
     }
     if (maximum > 0.0) {
         m_status = kStatusFailed;
-        body = "Bit errors were detected. The Tarvex cable or connector is faulty.<p />Workaround:<p />Check that the "
-               "cable is constructed correctly and that there is no water leaking into the cable or connectors.";
+        body =
+            "Bit errors were detected. The Tarvex cable or connector is faulty.<p />Workaround:<p />Check "
+            "that the "
+            "cable is constructed correctly and that there is no water leaking into the cable or connectors.";
     } else if (good == 0) {
         m_status = kStatusNotSet;
-        throw CTaskException::Markup(Fill("<strong>Unable to perform Tarvex cable test:</strong> The bit error rate could not "
-                                  "be read. Last recorded error was:%s.",
-                                  Escape(lastError)));
+        throw CTaskException::Markup(
+            Fill("<strong>Unable to perform Tarvex cable test:</strong> The bit error rate could not "
+                 "be read. Last recorded error was:%s.",
+                 Escape(lastError)));
     } else if (bad == 0) {
         m_status = kStatusPassed;
-        body = "There were no faults detected in the cable.<p />This means that for the duration of the test there "
-               "were no bit errors detected. It is possible that there are still faults with the cable that may not "
-               "be apparent in the current conditions.";
+        body =
+            "There were no faults detected in the cable.<p />This means that for the duration of the test "
+            "there "
+            "were no bit errors detected. It is possible that there are still faults with the cable that may "
+            "not "
+            "be apparent in the current conditions.";
     } else {
         m_status = kStatusPassed;
         char counts[160];
-        std::snprintf(counts, sizeof counts, "Test was unable to read bit error rate %d times of total %d measurements.",
-                      bad, good + bad);
-        body = std::string("There were no faults detected in the cable, but it is possible that there are still "
-                           "faults with the cable that may not be apparent in the current conditions.\n\n"
-                           "<strong>Warning:</strong>\n") +
+        std::snprintf(counts, sizeof counts,
+                      "Test was unable to read bit error rate %d times of total %d measurements.", bad,
+                      good + bad);
+        body = std::string(
+                   "There were no faults detected in the cable, but it is possible that there are still "
+                   "faults with the cable that may not be apparent in the current conditions.\n\n"
+                   "<strong>Warning:</strong>\n") +
                counts + " The reason is most probably a bad network connection. Last recorded error was:\n" +
                Escape(lastError);
     }
@@ -258,8 +276,9 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
 }
 
 void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
-    m_step = m_name + (m_cancelRequested ? ":\nUser aborted the test.\nCleaning up, this may take several minutes..."
-                                         : ":\nCleaning up ...");
+    m_step = m_name + (m_cancelRequested
+                           ? ":\nUser aborted the test.\nCleaning up, this may take several minutes..."
+                           : ":\nCleaning up ...");
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_step);
     std::string failures;
     auto attempt = [&](const char* text, const std::function<void()>& step) {
@@ -271,14 +290,18 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
     };
     attempt("Unable to stop the PRBSF test. %s.\n", [&] { Text(sink, m_indoorFe, "m:9,5,10,200,9"); });
     if (m_loopSet)
-        attempt("Unable to reset the outdoor unit loop to normal state. %s.<p />Radio was present, but was lost during "
-                "the test. This may indicate a broken cable or loose Tarvex connection. These type of fault can make "
-                "the outdoor unit randomly unavailable.<p />Loop will automatically turn off when control time out "
-                "expires.\n",
-                [&] {
-                    Text(sink, m_ouFe, "m:5,2,1,1", 4);
-                    m_loopSet = false;
-                });
+        attempt(
+            "Unable to reset the outdoor unit loop to normal state. %s.<p />Radio was present, but was lost "
+            "during "
+            "the test. This may indicate a broken cable or loose Tarvex connection. These type of fault can "
+            "make "
+            "the outdoor unit randomly unavailable.<p />Loop will automatically turn off when control time "
+            "out "
+            "expires.\n",
+            [&] {
+                Text(sink, m_ouFe, "m:5,2,1,1", 4);
+                m_loopSet = false;
+            });
     attempt("Unable to restore Fenk branching bridge setting. %s.\n",
             [&] { Number(sink, 0, Bridge("write", m_savedBridge)); });
     attempt("Unable to reset the network element to normal state. %s.\n",

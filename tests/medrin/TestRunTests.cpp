@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "MedrinFakes.h"
+#include "NodeClient.h"
 #include "TestRun.h"
 #include "WizardCore.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
 
 using namespace medrin;
 using namespace medrintest;
@@ -51,7 +57,7 @@ TEST_F(Run, StopInTheSecondOfThreeTestsEndsItByItsOwnHandlingAndSkipsTheThird) {
     EXPECT_EQ(run.Executed().size(), 2u);
     EXPECT_FALSE(run.IsRunning());
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2], "progress 1/1");  // the bar ends full
+    EXPECT_EQ(events[events.size() - 2], "progress 0/0");  // a stopped run keeps the bar where it was
     EXPECT_EQ(events.back(), "finished");
 }
 
@@ -110,6 +116,112 @@ TEST_F(Run, StartIsIgnoredWhileRunning) {
     ASSERT_TRUE(run.Start({&a}, view()));
     run.Join();
     EXPECT_FALSE(second);
+}
+
+// The wizard's own link to a simulated node that falls silent: scripted tests send real commands.
+struct SilentRun : ::testing::Test {
+    testsupport::SimLink link{"demo"};
+    CHardwareModel model;
+    std::string failedText;
+    void SetUp() override {
+        SetNodeClientFactory(nullptr);
+        model.SetWaypoint(link.nodeName());
+    }
+    CTestRun::View view() {
+        CTestRun::View v;
+        v.failed = [this](const std::string& text) { failedText = text; };
+        return v;
+    }
+    // A test that reads the node's type, as every test starts.
+    std::unique_ptr<ScriptedTest> reader(const std::string& name, int* status = nullptr) {
+        auto t = std::make_unique<ScriptedTest>(&model, name);
+        t->run = [this, status](ScriptedTest&) {
+            try {
+                return model.GetClient().SendCommand(0, 0, "m:4,1");
+            } catch (const CTaskException& e) {
+                if (status) *status = e.GetStatus();
+                throw;
+            }
+        };
+        return t;
+    }
+    std::size_t received() { return link.node().received().size(); }
+};
+
+// One time-out of the link ends the whole run with the reason; the tests after it send nothing.
+TEST_F(SilentRun, ANodeThatStopsAnsweringEndsTheRunAfterOneTimeOut) {
+    testsupport::ScopedFakeClock clock;
+    auto a = reader("a"), b = reader("b");
+    bool thirdRan = false;
+    ScriptedTest c(&model, "c");
+    c.run = [&thirdRan](ScriptedTest&) {
+        thirdRan = true;
+        return std::string();
+    };
+    // The cleanup of the first test tries the node too: it fails at once, without a second wait.
+    int cleanupStatus = 0;
+    a->cleanUp = [&] {
+        try {
+            model.GetClient().SendCommand(0, 0, "m:4,1");
+        } catch (const CTaskException& e) {
+            cleanupStatus = e.GetStatus();
+        }
+    };
+    link.node().injectFault("", sim::Fault::Silence);
+    link.node().clearReceived();
+    CTestRun run;
+    run.RunHere({a.get(), b.get(), &c}, view());
+    EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::NodeSilent);
+    EXPECT_NE(failedText.find("The node does not answer."), std::string::npos) << failedText;
+    EXPECT_EQ(run.Executed().size(), 1u);
+    EXPECT_FALSE(b->IsExecuted());
+    EXPECT_FALSE(thirdRan);
+    EXPECT_EQ(cleanupStatus, CTaskException::kNoAnswer);
+    EXPECT_NE(a->GetResult().find("The node does not answer."), std::string::npos) << a->GetResult();
+    // Only the first command reached the node (with the link's own repeats): nothing after the time-out.
+    const std::size_t sent = received();
+    EXPECT_GE(sent, 1u);
+    EXPECT_LE(sent, 2u);
+}
+
+// Stop ends the wait for a silent node at once (the test is cancelled, the link never timed out);
+// Abandon cuts the clean-up's wait as well.
+TEST_F(SilentRun, StopEndsTheWaitForASilentNodeAndAbandonEndsTheCleanUpsToo) {
+    for (const bool abandon : {false, true}) {
+        int runStatus = 0, cleanupStatus = 0;
+        auto a = reader("a", &runStatus), b = reader("b");
+        if (abandon)
+            a->cleanUp = [&] {
+                try {
+                    model.GetClient().SendCommand(0, 0, "m:4,1");
+                } catch (const CTaskException& e) {
+                    cleanupStatus = e.GetStatus();
+                }
+            };
+        link.node().injectFault("", sim::Fault::Silence);
+        link.node().clearReceived();
+        CTestRun run;
+        ASSERT_TRUE(run.Start({a.get(), b.get()}, view()));
+        while (received() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (abandon) {
+            // The clean-up waits for its own command before the run is abandoned.
+            run.Stop();
+            while (received() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            run.Abandon();
+        } else {
+            run.Stop();
+        }
+        run.Join();
+        EXPECT_EQ(runStatus, CTaskException::kStopped) << abandon;
+        EXPECT_EQ(a->GetStatusText(), "Cancelled") << abandon;
+        EXPECT_FALSE(b->IsExecuted()) << abandon;
+        EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::Stopped) << abandon;
+        EXPECT_TRUE(failedText.empty()) << failedText;
+        if (abandon) {
+            EXPECT_EQ(cleanupStatus, CTaskException::kStopped);
+        }
+        link.node().clearFaults();
+    }
 }
 
 }  // namespace

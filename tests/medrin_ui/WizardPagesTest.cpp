@@ -10,10 +10,13 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "SiteInfo.h"
 #include "TvLoopbackTest.h"
@@ -51,8 +54,11 @@ struct Pages : ::testing::Test {
     int second = 0;
 
     void SetUp() override {
-        fake.node.answers = {{"m:4,1", "Test node"}, {"m:4,2,0", "North <1> & \"A\""}, {"m:4,7,0", "Group 1"},
-                             {"m:4,6,0", "Site A"},  {"m:4,8,0", "Hill top"}};
+        fake.node.answers = {{"m:4,1", "Test node"},
+                             {"m:4,2,0", "North <1> & \"A\""},
+                             {"m:4,7,0", "Group 1"},
+                             {"m:4,6,0", "Site A"},
+                             {"m:4,8,0", "Hill top"}};
         model->SetWaypoint("node");
         SetReportTimeSource([this] { return at(second); });
         RegisterNodeStrategy("Test node", [this](const std::string&) {
@@ -135,7 +141,8 @@ TEST_F(Pages, AnUnknownNodeTypeShowsNodeStrategyNotCreatedWithFinishOnly) {
     sheet.showModeless();
     ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
     QApplication::processEvents();
-    EXPECT_EQ(text(sheet.Welcome(), 3021), "NodeStrategy not created!\n\nCheck the connection and try again.");
+    EXPECT_EQ(text(sheet.Welcome(), 3021),
+              "NodeStrategy not created!\n\nCheck the connection and try again.");
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
     EXPECT_EQ(sheet.activePage(), &sheet.Welcome());
     shoot(sheet, "welcome-error.png");
@@ -239,7 +246,7 @@ struct Gate {
     }
 };
 
-TEST_F(Pages, ARunOnTheWorkerLocksTheWizardAndTwoRunsThenNextReportEachTestOnce) {
+TEST_F(Pages, ARunOnTheWorkerKeepsOnlyCancelAndStopAndTwoRunsThenNextReportEachTestOnce) {
     twoTests();
     Gate gate;
     auto blocking = tests;
@@ -269,11 +276,10 @@ TEST_F(Pages, ARunOnTheWorkerLocksTheWizardAndTwoRunsThenNextReportEachTestOnce)
     gate.waitEntered();
     QApplication::processEvents();
     EXPECT_TRUE(page.IsRunning());
-    EXPECT_FALSE(sheet.button(fw::IdCancel)->isEnabled());
+    EXPECT_TRUE(sheet.button(fw::IdCancel)->isEnabled());  // Cancel stops the run and closes
     EXPECT_EQ(sheet.wizardButtons(), 0u);
     EXPECT_TRUE(page.isItemEnabled(3008));
-    sheet.reject();  // the close box
-    EXPECT_TRUE(sheet.isRunning());
+    EXPECT_FALSE(page.isItemEnabled(3010));
     gate.release();
     page.WaitForRun();
     EXPECT_FALSE(page.IsRunning());
@@ -393,7 +399,7 @@ TEST_F(Pages, HelpOpensTheTopicOfTheActivePage) {
 
 namespace {
 
-TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndEndsWithAFullBar) {
+TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndLeavesTheBarWhereItWas) {
     Gate gate;
     bool thirdRan = false;
     tests = [&](std::vector<std::unique_ptr<CTestCase>>& list) {
@@ -434,11 +440,46 @@ TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndEndsWithAFullBar) {
     EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "Passed");
     EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "Cancelled");
     EXPECT_EQ(list->topLevelItem(2)->text(1).toStdString(), "");
+    // The second test reported no progress: the bar shows what was done, not a finished run.
     auto* bar = page.control<QProgressBar>(3007);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_EQ(text(page, 3009), "Stopped by the user.");
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
     EXPECT_FALSE(page.isItemEnabled(3008));
     EXPECT_TRUE(page.isItemEnabled(3010));
+}
+
+// Cancel and the close box during a run: the run is told to stop, its waits end, and the wizard closes.
+TEST_F(Pages, CancelDuringARunStopsItAndClosesTheWizard) {
+    for (const bool closeBox : {false, true}) {
+        std::atomic<bool> entered{false};
+        tests = [&](std::vector<std::unique_ptr<CTestCase>>& list) {
+            auto t = std::make_unique<ScriptedTest>(model.get(), "Long test", 1);
+            t->run = [&entered](ScriptedTest& self) {
+                entered = true;
+                while (!self.IsCancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                self.SetStatus(kStatusCancelled);
+                return std::string();
+            };
+            list.push_back(std::move(t));
+        };
+        CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        sheet.pressButton(fw::IdWizNext);
+        QApplication::processEvents();
+        sheet.pressButton(fw::IdWizNext);
+        QApplication::processEvents();
+        ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+        sheet.Progress().control<QPushButton>(3010)->click();
+        while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(sheet.IsRunning());
+        if (closeBox)
+            sheet.reject();
+        else
+            sheet.button(fw::IdCancel)->click();
+        EXPECT_FALSE(sheet.IsRunning()) << closeBox;
+        EXPECT_FALSE(sheet.isRunning()) << closeBox;  // the dialog has ended
+    }
 }
 
 }  // namespace
@@ -469,7 +510,8 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
         model->AddFe(std::move(u));
     }
     tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
-        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");  // hop unknown: may operate
+        auto loop =
+            std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");  // hop unknown: may operate
         loop->SetSelected(true);
         list.push_back(std::move(loop));
     };
@@ -485,7 +527,8 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
     sheet.Progress().OnStart();
     EXPECT_FALSE(sheet.Progress().IsRunning());
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_NE(ui.messages()[0].text.find("IUA:TV1: Tarvex cable loopback test (intrusive)"), std::string::npos);
+    EXPECT_NE(ui.messages()[0].text.find("IUA:TV1: Tarvex cable loopback test (intrusive)"),
+              std::string::npos);
     EXPECT_TRUE(fake.node.sent.empty());
 }
 

@@ -1,13 +1,11 @@
 #include "MedrinWizard.h"
 
-#include "ReportPrint.h"
-#include "TvLoopbackTest.h"
-
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFont>
 #include <QHBoxLayout>
@@ -24,7 +22,9 @@
 #include <thread>
 
 #include "MedrinStrings.h"
+#include "ReportPrint.h"
 #include "TaskException.h"
+#include "TvLoopbackTest.h"
 #include "base/AtomicFile.h"
 #include "ui/FileFilterChoice.h"
 #include "ui/Help.h"
@@ -69,7 +69,6 @@ void SetBar(QProgressBar& bar, int position, int total) {
     bar.setValue(total > 0 ? position : 0);
 }
 
-
 std::string& helpFolderSetting() {
     static std::string folder;
     return folder;
@@ -97,7 +96,8 @@ CWizardPage::CWizardPage(CWizardSheet& sheet, int dialogId)
     auto* row = new QHBoxLayout(this);
     m_side = new QLabel(this);
     m_side->setFixedWidth(110);
-    m_side->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d4f91, stop:1 #7fb2e5);");
+    m_side->setStyleSheet(
+        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d4f91, stop:1 #7fb2e5);");
     row->addWidget(m_side);
     m_body = new QWidget(this);
     row->addWidget(m_body, 1);
@@ -110,7 +110,8 @@ void CWizardPage::onHelp() {
 CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
     auto* col = new QVBoxLayout(m_body);
     auto* intro = new QLabel(
-        "Welcome to the Diagnostic Wizard.\n\nDiagnostic Wizard is a tool for detecting and analyzing faults in Vantor "
+        "Welcome to the Diagnostic Wizard.\n\nDiagnostic Wizard is a tool for detecting and analyzing faults "
+        "in Vantor "
         "family microwave radios.",
         m_body);
     intro->setWordWrap(true);
@@ -121,7 +122,8 @@ CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
     addControl(3015, intro);
     auto* errorRow = new QHBoxLayout;
     QLabel* icon = iconLabel(m_body, QStyle::SP_MessageBoxCritical);
-    auto* error = new QLabel("Error description\nWhen this text is visible an error has been occurred.", m_body);
+    auto* error =
+        new QLabel("Error description\nWhen this text is visible an error has been occurred.", m_body);
     error->setWordWrap(true);
     error->setTextFormat(Qt::PlainText);
     errorRow->addWidget(icon, 0, Qt::AlignTop);
@@ -252,9 +254,8 @@ CWizardSelectTest::CWizardSelectTest(CWizardSheet& sheet) : CWizardPage(sheet, 6
     addControl(3031, configure);
     col->addLayout(bottom);
     QObject::connect(configure, &QPushButton::clicked, m_body, [this] { OnConfigure(); });
-    QObject::connect(m_tree, &QTreeWidget::itemChanged, m_body, [this](QTreeWidgetItem* item, int) {
-        OnItemChanged(item);
-    });
+    QObject::connect(m_tree, &QTreeWidget::itemChanged, m_body,
+                     [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     QObject::connect(m_tree, &QTreeWidget::currentItemChanged, m_body, [this] { UpdateSelection(); });
 }
 
@@ -351,11 +352,13 @@ void CWizardSelectTest::UpdateSelection() {
     if (QTreeWidgetItem* cur = m_tree->currentItem()) {
         const int g = cur->data(0, Qt::UserRole).toInt();
         const int t = cur->data(0, Qt::UserRole + 1).toInt();
-        if (g >= 0 && t >= 0) focused = m_model.Groups()[static_cast<std::size_t>(g)].tests[static_cast<std::size_t>(t)];
+        if (g >= 0 && t >= 0)
+            focused = m_model.Groups()[static_cast<std::size_t>(g)].tests[static_cast<std::size_t>(t)];
     }
     setItemText(3005, focused ? focused->GetDescription() : std::string());
     enableItem(3031, focused && focused->IsTimeConfigurable() && !focused->IsUnavailable());
-    const CSelectionModel::Guide guide = m_model.GetGuide(checked.size(), m_wizard.Core().IsSelectionRequired());
+    const CSelectionModel::Guide guide =
+        m_model.GetGuide(checked.size(), m_wizard.Core().IsSelectionRequired());
     setItemText(3022, guide.text);
     showItem(3022, guide.shown);
     showItem(3023, guide.icon);
@@ -391,9 +394,10 @@ void CWizardSelectTest::OnConfigure() {
             dlg.accept();
             return;
         }
-        fw::interaction().message(FillInt(FillInt("Please enter an integer between %d and %d.", rules.MinMinutes()),
-                                          rules.MaxMinutes()),
-                                  fw::kIconExclamation, 0, &dlg);
+        fw::interaction().message(
+            FillInt(FillInt("Please enter an integer between %d and %d.", rules.MinMinutes()),
+                    rules.MaxMinutes()),
+            fw::kIconExclamation, 0, &dlg);
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, [&] {
         rules.Cancel();
@@ -461,7 +465,8 @@ bool CWizardProgress::onSetActive() {
 
 void CWizardProgress::UpdateList() {
     m_list->clear();
-    for (CTestCase* t : m_tests) new QTreeWidgetItem(m_list, QStringList{q(t ? t->GetName() : ""), QString()});
+    for (CTestCase* t : m_tests)
+        new QTreeWidgetItem(m_list, QStringList{q(t ? t->GetName() : ""), QString()});
     m_list->resizeColumnToContents(0);
 }
 
@@ -498,9 +503,12 @@ void CWizardProgress::OnStart() {
     view.progress = [this](int p, int t, const std::string& text) {
         onUiThread([this, p, t, text] { ShowProgress(p, t, text); });
     };
+    view.failed = [this](const std::string& text) {
+        onUiThread(
+            [this, text] { fw::interaction().message(text, fw::kOk | fw::kIconExclamation, 0, this); });
+    };
     view.finished = [this] { onUiThread([this] { Finished(); }); };
-    // Everything that lets the user leave goes off before the worker starts.
-    if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(false);
+    // Back and Next go off while the worker runs; Cancel stays: it stops the run and closes.
     m_wizard.setWizardButtons(0);
     enableItem(3008, true);
     enableItem(3010, false);
@@ -509,7 +517,18 @@ void CWizardProgress::OnStart() {
 
 void CWizardProgress::OnStop() {
     m_run.Stop();
+    enableItem(3008, false);
     ShowEstimate(0);
+    ShowProgress(m_bar->value(), m_bar->maximum(), "Stopping...");
+}
+
+bool CWizardProgress::onQueryCancel() {
+    if (!m_run.IsRunning()) return true;
+    // The waits of the tests and of their clean-up end at once; the worker is gone before the page.
+    fw::WaitCursor wait;
+    m_run.Abandon();
+    m_run.Join();
+    return true;
 }
 
 void CWizardProgress::Finished() {
@@ -580,8 +599,8 @@ void CWizardReport::OnSaveAs() {
 
 // ---- sheet -------------------------------------------------------------------------------------
 
-CWizardSheet::CWizardSheet(const std::string& waypoint, const std::string& nodeLabel, const std::string& caption,
-                           QWidget* parent)
+CWizardSheet::CWizardSheet(const std::string& waypoint, const std::string& nodeLabel,
+                           const std::string& caption, QWidget* parent)
     : fw::PropertySheet(caption, parent), m_core(waypoint, nodeLabel) {
     m_welcome = std::make_unique<CWizardWelcome>(*this);
     m_preReport = std::make_unique<CWizardPreReport>(*this);
@@ -604,11 +623,21 @@ CWizardSheet::~CWizardSheet() {
 void CWizardSheet::AddPage(WizardPage page) {
     fw::PropertyPage* p = nullptr;
     switch (page) {
-        case WizardPage::Welcome: p = m_welcome.get(); break;
-        case WizardPage::PreReport: p = m_preReport.get(); break;
-        case WizardPage::Selection: p = m_select.get(); break;
-        case WizardPage::Progress: p = m_progress.get(); break;
-        case WizardPage::Report: p = m_report.get(); break;
+        case WizardPage::Welcome:
+            p = m_welcome.get();
+            break;
+        case WizardPage::PreReport:
+            p = m_preReport.get();
+            break;
+        case WizardPage::Selection:
+            p = m_select.get();
+            break;
+        case WizardPage::Progress:
+            p = m_progress.get();
+            break;
+        case WizardPage::Report:
+            p = m_report.get();
+            break;
     }
     addPage(p);
     m_stack.push_back(p);
@@ -624,17 +653,31 @@ void CWizardSheet::RemovePagesAfter(fw::PropertyPage* page) {
 }
 
 bool CWizardSheet::ShowHelp() {
-    // The help window belongs to the wizard and goes with it.
+    // The program's one help window when the wizard's topics lie in its help folder.
+    if (fw::HelpSystem* shared = fw::HelpSystem::installed()) {
+        const QString root = QDir(shared->folder()).absolutePath() + QLatin1Char('/');
+        const QString page = QDir(helpFolder()).absoluteFilePath(q(m_helpPage));
+        if (page.startsWith(root)) {
+            m_sharedHelpPage = page;
+            return shared->showPage(page.mid(root.size()), windowTitle());
+        }
+    }
+    // Otherwise a help window of the wizard's own, which goes with it.
+    m_sharedHelpPage.clear();
     if (!m_help || m_help->folder() != helpFolder()) m_help = std::make_unique<fw::HelpSystem>(helpFolder());
     return m_help->showPage(q(m_helpPage), windowTitle());
 }
 
 std::string CWizardSheet::ShownHelpPage() const {
+    if (!m_sharedHelpPage.isEmpty()) {
+        fw::HelpSystem* shared = fw::HelpSystem::installed();
+        return shared ? shared->currentPage().toStdString() : std::string();
+    }
     return m_help ? m_help->currentPage().toStdString() : std::string();
 }
 
 void CWizardSheet::reject() {
-    if (IsRunning()) return;
+    // Cancel, Escape and the close button alike: a running test run is stopped by the page first.
     fw::PropertySheet::reject();
 }
 

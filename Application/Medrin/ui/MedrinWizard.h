@@ -1,5 +1,6 @@
 // The diagnostic wizard's window: the five-page sheet over the wizard core, and its entry point.
 #pragma once
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,7 +93,7 @@ public:
     ~CWizardProgress() override;
     bool onSetActive() override;
     int onWizardNext() override;
-    bool onQueryCancel() override { return !m_run.IsRunning(); }
+    bool onQueryCancel() override;
 
     void OnStart();
     void OnStop();
@@ -157,6 +158,7 @@ private:
     std::vector<fw::PropertyPage*> m_stack;
     std::string m_helpPage = "Help_on_help.htm";
     std::unique_ptr<fw::HelpSystem> m_help;
+    QString m_sharedHelpPage;  // the page last shown in the program's help window
 };
 
 }  // namespace medrin
