@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
 #include "ProgramParts.h"
 #include "base/SettingsStore.h"
 #include "nodesim/src/InProcess.h"
@@ -157,6 +159,15 @@ int main(int argc, char** argv) {
             return true;
         };
     };
+    // A freshly read node has nothing to send: one change (the node's name, to the name it has).
+    const auto changeThenSendAll = [&app, &frame] {
+        CQelNe* ne = app.GetNodePtr();
+        if (CCfgObject* name = ne ? ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr)
+            name->SetAsModified();
+        if (!frame.Query(32093).enabled()) return false;
+        frame.Execute(32093);
+        return true;
+    };
     const auto closeNodeWindows = [&frame] {
         // Every window but the equipment window, so that the next round opens them afresh.
         for (int kind = 2; kind <= 17; ++kind)
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
     const std::vector<Phase> phases = {
         {"connect (open and read the node)", command(32072)},
         {"read all (Refresh)", command(32091)},
-        {"send all", command(32093)},
+        {"send all (one change)", changeThenSendAll},
         {"open cross-connections", command(32148)},
         {"open current alarms", command(32075)},
         {"open software", command(32137)},

@@ -130,6 +130,10 @@ QWidget* Dialog::ownerWindow() const {
 
 void Dialog::showEvent(QShowEvent* e) {
     initOnce();
+    // The window manager cuts a title wider than its window ("Activate ... ss Rights"): room for the
+    // title and the title bar's buttons.
+    const int titleRoom = fontMetrics().horizontalAdvance(windowTitle()) + 120;
+    if (!windowTitle().isEmpty() && width() < titleRoom) resize(titleRoom, height());
     if (e->spontaneous() || testAttribute(Qt::WA_Moved)) {
         QDialog::showEvent(e);
         return;

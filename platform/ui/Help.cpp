@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextStream>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/Interaction.h"
+#include "ui/Placement.h"
 
 namespace fw {
 
@@ -38,6 +40,7 @@ HelpSystem::HelpSystem(const QString& folder, const std::vector<HelpTopic>& topi
 }
 
 HelpSystem::~HelpSystem() {
+    delete m_window.data();
     if (g_installed == this) {
         g_installed = nullptr;
         setHelpHandler(nullptr);
@@ -83,13 +86,39 @@ QString HelpSystem::windowOf(unsigned context) const {
 
 HelpWindow* HelpSystem::window() {
     if (!m_window) {
-        m_window = std::make_unique<HelpWindow>();
+        m_window = new HelpWindow;
         // The browser reads no linked style sheets: the folder's one is its default.
         QFile css(QDir(m_folder).filePath(QStringLiteral("style.css")));
         if (css.open(QIODevice::ReadOnly | QIODevice::Text))
             m_window->browser()->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
     }
-    return m_window.get();
+    return m_window.data();
+}
+
+
+void HelpSystem::present() {
+    HelpWindow* w = window();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == w) modal = nullptr;
+    // A window outside a running modal dialog takes no input: the help of a dialog is the dialog's.
+    QWidget* parent = modal;
+    if (w->parentWidget() != parent) {
+        const QString title = w->windowTitle();
+        w->hide();
+        w->setParent(parent, Qt::Window);
+        w->setWindowTitle(title);
+    }
+    QWidget* owner = modal ? modal : QApplication::activeWindow();
+    if (owner == w) owner = nullptr;
+    if (!w->isVisible()) {
+        // Never larger than the screen's free area, then centred over the owner and kept on screen.
+        if (QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
+            w->resize(w->size().boundedTo(screen->availableGeometry().size() - QSize(40, 60)));
+        placeOnOwner(w, owner && owner->isVisible() ? owner : nullptr);
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 bool HelpSystem::showFile(const QString& path, const QString& windowName) {
@@ -104,8 +133,7 @@ bool HelpSystem::showFile(const QString& path, const QString& windowName) {
         w->browser()->setSearchPaths({QFileInfo(path).absolutePath(), m_folder});
         w->browser()->setSource(QUrl::fromLocalFile(path));
     }
-    w->show();
-    w->raise();
+    present();
     return !path.isEmpty();
 }
 
@@ -118,8 +146,7 @@ void HelpSystem::showHtml(const QString& html) {
     m_current.clear();
     w->browser()->setSearchPaths({m_folder});
     w->browser()->setHtml(html);
-    w->show();
-    w->raise();
+    present();
 }
 
 bool HelpSystem::showPage(const QString& relativePath, const QString& windowName) {

@@ -1,6 +1,7 @@
 // The help window: the program's own HTML topics in a QTextBrowser, opened by help context
 // (0x20000 + dialog id, or the fixed contexts) or by a page path inside a help folder.
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -54,7 +55,9 @@ public:
     // The default topic: index.html.
     bool showContents();
 
-    HelpWindow* window();  // created on first use
+    // Created on first use. Shown over the window the user works in, wholly on screen; opened from a
+    // modal dialog it belongs to that dialog, so it takes input while the dialog is open.
+    HelpWindow* window();
     QString currentPage() const { return m_current; }
 
     // Routes message-box and dialog Help buttons here (see setHelpHandler).
@@ -63,12 +66,13 @@ public:
 
 private:
     bool showFile(const QString& path, const QString& windowName);
+    void present();
     void loadMap();
 
     QString m_folder;
     std::map<unsigned, QString> m_map;
     std::map<unsigned, QString> m_windows;
-    std::unique_ptr<HelpWindow> m_window;
+    QPointer<HelpWindow> m_window;  // a modal dialog that owns it may take it along when it goes
     QString m_current;
 };
 

@@ -203,3 +203,17 @@ TEST(Dialog, OpensCentredOnItsShownOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small dialog with a long title opens wide enough to show the title whole.
+TEST(Dialog, ASmallDialogIsWideEnoughForItsTitle) {
+    fw::Dialog dlg(9201);
+    dlg.setWindowTitle(QStringLiteral("Activate Access Rights and a longer title than its contents"));
+    dlg.resize(120, 80);
+    dlg.show();
+    EXPECT_GE(dlg.width(), dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()));
+    dlg.hide();
+}
+
+}  // namespace

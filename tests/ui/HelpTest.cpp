@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 
@@ -116,6 +119,59 @@ TEST_F(HelpFolder, InstalledSystemAnswersHelpButtons) {
     fw::showHelp(61458);
     EXPECT_TRUE(h.currentPage().endsWith("settings.html"));
     EXPECT_EQ(fw::HelpSystem::installed(), &h);
+}
+
+}  // namespace
+
+namespace {
+
+// Over its owner and wholly on screen, even for an owner at the screen's corner; one window for all.
+TEST_F(HelpFolder, TheWindowOpensOverItsOwnerWhollyOnScreen) {
+    fw::HelpSystem h(help());
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setWindowTitle("Owner");
+    owner.resize(300, 200);
+    for (const QPoint at :
+         {free.center() - QPoint(150, 100), free.bottomRight() - QPoint(100, 50), free.topLeft()}) {
+        owner.move(at);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        h.window()->hide();
+        ASSERT_TRUE(h.showContext(61458));
+        const QRect r = h.window()->frameGeometry();
+        EXPECT_TRUE(free.contains(r)) << at.x() << "," << at.y();
+        if (at == free.center() - QPoint(150, 100)) {
+            EXPECT_LE((r.center() - owner.frameGeometry().center()).manhattanLength(), 8);
+        }
+    }
+    fw::HelpWindow* first = h.window();
+    h.showPage("AUX_PIU/1234.htm");
+    EXPECT_EQ(h.window(), first);
+    h.window()->close();
+}
+
+// Help asked for from a modal dialog belongs to that dialog, so it is not blocked while the dialog runs;
+// afterwards the same help system opens a free window again.
+TEST_F(HelpFolder, HelpFromAModalDialogIsUsableWhileTheDialogRuns) {
+    fw::HelpSystem h(help());
+    QWidget main;
+    main.show();
+    QDialog dlg(&main);
+    bool belonged = false, visible = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        h.showContext(61458);
+        belonged = h.window()->parentWidget() == &dlg;
+        visible = h.window()->isVisible();
+        dlg.reject();
+    });
+    dlg.exec();
+    EXPECT_TRUE(belonged);
+    EXPECT_TRUE(visible);
+    h.showContext(0x200A8);
+    EXPECT_EQ(h.window()->parentWidget(), nullptr);
+    EXPECT_TRUE(h.window()->browser()->toPlainText().contains("Manager options"));
+    h.window()->close();
 }
 
 }  // namespace

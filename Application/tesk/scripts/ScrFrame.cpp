@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -596,6 +597,7 @@ bool CScrFrame::ImportFrom(const std::string& path) {
     scrtool::ReadExportFile(std::string(b.constData(), static_cast<std::size_t>(b.size())), script, log);
     m_pControl->scriptText = script;
     m_savedScript = script;
+    m_scriptFile = path;
     m_pCommand->SetText(script);
     m_pControl->log.SetText(log);
     m_pLog->Reset(log);
@@ -613,13 +615,18 @@ bool CScrFrame::ExportTo(const std::string& path) {
         return false;
     }
     m_savedScript = m_pControl->scriptText;
+    m_scriptFile = path;
     return true;
 }
 
 bool CScrFrame::AskSaveScript() {
     m_pControl->SyncScriptFromPane();
     if (m_pControl->scriptText == m_savedScript) return true;
-    const std::string title = m_pDoc ? m_pDoc->GetTitle() : std::string("Script Tool");
+    // The question names the script: its file, or the window of a script never saved.
+    const std::string window = m_pDoc ? m_pDoc->GetTitle() : std::string("Script Tool");
+    const std::string title = m_scriptFile.empty()
+                                  ? "the new script in " + window
+                                  : fw::fromQ(QFileInfo(fw::toQ(m_scriptFile)).fileName());
     switch (fw::interaction().message("Save changes to " + title + "?",
                                       fw::kYesNoCancel | fw::kIconExclamation, 0, this)) {
         case fw::IdNo:

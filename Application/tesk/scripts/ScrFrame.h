@@ -128,6 +128,7 @@ private:
     QLabel* m_pMessage = nullptr;
     QLabel* m_pPosition = nullptr;
     std::string m_savedScript;  // the script as last imported or exported
+    std::string m_scriptFile;  // the file the script was last imported from or exported to
 };
 
 namespace tesk {

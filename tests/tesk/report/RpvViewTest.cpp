@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QListWidget>
+#include <QPushButton>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "report/RpvView.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/frame/ReportLevelDlg.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/PrgsDlg.h"
@@ -235,3 +237,19 @@ TEST_F(ReportWindow, MainFrameSeamRebuildsTheOpenReport) {
     EXPECT_EQ(view->List()->count(), headings);
     EXPECT_EQ(Titles(*view), Walk(1));
 }
+
+namespace {
+
+// The level question has its Help button, which opens the dialog's own topic.
+TEST(ReportLevel, HelpOpensTheDialogsOwnTopic) {
+    std::vector<unsigned> asked;
+    fw::setHelpHandler([&asked](unsigned context) { asked.push_back(context); });
+    CReportLevelDlg dlg;
+    auto* help = dlg.control<QPushButton>(fw::IdHelp);
+    ASSERT_NE(help, nullptr);
+    help->click();
+    fw::setHelpHandler(nullptr);
+    EXPECT_EQ(asked, std::vector<unsigned>{tesk::help::kReportLevel});
+}
+
+}  // namespace

@@ -192,7 +192,7 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     ui.answerMessage(fw::IdCancel);
     EXPECT_FALSE(doc->SaveModified());
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, "Save changes to Script Tool?");
+    EXPECT_EQ(ui.messages()[0].text, "Save changes to the new script in Script Tool?");
     EXPECT_EQ(ui.messages()[0].flags & fw::kYesNoCancel, unsigned(fw::kYesNoCancel));
     ui.answerMessage(fw::IdNo);
     EXPECT_TRUE(doc->SaveModified());
@@ -218,7 +218,8 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     w->CommandPane()->SetText("");
     ui.answerMessage(fw::IdNo);
     EXPECT_TRUE(doc->SaveModified());
-    EXPECT_EQ(ui.messages().size(), 1u);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Save changes to kept.spt?");  // the question names the script's file
     w->CommandPane()->SetText("< \"a\"\r\n");  // as imported: the window closes without a word
 }
 

@@ -28,6 +28,7 @@ const std::vector<fw::HelpTopic>& topics() {
         {kCommissioningWizard, "commissioning-wizard.html", "Commissioning Wizard"},
         {kNewFileWizard, "commissioning-wizard.html", "New File Wizard"},
         {kCommissioningReport, "commissioning-report.html", "Commissioning Report"},
+        {kReportLevel, "report-level.html", "Report View - View Level Selection"},
     };
     return t;
 }

@@ -38,6 +38,8 @@ inline constexpr unsigned kSoftware = fw::kHelpResourceBase + 171;
 inline constexpr unsigned kCommissioningWizard = fw::kHelpResourceBase + 507;
 inline constexpr unsigned kNewFileWizard = fw::kHelpResourceBase + 545;
 inline constexpr unsigned kCommissioningReport = fw::kHelpResourceBase + 410;
+// The level question of the configuration report.
+inline constexpr unsigned kReportLevel = fw::kHelpResourceBase + 5016;
 
 // Every context above with its page and window.
 const std::vector<fw::HelpTopic>& topics();

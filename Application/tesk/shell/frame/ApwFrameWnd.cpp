@@ -249,7 +249,10 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
 
     // Menus update when they open; the toolbar on idle.
     m_pIdle = new QTimer(this);
-    QObject::connect(m_pIdle, &QTimer::timeout, this, [this] { UpdateToolbars(); });
+    QObject::connect(m_pIdle, &QTimer::timeout, this, [this] {
+        UpdateToolbars();
+        UpdateModifiedMark();
+    });
     m_pIdle->start(300);
     UpdateToolbars();
 
@@ -498,8 +501,10 @@ std::string CapwFrameWnd::GetNodeFileTitle(const std::string& path) {
 void CapwFrameWnd::OnUpdateFrameTitle() {
     const std::string base = tesk::LoadStr(128);
     std::string title = base;
+    m_bShownModified = NodeFileModified();
     if (m_app.GetConnectionState() == 1) {
-        title = GetNodeFileTitle(m_app.GetNodeFilePath()) + " - " + base;
+        // The desktop's unsaved mark while the file holds changes.
+        title = GetNodeFileTitle(m_app.GetNodeFilePath()) + (m_bShownModified ? "*" : "") + " - " + base;
     } else if (m_app.GetConnectionState() == 2) {
         std::string name = "<name>", address = "<address>";
         if (const std::shared_ptr<CQelNe> ne = m_app.GetNode()) {
@@ -510,6 +515,17 @@ void CapwFrameWnd::OnUpdateFrameTitle() {
     }
     setWindowTitle(fw::toQ(title));
     UpdateConnectionStatusText();
+}
+
+bool CapwFrameWnd::NodeFileModified() const {
+    bool dirty = false;
+    if (m_app.GetConnectionState() == 1)
+        if (const std::shared_ptr<CQelNe> ne = m_app.GetNode()) ne->IsDirty(dirty);
+    return dirty;
+}
+
+void CapwFrameWnd::UpdateModifiedMark() {
+    if (NodeFileModified() != m_bShownModified) OnUpdateFrameTitle();
 }
 
 void CapwFrameWnd::UpdateConnectionStatusText() {
@@ -638,8 +654,10 @@ bool CapwFrameWnd::CanClose() {
 }
 
 bool CapwFrameWnd::event(QEvent* e) {
-    // A button that opens a modal window never sees the pointer leave: its description goes now.
-    if (e->type() == QEvent::WindowBlocked && m_pStatusBar) m_pStatusBar->clearMessage();
+    // A button that opens a modal window never sees the pointer leave: its description goes now, and
+    // what the toolbar said under a closing dialog (its buttons change state meanwhile) goes with it.
+    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && m_pStatusBar)
+        m_pStatusBar->clearMessage();
     return QMainWindow::event(e);
 }
 

@@ -59,6 +59,9 @@ public:
     static std::string GetNodeFileTitle(const std::string& path);
 
     void OnUpdateFrameTitle();
+    // The title's unsaved mark ("*") of an open node file that holds changes; asked on idle.
+    void UpdateModifiedMark();
+    bool NodeFileModified() const;
     void UpdateConnectionStatusText();
 
     // Verification prompts: true when their setting is off, else the user's Yes.
@@ -151,6 +154,7 @@ private:
     QMdiArea* m_pMdi = nullptr;
     fw::MessagePort* m_pPort = nullptr;
     QTimer* m_pIdle = nullptr;
+    bool m_bShownModified = false;  // the title shows the unsaved mark
     unsigned m_nMenuResource = 0;
     std::array<CapwDocument*, 19> m_docs{};
     std::array<QWidget*, 19> m_views{};

@@ -29,6 +29,8 @@ CReportLevelDlg::CReportLevelDlg(QWidget* parent) : fw::Dialog(5016, parent) {
     row->addStretch();
     row->addWidget(addButton(fw::IdOk, "OK", true));
     row->addWidget(addButton(fw::IdCancel, "Cancel"));
+    row->addWidget(addButton(fw::IdHelp, "&Help"));
+    onCommand(fw::IdHelp, [this] { onHelp(); });
     box->addLayout(row);
 }
 

@@ -1,11 +1,8 @@
 #include "shell/ops/FrameTools.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
-#include <QPointer>
-#include <QTextBrowser>
-#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -67,21 +64,13 @@ constexpr unsigned kSettingsHelpContext = tesk::help::kNodeSettings;
 
 bool openDocument(const std::string& path) {
     if (auto& seam = tesk::toolSeams().openDocument) return seam(path);
-    // A missing page is the program's to report, not the desktop viewer's.
+    // A missing page is the program's to report.
     if (!QFileInfo(fw::toQ(path)).isFile()) return false;
-    const QUrl url = QUrl::fromLocalFile(fw::toQ(path));
-    if (QDesktopServices::openUrl(url)) return true;
-    // A desktop without a web browser still gets the page, in the program's own help window.
-    static QPointer<fw::HelpWindow> window;
-    if (!window) {
-        window = new fw::HelpWindow;
-        window->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    window->browser()->setSource(url);
-    window->setWindowTitle(window->browser()->documentTitle());
-    window->show();
-    window->raise();
-    return true;
+    // Every help page opens in the program's one help window: no desktop browser is needed.
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    if (!help) return false;
+    const QString relative = QDir(help->folder()).relativeFilePath(fw::toQ(path));
+    return help->showPage(relative, QStringLiteral("Help"));
 }
 
 // The outdoor unit the user picks for a hop tool; null when none.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/Help.h"
+
 #include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
@@ -413,6 +415,47 @@ TEST_F(NodeOps, HelpOpensOurPagesAndAMissingOneSaysSo) {
     EXPECT_EQ(ui.messages()[0].text, tesk::OpsStr(61489));
     EXPECT_EQ(ui.messages()[1].text, tesk::OpsStr(2802));
     EXPECT_EQ(ui.messages()[1].flags & fw::kIconMask, fw::kIconError);
+}
+
+// An open node file that holds a change shows the desktop's unsaved mark in the title until saved.
+TEST_F(NodeOps, AChangedNodeFileShowsTheUnsavedMarkInTheTitle) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("mark_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    const std::string name = std::filesystem::path(path).stem().string();
+    frame().UpdateModifiedMark();
+    EXPECT_EQ(frame().windowTitle().toStdString(), name + " - Vantor Manager");
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    frame().UpdateModifiedMark();
+    EXPECT_EQ(frame().windowTitle().toStdString(), name + "* - Vantor Manager");
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFile());
+    frame().UpdateModifiedMark();
+    EXPECT_EQ(frame().windowTitle().toStdString(), name + " - Vantor Manager");
+    std::filesystem::remove(path);
+}
+
+// Without a desktop browser: the manual and the alarm help open in the program's own help window.
+TEST_F(NodeOps, HelpPagesOpenInTheProgramsOwnHelpWindow) {
+    ASSERT_TRUE(start());
+    tesk::toolSeams().openDocument = nullptr;
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    ASSERT_NE(help, nullptr);
+    for (const auto& [command, page] : {std::pair<unsigned, const char*>{32226, "Manuals/ZVP/cdconts.html"},
+                                        std::pair<unsigned, const char*>{32225, "AlarmHelp.html"}}) {
+        frame().Execute(command);
+        EXPECT_TRUE(help->currentPage().endsWith(QString::fromLatin1(page))) << page;
+        EXPECT_TRUE(help->window()->isVisible()) << page;
+    }
+    EXPECT_TRUE(ui.messages().empty());
+    help->window()->close();
 }
 
 TEST(StruCmpReport, OpensAtTheStartWithNothingSelected) {
