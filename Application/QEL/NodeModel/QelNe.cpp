@@ -64,7 +64,8 @@ CCfgObject* CQelNe::SeekCfgObject(CQel* root, unsigned fe, unsigned itemId, unsi
 
 long CQelNe::IsDirty(bool& dirty) {
     if (!dirty) dirty = m_dirty;
-    if (!dirty) dirty = CQelVg::ActOnCfgItems(acoi_check_modified);
+    // The whole tree: units, sub-blocks and faults hold settings the user edits too.
+    if (!dirty) dirty = ActOnCfgItems(acoi_check_modified);
     if (!dirty && m_storage) m_storage->IsDirty(dirty);
     if (!dirty)
         if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) aux->IsDirty(dirty);

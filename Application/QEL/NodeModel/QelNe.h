@@ -219,8 +219,9 @@ public:
     long CompareBaudRates(COvraCore* link, BYTE* buffer, std::string& report, bool& speedOk,
                           CQelProgressInfo& progress);
     long GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& protection);
+    // progress, when given, takes a refused write into its failure list.
     long SetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, const std::string& password,
-                                       int protection);
+                                       int protection, CQelProgressInfo* progress = nullptr);
     long SetModelNodeProtection(const std::string& password, int protection);
     long CompareEQStructure(bool& identical, const CQelFePosition* nodeRecords, int nodeCount,
                             CQelProgressInfo& progress, std::string& report);

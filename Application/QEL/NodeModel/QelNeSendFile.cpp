@@ -65,11 +65,11 @@ long CQelNe::GetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, int& p
 }
 
 long CQelNe::SetNodeProtectionWithoutModel(COvraCore* link, BYTE* buffer, const std::string& password,
-                                           int protection) {
-    long r = WriteTempItem(QelDefinitionOfGuid(1260), password, link, buffer, CFG_NO_PARAM, nullptr);
+                                           int protection, CQelProgressInfo* progress) {
+    long r = WriteTempItem(QelDefinitionOfGuid(1260), password, link, buffer, CFG_NO_PARAM, progress);
     if (r < 0) return r;
     return WriteTempItem(QelDefinitionOfGuid(1261), std::to_string(protection), link, buffer, CFG_NO_PARAM,
-                         nullptr);
+                         progress);
 }
 
 long CQelNe::SetModelNodeProtection(const std::string& password, int protection) {
@@ -264,10 +264,11 @@ long CQelNe::SetFileModeNodeProtection(COvraCore* link, BYTE* buffer, std::strin
         password = newPassword;
         if (privilege) privilege->SetValueFromString(password);
         if (same) return r;
-        return SetNodeProtectionWithoutModel(link, buffer, password, newProtection);
+        return SetNodeProtectionWithoutModel(link, buffer, password, newProtection, &progress);
     }
     if (same) return 0;
-    return SetNodeProtectionWithoutModel(link, buffer, password, newProtection);
+    // A refusal is the user's to see, with the item the node refused.
+    return SetNodeProtectionWithoutModel(link, buffer, password, newProtection, &progress);
 }
 
 long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, std::string& report, int& stage,
@@ -294,8 +295,22 @@ long CQelNe::SendNodeModelToNode(COvraCore* link, CQelProgressInfo& progress, st
     int protection = 2;
     // Without the node's real protection a later restore could switch protection off.
     if ((r = GetNodeProtectionWithoutModel(link, buffer, protection)) < 0) return r;
-    if (protection != 2 && password.empty()) return QEL_S_PRIVILEGE_NEEDED;
+    // Switching protection on takes the node's password too: asked for before anything is sent.
+    const bool switchesOn = protection == 2 && newProtection == 1;
+    if ((protection != 2 || switchesOn) && password.empty()) return QEL_S_PRIVILEGE_NEEDED;
     if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
+    // The model holds the node's protection during the send; the file's own setting comes back after,
+    // so a later send still knows what the file asks.
+    struct KeepFileProtection {
+        CCfgObject* item;
+        std::string value;
+        ~KeepFileProtection() {
+            if (item) QelSetItemText(item, value);
+        }
+    };
+    CCfgObject* fileProtection = FindCfgItem(1261);
+    const KeepFileProtection keep{fileProtection,
+                                  fileProtection ? std::to_string(QelItemNumber(fileProtection)) : std::string()};
     SetModelNodeProtection(password, protection);
 
     auto restore = [&](long code) {

@@ -96,7 +96,7 @@ bool CCwzPage01::onSetActive() {
                     "This wizard reconfigures the open node file" +
                         (file.empty() ? std::string() : " " + file) +
                         ": first its equipment, then its settings. It changes only the file; nothing is "
-                        "sent to the network element.");
+                        "sent to the network element. To send the file to a node, use Connection > Send All.");
         ShowDlgItem(1052, true);
     }
     return CCfgPropertyPage::onSetActive();

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <filesystem>
+#include <unistd.h>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
@@ -19,6 +21,7 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/app/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -350,6 +353,36 @@ TEST_F(CwzNewFileToNode, ANewFileOfTheNodesHardwareIsSentToIt) {
     // The node now holds the file's settings: a fresh read gives the file's node name.
     EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), name);
     EXPECT_FALSE(sent("k:4,2,1,").empty());
+}
+
+// Cancelling the node-file wizard without a change leaves the file unchanged: closing it asks nothing,
+// wherever the wizard was left.
+TEST_F(CwzNewFile, CancellingTheNodeFileWizardLeavesTheFileUnchanged) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("cwz_cancel_" + std::to_string(::getpid()) + ".nod")).string();
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    for (int nexts : {0, 1, 2, 3}) {
+        ASSERT_TRUE(connection().Connect());
+        ui.answerFile(path);
+        ASSERT_TRUE(CApwNodeFiles::Of(*app->GetMainFrame())->SaveNodeFileAs());
+        connection().Disconnect();
+        ui.answerFile(path);
+        ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+        ASSERT_FALSE(app->GetModel()->CheckModel());
+        EXPECT_EQ(run(32189,
+                      [&](CCwzPropertySheet& s) {
+                          for (int i = 0; i < nexts; ++i) ASSERT_TRUE(s.pressButton(fw::IdWizNext)) << i;
+                          s.pressButton(fw::IdCancel);
+                      }),
+                  1);
+        EXPECT_FALSE(app->GetModel()->CheckModel()) << nexts;
+        ui.clear();
+        app->GetMainFrame()->runCommand(32155);
+        EXPECT_TRUE(ui.messages().empty()) << nexts << ": " << ui.messages().front().text;
+        EXPECT_EQ(app->GetConnectionState(), 0) << nexts;
+        if (app->GetConnectionState() != 0) return;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -744,6 +745,47 @@ TEST_F(EquipmentViewTest, ClosingAsksByStateAndChanges) {
             EXPECT_EQ(ask.messages()[0].text, "Do you want to disconnect from the network element?");
             EXPECT_EQ(ask.messages()[0].flags, fw::kYesNo | fw::kIconQuestion);
         }
+    }
+}
+
+// An edit anywhere in the tree is a change to every road that asks the model: the main window's
+// close (the model root), the equipment window's close and the Send All gate (the document).
+TEST_F(EquipmentViewTest, AnEditAnywhereInTheTreeIsAChange) {
+    Connect("pelta_single");
+    CQelNe* ne = world->ne();
+    CCfgObject* unitItem = nullptr;
+    CCfgObject* sbItem = nullptr;
+    CCfgObject* faultItem = nullptr;
+    std::function<void(CQelFe*)> find = [&](CQelFe* unit) {
+        if (unit != ne && !unitItem && !unit->GetCfgListPtr().empty()) unitItem = unit->GetCfgListPtr().front();
+        for (CQelSb* sb : unit->GetSbList()) {
+            if (!sbItem && !sb->GetCfgListPtr().empty()) sbItem = sb->GetCfgListPtr().front();
+            for (CQelFault* f : sb->GetFaultListPtr())
+                if (!faultItem && !f->GetCfgListPtr().empty()) faultItem = f->GetCfgListPtr().front();
+        }
+        for (CQelFe* c : unit->GetChildren()) find(c);
+    };
+    find(ne);
+    ASSERT_FALSE(ne->GetCfgListPtr().empty());
+    const std::pair<const char*, CCfgObject*> cases[] = {
+        {"node", ne->GetCfgListPtr().front()}, {"unit", unitItem}, {"sub-block", sbItem}, {"fault", faultItem}};
+    env.state = 1;
+    env.settings.m_bVerifyOnClose = false;
+    CEqvDoc doc;
+    ASSERT_FALSE(world->root->CheckModel());
+    ASSERT_FALSE(doc.HasPendingChanges());
+    for (auto [where, item] : cases) {
+        ASSERT_NE(item, nullptr) << where;
+        item->SetAsModified();
+        EXPECT_TRUE(world->root->CheckModel()) << where;
+        EXPECT_TRUE(world->root->CheckModifiedCfgItems()) << where;
+        EXPECT_TRUE(doc.HasPendingChanges()) << where;
+        ask.clear();
+        ask.answerMessage(fw::IdCancel);
+        EXPECT_FALSE(doc.SaveModified()) << where;
+        EXPECT_EQ(ask.messages().size(), 1u) << where;
+        item->ResetModified();
+        EXPECT_FALSE(doc.HasPendingChanges()) << where;
     }
 }
 

@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +25,10 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/OpsStrings.h"
 #include "shell/ops/StruCmpReportDlg.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ModalWatch.h"
+#include "CfgItems/CfgList.h"
 #include "shell/options/ManagerOptionsSheet.h"
 #include "shell/frame/SpinArrows.h"
 #include "tesk/ConnectFixture.h"
@@ -167,6 +173,91 @@ public:
 TEST_F(DemoNodeOps, SendAllOfflineReachesTheDemoNode) {
     OfflineRoad(0);
 }
+
+struct ProtectionCase {
+    const char* name;
+    const char* typed;  // null: the password dialog is cancelled
+    bool refuse;        // the node refuses the protection write
+    bool protectedAfter, sent;
+};
+void PrintTo(const ProtectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileProtection : public NodeOps, public ::testing::WithParamInterface<ProtectionCase> {};
+
+// A node file whose protection is on, sent to a node without protection: the node's password is asked for
+// before anything is sent, and a refusal of the switch is listed with its item, the password masked.
+TEST_P(FileProtection, SwitchingProtectionOnAsksForThePasswordFirst) {
+    const ProtectionCase& c = GetParam();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("prot_" + std::to_string(::getpid()) + "_" + c.name + ".nod"))
+            .string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_FALSE(link.node().isProtected());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    CQelNe* ne = app->GetNodePtr();
+    auto* protection =
+        dynamic_cast<CCfgList*>(ne->SeekCfgObject(ne->GetFeNumber(), 1261, CFG_NO_PARAM, CFG_NO_PARAM));
+    ASSERT_NE(protection, nullptr);
+    protection->SetFenkAttr(1);
+    protection->SetAsModified();
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    if (c.refuse) link.node().injectFault("m:10,4,2,1", sim::Fault::RefuseFunctional);
+    link.node().clearReceived();
+    std::size_t sentBeforeAsked = 0;
+    tesktest::ModalWatch<CSecPasswordDlg> password([&](CSecPasswordDlg& d) {
+        sentBeforeAsked = sentWithPrefix("k:") + sentWithPrefix("m:10,4,2,1");
+        if (!c.typed) {
+            d.endDialog(fw::IdCancel);
+            return;
+        }
+        d.setItemText(9202, c.typed);
+        d.control<QAbstractButton>(9207)->click();
+    });
+    std::vector<std::string> failures;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i) {
+            std::string row;
+            for (int col = 0; col < d.List()->columnCount(); ++col)
+                row += d.List()->topLevelItem(i)->text(col).toStdString() + "|";
+            failures.push_back(row);
+        }
+        d.endDialog(fw::IdOk);
+    });
+    ui.answerMessage(fw::IdYes);  // send these settings
+    ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    frame().Execute(32093);
+    EXPECT_EQ(password.count(), 1);
+    EXPECT_EQ(sentBeforeAsked, 0u) << log.all();
+    EXPECT_EQ(link.node().isProtected(), c.protectedAfter);
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), c.sent ? 1u : 0u);
+    EXPECT_EQ(result.count(), c.refuse ? 1 : 0);
+    if (c.refuse) {
+        ASSERT_FALSE(failures.empty());
+        EXPECT_TRUE(std::any_of(failures.begin(), failures.end(),
+                                [](const std::string& r) { return r.find("Node protection") != std::string::npos; }))
+            << failures.front();
+    }
+    for (const std::string& r : failures) EXPECT_EQ(r.find("pelta77"), std::string::npos) << r;
+    // The file still asks for protection: a later send asks again.
+    EXPECT_EQ(protection->GetFenkAttr(), 1);
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileProtection,
+                         ::testing::Values(ProtectionCase{"Typed", "pelta77", false, true, true},
+                                           ProtectionCase{"Cancelled", nullptr, false, false, false},
+                                           ProtectionCase{"Refused", "pelta77", true, false, true}),
+                         [](const ::testing::TestParamInfo<ProtectionCase>& i) { return std::string(i.param.name); });
 
 TEST_F(NodeOps, SendAllOfflineAnsweredNoSendsNothing) {
     ASSERT_TRUE(start());
