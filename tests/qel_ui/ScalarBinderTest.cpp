@@ -283,6 +283,7 @@ TEST_F(Binders, ARefusedCommaLeavesTheFollowingKeysToTheField) {
     auto* edit = host.add<QLineEdit>(10);
     CCfgCtrlEdit binder;
     ASSERT_TRUE(host.load(binder, 10, &item));
+    host.page.show();
     edit->setCursorPosition(5);
     typeText(edit, ", East");
     EXPECT_EQ(edit->text().toStdString(), "North East");
