@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QToolTip>
 
 #include "BinderFixture.h"
@@ -13,6 +14,7 @@
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/CfgCtrlIP.h"
+#include "ui/CfgCtrlKeys.h"
 
 using namespace bindertest;
 
@@ -275,6 +277,26 @@ TEST_F(Binders, MultiLineTextKeepsCrLfLineBreaks) {
     expectOneMessage(kCommaText);
 }
 
+TEST_F(Binders, ARefusedCommaLeavesTheFollowingKeysToTheField) {
+    CCfgString item(kText, nullptr);
+    item = std::string("North");
+    auto* edit = host.add<QLineEdit>(10);
+    CCfgCtrlEdit binder;
+    ASSERT_TRUE(host.load(binder, 10, &item));
+    host.page.show();
+    edit->setCursorPosition(5);
+    typeText(edit, ", East");
+    EXPECT_EQ(edit->text().toStdString(), "North East");
+    EXPECT_EQ(answers.beeps(), 1);
+    EXPECT_TRUE(answers.messages().empty());
+    QWidget* note = CfgCtrlRefusalNote(edit);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(note)->text().toStdString(), kCommaText);
+    EXPECT_EQ(note->focusPolicy(), Qt::NoFocus);
+    edit->hide();
+    EXPECT_EQ(CfgCtrlRefusalNote(edit), nullptr);
+}
+
 TEST_F(Binders, MaskedEditRefusesItsMaskAndTheComma) {
     CCfgString item(kText, nullptr);
     auto* edit = host.add<QLineEdit>(10);
@@ -285,9 +307,11 @@ TEST_F(Binders, MaskedEditRefusesItsMaskAndTheComma) {
     typeText(edit, " ;,d");
     EXPECT_EQ(edit->text().toStdString(), "abcd");
     EXPECT_EQ(answers.beeps(), 3);
-    ASSERT_EQ(answers.messages().size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(answers.messages()[i].text, CfgCtrlRefusedCharText(" ;,"[i]));
+    // Said beside the field, not in a box that would take the next key.
+    EXPECT_TRUE(answers.messages().empty());
+    QWidget* note = CfgCtrlRefusalNote(edit);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(note)->text().toStdString(), kCommaText);
     answers.clear();
     // A paste is judged at OK; the message names the first refused character.
     const struct {

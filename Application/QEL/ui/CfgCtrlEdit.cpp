@@ -308,8 +308,8 @@ bool CCfgCtrlEdit::SaveCtrlData() {
 
 bool CCfgCtrlEdit::OnChar(char c) {
     if (c == '\b' || !IsRefused(c)) return true;
-    QWidget* box = GetWindow();
-    CfgCtrlMessage(CfgCtrlRefusedCharText(c), box ? box->window() : nullptr);
+    // Beside the field, not in a box: the keys typed after the refused one go on into the field.
+    CfgCtrlShowRefusal(GetWindow(), CfgCtrlRefusedCharText(c));
     return false;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <QObject>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -16,3 +17,10 @@ public:
 private:
     Judge m_judge;
 };
+
+// Says beside a control why a typed character was refused, without a message box: a box would
+// take the keys typed after the refused one. The note takes no focus and no keys; it goes when
+// the control loses focus or is hidden, or after a while.
+void CfgCtrlShowRefusal(QWidget* control, const std::string& text);
+// The note shown beside control, null when none is up.
+QWidget* CfgCtrlRefusalNote(const QWidget* control);

@@ -231,13 +231,18 @@ void CNESPage1Prot::ScanUnitTree(unsigned parent) {
     }
 }
 
-int CNESPage1Prot::FutureAttr(int itemControl) const {
+std::optional<int> CNESPage1Prot::ChosenAttr(int itemControl) const {
     const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
     const CCfgList* list = m_pFuture[i];
     auto* box = Box(itemControl);
-    if (!list || !box || box->currentIndex() < 0) return kNone;
+    if (!list || !box || box->currentIndex() < 0) return std::nullopt;
     const CCfgListItem* item = list->GetListItemAt(box->currentIndex());
-    return item ? static_cast<int>(item->GetFenkAttribute()) : kNone;
+    if (!item) return std::nullopt;
+    return static_cast<int>(item->GetFenkAttribute());
+}
+
+int CNESPage1Prot::FutureAttr(int itemControl) const {
+    return ChosenAttr(itemControl).value_or(kNone);
 }
 
 void CNESPage1Prot::SelectItemByAttr(int itemControl, int attr) {
@@ -438,9 +443,11 @@ bool CNESPage1Prot::onApply() {
         }
     }
     if (state != 2) {
-        // Offline the node file keeps both sets equal.
+        // Offline the node file keeps both sets equal; "None" is a choice like any other.
+        const int items[3] = {kEquipmentItem, kMethodItem, kPrimaryItem};
         for (int i = 0; i < 3; ++i)
-            if (m_pCurrent[i] && future[i] != kNone) m_pCurrent[i]->SetFenkAttr(future[i]);
+            if (const std::optional<int> chosen = ChosenAttr(items[i]); m_pCurrent[i] && chosen)
+                m_pCurrent[i]->SetFenkAttr(*chosen);
         onOK();
         return true;
     }

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -68,6 +69,24 @@ protected:
 
 private:
     std::function<void()> m_touched;
+};
+
+// A single click selects the section it lands in, so typed digits replace it: with only a cursor
+// in the section the picker takes no digits, and only a double-click would work.
+class SectionOnClick : public QObject {
+public:
+    explicit SectionOnClick(QDateTimeEdit* picker) : QObject(picker), m_picker(picker) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+            m_picker->setSelectedSection(m_picker->currentSection());
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QDateTimeEdit* m_picker;
 };
 }  // namespace
 
@@ -156,8 +175,10 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
         picker->installEventFilter(watch);
         for (QWidget* part : picker->findChildren<QWidget*>()) part->installEventFilter(watch);
         // Text typed into the field is the user's too, whichever widget took the key.
-        for (QLineEdit* text : picker->findChildren<QLineEdit*>())
+        for (QLineEdit* text : picker->findChildren<QLineEdit*>()) {
             text->connect(text, &QLineEdit::textEdited, this, [this] { OnPickerChanged(); });
+            text->installEventFilter(new SectionOnClick(static_cast<QDateTimeEdit*>(picker)));
+        }
     }
     m_pTimer->setInterval(kTimerMs);
     m_pTimer->connect(m_pTimer, &QTimer::timeout, this, [this] { OnTick(); });

@@ -7,16 +7,18 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTime>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <ctime>
+#include <algorithm>
 
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
-#include "base/Clock.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
@@ -88,14 +90,9 @@ std::string SlotNameOf(CQelFe* fe) {
     return slot;
 }
 
-// "HH:MM:SS (computer)" of now.
+// "HH:MM:SS (computer)": the computer's wall clock now (not the steady clock, which counts from boot).
 std::string LocalClockText() {
-    const std::time_t now = static_cast<std::time_t>(base::nowMs() / 1000);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &tm);
-    return std::string(text) + " (computer)";
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " (computer)";
 }
 
 // "<slot>: <type>,<name>" of a near or far unit.
@@ -369,6 +366,20 @@ void CMeasFadingMarginExtra::Fill() {
         m_list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("No results available")}));
         m_list->resizeColumnToContents(0);
     }
+    FitWidthToColumns();
+}
+
+// Far units' long names push the Value column out of the list: the dialog widens so every column
+// shows without scrolling, as far as the screen allows.
+void CMeasFadingMarginExtra::FitWidthToColumns() {
+    int columns = 0;
+    for (int c = 0; c < m_list->columnCount(); ++c) columns += m_list->columnWidth(c);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int chrome = margins.left() + margins.right() + 2 * m_list->frameWidth();
+    int wanted = columns + chrome + m_list->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (wanted > width()) resize(wanted, height());
 }
 
 }  // namespace radiohop

@@ -50,6 +50,7 @@ public:
 
 private:
     struct Entry;
+    void FitWidthToColumns();
     QTreeWidget* m_list;
     std::vector<std::shared_ptr<Entry>> m_entries;
 };
@@ -59,4 +60,4 @@ private:
 namespace tesk {
 // Fills the main frame's fading margin tool.
 void installFadingMargin();
-}
+}  // namespace tesk

@@ -1,11 +1,11 @@
 #include "radio-hop/HopKit.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QComboBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -162,9 +162,11 @@ HopRun RunHopActor(CCfgPropertyPage& page, CQelSetHopParamsActor* actor) {
     CPrgs runner(IDS_RH_SETTING_HOP, false, &page);
     runner.SetActor(actor);
     const long r = runner.Send();
-    if (r >= 0) return HopRun::Done;
+    // A later good write does not make up for an earlier refused one: every failed item is shown.
+    const bool failed = !actor->GetFailureList().empty();
+    if (r >= 0 && !failed) return HopRun::Done;
     const bool stopped = r == RESULT_CANCELLED || r == QEL_E_CANCELLED || r == QEL_E_STOPPED;
-    if (!stopped || !actor->GetFailureList().empty()) {
+    if (!stopped || failed) {
         CPrgsResultDlg dlg(actor, &page);
         dlg.m_nMessageId = tesk::IDS_NS_NO_COMMUNICATION;
         dlg.Show(32513, r);

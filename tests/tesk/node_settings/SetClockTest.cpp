@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -18,8 +21,8 @@
 #include "node-settings/SetClockDlg.h"
 #include "nodesim/src/SimNode.h"
 #include "nodesim/src/handlers/alarm_store.h"
-#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "tesk/Shots.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
@@ -184,6 +187,51 @@ TEST_F(SetClockFlow, TypedTimeStaysAndStopsTheRunningClock) {
         EXPECT_EQ(d.PickedTime(), typed);
         press(d, fw::IdCancel);
     });
+}
+
+// A single click into a section and typed digits, as a user gives them: the click lands in the
+// field, the keys go to the widget that has the focus.
+TEST_F(SetClockFlow, ASingleClickIntoASectionLetsTypedDigitsReplaceIt) {
+    struct Case {
+        int section;  // 0 hour, 1 minute, 2 second
+        QTime want;
+    };
+    const Case cases[] = {{0, QTime(7, 45, 30)}, {1, QTime(19, 7, 30)}, {2, QTime(19, 45, 7)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        run([&](CSetClock& d) {
+            auto* time = d.control<QTimeEdit>(CSetClock::kTime);
+            time->setTime(QTime(19, 45, 30));
+            d.activateWindow();
+            time->setFocus();
+            auto* field = time->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            // Just inside the section's first digit.
+            const QFontMetrics fm(field->font());
+            const int x = field->contentsRect().left() + field->textMargins().left() + 2 +
+                          fm.horizontalAdvance(QStringLiteral("19:45:30").left(3 * c.section)) +
+                          fm.horizontalAdvance(QLatin1Char('1')) / 2;
+            const QPoint at(x, field->height() / 2);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, at, field->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(field, &e);
+            }
+            QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : time;
+            for (char digit : {'0', '7'}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                                QString(QLatin1Char(digit)));
+                QApplication::sendEvent(keys, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                                  QString(QLatin1Char(digit)));
+                QApplication::sendEvent(keys, &release);
+            }
+            EXPECT_EQ(d.PickedTime(), c.want) << d.PickedTime().toString().toStdString();
+            EXPECT_FALSE(d.IsRunning());
+            press(d, fw::IdCancel);
+        });
+    }
 }
 
 TEST_F(SetClockFlow, UnreadableClockStillSetsAndARefusedWriteKeepsTheDialog) {

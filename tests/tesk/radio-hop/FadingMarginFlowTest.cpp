@@ -2,8 +2,12 @@
 // results show at opening, a measurement fills both ends and opens the additional results.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTime>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -13,8 +17,8 @@
 #include "shell/ops/OpsSeams.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/ModalWatch.h"
-#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "tesk/Shots.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
@@ -54,7 +58,9 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     EXPECT_EQ(starts(), 0);
     EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "Earlier: N/A");
     ui.answerMessage(fw::IdYes);
+    const QTime before = QTime::currentTime().addSecs(-1);
     dlg.OnDoMeasurement();
+    const QTime after = QTime::currentTime().addSecs(1);
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_NE(ui.messages()[1].text.find("cut hop traffic"), std::string::npos);
     // Each new result under the time it was taken, and which clock that time is from.
@@ -65,6 +71,13 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     const QStringList farLines = dlg.Field(2, false)->toPlainText().split('\n');
     ASSERT_EQ(farLines.size(), 2);
     EXPECT_TRUE(farLines[1].endsWith(" (computer): 12")) << farLines[1].toStdString();
+    // Stamped with the computer's wall clock, not the steady clock (which counts from boot).
+    const QTime stamp = QTime::fromString(nearLines[1].left(8), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(stamp.isValid()) << nearLines[1].toStdString();
+    const bool inRun =
+        before <= after ? (before <= stamp && stamp <= after) : (stamp >= before || stamp <= after);
+    EXPECT_TRUE(inRun) << nearLines[1].toStdString() << " not within " << before.toString().toStdString()
+                       << ".." << after.toString().toStdString();
     EXPECT_TRUE(dlg.AdditionalButton()->isEnabled());
     EXPECT_EQ(starts(), 1);
     tesktest::shoot(dlg, "fading-margin.png");
@@ -87,6 +100,23 @@ TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
     none.Fill();
     ASSERT_EQ(none.List()->topLevelItemCount(), 1);
     EXPECT_EQ(none.List()->topLevelItem(0)->text(0), "No results available");
+}
+
+// Near and far rows of a protected radio: every column, Value included, shows without scrolling.
+TEST_F(FadingMarginFlow, AdditionalResultsShowEveryColumnWithoutScrolling) {
+    radiohop::CMeasFadingMarginExtra extra;
+    extra.AddUnitItems(3, 0, true);
+    extra.AddUnitItems(3, 1, true);
+    extra.Fill();
+    extra.show();
+    QApplication::processEvents();
+    QTreeWidget* list = extra.List();
+    ASSERT_GE(list->topLevelItemCount(), 4);
+    EXPECT_TRUE(list->topLevelItem(list->topLevelItemCount() - 1)->text(0).startsWith("Hop 1 far-end: "));
+    EXPECT_GE(extra.width(), 520);
+    EXPECT_LE(list->header()->length(), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    tesktest::shoot(extra, "fading-margin-additional.png");
 }
 
 // The far radio's own version does not give the additional results; the near radio of the same

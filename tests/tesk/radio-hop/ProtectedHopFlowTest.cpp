@@ -182,6 +182,28 @@ TEST_F(ProtectedHopFlow, OnlyTheLastPageRunsTheHopActor) {
     EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
 }
 
+TEST_F(ProtectedHopFlow, ARefusedWriteFollowedByAGoodOneIsStillReported) {
+    // The near radio A's set point is written before the far radio A's; only the first is refused.
+    link.node().injectFault("k:6,5,1,100,3,2,1,", sim::Fault::RefuseFunctional);
+    std::vector<std::string> rows;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.GetRowCount(); ++i)
+            rows.push_back(d.List()->topLevelItem(i)->text(0).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    openHop([&](fw::PropertySheet& s) {
+        s.setActivePage(1);
+        auto* radios = dynamic_cast<CHopPageZentriRadioSetting*>(s.page(1));
+        ASSERT_NE(radios, nullptr);
+        radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[0], "34");
+        radios->setItemText(CHopPageZentriRadioSetting::kSetPoints[1], "35");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(farValue("k:6,5,1,100,3,2,0", 3), "35");
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_EQ(rows.size(), 1u);
+}
+
 class MixedHopFlow : public ProtectedHopFlow {
 public:
     MixedHopFlow() { farBType = 4; }

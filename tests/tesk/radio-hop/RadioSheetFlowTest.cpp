@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,24 @@ TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
     // No base OK: the changed maximum TX power was not sent.
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
     EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
+}
+
+// The demo's far radio is a 38 GHz radio: the hop page shows the limits it gives for itself, its
+// band's, not a span over every band.
+TEST_F(RadioSheetFlow, TheHopPageShowsTheFarRadiosOwnFrequencyLimits) {
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->NearShown());
+        const std::string text = page->itemText(CHopPageZentriSingleSetting::kFreqLimits);
+        unsigned long low = 0, high = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%lu...%lu kHz", &low, &high), 2) << text;
+        EXPECT_GE(low, 37000000ul) << text;
+        EXPECT_LE(high, 39438000ul) << text;
+        EXPECT_LE(low, 39010000ul) << text;
+        EXPECT_GE(high, 39010000ul) << text;
+        s.pressButton(fw::IdCancel);
+    });
 }
 
 // The far radio (the end the hop page shows) gives no model ranges and unreadable range texts.
