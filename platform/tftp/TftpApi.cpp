@@ -32,6 +32,7 @@ struct Transfer {
     std::thread thread;
     std::recursive_mutex callbackMutex;
     bool ended = false;  // event 1 or the finishing event 6 went out
+    std::string failure;  // why the transfer failed, for event 1
 
     // Calls the callback unless the transfer has ended; an ending event ends it.
     void deliver(std::uint16_t event, std::intptr_t* data, bool ending) {
@@ -41,7 +42,21 @@ struct Transfer {
         if (callback) callback(context, id, event, data);
     }
     void run();
+    // Event 1 with the failure text why (words[1]).
+    void fail(std::string why) {
+        failure = std::move(why);
+        std::intptr_t w[2] = {0, reinterpret_cast<std::intptr_t>(failure.c_str())};
+        deliver(kTftpEventFailed, w, true);
+    }
 };
+
+// The user's words for a failed transfer with peer: what did not answer, or what went wrong.
+std::string describeFailure(const tftp::Endpoint& peer, const std::string& error) {
+    const std::string who = "the node's file transfer (TFTP at " + peer.address().to_string() + ", UDP port " +
+                            std::to_string(peer.port()) + ")";
+    if (error.find("did not answer") != std::string::npos || error.empty()) return who + " did not answer";
+    return who + " failed: " + error;
+}
 
 struct Registry {
     std::mutex mutex;
@@ -114,7 +129,9 @@ void reap() {
 
 bool locatePeer(COvraCore* link, tftp::Endpoint& out) {
     if (!link) return false;
-    const std::string waypoint = link->GetWaypoint();
+    // The node's address without the link's options (",TIME=400" and the like).
+    std::string waypoint = link->GetWaypoint();
+    waypoint = waypoint.substr(0, waypoint.find(','));
     tftp::PeerLocator locator;
     {
         std::lock_guard<std::mutex> g(reg().mutex);
@@ -146,7 +163,7 @@ void Transfer::run() {
     std::intptr_t words[2] = {0, 0};
     tftp::Endpoint peer;
     if (!locatePeer(link, peer)) {
-        deliver(kTftpEventFailed, words, true);
+        fail("no file transfer (TFTP) address is known for the node's link");
         finished = true;
         return;
     }
@@ -181,20 +198,23 @@ void Transfer::run() {
                 words[1] = reinterpret_cast<std::intptr_t>(path.c_str());
                 deliver(kTftpEventProgress, words, true);
             } else {
-                deliver(kTftpEventFailed, words, true);
+                fail("the received file could not be stored on this computer");
             }
             std::filesystem::remove(file, ec);
+        } else if (!stop) {
+            fail(describeFailure(peer, r.error));
         } else {
             deliver(kTftpEventFailed, words, true);
         }
     } else {
         tftp::Bytes data;
         if (!readFile(path, data)) {
-            deliver(kTftpEventFailed, words, true);
+            fail("the file " + path + " could not be read");
         } else {
             r = tftp::put(peer, remote, data, o);
             words[0] = -1;
             if (r.ok) deliver(kTftpEventProgress, words, true);
+            else if (!stop) fail(describeFailure(peer, r.error));
             else deliver(kTftpEventFailed, words, true);
         }
     }

@@ -182,6 +182,9 @@ std::string qtFileFilter(const std::string& filter) {
         };
         if (endsWith("(" + patterns + ")"))
             out += desc;
+        else if (endsWith("(" + parts[i + 1] + ")"))
+            // The same list with ';': shown once, in the form Qt reads.
+            out += desc.substr(0, desc.size() - parts[i + 1].size() - 2) + "(" + patterns + ")";
         else
             out += desc + " (" + patterns + ")";
     }

@@ -1,7 +1,9 @@
 // The unit list and the software lists of the demo node, near and far, read through the model.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,13 +19,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
 struct Ends : CSwmCallback {
     std::mutex mutex;
     int ends = 0, errors = 0;
+    std::function<void()> onEnd;  // at each end report, on the reporting thread
     int CBTransactionReport(long, std::uint16_t event, std::intptr_t* data) override {
+        if (event == SWM_REPORT_STEP && data[0] == -3 && onEnd) onEnd();
         std::lock_guard<std::mutex> g(mutex);
         if (event == SWM_REPORT_STEP && data[0] == -3) ++ends;
         if (event == SWM_REPORT_ERROR) ++errors;
@@ -83,6 +88,32 @@ TEST_F(SwmDemoNode, ListsNearAndFarUnitsAndReadsEveryUnitsBanks) {
     EXPECT_EQ(far, 4);
 }
 
+// The refresh that ends an operation empties the selection before it reports its end: an
+// operation the window starts on that report keeps the selection it builds.
+TEST_F(SwmDemoNode, TheRefreshEmptiesTheSelectionBeforeItReportsItsEnd) {
+    auto u = std::make_shared<CSwmSwUnit>();
+    u->SetFE(1);
+    u->SetLValue(1);
+    const std::string answer = w.link.send("k:11,1,1,2,1", nullptr, 1);
+    ASSERT_TRUE(u->SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()),
+                                     static_cast<int>(answer.size())));
+    auto* item = new CSwmSelItem;
+    item->SetReference(u.get());
+    core.AddSelection(item);
+    std::atomic<int> leftAtTheEnd{-1};
+    cb.onEnd = [this, &leftAtTheEnd] {
+        const auto lock = core.LockSelections();
+        leftAtTheEnd = static_cast<int>(core.GetSelectionList().size());
+    };
+    const long tid = core.RegisterFreshSWConfiguration();
+    ASSERT_GE(tid, 0);
+    core.ActivateTransaction(tid);
+    for (int k = 0; k < 3000 && core.Manager().IsRegistered(tid); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(cb.errors, 0);
+    EXPECT_EQ(leftAtTheEnd, 0);
+}
+
 TEST_F(SwmDemoNode, DeadUnitsAreLeftOutWithOneMessage) {
     for (int unit : {1, 2, 3, 4}) w.root->setFeDead(unit, 0);
     // Far units are found through the listed near radio: with it dead, none are left.
@@ -122,11 +153,32 @@ TEST(SwmFarUnits, EveryHopsFarNodeIsListedAndVamoIndoorUnitsAreNot) {
     for (const auto& c : cases) EXPECT_EQ(SwmSkipsFarUnit(c.indoor, c.type), c.skipped) << c.type << c.indoor;
 }
 
+// Both near radios of a protected hop lead to one far node: its units are listed, and so read,
+// once for the hop.
+TEST(SwmFarUnits, AProtectedHopsFarNodeIsListedOnce) {
+    familytest::World w("pelta_protected_hop");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    CDunmere core;
+    core.AttachOvraCore(&w.link.core());
+    core.AttachQEL(w.root.get());
+    core.ReadFEConfiguration();
+    std::map<int, int> listed;
+    for (int i = 0; i < core.GetNumberOfFEs(); ++i) ++listed[core.GetFENumber(i)];
+    int far = 0;
+    for (const auto& [unit, times] : listed) {
+        EXPECT_EQ(times, 1) << "unit " << unit << " in " << Units(core);
+        far += unit > 1000 ? 1 : 0;
+    }
+    EXPECT_GT(far, 0) << Units(core);
+}
+
 }  // namespace
 
 namespace {
 
-// A unit whose release continues broken downloads (unit 1 of the demo node).
+// Units whose releases continue broken downloads: unit 1 of the demo node and unit 3 of its far
+// node over hop 1 (1003); a far unit resumes as a near one does.
 TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
     familytest::World w("demo");
     familytest::KnownVersions(w.link.node());
@@ -146,20 +198,29 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
     }
     struct Case {
         const char* name;
-        std::size_t held;  // bytes of an earlier, broken download
+        short unit;           // the core's unit number
+        std::size_t held;     // bytes of an earlier, broken download
         int erases;
-    } cases[] = {{"two blocks held: continued", 2 * 1428, 0}, {"nothing held: erased first", 0, 1}};
+    } cases[] = {{"near, two blocks held: continued", 1, 2 * 1428, 0},
+                 {"near, nothing held: erased first", 1, 0, 1},
+                 {"far, two blocks held: continued", 1003, 2 * 1428, 0},
+                 {"far, nothing held: erased first", 1003, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto store = sim::swStore(w.link.node());
+        sim::SimNode* node = c.unit > 1000 ? w.link.node().farNode(c.unit / 1000) : &w.link.node();
+        ASSERT_TRUE(node);
+        const int unit = c.unit % 1000;
+        const std::string key = std::to_string(unit) + "/1";
+        auto store = sim::swStore(*node);
         {
             std::lock_guard<std::mutex> g(store->mutex);
-            sim::SwBank* b = store->bank(1, 1);
+            sim::SwBank* b = store->bank(unit, 1);
+            ASSERT_TRUE(b);
             b->status = sim::SwInvalid;
             b->activity = sim::SwInactive;
-            store->held.erase("1/1");
+            store->held.erase(key);
             // Marked bytes: a continued transfer keeps them, a new one would overwrite them.
-            if (c.held) store->held["1/1"] = sim::Bytes(c.held, 0xEE);
+            if (c.held) store->held[key] = sim::Bytes(c.held, 0xEE);
         }
         w.link.node().clearReceived();
         Ends cb;
@@ -167,9 +228,11 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
         core.AttachOvraCore(&w.link.core());
         core.AttachQEL(w.root.get());
         auto dst = std::make_shared<CSwmSwUnit>();
-        dst->SetFE(1);
+        dst->SetFE(c.unit);
         dst->SetLValue(1);
-        const std::string answer = w.link.send("k:11,1,1,2,1", nullptr, 1);
+        if (c.unit > 1000) dst->SetHopID(c.unit / 1000);
+        const std::string read = c.unit > 1000 ? "k:20,1,1,3,k:11,1,1,2,1" : "k:11,1,1,2,1";
+        const std::string answer = w.link.send(read, nullptr, c.unit > 1000 ? 126 : unit);
         ASSERT_TRUE(dst->SetDataFromBuffer(reinterpret_cast<const std::uint8_t*>(answer.data()),
                                            static_cast<int>(answer.size())));
         CSwmActiveTransactionInfo info;
@@ -184,13 +247,15 @@ TEST(SwmResume, HeldProgressSkipsTheEraseAndTheTransferGoesOn) {
         for (int k = 0; k < 3000 && core.Manager().IsRegistered(tid); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto r = w.link.node().received();
-        EXPECT_EQ(std::count(r.begin(), r.end(), "m:11,1,3,1"), c.erases);
+        EXPECT_EQ(std::count_if(r.begin(), r.end(),
+                                [](const std::string& cmd) { return cmd.find("m:11,1,3,1") != std::string::npos; }),
+                  c.erases);
         EXPECT_EQ(cb.errors, 0);
         std::lock_guard<std::mutex> g(store->mutex);
         sim::Bytes want = image;
         std::fill(want.begin(), want.begin() + static_cast<long>(c.held), 0xEE);
-        EXPECT_EQ(store->bank(1, 1)->image, want);
-        EXPECT_EQ(store->bank(1, 1)->status, sim::SwValid);
+        EXPECT_EQ(store->bank(unit, 1)->image, want);
+        EXPECT_EQ(store->bank(unit, 1)->status, sim::SwValid);
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Dunmere.h"
@@ -27,9 +28,17 @@ namespace {
 struct Reports : CSwmCallback {
     std::mutex mutex;
     std::vector<std::vector<long>> list;  // {event, word0, word1}
+    std::vector<std::string> named;       // errors' "unit/bank: reason"
+    // Called with each report, on the reporting thread.
+    std::function<void(std::uint16_t event, long step)> onReport;
     int CBTransactionReport(long, std::uint16_t event, std::intptr_t* data) override {
+        if (onReport) onReport(event, static_cast<long>(data[0]));
         std::lock_guard<std::mutex> g(mutex);
         list.push_back({event, static_cast<long>(data[0]), static_cast<long>(data[1])});
+        if (event == SWM_REPORT_ERROR && data[2]) {
+            const auto* d = reinterpret_cast<const SSwmErrorDetail*>(data[2]);
+            named.push_back(std::to_string(d->unit) + "/" + std::to_string(d->softwareId) + ": " + d->reason);
+        }
         return 0;
     }
     std::vector<std::vector<long>> copy() {
@@ -163,6 +172,46 @@ TEST_F(SwmSim, EraseRefusalsAndBusyTries) {
         run(core.RegisterErase());
         EXPECT_EQ(cb.copy(), c.want);
         EXPECT_EQ(nodeState(2, c.bankRecord), c.after);
+    }
+}
+
+// Every operation's refusal names the unit, the bank and what the node answered.
+TEST_F(SwmSim, RefusalsNameTheUnitTheBankAndTheNodesReason) {
+    struct Case {
+        const char* name;
+        std::function<long()> registration;
+        int record;  // of unit 2
+        const char* pattern;
+        sim::Fault fault;
+        std::string named;
+    } cases[] = {
+        {"erase of the running bank", [this] { return core.RegisterErase(); }, 0, "", sim::Fault::None,
+         "2/0: the node refused it ('#': not possible in the bank's present state)"},
+        {"erase on a protected node", [this] { return core.RegisterErase(); }, 1, "m:11,1,3,",
+         sim::Fault::RefuseRights, "2/1: the node refused it ('!': missing access rights)"},
+        {"validation", [this] { return core.RegisterValidation(); }, 1, "m:11,1,5,", sim::Fault::RefuseIllegal,
+         "2/1: the node refused it ('?': the unit does not know the command)"},
+        {"user label", [this] { return core.RegisterChngUL("x"); }, 1, "m:11,1,4,", sim::Fault::RefuseRights,
+         "2/1: the node refused it ('!': missing access rights)"},
+        {"cancel of a pending activation", [this] { return core.RegisterCancelSTBA(); }, 1, "m:11,1,2,2",
+         sim::Fault::RefuseFunctional, "2/1: the node refused it ('#': not possible in the bank's present state)"},
+        {"activation", [this] { return core.RegisterDoSTBA(); }, 1, "m:11,1,2,1", sim::Fault::RefuseIllegal,
+         "2/1: the node refused it ('?': the unit does not know the command)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        if (*c.pattern) link.node().injectFault(c.pattern, c.fault, 1);
+        core.ClearAllSelections();
+        {
+            std::lock_guard<std::mutex> g(cb.mutex);
+            cb.list.clear();
+            cb.named.clear();
+        }
+        select(bank(2, c.record), 0);
+        run(c.registration());
+        std::lock_guard<std::mutex> g(cb.mutex);
+        EXPECT_EQ(cb.named, std::vector<std::string>{c.named});
     }
 }
 

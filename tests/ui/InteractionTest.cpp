@@ -40,8 +40,10 @@ TEST(Interaction, FileFilterInQtForm) {
     EXPECT_EQ(fw::qtFileFilter("Commissioning Report Files (*.cmr)|*.cmr|All Files (*.*)|*.*||"),
               "Commissioning Report Files (*.cmr);;All Files (*.*)");
     EXPECT_EQ(fw::qtFileFilter("Images|*.bin;*.pkz||"), "Images (*.bin *.pkz)");
-    // Qt splits patterns at blanks only.
-    EXPECT_EQ(fw::qtFileFilter("Images (*.bin;*.pkz)|*.bin;*.pkz||"), "Images (*.bin;*.pkz) (*.bin *.pkz)");
+    // Qt splits patterns at blanks only; a description showing the same list shows it once.
+    EXPECT_EQ(fw::qtFileFilter("Images (*.bin;*.pkz)|*.bin;*.pkz||"), "Images (*.bin *.pkz)");
+    EXPECT_EQ(fw::qtFileFilter("Software Files (*.bin;*.pkz)|*.bin;*.pkz|All Files (*.*)|*.*||"),
+              "Software Files (*.bin *.pkz);;All Files (*.*)");
     // A description naming other patterns than it filters gets the real ones.
     EXPECT_EQ(fw::qtFileFilter("Node Files (*.nod)|*.nod;*.bak||"), "Node Files (*.nod) (*.nod *.bak)");
     EXPECT_EQ(fw::qtFileFilter(""), "");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
@@ -23,6 +24,16 @@ short targetOf(short unit, std::string& command) {
         return 126;
     }
     return unit;
+}
+
+// A failed transfer of the configuration read as an error report naming the unit and the
+// transfer's reason (data[1] of the transfer's event, when it gave one).
+std::int32_t reportTransferFailure(CSwmCallback& cb, std::int32_t id, short unit, const std::intptr_t* data) {
+    SSwmErrorDetail detail;
+    detail.unit = unit;
+    detail.reason = swm::transferFailureText(data ? reinterpret_cast<const char*>(data[1]) : nullptr);
+    std::intptr_t words[3] = {108, 0, reinterpret_cast<std::intptr_t>(&detail)};
+    return cb.CBTransactionReport(id, SWM_REPORT_ERROR, words);
 }
 }  // namespace
 
@@ -120,6 +131,8 @@ int CDunmere::ReadFarEndFeConfiguration() {
         ++added;
     };
     const std::vector<CSwmFE*> listed = m_fes;
+    // Both near radios of a protected hop lead to the same far node: list its units once.
+    std::set<int> hopsListed;
     for (CSwmFE* entry : listed) {
         const std::string key = entry->GetFeSlotID();
         CQelFe* nearUnit = ne->GetFe(key.c_str());
@@ -127,7 +140,7 @@ int CDunmere::ReadFarEndFeConfiguration() {
         BYTE slot = 255;
         if (nearUnit->GetFeSlotByte(slot) < 0) slot = 255;
         const int hop = fem->GetHopIDFromNearRadio(slot);
-        if (hop <= 0) continue;
+        if (hop <= 0 || !hopsListed.insert(hop).second) continue;
         CQelFarNode* far = fem->GetFarNode(hop);
         if (!far) break;
         CQelPtrDoublet<CQelFarFe> indoor;
@@ -446,7 +459,12 @@ std::int32_t SwmTftpCallback(void* ctx, std::int32_t id, std::uint16_t event, st
         std::intptr_t words[3] = {-2, -1, reinterpret_cast<std::intptr_t>(data)};
         return cb->CBTransactionReport(id, SWM_REPORT_STEP, words);
     }
-    if (event == kTftpEventFailed && core) core->EndRead(id);
+    if (event == kTftpEventFailed) {
+        if (!core) return reportTransferFailure(*cb, id, -1, data);
+        const short unit = core->ReadUnit();
+        core->EndRead(id);
+        return reportTransferFailure(*cb, id, unit, data);
+    }
     return cb->CBTransactionReport(id, event, data);
 }
 
@@ -467,5 +485,6 @@ std::int32_t SwmFreshCfgTftpCallback(void* ctx, std::int32_t id, std::uint16_t e
             return cb->CBTransactionReport(id, SWM_REPORT_STEP, words);
         }
     }
+    if (event == kTftpEventFailed) return reportTransferFailure(*cb, id, -1, data);
     return cb->CBTransactionReport(id, event, data);
 }

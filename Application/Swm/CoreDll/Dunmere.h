@@ -103,6 +103,7 @@ public:
     CQel* GetQEL() const { return m_model; }
     bool UnitsNotResponding() const { return m_notResponding; }
     long ReadTransferId() const { return m_readId; }
+    short ReadUnit() const { return m_currentUnit; }
     // Where the "units did not respond" message goes (the program shows a message box).
     void SetMessageSink(std::function<void(const std::string&)> sink) { m_message = std::move(sink); }
 

@@ -7,6 +7,7 @@
 #include "Dunmere.h"
 #include "NodeModel/Qel.h"
 #include "SwmStrings.h"
+#include "farend/QelFem.h"
 #include "base/Clock.h"
 #include "ovra/OvraResults.h"
 #include "tftp/TftpApi.h"
@@ -48,8 +49,9 @@ long runSelectionCommand(CSwmTransaction& t, std::uint32_t commandId, bool skipP
                                 label->empty() ? " " : label->c_str())
                   : swm::format(swm::text(commandId).c_str(), static_cast<long>(u->GetSoftwareID()));
         const short target = addressed(u->GetFE(), command, 1000);
-        if (swm::isFailure(t.SendMenuCommand(target, command, -1, nullptr))) {
-            t.ReportError(102, 0);
+        const long r = t.SendMenuCommand(target, command, -1, nullptr);
+        if (swm::isFailure(r)) {
+            t.ReportBankError(102, *u, swm::failureReason(r));
             return 0;
         }
         t.ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
@@ -89,13 +91,13 @@ long CSwmTransErase::Execute() {
         std::string command = swm::format(swm::text(swm::IDS_CMD_ERASE).c_str(), static_cast<long>(u->GetSoftwareID()));
         const short target = addressed(u->GetFE(), command, 999);
         if (!SendWithBusyRetry(target, command)) {
-            ReportError(102, 0);
+            ReportBankError(102, *u, swm::failureReason(ovra::kNodeBusy));
             ReopenConnection();
             return 0;
         }
         // The node refusing the erase leaves the bank as it was: that is no success.
         if (swm::isFailure(LastResult())) {
-            ReportError(102, 0);
+            ReportBankError(102, *u, swm::failureReason(LastResult()));
             return 0;
         }
         ReportStep(static_cast<long>(i) + 1, items[i]->GetItemIndex(), u);
@@ -122,7 +124,7 @@ long CSwmTransValidation::Execute() {
         const long r = SendMenuCommand(target, command, -1, &error);
         if (swm::isFailure(r) && !acceptedDespite(error, false)) {
             if (anyDone) WaitInterruptible(500);
-            ReportError(r == ovra::kFunctionalError ? 104 : 102, 0);
+            ReportBankError(r == ovra::kFunctionalError ? 104 : 102, *u, swm::failureReason(r));
             return 0;
         }
         anyDone = true;
@@ -162,7 +164,10 @@ long CSwmTransFEReset::Execute() {
         }
         if (!accepted) {
             if (k > 0 && !IsStopped()) WaitInterruptible(500);
-            ReportError(102, 0);
+            SSwmErrorDetail detail;
+            detail.unit = unit;
+            detail.reason = swm::failureReason(r);
+            ReportError(102, 0, &detail);
             ReopenConnection();
             return 0;
         }
@@ -222,7 +227,15 @@ long CSwmTransCopy::Execute() {
     if (dst->GetFE() > 1000) AddFarEndPrefix(dst->GetFE(), erase);
     if (!SendWithBusyRetry(eraseTarget, erase)) {
         ReopenConnection();
-        return ReportAbort(102);
+        const SSwmErrorDetail detail{dst->GetFE(), static_cast<long>(dst->GetSoftwareID()),
+                                     swm::failureReason(ovra::kNodeBusy)};
+        return ReportAbort(102, &detail);
+    }
+    if (swm::isFailure(LastResult())) {
+        // Copying over a bank the node did not erase would mix two images.
+        const SSwmErrorDetail detail{dst->GetFE(), static_cast<long>(dst->GetSoftwareID()),
+                                     swm::failureReason(LastResult())};
+        return ReportAbort(102, &detail);
     }
     if (IsStopped()) return 0;
 
@@ -248,7 +261,8 @@ long CSwmTransCopy::Execute() {
         WaitInterruptible(150);
     } else if (swm::isFailure(r)) {
         ReopenConnection();
-        return ReportAbort(101);
+        const SSwmErrorDetail detail{m_srcUnit, m_srcId, swm::failureReason(r)};
+        return ReportAbort(101, &detail);
     }
 
     std::string query = swm::text(swm::IDS_CMD_PACKET_STATE);
@@ -303,6 +317,11 @@ long CSwmTransCopy::OnStopped() {
     return 0;
 }
 
+void CSwmTransDownload::ReportTransferFailed(const char* reason) {
+    const SSwmErrorDetail detail{m_destUnit, m_destId, swm::transferFailureText(reason)};
+    ReportError(108, 0, &detail);
+}
+
 void CSwmTransDownload::Stop() {
     m_stop = 1;
     const long id = m_tftpId;
@@ -334,8 +353,14 @@ bool CSwmTransDownload::IsResumeAllowed(short unit) {
     auto ne = model->GetNode();
     if (!ne) return false;
     CQelFe* fe = nullptr;
-    if (unit >= 1 && unit <= 998) fe = ne->GetFe(static_cast<unsigned>(unit));
-    // Far units keep their continuation support in the far-end model; without it, no resume.
+    if (unit >= 1 && unit <= 998) {
+        fe = ne->GetFe(static_cast<unsigned>(unit));
+    } else if (unit > 1000) {
+        // A far unit keeps its continuation support in the far-end model, which is there only while
+        // far-end management is on.
+        auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM());
+        if (fem && fem->IsFEMEnabled()) fe = fem->FindFEMFe(unit / 1000, unit % 1000);
+    }
     return fe && fe->GetSWDLContinueSupport();
 }
 
@@ -375,7 +400,11 @@ long CSwmTransDownload::Execute() {
                 return 0;
             }
             // Loading over a bank that was not erased would mix two images.
-            if (!sent || swm::isFailure(LastResult())) return ReportAbort(101);
+            if (!sent || swm::isFailure(LastResult())) {
+                const SSwmErrorDetail detail{m_destUnit, m_destId,
+                                             swm::failureReason(sent ? LastResult() : ovra::kNodeBusy)};
+                return ReportAbort(101, &detail);
+            }
         }
     }
     if (!IsStopped()) {
@@ -419,7 +448,7 @@ std::int32_t SwmTftpDownloadCallback(void* ctx, std::int32_t id, std::uint16_t e
     } else if (event == kTftpEventFailed) {
         // A stop kills the transfer: that is no transfer error.
         if (!t->IsStopped()) {
-            t->ReportError(108, 0);
+            t->ReportTransferFailed(reinterpret_cast<const char*>(data[1]));
             t->m_failed = true;
         }
         t->m_done = true;
@@ -432,6 +461,7 @@ long CSwmTransRefresh::Execute() {
     GetDistinctUnits(units);
     CDunmere* core = Core();
     if (units.empty() || !Link() || !Model()) {
+        if (core) core->ClearAllSelections();
         ReportStep(-3, -1, nullptr);
         return 0;
     }
@@ -461,8 +491,10 @@ long CSwmTransRefresh::Execute() {
         m_currentUnit = -1;
     }
     TFTPUnregisterSubsystem(handle);
-    ReportStep(-3, -1, nullptr);
+    // Cleared before the end is reported: an operation the window starts on that report builds a
+    // new selection, which a later clear would take away.
     if (core) core->ClearAllSelections();
+    ReportStep(-3, -1, nullptr);
     return 0;
 }
 
@@ -477,7 +509,10 @@ std::int32_t SwmTftpFreshCallback(void* ctx, std::int32_t id, std::uint16_t even
     if (!t || id != t->m_tftpId) return 0;
     if (event == kTftpEventFailed) {
         if (!t->IsStopped()) {
-            t->ReportError(108, 0);
+            SSwmErrorDetail detail;
+            detail.unit = t->m_currentUnit;
+            detail.reason = swm::transferFailureText(reinterpret_cast<const char*>(data[1]));
+            t->ReportError(108, 0, &detail);
             t->m_failed = true;
         }
         t->m_done = true;

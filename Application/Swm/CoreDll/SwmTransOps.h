@@ -70,6 +70,8 @@ public:
     void Stop() override;
     bool CheckUnitReady(short unit);
     bool IsResumeAllowed(short unit);
+    // The transfer failed: reason is the transfer's own text (may be null).
+    void ReportTransferFailed(const char* reason);
 
     std::atomic<long> m_tftpId{-1};
     std::atomic<bool> m_done{false};

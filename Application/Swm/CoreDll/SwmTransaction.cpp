@@ -17,6 +17,19 @@ bool isFailure(long r) {
     return r < 0 || r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
 }
 
+std::string failureReason(long r) {
+    if (r == ovra::kFunctionalError) return "the node refused it ('#': not possible in the bank's present state)";
+    if (r == ovra::kMissingRights) return "the node refused it ('!': missing access rights)";
+    if (r == ovra::kIllegalCommand) return "the node refused it ('?': the unit does not know the command)";
+    if (r == ovra::kNodeBusy) return "the node stayed busy";
+    if (r < 0) return "the node did not answer";
+    return {};
+}
+
+std::string transferFailureText(const char* reason) {
+    return reason && *reason ? std::string(reason) : std::string("the file transfer failed");
+}
+
 }  // namespace swm
 
 CSwmTransaction::CSwmTransaction() : m_answer(swm::kAnswerCapacity, 0) {}
@@ -37,10 +50,18 @@ CDunmere* CSwmTransaction::Core() const {
     return m_manager ? m_manager->GetCore() : nullptr;
 }
 
-long CSwmTransaction::ReportError(long code, long argument) {
+long CSwmTransaction::ReportError(long code, long argument, const SSwmErrorDetail* detail) {
     if (!m_callback) return -1;
-    std::intptr_t data[3] = {code, argument, 0};
+    std::intptr_t data[3] = {code, argument, reinterpret_cast<std::intptr_t>(detail)};
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_ERROR, data);
+}
+
+long CSwmTransaction::ReportBankError(long code, const CSwmSwUnit& unit, const std::string& reason) {
+    SSwmErrorDetail detail;
+    detail.unit = unit.GetFE();
+    detail.softwareId = static_cast<long>(unit.GetSoftwareID());
+    detail.reason = reason;
+    return ReportError(code, 0, &detail);
 }
 
 long CSwmTransaction::ReportStep(long step, long itemIndex, CSwmSwUnit* unit) {
@@ -50,8 +71,8 @@ long CSwmTransaction::ReportStep(long step, long itemIndex, CSwmSwUnit* unit) {
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_STEP, data);
 }
 
-long CSwmTransaction::ReportAbort(long code) {
-    ReportError(code, 0);
+long CSwmTransaction::ReportAbort(long code, const SSwmErrorDetail* detail) {
+    ReportError(code, 0, detail);
     ReportStep(-1, -1, nullptr);
     return 0;
 }

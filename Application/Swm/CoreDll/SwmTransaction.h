@@ -26,9 +26,21 @@ constexpr std::uint16_t SWM_REPORT_STEP = 6;
 namespace swm {
 // A command failed: no answer, or the node answered '?', '!' or '#'.
 bool isFailure(long result);
+// Why a command failed, in the user's words: the node's refusal or its silence.
+std::string failureReason(long result);
+// Why a file transfer failed: the transfer's own text, or a plain word when it gave none.
+std::string transferFailureText(const char* reason);
 constexpr int kAnswerCapacity = 4096;
 constexpr int kBusyTries = 5;
 }  // namespace swm
+
+// What an error report names, when it can: the unit, its bank and why (the third data word of
+// event 1 points to it during the report; null when there is nothing to name).
+struct SSwmErrorDetail {
+    short unit = -1;
+    long softwareId = -1;
+    std::string reason;
+};
 
 class CSwmTransaction {
 public:
@@ -41,9 +53,11 @@ public:
     virtual void Stop() { m_stop = 1; }
     virtual long OnStopped() { return 0; }
 
-    long ReportError(long code, long argument);
+    long ReportError(long code, long argument, const SSwmErrorDetail* detail = nullptr);
+    // An error on the bank of unit: names the unit, the bank and the node's reason.
+    long ReportBankError(long code, const CSwmSwUnit& unit, const std::string& reason);
     long ReportStep(long step, long itemIndex, CSwmSwUnit* unit);
-    long ReportAbort(long code);
+    long ReportAbort(long code, const SSwmErrorDetail* detail = nullptr);
 
     long SendMenuCommand(short unit, const std::string& command, int option, COvraFenkCSError* error);
     long SendKCommand(short unit, const std::string& command, int option, COvraFenkCSError* error);

@@ -20,6 +20,12 @@ int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::in
         // the address. Other events pass the transfer's own data: only its first word is sure.
         const int n = (event == SWM_REPORT_ERROR || event == SWM_REPORT_STEP) ? 2 : 1;
         for (int i = 0; i < n; ++i) r.data[i] = static_cast<long>(data[i]);
+        if (event == SWM_REPORT_ERROR && data[2]) {
+            const auto* detail = reinterpret_cast<const SSwmErrorDetail*>(data[2]);
+            r.unit = detail->unit;
+            r.softwareId = detail->softwareId;
+            r.reason = detail->reason;
+        }
     }
     std::lock_guard<std::mutex> g(m_mutex);
     if (m_sink) m_sink(r);

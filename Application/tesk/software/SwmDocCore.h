@@ -17,6 +17,10 @@ struct SSwmTransactionReport {
     std::uint16_t event = 0;
     long data[3] = {0, 0, 0};
     bool hasData = false;
+    // An error's unit, bank and reason, when the core named them (-1 and empty otherwise).
+    short unit = -1;
+    long softwareId = -1;
+    std::string reason;
 };
 
 class CDunmereCallback : public CSwmCallback {

@@ -40,6 +40,9 @@ const char* kNoDownload = "Can not create software download transaction.";
 const char* kNoUserLabel = "Can not create 'Change User Label' transaction.";
 const char* kNoCopy = "Cannot create software copy transaction.";
 const char* kCloseTask = "Do you want to close the active task ?";
+const char* kPendingNotErased =
+    "An Active-pending bank cannot be erased: the unit runs it after its next reset. Cancel the pending activation "
+    "first.";
 
 bool isEmptyBank(const CSwmSwUnit& u) {
     return u.GetStatus() == 2;
@@ -120,6 +123,13 @@ void CSwmWindowLogic::UpdateRowTexts() {
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].unit.get() == focused) m_focused = static_cast<int>(i);
     m_ui.BanksChanged();
+}
+
+bool CSwmWindowLogic::buildFreshSelection(const std::string& path) {
+    // Running transactions and tasks work on their own copies: an entry left from an earlier run
+    // (a refused bank among them) must not ride along with this one.
+    m_doc.Core().ClearAllSelections();
+    return BuildSelection(path);
 }
 
 bool CSwmWindowLogic::BuildSelection(const std::string& path) {
@@ -213,20 +223,20 @@ bool CSwmWindowLogic::startOperation(std::uint16_t bit, long tid, const std::str
 }
 
 void CSwmWindowLogic::Validate() {
-    if (!BuildSelection("")) return;
+    if (!buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kValidate, m_doc.RegisterValidation(), kNoValidation);
 }
 
 void CSwmWindowLogic::CancelStba() {
-    if (!BuildSelection("")) return;
+    if (!buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kCancelStba, m_doc.RegisterCancelSTBA(), kNoCancelStba);
 }
 
 void CSwmWindowLogic::Erase() {
     if (!m_ui.AskYesNo("Are you sure you want to erase the content of the selected software unit(s) ?")) return;
-    BuildSelection("");
+    buildFreshSelection("");
     m_state.lastError = 100;
     if (startOperation(swmop::kErase, m_doc.RegisterErase(), kNoErase)) m_ui.SetStatusText("Erasing...");
 }
@@ -236,10 +246,8 @@ void CSwmWindowLogic::Activate() {
         !m_ui.AskYesNo("Are you sure you want to activate the content of the selected software unit(s)? It may "
                        "cut the hop traffic."))
         return;
-    // Running transactions work on their own copies of the selection.
-    m_doc.Core().ClearAllSelections();
     const int n = SelectedCount();
-    BuildSelection("");
+    buildFreshSelection("");
     m_state.lastError = 100;
     const long tid = m_doc.RegisterDoSTBA();
     if (tid < 0) {
@@ -263,7 +271,7 @@ void CSwmWindowLogic::ChangeUserLabel(const std::string& label) {
         m_ui.ShowError("The user label may not hold a carriage return, a line feed or a comma.");
         return;
     }
-    if (!BuildSelection("")) return;
+    if (!buildFreshSelection("")) return;
     m_state.lastError = 100;
     startOperation(swmop::kUserLabel, m_doc.RegisterChngUL(label), kNoUserLabel);
 }
@@ -272,6 +280,7 @@ void CSwmWindowLogic::CopyToMarkedTargets() {
     const int src = FirstSelected();
     if (src < 0 || !m_rows[static_cast<std::size_t>(src)].unit) return;
     CSwmSwUnit* source = m_rows[static_cast<std::size_t>(src)].unit.get();
+    m_doc.Core().ClearAllSelections();
     int accepted = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         CSwmSwUnit* u = m_rows[i].unit.get();
@@ -340,7 +349,18 @@ void CSwmWindowLogic::endReadFailed(bool message) {
 void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
     if (r.event == SWM_REPORT_ERROR) {
-        endReadFailed(true);
+        // Say what did not answer: the unit and the transfer's own reason.
+        std::string text = kReadFailed;
+        if (!r.reason.empty()) {
+            std::string unit;
+            for (int i = 0; i < m_doc.GetNumberOfFEs() && r.unit >= 0; ++i) {
+                const CSwmFE* fe = m_doc.Core().GetFEAt(i);
+                if (fe && fe->GetFeNumber() == r.unit && fe->GetFeName()) unit = fe->GetFeName();
+            }
+            text += "\n\n" + (unit.empty() ? std::string() : unit + ": ") + r.reason + ".";
+        }
+        m_ui.ShowError(text);
+        endReadFailed(false);
         return;
     }
     if (r.event != SWM_REPORT_STEP || r.data[0] != -3) return;
@@ -390,6 +410,7 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
 }
 
 void CSwmWindowLogic::activationFailed() {
+    m_doc.Core().ClearAllSelections();
     OnTaskReport(5, 0);
     m_state.word &= static_cast<std::uint16_t>(~swmop::kActivate);
     m_ui.UpdatePropertyWindow();
@@ -401,6 +422,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
     if (r.event == SWM_REPORT_ERROR) {
         m_ui.SetStatusText("Activation failed or downgrade forbidden");
+        showFailure(m_state.phase == 1 ? "The unit reset" : m_state.phase == 2 ? "The refresh" : "The activation", r);
         activationFailed();
         return;
     }
@@ -464,9 +486,45 @@ void CSwmWindowLogic::endOperation() {
     m_ui.RestoreCursor();
 }
 
+void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransactionReport& r) {
+    std::string where;
+    if (r.unit >= 0) {
+        for (const SwmBankRow& row : m_rows)
+            if (row.unit && row.unit->GetFE() == r.unit &&
+                (r.softwareId < 0 || static_cast<long>(row.unit->GetSoftwareID()) == r.softwareId)) {
+                const CSwmFE* fe = m_doc.Core().GetFEAt(row.unit->GetFEIndex());
+                where = fe && fe->GetFeName() && *fe->GetFeName() ? fe->GetFeName() : "unit " + std::to_string(r.unit);
+                break;
+            }
+        if (where.empty()) where = "unit " + std::to_string(r.unit);
+        if (r.softwareId >= 0) where += " - bank " + std::to_string(r.softwareId);
+    }
+    std::string text = operation + " failed";
+    if (!where.empty()) text += " on " + where;
+    text += r.reason.empty() ? std::string(".") : ": " + r.reason + ".";
+    m_ui.ShowError(text);
+}
+
+namespace {
+std::string operationName(std::uint16_t word) {
+    if (word & swmop::kErase) return "The erase";
+    if (word & swmop::kValidate) return "The validation";
+    if (word & swmop::kUserLabel) return "The user label change";
+    if (word & swmop::kCancelStba) return "The cancel of the pending activation";
+    if (word & swmop::kDownload) return "The download";
+    if (word & swmop::kCopy) return "The copy";
+    return "The operation";
+}
+}  // namespace
+
 void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
     if (r.event == SWM_REPORT_ERROR) {
+        // Every refusal reaches the user, and ends what the status bar says is going on.
+        m_ui.SetStatusText("");
+        showFailure(m_state.phase == 1 ? "The refresh after " + operationName(m_state.word).substr(4)
+                                       : operationName(m_state.word),
+                    r);
         OnTaskReport(2, 0);
         if (!m_state.followUp) {
             if (r.hasData) {
@@ -486,6 +544,8 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
                 m_state.lastError = 101;
             }
         }
+        // The refused banks must not ride along with the next operation.
+        m_doc.Core().ClearAllSelections();
         endOperation();
         return;
     }
@@ -777,7 +837,9 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
         case swmcmd::kUserLabel:
             return loaded && idle && n == 1 && focus;
         case swmcmd::kErase:
-            return loaded && idle && n == 1 && one && one->GetStatus() != 2 && one->GetActivity() != 0;
+            // No node erases the bank it runs or will run after the next reset.
+            return loaded && idle && n == 1 && one && one->GetStatus() != 2 && one->GetActivity() != 0 &&
+                   one->GetActivity() != 1;
         case swmcmd::kActivate:
         case swmcmd::kResetCheck: {
             if (!loaded || n != 1 || !one || one->GetStatus() != 0) return false;
@@ -816,6 +878,13 @@ bool CSwmWindowLogic::IsCommandEnabled(int id) const {
     }
 }
 
+std::string CSwmWindowLogic::DisabledReason(int id) const {
+    const int first = FirstSelected();
+    const CSwmSwUnit* one = first >= 0 ? m_rows[static_cast<std::size_t>(first)].unit.get() : nullptr;
+    if (id == swmcmd::kErase && SelectedCount() == 1 && one && one->GetActivity() == 1) return kPendingNotErased;
+    return {};
+}
+
 bool CSwmWindowLogic::CanDownload() const {
     if (!m_state.loaded || !downloadOnPortAllowed || SelectedCount() != 1) return false;
     if (m_focused < 0 || m_focused >= static_cast<int>(m_rows.size())) return false;
@@ -844,7 +913,8 @@ bool CSwmWindowLogic::CanRemoveTask() const {
 }
 
 bool CSwmWindowLogic::CanCloseWindow() const {
-    if (!m_state.loaded) return false;
+    // A read that failed leaves no list, but the window must still close from its own button.
+    if (!m_state.loaded && (m_state.word & swmop::kRead)) return false;
     for (const SwmTask& t : m_tasks) {
         if (!t.item) return false;
         if (t.item->GetTID() == -1) continue;
@@ -951,7 +1021,7 @@ void CSwmWindowLogic::PrepareDownload(const std::string& path) {
     SwFileCompatibilityCheckData data;
     const int verdict = CheckDownloadCompatibility(path, data);
     if (verdict != 0 && ShowCompatibilityVerdict(verdict, path, data) != 6) return;
-    if (!BuildSelection(path)) return;
+    if (!buildFreshSelection(path)) return;
     UpdateRowTexts();
     if (TestDownloadChannel() != 6) return;
     addQueuedTasks(nullptr);

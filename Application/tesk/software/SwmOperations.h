@@ -139,6 +139,9 @@ public:
 
     // --- enable rules (the banks view's and the tasks view's)
     bool IsCommandEnabled(int id) const;
+    // Why a command the user may look for is disabled (the button's tooltip); empty when there is
+    // nothing particular to say.
+    std::string DisabledReason(int id) const;
     bool CanDownload() const;
     bool CanCopy() const;
     bool CanStopActiveTask() const;
@@ -162,6 +165,10 @@ public:
     std::string BuildPrintText() const;
 
 private:
+    // Empties the core's selection, then builds it from the selected rows.
+    bool buildFreshSelection(const std::string& path);
+    // Shows an error report of operation: the unit, its bank and the node's reason when named.
+    void showFailure(const std::string& operation, const SSwmTransactionReport& r);
     void endOperation();
     void endReadFailed(bool message);
     bool startOperation(std::uint16_t bit, long tid, const std::string& failure);

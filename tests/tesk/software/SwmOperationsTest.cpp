@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -219,14 +220,20 @@ TEST_F(SwmLogicTest, TwoUnitsAreReadInTheExactOrderThenFilled) {
     EXPECT_EQ(logic.State().word, 0);
 }
 
-TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefresh) {
+TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefreshAndClose) {
     logic.StartConfigurationRead();
-    logic.OnCoreReport(error(active(), 5));
+    EXPECT_FALSE(logic.CanCloseWindow());  // while the read runs
+    SSwmTransactionReport r = error(active(), 108);
+    r.reason = "the node's file transfer (TFTP at 127.0.0.1, UDP port 4000) did not answer";
+    logic.OnCoreReport(r);
     EXPECT_TRUE(logic.Rows().empty());
     EXPECT_FALSE(logic.State().loaded);
     ASSERT_EQ(ui.errors.size(), 1u);
+    // The message says what did not answer.
+    EXPECT_NE(ui.errors[0].find(r.reason), std::string::npos) << ui.errors[0];
     EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kValidate));
     EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+    EXPECT_TRUE(logic.CanCloseWindow());
 }
 
 TEST_F(SwmLogicTest, ActivationWithAndWithoutReset) {
@@ -304,6 +311,76 @@ TEST_F(SwmLogicTest, ErrorOneHundredFourRefreshesInsteadOfEnding) {
     EXPECT_EQ(logic.State().word, 0);
 }
 
+namespace {
+
+// The window's operations on the selected rows, by name.
+struct Operation {
+    const char* name;
+    std::function<void(CSwmWindowLogic&)> start;
+};
+const Operation kOperations[] = {
+    {"erase", [](CSwmWindowLogic& l) { l.Erase(); }},
+    {"validate", [](CSwmWindowLogic& l) { l.Validate(); }},
+    {"user label", [](CSwmWindowLogic& l) { l.ChangeUserLabel("Field"); }},
+    {"cancel pending", [](CSwmWindowLogic& l) { l.CancelStba(); }},
+    {"activate", [](CSwmWindowLogic& l) { l.Activate(); }},
+};
+
+}  // namespace
+
+// A refusal of any operation reaches the user naming the unit, the bank and the node's reason;
+// the operation ends, with it its status text, and the refused bank leaves the selection.
+TEST_F(SwmLogicTest, EveryRefusalIsShownAndEndsTheOperation) {
+    doc.Core().AddSwmFe(3, "OU1A:ZentriVantor", "16");
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        logic.Rows().clear();
+        auto u = bank(3, 1, 0, 2);
+        u->SetFEIndex(0);
+        addRow(u, true);
+        loaded();
+        ui.errors.clear();
+        ui.status.clear();
+        op.start(logic);
+        ASSERT_NE(logic.State().word, 0);
+        SSwmTransactionReport r = error(active(), 102);
+        r.unit = 3;
+        r.softwareId = 1;
+        r.reason = "the node refused it ('!': missing access rights)";
+        logic.OnCoreReport(r);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_NE(ui.errors[0].find("OU1A:ZentriVantor - bank 1: " + r.reason), std::string::npos) << ui.errors[0];
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_TRUE(ui.status.empty() || ui.status.back() != "Erasing...");
+        const auto lock = doc.Core().LockSelections();
+        EXPECT_TRUE(doc.Core().GetSelectionList().empty());
+    }
+}
+
+// Each operation takes exactly the banks the user selected for it, never an entry an earlier run
+// left in the core's selection.
+TEST_F(SwmLogicTest, EveryOperationBuildsItsSelectionAfresh) {
+    auto stale = bank(4, 0, 0, 2);
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        logic.State().word = 0;
+        logic.Rows().clear();
+        auto picked = bank(3, 1, 0, 2);
+        addRow(picked, true);
+        loaded();
+        doc.Core().ClearAllSelections();
+        auto* left = new CSwmSelItem;
+        left->SetReference(stale.get());
+        doc.Core().AddSelection(left);
+        op.start(logic);
+        const auto lock = doc.Core().LockSelections();
+        const auto& list = doc.Core().GetSelectionList();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->GetReference(), picked.get());
+    }
+    doc.Core().ClearAllSelections();
+}
+
 // ---------------------------------------------------------------- banks view
 
 TEST_F(SwmLogicTest, CommandEnableTable) {
@@ -316,7 +393,7 @@ TEST_F(SwmLogicTest, CommandEnableTable) {
     const Case cases[] = {
         {0, 2, 0, 0, true, true, false, true, true, true},     // valid inactive
         {0, 0, 0, 2, false, false, false, true, false, true},  // valid active
-        {0, 1, 0, 0, true, true, true, true, false, true},     // valid active-pending
+        {0, 1, 0, 0, false, true, true, true, false, true},    // valid active-pending: no node erases it
         {0, 2, 0, 1, true, false, false, true, true, true},    // the other bank is pending
         {2, 2, 0, 0, false, false, false, false, true, false}, // empty
         {3, 2, 0, 0, true, false, false, true, false, false},  // locked, no continuation
@@ -329,6 +406,8 @@ TEST_F(SwmLogicTest, CommandEnableTable) {
         loaded();
         const std::string what = std::to_string(c.status) + "/" + std::to_string(c.activity);
         EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kErase), c.erase) << what;
+        // The pending bank's Erase says why it is off.
+        EXPECT_EQ(logic.DisabledReason(swmcmd::kErase).empty(), c.activity != 1) << what;
         EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kActivate), c.activate) << what;
         EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kResetCheck), c.activate) << what;
         EXPECT_EQ(logic.IsCommandEnabled(swmcmd::kCancelStba), c.cancel) << what;

@@ -180,6 +180,7 @@ public:
             m_panel->setMinimumHeight(fm.lineSpacing() * 11 + 2 * m_panel->frameWidth() + 8);
         }
         setPanelText(owner.PanelText());
+        sayWhatThePanelIsFor();
         if (owner.IsOpenMode()) {
             QObject::connect(this, &QFileDialog::currentChanged, this, [this](const QString& p) {
                 if (m_owner.CheckSelectedFile(fw::fromQ(p)) || !m_owner.PanelEnabled()) sync();
@@ -199,6 +200,14 @@ private:
     void sync() {
         m_panel->setEnabled(m_owner.PanelEnabled());
         setPanelText(m_owner.PanelText());
+        sayWhatThePanelIsFor();
+    }
+    // An empty header panel says what it shows, rather than standing there blank.
+    void sayWhatThePanelIsFor() {
+        if (!m_owner.IsOpenMode()) return;
+        m_panel->setPlaceholderText(m_owner.PanelEnabled()
+                                        ? QStringLiteral("Select a file to see its header here.")
+                                        : QStringLiteral("The selected file has no header this program can read."));
     }
     // The description's labels end in tabs (two after a short one); one tab stop past the widest
     // label lines the values up instead of running them into their labels.
