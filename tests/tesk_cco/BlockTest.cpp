@@ -276,6 +276,39 @@ TEST(CcoBlock, AWriteCutByALinkDropLeavesTheNodeOnItsOldBank) {
     EXPECT_TRUE(core.IsModified());
 }
 
+// A node file read while a cut send had left the node on an unnamed scratch bank: sending the file
+// drops that bank first, so the node ends on the named bank, running what the scratch bank held.
+TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankDropsItFirst) {
+    familytest::World w("pelta_single");
+    familytest::PeltaLayout(w.link.node(), false);
+    sim::SimNode& node = w.link.node();
+    node.setValue("sim:cco:active", "1");
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;\n");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;old\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;new\n");
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(w.Connect(sink, true), 0);
+    Env env;
+    env.model = w.root.get();
+    env.link = &w.link.core();
+    env.state = 2;
+    CCCOCore core(env, 1);
+    CcoStorage file;
+    file.active = 1;
+    file.banks = {{0, "Day", {conn(16, 17, 17, 1, "old")}}, {1, "", {conn(16, 18, 17, 2, "new")}}};
+    const auto bytes = EncodeCcoStorage(file);
+    ASSERT_EQ(core.NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    ASSERT_EQ(core.NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position), 0);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    EXPECT_EQ(node.value("sim:cco:banks").value_or("").find(";\n"), std::string::npos)
+        << *node.value("sim:cco:banks");
+    const std::string day = node.value("sim:cco:conn:0").value_or("");
+    EXPECT_NE(day.find(";16;18;17;2;new"), std::string::npos) << day;
+    EXPECT_EQ(day.find("old"), std::string::npos) << day;
+}
+
 TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {
     Env env;
     CCCOCore core(env, 1);

@@ -137,17 +137,20 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
     struct Step {
         enum Kind { Done, Refused, Lost } kind;
     };
+    const char* const kBefore = "runs cross-connection bank 1 as before";
+    const char* const kEither = "may run either cross-connection bank 1 or the unnamed scratch bank 2";
     const struct Case {
         const char* what;
         int failAt;                            // index of the failing command in the write
         bool lost;                             // the link breaks there, else the node refuses
         std::vector<Step::Kind> afterFailure;  // answers to the switches back
         std::vector<long> reopens;
-        int running;
+        int running;  // -1: no answer says which
         bool scratch;
         std::vector<std::string> tail;  // the commands after the failed one
+        const char* says;
     } cases[] = {
-        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
+        {"copy refused", 3, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
         {"link lost at the copy, back once reopened",
          3,
          true,
@@ -155,18 +158,30 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          {0},
          0,
          false,
-         {"k:14,6,1,3", "k:14,6,1,3"}},
+         {"k:14,6,1,3", "k:14,6,1,3"},
+         kBefore},
+        // The switch back may have reached the node before the link broke: either bank may run.
         {"link lost for good",
          3,
          true,
          {Step::Lost},
          {ovra::kLinkLost},
+         -1,
+         false,
+         {"k:14,6,1,3", "k:14,6,1,1"},
+         kEither},
+        {"switch back refused, link lost at the query",
+         3,
+         false,
+         {Step::Refused},
+         {},
          1,
          true,
-         {"k:14,6,1,3", "k:14,6,1,1"}},
-        {"link lost at the switch itself", 2, true, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
-        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
-        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}},
+         {"k:14,6,1,3", "k:14,6,1,1"},
+         "it runs the unnamed scratch bank 2"},
+        {"link lost at the switch itself", 2, true, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
+        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
+        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
     };
     const std::vector<std::string> write = {"k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,3",
                                             "k:14,6,1,5", "k:14,6,1,16", "k:14,6,1,3"};
@@ -187,8 +202,9 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         for (Step::Kind k : c.afterFailure) {
             if (k == Step::Done) link.answerDone();
             if (k == Step::Lost) link.failLink(ovra::kLinkLost);
+            if (k == Step::Refused) link.answerRefusal('#');
         }
-        if (c.scratch) link.failLink(ovra::kLinkLost);  // the active-bank query
+        if (c.tail.back() == "k:14,6,1,1") link.failLink(ovra::kLinkLost);  // the active-bank query
         EXPECT_LT(core.SendToNode(goOn, position), 0) << c.what;
         std::vector<std::string> expected(write.begin(), write.begin() + c.failAt + 1);
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
@@ -203,9 +219,9 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
         EXPECT_EQ(core.FenkModel().IsScratchRunning(), c.scratch) << c.what;
         EXPECT_TRUE(core.IsModified()) << c.what;
         const std::string said = CcoSendFailedText(core);
-        EXPECT_NE(said.find(c.scratch ? "unnamed scratch bank 2" : "runs cross-connection bank 1 as before"),
-                  std::string::npos)
-            << c.what << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        // The scratch bank the write may have left is named, and the next read offered to delete it.
+        EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << c.what << ": " << said;
     }
     // A failure before the switch leaves the running bank alone and says nothing of it.
     link.requests.clear();

@@ -59,6 +59,22 @@ bool confirmed(const std::string& text, QWidget* parent) {
     return fw::interaction().message(text, fw::kYesNo | fw::kIconExclamation, 0, parent) == fw::IdYes;
 }
 
+// Sends the core's model under the progress window; the node result.
+long RunCcoSend(CCCOCore& core, QWidget* parent) {
+    CPrgs prgs(false, parent);
+    prgs.GetDialog().setWindowTitle(QStringLiteral("Sending cross-connection data."));
+    CCcoProgressActor actor(&core);
+    actor.SetMode(0);
+    prgs.SetActor(&actor);
+    return prgs.Send();
+}
+
+// True when the model held unnamed banks and the user had them dropped.
+bool OfferUnnamedBankCleanup(CCCOCore& core, QWidget* parent) {
+    const std::string question = CcoUnnamedBankQuestion(core);
+    return !question.empty() && confirmed(question, parent) && core.DropUnnamedBanks() >= 0;
+}
+
 }  // namespace
 
 // ---- add dialog ------------------------------------------------------------------------------
@@ -697,12 +713,11 @@ void CCcoView::OnGraphicView() {
 }
 
 long CCcoView::SendToNode() {
-    CPrgs prgs(false, this);
-    prgs.GetDialog().setWindowTitle(QStringLiteral("Sending cross-connection data."));
-    CCcoProgressActor actor(&m_core);
-    actor.SetMode(0);
-    prgs.SetActor(&actor);
-    return prgs.Send();
+    if (OfferUnnamedBankCleanup(m_core, this)) {
+        RebuildBankTabs();
+        m_tab->Redraw();
+    }
+    return RunCcoSend(m_core, this);
 }
 
 void CCcoView::OnSend() {
@@ -968,6 +983,13 @@ bool OpenCcoSession(CTeskApp& app, CCCOCore& core, QWidget* parent) {
         core.Reset();
     }
     core.BeginSession(0, goOn, position);
+    // A send cut off earlier may have left an unnamed scratch bank: with the user's consent the node
+    // gets the model without it at once.
+    if (OfferUnnamedBankCleanup(core, parent)) {
+        const long r = RunCcoSend(core, parent);
+        if (r < 0 && r != CCO_E_CANCELLED)
+            fw::interaction().message(CcoSendFailedText(core), fw::kOk, 0, parent);
+    }
     return true;
 }
 

@@ -160,6 +160,38 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
 }
 
+// A send cut off earlier left the node running an unnamed scratch bank: opening the window offers to
+// delete it, and Yes sends at once, off the user-interface thread, so the node runs a named bank with
+// the connections it ran.
+TEST_F(CcoWindow, OpeningOffersToDeleteAnUnnamedBankACutSendLeft) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    node.setValue("sim:cco:banks", "0;0;Default\n1;0;Backup\n2;0;\n");
+    node.setValue("sim:cco:conn:2", "1;16;21;16;51;Moved\n");
+    node.setValue("sim:cco:active", "2");
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdYes;
+    });
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("The node runs cross-connection bank 3, which has no name"), std::string::npos)
+        << asked[0];
+    EXPECT_NE(asked[0].find("bank 1 \"Default\""), std::string::npos) << asked[0];
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+    EXPECT_FALSE(view->Core().IsModified());
+    EXPECT_EQ(view->TabCtrl().Tabs()->count(), 2);
+    EXPECT_EQ(node.value("sim:cco:active"), "0");
+    EXPECT_EQ(node.value("sim:cco:banks").value_or("").find("2;"), std::string::npos)
+        << *node.value("sim:cco:banks");
+    const std::string running = node.value("sim:cco:conn:0").value_or("");
+    EXPECT_NE(running.find("Moved"), std::string::npos) << running;
+    EXPECT_EQ(running.find("Trunk A"), std::string::npos) << running;
+}
+
 TEST_F(CcoWindow, SavingANodeFileKeepsUnsentEditsUnsent) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());

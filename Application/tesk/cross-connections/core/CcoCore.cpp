@@ -91,6 +91,9 @@ long CCCOCore::BeginSession(int kind, std::atomic<bool>& goOn, std::atomic<int>&
         }
         case 1:
             if ((r = LoadFromStorage()) < 0) return r;
+            // A file read from a node that a cut write left a scratch bank in: the send drops it,
+            // so the node ends on a named bank.
+            m_fenk.DropUnnamedBanks();
             if ((r = SelectCommandUnit()) < 0) return r;
             return SendToNode(goOn, position);
         case 2:
@@ -100,6 +103,17 @@ long CCCOCore::BeginSession(int kind, std::atomic<bool>& goOn, std::atomic<int>&
         default:
             return 0;
     }
+}
+
+long CCCOCore::DropUnnamedBanks() {
+    const long r = m_fenk.DropUnnamedBanks();
+    if (r < 0) return r;
+    Changed();
+    BYTE current = m_currentBank;
+    if (!m_fenk.FindBank(current)) m_fenk.GetActiveBankId(current);
+    if (!m_fenk.FindBank(current) && m_fenk.GetBankCount() > 0) current = m_fenk.BankAt(0)->GetId();
+    SetCurrentBank(current);
+    return r;
 }
 
 long CCCOCore::EndSession(int) {

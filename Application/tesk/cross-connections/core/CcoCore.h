@@ -80,6 +80,9 @@ public:
     long ActivateBank(BYTE id);
     long CopyBank(BYTE source, BYTE target);
     long BankNameExists(const std::string& name, bool& exists) const { return m_fenk.BankNameExists(name, exists); }
+    // Unnamed banks are scratch banks a cut write left in the node; dropping them is a change to send.
+    std::vector<BYTE> GetUnnamedBanks() const { return m_fenk.GetUnnamedBanks(); }
+    long DropUnnamedBanks();
     long GetBankConnections(BYTE id, std::vector<CCCConnection>& out) const { return m_fenk.GetConnections(id, out); }
 
     // Connections of the current bank as port/channel pairs.

@@ -1,5 +1,6 @@
 #include "cross-connections/core/CcoFenkModel.h"
 
+#include <algorithm>
 #include <array>
 
 CCCBank* CCCFenkModel::FindBank(BYTE id) {
@@ -183,47 +184,140 @@ long CCCFenkModel::WriteBankContent(const CCCBank& bank, BYTE id) {
     return 0;
 }
 
-long CCCFenkModel::SwitchBack(BYTE before, BYTE scratch, bool scratchActive, long r) {
-    auto refused = [](long result) {
-        return result == QEL_E_CFG_ILLEGAL_COMMAND || result == QEL_E_CFG_MISSING_RIGHTS ||
-               result == QEL_E_CFG_FUNCTIONAL_ERROR || result == QEL_E_CFG_NODE_BUSY;
-    };
+namespace {
+
+// An answer that says the node did not carry the command out.
+bool IsRefusal(long r) {
+    return r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_CFG_MISSING_RIGHTS ||
+           r == QEL_E_CFG_FUNCTIONAL_ERROR || r == QEL_E_CFG_NODE_BUSY || r == CCO_E_REFUSED_ILLEGAL ||
+           r == CCO_E_REFUSED_RIGHTS || r == CCO_E_REFUSED_FUNCTIONAL;
+}
+
+// A failed command the node may still have carried out: its answer, not the command, may be what got lost.
+bool MayHaveRun(long r) {
+    return r < 0 && !IsRefusal(r) && r != CCO_E_NO_LINK && r != CCO_E_BAD_NAME;
+}
+
+std::string BankNumber(int id) {
+    return std::to_string(id + 1);
+}
+
+}  // namespace
+
+long CCCFenkModel::SwitchBack(BYTE before, int confirmed, int maybe, long r) {
     m_bankBefore = before;
     long back = m_commands.ActivateBank(before);
     // A broken link is opened again once; a node that refuses is not asked twice.
-    if (back < 0 && !refused(back) && m_commands.Reopen() >= 0) back = m_commands.ActivateBank(before);
+    if (MayHaveRun(back) && m_commands.Reopen() >= 0) back = m_commands.ActivateBank(before);
     if (back >= 0) {
         m_runningBank = before;
-        m_scratchRunning = false;
         return r;
     }
     BYTE now = 0;
     if (m_commands.QueryActiveBank(now) >= 0) {
         m_runningBank = now;
-        m_scratchRunning = now == scratch;
-    } else {
-        // Unreadable: the last switch the node confirmed.
-        m_runningBank = scratchActive ? scratch : before;
-        m_scratchRunning = scratchActive;
+        return r;
     }
+    // No answer says where the node is: the last bank it confirmed, and any switch whose answer was lost.
+    std::vector<int> candidates{confirmed};
+    if (maybe >= 0) candidates.push_back(maybe);
+    if (MayHaveRun(back)) candidates.push_back(before);
+    Settle(std::move(candidates));
     return r;
 }
 
+void CCCFenkModel::Settle(std::vector<int> candidates) {
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (candidates.size() == 1) {
+        m_runningBank = candidates.front();
+        return;
+    }
+    m_runningBank = -1;
+    // The bank before the write first, then the one it was switching to.
+    const int other = candidates.front() == m_bankBefore ? candidates.back() : candidates.front();
+    m_mayRun = {m_bankBefore >= 0 ? m_bankBefore : candidates.front(), other};
+}
+
 std::string CCCFenkModel::RunningBankText() const {
-    if (m_runningBank < 0) return {};
-    const std::string number = std::to_string(m_runningBank + 1);
-    if (m_scratchRunning)
-        return "The node could not be switched back: it runs the unnamed scratch bank " + number +
+    // A model bank serving as scratch bank keeps the name the node knows it by.
+    const std::string scratchText =
+        FindBank(static_cast<BYTE>(m_scratch)) ? "the scratch bank " : "the unnamed scratch bank ";
+    auto bankText = [&](int id) {
+        return (id == m_scratch ? scratchText : "cross-connection bank ") + BankNumber(id);
+    };
+    std::string text;
+    if (m_mayRun.first >= 0) {
+        text = "No answer confirmed the node's last switch of banks: the node may run either " +
+               bankText(m_mayRun.first) + " or " + bankText(m_mayRun.second) +
+               ". Reconnect and read the cross-connections to see which.";
+    } else if (m_runningBank >= 0 && m_runningBank == m_scratch) {
+        text = "The node could not be switched back: it runs " + bankText(m_runningBank) +
                ". Send the cross-connections again.";
-    return "The node runs cross-connection bank " + number +
-           (m_runningBank == m_bankBefore ? " as before the send." : ".");
+    } else if (m_runningBank >= 0) {
+        text = "The node runs cross-connection bank " + BankNumber(m_runningBank) +
+               (m_runningBank == m_bankBefore ? " as before the send." : ".");
+    }
+    if (m_scratchLeft && m_runningBank != m_scratch && m_mayRun.first != m_scratch &&
+        m_mayRun.second != m_scratch) {
+        if (!text.empty()) text += "\n";
+        text += "The node may still hold the unnamed scratch bank " + BankNumber(m_scratch) +
+                ": the next read of the cross-connections offers to delete it.";
+    } else if (m_scratchLeft) {
+        text += "\nThe next read of the cross-connections offers to delete the unnamed scratch bank " +
+                BankNumber(m_scratch) + ".";
+    }
+    return text;
+}
+
+std::vector<BYTE> CCCFenkModel::GetUnnamedBanks() const {
+    std::vector<BYTE> ids;
+    for (const auto& b : m_banks)
+        if (b->GetName().find_first_not_of(' ') == std::string::npos) ids.push_back(b->GetId());
+    return ids;
+}
+
+int CCCFenkModel::GetTakeOverBank() const {
+    const std::vector<BYTE> unnamed = GetUnnamedBanks();
+    auto named = [&](int id) {
+        return FindBank(static_cast<BYTE>(id)) &&
+               std::find(unnamed.begin(), unnamed.end(), id) == unnamed.end();
+    };
+    if (m_scratchTarget >= 0 && named(m_scratchTarget)) return m_scratchTarget;
+    int lowest = -1;
+    for (const auto& b : m_banks)
+        if (named(b->GetId()) && (lowest < 0 || b->GetId() < lowest)) lowest = b->GetId();
+    return lowest;
+}
+
+long CCCFenkModel::DropUnnamedBanks() {
+    const std::vector<BYTE> unnamed = GetUnnamedBanks();
+    const int targetId = GetTakeOverBank();
+    if (unnamed.empty() || targetId < 0) return CCO_E_BANK_NOT_FOUND;
+    auto isUnnamed = [&](BYTE id) { return std::find(unnamed.begin(), unnamed.end(), id) != unnamed.end(); };
+    BYTE active = 0xFF;
+    GetActiveBankId(active);
+    if (isUnnamed(active)) {
+        // The node runs what the unnamed bank holds: the named bank takes it over before it goes.
+        const std::vector<CCCConnection> running = FindBank(active)->GetConnections();
+        CCCBank* t = FindBank(static_cast<BYTE>(targetId));
+        t->RemoveAllConnections();
+        for (const auto& c : running) t->AddConnection(c);
+        active = static_cast<BYTE>(targetId);
+    }
+    for (BYTE id : unnamed) RemoveBank(id);
+    SetActiveBank(active);
+    return active;
 }
 
 long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position) {
     m_failedBank = -1;
     m_failedCommand.clear();
     m_runningBank = -1;
-    m_scratchRunning = false;
+    m_mayRun = {-1, -1};
+    m_bankBefore = -1;
+    m_scratch = -1;
+    m_scratchLeft = false;
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -240,20 +334,46 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     if (a == n) {
         // The running bank is replaced through a scratch bank, so the node never runs a half-written one.
         const BYTE x = a == 0 ? 1 : 0;
-        if ((r = m_commands.WriteBank(x, nullptr, 0)) < 0) return Fail(x, "k:14,6,1,8", r);
+        m_scratch = x;
+        // A model bank of that id is written again below; any other scratch bank is unnamed and must go.
+        auto scratchLeft = [&](long result) {
+            if (!FindBank(x) && (result >= 0 || MayHaveRun(result))) {
+                m_scratchLeft = true;
+                m_scratchTarget = a;
+            }
+        };
+        if ((r = m_commands.WriteBank(x, nullptr, 0)) < 0) {
+            scratchLeft(r);
+            return Fail(x, "k:14,6,1,8", r);
+        }
+        scratchLeft(r);
         if ((r = WriteBankContent(*b, x)) < 0) return r;
-        // From the switch on, a failure must not leave the node on the unnamed scratch bank.
-        if ((r = m_commands.ActivateBank(x)) < 0) return SwitchBack(n, x, false, Fail(x, "k:14,6,1,3", r));
-        if ((r = m_commands.CopyBank(x, a)) < 0) return SwitchBack(n, x, true, Fail(a, "k:14,6,1,5", r));
+        // From the switch on, a failure must not leave the node on the unnamed scratch bank, nor the
+        // user told a bank it may not run.
+        if ((r = m_commands.ActivateBank(x)) < 0)
+            return SwitchBack(n, n, MayHaveRun(r) ? x : -1, Fail(x, "k:14,6,1,3", r));
+        if ((r = m_commands.CopyBank(x, a)) < 0) return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,5", r));
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0)
-            return SwitchBack(n, x, true, Fail(a, "k:14,6,1,16", r));
-        if ((r = m_commands.ActivateBank(a)) < 0) return SwitchBack(n, x, true, Fail(a, "k:14,6,1,3", r));
-        if ((r = m_commands.DeleteBank(x)) < 0) return Fail(x, "k:14,6,1,4", r);
+            return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,16", r));
+        if ((r = m_commands.ActivateBank(a)) < 0)
+            return SwitchBack(n, x, MayHaveRun(r) ? a : -1, Fail(a, "k:14,6,1,3", r));
+        if ((r = m_commands.DeleteBank(x)) < 0) {
+            m_runningBank = a;
+            return Fail(x, "k:14,6,1,4", r);
+        }
+        m_scratchLeft = false;
     } else {
         if ((r = m_commands.WriteBank(a, nullptr, 0)) < 0) return Fail(a, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0) return Fail(a, "k:14,6,1,16", r);
         if ((r = WriteBankContent(*b, a)) < 0) return r;
-        if ((r = m_commands.ActivateBank(a)) < 0) return Fail(a, "k:14,6,1,3", r);
+        if ((r = m_commands.ActivateBank(a)) < 0) {
+            // Without an answer the node may have switched or not.
+            if (MayHaveRun(r)) {
+                m_bankBefore = n;
+                Settle({n, a});
+            }
+            return Fail(a, "k:14,6,1,3", r);
+        }
     }
     // The bank just written and activated is in use even when no model bank bears its id.
     bool used[kCcoMaxBanks] = {};
@@ -271,5 +391,6 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     for (BYTE id = 0; id < kCcoMaxBanks; ++id)
         if (!used[id]) r = m_commands.DeleteBank(id);
     position = 1000;
+    if (r >= 0) m_scratchTarget = -1;
     return r;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cross-connections/core/CcoCommands.h"
@@ -45,24 +46,44 @@ public:
     // What the last failed write stopped at: the bank and the command ("" after a success).
     int GetFailedBank() const { return m_failedBank; }
     const std::string& GetFailedCommand() const { return m_failedCommand; }
-    // After a failed write that had switched the node to the scratch bank: the bank the node runs
-    // now, and whether that is the bank it ran before the write (-1: the write never switched).
+    // After a failed write that touched the node's switch of banks: the bank it surely runs (-1 when
+    // the write never switched, or when no answer confirmed where the node ended).
     int GetRunningBank() const { return m_runningBank; }
-    bool IsScratchRunning() const { return m_scratchRunning; }
-    // What the user is told of it; empty when the write never switched banks.
+    bool IsScratchRunning() const { return m_runningBank >= 0 && m_runningBank == m_scratch; }
+    // The two banks the node may run when a switch went unconfirmed (-1, -1 otherwise).
+    std::pair<int, int> GetPossibleBanks() const { return m_mayRun; }
+    // The unnamed scratch bank the failed write may have left in the node, -1 when none.
+    int GetLeftScratchBank() const { return m_scratchLeft ? m_scratch : -1; }
+    // What the user is told of it; empty when the write left the switch and the scratch bank alone.
     std::string RunningBankText() const;
+
+    // Banks without a name: the program names every bank, so these are scratch banks a cut write left.
+    std::vector<BYTE> GetUnnamedBanks() const;
+    // Drops the unnamed banks. An active one hands its connections to the bank the cut write was
+    // aimed at (else the first named bank), which becomes active, so the node keeps what it runs.
+    // The bank that is active afterwards; negative when there is nothing to drop or no named bank.
+    long DropUnnamedBanks();
+    // The named bank that takes over an active unnamed one; -1 when there is none.
+    int GetTakeOverBank() const;
 
 private:
     long Fail(int bank, const char* command, long r);
     long WriteBankContent(const CCCBank& bank, BYTE id);
-    // Makes before run again after a failure once the scratch bank may be running; returns r.
-    long SwitchBack(BYTE before, BYTE scratch, bool scratchActive, long r);
+    // After a failure once the node may run the scratch bank: switches it back to before, or finds
+    // out where it ended; confirmed is the bank it last confirmed, maybe one it may have switched to.
+    long SwitchBack(BYTE before, int confirmed, int maybe, long r);
+    // Where the node ends when the switch back gets no answer: one bank for sure, or two it may run.
+    void Settle(std::vector<int> candidates);
 
     CCCODravoFenkCommand m_commands;
     std::vector<std::unique_ptr<CCCBank>> m_banks;
     int m_failedBank = -1;
     std::string m_failedCommand;
     int m_runningBank = -1;
-    bool m_scratchRunning = false;
+    std::pair<int, int> m_mayRun{-1, -1};
     int m_bankBefore = -1;
+    int m_scratch = -1;
+    bool m_scratchLeft = false;
+    // The bank a cut write through the scratch bank was aimed at; kept until a write succeeds.
+    int m_scratchTarget = -1;
 };

@@ -95,6 +95,31 @@ std::string CcoSendFailedText(const CCCOCore& core) {
     return text;
 }
 
+std::string CcoUnnamedBankQuestion(const CCCOCore& core) {
+    const std::vector<BYTE> unnamed = core.GetUnnamedBanks();
+    const int heir = core.FenkModel().GetTakeOverBank();
+    if (unnamed.empty() || heir < 0) return {};
+    BYTE active = 0xFF;
+    core.GetActiveBankId(active);
+    std::string running, others;
+    for (BYTE id : unnamed) {
+        std::string& list = id == active ? running : others;
+        list += (list.empty() ? "" : ", ") + std::to_string(id + 1);
+    }
+    std::string heirName;
+    core.GetBankName(static_cast<BYTE>(heir), heirName);
+    std::string text;
+    if (!running.empty())
+        text = "The node runs cross-connection bank " + running +
+               ", which has no name: a send that was cut off left it behind.\nIts cross-connections go to bank " +
+               std::to_string(heir + 1) + " \"" + heirName + "\", which the node then runs.";
+    if (!others.empty())
+        text += std::string(text.empty() ? "" : "\n") + "The node holds cross-connection bank" +
+                (others.find(',') != std::string::npos ? "s " : " ") + others +
+                " without a name, left behind by a send that was cut off.";
+    return text + "\nDelete the unnamed bank" + (unnamed.size() > 1 ? "s" : "") + " from the node now?";
+}
+
 std::string CcoExportText(const std::vector<std::string>& header, const CCcoPF& lines, const std::string& extension) {
     const base::TableExport table(extension);
     std::string out;

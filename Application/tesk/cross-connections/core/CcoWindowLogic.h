@@ -28,6 +28,11 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
 // The message of a failed send: says which bank the node runs when the write had switched banks.
 std::string CcoSendFailedText(const CCCOCore& core);
 
+// The question a read or send asks when the model holds unnamed banks, which a cut send left in the
+// node; Yes drops them (CCCOCore::DropUnnamedBanks) before the model goes to the node. Empty when
+// there is nothing to ask.
+std::string CcoUnnamedBankQuestion(const CCCOCore& core);
+
 // The export file's text: the header strings one a line, then every print line, each cell followed
 // by the separator, then one empty cell. ".txt" separates by TAB, anything else by comma with every
 // cell quoted.

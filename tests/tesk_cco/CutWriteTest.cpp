@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "CutLink.h"
+#include "ScriptedLink.h"
+#include "cross-connections/core/CcoCore.h"
+#include "cross-connections/core/CcoStorageBlock.h"
+#include "cross-connections/core/CcoWindowLogic.h"
+#include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
+
+namespace {
+
+using ccotest::conn;
+using ccotest::CutLink;
+
+struct OfflineLinkEnv : CcoEnvironment {
+    CQel* Model() override { return nullptr; }
+    COvraCore* Link() override { return nullptr; }
+    int ConnectionState() override { return 2; }
+};
+
+// The node's banks as it keeps them: id -> name, and the active id.
+struct NodeBanks {
+    std::map<int, std::string> names;
+    int active = -1;
+    bool HasUnnamed() const {
+        for (const auto& [id, name] : names)
+            if (name.empty()) return true;
+        return false;
+    }
+};
+
+NodeBanks nodeBanks(sim::SimNode& node) {
+    NodeBanks b;
+    std::istringstream rows(node.value("sim:cco:banks").value_or(""));
+    for (std::string row; std::getline(rows, row);) {
+        if (row.empty()) continue;
+        const auto first = row.find(';'), second = row.find(';', first + 1);
+        b.names[std::stoi(row.substr(0, first))] = second == std::string::npos ? "" : row.substr(second + 1);
+    }
+    b.active = std::stoi(node.value("sim:cco:active").value_or("-1"));
+    return b;
+}
+
+// The connection rows of a bank without their serial numbers.
+std::string nodeConnections(sim::SimNode& node, int bank) {
+    std::istringstream rows(node.value("sim:cco:conn:" + std::to_string(bank)).value_or(""));
+    std::string out;
+    for (std::string row; std::getline(rows, row);)
+        if (!row.empty()) out += row.substr(row.find(';') + 1) + "\n";
+    return out;
+}
+
+void loadModel(CCCOCore& core, const CcoStorage& s) {
+    core.Reset();
+    const auto bytes = EncodeCcoStorage(s);
+    ASSERT_EQ(core.NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+    ASSERT_EQ(core.LoadFromStorage(), 0);
+}
+
+// No sentence of the message states as fact a bank the node does not run, and a bank it names as
+// possible includes the one the node runs.
+void expectNoFalseFact(const std::string& said, int nodeRuns, const std::string& what) {
+    std::smatch m;
+    static const std::regex fact(R"(runs (?:cross-connection|the unnamed scratch) bank (\d))");
+    for (auto it = std::sregex_iterator(said.begin(), said.end(), fact); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ(std::stoi((*it)[1]) - 1, nodeRuns) << what << ": " << said;
+    }
+    static const std::regex either(R"(may run either [a-z -]*bank (\d) or [a-z -]*bank (\d))");
+    if (std::regex_search(said, m, either)) {
+        EXPECT_TRUE(std::stoi(m[1]) - 1 == nodeRuns || std::stoi(m[2]) - 1 == nodeRuns)
+            << what << ": " << said;
+    }
+}
+
+const CCCConnection kOld = conn(16, 17, 17, 1, "old");
+const CCCConnection kNew = conn(16, 18, 17, 2, "new");
+
+struct CutWrite : ::testing::Test {
+    testsupport::ScopedFakeClock clock;  // the connection write waits between its reopen attempts
+    testsupport::SimLink sim{"pelta_single"};
+    sim::SimNode& node = sim.node();
+    OfflineLinkEnv env;
+    CCCOCore core{env, 1};
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+
+    void SeedNode(const std::string& banks, int active) {
+        node.setValue("sim:cco:banks", banks);
+        node.setValue("sim:cco:active", std::to_string(active));
+        node.setValue("sim:cco:conn:0", "1;16;17;17;1;old\n");
+    }
+};
+
+// The node runs bank 0 "Day"; the user's new connection replaces it through scratch bank 1 (shown as
+// bank 2). The cable is pulled right after each write command in turn and stays out: the message
+// states no bank as running that the node does not run and names the scratch bank the node may hold;
+// once reconnected, the read finds that bank, drops it with the user's consent and the node ends on
+// "Day" with what it ran, and then with the user's connection.
+TEST_F(CutWrite, EveryCutPointIsToldTruthfullyAndTheReadAfterwardsClearsTheScratchBank) {
+    const CcoStorage intended{1, 0, {{0, "Day", {kNew}}}};
+    {
+        SeedNode("0;0;Day\n", 0);
+        CutLink whole(sim.core(), 0);
+        core.SetLinkSource(&whole);
+        loadModel(core, intended);
+        ASSERT_EQ(core.SendToNode(goOn, position), 0);
+        ASSERT_EQ(whole.Writes(), 10);  // the table below cuts after every one of them
+    }
+    const struct Case {
+        int k;
+        const char* command;
+        const char* says;  // what the message says of the running bank ("" nothing)
+    } cases[] = {
+        {1, "k:14,6,1,8", ""},
+        {2, "k:14,6,1,9", ""},
+        {3, "k:14,6,1,3", "may run either cross-connection bank 1 or the unnamed scratch bank 2"},
+        {4, "k:14,6,1,5", "may run either cross-connection bank 1 or the unnamed scratch bank 2"},
+        {5, "k:14,6,1,16", "may run either cross-connection bank 1 or the unnamed scratch bank 2"},
+        {6, "k:14,6,1,3", "may run either cross-connection bank 1 or the unnamed scratch bank 2"},
+        {7, "k:14,6,1,4", "The node runs cross-connection bank 1."},
+        {8, "k:14,6,1,4", ""},
+        {9, "k:14,6,1,4", ""},
+        {10, "k:14,6,1,4", ""},
+    };
+    int leftBehind = 0;
+    for (const Case& c : cases) {
+        const std::string what = "cut after write " + std::to_string(c.k);
+        SeedNode("0;0;Day\n", 0);
+        node.setValue("sim:cco:conn:1", "");
+        CutLink cut(sim.core(), c.k);
+        core.SetLinkSource(&cut);
+        loadModel(core, intended);
+        EXPECT_LT(core.SendToNode(goOn, position), 0) << what;
+        EXPECT_EQ(cut.CutCommand(), c.command) << what;
+        const NodeBanks after = nodeBanks(node);
+        const std::string said = CcoSendFailedText(core);
+        expectNoFalseFact(said, after.active, what);
+        if (*c.says) {
+            EXPECT_NE(said.find(c.says), std::string::npos) << what << ": " << said;
+        } else {
+            EXPECT_EQ(said.find("runs"), std::string::npos) << what << ": " << said;
+        }
+        // A scratch bank left in the node is named.
+        if (after.HasUnnamed()) {
+            ++leftBehind;
+            EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        }
+
+        // Reconnected, the window reads the node again.
+        cut.Reconnect();
+        core.Reset();
+        ASSERT_GE(core.ReadFromNode(goOn, position), 0) << what;
+        const std::string question = CcoUnnamedBankQuestion(core);
+        EXPECT_EQ(!question.empty(), after.HasUnnamed()) << what << ": " << question;
+        if (after.HasUnnamed()) {
+            const bool scratchRuns = after.active == 1;
+            EXPECT_EQ(question.find("The node runs cross-connection bank 2") != std::string::npos,
+                      scratchRuns)
+                << what << ": " << question;
+            // Yes: the bank goes, and the node keeps running what it ran, on "Day".
+            const std::string running = nodeConnections(node, after.active);
+            ASSERT_GE(core.DropUnnamedBanks(), 0) << what;
+            EXPECT_TRUE(core.IsModified()) << what;
+            ASSERT_EQ(core.SendToNode(goOn, position), 0) << what;
+            const NodeBanks cleaned = nodeBanks(node);
+            EXPECT_EQ(cleaned.names, (std::map<int, std::string>{{0, "Day"}})) << what;
+            EXPECT_EQ(cleaned.active, 0) << what;
+            EXPECT_EQ(nodeConnections(node, 0), running) << what;
+        }
+        // The user's connection, sent again from the window read after the reconnect.
+        auto& model = const_cast<CCCFenkModel&>(core.FenkModel());
+        std::vector<CCCConnection> shown;
+        model.GetConnections(0, shown);
+        model.RemoveConnections(0, shown.data(), static_cast<int>(shown.size()));
+        model.AddConnections(0, &kNew, 1);
+        ASSERT_EQ(core.SendToNode(goOn, position), 0) << what;
+        const NodeBanks last = nodeBanks(node);
+        EXPECT_EQ(last.names, (std::map<int, std::string>{{0, "Day"}})) << what;
+        EXPECT_EQ(last.active, 0) << what;
+        EXPECT_EQ(nodeConnections(node, 0), "16;18;17;2;new\n") << what;
+    }
+    EXPECT_EQ(leftBehind, 6);
+}
+
+// The active bank is written in place and switched to (the node runs another): a switch without an
+// answer leaves the node on either bank, and the message names both.
+TEST_F(CutWrite, AnUnansweredSwitchToAnotherBankNamesBoth) {
+    SeedNode("0;0;Day\n1;0;Night\n", 0);
+    node.setValue("sim:cco:conn:1", "");
+    CutLink cut(sim.core(), 4);  // 8, 16, 9, then the switch to bank 1
+    core.SetLinkSource(&cut);
+    loadModel(core, CcoStorage{1, 1, {{0, "Day", {kOld}}, {1, "Night", {kNew}}}});
+    EXPECT_LT(core.SendToNode(goOn, position), 0);
+    ASSERT_EQ(cut.CutCommand(), "k:14,6,1,3");
+    const std::string said = CcoSendFailedText(core);
+    EXPECT_NE(
+        said.find("may run either cross-connection bank 1 or cross-connection bank 2. Reconnect and read"),
+        std::string::npos)
+        << said;
+    expectNoFalseFact(said, nodeBanks(node).active, "switch to bank 2");
+}
+
+}  // namespace
