@@ -473,11 +473,8 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
         writeRows(set, "sim:routes", rows);
         return done();
     }
-    // Rows the manager added carry its own index: removing an unknown one is not refused.
-    if ((t = tailOf(text, "k:6,2,200,1,3,2,"))) {
-        removeWhere(get, set, "sim:routes", 0, num(*t));
-        return done();
-    }
+    // The node numbers the routes it adds and keeps each number; a number it does not hold is refused.
+    if ((t = tailOf(text, "k:6,2,200,1,3,2,"))) return removeWhere(get, set, "sim:routes", 0, num(*t));
     if ((t = tailOf(text, "k:7,200,2,1,2,"))) return dynamicPage(get, num(*t));
 
     if (text == "k:6,2,200,2,1,1,1,0") return indexList(readRows(get, "sim:traps"));

@@ -126,6 +126,44 @@ TEST_F(VirtualLinkTableTest, WriteRefusalTextAndFileRoundTrip) {
               "1;192.168.1.2;0.0.0.1\n2;192.168.1.1;0.0.0.1\n");
 }
 
+TEST_F(VirtualLinkTableTest, NodesOwnFileSentBackAddsOnlyWhatTheNodeLacks) {
+    const std::string links = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
+    seed("sim:vlinks", links);
+    CfgVirtualLinkTable saved(kVirtualLinkDef, nullptr);
+    ASSERT_EQ(read(saved), 0);
+    std::string text;
+    saved.GetValueAsString(text);
+    struct Case {
+        const char* name;
+        std::string nodeBefore;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"as saved", links, {"k:6,2,200,6,4,0"}},
+        {"one link removed since",
+         "2;10.0.0.2;0.0.0.1\n",
+         {"k:6,2,200,6,4,0", "k:6,2,200,6,4,1,167772161,1"}},
+    };
+    for (const auto& c : cases) {
+        seed("sim:vlinks", c.nodeBefore);
+        CfgVirtualLinkTable fromFile(kVirtualLinkDef, nullptr);
+        ASSERT_EQ(fromFile.SetValueFromString(text), 1);
+        sentSince();
+        EXPECT_EQ(write(fromFile), 0) << c.name;
+        EXPECT_EQ(sentSince("k:6,2,200,6,4,"), c.sent) << c.name;
+        EXPECT_EQ(fromFile.getAll().size(), 2u) << c.name;
+        EXPECT_TRUE(fromFile.addedRows().empty()) << c.name;
+    }
+    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    // Without the node's links nothing is added.
+    CfgVirtualLinkTable unread(kVirtualLinkDef, nullptr);
+    unread.SetValueFromString(text);
+    node().injectFault("k:6,2,200,6,4,0", sim::Fault::RefuseFunctional, 1);
+    sentSince();
+    EXPECT_EQ(write(unread), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(sentSince("k:6,2,200,6,4,1,").size(), 0u);
+    EXPECT_EQ(unread.addedRows().size(), 2u);
+}
+
 class VlanTableTest : public TableFixture {
 protected:
     void TearDown() override { CfgVLANTable::SetSavingFromFileToNodeQuery(nullptr); }
@@ -319,10 +357,13 @@ TEST_F(OspfAreaTest, FileTableSentOnceWithTheNodesIndexes) {
     EXPECT_EQ(t.GetAll()[0]->m_ranges.size(), 1u);  // the range of an unknown area is dropped
     sentSince();
     EXPECT_EQ(write(t), 0);
-    EXPECT_EQ(
-        sentSince("k:6,2,200,6,3,"),
-        (std::vector<std::string>{"k:6,2,200,6,3,1,0x1", "k:6,2,200,6,3,0",
-                                  "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,1", "k:6,2,200,6,3,4,3,0"}));
+    // The node's areas first, so that none of them is added again; the new area then gets the
+    // file's type, as the node gives an added area a type of its own.
+    EXPECT_EQ(sentSince("k:6,2,200,6,3,"),
+              (std::vector<std::string>{"k:6,2,200,6,3,0", "k:6,2,200,6,3,1,0x1", "k:6,2,200,6,3,0",
+                                        "k:6,2,200,6,3,4,3,1,0xa000000,0xff000000,1", "k:6,2,200,6,3,4,3,0",
+                                        "k:6,2,200,6,3,3,3,1,1"}));
+    EXPECT_EQ(table("sim:ospf"), "A;1;0.0.0.7;0\nA;2;0.0.0.8;0\nA;3;0.0.0.1;1\nR;3;1;10.0.0.0;255.0.0.0;1\n");
     // A second write has nothing left to send.
     EXPECT_EQ(write(t), 0);
     EXPECT_EQ(sentSince("k:6,2,200,6,3,"), (std::vector<std::string>{"k:6,2,200,6,3,0"}));
@@ -332,6 +373,36 @@ TEST_F(OspfAreaTest, FileTableSentOnceWithTheNodesIndexes) {
     ASSERT_TRUE(t.Remove(range));
     EXPECT_EQ(write(t), 0);
     EXPECT_EQ(sentSince("k:6,2,200,6,3,4,")[0], "k:6,2,200,6,3,4,3,2,1");
+}
+
+TEST_F(OspfAreaTest, NodesOwnFileSentBackAddsNothing) {
+    struct Case {
+        const char* name;
+        const char* nodeBefore;  // the node when the file comes back
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"as saved", kOspf, {"k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,0", "k:6,2,200,6,3,0"}},
+        {"an area's type changed since",
+         "A;3;0.0.0.1;2\nR;3;1;10.0.0.0;255.0.0.0;1\nR;3;2;11.0.0.0;255.0.0.0;0\nA;4;0.0.0.2;0\n",
+         {"k:6,2,200,6,3,0", "k:6,2,200,6,3,4,3,0", "k:6,2,200,6,3,0", "k:6,2,200,6,3,3,3,1,1"}},
+    };
+    seed("sim:ospf", kOspf);
+    CCfgOSPFArea saved(kAreaDef, nullptr);
+    ASSERT_EQ(read(saved), 0);
+    std::string text;
+    saved.GetValueAsString(text);
+    for (const auto& c : cases) {
+        seed("sim:ospf", c.nodeBefore);
+        CCfgOSPFArea fromFile(kAreaDef, nullptr);
+        ASSERT_EQ(fromFile.SetValueFromString(text), 1);
+        sentSince();
+        EXPECT_EQ(write(fromFile), 0) << c.name;
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), c.sent) << c.name;
+        EXPECT_EQ(table("sim:ospf"), kOspf) << c.name;
+        // The rows carry the node's indexes: a range is removed by its own.
+        ASSERT_EQ(fromFile.GetAll().size(), 2u);
+        EXPECT_EQ(fromFile.GetAll()[0]->m_ranges[1]->m_rangeIndex, 2) << c.name;
+    }
 }
 
 TEST_F(OspfAreaTest, RefusedCommandsStayPendingAndAreReported) {

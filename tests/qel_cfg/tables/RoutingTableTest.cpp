@@ -1,5 +1,6 @@
 #include "CfgItems/tables/RoutingTable.h"
 #include "TableFixture.h"
+#include "ovra/OvraResults.h"
 
 namespace {
 
@@ -77,13 +78,80 @@ TEST_F(RoutingTableTest, WriteDropsDuplicatesAndSendsRemovalsFirst) {
     t.del(2);
     sentSince();
     EXPECT_EQ(write(t), 0);
-    EXPECT_EQ(
-        sentSince("k:6,2,200,1,3,"),
-        (std::vector<std::string>{"k:6,2,200,1,3,2,2", "k:6,2,200,1,3,1,0x1010100,0xffffff00,0x1010101"}));
+    EXPECT_EQ(sentSince("k:6,2,200,1,3,"),
+              (std::vector<std::string>{"k:6,2,200,1,3,2,2", "k:6,2,200,1,3,1,0x1010100,0xffffff00,0x1010101",
+                                        "k:6,2,200,1,3,0"}));
     EXPECT_TRUE(t.addedRows().empty());
     EXPECT_TRUE(t.removedRows().empty());
     EXPECT_EQ(t.getAll().size(), 2u);
     EXPECT_EQ(table("sim:routes"), "1;10.0.0.0;255.0.0.0;10.0.0.1\n2;1.1.1.0;255.255.255.0;1.1.1.1\n");
+}
+
+std::uint16_t numberOf(const CCfgRoutingTable& t, std::uint32_t destination) {
+    for (const auto& r : t.getAll())
+        if (r.destination == destination) return r.index;
+    return 0xFFFF;
+}
+
+TEST_F(RoutingTableTest, AddedRoutesTakeTheNodesNumbers) {
+    // The node gives the first new route number 2, the free one.
+    const std::string routes = "1;10.0.0.0;255.0.0.0;10.0.0.1\n3;192.168.1.0;255.255.255.0;192.168.1.254\n";
+    seed("sim:routes", routes);
+    CCfgRoutingTable t(kStaticDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.add("1.1.1.0", "255.255.255.0", "1.1.1.1"), 1001);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(numberOf(t, 0x01010100u), 2);
+    ASSERT_TRUE(t.del(2));
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,1,3,2,"), std::vector<std::string>{"k:6,2,200,1,3,2,2"});
+    EXPECT_EQ(table("sim:routes"), routes);
+    EXPECT_TRUE(t.removedRows().empty());
+
+    // The table read after the add fails: the route keeps the item's number until its removal
+    // finds the node's by its addresses.
+    EXPECT_EQ(t.add("1.1.2.0", "255.255.255.0", "1.1.2.1"), 1002);
+    node().injectFault("k:6,2,200,1,3,0", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_TRUE(t.addedRows().empty());
+    ASSERT_TRUE(t.del(1002));
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,1,3,2,"), std::vector<std::string>{"k:6,2,200,1,3,2,2"});
+    EXPECT_EQ(table("sim:routes"), routes);
+}
+
+TEST_F(RoutingTableTest, RemovalTheNodeDoesNotCarryOutFails) {
+    struct Case {
+        const char* name;
+        bool refused;  // else the node answers done and keeps the route
+    } cases[] = {{"refused", true}, {"answered done, route kept", false}};
+    for (const auto& c : cases) {
+        seed("sim:routes", kTwoRoutes);
+        CCfgRoutingTable t(kStaticDef, nullptr);
+        ASSERT_EQ(read(t), 0);
+        ASSERT_TRUE(t.del(2));
+        if (c.refused)
+            node().injectFault("k:6,2,200,1,3,2,2", sim::Fault::RefuseFunctional, 1);
+        else
+            rawAnswer("k:6,2,200,1,3,2,2", "0d");
+        EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR) << c.name;
+        // Still to be removed, and not shown as the node's.
+        ASSERT_EQ(t.removedRows().size(), 1u) << c.name;
+        EXPECT_EQ(t.removedRows()[0].index, 2) << c.name;
+        EXPECT_EQ(t.getAll().size(), 1u) << c.name;
+        EXPECT_EQ(table("sim:routes"), kTwoRoutes) << c.name;
+        rawAnswer("k:6,2,200,1,3,2,2", "");
+        EXPECT_EQ(write(t), 0) << c.name;
+        EXPECT_TRUE(t.removedRows().empty()) << c.name;
+        EXPECT_EQ(table("sim:routes"), "1;10.0.0.0;255.0.0.0;10.0.0.1\n") << c.name;
+    }
+    // A number the node does not hold is refused.
+    seed("sim:routes", kTwoRoutes);
+    base::Result refused{};
+    m_sim.send("k:6,2,200,1,3,2,1001", &refused);
+    EXPECT_EQ(refused, ovra::kFunctionalError);
 }
 
 TEST_F(RoutingTableTest, RefusedAddStaysPendingAndIsReported) {

@@ -160,8 +160,33 @@ TEST_F(TrapTableTest, NodeFileRoundTripToAnotherNode) {
     EXPECT_EQ(other.node().value("sim:traps").value_or(""), "2;kept;7;1.1.1.1;1;x;0\n");
     kept.clear();
     unread.ListKeptSecrets(kept);
-    EXPECT_EQ(kept, (std::vector<std::string>{"Trap destination 1 (10.0.0.5): not added, no community",
-                                              "Trap destination 2 (10.0.0.6): the node's row left as it is"}));
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"Trap destination 1 (10.0.0.5): not added, no community",
+                                        "Trap destination 2 (10.0.0.6): the node's row left as it is"}));
+}
+
+TEST_F(TrapTableTest, RowWithoutOwnerKeptThroughTheFile) {
+    const std::string traps = "1;public;1;10.0.0.5;162;;0\n2;secret;2;10.0.0.6;1162;ops team;1\n";
+    seed("sim:traps", traps);
+    CCfgFaultTraps t(kTrapDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    std::string text;
+    t.GetValueAsString(text);
+    CCfgFaultTraps fromFile(kTrapDef, nullptr);
+    EXPECT_EQ(fromFile.SetValueFromString(text), 1);
+    ASSERT_EQ(fromFile.getAll().size(), 2u);
+    EXPECT_EQ(fromFile.get(1).owner(), "");
+    EXPECT_EQ(fromFile.get(1).address(), 0x0A000005u);
+    std::string again;
+    EXPECT_EQ(fromFile.GetValueAsString(again), text);
+    // Sent back to its node: both rows are the node's, nothing is added or kept back.
+    sentSince();
+    EXPECT_EQ(write(fromFile), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,2,1,1,1,1").empty());
+    std::vector<std::string> kept;
+    fromFile.ListKeptSecrets(kept);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(table("sim:traps"), traps);
 }
 
 TEST_F(TrapTableTest, SaveRestore) {

@@ -29,9 +29,11 @@ int CCfgFaultTraps::add(const std::string& index, const std::string& community, 
 
 int CCfgFaultTraps::addRow(const std::string& indexText, const std::string& community,
                            const std::string& protocol, const std::string& address, const std::string& port,
-                           const std::string& owner, const std::string& status, bool communityRequired) {
-    if ((communityRequired && community.empty()) || protocol.empty() || address.empty() || port.empty() ||
-        owner.empty())
+                           const std::string& owner, const std::string& status, bool fromUser) {
+    // A user's row needs a community and an owner; a file's row has no community and keeps the
+    // node's owner, an empty one included.
+    if ((fromUser && (community.empty() || owner.empty())) || protocol.empty() || address.empty() ||
+        port.empty())
         return -1;
     if (hasLineBreak(community) || hasLineBreak(owner)) return -1;
     const int index = indexText.empty() ? getNewIndex() : atoiText(indexText);
@@ -90,7 +92,8 @@ int CCfgFaultTraps::SetValueFromString(const std::string& text) {
     for (const auto& row : splitBraced(text)) {
         std::string f[7];
         chopString(row, f);
-        // Files carry no community: an empty one keeps the node's (see the write).
+        // Files carry no community: an empty one keeps the node's (see the write). An empty owner
+        // is the node's own, kept as it is.
         addRow(f[0], f[1], f[2], f[3], f[4], f[5], f[6], false);
     }
     return 1;
@@ -164,11 +167,13 @@ void CCfgFaultTraps::ListKeptSecrets(std::vector<std::string>& out) const {
 long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
                                        unsigned int p1, unsigned int p2) {
     m_kept.clear();
-    const bool withoutCommunity = std::any_of(m_rows.added.begin(), m_rows.added.end(),
-                                              [](const fmFenkTrapDestEntry& r) { return r.community().empty(); });
+    const bool withoutCommunity =
+        std::any_of(m_rows.added.begin(), m_rows.added.end(),
+                    [](const fmFenkTrapDestEntry& r) { return r.community().empty(); });
     // Rows from a node file carry no community: only the node's own rows tell which of them
     // are there already; without them every such row is kept back.
-    if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ)) ReadOnceFromNode(link, buffer, size, unit, p1, p2);
+    if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ))
+        ReadOnceFromNode(link, buffer, size, unit, p1, p2);
     removeDuplicated();
     WriteOutcome outcome;
     const std::string removeTmpl = commandTemplate(kRemoveTrap, true);
@@ -193,8 +198,9 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
         fmFenkTrapDestEntry sent = row;
         if (sent.community().empty()) {
             // Never added with an empty community; a node row of that index stays as it is.
-            const bool indexOnNode = std::any_of(m_rows.node.begin(), m_rows.node.end(),
-                                                 [&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
+            const bool indexOnNode =
+                std::any_of(m_rows.node.begin(), m_rows.node.end(),
+                            [&](const fmFenkTrapDestEntry& n) { return n.index() == row.index(); });
             m_kept.push_back("Trap destination " + std::to_string(row.index()) + " (" +
                              cfgtables::DWORDToIPText(row.address()) + "): " +
                              (indexOnNode ? "the node's row left as it is" : "not added, no community"));

@@ -44,7 +44,7 @@ protected:
 private:
     int addRow(const std::string& index, const std::string& community, const std::string& protocol,
                const std::string& address, const std::string& port, const std::string& owner,
-               const std::string& status, bool communityRequired);
+               const std::string& status, bool fromUser);
     int getNewIndex() const;
     long getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes);
     static void chopString(const std::string& row, std::string out[7]);

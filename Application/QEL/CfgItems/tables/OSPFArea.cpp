@@ -303,6 +303,44 @@ long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     return 0;
 }
 
+long CCfgOSPFArea::adoptNodeAreas(COvraCore* link) {
+    std::vector<OSPFAreaItem*> nodeAreas;
+    const long listed = readAreaList(link, nodeAreas);
+    if (listed < 0) return listed;
+    long failure = 0;
+    for (auto* area : m_areas) {
+        const auto n = std::find_if(nodeAreas.begin(), nodeAreas.end(),
+                                    [&](const OSPFAreaItem* a) { return a->m_areaId == area->m_areaId; });
+        if (area->m_onNode || n == nodeAreas.end()) continue;
+        const int index = (*n)->m_areaIndex;
+        std::vector<OSPFRangeItem*> nodeRanges;
+        if (!area->m_ranges.empty()) {
+            // Without the node's ranges the area stays as it is: its ranges could be sent twice.
+            const long r = readRanges(link, index, nodeRanges);
+            if (r < 0) {
+                failure = r;
+                continue;
+            }
+        }
+        area->m_onNode = true;
+        area->m_areaIndex = static_cast<std::uint16_t>(index);
+        if ((*n)->m_areaType != area->m_areaType) area->m_typeChanged = true;
+        for (auto* range : area->m_ranges) {
+            for (const auto* nr : nodeRanges) {
+                if (range->m_onNode || nr->m_address != range->m_address || nr->m_mask != range->m_mask ||
+                    nr->m_advertise != range->m_advertise)
+                    continue;
+                range->m_onNode = true;
+                range->m_rangeIndex = nr->m_rangeIndex;
+                range->m_parentAreaIndex = index;
+            }
+        }
+        for (auto* nr : nodeRanges) delete nr;
+    }
+    deleteAreas(nodeAreas);
+    return failure;
+}
+
 long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                      unsigned int) {
     WriteOutcome outcome;
@@ -326,6 +364,16 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     }
     m_removals = stillPending;
 
+    // Areas of a node file: the ones the node holds already are taken as its own, with their
+    // ranges, and not added again.
+    std::vector<OSPFAreaItem*> fresh;
+    for (auto* area : m_areas)
+        if (!area->m_onNode) fresh.push_back(area);
+    if (!fresh.empty() && !(m_dwStatus & CFG_STATUS_READ)) {
+        const long r = adoptNodeAreas(link);
+        if (r < 0) return r;
+    }
+
     // 2. New areas; an area the node took is not sent again.
     for (auto* area : m_areas) {
         if (area->m_onNode) continue;
@@ -340,9 +388,15 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     std::vector<OSPFAreaItem*> nodeAreas;
     const long listed = readAreaList(link, nodeAreas);
     if (listed < 0) return listed;
-    for (auto* area : m_areas)
-        for (const auto* n : nodeAreas)
-            if (n->m_areaId == area->m_areaId) area->m_areaIndex = n->m_areaIndex;
+    for (auto* area : m_areas) {
+        for (const auto* n : nodeAreas) {
+            if (n->m_areaId != area->m_areaId) continue;
+            area->m_areaIndex = n->m_areaIndex;
+            // The node gives an area it adds a type of its own: an area new to it gets its type.
+            const bool isFresh = std::find(fresh.begin(), fresh.end(), area) != fresh.end();
+            if (isFresh && area->m_onNode && n->m_areaType != area->m_areaType) area->m_typeChanged = true;
+        }
+    }
     deleteAreas(nodeAreas);
 
     // 4. New ranges of areas on the node; their indexes come from the node's range list.

@@ -117,6 +117,9 @@ private:
     static std::vector<OSPFRangeItem*> RangesOf(const std::uint8_t* data, std::size_t length, int areaIndex);
     long readAreaList(COvraCore* link, std::vector<OSPFAreaItem*>& areas);
     long readRanges(COvraCore* link, int areaIndex, std::vector<OSPFRangeItem*>& ranges);
+    // Areas not yet on the node that it holds by their id (and their ranges it holds) become the
+    // node's rows with its indexes.
+    long adoptNodeAreas(COvraCore* link);
     static void deleteArea(OSPFAreaItem* area);
     static void deleteAreas(std::vector<OSPFAreaItem*>& areas);
     static std::vector<OSPFAreaItem*> deepCopy(const std::vector<OSPFAreaItem*>& areas);

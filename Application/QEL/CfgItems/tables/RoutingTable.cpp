@@ -1,5 +1,7 @@
 #include "CfgItems/tables/RoutingTable.h"
 
+#include <algorithm>
+
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
 #include "CfgItems/tables/TableText.h"
@@ -92,16 +94,25 @@ void CCfgRoutingTable::Restore() {
     CCfgObject::Restore();
 }
 
-long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
-                                        unsigned int) {
+long CCfgRoutingTable::readNodeRows(COvraCore* link, std::vector<ipFenkRouteEntry>& rows) {
     std::vector<std::uint8_t> answer;
     long r = readText(link, 0, commandTemplate(kReadStatic, false), 1, &m_error, &answer);
-    // An error answer is no table: the rows stay as they were.
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
     if (!data) return QEL_E_INVALID_DATA;
-    m_rows.node = decodeRoutes(answer.data(), *data);
+    rows = decodeRoutes(answer.data(), *data);
     m_error.ClearError();
+    return 0;
+}
+
+long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
+                                        unsigned int) {
+    std::vector<ipFenkRouteEntry> rows;
+    // An error answer is no table: the rows stay as they were.
+    const long r = readNodeRows(link, rows);
+    if (r < 0) return r;
+    m_rows.node = rows;
+    m_ownNumbers.clear();
     m_dwStatus = CFG_STATUS_READ;
     return 0;
 }
@@ -125,33 +136,104 @@ void CCfgRoutingTable::removeDuplicatedRoutes() {
 
 long CCfgRoutingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                          unsigned int) {
-    removeDuplicatedRoutes();
     WriteOutcome outcome;
+    // Rows of a node file are only known to be new once the node's own rows are; a removed row
+    // still numbered by this item is only found on the node by its addresses.
+    const bool ownNumberRemoved =
+        std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
+                    [&](const ipFenkRouteEntry& r) { return m_ownNumbers.count(r.index); });
+    if ((!m_rows.added.empty() && !(m_dwStatus & CFG_STATUS_READ)) || ownNumberRemoved) {
+        std::vector<ipFenkRouteEntry> onNode;
+        const long r = readNodeRows(link, onNode);
+        if (r < 0) return r;
+        // A row of this item's the node does not hold has nothing left to remove.
+        std::vector<ipFenkRouteEntry> removed;
+        for (auto row : m_rows.removed) {
+            if (m_ownNumbers.count(row.index)) {
+                const auto n = std::find_if(onNode.begin(), onNode.end(), [&](const ipFenkRouteEntry& e) {
+                    return routeKey(e) == routeKey(row);
+                });
+                if (n == onNode.end()) continue;
+                row.index = n->index;
+            }
+            removed.push_back(row);
+        }
+        m_rows.removed = removed;
+        takeNodeRows(onNode);
+    }
+    removeDuplicatedRoutes();
+    bool sent = false;
     const std::string removeTmpl = commandTemplate(kRemoveStatic, true);
-    std::vector<ipFenkRouteEntry> stillRemoved;
+    std::vector<ipFenkRouteEntry> stillRemoved, removedNow;
     for (const auto& row : m_rows.removed) {
         long r =
             sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
         if (commandFailed(r)) {
             outcome.note(r);
             stillRemoved.push_back(row);
+        } else {
+            removedNow.push_back(row);
+            sent = true;
         }
     }
-    m_rows.removed = stillRemoved;
 
     const std::string addTmpl = commandTemplate(kAddStatic, true);
-    std::vector<ipFenkRouteEntry> stillAdded;
+    std::vector<ipFenkRouteEntry> stillAdded, addedNow;
     for (const auto& row : m_rows.added) {
         long r = sendText(link, unit, CfgFormatTemplate(addTmpl, {routeKey(row)}), 0, nullptr);
         if (commandFailed(r)) {
             outcome.note(r);
             stillAdded.push_back(row);
         } else {
-            m_rows.node.push_back(row);
+            addedNow.push_back(row);
+            sent = true;
         }
     }
     m_rows.added = stillAdded;
+    m_rows.removed = stillRemoved;
+    if (!sent) return outcome.result;
+
+    // The node numbers the routes it adds: only its numbers remove them later. Its table also
+    // shows whether each command was carried out.
+    std::vector<ipFenkRouteEntry> onNode;
+    const long listed = readNodeRows(link, onNode);
+    if (listed < 0) {
+        // Not known: the added rows keep this item's numbers until the node's are read.
+        for (const auto& row : addedNow) {
+            m_rows.node.push_back(row);
+            m_ownNumbers.insert(row.index);
+        }
+        outcome.note(listed);
+        return outcome.result;
+    }
+    auto holds = [&](const ipFenkRouteEntry& row, bool sameNumber) {
+        return std::any_of(onNode.begin(), onNode.end(), [&](const ipFenkRouteEntry& n) {
+            return routeKey(n) == routeKey(row) && (!sameNumber || n.index == row.index);
+        });
+    };
+    for (const auto& row : removedNow) {
+        if (!holds(row, true)) continue;
+        outcome.note(QEL_E_CFG_FUNCTIONAL_ERROR);
+        m_rows.removed.push_back(row);
+    }
+    for (const auto& row : addedNow) {
+        if (holds(row, false)) continue;
+        outcome.note(QEL_E_CFG_FUNCTIONAL_ERROR);
+        m_rows.added.push_back(row);
+    }
+    takeNodeRows(onNode);
     return outcome.result;
+}
+
+void CCfgRoutingTable::takeNodeRows(const std::vector<ipFenkRouteEntry>& onNode) {
+    // Rows still to be removed stay out of the node rows.
+    m_rows.node.clear();
+    for (const auto& n : onNode) {
+        const bool pending = std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
+                                         [&](const ipFenkRouteEntry& r) { return r.index == n.index; });
+        if (!pending) m_rows.node.push_back(n);
+    }
+    m_ownNumbers.clear();
 }
 
 CCfgDynamicRoutingTable::CCfgDynamicRoutingTable(unsigned int definitionId, CCfgParent* parent)

@@ -1,5 +1,6 @@
 // Static and dynamic IP route tables of the node's management router.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ public:
     void Restore() override;
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
-    // Failed commands leave their rows pending; the last failure is returned.
+    // Failed commands leave their rows pending; the last failure is returned. Afterwards the rows
+    // carry the node's numbers, and a row the node did not add or remove is a failure.
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                            unsigned int p2) override;
     long GetExpandedFenkWriteCmd(char*, int, unsigned int, unsigned int, unsigned int) override { return 0; }
@@ -43,9 +45,14 @@ protected:
 private:
     static void chopString(const std::string& row, std::string& a, std::string& b, std::string& c);
     void removeDuplicatedRoutes();
+    long readNodeRows(COvraCore* link, std::vector<ipFenkRouteEntry>& rows);
+    // The node's rows as read become the node rows, with the node's numbers.
+    void takeNodeRows(const std::vector<ipFenkRouteEntry>& onNode);
 
     cfgtables::PendingRows<ipFenkRouteEntry> m_rows;
     int m_counter = 1000;
+    // Numbers of node rows that are this item's, not yet the node's (the read after a write failed).
+    std::set<std::uint16_t> m_ownNumbers;
 };
 
 // Routes the node's router learned: read page by page, never written.

@@ -1,5 +1,7 @@
 #include "CfgItems/tables/VirtualLinkTable.h"
 
+#include <algorithm>
+
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
 #include "CfgItems/tables/TableText.h"
@@ -85,22 +87,53 @@ void CfgVirtualLinkTable::Restore() {
     CCfgObject::Restore();
 }
 
-long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
-                                           unsigned int) {
+long CfgVirtualLinkTable::readNodeRows(COvraCore* link, std::vector<VirtualLinkEntry>& rows) {
     std::vector<std::uint8_t> answer;
     long r = readText(link, 0, commandTemplate(kReadLinks, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
     const auto data = tableDataLength(answer.size());
-    const auto rows = data ? decodeVirtualLinks(answer.data(), *data) : std::nullopt;
-    if (!rows) return QEL_E_INVALID_DATA;
-    m_rows.node = *rows;
+    const auto decoded = data ? decodeVirtualLinks(answer.data(), *data) : std::nullopt;
+    if (!decoded) return QEL_E_INVALID_DATA;
+    rows = *decoded;
     m_error.ClearError();
+    return 0;
+}
+
+long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
+                                           unsigned int) {
+    std::vector<VirtualLinkEntry> rows;
+    const long r = readNodeRows(link, rows);
+    if (r < 0) return r;
+    m_rows.node = rows;
     m_dwStatus = CFG_STATUS_READ;
     return 0;
 }
 
 long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                             unsigned int) {
+    // Links of a node file are only known to be new once the node's own links are: without them
+    // nothing is added, so no link is doubled.
+    if (!m_rows.added.empty() && !(m_dwStatus & CFG_STATUS_READ)) {
+        std::vector<VirtualLinkEntry> onNode;
+        const long r = readNodeRows(link, onNode);
+        if (r < 0) return r;
+        m_rows.node.clear();
+        for (const auto& n : onNode)
+            if (std::none_of(m_rows.removed.begin(), m_rows.removed.end(),
+                             [&](const VirtualLinkEntry& e) { return e.index == n.index; }))
+                m_rows.node.push_back(n);
+    }
+    // A link the node holds, or one added twice, is added once.
+    std::vector<VirtualLinkEntry> added;
+    for (const auto& row : m_rows.added) {
+        auto same = [&](const VirtualLinkEntry& e) {
+            return e.destination == row.destination && e.area == row.area;
+        };
+        if (std::none_of(m_rows.node.begin(), m_rows.node.end(), same) &&
+            std::none_of(added.begin(), added.end(), same))
+            added.push_back(row);
+    }
+    m_rows.added = added;
     WriteOutcome outcome;
     const std::string removeTmpl = commandTemplate(kRemoveLink, true);
     std::vector<VirtualLinkEntry> stillRemoved;

@@ -39,6 +39,7 @@ protected:
 private:
     static void chopString(const std::string& row, std::string& destination, std::string& area);
     bool indexInUse(int index) const;
+    long readNodeRows(COvraCore* link, std::vector<VirtualLinkEntry>& rows);
 
     cfgtables::PendingRows<VirtualLinkEntry> m_rows;
     int m_counter = kFirstIndex;
