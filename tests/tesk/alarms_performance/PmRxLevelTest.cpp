@@ -18,6 +18,7 @@
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "shell/ops/FrameTools.h"
+#include "shell/ops/NodeOps.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
@@ -158,6 +159,7 @@ protected:
     PmRxLevelOffer() : ConnectFlow("pelta_units") {}
     void SetUp() override {
         ConnectFlow::SetUp();
+        tesk::installFrameTools();
         tesk::installPmMeasWindows();
         ASSERT_TRUE(start());
         ASSERT_TRUE(connection().Connect());

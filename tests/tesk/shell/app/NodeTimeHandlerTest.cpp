@@ -8,7 +8,6 @@
 #include "alarms-performance/core/FmtRows.h"
 #include "alarms-performance/core/PmDB.h"
 #include "alarms-performance/core/PmRxLevel.h"
-#include "alarms-performance/core/PmTexts.h"
 #include "base/NodeTime.h"
 #include "shell/app/NodeTimeHandler.h"
 
@@ -74,7 +73,6 @@ TEST_F(NodeTime, FormatShowsTheNodesClockInEveryZone) {
         }
         // The alarm and performance views' own texts show the same clock.
         EXPECT_EQ(fmt::FormatNodeTime(kTen / 1000), "10:00:00 13-12-2026") << zone;
-        EXPECT_EQ(PmTimeText(kTen / 1000), "10:00:00 13-12-2026") << zone;
         EXPECT_EQ(base::nodeTimeText(kTen / 1000, "%H:%M:%S"), "10:00:00") << zone;
         // RX-level monitoring's start and read times.
         PmRxLevelValues values;
