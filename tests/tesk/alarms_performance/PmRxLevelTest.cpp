@@ -22,6 +22,7 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
+#include "ui/TreeView.h"
 
 namespace {
 
