@@ -1,6 +1,8 @@
 // Node times: a node keeps milliseconds since 1970; short records carry only their low 32 bits.
 #pragma once
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 namespace base {
 
@@ -14,5 +16,11 @@ constexpr std::uint32_t kNodeClockToleranceMs = 2400000;
 // own span, however old the record is. The result is the low 32 bits of the quotient.
 std::uint32_t nodeShortTimeToSeconds(std::uint32_t referenceLow, std::uint32_t referenceHigh,
                                      std::uint32_t low, std::uint32_t aheadMs);
+
+// A node time's calendar fields. A node keeps its own wall clock, with no zone of this computer: the
+// count is split as it stands, so every window shows the time the node's clock showed.
+bool nodeTimeFields(std::uint64_t seconds, std::tm& out);
+// strftime text of a node time's fields; empty when the time has no calendar form.
+std::string nodeTimeText(std::uint64_t seconds, const char* format);
 
 }  // namespace base

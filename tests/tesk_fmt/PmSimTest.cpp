@@ -6,6 +6,8 @@
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "alarms-performance/core/PmResults.h"
+#include "farend/QelFarFe.h"
+#include "farend/QelFem.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
@@ -184,7 +186,7 @@ TEST_F(PmSimTest, TargetLabelsFromTheModel) {
     CQelPmLabels labels(w.root.get(), &w.link.core());
     std::vector<CPMMeasurement> stats;
     core->GetCatalog(CPMCore::kStatistics, stats);
-    bool nearSeen = false, farSeen = false;
+    bool nearSeen = false, farSeen = false, farUnitSeen = false;
     for (const auto& s : stats) {
         const std::string label = PmTargetLabel(labels, s);
         if (s.unit < 1000) {
@@ -195,11 +197,25 @@ TEST_F(PmSimTest, TargetLabelsFromTheModel) {
         } else {
             EXPECT_NE(label.find("far-end: "), std::string::npos) << label;
             EXPECT_EQ(label.find("Unknown Functional Entity"), std::string::npos) << label;
+            if (s.unit % 1000 != 0) {
+                // The far unit's slot as the selection tree names it, e.g. "OU1A".
+                CQelFarFe* fe = dynamic_cast<CQelFem&>(w.root->GetNodePtr()->GetFEM())
+                                    .FindFarFe(s.unit / 1000, s.unit % 1000);
+                ASSERT_NE(fe, nullptr);
+                std::string slot, type;
+                fe->GetFeSlotname(slot);
+                fe->GetFeTypeName(type);
+                EXPECT_FALSE(slot.empty()) << label;
+                EXPECT_NE(label.find("far-end: " + slot + ":" + type + ": "), std::string::npos) << label;
+                EXPECT_EQ(label.find("Unknown"), std::string::npos) << label;
+                farUnitSeen = true;
+            }
             farSeen = true;
         }
     }
     EXPECT_TRUE(nearSeen);
     EXPECT_TRUE(farSeen);
+    EXPECT_TRUE(farUnitSeen);
     const CPMMeasurement farNe = [] {
         CPMMeasurement s;
         s.unit = 1000;

@@ -181,6 +181,58 @@ TEST_F(PmStatisticsTest, AFailedCurrentReadIsNotReadableOnlyOnTheCurrentTab) {
     EXPECT_EQ(day.cells[2][0], "106");
 }
 
+// The printout and the export show what the window shows: a value the last read did not get is "Not
+// readable", never 0 or an earlier read's value, and a failed history read repeats no old records.
+TEST_F(PmStatisticsTest, PrintAndExportShowAFailedReadAsNotReadable) {
+    store->setItems(unit, 1, {simItem(1, "ES", 3, 4, 2), simItem(3, "BBE", 3, 4, 2)});
+    Build();
+    Advance(3 * 3600 * 1000ull);
+    // The lines of one block of the print form, from its title to the next title.
+    auto block = [&](const char* title) {
+        CFrmPF form(core.get(), &labels);
+        EXPECT_EQ(form.Build(1), 0);
+        const auto lines = Lines(form);
+        auto from = std::find(lines.begin(), lines.end(), title);
+        auto to = std::find_if(from + (from != lines.end()), lines.end(), [](const std::string& l) {
+            return l == "Current (INF)" || l == "15 minute history" || l == "24 hour history";
+        });
+        return std::vector<std::string>(from, to);
+    };
+    auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    const struct {
+        const char* fault;  // refused command; empty: a good read
+        const char* title;
+        std::vector<std::string> present, absent;
+    } steps[] = {
+        // No earlier read: not 0.
+        {"k:15,1,1,1,3,3", "Current (INF)", {"ES|Not readable", "BBE|Not readable"}, {"ES|0", "BBE|0"}},
+        {"", "Current (INF)", {"ES|180", "BBE|1542"}, {"ES|Not readable"}},
+        // An earlier read's values are not current.
+        {"k:15,1,1,1,3,3", "Current (INF)", {"ES|Not readable", "BBE|Not readable"}, {"ES|180", "BBE|1542"}},
+        {"", "15 minute history", {"ES|15", "BBE|128"}, {"ES|Not readable"}},
+        // ES's 15-minute history fails: its old records are not printed again; BBE's are.
+        {"k:15,1,1,1,1,1", "15 minute history", {"ES|Not readable", "BBE|128"}, {"ES|15"}},
+    };
+    for (const auto& step : steps) {
+        w.link.node().clearFaults();
+        if (*step.fault) w.link.node().injectFault(step.fault, sim::Fault::RefuseFunctional);
+        Read({1});
+        const auto lines = block(step.title);
+        ASSERT_FALSE(lines.empty()) << step.fault;
+        for (const std::string& l : step.present) EXPECT_TRUE(has(lines, l)) << step.fault << " " << l;
+        for (const std::string& l : step.absent) EXPECT_FALSE(has(lines, l)) << step.fault << " " << l;
+        CFrmPF form(core.get(), &labels);
+        const std::string exported = PmStatExportText("txt", std::vector<std::string>(10), form);
+        for (const std::string& l : step.present) {
+            std::string cells = l;
+            std::replace(cells.begin(), cells.end(), '|', '\t');
+            EXPECT_NE(exported.find(cells), std::string::npos) << step.fault << " " << l;
+        }
+    }
+}
+
 TEST_F(PmStatisticsTest, PrintFormGroupsRecordsAndCombinesStatuses) {
     store->setItems(unit, 1,
                     {simItem(1, "ES", 3, 4, 1), simItem(2, "SES", 3, 2, 1), simItem(3, "BBE", 3, 3, 1)});

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -41,8 +42,8 @@
 #include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
-#include "ui/UiCalls.h"
 #include "ui/Text.h"
+#include "ui/UiCalls.h"
 
 namespace {
 
@@ -87,6 +88,14 @@ std::string tesk::LocalTimeText() {
     return buf;
 }
 
+bool tesk::TellNodeSilent(long result, const std::string& what) {
+    COvraCore* link = app() ? app()->GetCommCore() : nullptr;
+    if (result >= 0 || result == RESULT_CANCELLED || !link) return false;
+    if (!link->IsLinkLost() && link->GetConsecutiveTimeouts() == 0) return false;
+    fw::interaction().message("The node does not answer. " + what, fw::kIconError);
+    return true;
+}
+
 CRegistryInfo* tesk::AppSettings() {
     return app() ? app()->GetRegistryInfo() : nullptr;
 }
@@ -106,19 +115,59 @@ bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
     m_busy = true;
     m_done = false;
     m_goOn = true;
-    m_thread = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+    m_cancelled = false;
+    m_silent = false;
+    COvraCore* link = app() ? app()->GetCommCore() : nullptr;
+    ShowWaiting(true);
+    m_thread = std::thread([this, link, work = std::move(work), done = std::move(done)]() mutable {
         {
             ovra::CancelScope cancel(&m_goOn);
             work();
         }
+        m_silent = !m_cancelled && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
         // The window's thread finishes the job; a window closed meanwhile drops it.
         m_calls.post([this, done = std::move(done)] {
             m_busy = false;
-            if (!m_closing && done) done();
+            if (m_closing) return;
+            ShowWaiting(false);
+            if (done) done();
         });
         m_done = true;
     });
     return true;
+}
+
+void CFmtReader::Cancel() {
+    if (!m_busy) return;
+    m_cancelled = true;
+    m_goOn = false;
+    if (m_pIndicator)
+        if (auto* cancel = m_pIndicator->findChild<QPushButton*>()) cancel->setEnabled(false);
+}
+
+QWidget* CFmtReader::Indicator(QWidget* parent) {
+    if (m_pIndicator) return m_pIndicator;
+    m_pIndicator = new QWidget(parent);
+    auto* row = new QHBoxLayout(m_pIndicator);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Reading..."), m_pIndicator));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_pIndicator);
+    row->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, m_pIndicator, [this] { Cancel(); });
+    ShowWaiting(m_busy);
+    return m_pIndicator;
+}
+
+void CFmtReader::ShowWaiting(bool on) {
+    if (!m_pIndicator) return;
+    if (auto* cancel = m_pIndicator->findChild<QPushButton*>()) cancel->setEnabled(on);
+    m_pIndicator->setVisible(on);
+}
+
+std::string CFmtReader::FailureText(const std::string& what) const {
+    if (m_cancelled) return {};
+    if (m_silent) return "The node does not answer. " + what;
+    return what;
 }
 
 void CFmtReader::Join() {
@@ -529,6 +578,8 @@ CFMTCurrentAlarmsChildWnd* CFMTCurrentAlarmsView::Frame() const {
 }
 
 void CFMTCurrentAlarmsView::Status(int read, int wait) {
+    // A read that brought nothing does not stamp the list as read.
+    if (m_bReadFailed || m_reader.Busy()) read = 0;
     if (CFMTCurrentAlarmsChildWnd* f = Frame()) f->UpdateStatusBar(read, m_bMonitoring, m_nInterval, wait);
 }
 
@@ -537,11 +588,12 @@ void CFMTCurrentAlarmsView::OnInitialUpdate() {
     m_nInterval = s ? s->m_nAlarmsRefreshRate : 60;
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
     if (m_pDoc) m_pDoc->SetTitle("Current Alarms");
-    RefreshAlarms();
+    // The list counts as read once the read is over, not when it starts.
+    RefreshAlarms([this] { Status(1, m_bMonitoring ? m_nWait : 0); });
     m_bLogging = s ? s->m_bAlarmLogging : false;
     if (s && s->m_bMonitoringOn) SetMonitoring(true);
     m_bTitleUpdates = true;
-    Status(1, 0);
+    Status(0, 0);
     if (m_bLogging) m_bLogging = m_log.AskForLogFile() == 0;
     if (s && s->m_bAlarmLogging != m_bLogging) {
         s->m_bAlarmLogging = m_bLogging;
@@ -576,6 +628,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
+            m_bReadFailed = !read->noCore && (base::failed(read->result) || m_reader.Cancelled());
             if (read->noCore) {
                 if (done) done();
                 return;
@@ -584,10 +637,11 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
             SortAndFill();
             if (m_bTitleUpdates && m_pDoc) m_pDoc->SetTitle(fmt::CurrentAlarmsTitle(m_rows.size()));
             if (done) done();
-            if (base::failed(read->result) && !m_bMessageShown) {
+            const std::string failure = m_reader.FailureText(
+                "Could not read the current alarms. The network element may not be responding.");
+            if (base::failed(read->result) && !failure.empty() && !m_bMessageShown) {
                 m_bMessageShown = true;
-                fw::interaction().message(
-                    "Could not read the current alarms. The network element may not be responding.", fw::kIconError);
+                fw::interaction().message(failure, fw::kIconError);
                 m_bMessageShown = false;
             }
         });
@@ -719,8 +773,9 @@ void CFMTCurrentAlarmsView::OnInformation(bool asHelp, const std::string& unitTy
                     return;
                 }
                 if (base::failed(result->first)) {
-                    fw::interaction().message("Could not read the alarm troubleshooting information.",
-                                              fw::kIconError);
+                    const std::string failure =
+                        m_reader.FailureText("Could not read the alarm troubleshooting information.");
+                    if (!failure.empty()) fw::interaction().message(failure, fw::kIconError);
                     return;
                 }
                 std::string text = result->second.troubleshootingText;
@@ -791,7 +846,8 @@ void CFMTAlarmHistoryView::OnInitialUpdate() {
     if (m_pDoc) m_pDoc->SetTitle("Alarm History");
     m_bInitDone = false;
     RefreshHistory([this] {
-        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame())) f->UpdateReadTime();
+        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame()); f && !m_bReadFailed)
+            f->UpdateReadTime();
         if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame()); f && f->Bar())
             if (QWidget* b = f->Bar()->Control(kBarClearHistory)) b->setEnabled(CanClear());
     });
@@ -821,6 +877,7 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
+            m_bReadFailed = !read->noCore && (base::failed(read->result) || m_reader.Cancelled());
             if (!read->noCore) {
                 m_rows = read->rows;
                 for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
@@ -828,9 +885,10 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
                 if (m_pDoc) m_pDoc->SetTitle(fmt::HistoryTitle(m_rows.size()));
             }
             if (done) done();
-            if (base::failed(read->result))
-                fw::interaction().message(
-                    "Could not read the alarm history. The network element may not be responding.", fw::kIconError);
+            const std::string failure = m_reader.FailureText(
+                "Could not read the alarm history. The network element may not be responding.");
+            if (base::failed(read->result) && !failure.empty())
+                fw::interaction().message(failure, fw::kIconError);
         });
     if (started) fw::interaction().beginWaitCursor();
 }
@@ -839,7 +897,8 @@ void CFMTAlarmHistoryView::OnRefresh() {
     CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
     RefreshHistory([this] {
-        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame())) f->UpdateReadTime();
+        if (auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(GetParentFrame()); f && !m_bReadFailed)
+            f->UpdateReadTime();
     });
 }
 
@@ -855,7 +914,9 @@ void CFMTAlarmHistoryView::OnClearHistory() {
                        [this, hold, result] {
                            fw::interaction().endWaitCursor();
                            if (*result != base::kOk) {
-                               fw::interaction().message("Clearing History Level Alarms Failed!", fw::kIconInformation);
+                               const std::string failure =
+                                   m_reader.FailureText("Clearing History Level Alarms Failed!");
+                               if (!failure.empty()) fw::interaction().message(failure, fw::kIconInformation);
                                return;
                            }
                            tesk::FaultCoreOf(hold)->ClearAlarmList(1);
@@ -886,6 +947,9 @@ void CFMTCurrentAlarmsChildWnd::SetView(QWidget* view) {
     CBaseFrame::SetView(view);
     CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(0));
     if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+    // A read that waits on the node shows so, with its Cancel.
+    if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(view))
+        m_pStatus->addPermanentWidget(v->Reader().Indicator(m_pStatus));
 }
 
 void CFMTCurrentAlarmsChildWnd::UpdateStatusBar(int read, int monitoring, int rate, int wait) {
@@ -914,6 +978,8 @@ void CFMTAlarmHistoryChildWnd::SetView(QWidget* view) {
     CBaseFrame::SetView(view);
     CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(1));
     if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
+    if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(view))
+        m_pStatus->addPermanentWidget(v->Reader().Indicator(m_pStatus));
 }
 
 void CFMTAlarmHistoryChildWnd::UpdateReadTime() {

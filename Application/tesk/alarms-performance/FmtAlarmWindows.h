@@ -50,6 +50,12 @@ public:
     std::function<void()> onDoubleClicked;
 };
 
+namespace tesk {
+// After a read under the progress window: when it failed because the node stopped answering (the
+// link gave up waiting, or is lost), says so with what could not be done, and gives true.
+bool TellNodeSilent(long result, const std::string& what);
+}  // namespace tesk
+
 // Runs one node read at a time on its own thread and hands the result to the window's thread.
 class CFmtReader {
 public:
@@ -63,9 +69,24 @@ public:
     // The window closes: a wait on the node ends at once, what the read brings back is dropped, and
     // the window's thread keeps serving (a password prompt of the read) until the reader is done.
     void Stop();
+    // The user cancels: the wait on the node ends at once; done still runs, with Cancelled() true.
+    void Cancel();
+    bool Cancelled() const { return m_cancelled; }
+    // The last read ended because the node did not answer (the link gave up waiting, or is lost).
+    bool NodeSilent() const { return m_silent; }
+    // "Reading..." and Cancel, shown while a read runs; made once, owned by parent.
+    QWidget* Indicator(QWidget* parent);
+    // The message for a read that failed: the node-does-not-answer one when the link gave up,
+    // else what; empty for a cancelled read.
+    std::string FailureText(const std::string& what) const;
 
 private:
+    void ShowWaiting(bool on);
+
     fw::UiCalls m_calls;  // the ended read's done, to the window's thread
+    QPointer<QWidget> m_pIndicator;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_silent{false};
     std::thread m_thread;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_goOn{true};
@@ -114,6 +135,8 @@ protected:
     fmt::CFMTPf m_print;
     int m_nSortMode = 7;
     CFmtReader m_reader;
+    // The last list read failed or was cancelled: the window keeps its last "Read" time.
+    bool m_bReadFailed = false;
 };
 
 class CFmtCurrentAlarmsLog : public CLogWriter {

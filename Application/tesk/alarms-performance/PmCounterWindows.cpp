@@ -350,7 +350,7 @@ int CPMErrorCounterView::ReadAndFill() {
         actor.SetTargets(&read);
         CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
         prgs.SetActor(&actor);
-        prgs.Send();
+        tesk::TellNodeSilent(prgs.Send(), "The counters could not be read.");
         // The read answers for the whole catalogue: the window keeps its own targets.
         for (CPMMeasurement& s : m_slots)
             for (const CPMMeasurement& r : read)

@@ -226,7 +226,11 @@ CPMMeasurementView::CPMMeasurementView(QWidget* parent) : CBaseView(parent) {
     m_pList->setUniformRowHeights(true);
     // The times are the node's own (its records and readings), which can differ from the computer's.
     m_pList->setHeaderLabels({"Unit", "Name", "Value", "Time (node clock)"});
-    m_pList->headerItem()->setToolTip(3, "When the node took the value, by the node's own clock");
+    // A latest value of an item with history is its last finished interval's: the time is that interval's.
+    m_pList->headerItem()->setToolTip(
+        3,
+        "By the node's own clock: when the node took the value; a value of a finished 15-minute or "
+        "24-hour interval carries that interval's time");
     // Wide enough for "No results ready" and a unit with its sub-block.
     const int widths[] = {200, 120, 130, 150};
     for (int i = 0; i < 4; ++i) m_pList->setColumnWidth(i, widths[i]);
@@ -329,7 +333,7 @@ void CPMMeasurementView::ReadFromNode() {
     actor.SetTargets(&m_slots);
     CPrgs prgs(kStrReadingMeasurements, true, app() ? app()->GetMainFrame() : nullptr);
     prgs.SetActor(&actor);
-    prgs.Send();
+    tesk::TellNodeSilent(prgs.Send(), "The measurements could not be read.");
 }
 
 void CPMMeasurementView::RefreshList() {

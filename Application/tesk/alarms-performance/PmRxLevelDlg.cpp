@@ -61,6 +61,8 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     row->addWidget(reset);
     row->addWidget(refresh);
     row->addStretch();
+    // A read that waits on the node shows so, with its Cancel.
+    row->addWidget(m_reader.Indicator(this));
     row->addWidget(close);
     layout->addLayout(row);
     QObject::connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
@@ -106,10 +108,12 @@ void CRXLevelMonitoringDialog::Refresh() {
         [this, read] {
             fw::interaction().endWaitCursor();
             if (read->result < 0) {
-                fw::interaction().message("The RX-level monitoring information could not be read. Check the cable "
-                                          "and any connection settings.\n\n Fenk error message is: " +
-                                              read->error,
-                                          fw::kIconExclamation);
+                const std::string failure = m_reader.FailureText(
+                    "The RX-level monitoring information could not be read. Check the cable and any "
+                    "connection "
+                    "settings.\n\n Fenk error message is: " +
+                    read->error);
+                if (!failure.empty()) fw::interaction().message(failure, fw::kIconExclamation);
                 return;
             }
             if (!ParseRxLevelReply(read->reply.data(), static_cast<int>(read->reply.size()) - 1))
@@ -136,8 +140,9 @@ void CRXLevelMonitoringDialog::Reset() {
         [this, read] {
             fw::interaction().endWaitCursor();
             if (read->result < 0) {
-                fw::interaction().message("The RX-level monitoring could not be reset.\n\n" + read->error,
-                                          fw::kIconExclamation);
+                const std::string failure =
+                    m_reader.FailureText("The RX-level monitoring could not be reset.\n\n" + read->error);
+                if (!failure.empty()) fw::interaction().message(failure, fw::kIconExclamation);
                 return;
             }
             // The unit needs a moment before its new period has values.

@@ -185,8 +185,9 @@ long CPMStatisticTabCtrl::ReadStatistics() {
 }
 
 void CPMStatisticTabCtrl::Refresh() {
-    ReadStatistics();
-    if (m_pFrame) m_pFrame->UpdateReadTime();
+    // A read the node did not answer leaves the last "Read" time.
+    const long r = ReadStatistics();
+    if (!tesk::TellNodeSilent(r, "The statistics could not be read.") && m_pFrame) m_pFrame->UpdateReadTime();
     ShowSelection();
 }
 

@@ -367,7 +367,9 @@ void CSelectObjDlg::FillTree(QTreeWidgetItem* parent, unsigned unit) {
         m_pNe->GetFeSlotname(child, slot);
         if (name.empty()) m_pNe->GetFeName(child, name);
         QTreeWidgetItem* inserted = nullptr;
-        if (PassesTypeFilter(type)) {
+        const bool served = !m_unitFilter || m_unitFilter(child);
+        if (PassesTypeFilter(type) && !served) m_leftOut.push_back(FormatUnitLabel(name, type, slot));
+        if (PassesTypeFilter(type) && served) {
             inserted = new QTreeWidgetItem(parent);
             m_pTree->setItemText(inserted, FormatUnitLabel(name, type, slot));
             m_pTree->setItemData(inserted, child);
@@ -383,6 +385,7 @@ bool CSelectObjDlg::onInitDialog() {
     fw::Dialog::onInitDialog();
     m_pNe = Ne();
     QueueAllNameItems();
+    m_leftOut.clear();
     m_pRoot = new QTreeWidgetItem(m_pTree);
     m_pTree->setItemText(m_pRoot, "Network element");
     m_pTree->setItemData(m_pRoot, 0);
@@ -415,6 +418,16 @@ bool CSelectObjDlg::onInitDialog() {
         setItemText(kPrompt, tesk::NsString(tesk::IDS_NS_SELECT_TARGET));
     }
     if (!m_strPrompt.empty()) setItemText(kPrompt, m_strPrompt);
+    if (!m_leftOut.empty()) {
+        // Say which units are not offered and why, so none seems lost.
+        std::string names;
+        for (const std::string& n : m_leftOut) names += (names.empty() ? "" : ", ") + n;
+        const bool one = m_leftOut.size() == 1;
+        setItemText(kPrompt, itemText(kPrompt) + "\n\n" + names +
+                                 (one ? " is not listed: it does not support "
+                                      : " are not listed: they do not support ") +
+                                 m_strFilterReason + ".");
+    }
     // The row shown selected at the start is the one Modify acts on.
     if (!m_bRootNotSelectable) m_pTree->setCurrentItem(m_pRoot);
     if (QWidget* ok = control<QWidget>(fw::IdOk)) ok->setEnabled(m_pTree->selectedItem() != nullptr);

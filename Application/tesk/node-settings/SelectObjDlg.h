@@ -65,6 +65,12 @@ public:
     void SetTypeFilter(const std::vector<std::string>* types) { m_pTypes = types; }
     void SetRootNotSelectable(bool on) { m_bRootNotSelectable = on; }
     void SetPrompt(const std::string& text) { m_strPrompt = text; }
+    // Units of the listed types that the tool cannot serve: left out of the tree, and the prompt names
+    // them with the reason ("does not support ...").
+    void SetUnitFilter(std::function<bool(unsigned unit)> serves, std::string reason) {
+        m_unitFilter = std::move(serves);
+        m_strFilterReason = std::move(reason);
+    }
     // Reads every unit's name item so the model holds current names; connected only.
     void RefreshNames();
 
@@ -91,6 +97,9 @@ private:
     const std::vector<std::string>* m_pTypes = nullptr;
     bool m_bRootNotSelectable = false;
     std::string m_strPrompt;
+    std::function<bool(unsigned)> m_unitFilter;
+    std::string m_strFilterReason;
+    std::vector<std::string> m_leftOut;
     CPrgsCfgActor m_actor;
     CQelNe* m_pNe;
     fw::TreeView* m_pTree;

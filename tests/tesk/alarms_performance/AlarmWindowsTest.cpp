@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <cstdio>
@@ -499,3 +500,56 @@ TEST(AlarmList, ColumnsGrowToTheirTextsAndHiddenOnesStayHidden) {
 }
 
 }  // namespace
+
+// A node that has stopped answering: the window shows it is reading, with a Cancel, until the link
+// gives up; then it says the node does not answer and does not stamp the list as read.
+TEST_F(AlarmWindows, AReadFromASilentNodeShowsItWaitsAndEndsWithTheNodeDoesNotAnswer) {
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(frame().GetDocumentSlot(3)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    QWidget* waiting = h->Reader().Indicator(nullptr);
+    ASSERT_NE(waiting, nullptr);
+    auto* cancel = waiting->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(waiting->isVisibleTo(f));
+    const QString readBefore = f->PaneText();
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.answerMessage(fw::IdOk);
+    h->OnRefresh();
+    // Waiting: shown at once, whatever the node does.
+    EXPECT_TRUE(h->Reader().Busy());
+    EXPECT_TRUE(waiting->isVisibleTo(f));
+    EXPECT_TRUE(cancel->isEnabled());
+    settle(h);  // the fake clock runs the link's time-outs out
+    EXPECT_FALSE(waiting->isVisibleTo(f));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The node does not answer.", 0), 0u) << ui.messages()[0].text;
+    EXPECT_EQ(f->PaneText(), readBefore);
+}
+
+TEST_F(AlarmWindows, CancelEndsAWaitOnASilentNodeWithoutAMessage) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    const QString readBefore = f->PaneText(1);
+    // Time stands still: the wait on the node can end only by the Cancel.
+    clock->clock().setAutoAdvance(false);
+    link.node().clearReceived();
+    link.node().injectFault("*", sim::Fault::Silence);
+    v->OnRefresh();
+    QWidget* waiting = v->Reader().Indicator(nullptr);
+    auto* cancel = waiting->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(waiting->isVisibleTo(f));
+    ASSERT_TRUE(cancel->isEnabled());
+    tesktest::shoot(*f, "alarms-reading.png");
+    cancel->click();
+    EXPECT_FALSE(cancel->isEnabled());
+    settle(v);
+    clock->clock().setAutoAdvance(true);
+    EXPECT_FALSE(waiting->isVisibleTo(f));
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(f->PaneText(1), readBefore);
+}

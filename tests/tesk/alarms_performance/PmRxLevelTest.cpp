@@ -5,13 +5,24 @@
 #include <QApplication>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
 
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/VersionDB.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
 #include "alarms-performance/core/PmRxLevel.h"
+#include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
+#include "shell/ops/FrameTools.h"
+#include "shell/ops/NodeOps.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
+#include "ui/TreeView.h"
 
 namespace {
 
@@ -140,4 +151,72 @@ TEST_F(PmRxLevel, ResetWaitsOnATimerAndThenReadsTheNewPeriod) {
     EXPECT_EQ(value(d, "Start time"), value(d, "Read time"));
     EXPECT_NE(value(d, "Start time"), before);
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400"), 0u);
+}
+
+// A node with radios that cannot be monitored: the choice offers only those that can, and names the
+// others with the reason, so none is refused after being chosen and none seems lost.
+class PmRxLevelOffer : public tesktest::ConnectFlow {
+protected:
+    PmRxLevelOffer() : ConnectFlow("pelta_units") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installFrameTools();
+        tesk::installPmMeasWindows();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+    }
+};
+
+TEST_F(PmRxLevelOffer, OnlyRadiosThatSupportItAreOfferedAndTheOthersAreNamed) {
+    CQelNe* ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    std::vector<std::string> served, notServed;
+    const CVersionDB db;
+    std::vector<unsigned> units;
+    std::function<void(unsigned)> walk = [&](unsigned parent) {
+        unsigned count = 0;
+        ne->GetChildFeCount(parent, count);
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned fe = 0;
+            if (ne->GetChildFeNumber(parent, i, fe) < 0) continue;
+            units.push_back(fe);
+            walk(fe);
+        }
+    };
+    walk(0);
+    for (unsigned fe : units) {
+        std::string type, slot;
+        ne->GetFeType(fe, type);
+        ne->GetFeSlotname(fe, slot);
+        if (type != "ZentriVantor" && type != "Cordane" && type != "PolviVantor" && type != "KAPU") continue;
+        CQelFe* unit = ne->FindFe(fe);
+        ASSERT_NE(unit, nullptr);
+        const bool supported =
+            tesk::SupportsRxLevelMonitoring(unit->IsA(), db.GetCompatibilityStatus(73, fe, app->GetModel()),
+                                            db.GetCompatibilityStatus(76, fe, app->GetModel()));
+        (supported ? served : notServed).push_back(slot);
+    }
+    ASSERT_FALSE(served.empty());
+    ASSERT_FALSE(notServed.empty());  // the profile shows the fault
+    std::string prompt;
+    std::vector<std::string> offered;
+    tesktest::ModalWatch<CSelectObjDlg> watch([&](CSelectObjDlg& d) {
+        prompt = d.itemText(CSelectObjDlg::kPrompt);
+        tesktest::shoot(d, "rx-level-choice.png");
+        for (QTreeWidgetItemIterator it(d.Tree()); *it; ++it) offered.push_back((*it)->text(0).toStdString());
+        d.endDialog(fw::IdCancel);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32224));
+    ASSERT_EQ(watch.count(), 1);
+    auto listed = [&](const std::string& slot) {
+        return std::any_of(offered.begin(), offered.end(),
+                           [&](const std::string& o) { return o.find(slot + ":") != std::string::npos; });
+    };
+    for (const std::string& slot : served) EXPECT_TRUE(listed(slot)) << slot;
+    for (const std::string& slot : notServed) {
+        EXPECT_FALSE(listed(slot)) << slot;
+        EXPECT_NE(prompt.find(slot + ":"), std::string::npos) << prompt;
+    }
+    EXPECT_NE(prompt.find("not support RX-level monitoring."), std::string::npos) << prompt;
+    EXPECT_TRUE(ui.messages().empty());
 }

@@ -258,3 +258,25 @@ TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndTheSelectionStillOffered) 
     EXPECT_EQ(ui.messages().front().text, "An error occured while creating the measurement database");
     EXPECT_EQ(view(), nullptr);
 }
+
+// A node that stops answering: the read says so, leaves the last read time, and the export shows
+// what the window shows (not readable), not the last good values as current.
+TEST_F(PmStatWindow, ASilentNodeIsReportedAndItsValuesExportAsNotReadable) {
+    auto node = link.node().alarmStore();
+    link.node().pmStore();
+    node->setNodeTime(node->nodeTime() + 3600 * 1000ull);
+    openWith({0});
+    ASSERT_NE(view(), nullptr);
+    EXPECT_NE(view()->ExportBytes("txt").find("BBE\t514\t"), std::string::npos);
+    const QString readBefore = statFrame()->PaneText();
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.answerMessage(fw::IdOk);
+    view()->OnRefresh();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The node does not answer.", 0), 0u) << ui.messages()[0].text;
+    EXPECT_EQ(statFrame()->PaneText(), readBefore);
+    link.node().clearFaults();
+    const std::string exported = view()->ExportBytes("txt");
+    EXPECT_EQ(exported.find("BBE\t514\t"), std::string::npos);
+    EXPECT_NE(exported.find("BBE\tNot readable\t"), std::string::npos);
+}

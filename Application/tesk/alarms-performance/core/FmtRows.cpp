@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "alarms-performance/core/FmtResults.h"
+#include "base/NodeTime.h"
 #include "base/TableExport.h"
 
 namespace fmt {
@@ -53,12 +54,7 @@ std::string PrintedSeverity(const CFMTAlarmObjUI& row, RowKind kind) {
 }
 
 std::string FormatNodeTime(std::uint32_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[128];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%H:%M:%S %d-%m-%Y", &tm);
-    return std::string(buf, n);
+    return base::nodeTimeText(seconds, "%H:%M:%S %d-%m-%Y");
 }
 
 std::vector<int> SortRows(const std::vector<CFMTAlarmObjUI>& rows, int mode) {

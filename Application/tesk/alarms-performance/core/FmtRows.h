@@ -46,7 +46,7 @@ void SetSeverityTexts(CFMTAlarmObjUI& row, RowKind kind);
 int SeverityRank(const CFMTAlarmObjUI& row);
 // Severity as exported and printed: history cancellation events get " (C)".
 std::string PrintedSeverity(const CFMTAlarmObjUI& row, RowKind kind);
-// "%H:%M:%S %d-%m-%Y" of seconds since 1970, UTC.
+// "%H:%M:%S %d-%m-%Y" of a node time (seconds since 1970 on the node's own clock).
 std::string FormatNodeTime(std::uint32_t seconds);
 
 // CFmtASR: row indexes in display order for a sort mode.

@@ -374,6 +374,15 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     const int step = stepOf(slots.size());
     ReadReferenceTime();
     m_historyTimeRule = true;
+    {
+        // Until this read gets them, the catalogue's values are not current: a cancelled or failed read
+        // never leaves the last good ones to be printed as current.
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        for (std::size_t i = 0; i < m_statistics.count; ++i) {
+            CPMMeasurement& c = m_statistics.slots[i];
+            c.latestValid = c.history15Valid = c.history24Valid = 0;
+        }
+    }
     struct Group {
         int unit, sb;
         std::uint32_t low, high;
@@ -400,17 +409,33 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
             g2->high = std::max(g2->high, s.item.id);
         }
     }
-    std::vector<std::pair<int, int>> unreadable;
+    std::vector<std::pair<int, int>> unreadable, failed;
     base::Result r = base::kOk;
     for (const Group& grp : groups) {
         r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
         if (base::failed(r)) {
+            failed.emplace_back(grp.unit, grp.sb);
             if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
             m_historyTimeRule = false;
         }
     }
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
+        // A current value is readable when its sub-block's read succeeded; the printout and the export
+        // build from the catalogue, so it keeps what this read got, as the window shows it.
+        for (CPMMeasurement& s : slots) {
+            if (!s.wantLatest) continue;
+            s.latestValid =
+                std::find(failed.begin(), failed.end(), std::make_pair(s.unit, int{s.sb})) == failed.end();
+        }
+        if (slots.size() == m_statistics.count)
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                CPMMeasurement& c = m_statistics.slots[i];
+                if (c.unit != slots[i].unit || c.sb != slots[i].sb || c.item.id != slots[i].item.id) continue;
+                c.latestValid = slots[i].latestValid;
+                c.history15Valid = slots[i].history15Valid;
+                c.history24Valid = slots[i].history24Valid;
+            }
         m_unreadable = std::move(unreadable);
     }
     m_historyTimeRule = false;

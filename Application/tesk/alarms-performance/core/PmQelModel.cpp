@@ -148,12 +148,10 @@ std::string CQelPmLabels::NearRadioSlot(int hop) {
 }
 
 std::string CQelPmLabels::FarSlotName(int hop, int unit) {
+    // The far unit's own slot name, as the selection tree and the unit titles name it.
     std::string name;
     CQelFem* fem = m_model ? femOf(*m_model) : nullptr;
-    CQelFarNode* far = fem ? fem->GetFarNode(hop) : nullptr;
-    CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr;
-    BYTE slot = 0;
-    if (far && fe && fe->GetFeSlotByte(slot) >= 0) far->TransSlotByteToSlotname(name, slot);
+    if (CQelFarFe* fe = fem ? fem->FindFarFe(hop, unit) : nullptr) fe->GetFeSlotname(name);
     return name;
 }
 

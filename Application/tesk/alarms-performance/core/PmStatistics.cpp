@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/NodeTime.h"
 #include "base/TableExport.h"
 
 namespace {
@@ -11,22 +12,22 @@ namespace {
 // Record kinds of the tabs and of the print form's blocks.
 constexpr int kKindOfTab[3] = {0, 2, 3};
 
-std::string utcText(std::uint32_t seconds, const char* format) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32] = {};
-    std::strftime(text, sizeof text, format, &tm);
-    return text;
-}
-
 bool sameTarget(const CPMMeasurement& a, const CPMMeasurement& b) {
     return a.unit == b.unit && a.sb == b.sb;
 }
 
+std::size_t historyDepth(const CPMMeasurement& slot, int kind) {
+    return kind == 0 ? 1 : kind == 2 ? slot.item.attr[3] : slot.item.attr[4];
+}
+
+// Whether the last read got a slot's records of a kind.
+bool readableOf(const CPMMeasurement& slot, int kind) {
+    return (kind == 0 ? slot.latestValid : kind == 2 ? slot.history15Valid : slot.history24Valid) != 0;
+}
+
 // Records of one slot of one kind: one current value, else as deep as the item's history.
 std::vector<CPMMcData> recordsOf(const CPMCore& core, const CPMMeasurement& slot, int kind) {
-    const std::size_t depth = kind == 0 ? 1 : kind == 2 ? slot.item.attr[3] : slot.item.attr[4];
+    const std::size_t depth = historyDepth(slot, kind);
     std::vector<CPMMcData> records;
     if (depth == 0 || base::failed(core.GetRecords(slot, kind, records))) return {};
     if (records.size() > depth) records.resize(depth);
@@ -68,7 +69,7 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
 
     for (const CPMMeasurement& slot : list) {
         if (!sameTarget(slot, shown) || slot.item.attr[1] == 0) continue;
-        const std::size_t buffer = kind == 0 ? 1 : kind == 2 ? slot.item.attr[3] : slot.item.attr[4];
+        const std::size_t buffer = historyDepth(slot, kind);
         if (kind == 0)
             grid.columns.resize(1);
         else if (buffer > largest) {
@@ -92,8 +93,8 @@ PmStatGrid PmStatBuildGrid(const CPMCore& core, const std::vector<CPMMeasurement
                 grid.rows.push_back(longForm ? "End Time" : "Start Time");
                 std::vector<std::string> dates, times;
                 for (const CPMMcData& r : records) {
-                    dates.push_back(utcText(r.time, "%d-%m-%Y"));
-                    times.push_back(utcText(r.time, "%H:%M:%S"));
+                    dates.push_back(base::nodeTimeText(r.time, "%d-%m-%Y"));
+                    times.push_back(base::nodeTimeText(r.time, "%H:%M:%S"));
                 }
                 grid.cells.push_back(std::move(dates));
                 grid.cells.push_back(std::move(times));
@@ -211,7 +212,9 @@ long CFrmPF::Build(int mode) {
             for (const CPMMeasurement& s : m_work) {
                 // At most 20 items of one block are printed.
                 if (s.printed || !sameTarget(s, current) || holders.size() >= 20) continue;
-                holders.push_back({s, recordsOf(*m_core, s, kind)});
+                holders.push_back(
+                    {s, readableOf(s, kind) ? recordsOf(*m_core, s, kind) : std::vector<CPMMcData>{},
+                     readableOf(s, kind)});
             }
             AddRecordBlock(kind, holders);
         }
@@ -250,11 +253,28 @@ long CFrmPF::AddRecordBlock(int kind, const std::vector<Holder>& holders) {
     Line(AddLine()).AddCell(title, 0);
     AddLine();
     if (holders.empty()) return 0;
+    const bool history = kind != 0;
+    // What the last read did not get is "Not readable", as the window shows it: never a value of an
+    // earlier read, nor old records of a history whose read failed.
+    std::vector<const Holder*> unreadable;
+    for (const Holder& h : holders)
+        if (!h.readable && (!history || (h.slot.item.attr[1] && historyDepth(h.slot, kind) > 0)))
+            unreadable.push_back(&h);
+    if (!unreadable.empty()) {
+        CFrmPFLine& head = Line(AddLine());
+        head.AddCell("Counter Name ", 0);
+        head.AddCell("Counter Value", kValuePlace);
+        for (const Holder* h : unreadable) {
+            CFrmPFLine& line = Line(AddLine());
+            line.AddCell(h->slot.item.name, 0);
+            line.AddCell(PmValueText(h->slot, 0, 0, false), kValuePlace);
+        }
+        AddLine();
+    }
     std::uint32_t longForm = 0;
     m_core->GetRecordFormat(holders.front().slot.unit, longForm);
     std::size_t largest = 0;
     for (const Holder& h : holders) largest = std::max(largest, h.records.size());
-    const bool history = kind != 0;
     for (std::size_t i = 0; i < largest; ++i) {
         int dateLine = -1, timeLine = -1, statusLine = -1;
         if (history) {
@@ -283,8 +303,8 @@ long CFrmPF::AddRecordBlock(int kind, const std::vector<Holder>& holders) {
         }
         if (history) {
             if (first) {
-                Line(dateLine).AddCell(utcText(first->time, "%d-%m-%Y"), kValuePlace);
-                Line(timeLine).AddCell(utcText(first->time, "%H:%M:%S"), kValuePlace);
+                Line(dateLine).AddCell(base::nodeTimeText(first->time, "%d-%m-%Y"), kValuePlace);
+                Line(timeLine).AddCell(base::nodeTimeText(first->time, "%H:%M:%S"), kValuePlace);
             }
             Line(statusLine).AddCell(PmStatusText(status), kValuePlace);
         }

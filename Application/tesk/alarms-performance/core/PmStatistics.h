@@ -70,6 +70,7 @@ private:
     struct Holder {
         CPMMeasurement slot;
         std::vector<CPMMcData> records;
+        bool readable = true;  // the last read got them
     };
     long AddRecordBlock(int kind, const std::vector<Holder>& holders);
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "alarms-performance/core/FmtRows.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ std::string PmNameText(const CPMMeasurement& slot) {
 }
 
 std::string PmTimeText(std::uint32_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!gmtime_r(&t, &tm)) return {};
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%H:%M:%S %d-%m-%Y", &tm);
-    return buffer;
+    return fmt::FormatNodeTime(seconds);
 }
 
 int PmBusOfSlot(const std::string& slot) {

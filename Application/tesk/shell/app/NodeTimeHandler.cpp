@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
-#include <ctime>
 
 #include "base/NodeTime.h"
 #include "ui/Text.h"
@@ -44,24 +43,14 @@ bool hasText(int kind) {
 }  // namespace
 
 std::string& CNodeTimeHandler::Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high) {
-    out.clear();
-    if (!hasText(kind)) return out;
-    // Local time of the moment itself (UTC = local + bias), so zones on both sides of Greenwich and
-    // daylight saving at that date come out right; moments before 1970 in local time are shown as such.
-    const std::time_t seconds = static_cast<std::time_t>(((std::uint64_t{high} << 32) | low) / 1000);
-    ::tzset();
-    std::tm tm{};
-    if (!::localtime_r(&seconds, &tm)) return out;
-    return compose(out, kind, tm);
+    return FormatWallClock(out, kind, (std::uint64_t{high} << 32) | low);
 }
 
 std::string& CNodeTimeHandler::FormatWallClock(std::string& out, int kind, std::uint64_t nodeTime) {
     out.clear();
     if (!hasText(kind)) return out;
-    // The count is the node's own wall clock taken as UTC: no zone of this computer applies.
-    const std::time_t seconds = static_cast<std::time_t>(nodeTime / 1000);
     std::tm tm{};
-    if (!::gmtime_r(&seconds, &tm)) return out;
+    if (!base::nodeTimeFields(nodeTime / 1000, tm)) return out;
     return compose(out, kind, tm);
 }
 

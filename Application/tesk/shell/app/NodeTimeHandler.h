@@ -1,4 +1,5 @@
-// Node times (milliseconds since 1970 as two 32-bit words) as seconds and as local date and time texts.
+// Node times (milliseconds since 1970 as two 32-bit words) as seconds and as the locale's date and time
+// texts of the node's own wall clock.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,9 +11,10 @@ public:
     CNodeTimeHandler() = default;
     virtual ~CNodeTimeHandler() = default;
 
-    // Kind 0 date, 1 time, 2-6 and 11 "time date"; any other kind gives an empty text.
+    // Kind 0 date, 1 time, 2-6 and 11 "time date"; any other kind gives an empty text. The time is the
+    // node's clock as it stands (base::nodeTimeFields): no zone of this computer applies.
     std::string& Format(std::string& out, int kind, std::uint32_t low, std::uint32_t high);
-    // The same texts for a time the node keeps as its wall clock (no zone): shown as it stands.
+    // The same for the count as one number.
     static std::string& FormatWallClock(std::string& out, int kind, std::uint64_t nodeTime);
     // The strftime form of a kind; other kinds leave format as it was.
     void GetFormat(int kind, std::string& format);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,9 +76,11 @@ bool openDocument(const std::string& path) {
 
 // The outdoor unit the user picks for a hop tool; null when none.
 CQelFe* pickOutdoorUnit(CapwFrameWnd& frame, CTeskApp& app, const std::vector<std::string>& types,
-                        unsigned prompt, const std::string& notListed = {}) {
+                        unsigned prompt, const std::string& notListed = {},
+                        std::function<bool(unsigned)> serves = {}, std::string reason = {}) {
     CSelectObjDlg dlg(&frame, 1);
     dlg.SetTypeFilter(&types);
+    if (serves) dlg.SetUnitFilter(std::move(serves), std::move(reason));
     dlg.SetRootNotSelectable(true);
     dlg.SetPrompt(tesk::OpsStr(prompt) + notListed);
     if (dlg.doModal() != fw::IdOk || dlg.m_nSelectedUnit < 0) return nullptr;
@@ -149,16 +152,18 @@ void installFrameTools() {
         tool(32224,
              [&frame, app] {
                  static const std::vector<std::string> types = {"ZentriVantor", "KAPU", "Cordane", "PolviVantor"};
-                 CQelFe* unit = pickOutdoorUnit(frame, *app, types, 61488);
-                 if (!unit) return;
-                 CVersionDB db;
+                 // Radios whose type or software lacks the monitoring are not offered; the choice says why.
+                 auto serves = [app](unsigned fe) {
+                     CQelNe* ne = app->GetNodePtr();
+                     CQelFe* unit = ne ? ne->FindFe(fe) : nullptr;
+                     const CVersionDB db;
+                     return unit && SupportsRxLevelMonitoring(
+                                        unit->IsA(), db.GetCompatibilityStatus(73, fe, app->GetModel()),
+                                        db.GetCompatibilityStatus(76, fe, app->GetModel()));
+                 };
+                 CQelFe* unit = pickOutdoorUnit(frame, *app, types, 61488, {}, serves, "RX-level monitoring");
+                 if (!unit || !serves(unit->GetFeNumber())) return;
                  const unsigned fe = unit->GetFeNumber();
-                 const bool supported = SupportsRxLevelMonitoring(unit->IsA(), db.GetCompatibilityStatus(73, fe, app->GetModel()),
-                                                                  db.GetCompatibilityStatus(76, fe, app->GetModel()));
-                 if (!supported) {
-                     fw::interaction().message("This unit does not support RX-level monitoring.");
-                     return;
-                 }
                  frame.PauseEquipmentView();
                  toolSeams().rxLevelMonitoring(frame, static_cast<int>(fe));
                  frame.ResumeEquipmentView();

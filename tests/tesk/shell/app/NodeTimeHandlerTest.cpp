@@ -5,7 +5,10 @@
 #include <ctime>
 #include <string>
 
+#include "alarms-performance/core/FmtRows.h"
 #include "alarms-performance/core/PmDB.h"
+#include "alarms-performance/core/PmRxLevel.h"
+#include "base/NodeTime.h"
 #include "shell/app/NodeTimeHandler.h"
 
 namespace {
@@ -38,31 +41,53 @@ protected:
     std::string out;
 };
 
-TEST_F(NodeTime, FormatShowsLocalTimeOnBothSidesOfGreenwich) {
+// A node time is the node's own wall clock: every zone of this computer shows it as the node does.
+TEST_F(NodeTime, FormatShowsTheNodesClockInEveryZone) {
+    // 10:00:00 on 13 December 2026 by the node's clock.
+    constexpr std::uint64_t kTen = 1797156000000ull;
     const struct {
-        const char* tz;
-        std::uint32_t low;
+        std::uint64_t ms;
         int kind;
         const char* text;
     } cases[] = {
-        {"UTC0", 0, 0, "01/01/1970"},
-        {"UTC0", 86400000u, 3, "00:00:00 02/01/1970"},
-        {"UTC0", 86400000u, 1, "00:00:00"},
-        // Five hours west: the node's midnight is the evening before.
-        {"EST5", 0, 2, "19:00:00 31/12/1969"},
-        {"EST5", 86400000u, 11, "19:00:00 01/01/1970"},
-        // Two hours east: the morning of the same day.
-        {"EET-2", 0, 6, "02:00:00 01/01/1970"},
-        {"EET-2", 86400000u, 0, "02/01/1970"},
+        {0, 0, "01/01/1970"},
+        {86400000u, 3, "00:00:00 02/01/1970"},
+        {86400000u, 1, "00:00:00"},
+        {0, 2, "00:00:00 01/01/1970"},
+        {86400000u, 11, "00:00:00 02/01/1970"},
+        {kTen, 6, "10:00:00 13/12/2026"},
+        {kTen + 999, 1, "10:00:00"},
+        {kTen, 0, "13/12/2026"},
+        // Above 32 bits: 2^32 ms is 49 days, 17:02:47.296.
+        {std::uint64_t{1} << 32, 3, "17:02:47 19/02/1970"},
     };
-    for (const auto& c : cases) {
-        ScopedTz tz(c.tz);
-        EXPECT_EQ(h.Format(out, c.kind, c.low, 0), c.text) << c.tz << " kind " << c.kind;
+    for (const char* zone : {"UTC0", "JST-9", "EST5EDT", "EET-2EEST,M3.5.0/3,M10.5.0/4"}) {
+        ScopedTz tz(zone);
+        for (const auto& c : cases) {
+            EXPECT_EQ(h.Format(out, c.kind, static_cast<std::uint32_t>(c.ms),
+                               static_cast<std::uint32_t>(c.ms >> 32)),
+                      c.text)
+                << zone << " kind " << c.kind;
+            EXPECT_EQ(CNodeTimeHandler::FormatWallClock(out, c.kind, c.ms), c.text)
+                << zone << " kind " << c.kind;
+        }
+        // The alarm and performance views' own texts show the same clock.
+        EXPECT_EQ(fmt::FormatNodeTime(kTen / 1000), "10:00:00 13-12-2026") << zone;
+        EXPECT_EQ(base::nodeTimeText(kTen / 1000, "%H:%M:%S"), "10:00:00") << zone;
+        // RX-level monitoring's start and read times.
+        PmRxLevelValues values;
+        values.startMs = kTen;
+        values.readMs = kTen + 60000;
+        const auto rows = PmRxLevelRows(values, [](std::uint64_t ms) {
+            std::string text;
+            return CNodeTimeHandler().Format(text, 3, static_cast<std::uint32_t>(ms),
+                                             static_cast<std::uint32_t>(ms >> 32));
+        });
+        EXPECT_EQ(rows[0].value, "10:00:00 13/12/2026 (node clock)") << zone;
+        EXPECT_EQ(rows[1].value, "10:01:00 13/12/2026 (node clock)") << zone;
     }
     ScopedTz tz("UTC0");
     for (int kind : {7, 8, 9, 10, 12, -1}) EXPECT_EQ(h.Format(out, kind, 0, 0), "") << kind;
-    // Above 32 bits: 2^32 ms is 49 days, 17:02:47.296.
-    EXPECT_EQ(h.Format(out, 3, 0, 1), "17:02:47 19/02/1970");
 }
 
 TEST_F(NodeTime, GetFormatByKind) {
