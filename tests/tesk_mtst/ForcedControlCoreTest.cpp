@@ -96,6 +96,34 @@ TEST_F(ForcedControls, AnEmptyListScansButPostsNothing) {
     EXPECT_TRUE(window->posted().empty());
 }
 
+TEST_F(ForcedControls, AScanLeavesAControlTheWindowSetAndHasNotSent) {
+    CTstForcedControlList* list = listWith(2);
+    CCfgList* chosen = world.item(1, 1184, 1);
+    ASSERT_NE(chosen, nullptr);
+    int attr = 0;
+    {
+        mtst::ModelLock hold(world.root.get());
+        attr = chosen->GetFenkAttr() == 2 ? 3 : 2;
+        chosen->SetFenkAttr(attr);
+        ASSERT_TRUE(chosen->IsModified());
+    }
+    world.link.node().clearReceived();
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+    core.RemoveAllLists();
+    int chosenReads = 0, otherReads = 0;
+    for (const std::string& c : world.link.node().received()) {
+        chosenReads += c == "k:5,2,1,0";
+        otherReads += c == "k:5,2,2,0";
+    }
+    EXPECT_EQ(chosenReads, 0);
+    EXPECT_GE(otherReads, 1);
+    EXPECT_TRUE(chosen->IsModified());
+    EXPECT_EQ(chosen->GetFenkAttr(), attr);
+}
+
 TEST_F(ForcedControls, LookupsAndIdsFailCleanly) {
     const int id = core.CreateList();
     CTstForcedControlList* list = core.FindList(id);

@@ -52,6 +52,13 @@ bool txUsedFor(int method) {
     return method == 1 || method == 4 || method == 9;
 }
 
+// The node attribute of a forced-control item; -1 for another kind of item.
+int controlAttr(const CCfgObject* item) {
+    if (auto* l = dynamic_cast<const CCfgList*>(item)) return l->GetFenkAttr();
+    if (auto* s = dynamic_cast<const CCfgIntInt*>(item)) return s->GetFenkAttr();
+    return -1;
+}
+
 int protectionMethod(CQelNe* ne) {
     int method = 0, future = 0;
     if (ne) ne->ReSenseProtectionMethod(method, future, false, nullptr, nullptr);
@@ -72,6 +79,12 @@ void CTestingForcePage::Activate() {
         if (!m_bInitialised) Redisplay();
     }
     m_bInitialised = true;
+}
+
+void CTestingForcePage::RedisplayKeepingUnsent() {
+    m_bKeepUnsent = true;
+    Redisplay();
+    m_bKeepUnsent = false;
 }
 
 CTestingForcePageGen::CTestingForcePageGen(CQel* root, CQelNe* ne, bool singleIU)
@@ -176,9 +189,9 @@ bool CTestingForcePageGen::IsModified() {
 }
 
 void CTestingForcePageGen::Redisplay() {
-    m_rx.Redisplay(m_pRoot);
-    m_tx.Redisplay(m_pRoot);
-    m_active.Redisplay(m_pRoot);
+    m_rx.Redisplay(m_pRoot, m_bKeepUnsent);
+    m_tx.Redisplay(m_pRoot, m_bKeepUnsent);
+    m_active.Redisplay(m_pRoot, m_bKeepUnsent);
 }
 
 CTestingForcePageIU::CTestingForcePageIU(CQel* root, CQelNe* ne, bool singleIU, int index)
@@ -328,17 +341,23 @@ bool CTestingForcePageIU::IsModified() {
         if (c.IsDirty(m_pRoot)) return true;
     for (const CTstPrbsChannel& p : m_prbs2)
         if (Differs(p)) return true;
-    for (const CTstPrbsChannel& p : m_prbsf) {
-        if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
-        mtst::ModelLock hold(m_pRoot);
-        if (p.type->currentData().toInt() != p.item->GetFenkAttr()) return true;
-    }
+    for (const CTstPrbsChannel& p : m_prbsf)
+        if (DiffersPrbsf(p)) return true;
     return false;
 }
 
+bool CTestingForcePageIU::DiffersPrbsf(const CTstPrbsChannel& p) const {
+    if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) return false;
+    mtst::ModelLock hold(m_pRoot);
+    return p.type->currentData().toInt() != p.item->GetFenkAttr();
+}
+
 void CTestingForcePageIU::Redisplay() {
-    for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot);
+    for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot, m_bKeepUnsent);
+    std::vector<CTstPrbsChannel*> shown;
     for (CTstPrbsChannel& p : m_prbs2) {
+        if (m_bKeepUnsent && Differs(p)) continue;
+        shown.push_back(&p);
         if (!p.item || !p.realEntries) continue;
         int attr = 0;
         long v1 = 0, v2 = 0;
@@ -360,6 +379,8 @@ void CTestingForcePageIU::Redisplay() {
         }
     }
     for (CTstPrbsChannel& p : m_prbsf) {
+        if (m_bKeepUnsent && DiffersPrbsf(p)) continue;
+        shown.push_back(&p);
         if (!p.item) continue;
         int attr = 0;
         long v2 = 0;
@@ -371,7 +392,7 @@ void CTestingForcePageIU::Redisplay() {
         if (!SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
         if (attr == 99 && v2 >= 1 && v2 <= 4) SelectComboData(p.type, static_cast<int>(v2));
     }
-    for (CTstPrbsChannel* p : {&m_prbs2[0], &m_prbs2[1], &m_prbsf[0], &m_prbsf[1]}) {
+    for (CTstPrbsChannel* p : shown) {
         MarkShown(p->type);
         MarkShown(p->channel);
     }
@@ -441,7 +462,7 @@ bool CTestingForcePageSarko::IsModified() {
 }
 
 void CTestingForcePageSarko::Redisplay() {
-    for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot);
+    for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot, m_bKeepUnsent);
 }
 
 void CTestingForcePageSarko::Apply() {
@@ -473,7 +494,7 @@ bool CTestingForcePageZVP::IsModified() {
 }
 
 void CTestingForcePageZVP::Redisplay() {
-    m_tx.Redisplay(m_pRoot);
+    m_tx.Redisplay(m_pRoot, m_bKeepUnsent);
 }
 
 void CTestingForcePageZVP::Apply() {
@@ -640,7 +661,8 @@ void CTestingForceView::OnRefresh() {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
-    RunTestEngine(m_pApp, m_engine, false, false);
+    // What the node reports now, and when: the status bar's read time follows the Refresh.
+    if (RunTestEngine(m_pApp, m_engine, false, false) >= 0) MarkListsRead(m_core, ListIds());
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
@@ -669,6 +691,38 @@ long CTestingForceView::SendChanges(bool question) {
     return r;
 }
 
+std::vector<std::string> CTestingForceView::ForcedControlsLeft() {
+    std::vector<std::string> left;
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    for (auto& p : m_pages) {
+        CTstForcedControlList* list =
+            p && p->IsInitialised() && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
+        if (!list) continue;
+        for (const CTstForcedControl& c : list->Controls()) {
+            const int attr = controlAttr(c.m_pItem);
+            // The preset is the control's normal state; an unsent choice is not on the node.
+            if (c.m_nPreset < 0 || attr < 0 || attr == c.m_nPreset || c.m_pItem->IsModified()) continue;
+            left.push_back(p->Title() + ": " + c.m_pItem->GetName());
+        }
+    }
+    return left;
+}
+
+void CTestingForceView::OfferNormalState() {
+    const std::vector<std::string> left = ForcedControlsLeft();
+    if (left.empty()) return;
+    std::string text =
+        "The node keeps these controls forced after the window closes, until its control timeout";
+    auto* bar = GetParentFrame()
+                    ? dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(GetParentFrame()->GetDlgBar())
+                    : nullptr;
+    if (bar && bar->GetTimeout() > 0) text += " (" + std::to_string(bar->GetTimeout()) + " seconds)";
+    text += " runs out:\n";
+    for (const std::string& l : left) text += "\n" + l;
+    text += "\n\nTake the node back to the normal state now?";
+    if (fw::interaction().message(text, fw::kYesNo | fw::kIconQuestion) == fw::IdYes) OnToNormalState();
+}
+
 bool CTestingForceView::SendBeforeClose(bool ask) {
     PauseLists(m_core, ListIds(), true);
     if (IsControlTimeoutModified() && AskYes(ask, "Do you want to send the modified timeout control value ?"))
@@ -687,6 +741,7 @@ bool CTestingForceView::SendBeforeClose(bool ask) {
         }
     }
     PauseLists(m_core, ListIds(), false);
+    if (keep && ask) OfferNormalState();
     return keep;
 }
 
@@ -705,7 +760,7 @@ std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::
 std::intptr_t CTestingForceView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
     if (CTestingForcePage* p = ActivePage(); p && p->GetList() == lParam)
         WhenNoRun(this, [this, lParam] {
-            if (CTestingForcePage* a = ActivePage(); a && a->GetList() == lParam) a->Redisplay();
+            if (CTestingForcePage* a = ActivePage(); a && a->GetList() == lParam) a->RedisplayKeepingUnsent();
         });
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;

@@ -23,6 +23,9 @@ public:
     CTestingForcePage(CQel* root, CQelNe* ne, bool singleIU, std::string title);
     virtual bool IsModified() { return false; }
     virtual void Redisplay() {}
+    // After a scan: the page shows what the node reports, except where the user chose something
+    // not sent yet.
+    void RedisplayKeepingUnsent();
     // False with the message to show when the page cannot be sent.
     virtual bool Validate(std::string& /*message*/) { return true; }
     virtual void Apply() {}
@@ -49,6 +52,7 @@ protected:
     int m_nList = -1;
     bool m_bInitialised = false;
     unsigned m_nUnit = 0;
+    bool m_bKeepUnsent = false;  // set while a scan's redisplay runs
 };
 
 class CTestingForcePageGen : public CTestingForcePage {
@@ -97,6 +101,7 @@ protected:
 private:
     void FillTypes();
     bool Differs(const CTstPrbsChannel& p) const;
+    bool DiffersPrbsf(const CTstPrbsChannel& p) const;
     int m_nIndex;
     std::vector<CTstItemCombo> m_lists;
     std::array<CTstPrbsChannel, 2> m_prbs2;  // detector, generator
@@ -151,6 +156,8 @@ public:
 
     void OnRefresh();
     long SendChanges(bool question);
+    // The controls the node holds forced, as the pages the user saw show them ("page: item").
+    std::vector<std::string> ForcedControlsLeft();
     // Pages in their places: general, IU A, IU B, plug-in A, plug-in B, outdoor units 1 to 4.
     CTestingForcePage* Page(int place) const { return m_pages[place].get(); }
     CTestingPropertySheet* Sheet() const { return m_pSheet; }
@@ -163,6 +170,8 @@ private:
     explicit CTestingForceView(CTeskApp* app);
     bool Build();
     std::vector<int> ListIds() const;
+    // On closing: says which controls stay forced and offers the node's normal state.
+    void OfferNormalState();
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
 

@@ -243,12 +243,14 @@ void CTestingInternalPageIU::ComputeStatus() {
     if (m_pStatus->SetFenkAttr(status)) m_pStatus->ResetModified();
 }
 
-void CTestingInternalPageIU::Redisplay(bool recomputeStatus) {
+void CTestingInternalPageIU::Redisplay(bool recomputeStatus, bool keepUnsent) {
     if (!m_bFilled) return;
-    SetTestChecks();
+    const bool keepTest = keepUnsent && TestTouched();
+    const bool keepRadios = keepUnsent && RadiosTouched();
+    if (!keepTest) SetTestChecks();
     if (recomputeStatus) ComputeStatus();
-    SetRadios();
-    MarkShown();
+    if (!keepRadios) SetRadios();
+    MarkShown(!keepTest, !keepRadios);
 }
 
 int CTestingInternalPageIU::CheckedColour() const {
@@ -257,11 +259,13 @@ int CTestingInternalPageIU::CheckedColour() const {
     return -1;
 }
 
-void CTestingInternalPageIU::MarkShown() {
-    m_nShownTest = m_pTest->currentIndex();
-    m_bShownTimed = m_pTimed->isChecked();
-    m_bShownInfinite = m_pInfinite->isChecked();
-    m_nShownColour = CheckedColour();
+void CTestingInternalPageIU::MarkShown(bool test, bool radios) {
+    if (test) {
+        m_nShownTest = m_pTest->currentIndex();
+        m_bShownTimed = m_pTimed->isChecked();
+        m_bShownInfinite = m_pInfinite->isChecked();
+    }
+    if (radios) m_nShownColour = CheckedColour();
 }
 
 // A scan may change the items between two redisplays: only what the user set since counts.
@@ -516,7 +520,7 @@ void CTestingInternalView::OnRefresh() {
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
     m_bLastWasSend = false;
-    RunTestEngine(m_pApp, m_read, false, false);
+    if (RunTestEngine(m_pApp, m_read, false, false) >= 0) MarkListsRead(m_core, ListIds());
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
@@ -587,7 +591,8 @@ std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, st
 std::intptr_t CTestingInternalView::OnScanStatus(std::uintptr_t, std::intptr_t lParam) {
     if (CTestingInternalPageIU* p = ActivePage(); p && p->GetList() == lParam)
         WhenNoRun(this, [this, lParam] {
-            if (CTestingInternalPageIU* a = ActivePage(); a && a->GetList() == lParam) a->Redisplay(false);
+            if (CTestingInternalPageIU* a = ActivePage(); a && a->GetList() == lParam)
+                a->Redisplay(false, true);
         });
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;

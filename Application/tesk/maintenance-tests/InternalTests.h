@@ -39,7 +39,8 @@ public:
     const char* Title() const;
 
     void Activate();
-    void Redisplay(bool recomputeStatus);
+    // keepUnsent (a scan's redisplay): the test or LED choice the user made and has not sent stays.
+    void Redisplay(bool recomputeStatus, bool keepUnsent = false);
     // False with the message to show.
     bool Validate(std::string& message);
     // True when something was queued on send (copies of the reading engine's entries).
@@ -69,7 +70,7 @@ private:
     void SetRadios();
     void ComputeStatus();
     int CheckedColour() const;
-    void MarkShown();
+    void MarkShown(bool test = true, bool radios = true);
     bool TestTouched() const;
     bool RadiosTouched() const;
     void Queue(CTstCore& send, CTstCore& read, CCfgObject* item, int position);

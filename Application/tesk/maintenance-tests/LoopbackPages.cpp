@@ -188,7 +188,9 @@ void CTstLoopbackPropPage::ReadFarEndTimeoutOnce() {
     if (!m_pFarTimeout || m_bFarTimeoutRead || !m_env.link) return;
     std::vector<char> buffer(4096, 0);
     mtst::ModelLock hold(m_env.root);
-    if (m_pFarTimeout->ReadFromNode(m_env.link, buffer.data(), 4096, static_cast<unsigned>(GetFarHop())) < 0) return;
+    // A value the user typed and has not sent stays.
+    if (m_pFarTimeout->IsModified()) return;
+    if (m_pFarTimeout->ReadFromNode(m_env.link, buffer.data(), 4096, kFarTimeoutUnit) < 0) return;
     m_pFarTimeout->Save();
     m_bFarTimeoutRead = true;
 }

@@ -93,6 +93,9 @@ public:
     virtual void ShowAlarmState(bool) {}
     virtual CCfgObject* GetFarEndTimeoutItem() { return m_pFarTimeout; }
     int GetFarHop() const;
+    // The far node's control timeout is its own item: the hop picks the node, the unit inside it
+    // is the node itself, for the read, the side bar and the send alike.
+    static constexpr unsigned kFarTimeoutUnit = 0;
 
     // Every bound button shows its loop's state in the model.
     void RefreshButtons();

@@ -13,6 +13,7 @@
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/core/TstLoopbackPlan.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "maintenance-tests/core/TstPaneTexts.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
@@ -226,11 +227,14 @@ void CTstLoopbackView::OnRefresh() {
     m_pRefreshPage = ActivePage();
     m_refreshThreads.clear();
     SetScanPause(true);
+    long r = 0;
     {
         CPrgs prgs(static_cast<int>(kCaptionRefreshing), false, main);
         prgs.SetActor(&m_engine);
-        prgs.Refresh();
+        r = prgs.Refresh();
     }
+    // The status line's read time follows the Refresh: the buttons show what the node reported then.
+    if (r >= 0) m_core.MarkReadAll();
     m_pRefreshPage = nullptr;
     // The pause ends with the run, whether or not the run posted its end.
     SetScanPause(false);
@@ -265,7 +269,7 @@ void CTstLoopbackView::SendFarEndControlTimeout() {
     CPrgsCfgActor actor;
     actor.m_pModel = m_pApp->GetModel();
     actor.m_pLink = m_pApp->GetCommCore();
-    actor.AddCfgObject(item, hop);
+    actor.AddCfgObject(item, static_cast<int>(CTstLoopbackPropPage::kFarTimeoutUnit));
     if (!actor.IsSendNeeded()) return;
     CapwFrameWnd* main = m_pApp->GetMainFrame();
     if (main && !main->ConfirmSendToNode()) {
@@ -394,10 +398,9 @@ void CTstLoopbackView::UpdateStatus() {
     const std::int64_t last = GetActiveLastScanTime();
     if (last > 0) {
         // The scanners keep process-clock seconds; show the wall-clock time they stand for.
-        const std::time_t shown = std::time(nullptr) - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - last);
-        char buffer[64] = {};
-        std::strftime(buffer, sizeof buffer, "%d.%m.%Y %H:%M:%S", std::localtime(&shown));
-        text = std::string("Read ") + buffer;
+        const std::time_t shown =
+            std::time(nullptr) - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - last);
+        text = mtst::ReadTimeText(shown);
     }
     const int interval = GetActiveScanInterval();
     if (interval > 0) text += "    Interval " + std::to_string(interval) + " secs";

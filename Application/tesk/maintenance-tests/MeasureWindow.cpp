@@ -155,7 +155,8 @@ bool CTestingMeasInterfacePage::Differs(int type, long unit, long sb) const {
     return !noChannel(type);
 }
 
-void CTestingMeasInterfacePage::Redisplay() {
+void CTestingMeasInterfacePage::Redisplay(bool keepUnsent) {
+    if (keepUnsent && IsModified()) return;
     ShowItem();
     MarkShown(m_pSignal);
     MarkShown(m_pChannel);
@@ -251,7 +252,7 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
         auto active = [this] { return dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget()); };
         if (CTestingMeasInterfacePage* p = active(); p && p->GetList() == l)
             WhenNoRun(this, [active, l] {
-                if (CTestingMeasInterfacePage* a = active(); a && a->GetList() == l) a->Redisplay();
+                if (CTestingMeasInterfacePage* a = active(); a && a->GetList() == l) a->Redisplay(true);
             });
         if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
         return 1;
@@ -342,7 +343,7 @@ void CTestingMeasureView::OnRefresh() {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
-    RunTestEngine(m_pApp, m_engine, false, false);
+    if (RunTestEngine(m_pApp, m_engine, false, false) >= 0) MarkListsRead(m_core, ListIds());
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
 }

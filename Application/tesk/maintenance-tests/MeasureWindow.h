@@ -25,7 +25,8 @@ public:
     int GetList() const { return m_nList; }
     void Activate();
     void OnSignalChanged();
-    void Redisplay();
+    // keepUnsent (a scan's redisplay): a signal or channel the user chose and has not sent stays.
+    void Redisplay(bool keepUnsent = false);
     bool Validate() const;
     void Apply();
     bool IsModified() const;
@@ -74,6 +75,7 @@ public:
     CTestingMeasInterfacePage* Page(int i) const { return m_units[i] >= 0 ? m_pages[i].get() : nullptr; }
     CTestingPropertySheet* Sheet() const { return m_pSheet; }
     CTstForcedControlCore& Core() { return m_core; }
+    CTstCore& Engine() { return m_engine; }
 
 private:
     explicit CTestingMeasureView(CTeskApp* app);

@@ -45,8 +45,8 @@ void CTstItemCombo::Fill(CQel* root) {
             combo->addItem(QString::fromStdString(e->GetName()), e->GetFenkAttribute());
 }
 
-void CTstItemCombo::Redisplay(CQel* root) {
-    if (!Bound()) return;
+void CTstItemCombo::Redisplay(CQel* root, bool keepUnsent) {
+    if (!Bound() || (keepUnsent && IsDirty(root))) return;
     int attr = -1;
     {
         mtst::ModelLock hold(root);
@@ -123,6 +123,11 @@ void WhenNoRun(QObject* context, std::function<void()> show) {
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on) {
     for (int id : ids)
         if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->SetPause(on);
+}
+
+void MarkListsRead(CTstForcedControlCore& core, const std::vector<int>& ids) {
+    for (int id : ids)
+        if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->MarkRead();
 }
 
 long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {

@@ -39,7 +39,8 @@ struct CTstItemCombo {
     bool Bound() const { return combo && item; }
     // Entries from the item's choices (item data: the choice's node attribute).
     void Fill(CQel* root);
-    void Redisplay(CQel* root);
+    // keepUnsent: a choice the user made and has not sent stays (a scan's redisplay).
+    void Redisplay(CQel* root, bool keepUnsent = false);
     int SelectedAttr() const;
     bool IsDirty(CQel* root) const;
     // Marks the item modified when the choice changed.
@@ -67,6 +68,8 @@ void WhenNoRun(QObject* context, std::function<void()> show);
 
 // Pause or release every list in ids (-1 entries are skipped).
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on);
+// After a Refresh that read every item: the lists' read time is now.
+void MarkListsRead(CTstForcedControlCore& core, const std::vector<int>& ids);
 
 extern const char* const kNoLinkMessage;
 

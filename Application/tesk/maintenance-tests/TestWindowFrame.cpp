@@ -97,7 +97,8 @@ void CTestingChildWnd::OnTimer() {
 void CTestingChildWnd::ShowNodeTimeout() {
     auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(GetDlgBar());
     CCfgObject* item = bar ? bar->GetControlTimeoutItem() : nullptr;
-    if (!item || bar->IsTimeoutModified()) return;
+    // The item's own mark tells an unsent value: the bar's may date from before another window sent it.
+    if (!item) return;
     CTeskApp* app = AfxGetTeskApp();
     std::string text;
     // A run may hold the model while it waits for the user: a later tick shows the value.

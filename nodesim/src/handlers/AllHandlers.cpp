@@ -31,6 +31,8 @@ std::vector<HandlerEntry> allHandlers() {
         {"m:9,5,", handlers::internalTests},
         {"k:9,5,", handlers::internalTests},
         {"m:5,1", handlers::internalTests},
+        {"k:6,1,2,1,", handlers::controlTimeoutUnit},
+        {"m:6,1,2,1,", handlers::controlTimeoutUnit},
         {"", handlers::hopSettings},
         {"k:", handlers::vamoModule},
         {"k:20,1,", handlers::farEnd},

@@ -71,6 +71,11 @@ bool validLoopState(const std::string& v) {
 
 }  // namespace
 
+std::optional<Reply> controlTimeoutUnit(SimNode&, SimNode::State&, const Command& c) {
+    if (c.unit == 0 || c.text.size() < 10 || c.text.compare(1, 9, ":6,1,2,1,") != 0) return std::nullopt;
+    return refuse('?');
+}
+
 std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Command& c) {
     if (c.text == "m:5,1") {
         // A protected node without rights refuses it (the normal-state handler answers).

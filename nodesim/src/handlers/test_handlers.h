@@ -16,4 +16,8 @@ std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Comma
 // both.
 std::optional<Reply> internalTests(SimNode& node, SimNode::State& st, const Command& c);
 
+// The control timeout ("k:6,1,2,1,0", written "k:6,1,2,1,1,<seconds>") is the node's own item:
+// asked of one of its units, the node answers `?`.
+std::optional<Reply> controlTimeoutUnit(SimNode& node, SimNode::State& st, const Command& c);
+
 }  // namespace sim::handlers

@@ -473,3 +473,78 @@ TEST_F(ForcedControls, HelpOnAPageGoesToTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ForcedControls, RefreshShowsWhatTheNodeReportsAndWhenItWasRead) {
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;  // only the test's reads
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    view->OnRefresh();
+    const std::int64_t first = view->GetActiveLastScanTime();
+    EXPECT_NE(first, 0);
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    ASSERT_GE(led->count(), 2);
+    const int forced = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
+    // The node's LED changed (another manager forced it) a while after the first read.
+    link.node().setValue("k:5,5,1,200,2,0", std::to_string(forced), 1);
+    clock->clock().advance(base::Millis(100000));
+    view->OnRefresh();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(led->currentData().toInt(), forced);
+    EXPECT_GE(view->GetActiveLastScanTime(), first + 100);
+}
+
+struct CloseCase {
+    bool force;       // an LED is forced when the window closes
+    int answer;       // to the offer of the normal state
+    bool normalSent;  // "m:5,1" went out
+};
+
+class ClosingForcedControls : public ForcedControls, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingForcedControls, AControlLeftForcedIsNamedAndTheNormalStateOffered) {
+    const CloseCase c = GetParam();
+    ASSERT_TRUE(connect());
+    link.node().setValue("k:6,1,2,1,0", "10000000", 0);
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    showNodeValues(view);
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    ASSERT_EQ(led->currentData().toInt(), 1);  // normal state
+    if (c.force) {
+        selectAttr(led, led->itemData(led->findData(1) == 1 ? 2 : 1).toInt());
+        ASSERT_GE(view->SendChanges(false), 0);
+        QCoreApplication::sendPostedEvents();
+    }
+    ui.clear();
+    ui.answerMessage(c.answer);
+    const std::size_t mark = link.node().received().size();
+    CapwDocument* doc = frame().GetDocumentSlot(kForcedControlsWindow);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->SaveModified());
+    std::size_t normal = 0;
+    const std::vector<std::string> all = link.node().received();
+    for (std::size_t i = mark; i < all.size(); ++i) normal += all[i] == "m:5,1";
+    EXPECT_EQ(normal, c.normalSent ? 1u : 0u);
+    if (!c.force) {
+        EXPECT_TRUE(ui.messages().empty());
+        return;
+    }
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& text = ui.messages()[0].text;
+    EXPECT_NE(text.find("The node keeps these controls forced"), std::string::npos) << text;
+    EXPECT_NE(text.find(view->Page(1)->Title() + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find("Take the node back to the normal state now?"), std::string::npos) << text;
+    EXPECT_EQ(link.node().value("k:5,5,1,200,2,0", 1).value_or("") == "1", c.normalSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingForcedControls,
+                         ::testing::Values(CloseCase{false, fw::IdYes, false},
+                                           CloseCase{true, fw::IdNo, false},
+                                           CloseCase{true, fw::IdYes, true}));
+
+}  // namespace

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QThread>
+#include <algorithm>
 
-#include "NodeModel/Qel.h"
 #include "CfgItems/CfgList.h"
 #include "NodeModel/LoopbackStrategies.h"
+#include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
@@ -570,6 +571,63 @@ TEST(TormDiagram, PaintsAConnectionLineOnlyForAHopWithAFarTorm) {
     QImage one = render();
     EXPECT_TRUE(blackAt(one, probes(1)));
     EXPECT_FALSE(blackAt(one, probes(2)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
+    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+    ASSERT_TRUE(connectDemo());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    view->SetActivePage(1);
+    ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
+    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(
+        dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame())->GetDlgBar());
+    ASSERT_NE(bar, nullptr);
+    int refused = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++refused;
+        d.reject();
+    });
+    view->OnRefresh();
+    EXPECT_EQ(bar->GetFarEndTimeout(), 450);
+    std::string read;
+    view->GetFarEndTimeoutItem()->GetValueAsString(read);
+    EXPECT_EQ(read, "450");
+    qobject_cast<QLineEdit*>(bar->Control(8508))->setText("300");
+    ASSERT_TRUE(bar->IsFarEndTimeoutModified());
+    view->OnSend();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), "300");
+    EXPECT_NE(log.all().find("k:20,1,1,0,k:6,1,2,1,1,300"), std::string::npos) << log.all();
+    EXPECT_FALSE(bar->IsFarEndTimeoutModified());
+}
+
+TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_nLoopsRefresh = -1;  // only the test's reads
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->OnRefresh();
+    const std::int64_t first = view->GetActiveLastScanTime();
+    EXPECT_NE(first, 0);
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(2, 5);
+    ASSERT_NE(tributary, nullptr);
+    ASSERT_FALSE(tributary->isChecked());
+    const int sb = tributary->m_pLoop->GetCfgObject()->m_nSb;
+    // A loop set on the node a while after the first read.
+    link.node().setValue("k:5,2," + std::to_string(sb) + ",0", "2", 1);
+    clock->clock().advance(base::Millis(100000));
+    view->OnRefresh();
+    EXPECT_TRUE(tributary->isChecked());
+    EXPECT_GE(view->GetActiveLastScanTime(), first + 100);
 }
 
 }  // namespace

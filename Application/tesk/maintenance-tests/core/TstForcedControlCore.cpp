@@ -40,7 +40,10 @@ bool CTstForcedControlList::Scan() {
         long r = 0;
         {
             mtst::ModelLock hold(m_pRoot);
-            r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit, mtst::Param(c.m_nSb));
+            // A control the window set and has not sent yet is not read over.
+            if (c.m_pItem->IsModified()) continue;
+            r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit,
+                                        mtst::Param(c.m_nSb));
             if (r < 0)
                 c.m_pItem->Restore();
             else

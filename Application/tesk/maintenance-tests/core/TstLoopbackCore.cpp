@@ -246,6 +246,11 @@ void CTstLoopbackCore::SetScanIntervalAll(int seconds) {
     for (auto& [id, c] : m_containers) c->SetScanInterval(seconds);
 }
 
+void CTstLoopbackCore::MarkReadAll() {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& [id, c] : m_containers) c->MarkRead();
+}
+
 void CTstLoopbackCore::ClearReadFlagsAll() {
     std::lock_guard<std::mutex> g(m_lock);
     mtst::ModelLock hold(m_pRoot);

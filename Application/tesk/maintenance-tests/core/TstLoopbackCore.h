@@ -130,6 +130,8 @@ public:
     CTstLoopbackListsContainer* FindContainer(int id);
     void SetScanIntervalAll(int seconds);
     void ClearReadFlagsAll();
+    // Every container's items were read now (a Refresh).
+    void MarkReadAll();
     void RemoveAllContainers();
 
     int CreateList(int containerId);

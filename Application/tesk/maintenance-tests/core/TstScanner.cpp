@@ -46,6 +46,11 @@ void CTstScanner::SetPause(bool on) {
     m_wake.notify_all();
 }
 
+void CTstScanner::MarkRead() {
+    m_nLastScan = NowSeconds();
+    m_bScannedOnce = true;
+}
+
 int CTstScanner::SecondsToNextScan() const {
     const int interval = m_nInterval;
     if (!m_bScannedOnce || interval <= 0) return 0;

@@ -37,6 +37,9 @@ public:
     std::int64_t GetLastScanTime() const { return m_nLastScan; }
     // 0 when never scanned or the interval is 0 or less; else the seconds left, at least 0.
     int SecondsToNextScan() const;
+    // A read of the scanner's items outside a scan (the window's Refresh) stands for a scan: the read
+    // time is now, and the next scan waits its interval from here.
+    void MarkRead();
     // Whole scans ended so far (tests wait on it).
     int GetScanCount() const { return m_nScans; }
 

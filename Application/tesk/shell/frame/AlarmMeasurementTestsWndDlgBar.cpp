@@ -69,12 +69,13 @@ public:
     // Asked on the window's thread: a busy model means a scan is on, and the worker looks again.
     bool IsRefreshNeeded() override {
         CQelQueryLock hold(m_model, false);
-        return !hold.Held() || !m_item->IsReadAlready();
+        return !hold.Held() || (!m_item->IsReadAlready() && !m_item->IsModified());
     }
     long ActRefresh(CQelProgressInfo& progress) override {
         CQelProgressActor::ActRefresh(progress);
         CQelQueryLock hold(m_model);
-        if (m_item->IsReadAlready()) return 0;
+        // A value typed in another test window and not sent yet is never read over.
+        if (m_item->IsReadAlready() || m_item->IsModified()) return 0;
         std::vector<char> buffer(4096, 0);
         long r = QEL_E_FAIL;
         if (m_link) r = m_item->ReadFromNode(m_link, buffer.data(), static_cast<int>(buffer.size()), m_unit,
@@ -383,6 +384,8 @@ void CAlarmMeasurementTestsWndDlgBar::ShowTimeoutItem() {
     SetEditQuietly(m_pTimeoutEdit, m_nTimeout);
     m_pTimeoutItem->SetValueFromString(std::to_string(m_nTimeout));
     if (!wasModified) m_pTimeoutItem->ResetModified();
+    // A value typed in another test window and not sent yet is this window's to send too.
+    m_bTimeoutModified = wasModified;
     // What the bar shows is the item's value: nothing is pending a read any more.
     m_pTimeoutItem->ResetRead();
 }
@@ -472,14 +475,20 @@ void CAlarmMeasurementTestsWndDlgBar::AttachFarEndTimeout(CCfgObject* item) {
 }
 
 void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
-    if (!m_bTimeoutModified) {
-        if (m_pTimeoutItem) {
-            const CQelQueryLock hold(timeoutModel());
+    bool unsent = m_bTimeoutModified;
+    if (m_pTimeoutItem) {
+        const CQelQueryLock hold(timeoutModel());
+        // One item for every test window: a value typed in any of them and not sent stays.
+        unsent = m_pTimeoutItem->IsModified();
+        if (!unsent) {
             m_pTimeoutItem->SetValueFromString(std::to_string(seconds));
             // The node's own value: not an edit, and nothing left to read.
             m_pTimeoutItem->ResetModified();
             m_pTimeoutItem->ResetRead();
         }
+    }
+    m_bTimeoutModified = unsent;
+    if (!unsent) {
         m_nTimeout = seconds;
         SetEditQuietly(m_pTimeoutEdit, seconds);
     }
@@ -498,6 +507,8 @@ void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
 void CAlarmMeasurementTestsWndDlgBar::ClearTimeoutModified() {
     m_bTimeoutModified = false;
     m_bFeTimeoutModified = false;
+    // The other test windows show the same item: their marks follow it.
+    SyncOtherTimeouts();
 }
 
 void CAlarmMeasurementTestsWndDlgBar::ShowRefreshRate(int seconds) {
@@ -506,7 +517,13 @@ void CAlarmMeasurementTestsWndDlgBar::ShowRefreshRate(int seconds) {
 }
 
 void CAlarmMeasurementTestsWndDlgBar::ShowControlTimeoutValue(int seconds) {
-    if (m_bTimeoutModified) return;
+    if (m_pTimeoutItem) {
+        // Every test window edits the one item: its mark says whether the value shown is unsent.
+        const CQelQueryLock hold(timeoutModel(), false);
+        if (hold.Held()) m_bTimeoutModified = m_pTimeoutItem->IsModified();
+    }
+    // The same value leaves the edit alone: the user may be typing in it.
+    if (seconds == m_nTimeout) return;
     m_nTimeout = seconds;
     SetEditQuietly(m_pTimeoutEdit, seconds);
 }

@@ -51,6 +51,8 @@ public:
     // Names the log file the window writes (empty: none) beside the log box, the folder in its tip.
     void ShowLogFile(const std::string& path);
     void ShowRefreshRate(int seconds);
+    // Shows the control timeout's current value (another test window's edit, or the node's); the
+    // bar's unsent mark follows the item's.
     void ShowControlTimeoutValue(int seconds);
 
     int GetBarKind() const { return m_nBarKind; }

@@ -19,7 +19,7 @@ CAlarmMeasurementTestsWndDlgBar* barOf(const CapwFrameWnd& main, int kind) {
 
 void syncTimeout(const CapwFrameWnd& main, int kind, int seconds) {
     CAlarmMeasurementTestsWndDlgBar* bar = barOf(main, kind);
-    if (bar && bar->GetTimeout() != seconds) bar->ShowControlTimeoutValue(seconds);
+    if (bar) bar->ShowControlTimeoutValue(seconds);
 }
 
 void syncRate(const CapwFrameWnd& main, int kind, const CRegistryInfo* settings) {

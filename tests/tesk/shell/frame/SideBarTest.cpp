@@ -126,20 +126,53 @@ TEST_F(SideBar, TimeoutEditedInOneTestWindowShowsInTheOtherBars) {
     edit(loops, 8506)->setText("300");
     EXPECT_TRUE(loops->IsTimeoutModified());
     EXPECT_TRUE(timeoutItem()->IsModified());
+    // One item: every bar shows its unsent value, and any window's Send sends it.
     for (auto* other : {forced, internal, measure}) {
         EXPECT_EQ(edit(other, 8506)->text(), "300");
-        EXPECT_FALSE(other->IsTimeoutModified());
+        EXPECT_TRUE(other->IsTimeoutModified());
     }
-    // Showing it elsewhere leaves the edit pending.
     EXPECT_TRUE(timeoutItem()->IsModified());
     std::string v;
     timeoutItem()->GetValueAsString(v);
     EXPECT_EQ(v, "300");
 
-    // From another bar the other way round.
+    // From another bar the other way round: the item holds 400, and so does every bar.
     edit(measure, 8506)->setText("400");
-    EXPECT_EQ(edit(loops, 8506)->text(), "300");  // its own edit is still pending
-    EXPECT_EQ(edit(forced, 8506)->text(), "400");
+    for (auto* bar : {loops, forced, internal}) EXPECT_EQ(edit(bar, 8506)->text(), "400");
+    timeoutItem()->GetValueAsString(v);
+    EXPECT_EQ(v, "400");
+}
+
+TEST_F(SideBar, AnUnsentTimeoutIsNeverReadOverAndAWindowOpenedLaterSendsIt) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CAlarmMeasurementTestsWndDlgBar* loops = open(15);
+    ASSERT_NE(loops, nullptr);
+    ASSERT_EQ(loops->GetTimeout(), 600);
+    edit(loops, 8506)->setText("300");
+    // Windows opened later show the unsent value rather than reading the node's over it.
+    for (int kind : {12, 13, 14}) {
+        CAlarmMeasurementTestsWndDlgBar* later = open(kind);
+        ASSERT_NE(later, nullptr) << kind;
+        EXPECT_EQ(edit(later, 8506)->text(), "300") << kind;
+        EXPECT_TRUE(later->IsTimeoutModified()) << kind;
+        EXPECT_TRUE(timeoutItem()->IsModified()) << kind;
+    }
+    // A Refresh there reads the node, and still leaves it.
+    CAlarmMeasurementTestsWndDlgBar* forced = open(12);
+    forced->RefreshControlTimeout();
+    EXPECT_EQ(edit(forced, 8506)->text(), "300");
+    EXPECT_TRUE(timeoutItem()->IsModified());
+    // Send in the window opened last sends it; the first window's mark goes with it.
+    auto* view = dynamic_cast<CBaseView*>(frameOf(14)->GetView());
+    ASSERT_NE(view, nullptr);
+    view->SendControlTimeout();
+    EXPECT_EQ(link.node().value("k:6,1,2,1,0").value_or(""), "300");
+    EXPECT_FALSE(timeoutItem()->IsModified());
+    EXPECT_FALSE(loops->IsTimeoutModified());
+    // The node's later value shows in the first window again.
+    loops->SetControlTimeout(240);
+    EXPECT_EQ(edit(loops, 8506)->text(), "240");
 }
 
 TEST_F(SideBar, ValueReadFromTheNodeDoesNotMarkTheItemModified) {

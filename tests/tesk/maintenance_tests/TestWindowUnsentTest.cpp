@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <functional>
+
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
+#include "shell/app/RegistryInfo.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+// One test window as the user meets it: where its choice is made, and how the window answers.
+struct TestWindowCase {
+    const char* name;
+    int kind;
+    unsigned command;
+    // Shows the page to choose on; the active page's scan list.
+    std::function<int(QWidget*)> showPage;
+    std::function<std::shared_ptr<base::MessageTarget>(QWidget*)> port;
+    // Makes a choice that differs from the node's; true while the page still shows it.
+    std::function<void(QWidget*)> choose;
+    std::function<bool(QWidget*)> showsChoice;
+    // Writes of the choice start with this.
+    const char* write;
+};
+
+QComboBox* ledOf(QWidget* view) {
+    return static_cast<CTestingForceView*>(view)->Page(1)->findChildren<QComboBox*>()[0];
+}
+
+int chosenLed = -1;
+
+const TestWindowCase kWindows[] = {
+    {"ForcedControls", kForcedControlsWindow, 32123,
+     [](QWidget* v) {
+         auto* view = static_cast<CTestingForceView*>(v);
+         view->Sheet()->setCurrentIndex(1);
+         view->OnRefresh();
+         return view->Page(1)->GetList();
+     },
+     [](QWidget* v) { return static_cast<CTestingForceView*>(v)->Engine().GetNotificationWindow(); },
+     [](QWidget* v) {
+         QComboBox* led = ledOf(v);
+         chosenLed = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
+         SelectComboData(led, chosenLed);
+     },
+     [](QWidget* v) { return ledOf(v)->currentData().toInt() == chosenLed; }, "k:5,5,1,200,2,"},
+    {"InternalTests", kInternalTestsWindow, 32125,
+     [](QWidget* v) {
+         auto* view = static_cast<CTestingInternalView*>(v);
+         view->OnRefresh();
+         return view->Page(0)->GetList();
+     },
+     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Reading().GetNotificationWindow(); },
+     [](QWidget* v) {
+         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+         a->Infinite()->setChecked(true);
+         a->OnInfiniteClicked();
+     },
+     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite()->isChecked(); },
+     "m:9,5,9,200,1"},
+    {"MeasurementInterface", kMeasurementInterfaceWindow, 32124,
+     [](QWidget* v) {
+         auto* view = static_cast<CTestingMeasureView*>(v);
+         view->OnRefresh();
+         return view->Page(0)->GetList();
+     },
+     [](QWidget* v) { return static_cast<CTestingMeasureView*>(v)->Engine().GetNotificationWindow(); },
+     [](QWidget* v) {
+         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+         SelectComboData(a->Signal(), 3);
+         a->OnSignalChanged();
+     },
+     [](QWidget* v) {
+         return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
+     },
+     "k:9,5,8,200,3"},
+};
+
+class TestWindowUnsent : public tesktest::ConnectFlow, public ::testing::WithParamInterface<TestWindowCase> {
+protected:
+    TestWindowUnsent() : ConnectFlow("pelta_single") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    QWidget* open() {
+        familytest::PeltaLayout(link.node(), true);
+        familytest::KnownVersions(link.node());
+        // Long enough that nothing the test sends ends on its own.
+        link.node().setValue("k:6,1,2,1,0", "100000", 0);
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return nullptr;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        // Only the test's own reads and scans.
+        app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+        app->GetMainFrame()->Execute(GetParam().command);
+        return app->GetMainFrame()->GetViewSlot(GetParam().kind);
+    }
+    std::size_t writes(const std::string& prefix, std::size_t from = 0) {
+        const std::vector<std::string> all = link.node().received();
+        std::size_t n = 0;
+        for (std::size_t i = from; i < all.size(); ++i) n += all[i].rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST_P(TestWindowUnsent, AScanOfTheActivePageKeepsAChoiceNotSentYetAndSendSendsIt) {
+    const TestWindowCase& c = GetParam();
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    auto* testing = dynamic_cast<CTestingViewIF*>(view);
+    ASSERT_NE(testing, nullptr);
+    const int list = c.showPage(view);
+    ASSERT_GE(list, 0);
+    ASSERT_FALSE(testing->IsAnyPageModified());
+    c.choose(view);
+    ASSERT_TRUE(testing->IsAnyPageModified());
+    // The active list's scan ends: the page shows what it read.
+    c.port(view)->post(CTstForcedControlCore::Message(), 0, list);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(c.showsChoice(view));
+    EXPECT_TRUE(testing->IsAnyPageModified());
+    const std::size_t mark = link.node().received().size();
+    EXPECT_TRUE(testing->SendBeforeClose(false));
+    EXPECT_EQ(writes(c.write, mark), 1u);
+    EXPECT_FALSE(testing->IsAnyPageModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<TestWindowCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+}  // namespace
