@@ -50,6 +50,11 @@ CTestingMeasInterfacePage::CTestingMeasInterfacePage(CQel* root, CQelNe* ne, boo
     auto* channel = new QVBoxLayout(m_pGroup);
     m_pChannel = new QComboBox;
     channel->addWidget(m_pChannel);
+    // Why the list is empty, in full: a combo box's placeholder is cut at the box's width.
+    m_pNoChannel = new QLabel;
+    m_pNoChannel->setWordWrap(true);
+    m_pNoChannel->hide();
+    channel->addWidget(m_pNoChannel);
     inner->addWidget(m_pGroup);
     column->addWidget(settings);
     column->addStretch(1);
@@ -134,6 +139,8 @@ void CTestingMeasInterfacePage::FillChannels(int type) {
     const QString none = m_pChannel->count() > 0 ? QString() : QString::fromLatin1(NoChannelText(type));
     m_pChannel->setPlaceholderText(none);
     m_pChannel->setToolTip(none);
+    m_pNoChannel->setText(none);
+    m_pNoChannel->setVisible(!none.isEmpty());
 }
 
 const char* CTestingMeasInterfacePage::NoChannelText(int type) const {

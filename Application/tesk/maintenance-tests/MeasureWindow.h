@@ -9,6 +9,7 @@
 
 class CCfgIntInt;
 class QComboBox;
+class QLabel;
 class QGroupBox;
 namespace fw {
 class MessagePort;
@@ -32,6 +33,7 @@ public:
     bool IsModified() const;
     QComboBox* Signal() const { return m_pSignal; }
     QComboBox* Channel() const { return m_pChannel; }
+    QLabel* NoChannelReason() const { return m_pNoChannel; }
     QGroupBox* ChannelGroup() const { return m_pGroup; }
     CCfgIntInt* Item() const { return m_pItem; }
     const char* Title() const;
@@ -50,6 +52,7 @@ private:
     QGroupBox* m_pGroup;
     QComboBox* m_pSignal;
     QComboBox* m_pChannel;
+    QLabel* m_pNoChannel = nullptr;  // the reason of an empty channel list
     unsigned m_nUnit = 0;
     bool m_bBound = false;
     int m_nList = -1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QComboBox>
 #include <QGroupBox>
 
@@ -63,6 +65,10 @@ TEST_F(MeasureWindow, ATwoMInterfaceWithoutPlugInsStoresNothing) {
     // The empty list says why it is empty.
     EXPECT_NE(a->Channel()->placeholderText().toStdString().find("No 2M interface unit"), std::string::npos);
     EXPECT_EQ(a->Channel()->toolTip(), a->Channel()->placeholderText());
+    // In full beside the box, whose placeholder is cut at its width.
+    EXPECT_EQ(a->NoChannelReason()->text(), a->Channel()->placeholderText());
+    EXPECT_TRUE(a->NoChannelReason()->isVisibleTo(a));
+    EXPECT_TRUE(a->NoChannelReason()->wordWrap());
     EXPECT_FALSE(a->IsModified());
     const int before = a->Item()->GetFenkAttr();
     a->Apply();
