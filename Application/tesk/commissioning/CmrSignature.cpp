@@ -199,11 +199,9 @@ bool CCwzSignature::onWizardFinish() {
         m_items[i]->SetAsModified();
     }
     CPrgsCfgActor* actor = GetSheetActor();
-    int units = 0;
     for (int r = 0; r < m_units->topLevelItemCount(); ++r) {
         QTreeWidgetItem* row = m_units->topLevelItem(r);
         if (row->checkState(0) != Qt::Checked || !actor) continue;
-        ++units;
         const int unit = row->data(0, Qt::UserRole).toInt();
         for (int i = 0; i < 3; ++i) {
             auto item = std::make_unique<CCfgString>(kUnitItems[i], nullptr);
@@ -236,12 +234,6 @@ bool CCwzSignature::onWizardFinish() {
         const long r = GetSheetRunner()->Send();
         if ((r < 0 || r == RESULT_CANCELLED) && (r != RESULT_CANCELLED || actor->GetCountOfFailedItems() > 0))
             CPrgsResultDlg(actor, this).Show(32515, r);
-        else if (r >= 0)
-            fw::interaction().message("The installation details (date " + texts[0] + ", time " + texts[1] +
-                                          (texts[2].empty() ? std::string() : ", installer " + texts[2]) +
-                                          ") were written to the network element" +
-                                          (units > 0 ? " and to the units ticked" : "") + ".",
-                                      fw::kOk | fw::kIconInformation, 0, this);
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();
