@@ -161,6 +161,8 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
     st.password = j.value("password", std::string());
     st.serialSpeed = j.value("serialSpeed", 0);
     st.maxChannel = j.value("maxChannel", 9);
+    st.serial = j.value("serial", st.serial);
+    if (st.serial.empty() || st.serial.size() > 11) throw std::runtime_error("serial: 1 to 11 characters");
     if (j.contains("values")) loadValues(j["values"], st.values);
     // The structure release decides the equipment record layout.
     if (!st.values.count("k:4,24,3")) st.values["k:4,24,3"] = release;
@@ -176,6 +178,8 @@ std::shared_ptr<SimNode> SimNode::fromJson(const nlohmann::json& j, int depth) {
         if (unit.feNumber < 1 || unit.feNumber > 255) throw std::runtime_error("FE number out of 1..255");
         unit.typeName = u.at("type").get<std::string>();
         unit.version = u.value("version", std::string());
+        unit.serial = u.value("serial", std::string());
+        unit.productCode = u.value("product", std::string());
         unit.installed = u.value("installed", true);
         unit.present = u.value("present", true);
         if (u.contains("releases")) {

@@ -54,6 +54,8 @@ struct Unit {
     bool present = true;
     // Release names of software banks 0 and 1 ("" leaves bank 1 empty); none given: "R2A", "R1A".
     std::vector<std::string> releases;
+    // Hardware identification; empty: made from the unit's type and the node's serial number.
+    std::string serial, productCode;
 };
 
 // How the node answers one command.

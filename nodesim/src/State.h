@@ -17,6 +17,7 @@ struct SimNode::State {
     bool rights = false;
     int serialSpeed = 0;  // 0: answers at any speed
     int maxChannel = 9;   // software channels 0..maxChannel
+    std::string serial = "TV41203400";  // the node's own; its units' serial numbers follow from it
     std::vector<Unit> units;
     std::map<std::string, std::string> values;                     // the node's (unit 0)
     std::map<int, std::map<std::string, std::string>> unitValues;  // by FE number

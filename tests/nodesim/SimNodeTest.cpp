@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
+
 #include "nodesim/src/InProcess.h"
 #include "nodesim/src/SimNode.h"
 #include "ovra/OvraCore.h"
@@ -83,8 +87,9 @@ TEST(Profiles, BuiltInDemoNodeAnswersAsTheDemoProfile) {
         const int unit = cmd.rfind("k:20,", 0) == 0 ? 126 : 0;
         std::vector<BYTE> buf(4096, 0);
         int length = static_cast<int>(buf.size()) - 1;
-        ASSERT_EQ(core.SendMenuCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
-                                       buf.data(), &length, 1, -1, -1, -1, -1, nullptr, CString()),
+        ASSERT_EQ(core.SendMenuCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()),
+                                       static_cast<int>(cmd.size()), buf.data(), &length, 1, -1, -1, -1, -1,
+                                       nullptr, CString()),
                   base::kOk)
             << cmd;
         ASSERT_GE(length, 0) << cmd;
@@ -176,8 +181,8 @@ TEST(FamilyItems, IdentificationInTheNodesFormsAndSubBlockNamesKept) {
     EXPECT_EQ(answerText(*n, "k:4,21,2,0", 1), "12:00:00");
     EXPECT_EQ(answerText(*n, "k:4,200,2", 1), "0 17 34 51 68 85");
     auto nameRead = [&](int unit, int sb) {
-        const sim::Reply r = n->processDatalink(sim::Bytes{0x71, static_cast<std::uint8_t>(unit),
-                                                           static_cast<std::uint8_t>(sb)}, 0);
+        const sim::Reply r = n->processDatalink(
+            sim::Bytes{0x71, static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(sb)}, 0);
         return std::string(r.data.begin(), r.data.end());
     };
     EXPECT_EQ(nameRead(1, 3), "Interface");
@@ -186,6 +191,56 @@ TEST(FamilyItems, IdentificationInTheNodesFormsAndSubBlockNamesKept) {
     EXPECT_EQ(answerText(*n, "k:4,4,3,0", 1), "Line A");
     EXPECT_EQ(nameRead(1, 4), "Interface");  // another sub-block keeps its own
     EXPECT_EQ(nameRead(2, 3), "Interface");  // and so does another unit
+}
+
+// Every unit of every shipped node, near and far, has its own serial number, and its product code
+// names its kind: a commissioning report tells the units apart.
+TEST(FamilyItems, EveryUnitOfEveryProfileHasItsOwnIdentification) {
+    std::map<std::string, std::string> owner;  // serial number -> where it was read
+    std::function<void(sim::SimNode&, const std::string&)> walk = [&](sim::SimNode& n,
+                                                                      const std::string& at) {
+        const std::string nodeCode = answerText(n, "k:4,20,1");
+        EXPECT_EQ(answerText(n, "m:4,20,1"), nodeCode) << at;
+        std::vector<int> fes{0};
+        for (const sim::Unit& u : n.units())
+            if (u.present) fes.push_back(u.feNumber);
+        for (int fe : fes) {
+            const std::string where = at + " unit " + std::to_string(fe);
+            const std::string serial = answerText(n, "k:4,20,3", fe);
+            EXPECT_FALSE(serial.empty()) << where;
+            EXPECT_LE(serial.size(), 11u) << where;
+            EXPECT_EQ(answerText(n, "m:4,20,3", fe), serial) << where;
+            const auto [it, fresh] = owner.emplace(serial, where);
+            EXPECT_TRUE(fresh) << where << " has the serial number of " << it->second << ": " << serial;
+            if (fe != 0) {
+                EXPECT_NE(answerText(n, "k:4,20,1", fe), nodeCode) << where;
+            }
+        }
+        for (int hop = 1; hop <= 4; ++hop)
+            if (sim::SimNode* far = n.farNode(hop)) walk(*far, at + " hop " + std::to_string(hop));
+    };
+    std::size_t profiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sim::SimNode::profileDir())) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string name = entry.path().stem().string();
+        auto n = sim::SimNode::fromProfile(name);
+        ASSERT_TRUE(n) << name;
+        walk(*n, name);
+        ++profiles;
+    }
+    EXPECT_GE(profiles, 12u);
+    // Units of one kind share a product code; units of different kinds do not.
+    auto n = sim::SimNode::fromProfile("pelta_units");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(answerText(*n, "k:4,20,1", 1), answerText(*n, "k:4,20,1", 11));
+    EXPECT_NE(answerText(*n, "k:4,20,1", 1), answerText(*n, "k:4,20,1", 5));
+    EXPECT_NE(answerText(*n, "k:4,20,1", 5), answerText(*n, "k:4,20,1", 6));
+    // A value the unit was given wins; the node's own never answers for a unit.
+    n->setValue("k:4,20,3", "NODE0000001");
+    n->setValue("k:4,20,3", "UNIT0000005", 5);
+    EXPECT_EQ(answerText(*n, "k:4,20,3"), "NODE0000001");
+    EXPECT_EQ(answerText(*n, "k:4,20,3", 5), "UNIT0000005");
+    EXPECT_NE(answerText(*n, "k:4,20,3", 6), "NODE0000001");
 }
 
 TEST(FamilyItems, UnitInstallAndUninstallChangeTheStructure) {
@@ -278,8 +333,11 @@ TEST(SimProtection, FutureSettingTakenAtTheIndoorUnitReset) {
     auto n = sim::SimNode::fromProfile("pelta_single");
     ASSERT_TRUE(n);
     const std::string current = n->value("k:6,5,72,200,2,99").value_or("<none>");
-    ASSERT_EQ(n->process(sim::Bytes{'k', ':', '6', ',', '5', ',', '7', '2', ',', '2', '0', '0', ',', '2', ',', '2'}, 0).kind,
-              sim::Reply::Kind::Answer);
+    ASSERT_EQ(
+        n->process(sim::Bytes{'k', ':', '6', ',', '5', ',', '7', '2', ',', '2', '0', '0', ',', '2', ',', '2'},
+                   0)
+            .kind,
+        sim::Reply::Kind::Answer);
     EXPECT_EQ(n->value("k:6,5,72,200,2,0").value_or(""), "2");
     EXPECT_EQ(n->value("k:6,5,72,200,2,99").value_or(""), current);
     const std::string reset = "m:11,2";

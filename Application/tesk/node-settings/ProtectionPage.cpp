@@ -491,6 +491,8 @@ int CNESPage1Prot::onWizardNext() {
     return 0;
 }
 
+bool CNESPage1Prot::onWizardFinish() { return m_sink.finish ? m_sink.finish() : true; }
+
 void CNESPage1Prot::SaveToModel() {
     if (m_bEditable) onApply();
 }

@@ -52,9 +52,11 @@ int RadioNumberOfSlot(const std::string& slot);
 // failed query is no hop).
 bool HopUp(unsigned parent, const std::string& slot);
 // What the protection pages hand the commissioning wizard on Next: equipment and method list
-// indexes, and whether the protection settings changed.
+// indexes, and whether the protection settings changed. Finish (offered where the node must be reset
+// before the wizard can go on) hands the wizard its send; false keeps the wizard open.
 struct WizardSink {
     std::function<void(int equipment, int method, bool changed)> chosen;
+    std::function<bool()> finish;
 };
 // Whether the chosen protection differs from the node's (attributes: equipment, method, primary
 // OU). A single node runs no method and no primary OU, so what those items hold is no change.
@@ -82,6 +84,7 @@ public:
     bool onApply() override;
     void onOK() override;
     int onWizardNext() override;
+    bool onWizardFinish() override;
     void SaveToModel() override;
     std::string GetSummaryText() override;
 

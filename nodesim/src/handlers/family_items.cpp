@@ -35,9 +35,7 @@ const Default kDefaults[] = {
     // indoor units and their sub-blocks
     {"k:4,3,#", "Interface"},
     {"k:4,4,#,0", "Interface"},
-    {"k:4,20,1", "HWX 190 1001"},  // hardware product code, version and serial number
-    {"k:4,20,2", "R2A"},
-    {"k:4,20,3", "TV41203417"},
+    {"k:4,20,2", "R2A"},  // hardware product version (product code and serial number: UnitVersion.cpp)
     {"k:4,20,#", "CAA901"},
     {"k:4,21,1,0", "2026-01-01"},
     {"k:4,21,2,0", "12:00:00"},

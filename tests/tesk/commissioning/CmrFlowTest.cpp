@@ -86,6 +86,7 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
     std::string shown;
     EXPECT_EQ(report([&](CCrptPropertySheet& s) {
                   ASSERT_EQ(s.activePage(), s.ItemPage());
+                  EXPECT_EQ(s.ItemPage()->List()->headerItem()->text(1), QStringLiteral("Unit"));
                   tick(s, "BER counter", ":Tarvex 1");
                   tick(s, "RX input level", "");
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -100,8 +101,11 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
                   EXPECT_FALSE(s.isVisible());
               }),
               1);
-    ASSERT_EQ(ui.messages().size(), 1u);
+    ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_NE(ui.messages()[0].text.find("reset all performance counters"), std::string::npos);
+    // Finish says where the report went.
+    EXPECT_EQ(ui.messages()[1].text,
+              "The commissioning report was written to " + (dir / "site.cmr").string() + ".");
     EXPECT_TRUE(anySent("k:8,3,121") || anySent("k:15,1,"));
     EXPECT_TRUE(anySent("m:8,2,1,300,0"));
     // "site" became "site.cmr"; the file holds the previewed text with CR LF line ends.

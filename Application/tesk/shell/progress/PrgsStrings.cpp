@@ -11,6 +11,7 @@ const base::StringTable& table() {
         {117, "WP=COM,PORT=%d,SPEED=%d,WP=NEFENK,ADDR=%d,TIME=2000,RETRY=3"},
         {122, "Waiting after a hardware reset (%d seconds remaining)..."},
         {1101, "Recording values for commissioning report (%d:%.2d remaining)"},
+        {1103, "Commissioning Report"},
         {123, "Sending hardware reset..."},
         {260, "Setting hop parameters..."},
         {194, "Reading the radio channels..."},
