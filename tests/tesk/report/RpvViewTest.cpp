@@ -242,8 +242,9 @@ namespace {
 
 // The level question has its Help button, which opens the dialog's own topic.
 TEST(ReportLevel, HelpOpensTheDialogsOwnTopic) {
-    std::vector<unsigned> asked;
-    fw::setHelpHandler([&asked](unsigned context) { asked.push_back(context); });
+    static std::vector<unsigned> asked;
+    asked.clear();
+    fw::setHelpHandler([](unsigned context) { asked.push_back(context); });
     CReportLevelDlg dlg;
     auto* help = dlg.control<QPushButton>(fw::IdHelp);
     ASSERT_NE(help, nullptr);
