@@ -1,13 +1,16 @@
 #include "commissioning/CmrSheet.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -386,9 +389,16 @@ bool CCrptFilePreviewPropPage::onWizardFinish() {
                                   this);
         return false;
     }
-    fw::interaction().message("The commissioning report was written to " + s.path + ".",
-                              fw::kOk | fw::kIconInformation, 0, this);
+    tesk::cmr::SayInStatusBar("The commissioning report was written to " + s.path + ".");
     return true;
+}
+
+void tesk::cmr::SayInStatusBar(const std::string& text) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            main->statusBar()->showMessage(QString::fromStdString(text), 30000);
+            return;
+        }
 }
 
 // ---- the sheet -----------------------------------------------------------------------------------

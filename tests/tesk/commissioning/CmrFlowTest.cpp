@@ -3,6 +3,8 @@
 // and its Cancel, the preview and the file written on Finish.
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,10 +103,10 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
                   EXPECT_FALSE(s.isVisible());
               }),
               1);
-    ASSERT_EQ(ui.messages().size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_NE(ui.messages()[0].text.find("reset all performance counters"), std::string::npos);
-    // Finish says where the report went.
-    EXPECT_EQ(ui.messages()[1].text,
+    // Finish says where the report went, in the status bar: no box to dismiss.
+    EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString(),
               "The commissioning report was written to " + (dir / "site.cmr").string() + ".");
     EXPECT_TRUE(anySent("k:8,3,121") || anySent("k:15,1,"));
     EXPECT_TRUE(anySent("m:8,2,1,300,0"));

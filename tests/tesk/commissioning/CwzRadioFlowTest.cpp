@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -542,12 +543,11 @@ TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAn
     EXPECT_EQ(link.node().value("k:4,21,1,0").value_or(""), "2026-06-15");
     EXPECT_EQ(link.node().value("k:4,21,2,0").value_or(""), "08:45:00");
     EXPECT_EQ(link.node().value("k:4,21,3,0").value_or(""), "R. Fitter");
-    // Finish says what was written.
-    ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(
-        ui.messages()[0].text,
-        "The installation details (date 2026-06-15, time 08:45:00, installer R. Fitter) were written to the "
-        "network element.");
+    // Finish says what was written, in the status bar: no box to dismiss.
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString(),
+              "The installation details (date 2026-06-15, time 08:45:00, installer R. Fitter) were written to the "
+              "network element.");
 }
 
 // A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
