@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QVariant>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -396,6 +397,8 @@ bool CCrptFilePreviewPropPage::onWizardFinish() {
 void tesk::cmr::SayInStatusBar(const std::string& text) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            // Marked, so the main window's clearing of tips when the wizard closes leaves it.
+            main->statusBar()->setProperty("said", QString::fromStdString(text));
             main->statusBar()->showMessage(QString::fromStdString(text), 30000);
             return;
         }

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
+#include <QVariant>
 #include <algorithm>
 #include <new>
 
@@ -656,7 +657,9 @@ bool CapwFrameWnd::CanClose() {
 bool CapwFrameWnd::event(QEvent* e) {
     // A button that opens a modal window never sees the pointer leave: its description goes now, and
     // what the toolbar said under a closing dialog (its buttons change state meanwhile) goes with it.
-    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && m_pStatusBar)
+    // A message a closing wizard said on purpose (property "said") stays.
+    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && m_pStatusBar &&
+        m_pStatusBar->currentMessage() != m_pStatusBar->property("said").toString())
         m_pStatusBar->clearMessage();
     return QMainWindow::event(e);
 }
