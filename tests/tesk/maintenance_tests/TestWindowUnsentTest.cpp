@@ -79,7 +79,7 @@ const TestWindowCase kWindows[] = {
      [](QWidget* v) {
          return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
      },
-     "k:9,5,8,200,3"},
+     "k:5,5,8,200,1,3"},
 };
 
 class TestWindowUnsent : public tesktest::ConnectFlow, public ::testing::WithParamInterface<TestWindowCase> {
