@@ -233,14 +233,18 @@ TEST_F(Binders, TypingACommaBeepsAndLeavesTheText) {
     auto* edit = host.add<QLineEdit>(10);
     CCfgCtrlEdit binder;
     ASSERT_TRUE(host.load(binder, 10, &item));
+    host.page.show();
     edit->setCursorPosition(3);
     type(edit, ',');
     EXPECT_EQ(edit->text().toStdString(), "abc");
     EXPECT_EQ(answers.beeps(), 1);
-    // Said in words that name the character, and kept past the key's release.
+    // Said in words that name the character, in a note beside the field (no box), kept past the key's release.
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Comma, Qt::NoModifier, QStringLiteral(","));
     QApplication::sendEvent(edit, &release);
-    expectOneMessage(kCommaText);
+    EXPECT_TRUE(answers.messages().empty());
+    QWidget* note = CfgCtrlRefusalNote(edit);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(note)->text().toStdString(), kCommaText);
     EXPECT_NE(kCommaText.find("\",\""), std::string::npos);
     typeText(edit, "; x");
     EXPECT_TRUE(answers.messages().empty());
