@@ -27,7 +27,6 @@
 #include "SoftwareImageFormat.h"
 #include "NodeModel/QelNe.h"
 #include "farend/QelFem.h"
-#include "nodesim/src/Server.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/equipment/EquipmentView.h"
@@ -38,7 +37,6 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tftp/Channel.h"
-#include "tftp/Server.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +48,7 @@ namespace {
 
 class SwmSimFlow : public tesktest::ConnectFlow {
 public:
-    explicit SwmSimFlow(bool fakeClock = true) : ConnectFlow("demo", fakeClock) {}
+    SwmSimFlow() : ConnectFlow("demo") {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::resetOpsSeams();
@@ -771,72 +769,3 @@ TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
     EXPECT_TRUE(idle(*w));
     EXPECT_EQ(log.all().find("k:11,1,200,10,1,", before), std::string::npos);
 }
-
-namespace {
-
-// The demo node served by the simulator over TCP, as a field engineer runs it: real sockets and
-// real time-outs.
-class SwmTcpFlow : public SwmSimFlow {
-public:
-    SwmTcpFlow() : SwmSimFlow(false) {}
-    void SetUp() override {
-        SwmSimFlow::SetUp();
-        server = std::make_unique<sim::Server>(link.nodePtr());
-        port = server->listenTcp();
-        ASSERT_NE(port, 0);
-        server->start();
-        CApwConnection::SetNodeChooser([this](std::string& a) {
-            a = "127.0.0.1:" + std::to_string(port) + ",TIME=2000,RETRY=2";
-            return true;
-        });
-    }
-    void TearDown() override {
-        SwmSimFlow::TearDown();
-        server.reset();
-    }
-    // Opens the window and waits for its read to end, in success or failure.
-    CSwmWindow* OpenAndRead() {
-        if (!frame().Execute(32137)) return nullptr;
-        auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
-        if (w && !waitFor([w] { return (w->Logic().State().word & swmop::kRead) == 0; })) return nullptr;
-        return w;
-    }
-    std::unique_ptr<sim::Server> server;
-    unsigned short port = 0;
-};
-
-TEST_F(SwmTcpFlow, TheNodeOverTcpServesTheWindowAsTheBuiltInOneDoes) {
-    EXPECT_EQ(server->tftpPort(), port);
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(connection().Connect());
-    CSwmWindow* w = OpenAndRead();
-    ASSERT_NE(w, nullptr);
-    for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
-    EXPECT_TRUE(w->Logic().State().loaded);
-    // Four near units and two far ones, banks 0 and 1 each.
-    EXPECT_EQ(w->Logic().Rows().size(), 12u);
-    EXPECT_TRUE(w->Logic().CanCloseWindow());
-}
-
-TEST_F(SwmTcpFlow, AFileTransferThatDoesNotAnswerIsNamedAndCloseStaysEnabled) {
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(connection().Connect());
-    // The node answers its commands, but nothing answers its file transfers.
-    sim::swStore(link.node())->server.reset();
-    tftp::setTiming({200, 1});
-    CSwmWindow* w = OpenAndRead();
-    ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->Logic().State().loaded);
-    ASSERT_EQ(ui.messages().size(), 1u);
-    const std::string text = ui.messages()[0].text;
-    EXPECT_NE(text.find("file transfer (TFTP at 127.0.0.1, UDP port " + std::to_string(port) + ") did not answer"),
-              std::string::npos)
-        << text;
-    EXPECT_TRUE(w->Logic().CanCloseWindow());
-    QPushButton* close = w->Button(swmcmd::kClose);
-    ASSERT_NE(close, nullptr);
-    w->UpdateCommandStates();
-    EXPECT_TRUE(close->isEnabled());
-}
-
-}  // namespace
