@@ -201,33 +201,17 @@ bool AuxPppCC::onSetActive() {
             tesk::aux::RunActor(m_ctx->GetReadFSCrossConnectionsActor(cfgPageEnvironment().Link()), 246, true,
                                 false, &GetPageActor(), this);
         if (m_ctx) m_ctx->BackUpFSCrossConnectionHeap();
-        m_numberedBefore = m_numbered;
         BuildConnectionMap();
-        EnableButtonsAsBuilt();
+        for (int p = 0; p < kPointCount; ++p) {
+            const bool fastPort = p == P1Fast || p == P2Fast || p == P3Fast;
+            m_buttons[static_cast<std::size_t>(p)]->setEnabled(
+                m_avail[static_cast<std::size_t>(p)] && !(fastPort && m_inUse[static_cast<std::size_t>(p)]));
+        }
+        UpdateButtonTips();
     }
     UpdateBusLabels();
     Redraw();
     return true;
-}
-
-void AuxPppCC::EnableButtonsAsBuilt() {
-    for (int p = 0; p < kPointCount; ++p) {
-        const bool fastPort = p == P1Fast || p == P2Fast || p == P3Fast;
-        m_buttons[static_cast<std::size_t>(p)]->setEnabled(
-            m_avail[static_cast<std::size_t>(p)] && !(fastPort && m_inUse[static_cast<std::size_t>(p)]));
-    }
-    UpdateButtonTips();
-}
-
-void AuxPppCC::BackToTheNode() {
-    m_tsa = m_tsaBefore;
-    m_numbered = m_numberedBefore;
-    if (m_ctx) m_ctx->RestoreFSCrossConnectionHeap();
-    m_src = m_tgt = -1;
-    m_marked.fill(false);
-    BuildConnectionMap();
-    EnableButtonsAsBuilt();
-    Redraw();
 }
 
 void AuxPppCC::UpdateBusLabels() {
@@ -500,32 +484,16 @@ int AuxPppCC::LinkPpp() const {
     return -1;
 }
 
-bool AuxPppCC::onApply() {
+void AuxPppCC::onOK() {
     if (m_pppSupported) {
         const int own = LinkPpp();
         if (CutsOwnLink(m_tsaBefore, m_tsa, own) &&
             fw::interaction().message("Vantor Manager is connected to the node through PPP" + std::to_string(own) +
                                           ". Changing its cross-connection can cut this connection.\n"
                                           "Send the change anyway?",
-                                      fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes) {
-            // Half a move would leave two interfaces on one slot: the whole change is taken back.
-            BackToTheNode();
-            fw::interaction().message(
-                "Nothing has been sent. The PPP interfaces and the AUX lines are back as "
-                "the node has them.",
-                fw::kOk | fw::kIconInformation, 0, this);
-            Reactivate();
-            return false;
-        }
-    }
-    return CCfgPropertyPage::onApply();
-}
-
-void AuxPppCC::onOK() {
-    if (m_pppSupported) {
-        // Only what changed goes to the node, in the plan's order: a moved interface is cleared
-        // first and every slot given up is written before any slot is taken, so a node that refuses
-        // a slot in use never sees one interface take another's slot before it is free.
+                                      fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes)
+            m_tsa[static_cast<std::size_t>(own)] = m_tsaBefore[static_cast<std::size_t>(own)];
+        // Only what changed goes to the node; a moved interface is cleared first.
         for (const TsaWrite& w : PlanTsaWrites(m_tsaBefore, m_tsa)) {
             const auto k = static_cast<std::size_t>(w.ppp);
             const bool clearing = w.value == kNoTsa && m_tsa[k] != kNoTsa;
@@ -533,7 +501,6 @@ void AuxPppCC::onOK() {
             if (!item) continue;
             item->SetValueFromString(TsaText(w.value));
             item->SetAsModified();
-            if (GetSheetActor()) GetSheetActor()->MoveToEnd(item);
         }
     }
     CCfgPropertyPage::onOK();

@@ -1,11 +1,12 @@
 // The AUX and PPP cross-connections page: the indoor unit's PPP interfaces and the AUX units' fast
 // and slow lines joined to the service slots of the buses, drawn as a picture.
 #pragma once
-#include <QPointF>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <QPointF>
 
 #include "cross-connections/core/AuxPppLogic.h"
 #include "node-settings/CfgPropertyPage.h"
@@ -21,9 +22,6 @@ public:
     ~AuxPppCC() override;
 
     bool onSetActive() override;
-    // Asks before a change that moves the PPP interface the program's link runs on; No takes the
-    // whole change back and keeps the sheet open.
-    bool onApply() override;
     void onOK() override;
     void onCancel() override;
 
@@ -55,9 +53,6 @@ public:
 private:
     friend class AuxPppArea;
     void UpdateButtonStates();
-    void EnableButtonsAsBuilt();
-    // Every PPP interface and AUX line as read from the node.
-    void BackToTheNode();
     // A greyed button says why in its tooltip; an enabled one says nothing.
     void UpdateButtonTips();
     void ConnectOrHighlight();
@@ -82,7 +77,6 @@ private:
     std::array<int, auxppp::kSourceCount> m_map{};
     std::array<int, 3> m_pppPort{};
     std::array<bool, 3> m_numbered{};
-    std::array<bool, 3> m_numberedBefore{};
     std::array<std::uint32_t, 3> m_tsa{};
     std::array<std::uint32_t, 3> m_tsaBefore{};
     std::array<CCfgObject*, 3> m_items{};

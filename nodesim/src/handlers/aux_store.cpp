@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <sstream>
 
 #include "nodesim/src/handlers/tables_store.h"
@@ -106,44 +104,11 @@ void logBackup(const Get& get, const Set& set, const std::string& what) {
     set("sim:cb:log", get("sim:cb:log").value_or("") + what + "\n");
 }
 
-// A PPP interface's time slot "PP 10 CC ff" (PP the numbering); 0xffffffff: none.
-constexpr std::uint32_t kNoSlot = 0xffffffffu;
-std::string pppSlotKey(int ppp) {
-    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
-}
-std::uint32_t slotOf(std::uint32_t tsa) {
-    return tsa == kNoSlot ? kNoSlot : tsa & 0x00ffffffu;
-}
-
-// "k:6,2,200,1,1,1,1<n>,3,<tsa>": the node refuses a slot another PPP interface holds.
-std::optional<Bytes> pppTimeSlot(const std::string& text, const Get& get, const Set& set) {
-    for (int ppp = 0; ppp < 3; ++ppp) {
-        const std::string head = "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",3,";
-        const auto t = tailOf(text, head.c_str());
-        if (!t) continue;
-        const auto n = numbers(*t);
-        if (!n || n->size() != 1 || (*n)[0] < 0 || (*n)[0] > 0xffffffffLL) return refuse();
-        const auto value = static_cast<std::uint32_t>((*n)[0]);
-        for (int other = 0; other < 3; ++other) {
-            if (other == ppp || slotOf(value) == kNoSlot) continue;
-            const auto held = get(pppSlotKey(other));
-            if (held &&
-                slotOf(static_cast<std::uint32_t>(std::strtoul(held->c_str(), nullptr, 10))) == slotOf(value))
-                return functionalError();
-        }
-        set(pppSlotKey(ppp), std::to_string(value));
-        return done();
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<Bytes> handleAuxCommand(const Bytes& cmd, int unit, const Get& get, const Set& set) {
     const std::string text(cmd.begin(), cmd.end());
     if (text.find('\0') != std::string::npos) return std::nullopt;
-    if (unit == 0)
-        if (auto answer = pppTimeSlot(text, get, set)) return answer;
     std::optional<std::string> t;
     if ((t = tailOf(text, "k:6,200,5,"))) return piCommand(*t, get, set);
     for (long line : {1L, 2L}) {

@@ -23,15 +23,11 @@
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodeSettingsEnv.h"
-#include "node-settings/UnitSheets.h"
-#include "nodesim/src/InProcess.h"
-#include "ovra/Transport.h"
-#include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "shell/progress/PrgsResultDlg.h"
-#include "tesk/Shots.h"
+#include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/Shots.h"
 
 using namespace auxppp;
 
@@ -159,98 +155,6 @@ TEST_F(AuxFlow, PppMoveClearsFirstAndCancelChangesNothing) {
     EXPECT_EQ(sent("k:6,2,200,1,1,1,11,3,"),
               (std::vector<std::string>{"k:6,2,200,1,1,1,11,3,4294967295", "k:6,2,200,1,1,1,11,3,4279243007"}));
     EXPECT_TRUE(sent("k:6,2,200,1,1,1,12,3,").empty());
-}
-
-// The PPP time-slot writes in the order the node got them: "<interface>:<value>".
-std::vector<std::string> pppWrites(sim::SimNode& node) {
-    std::vector<std::string> out;
-    const std::string head = "k:6,2,200,1,1,1,1";
-    for (const std::string& t : node.received())
-        if (t.rfind(head, 0) == 0 && t.size() > head.size() + 3 && t.compare(head.size() + 1, 3, ",3,") == 0)
-            out.push_back(std::to_string(t[head.size()] - '1') + ":" + t.substr(head.size() + 4));
-    return out;
-}
-
-// One interface joins the slot another holds: the holder's release reaches the node before the
-// joiner's claim, so a node that refuses a slot in use takes the move.
-TEST_F(AuxFlow, PppJoiningAHeldSlotReleasesItFirst) {
-    const std::string top = std::to_string(0xff1020ffu), none = std::to_string(0xffffffffu);
-    const struct { int holder, joiner; } cases[] = {{Ppp1, Ppp0}, {Ppp2, Ppp1}, {Ppp2, Ppp0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.holder) + " to " + std::to_string(c.joiner));
-        for (int n = 0; n < 3; ++n)
-            link.node().setValue("k:6,2,200,1,1,1,1" + std::to_string(n + 1) + ",0,3",
-                                 n == c.holder ? top : none);
-        // The sheet reads the slots again, as the node now has them.
-        for (int n : {1505, 1508, 1511})
-            if (CCfgObject* item = tesk::aux::Ne()->SeekCfgObject(
-                    0u, static_cast<unsigned>(n), static_cast<unsigned>(-1), static_cast<unsigned>(-1)))
-                item->ResetStatusBits();
-        link.node().clearReceived();
-        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
-                      EXPECT_EQ(p.TargetOf(c.holder), TopHop);
-                      ui.answerPopup(32234);
-                      p.OnPppButton(c.joiner);
-                      p.OnBusSlotButton(TopHop);
-                      EXPECT_EQ(p.TargetOf(c.joiner), TopHop);
-                      EXPECT_EQ(p.TargetOf(c.holder), -1);
-                      s.pressButton(fw::IdOk);
-                  }),
-                  1);
-        EXPECT_EQ(pppWrites(link.node()), (std::vector<std::string>{std::to_string(c.holder) + ":" + none,
-                                                                    std::to_string(c.joiner) + ":" + top}));
-        EXPECT_EQ(failures.count(), 0);
-        EXPECT_EQ(link.node().value("k:6,2,200,1,1,1,1" + std::to_string(c.joiner + 1) + ",0,3"), top);
-        EXPECT_EQ(link.node().value("k:6,2,200,1,1,1,1" + std::to_string(c.holder + 1) + ",0,3"), none);
-    }
-}
-
-// The program reaches the node over PPP 0 (the node's name is PPP 0's address). PPP 1 taking
-// PPP 0's slot would cut that link: No sends nothing of the move and says so.
-TEST_F(AuxFlow, PppNoToCuttingTheOwnLinkSendsNothingOfTheMove) {
-    const std::string address = "10.9.8.7", name = address + ":2323";
-    const std::string right = std::to_string(0xff1030ffu), none = std::to_string(0xffffffffu);
-    link.node().setValue("k:6,2,200,1,1,1,11,0,1", address);
-    link.node().setValue("k:6,2,200,1,1,1,11,0,3", right);
-    link.node().setValue("k:6,2,200,1,1,1,12,0,3", none);
-    connection().Disconnect();
-    std::shared_ptr<sim::SimNode> node = link.nodePtr();
-    ovra::registerInProcessNode(name, [node](int speed) { return sim::makeInProcessTransport(node, speed); });
-    CApwConnection::SetNodeChooser([&](std::string& a) {
-        a = name;
-        return true;
-    });
-    {
-        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
-        ASSERT_TRUE(connection().Connect());
-    }
-    link.node().clearReceived();
-    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
-                  ASSERT_EQ(p.LinkPpp(), 0);
-                  EXPECT_EQ(p.TargetOf(Ppp0), RightHop);
-                  ui.answerPopup(32234);
-                  p.OnPppButton(Ppp1);
-                  p.OnBusSlotButton(RightHop);
-                  EXPECT_EQ(p.TargetOf(Ppp0), -1);
-                  ui.answerMessage(fw::IdNo);
-                  s.pressButton(fw::IdOk);
-                  // The sheet stays open with every interface as the node has it.
-                  EXPECT_TRUE(s.isVisible());
-                  EXPECT_EQ(p.TargetOf(Ppp0), RightHop);
-                  EXPECT_EQ(p.TargetOf(Ppp1), -1);
-                  s.pressButton(fw::IdCancel);
-              }),
-              1);
-    ASSERT_EQ(ui.messages().size(), 2u);
-    EXPECT_NE(ui.messages()[0].text.find("through PPP0"), std::string::npos);
-    EXPECT_NE(ui.messages()[1].text.find("Nothing has been sent"), std::string::npos)
-        << ui.messages()[1].text;
-    EXPECT_TRUE(pppWrites(link.node()).empty());
-    EXPECT_EQ(link.node().value("k:6,2,200,1,1,1,11,0,3"), right);
-    EXPECT_EQ(link.node().value("k:6,2,200,1,1,1,12,0,3"), none);
-    connection().Disconnect();
-    ovra::unregisterInProcessNode(name);
 }
 
 TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {
