@@ -22,8 +22,6 @@
 
 namespace {
 constexpr const char* kNodeFilesObjectName = "nodeFileCommands";
-constexpr const char* kUnsentEditsReadQuestion =
-    "The model holds changes not sent to the node; reading will replace them.";
 
 CEqvView* equipmentView(CapwFrameWnd& frame) {
     return dynamic_cast<CEqvView*>(frame.GetViewSlot(1));
@@ -113,7 +111,7 @@ bool CApwNodeFiles::SaveNodeFile() {
         saved = file.Save(path);
     }
     if (!saved) return false;
-    if (CQel* m = m_app.GetModel(); m && m_app.GetConnectionState() == 1) m->ActionOnModel(aom_clear_modified);
+    if (CQel* m = m_app.GetModel()) m->ActionOnModel(aom_clear_modified);
     return true;
 }
 
@@ -124,13 +122,6 @@ bool CApwNodeFiles::SaveNodeFileAs() {
         if (view) view->SuspendAutoRefresh();
         // Declining the read saves the model as it stands.
         if (m_frame.ConfirmReadFromNode()) {
-            // The read would overwrite edits the node has not got: the user decides, Cancel saves nothing.
-            if (model && model->CheckModel() &&
-                fw::interaction().message(kUnsentEditsReadQuestion,
-                                          fw::kOkCancel | fw::kIconExclamation | fw::kDefButton2) != fw::IdOk) {
-                if (view) view->ApplyRefreshSettings();
-                return false;
-            }
             CQelReadAllFromNodeProgressActor actor(model, m_app.GetCommCore());
             CPrgs runner(150, false, &m_frame);
             runner.SetActor(&actor);
@@ -176,9 +167,7 @@ bool CApwNodeFiles::SaveNodeFileAs() {
         saved = file.Save(dlg.GetPathName());
     }
     if (!saved) return false;
-    // Offline the marks stand for unsaved file edits; connected they stand for edits the node has not
-    // got, and a file never sends them.
-    if (model && m_app.GetConnectionState() == 1) model->ActionOnModel(aom_clear_modified);
+    if (model) model->ActionOnModel(aom_clear_modified);
     if (m_app.GetConnectionState() == 1) {
         m_app.SetConnectionState(1, dlg.GetPathName());
         AddRecent(dlg.GetPathName());

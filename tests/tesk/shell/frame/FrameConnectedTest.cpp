@@ -236,54 +236,6 @@ TEST_F(FrameSaveAs, DecliningTheReadSavesWithoutReading) {
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-// An edit the node has not got stays marked unsent through Save As; a read over it is asked first.
-TEST_F(FrameSaveAs, UnsentEditsStayUnsentAndAReadOverThemIsAskedFirst) {
-    struct Case {
-        bool verify;
-        std::vector<int> answers;
-        bool read, saved;
-    };
-    const Case cases[] = {
-        {true, {fw::IdNo}, false, true},                  // no read: saved as it stands
-        {true, {fw::IdYes, fw::IdCancel}, false, false},  // the edit wins: nothing read, nothing saved
-        {true, {fw::IdYes, fw::IdOk}, true, true},        // the node's values replace the edit
-        {false, {fw::IdCancel}, false, false},
-        {false, {fw::IdOk}, true, true},
-    };
-    const std::string unsent = "The model holds changes not sent to the node; reading will replace them.";
-    CQelNe* ne = app->GetNodePtr();
-    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
-    ASSERT_NE(name, nullptr);
-    std::string nodeName;
-    name->GetValueAsString(nodeName);
-    for (const Case& c : cases) {
-        std::filesystem::remove(path);
-        app->GetRegistryInfo()->m_bVerifyOnRead = c.verify;
-        name->SetValueFromString("UNSENT");
-        name->SetAsModified();
-        ui.clear();
-        for (int a : c.answers) ui.answerMessage(a);
-        ui.answerFile(path);
-        const std::size_t before = log.size();
-        frame().Execute(32154);
-        ASSERT_EQ(ui.messages().size(), c.answers.size()) << c.verify << c.answers.size();
-        // Asked after the read question, only when the read is wanted.
-        if (c.answers.back() != fw::IdNo) {
-            EXPECT_EQ(ui.messages().back().text, unsent);
-            EXPECT_EQ(ui.messages().back().flags, fw::kOkCancel | fw::kIconExclamation | fw::kDefButton2);
-        }
-        EXPECT_EQ(log.size() > before, c.read) << c.verify << c.answers.size();
-        EXPECT_EQ(std::filesystem::exists(path), c.saved) << c.verify << c.answers.size();
-        std::string value;
-        name->GetValueAsString(value);
-        EXPECT_EQ(value, c.read ? nodeName : "UNSENT");
-        // Saving never marks the edit sent: Send All still has it.
-        EXPECT_EQ(name->IsModified(), !c.read) << c.verify << c.answers.size();
-        EXPECT_EQ(app->GetModel()->CheckModifiedCfgItems(), !c.read);
-        name->ResetModified();
-    }
-}
-
 TEST_F(FrameSaveAs, AFailedReadListsTheMissedItemsAndStillSaves) {
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     link.node().injectFault("*", sim::Fault::DropLink);
