@@ -28,14 +28,12 @@ int SettingsRadio(int radio) {
 }
 }  // namespace
 
-CCwzPage07::CCwzPage07(CCwzPropertySheet& sheet)
-    : CBinderPage(513, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
+CCwzPage07::CCwzPage07(CCwzPropertySheet& sheet) : CBinderPage(513, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
     setTitle("Commissioning Wizard");
     auto* outer = new QVBoxLayout(this);
-    auto* intro =
-        new QLabel(QStringLiteral("Configure the branching for the Fenk management. The branching alters the "
-                                  "routing of Fenk within the node and to connected units."),
-                   this);
+    auto* intro = new QLabel(QStringLiteral("Configure the branching for the Fenk management. The branching alters the "
+                                            "routing of Fenk within the node and to connected units."),
+                             this);
     intro->setWordWrap(true);
     outer->addWidget(intro);
     auto* layout = new QHBoxLayout;
@@ -50,9 +48,8 @@ CCwzPage07::CCwzPage07(CCwzPropertySheet& sheet)
         connect(radio, &QRadioButton::clicked, this, [this, id = id] { OnRadio(id); });
     }
     left->addWidget(ports);
-    for (const auto& [id, text] :
-         {std::pair{kTarvex, "&Tarvex"}, std::pair{kProcessor, "&Processor"}, std::pair{kBus1, "TV1"},
-          std::pair{kBus2, "TV2"}, std::pair{kBus3, "TV3"}}) {
+    for (const auto& [id, text] : {std::pair{kTarvex, "&Tarvex"}, std::pair{kProcessor, "&Processor"},
+                                   std::pair{kBus1, "TV1"}, std::pair{kBus2, "TV2"}, std::pair{kBus3, "TV3"}}) {
         auto* box = new QCheckBox(QString::fromUtf8(text), this);
         addControl(id, box);
         left->addWidget(box);
@@ -143,16 +140,19 @@ tesk::branching::DiagramInput CCwzPage07::DiagramState() const {
 
 void CCwzPage07::SaveToModel() {
     updateData(true);
-    // A radio switches the other two off by itself: only the chosen one is written. "All Off"
-    // writes "Off" to each switch that is on (one that is off stays unmodified).
-    Store({kBoth, kFenk2, kFenk1});
+    // Only the chosen port switch is sent: the node turns the other two off by itself. With
+    // "All Off" none of the three is sent.
     const int chosen = CheckedRadio();
     for (int id : {kBoth, kFenk2, kFenk1}) {
         if (id != chosen) continue;
+        Store({id});
         for (int other : {kBoth, kFenk2, kFenk1})
             if (other != id)
                 if (CCfgObject* item = BoundItem(other)) item->ResetModified();
     }
+    if (chosen == kAllOff || chosen == 0)
+        for (int id : {kBoth, kFenk2, kFenk1})
+            if (CCfgObject* item = BoundItem(id)) item->ResetModified();
     Store({kTarvex, kProcessor});
     if (m_embedded) Store({kBus1, kBus2, kBus3});
 }

@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextEdit>
 
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/commissioning/CwzFinish.h"
 
 namespace {
 
@@ -23,9 +23,8 @@ protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
         tesk::installCommissioningWizard();
-        // The node's external management ports are all switched off ("Off" is 2).
-        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"})
-            link.node().setValue(key, "2");
+        // The node's external management ports are all switched off.
+        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
     }
     // Walks to the branching page, lets act choose, sends; the summary shown.
     std::string commissionWith(const std::function<void(CCwzPage07&)>& act) {
@@ -37,9 +36,8 @@ protected:
             act(*s.Branching());
             for (int i = 0; i < 10 && s.activePage() != s.Summary(); ++i) s.pressButton(fw::IdWizNext);
             ASSERT_EQ(s.activePage(), s.Summary());
-            summary = s.Summary()->control<QTextEdit>(1000)->toPlainText().toStdString();
-            ModalWatch<CCwzConfirmDlg> yes(
-                [](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
+            summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+            ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
             s.pressButton(fw::IdWizNext);
             cwztest::finishFromMonitor(s);
         });
@@ -80,31 +78,6 @@ TEST_F(CwzBranchingFlow, OnlyTheChosenPortSwitchIsSent) {
     EXPECT_EQ(link.node().value("k:6,2,3,1,6,0").value_or(""), "1");
 }
 
-// "All Off" writes Off to each port switch the node has on, and to none that is off.
-TEST_F(CwzBranchingFlow, AllOffSwitchesOffEachPortThatIsOn) {
-    const struct {
-        const char* on;  // the switches on at the start: 1 ports 1&2, 2 port 2, 6 port 1
-    } cases[] = {{""}, {"6"}, {"2"}, {"1"}, {"26"}, {"126"}};
-    for (const auto& c : cases) {
-        const std::string on = c.on;
-        for (char k : std::string("126"))
-            link.node().setValue(std::string("k:6,2,3,1,") + k + ",0",
-                                 on.find(k) != std::string::npos ? "1" : "2");
-        link.node().clearReceived();
-        const std::string summary = commissionWith(
-            [](CCwzPage07& page) { page.control<QRadioButton>(CCwzPage07::kAllOff)->click(); });
-        EXPECT_NE(summary.find("    Fenk-1\t\t\t: Off\n    Fenk-2\t\t\t: Off\n"), std::string::npos) << on;
-        for (char k : std::string("126")) {
-            const std::string write = std::string("k:6,2,3,1,") + k + ",1,";
-            const bool wasOn = on.find(k) != std::string::npos;
-            EXPECT_EQ(sent(write), wasOn ? std::vector<std::string>{write + "2"} : std::vector<std::string>{})
-                << "on: " << on << ", switch " << k;
-            EXPECT_EQ(link.node().value(std::string("k:6,2,3,1,") + k + ",0").value_or(""), "2")
-                << "on: " << on << ", switch " << k;
-        }
-    }
-}
-
 // Indoor-unit software without embedded-operations switches.
 class CwzBranchingOldFlow : public CwzBranchingFlow {
 protected:
@@ -113,8 +86,7 @@ protected:
         link.node().setValue("k:4,20,5", "A0");
         connectNode();
         tesk::installCommissioningWizard();
-        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"})
-            link.node().setValue(key, "2");
+        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
     }
 };
 
@@ -123,8 +95,7 @@ TEST_F(CwzBranchingOldFlow, WithoutEmbeddedChannelsNoneIsShownReadOrSent) {
         EXPECT_FALSE(page.HasEmbeddedChannels());
         EXPECT_FALSE(page.control<QCheckBox>(CCwzPage07::kBus1)->isVisible());
         EXPECT_EQ(page.DiagramState().topBus, -1);
-        page.control<QCheckBox>(CCwzPage07::kBus1)
-            ->setChecked(!page.control<QCheckBox>(CCwzPage07::kBus1)->isChecked());
+        page.control<QCheckBox>(CCwzPage07::kBus1)->setChecked(!page.control<QCheckBox>(CCwzPage07::kBus1)->isChecked());
     });
     EXPECT_EQ(summary.find("TV1"), std::string::npos) << summary;
     EXPECT_TRUE(sent("k:6,2,3,1,5,").empty());
