@@ -669,6 +669,18 @@ void CTestingForceView::OnRefresh() {
 }
 
 long CTestingForceView::SendChanges(bool question) {
+    // The controls this window forces: only those are named when it closes (a control the node
+    // holds away from its preset for another reason is not this window's doing).
+    {
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (auto& p : m_pages) {
+            CTstForcedControlList* list =
+                p && p->IsInitialised() && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
+            if (!list) continue;
+            for (const CTstForcedControl& c : list->Controls())
+                if (c.m_pItem->IsModified()) m_sentHere.insert(p->Title() + ": " + c.m_pItem->GetName());
+        }
+    }
     // Every page is checked before anything (the control timeout too) goes out.
     for (int place = 0; place < 9; ++place) {
         CTestingForcePage* p = m_pages[place].get();
@@ -702,7 +714,8 @@ std::vector<std::string> CTestingForceView::ForcedControlsLeft() {
             const int attr = controlAttr(c.m_pItem);
             // The preset is the control's normal state; an unsent choice is not on the node.
             if (c.m_nPreset < 0 || attr < 0 || attr == c.m_nPreset || c.m_pItem->IsModified()) continue;
-            left.push_back(p->Title() + ": " + c.m_pItem->GetName());
+            const std::string name = p->Title() + ": " + c.m_pItem->GetName();
+            if (m_sentHere.count(name)) left.push_back(name);
         }
     }
     return left;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,7 @@ public:
     long SendChanges(bool question);
     // The controls the node holds forced, as the pages the user saw show them ("page: item").
     std::vector<std::string> ForcedControlsLeft();
+    std::set<std::string> m_sentHere;  // "page: control" of every control this window sent
     // Pages in their places: general, IU A, IU B, plug-in A, plug-in B, outdoor units 1 to 4.
     CTestingForcePage* Page(int place) const { return m_pages[place].get(); }
     CTestingPropertySheet* Sheet() const { return m_pSheet; }

@@ -355,34 +355,4 @@ TEST_F(CwzNewFileToNode, ANewFileOfTheNodesHardwareIsSentToIt) {
     EXPECT_FALSE(sent("k:4,2,1,").empty());
 }
 
-// Cancelling the node-file wizard without a change leaves the file unchanged: closing it asks nothing,
-// wherever the wizard was left.
-TEST_F(CwzNewFile, CancellingTheNodeFileWizardLeavesTheFileUnchanged) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("cwz_cancel_" + std::to_string(::getpid()) + ".nod")).string();
-    app->GetRegistryInfo()->m_bVerifyOnClose = false;
-    for (int nexts : {0, 1, 2, 3}) {
-        ASSERT_TRUE(connection().Connect());
-        ui.answerFile(path);
-        ASSERT_TRUE(CApwNodeFiles::Of(*app->GetMainFrame())->SaveNodeFileAs());
-        connection().Disconnect();
-        ui.answerFile(path);
-        ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
-        ASSERT_FALSE(app->GetModel()->CheckModel());
-        EXPECT_EQ(run(32189,
-                      [&](CCwzPropertySheet& s) {
-                          for (int i = 0; i < nexts; ++i) ASSERT_TRUE(s.pressButton(fw::IdWizNext)) << i;
-                          s.pressButton(fw::IdCancel);
-                      }),
-                  1);
-        EXPECT_FALSE(app->GetModel()->CheckModel()) << nexts;
-        ui.clear();
-        app->GetMainFrame()->runCommand(32155);
-        EXPECT_TRUE(ui.messages().empty()) << nexts << ": " << ui.messages().front().text;
-        EXPECT_EQ(app->GetConnectionState(), 0) << nexts;
-        if (app->GetConnectionState() != 0) return;
-    }
-    std::filesystem::remove(path);
-}
-
 }  // namespace

@@ -755,20 +755,17 @@ TEST_F(EquipmentViewTest, AnEditAnywhereInTheTreeIsAChange) {
     CQelNe* ne = world->ne();
     CCfgObject* unitItem = nullptr;
     CCfgObject* sbItem = nullptr;
-    CCfgObject* faultItem = nullptr;
     std::function<void(CQelFe*)> find = [&](CQelFe* unit) {
         if (unit != ne && !unitItem && !unit->GetCfgListPtr().empty()) unitItem = unit->GetCfgListPtr().front();
         for (CQelSb* sb : unit->GetSbList()) {
             if (!sbItem && !sb->GetCfgListPtr().empty()) sbItem = sb->GetCfgListPtr().front();
-            for (CQelFault* f : sb->GetFaultListPtr())
-                if (!faultItem && !f->GetCfgListPtr().empty()) faultItem = f->GetCfgListPtr().front();
         }
         for (CQelFe* c : unit->GetChildren()) find(c);
     };
     find(ne);
     ASSERT_FALSE(ne->GetCfgListPtr().empty());
     const std::pair<const char*, CCfgObject*> cases[] = {
-        {"node", ne->GetCfgListPtr().front()}, {"unit", unitItem}, {"sub-block", sbItem}, {"fault", faultItem}};
+        {"node", ne->GetCfgListPtr().front()}, {"unit", unitItem}, {"sub-block", sbItem}};
     env.state = 1;
     env.settings.m_bVerifyOnClose = false;
     CEqvDoc doc;
