@@ -21,8 +21,6 @@ constexpr unsigned kBerItem = 1496;      // "BER counter"
 constexpr unsigned kRxLevelItem = 1427;  // "RX input level"
 constexpr unsigned kBerDefinition = 20392;
 constexpr unsigned kRxLevelDefinition = 20292;
-// The title of the report's progress windows ("Commissioning Report").
-constexpr int kReportCaption = 1103;
 
 // 55 asterisks, the title, 55 asterisks, an empty line.
 std::string SectionHeading(const std::string& title);

@@ -1,17 +1,13 @@
 #include "commissioning/CmrSheet.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QVariant>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,7 +26,6 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/OpsStrings.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "shell/progress/WaitActors.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -63,29 +58,6 @@ private:
     CQelNe* m_ne;
     COvraCore* m_link;
     std::array<std::uint8_t, 4096> m_buffer{};
-};
-
-// The counters' reset (when the user asked for it) and the node's settling time after it, under one
-// progress window that opens as soon as the question is answered.
-class PrepareActor : public CQelProgressActor {
-public:
-    PrepareActor(std::function<long()> reset, int settleMs)
-        : m_reset(std::move(reset)), m_settleMs(settleMs) {}
-    bool IsSendNeeded() override { return m_reset || m_settleMs > 0; }
-    long ActSend(CQelProgressInfo& progress) override {
-        CQelProgressActor::ActSend(progress);
-        if (m_reset) {
-            progress.SetActionString("Resetting the performance counters...", 1);
-            resetResult = m_reset();
-        }
-        if (m_settleMs > 0) tesk::RunCountdown(progress, m_settleMs, 9020, false, false);
-        return resetResult;
-    }
-    long resetResult = 0;
-
-private:
-    std::function<long()> m_reset;
-    int m_settleMs;
 };
 
 std::tm LocalNow() {
@@ -139,7 +111,7 @@ bool CCrptItemSelPropPage::onInitDialog() {
 void CCrptItemSelPropPage::FillMeasurementList() {
     m_list->clear();
     m_list->setColumnCount(2);
-    m_list->setHeaderLabels({QStringLiteral("Measurement item"), QStringLiteral("Unit")});
+    m_list->setHeaderLabels({QStringLiteral("Measurement item"), QString()});
     const int width = m_list->width();
     m_list->setColumnWidth(0, width > 0 ? width * 2 / 3 - 2 : 200);
     m_list->setColumnWidth(1, width > 0 ? width / 3 - 2 : 100);
@@ -323,21 +295,22 @@ bool CCrptFileSelPropPage::RunMeasurement() {
     CCrptPropertySheet& s = m_report;
     auto& env = cfgPageEnvironment();
     // Resetting every counter of the node touches more than this report: the user decides.
-    std::function<long()> reset;
     if (env.Model() &&
         fw::interaction().message(tesk::OpsStr(5718), fw::kYesNo | fw::kIconQuestion, 0, this) == fw::IdYes) {
         CQel* model = env.Model();
         COvraCore* link = env.Link();
-        reset = [model, link] { return tesk::cmr::ResetAllCounters(*model, link); };
+        CCallActor reset([model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
+        CPrgs runner(false, nullptr);
+        runner.SetActor(&reset);
+        if (Failed(runner.Send())) fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
     }
     {
-        // The reset and the settling time show their progress at once.
-        PrepareActor prepare(reset, s.settleMs);
-        CPrgs runner(tesk::cmr::kReportCaption, true, this);
-        runner.SetActor(&prepare);
-        runner.Send();
-        if (reset && Failed(prepare.resetResult))
-            fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
+        fw::WaitCursor wait;
+        const std::int64_t end = base::nowMs() + s.settleMs;
+        while (base::nowMs() < end) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+            base::sleepMs(50);
+        }
     }
     const long r = s.startRunner.Refresh();
     if (Failed(r)) {
@@ -390,18 +363,7 @@ bool CCrptFilePreviewPropPage::onWizardFinish() {
                                   this);
         return false;
     }
-    tesk::cmr::SayInStatusBar("The commissioning report was written to " + s.path + ".");
     return true;
-}
-
-void tesk::cmr::SayInStatusBar(const std::string& text) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<QMainWindow*>(w)) {
-            // Marked, so the main window's clearing of tips when the wizard closes leaves it.
-            main->statusBar()->setProperty("said", QString::fromStdString(text));
-            main->statusBar()->showMessage(QString::fromStdString(text), 30000);
-            return;
-        }
 }
 
 // ---- the sheet -----------------------------------------------------------------------------------
@@ -409,7 +371,7 @@ void tesk::cmr::SayInStatusBar(const std::string& text) {
 CCrptPropertySheet::CCrptPropertySheet(QWidget* parent)
     : fw::PropertySheet("Commissioning Report", parent),
       startRunner(false, nullptr),
-      waitRunner(tesk::cmr::kReportCaption, false, nullptr),
+      waitRunner(false, nullptr),
       itemRunner(false, nullptr),
       waitActor(600000, 1101) {
     if (CQel* model = cfgPageEnvironment().Model()) data.node = model->GetNodePtr();

@@ -123,8 +123,3 @@ namespace tesk {
 // Fills the main frame's commissioning-report seam.
 void installCommissioningReport();
 }  // namespace tesk
-
-namespace tesk::cmr {
-// Says text in the main window's status bar: for a wizard that closes at once, with no box to dismiss.
-void SayInStatusBar(const std::string& text);
-}  // namespace tesk::cmr

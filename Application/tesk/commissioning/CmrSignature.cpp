@@ -17,7 +17,6 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "commissioning/CmrReport.h"
-#include "commissioning/CmrSheet.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OkCancelRow.h"
@@ -235,10 +234,6 @@ bool CCwzSignature::onWizardFinish() {
         const long r = GetSheetRunner()->Send();
         if ((r < 0 || r == RESULT_CANCELLED) && (r != RESULT_CANCELLED || actor->GetCountOfFailedItems() > 0))
             CPrgsResultDlg(actor, this).Show(32515, r);
-        else if (r >= 0)
-            tesk::cmr::SayInStatusBar("The installation details (date " + texts[0] + ", time " + texts[1] +
-                                      (texts[2].empty() ? std::string() : ", installer " + texts[2]) +
-                                      ") were written to the network element.");
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();

@@ -2,18 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <functional>
 
 #include "CfgItems/CfgInt.h"
@@ -100,7 +96,7 @@ bool CCwzPage01::onSetActive() {
                     "This wizard reconfigures the open node file" +
                         (file.empty() ? std::string() : " " + file) +
                         ": first its equipment, then its settings. It changes only the file; nothing is "
-                        "sent to the network element. To send the file to a node, use Connection > Send All.");
+                        "sent to the network element.");
         ShowDlgItem(1052, true);
     }
     return CCfgPropertyPage::onSetActive();
@@ -139,13 +135,6 @@ CCwzPage02::CCwzPage02(CCwzPropertySheet& sheet) : CBinderPage(508, sheet.Runner
     }
     layout->addLayout(form);
     layout->addStretch();
-    // The pages before this one settled the equipment every later page is made for.
-    auto* noBack =
-        tesk::WrappedLabel(this,
-                           "This page has no < Back: the pages before it set up the equipment the "
-                           "wizard works on. To begin again, press Cancel and start the wizard anew.");
-    noBack->setObjectName(QStringLiteral("noBack"));
-    layout->addWidget(noBack);
     SetPicture(544, 1100);
 }
 
@@ -162,8 +151,8 @@ void CCwzPage02::SaveToModel() {
 }
 
 std::string CCwzPage02::GetSummaryText() {
-    return tesk::cwz::IdentificationSummary(EditText(*this, 1001), EditText(*this, 1002),
-                                            EditText(*this, 1003), EditText(*this, 1004));
+    return tesk::cwz::IdentificationSummary(EditText(*this, 1001), EditText(*this, 1002), EditText(*this, 1003),
+                                            EditText(*this, 1004));
 }
 
 // ---- management addresses ------------------------------------------------------------------------
@@ -257,8 +246,8 @@ int CCwzPage06::onWizardNext() {
 void CCwzPage06::SaveToModel() {
     updateData(true);
     Store({1012, 1010, 1011, 1013, 168, 169});
-    auto mark = [this](const tesk::ports::PortSpec& spec, int confirmCtrl,
-                       std::initializer_list<int> controls, std::unique_ptr<CCfgVoid>* commands) {
+    auto mark = [this](const tesk::ports::PortSpec& spec, int confirmCtrl, std::initializer_list<int> controls,
+                       std::unique_ptr<CCfgVoid>* commands) {
         auto* confirmation = dynamic_cast<CCfgList*>(BoundItem(confirmCtrl));
         const bool confirm = confirmation && confirmation->GetFenkAttr() == 1;
         const std::uint32_t bits[3] = {spec.baudBit, spec.groupBit, spec.addressBit};
@@ -267,8 +256,8 @@ void CCwzPage06::SaveToModel() {
             CCfgObject* item = BoundItem(ctrl);
             if (item) {
                 const bool modified = item->IsModified();
-                item->SetPropertyBits(tesk::ports::BitsAfterOk(
-                    item->GetPropertyBits(), bits[i], spec.clearedWithoutConfirmation, modified, confirm));
+                item->SetPropertyBits(tesk::ports::BitsAfterOk(item->GetPropertyBits(), bits[i],
+                                                               spec.clearedWithoutConfirmation, modified, confirm));
                 if (confirm && modified && commands[i])
                     commands[i]->SetStatusBits(commands[i]->GetStatusBits() | CFG_STATUS_MODIFIED);
             }
@@ -289,47 +278,15 @@ std::string CCwzPage06::GetSummaryText() {
 
 // ---- summary -------------------------------------------------------------------------------------
 
-namespace {
-
-// The summary's lines are "label<tabs>: value", their tab counts made for another font: the value
-// columns are lined up on the screen by giving each line's tabs stops that end at one column right
-// of the longest label. The text itself stays as it is.
-void AlignSummaryValues(QTextEdit& edit) {
-    QTextDocument* doc = edit.document();
-    const QFontMetricsF metrics(edit.font());
-    qreal column = 0;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QString line = b.text();
-        const int tab = line.indexOf(QLatin1Char('\t'));
-        if (tab > 0) column = std::max(column, metrics.horizontalAdvance(line.left(tab)));
-    }
-    column += metrics.horizontalAdvance(QStringLiteral("    "));
-    QTextCursor cursor(doc);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const int tabs = static_cast<int>(b.text().count(QLatin1Char('\t')));
-        if (tabs == 0) continue;
-        // Each tab of the run moves one point on; the last lands on the column.
-        QList<QTextOption::Tab> stops;
-        for (int i = tabs - 1; i >= 0; --i) stops.append(QTextOption::Tab(column - i, QTextOption::LeftTab));
-        QTextBlockFormat format = b.blockFormat();
-        format.setTabPositions(stops);
-        cursor.setPosition(b.position());
-        cursor.setBlockFormat(format);
-    }
-}
-
-}  // namespace
-
 CCwzPage11::CCwzPage11(CCwzPropertySheet& sheet)
     : CCfgPropertyPage(517, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
     setTitle("Commissioning Wizard");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tesk::WrappedLabel(
         this, "Check the settings below. Press Next to send them to the network element."));
-    m_text = new QTextEdit(this);
+    m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
-    m_text->setAcceptRichText(false);
-    m_text->setLineWrapMode(QTextEdit::NoWrap);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     addControl(1000, m_text);
     layout->addWidget(m_text);
     SetPicture(544, 1100);
@@ -340,14 +297,30 @@ bool CCwzPage11::onSetActive() {
     QString text = QString::fromStdString(m_wizard.BuildSummaryText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_text->setPlainText(text);
-    AlignSummaryValues(*m_text);
     m_text->moveCursor(QTextCursor::End);
     m_text->ensureCursorVisible();
     return CCfgPropertyPage::onSetActive();
 }
 
 bool CCwzPage11::Send() {
-    if (!m_wizard.SendSettings(*this)) return false;
+    if (m_wizard.Mode() == 5) {
+        CCwzConfirmDlg dlg(&m_wizard);
+        dlg.Init(2, &m_wizard);
+        if (dlg.Run() != 1) return false;
+    }
+    m_wizard.SaveAllPagesToModel();
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() == 2) m_wizard.SendRadioCapacityChanges();
+    SendChanges();
+    env.UpdateEquipmentView();
+    if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+    m_wizard.ResetAndRefreshNode();
+    const std::vector<int> failed = m_wizard.ResetListedUnits();
+    if (!failed.empty()) {
+        std::string units;
+        for (int u : failed) units += (units.empty() ? "" : ", ") + std::to_string(u);
+        fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
+    }
     m_sent = true;
     m_wizard.AfterSend();
     return true;
@@ -361,9 +334,7 @@ int CCwzPage11::onWizardNext() {
     return fw::kStay;
 }
 
-bool CCwzPage11::onWizardFinish() {
-    return Send();
-}
+bool CCwzPage11::onWizardFinish() { return Send(); }
 
 // ---- confirmation --------------------------------------------------------------------------------
 
@@ -372,8 +343,7 @@ CCwzConfirmDlg::CCwzConfirmDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     m_question = new QLabel(this);
     layout->addWidget(m_question);
-    m_resetText =
-        new QLabel(QStringLiteral("Some units must be reset in order to activate new settings."), this);
+    m_resetText = new QLabel(QStringLiteral("Some units must be reset in order to activate new settings."), this);
     m_reset = new QCheckBox(QStringLiteral("Reset units"), this);
     m_resetText->hide();
     m_reset->hide();
@@ -407,13 +377,9 @@ void CCwzConfirmDlg::Init(int kind, CCwzPropertySheet* sheet) {
     if (show) m_reset->setChecked(true);
 }
 
-bool CCwzConfirmDlg::ResetOffered() const {
-    return m_offer && cfgPageEnvironment().ConnectionState() == 2;
-}
+bool CCwzConfirmDlg::ResetOffered() const { return m_offer && cfgPageEnvironment().ConnectionState() == 2; }
 
-int CCwzConfirmDlg::Run() {
-    return exec();
-}
+int CCwzConfirmDlg::Run() { return exec(); }
 
 // ---- the sheet -----------------------------------------------------------------------------------
 
@@ -462,9 +428,7 @@ void CCwzPropertySheet::SetHwPage2Variant(bool tresk) {
     addPage(m_hw2.get());
 }
 
-void CCwzPropertySheet::DropPagesAfterHardware() {
-    DropPagesAfter(m_hw2.get());
-}
+void CCwzPropertySheet::DropPagesAfterHardware() { DropPagesAfter(m_hw2.get()); }
 
 void CCwzPropertySheet::RenewPagesAfter(fw::PropertyPage* page) {
     if (pageIndex(page) < 0) return;
@@ -517,10 +481,7 @@ void CCwzPropertySheet::AddIdentificationPages() {
     const bool deferred = tesk::HasFeature(type == "Vantor TRESK" ? 10 : 9, 0);
     m_checker = std::make_unique<CProtectionEQChecker>(0);
     tesk::protection::WizardSink sink;
-    sink.chosen = [this](int equipment, int method, bool changed) {
-        OnProtectionChosen(equipment, method, changed);
-    };
-    sink.finish = [this] { return FinishAtProtection(); };
+    sink.chosen = [this](int equipment, int method, bool changed) { OnProtectionChosen(equipment, method, changed); };
     if (deferred) {
         auto page = std::make_unique<CNESPage1Prot>(0u, &m_runner, &m_actor, m_checker.get(), true);
         page->SetWizardSink(sink);
@@ -528,9 +489,7 @@ void CCwzPropertySheet::AddIdentificationPages() {
     } else {
         auto page = std::make_unique<CNESPage1>(0u, &m_runner, &m_actor, m_checker.get(), true);
         // The older page hands its list index: 0 none, 1 one indoor unit, 2 two.
-        sink.chosen = [this](int index, int method, bool changed) {
-            OnProtectionChosen(index + 1, method, changed);
-        };
+        sink.chosen = [this](int index, int method, bool changed) { OnProtectionChosen(index + 1, method, changed); };
         page->SetWizardSink(sink);
         m_protection = std::move(page);
     }
@@ -547,16 +506,14 @@ CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
             const int ordinal = (m_plan.orvu[0] == int(unit) || m_plan.tv[0] == int(unit)) ? 1 : 2;
             auto page = std::make_unique<COrvuSettingPage1>(dialog, unit, ordinal, &m_runner, &m_actor);
             std::vector<tesk::bus::WizardBusState> table;
-            page->SetWizard(m_protectionEquipment, table, [this](unsigned iu, int bus, int capacity) {
-                m_busUse.Set(int(iu), bus, capacity);
-            });
+            page->SetWizard(m_protectionEquipment, table,
+                            [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
             slot = std::move(page);
             break;
         }
         case 330: {
             auto page = std::make_unique<COrvuSettingPage1prot>(dialog, unit, &m_runner, &m_actor, true);
-            page->SetWizard(
-                {}, [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
+            page->SetWizard({}, [this](unsigned iu, int bus, int capacity) { m_busUse.Set(int(iu), bus, capacity); });
             slot = std::move(page);
             break;
         }
@@ -587,8 +544,7 @@ CCfgPropertyPage* CCwzPropertySheet::UnitPage(int dialog, unsigned unit) {
 
 void CCwzPropertySheet::AppendUnitPage(int dialog, int unit) {
     if (dialog == 0 || unit <= 0) return;
-    if (CCfgPropertyPage* p = UnitPage(dialog, static_cast<unsigned>(unit)); p && pageIndex(p) < 0)
-        addPage(p);
+    if (CCfgPropertyPage* p = UnitPage(dialog, static_cast<unsigned>(unit)); p && pageIndex(p) < 0) addPage(p);
 }
 
 void CCwzPropertySheet::OnProtectionChosen(int equipment, int method, bool changed) {
@@ -615,8 +571,7 @@ void CCwzPropertySheet::OnProtectionChosen(int equipment, int method, bool chang
         }
     };
     visit(0);
-    m_plan = tesk::cwz::PlanPages(walk, m_protectionEquipment, m_protectionMethod,
-                                  CNodeComposition().m_nIndoorUnits);
+    m_plan = tesk::cwz::PlanPages(walk, m_protectionEquipment, m_protectionMethod, CNodeComposition().m_nIndoorUnits);
     if (m_plan.tresk) {
         AppendUnitPage(m_protectionEquipment == 1 ? 324 : 225, m_plan.tresk);
     } else {
@@ -655,37 +610,6 @@ std::string CCwzPropertySheet::BuildSummaryText() {
 void CCwzPropertySheet::SaveAllPagesToModel() {
     for (int i = 0; i < pageCount(); ++i)
         if (auto* p = dynamic_cast<CCfgPropertyPage*>(page(i))) p->SaveToModel();
-}
-
-bool CCwzPropertySheet::SendSettings(CCfgPropertyPage& sender) {
-    if (m_mode == 5) {
-        CCwzConfirmDlg dlg(this);
-        dlg.Init(2, this);
-        if (dlg.Run() != 1) return false;
-    }
-    SaveAllPagesToModel();
-    auto& env = cfgPageEnvironment();
-    if (env.ConnectionState() == 2) SendRadioCapacityChanges();
-    sender.SendChanges();
-    env.UpdateEquipmentView();
-    if (env.ConnectionState() == 2) env.UpdateFrameTitle();
-    ResetAndRefreshNode();
-    const std::vector<int> failed = ResetListedUnits();
-    if (!failed.empty()) {
-        std::string units;
-        for (int u : failed) units += (units.empty() ? "" : ", ") + std::to_string(u);
-        fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
-    }
-    return true;
-}
-
-bool CCwzPropertySheet::FinishAtProtection() {
-    // The pages after the protection page were made for the protection the node has now; the node
-    // takes the new one with its reset, so only the pages up to here are sent.
-    const int at = pageIndex(m_protection.get());
-    while (at >= 0 && pageCount() > at + 1) removePage(at + 1);
-    protectionChanged = true;
-    return m_protection && SendSettings(*m_protection);
 }
 
 std::vector<int> CCwzPropertySheet::ResetListedUnits() {

@@ -25,7 +25,7 @@ class CProtectionEQChecker;
 class CCwzPropertySheet;
 class QCheckBox;
 class QLabel;
-class QTextEdit;
+class QPlainTextEdit;
 
 // The welcome page (dialog 507; 545 in the New File Wizard).
 class CCwzPage01 : public CCfgPropertyPage {
@@ -77,7 +77,7 @@ public:
 private:
     bool Send();
     CCwzPropertySheet& m_wizard;
-    QTextEdit* m_text = nullptr;
+    QPlainTextEdit* m_text = nullptr;
     bool m_finish = false;
     bool m_sent = false;
 };
@@ -125,13 +125,6 @@ public:
     void AddSummaryPage();
     std::string BuildSummaryText();
     void SaveAllPagesToModel();
-    // The send road of the summary's Next: the question (connected commissioning), every page into
-    // the model, the radios' capacities, the send through sender's runner, the node's reset and
-    // refresh, the listed units' resets. False when the user did not say Yes.
-    bool SendSettings(CCfgPropertyPage& sender);
-    // Finish on the protection page (offered where the node must be reset before the wizard can go
-    // on): the pages up to it go the same road, with the protection change.
-    bool FinishAtProtection();
     // Resets the listed units when a reset is wanted and the node is connected; the units whose
     // reset failed, in list order.
     std::vector<int> ResetListedUnits();

@@ -52,13 +52,6 @@ bool txUsedFor(int method) {
     return method == 1 || method == 4 || method == 9;
 }
 
-// The node attribute of a forced-control item; -1 for another kind of item.
-int controlAttr(const CCfgObject* item) {
-    if (auto* l = dynamic_cast<const CCfgList*>(item)) return l->GetFenkAttr();
-    if (auto* s = dynamic_cast<const CCfgIntInt*>(item)) return s->GetFenkAttr();
-    return -1;
-}
-
 int protectionMethod(CQelNe* ne) {
     int method = 0, future = 0;
     if (ne) ne->ReSenseProtectionMethod(method, future, false, nullptr, nullptr);
@@ -669,18 +662,6 @@ void CTestingForceView::OnRefresh() {
 }
 
 long CTestingForceView::SendChanges(bool question) {
-    // The controls this window forces: only those are named when it closes (a control the node
-    // holds away from its preset for another reason is not this window's doing).
-    {
-        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        for (auto& p : m_pages) {
-            CTstForcedControlList* list =
-                p && p->IsInitialised() && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
-            if (!list) continue;
-            for (const CTstForcedControl& c : list->Controls())
-                if (c.m_pItem->IsModified()) m_sentHere.insert(p->Title() + ": " + c.m_pItem->GetName());
-        }
-    }
     // Every page is checked before anything (the control timeout too) goes out.
     for (int place = 0; place < 9; ++place) {
         CTestingForcePage* p = m_pages[place].get();
@@ -703,39 +684,6 @@ long CTestingForceView::SendChanges(bool question) {
     return r;
 }
 
-std::vector<std::string> CTestingForceView::ForcedControlsLeft() {
-    std::vector<std::string> left;
-    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-    for (auto& p : m_pages) {
-        CTstForcedControlList* list =
-            p && p->IsInitialised() && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
-        if (!list) continue;
-        for (const CTstForcedControl& c : list->Controls()) {
-            const int attr = controlAttr(c.m_pItem);
-            // The preset is the control's normal state; an unsent choice is not on the node.
-            if (c.m_nPreset < 0 || attr < 0 || attr == c.m_nPreset || c.m_pItem->IsModified()) continue;
-            const std::string name = p->Title() + ": " + c.m_pItem->GetName();
-            if (m_sentHere.count(name)) left.push_back(name);
-        }
-    }
-    return left;
-}
-
-void CTestingForceView::OfferNormalState() {
-    const std::vector<std::string> left = ForcedControlsLeft();
-    if (left.empty()) return;
-    std::string text =
-        "The node keeps these controls forced after the window closes, until its control timeout";
-    auto* bar = GetParentFrame()
-                    ? dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(GetParentFrame()->GetDlgBar())
-                    : nullptr;
-    if (bar && bar->GetTimeout() > 0) text += " (" + std::to_string(bar->GetTimeout()) + " seconds)";
-    text += " runs out:\n";
-    for (const std::string& l : left) text += "\n" + l;
-    text += "\n\nTake the node back to the normal state now?";
-    if (fw::interaction().message(text, fw::kYesNo | fw::kIconQuestion) == fw::IdYes) OnToNormalState();
-}
-
 bool CTestingForceView::SendBeforeClose(bool ask) {
     PauseLists(m_core, ListIds(), true);
     if (IsControlTimeoutModified() && AskYes(ask, "Do you want to send the modified timeout control value ?"))
@@ -754,7 +702,6 @@ bool CTestingForceView::SendBeforeClose(bool ask) {
         }
     }
     PauseLists(m_core, ListIds(), false);
-    if (keep && ask) OfferNormalState();
     return keep;
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -157,9 +156,6 @@ public:
 
     void OnRefresh();
     long SendChanges(bool question);
-    // The controls the node holds forced, as the pages the user saw show them ("page: item").
-    std::vector<std::string> ForcedControlsLeft();
-    std::set<std::string> m_sentHere;  // "page: control" of every control this window sent
     // Pages in their places: general, IU A, IU B, plug-in A, plug-in B, outdoor units 1 to 4.
     CTestingForcePage* Page(int place) const { return m_pages[place].get(); }
     CTestingPropertySheet* Sheet() const { return m_pSheet; }
@@ -173,7 +169,6 @@ private:
     bool Build();
     std::vector<int> ListIds() const;
     // On closing: says which controls stay forced and offers the node's normal state.
-    void OfferNormalState();
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
 

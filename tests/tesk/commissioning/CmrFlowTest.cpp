@@ -3,8 +3,6 @@
 // and its Cancel, the preview and the file written on Finish.
 #include <gtest/gtest.h>
 
-#include <QStatusBar>
-
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +86,6 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
     std::string shown;
     EXPECT_EQ(report([&](CCrptPropertySheet& s) {
                   ASSERT_EQ(s.activePage(), s.ItemPage());
-                  EXPECT_EQ(s.ItemPage()->List()->headerItem()->text(1), QStringLiteral("Unit"));
                   tick(s, "BER counter", ":Tarvex 1");
                   tick(s, "RX input level", "");
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -105,9 +102,6 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
               1);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_NE(ui.messages()[0].text.find("reset all performance counters"), std::string::npos);
-    // Finish says where the report went, in the status bar: no box to dismiss.
-    EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString(),
-              "The commissioning report was written to " + (dir / "site.cmr").string() + ".");
     EXPECT_TRUE(anySent("k:8,3,121") || anySent("k:15,1,"));
     EXPECT_TRUE(anySent("m:8,2,1,300,0"));
     // "site" became "site.cmr"; the file holds the previewed text with CR LF line ends.

@@ -4,17 +4,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTextEdit>
 
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
-#include "node-settings/ProtectionPage.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/Shots.h"
@@ -75,7 +73,7 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
                   s.Identification()->control<QLineEdit>(1001)->setText("Wizard North");
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
                   pages = nextTo(s, 517);
-                  summary = s.Summary()->control<QTextEdit>(1000)->toPlainText().toStdString();
+                  summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
                   ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) {
                       EXPECT_EQ(d.Question()->text().toStdString(),
                                 "Are you sure you want to send these settings to the network element?");
@@ -88,8 +86,7 @@ TEST_F(CwzFlow, CommissionSendsTheIdentificationAndTheNodeKeepsIt) {
                   cwztest::finishFromMonitor(s);
               }),
               1);
-    EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos)
-        << summary;
+    EXPECT_NE(summary.find("Node name:\n    Equipment name\t\t: Wizard North\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Fenk Port Settings:"), std::string::npos);
     // Protection, the interfaces of the indoor unit and of the TV unit, management addresses, the
     // branching and the first-family radio.
@@ -126,7 +123,7 @@ TEST_F(CwzFlow, ManagementAddressesOutsideTheLimitsOrNotNumbersAreRefused) {
         const char* group;
         const char* address;
         int focus;  // the field that takes the focus
-    } cases[] = {{"4049", "12", 1010},  {"4060", "12", 1010},   {"4051", "4000", 1011},
+    } cases[] = {{"4049", "12", 1010}, {"4060", "12", 1010}, {"4051", "4000", 1011},
                  {"4051", "abc", 1011}, {"4049", "4000", 1010}, {"", "12", 1010}};
     const auto address = link.node().value("k:6,1,1,1,2,0");
     const auto group = link.node().value("k:6,1,1,1,3,0");
@@ -222,40 +219,6 @@ TEST_F(CwzFlow, AnUnchangedSingleNodeIsNoProtectionChange) {
         EXPECT_FALSE(offered);
         s.pressButton(fw::IdCancel);
     });
-}
-
-// On a connected node, choosing two indoor units turns Next into Finish: Finish asks, sends what the
-// pages up to it hold and resets the node, as the summary's send does.
-TEST_F(CwzFlow, FinishAfterChoosingTwoIndoorUnitsAsksSendsAndResets) {
-    int asked = 0;
-    bool closed = false;
-    commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        passBusScan(s);
-        s.Identification()->control<QLineEdit>(1001)->setText("Finish North");
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        auto* page = dynamic_cast<CNESPage1Prot*>(s.activePage());
-        ASSERT_NE(page, nullptr);
-        auto* box = page->control<QComboBox>(CNESPage1Prot::kEquipmentBox);
-        const int two = box->findData(3);
-        ASSERT_GE(two, 0);
-        box->setCurrentIndex(two);
-        emit box->activated(two);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(s.wizardButtons() & unsigned(fw::kWizFinish), unsigned(fw::kWizFinish));
-        link.node().clearReceived();
-        ModalWatch<CCwzConfirmDlg> yes([&](CCwzConfirmDlg& d) {
-            ++asked;
-            pressYes(d);
-        });
-        s.pressButton(fw::IdWizFinish);
-        closed = !s.isVisible();
-    });
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), "Finish North");
-    EXPECT_FALSE(sent("k:6,5,72,200,2,").empty());
-    EXPECT_FALSE(sent("m:11,2").empty());
 }
 
 TEST(CwzOffline, WelcomeWithoutANodeStays) {

@@ -6,8 +6,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <filesystem>
-#include <unistd.h>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
@@ -21,7 +19,6 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
-#include "shell/app/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 

@@ -6,12 +6,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
-#include <QTextEdit>
 #include <QTimeEdit>
 #include <QTreeWidget>
+
 #include <algorithm>
 
 #include "CfgItems/CfgList.h"
@@ -28,11 +28,11 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/RadioKit.h"
+#include "support/core/ScopedFakeClock.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "support/core/ScopedFakeClock.h"
-#include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
+#include "tesk/commissioning/CwzFinish.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(CwzRadioFlow, ManualChannelCommissioningLeavesTheNodeCommissioning) {
         EXPECT_EQ(s.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         ASSERT_EQ(s.activePage(), s.Summary());
-        summary = s.Summary()->control<QTextEdit>(1000)->toPlainText().toStdString();
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
         ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
         s.pressButton(fw::IdWizNext);
         EXPECT_EQ(yes.count(), 1);
@@ -121,7 +121,7 @@ TEST_F(CwzRadioFlow, ManualChannelCommissioningLeavesTheNodeCommissioning) {
     EXPECT_EQ(link.node().value("k:6,200,1,0", 4).value_or(""), "1");  // hop end Master
     EXPECT_FALSE(sent("k:6,200,2,1,3").empty());                       // the third channel
     EXPECT_EQ(link.node().value("k:6,200,2,0", 4).value_or(""), "3");
-    EXPECT_FALSE(sent("k:11,200,1,3").empty());  // manual commissioning started
+    EXPECT_FALSE(sent("k:11,200,1,3").empty());                        // manual commissioning started
     EXPECT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), "3");
     EXPECT_EQ(status, "Commissioning (COMM): Searching for the far end");
     EXPECT_TRUE(ui.messages().empty());
@@ -184,9 +184,7 @@ TEST_F(CwzRadioFlow, FailedCommissioningStartIsReported) {
         cwztest::finishFromMonitor(s);
     });
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(
-        ui.messages()[0].text.rfind("Starting the commissioning failed for PolviVantor OU connected to", 0),
-        0u)
+    EXPECT_EQ(ui.messages()[0].text.rfind("Starting the commissioning failed for PolviVantor OU connected to", 0), 0u)
         << ui.messages()[0].text;
 }
 
@@ -202,9 +200,7 @@ TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
         CCwzPage08* radio = s.FirstFamily(1);
         ASSERT_EQ(s.activePage(), radio);
         ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(
-            ui.messages()[0].text.rfind("This modulation is not compatiblie with the Tarvex capacity.", 0),
-            0u);
+        EXPECT_EQ(ui.messages()[0].text.rfind("This modulation is not compatiblie with the Tarvex capacity.", 0), 0u);
         EXPECT_EQ(radio->control<QComboBox>(CCwzPage08::kModulation)->currentIndex(), 0);
         EXPECT_FALSE(radio->SixteenStateAllowed());
         ASSERT_TRUE(radio->LimitsKnown());
@@ -223,11 +219,9 @@ TEST_F(CwzRadioFlow, FirstFamilyFrequencyOffTheGridAndSixteenStateOnASmallBus) {
         s.pressButton(fw::IdWizNext);
         EXPECT_EQ(s.activePage(), radio);
         ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(
-            ui.messages()[0].text.rfind("The entered frequency is not within the unit frequency grid. The "
-                                        "frequency grid is (=1750kHz)",
-                                        0),
-            0u)
+        EXPECT_EQ(ui.messages()[0].text.rfind("The entered frequency is not within the unit frequency grid. The "
+                                              "frequency grid is (=1750kHz)", 0),
+                  0u)
             << ui.messages()[0].text;
         s.pressButton(fw::IdCancel);
     });
@@ -264,8 +258,7 @@ TEST_F(CwzRadioFlow, AnOperatingHopLeftAloneIsNotCheckedTakenOverItIs) {
         s.pressButton(fw::IdWizNext);
         EXPECT_EQ(s.activePage(), radio);
         ASSERT_EQ(ui.messages().size(), 1u);
-        EXPECT_EQ(ui.messages()[0].text.rfind(
-                      "The entered frequency is not in the available frequency sub-bands.", 0),
+        EXPECT_EQ(ui.messages()[0].text.rfind("The entered frequency is not in the available frequency sub-bands.", 0),
                   0u)
             << ui.messages()[0].text;
         s.pressButton(fw::IdCancel);
@@ -543,11 +536,7 @@ TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAn
     EXPECT_EQ(link.node().value("k:4,21,1,0").value_or(""), "2026-06-15");
     EXPECT_EQ(link.node().value("k:4,21,2,0").value_or(""), "08:45:00");
     EXPECT_EQ(link.node().value("k:4,21,3,0").value_or(""), "R. Fitter");
-    // Finish says what was written, in the status bar: no box to dismiss.
     EXPECT_TRUE(ui.messages().empty());
-    EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString(),
-              "The installation details (date 2026-06-15, time 08:45:00, installer R. Fitter) were written to the "
-              "network element.");
 }
 
 // A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
