@@ -43,8 +43,9 @@ public:
     virtual bool FarEndNeedsRefresh();
     // Rebuilds the far-end model; runs on the progress worker.
     virtual long RefreshFarEnd();
-    // After the model was rebuilt: performance and fault cores anew.
-    virtual void RecreateCores() {}
+    // After the far-end model was rebuilt, while connected: performance and fault cores anew, so a far
+    // end that came since the connect is polled.
+    virtual void RecreateCores();
     // False while the node's status could not be read (the link is lost): what the last read
     // left in the model is not shown as the node's state.
     virtual bool StatusKnown();

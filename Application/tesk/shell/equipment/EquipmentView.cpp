@@ -169,6 +169,22 @@ private:
     std::function<long(CQelProgressInfo&)> m_work;
 };
 
+}  // namespace
+
+void EqvEnvironment::RecreateCores() {
+    CTeskApp* app = AfxGetTeskApp();
+    if (!app || app->GetConnectionState() != 2) return;
+    app->CreatePMCore();
+    // The new fault core reads the far ends' units and status from the node: on the progress worker.
+    EqvWorkActor work(1553, [app](CQelProgressInfo&) {
+        app->CreateFaultCore();
+        return 0L;
+    });
+    RunRefresh(work, 1553);
+}
+
+namespace {
+
 CEqvView* equipmentViewOfMainFrame(CEqvView* self) {
     CapwFrameWnd* f = eqvEnvironment().MainFrame();
     auto* v = f ? dynamic_cast<CEqvView*>(f->GetViewSlot(1)) : nullptr;
