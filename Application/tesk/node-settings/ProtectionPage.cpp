@@ -231,18 +231,13 @@ void CNESPage1Prot::ScanUnitTree(unsigned parent) {
     }
 }
 
-std::optional<int> CNESPage1Prot::ChosenAttr(int itemControl) const {
+int CNESPage1Prot::FutureAttr(int itemControl) const {
     const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
     const CCfgList* list = m_pFuture[i];
     auto* box = Box(itemControl);
-    if (!list || !box || box->currentIndex() < 0) return std::nullopt;
+    if (!list || !box || box->currentIndex() < 0) return kNone;
     const CCfgListItem* item = list->GetListItemAt(box->currentIndex());
-    if (!item) return std::nullopt;
-    return static_cast<int>(item->GetFenkAttribute());
-}
-
-int CNESPage1Prot::FutureAttr(int itemControl) const {
-    return ChosenAttr(itemControl).value_or(kNone);
+    return item ? static_cast<int>(item->GetFenkAttribute()) : kNone;
 }
 
 void CNESPage1Prot::SelectItemByAttr(int itemControl, int attr) {
@@ -443,11 +438,9 @@ bool CNESPage1Prot::onApply() {
         }
     }
     if (state != 2) {
-        // Offline the node file keeps both sets equal; "None" is a choice like any other.
-        const int items[3] = {kEquipmentItem, kMethodItem, kPrimaryItem};
+        // Offline the node file keeps both sets equal.
         for (int i = 0; i < 3; ++i)
-            if (const std::optional<int> chosen = ChosenAttr(items[i]); m_pCurrent[i] && chosen)
-                m_pCurrent[i]->SetFenkAttr(*chosen);
+            if (m_pCurrent[i] && future[i] != kNone) m_pCurrent[i]->SetFenkAttr(future[i]);
         onOK();
         return true;
     }

@@ -3,7 +3,6 @@
 // hardware allows, and the node adopts them when its indoor unit is reset.
 #pragma once
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,8 +95,6 @@ public:
     CProtectionEQChecker* Checker() const { return m_pChecker; }
     // Future attribute an item combo shows (9 without a selection).
     int FutureAttr(int itemControl) const;
-    // The value chosen in the box; none when the box has no choice.
-    std::optional<int> ChosenAttr(int itemControl) const;
 
     void OnSelchangeProtectionEquipment();
     void OnSelchangeProtectionMethod();
