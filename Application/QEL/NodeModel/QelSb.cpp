@@ -14,6 +14,8 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
                int skipControl, unsigned fe, unsigned p1, unsigned p2) {
     for (CCfgObject* item : items) {
         if (item->GetStatusBits() & CFG_STATUS_READ) continue;
+        // A read never replaces an edit the node has not got yet.
+        if (item->IsModified()) continue;
         if (skipControl && item->IsFenkControl()) continue;
         const long r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), 4096, fe, p1, p2);
         if (r < 0 && !item->ReturnsAlwaysError()) {
@@ -52,7 +54,8 @@ int CountItems(CQelFe& unit, bool send, int modifiedOnly, int skipControl) {
         int n = 0;
         for (CCfgObject* item : items) {
             if (skipControl && item->IsFenkControl()) continue;
-            if (send ? (modifiedOnly && !item->IsModified()) : (item->GetStatusBits() & CFG_STATUS_READ) != 0)
+            if (send ? (modifiedOnly && !item->IsModified())
+                     : ((item->GetStatusBits() & CFG_STATUS_READ) != 0 || item->IsModified()))
                 continue;
             ++n;
         }

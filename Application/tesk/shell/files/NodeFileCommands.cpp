@@ -111,7 +111,7 @@ bool CApwNodeFiles::SaveNodeFile() {
         saved = file.Save(path);
     }
     if (!saved) return false;
-    if (CQel* m = m_app.GetModel()) m->ActionOnModel(aom_clear_modified);
+    if (CQel* m = m_app.GetModel(); m && m_app.GetConnectionState() == 1) m->ActionOnModel(aom_clear_modified);
     return true;
 }
 
@@ -122,6 +122,7 @@ bool CApwNodeFiles::SaveNodeFileAs() {
         if (view) view->SuspendAutoRefresh();
         // Declining the read saves the model as it stands.
         if (m_frame.ConfirmReadFromNode()) {
+            // The read passes over items holding edits the node has not got, so they survive it.
             CQelReadAllFromNodeProgressActor actor(model, m_app.GetCommCore());
             CPrgs runner(150, false, &m_frame);
             runner.SetActor(&actor);
@@ -167,7 +168,9 @@ bool CApwNodeFiles::SaveNodeFileAs() {
         saved = file.Save(dlg.GetPathName());
     }
     if (!saved) return false;
-    if (model) model->ActionOnModel(aom_clear_modified);
+    // Offline the marks stand for unsaved file edits; connected they stand for edits the node has not
+    // got, and a file never sends them.
+    if (model && m_app.GetConnectionState() == 1) model->ActionOnModel(aom_clear_modified);
     if (m_app.GetConnectionState() == 1) {
         m_app.SetConnectionState(1, dlg.GetPathName());
         AddRecent(dlg.GetPathName());

@@ -236,6 +236,55 @@ TEST_F(FrameSaveAs, DecliningTheReadSavesWithoutReading) {
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// An edit the node has not got stays marked unsent through Save As, and the read before the save
+// passes over it while it reads what is still unread.
+TEST_F(FrameSaveAs, UnsentEditsSurviveTheReadAndStayUnsent) {
+    struct Case {
+        bool verify;
+        std::vector<int> answers;
+        bool read;
+    };
+    const Case cases[] = {
+        {true, {fw::IdNo}, false},  // no read: saved as it stands
+        {true, {fw::IdYes}, true},
+        {false, {}, true},
+    };
+    CQelNe* ne = app->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(name, nullptr);
+    // Another item of the node, made unread, shows that the read took place.
+    CCfgObject* other = nullptr;
+    for (CCfgObject* item : ne->GetCfgListPtr())
+        if (item != name && !item->GetReadTemplate().empty() && !item->IsFenkControl() && item->IsReadAlready()) {
+            other = item;
+            break;
+        }
+    ASSERT_NE(other, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "verify " << c.verify << ", answers " << c.answers.size());
+        std::filesystem::remove(path);
+        app->GetRegistryInfo()->m_bVerifyOnRead = c.verify;
+        name->SetValueFromString("UNSENT");
+        name->SetAsModified();
+        name->ResetRead();
+        other->ResetRead();
+        ui.clear();
+        for (int a : c.answers) ui.answerMessage(a);
+        ui.answerFile(path);
+        EXPECT_TRUE(frame().Execute(32154));
+        EXPECT_EQ(ui.messages().size(), c.answers.size());
+        EXPECT_EQ(other->IsReadAlready(), c.read);
+        EXPECT_TRUE(std::filesystem::exists(path));
+        std::string value;
+        name->GetValueAsString(value);
+        EXPECT_EQ(value, "UNSENT");
+        // Saving never marks the edit sent: Send All still has it.
+        EXPECT_TRUE(name->IsModified());
+        EXPECT_TRUE(app->GetModel()->CheckModifiedCfgItems());
+        name->ResetModified();
+    }
+}
+
 TEST_F(FrameSaveAs, AFailedReadListsTheMissedItemsAndStillSaves) {
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     link.node().injectFault("*", sim::Fault::DropLink);
