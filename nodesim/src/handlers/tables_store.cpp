@@ -497,10 +497,7 @@ std::optional<Bytes> handleTableCommand(const Bytes& cmd, int unit, const Get& g
 
     if (text == "k:6,2,200,6,4,0") return virtualLinks(get);
     if ((t = tailOf(text, "k:6,2,200,6,4,1,"))) return addVirtualLink(*t, get, set);
-    if ((t = tailOf(text, "k:6,2,200,6,4,2,"))) {
-        removeWhere(get, set, "sim:vlinks", 0, num(*t));
-        return done();
-    }
+    if ((t = tailOf(text, "k:6,2,200,6,4,2,"))) return removeWhere(get, set, "sim:vlinks", 0, num(*t));
 
     if ((t = tailOf(text, "k:6,2,200,6,3,"))) return ospfCommand(*t, get, set);
 

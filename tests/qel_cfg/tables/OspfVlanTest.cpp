@@ -110,7 +110,7 @@ TEST_F(VirtualLinkTableTest, WriteRefusalTextAndFileRoundTrip) {
     EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
     EXPECT_EQ(sentSince("k:6,2,200,6,4,"),
               (std::vector<std::string>{"k:6,2,200,6,4,2,1", "k:6,2,200,6,4,1,-1062731519,1",
-                                        "k:6,2,200,6,4,1,-1062731518,1"}));
+                                        "k:6,2,200,6,4,1,-1062731518,1", "k:6,2,200,6,4,0"}));
     ASSERT_EQ(t.addedRows().size(), 1u);
     EXPECT_TRUE(t.removedRows().empty());
     std::string text;
@@ -141,7 +141,7 @@ TEST_F(VirtualLinkTableTest, NodesOwnFileSentBackAddsOnlyWhatTheNodeLacks) {
         {"as saved", links, {"k:6,2,200,6,4,0"}},
         {"one link removed since",
          "2;10.0.0.2;0.0.0.1\n",
-         {"k:6,2,200,6,4,0", "k:6,2,200,6,4,1,167772161,1"}},
+         {"k:6,2,200,6,4,0", "k:6,2,200,6,4,1,167772161,1", "k:6,2,200,6,4,0"}},
     };
     for (const auto& c : cases) {
         seed("sim:vlinks", c.nodeBefore);
@@ -162,6 +162,36 @@ TEST_F(VirtualLinkTableTest, NodesOwnFileSentBackAddsOnlyWhatTheNodeLacks) {
     EXPECT_EQ(write(unread), QEL_E_CFG_FUNCTIONAL_ERROR);
     EXPECT_EQ(sentSince("k:6,2,200,6,4,1,").size(), 0u);
     EXPECT_EQ(unread.addedRows().size(), 2u);
+}
+
+TEST_F(VirtualLinkTableTest, AddedLinksTakeTheNodesNumbersAndTheirRemovalIsChecked) {
+    const std::string links = "1;10.0.0.1;0.0.0.1\n";
+    seed("sim:vlinks", links);
+    CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    EXPECT_EQ(t.add(0xC0A80101, 1), 60000);
+    EXPECT_EQ(write(t), 0);
+    // The node numbered it 2: that number removes it.
+    EXPECT_EQ(t.get(2).destination, 0xC0A80101u);
+    EXPECT_EQ(t.get(60000).index, 0xFFFF);
+    ASSERT_TRUE(t.del(2));
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("k:6,2,200,6,4,2,"), std::vector<std::string>{"k:6,2,200,6,4,2,2"});
+    EXPECT_EQ(table("sim:vlinks"), links);
+
+    // A removal the node answers as done but does not carry out stays pending and fails.
+    ASSERT_TRUE(t.del(1));
+    rawAnswer("k:6,2,200,6,4,2,1", "0d");
+    EXPECT_EQ(write(t), QEL_E_CFG_FUNCTIONAL_ERROR);
+    ASSERT_EQ(t.removedRows().size(), 1u);
+    rawAnswer("k:6,2,200,6,4,2,1", "");
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(table("sim:vlinks"), "");
+    // A number the node does not hold is refused.
+    base::Result refused{};
+    m_sim.send("k:6,2,200,6,4,2,60000", &refused);
+    EXPECT_EQ(refused, ovra::kFunctionalError);
 }
 
 class VlanTableTest : public TableFixture {

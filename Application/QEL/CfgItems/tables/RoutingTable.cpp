@@ -37,29 +37,29 @@ int CCfgRoutingTable::add(const std::string& destination, const std::string& mas
     r.destination = cfgtables::IPTextToDWORD(destination);
     r.mask = cfgtables::IPTextToDWORD(mask);
     r.nextHop = cfgtables::IPTextToDWORD(nextHop);
-    m_rows.added.push_back(r);
+    m_table.rows.added.push_back(r);
     return m_counter;
 }
 
 bool CCfgRoutingTable::del(int index) {
-    return m_rows.remove([&](const ipFenkRouteEntry& r) { return r.index == index; });
+    return m_table.rows.remove([&](const ipFenkRouteEntry& r) { return r.index == index; });
 }
 
 ipFenkRouteEntry CCfgRoutingTable::get(int index) const {
-    const auto* r = m_rows.find([&](const ipFenkRouteEntry& e) { return e.index == index; });
+    const auto* r = m_table.rows.find([&](const ipFenkRouteEntry& e) { return e.index == index; });
     return r ? *r : ipFenkRouteEntry{};
 }
 
 std::string& CCfgRoutingTable::GetValueAsString(std::string& out) {
     std::vector<std::string> rows;
-    for (const auto* list : {&m_rows.added, &m_rows.node})
+    for (const auto* list : {&m_table.rows.added, &m_table.rows.node})
         for (const auto& r : *list) rows.push_back(routeText(r.destination, r.mask, r.nextHop));
     out = joinBraced(rows);
     return out;
 }
 
 int CCfgRoutingTable::SetValueFromString(const std::string& text) {
-    m_rows.added.clear();
+    m_table.rows.added.clear();
     if (text.empty()) return 0;
     for (const auto& row : splitBraced(text)) {
         std::string a, b, c;
@@ -85,12 +85,12 @@ void CCfgRoutingTable::chopString(const std::string& row, std::string& a, std::s
 
 void CCfgRoutingTable::Save() {
     CCfgObject::Save();
-    m_rows.save();
+    m_table.rows.save();
 }
 
 void CCfgRoutingTable::Restore() {
     if (!IsSaved()) return;
-    m_rows.restore();
+    m_table.rows.restore();
     CCfgObject::Restore();
 }
 
@@ -111,129 +111,25 @@ long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned in
     // An error answer is no table: the rows stay as they were.
     const long r = readNodeRows(link, rows);
     if (r < 0) return r;
-    m_rows.node = rows;
-    m_ownNumbers.clear();
+    m_table.takeRead(rows);
     m_dwStatus = CFG_STATUS_READ;
     return 0;
 }
 
-void CCfgRoutingTable::removeDuplicatedRoutes() {
-    std::vector<ipFenkRouteEntry> kept;
-    for (const auto& a : m_rows.added) {
-        bool onNode = false;
-        for (const auto& n : m_rows.node) onNode = onNode || routeKey(n) == routeKey(a);
-        if (!onNode) kept.push_back(a);
-    }
-    std::vector<ipFenkRouteEntry> out;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        bool later = false;
-        for (std::size_t j = i + 1; j < kept.size(); ++j)
-            later = later || routeKey(kept[j]) == routeKey(kept[i]);
-        if (!later) out.push_back(kept[i]);
-    }
-    m_rows.added = out;
-}
-
 long CCfgRoutingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                          unsigned int) {
-    WriteOutcome outcome;
-    // Rows of a node file are only known to be new once the node's own rows are; a removed row
-    // still numbered by this item is only found on the node by its addresses.
-    const bool ownNumberRemoved =
-        std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
-                    [&](const ipFenkRouteEntry& r) { return m_ownNumbers.count(r.index); });
-    if ((!m_rows.added.empty() && !(m_dwStatus & CFG_STATUS_READ)) || ownNumberRemoved) {
-        std::vector<ipFenkRouteEntry> onNode;
-        const long r = readNodeRows(link, onNode);
-        if (r < 0) return r;
-        // A row of this item's the node does not hold has nothing left to remove.
-        std::vector<ipFenkRouteEntry> removed;
-        for (auto row : m_rows.removed) {
-            if (m_ownNumbers.count(row.index)) {
-                const auto n = std::find_if(onNode.begin(), onNode.end(), [&](const ipFenkRouteEntry& e) {
-                    return routeKey(e) == routeKey(row);
-                });
-                if (n == onNode.end()) continue;
-                row.index = n->index;
-            }
-            removed.push_back(row);
-        }
-        m_rows.removed = removed;
-        takeNodeRows(onNode);
-    }
-    removeDuplicatedRoutes();
-    bool sent = false;
     const std::string removeTmpl = commandTemplate(kRemoveStatic, true);
-    std::vector<ipFenkRouteEntry> stillRemoved, removedNow;
-    for (const auto& row : m_rows.removed) {
-        long r =
-            sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
-        if (commandFailed(r)) {
-            outcome.note(r);
-            stillRemoved.push_back(row);
-        } else {
-            removedNow.push_back(row);
-            sent = true;
-        }
-    }
-
     const std::string addTmpl = commandTemplate(kAddStatic, true);
-    std::vector<ipFenkRouteEntry> stillAdded, addedNow;
-    for (const auto& row : m_rows.added) {
-        long r = sendText(link, unit, CfgFormatTemplate(addTmpl, {routeKey(row)}), 0, nullptr);
-        if (commandFailed(r)) {
-            outcome.note(r);
-            stillAdded.push_back(row);
-        } else {
-            addedNow.push_back(row);
-            sent = true;
-        }
-    }
-    m_rows.added = stillAdded;
-    m_rows.removed = stillRemoved;
-    if (!sent) return outcome.result;
-
-    // The node numbers the routes it adds: only its numbers remove them later. Its table also
-    // shows whether each command was carried out.
-    std::vector<ipFenkRouteEntry> onNode;
-    const long listed = readNodeRows(link, onNode);
-    if (listed < 0) {
-        // Not known: the added rows keep this item's numbers until the node's are read.
-        for (const auto& row : addedNow) {
-            m_rows.node.push_back(row);
-            m_ownNumbers.insert(row.index);
-        }
-        outcome.note(listed);
-        return outcome.result;
-    }
-    auto holds = [&](const ipFenkRouteEntry& row, bool sameNumber) {
-        return std::any_of(onNode.begin(), onNode.end(), [&](const ipFenkRouteEntry& n) {
-            return routeKey(n) == routeKey(row) && (!sameNumber || n.index == row.index);
+    return m_table.write(
+        (m_dwStatus & CFG_STATUS_READ) != 0, routeKey,
+        [&](std::vector<ipFenkRouteEntry>& rows) { return readNodeRows(link, rows); },
+        [&](const ipFenkRouteEntry& row) {
+            return sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0,
+                            &m_error);
+        },
+        [&](const ipFenkRouteEntry& row) {
+            return sendText(link, unit, CfgFormatTemplate(addTmpl, {routeKey(row)}), 0, nullptr);
         });
-    };
-    for (const auto& row : removedNow) {
-        if (!holds(row, true)) continue;
-        outcome.note(QEL_E_CFG_FUNCTIONAL_ERROR);
-        m_rows.removed.push_back(row);
-    }
-    for (const auto& row : addedNow) {
-        if (holds(row, false)) continue;
-        outcome.note(QEL_E_CFG_FUNCTIONAL_ERROR);
-        m_rows.added.push_back(row);
-    }
-    takeNodeRows(onNode);
-    return outcome.result;
-}
-
-void CCfgRoutingTable::takeNodeRows(const std::vector<ipFenkRouteEntry>& onNode) {
-    // Rows still to be removed stay out of the node rows.
-    m_rows.node.clear();
-    for (const auto& n : onNode) {
-        const bool pending = std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
-                                         [&](const ipFenkRouteEntry& r) { return r.index == n.index; });
-        if (!pending) m_rows.node.push_back(n);
-    }
-    m_ownNumbers.clear();
 }
 
 CCfgDynamicRoutingTable::CCfgDynamicRoutingTable(unsigned int definitionId, CCfgParent* parent)

@@ -1,11 +1,10 @@
 // Static and dynamic IP route tables of the node's management router.
 #pragma once
-#include <set>
 #include <string>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
-#include "CfgItems/tables/PendingRows.h"
+#include "CfgItems/tables/NodeNumberedRows.h"
 #include "CfgItems/tables/TableRows.h"
 
 // Static routes: read as one binary table, edited as pending removals and additions.
@@ -18,9 +17,9 @@ public:
     int add(const std::string& destination, const std::string& mask, const std::string& nextHop);
     bool del(int index);
     ipFenkRouteEntry get(int index) const;
-    std::vector<ipFenkRouteEntry> getAll() const { return m_rows.all(); }
-    const std::vector<ipFenkRouteEntry>& removedRows() const { return m_rows.removed; }
-    const std::vector<ipFenkRouteEntry>& addedRows() const { return m_rows.added; }
+    std::vector<ipFenkRouteEntry> getAll() const { return m_table.rows.all(); }
+    const std::vector<ipFenkRouteEntry>& removedRows() const { return m_table.rows.removed; }
+    const std::vector<ipFenkRouteEntry>& addedRows() const { return m_table.rows.added; }
 
     std::string& GetValueAsString(std::string& out) override;
     int SetValueFromString(const std::string& text) override;
@@ -44,15 +43,10 @@ protected:
 
 private:
     static void chopString(const std::string& row, std::string& a, std::string& b, std::string& c);
-    void removeDuplicatedRoutes();
     long readNodeRows(COvraCore* link, std::vector<ipFenkRouteEntry>& rows);
-    // The node's rows as read become the node rows, with the node's numbers.
-    void takeNodeRows(const std::vector<ipFenkRouteEntry>& onNode);
 
-    cfgtables::PendingRows<ipFenkRouteEntry> m_rows;
+    cfgtables::NodeNumberedRows<ipFenkRouteEntry> m_table;
     int m_counter = 1000;
-    // Numbers of node rows that are this item's, not yet the node's (the read after a write failed).
-    std::set<std::uint16_t> m_ownNumbers;
 };
 
 // Routes the node's router learned: read page by page, never written.

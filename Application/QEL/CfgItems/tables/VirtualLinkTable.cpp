@@ -1,6 +1,7 @@
 #include "CfgItems/tables/VirtualLinkTable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CfgItems/CfgTemplate.h"
 #include "CfgItems/tables/TableLink.h"
@@ -18,7 +19,7 @@ CfgVirtualLinkTable::CfgVirtualLinkTable(unsigned int definitionId, CCfgParent* 
 }
 
 bool CfgVirtualLinkTable::indexInUse(int index) const {
-    return m_rows.find([&](const VirtualLinkEntry& r) { return r.index == index; }) != nullptr;
+    return m_table.rows.find([&](const VirtualLinkEntry& r) { return r.index == index; }) != nullptr;
 }
 
 int CfgVirtualLinkTable::add(std::uint32_t destination, std::uint32_t area) {
@@ -32,24 +33,24 @@ int CfgVirtualLinkTable::add(std::uint32_t destination, std::uint32_t area) {
         r.index = static_cast<std::uint16_t>(index);
         r.destination = destination;
         r.area = area;
-        m_rows.added.push_back(r);
+        m_table.rows.added.push_back(r);
         return index;
     }
     return -1;
 }
 
 bool CfgVirtualLinkTable::del(int index) {
-    return m_rows.remove([&](const VirtualLinkEntry& r) { return r.index == index; });
+    return m_table.rows.remove([&](const VirtualLinkEntry& r) { return r.index == index; });
 }
 
 VirtualLinkEntry CfgVirtualLinkTable::get(int index) const {
-    const auto* r = m_rows.find([&](const VirtualLinkEntry& e) { return e.index == index; });
+    const auto* r = m_table.rows.find([&](const VirtualLinkEntry& e) { return e.index == index; });
     return r ? *r : VirtualLinkEntry{};
 }
 
 std::string& CfgVirtualLinkTable::GetValueAsString(std::string& out) {
     std::vector<std::string> rows;
-    for (const auto* list : {&m_rows.added, &m_rows.node})
+    for (const auto* list : {&m_table.rows.added, &m_table.rows.node})
         for (const auto& r : *list) rows.push_back(r.rowText());
     out = joinBraced(rows);
     return out;
@@ -66,7 +67,7 @@ void CfgVirtualLinkTable::chopString(const std::string& row, std::string& destin
 }
 
 int CfgVirtualLinkTable::SetValueFromString(const std::string& text) {
-    m_rows.added.clear();
+    m_table.rows.added.clear();
     if (text.empty()) return 0;
     for (const auto& row : splitBraced(text)) {
         std::string d, a;
@@ -78,12 +79,12 @@ int CfgVirtualLinkTable::SetValueFromString(const std::string& text) {
 
 void CfgVirtualLinkTable::Save() {
     CCfgObject::Save();
-    m_rows.save();
+    m_table.rows.save();
 }
 
 void CfgVirtualLinkTable::Restore() {
     if (!IsSaved()) return;
-    m_rows.restore();
+    m_table.rows.restore();
     CCfgObject::Restore();
 }
 
@@ -104,59 +105,24 @@ long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned
     std::vector<VirtualLinkEntry> rows;
     const long r = readNodeRows(link, rows);
     if (r < 0) return r;
-    m_rows.node = rows;
+    m_table.takeRead(rows);
     m_dwStatus = CFG_STATUS_READ;
     return 0;
 }
 
 long CfgVirtualLinkTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                             unsigned int) {
-    // Links of a node file are only known to be new once the node's own links are: without them
-    // nothing is added, so no link is doubled.
-    if (!m_rows.added.empty() && !(m_dwStatus & CFG_STATUS_READ)) {
-        std::vector<VirtualLinkEntry> onNode;
-        const long r = readNodeRows(link, onNode);
-        if (r < 0) return r;
-        m_rows.node.clear();
-        for (const auto& n : onNode)
-            if (std::none_of(m_rows.removed.begin(), m_rows.removed.end(),
-                             [&](const VirtualLinkEntry& e) { return e.index == n.index; }))
-                m_rows.node.push_back(n);
-    }
-    // A link the node holds, or one added twice, is added once.
-    std::vector<VirtualLinkEntry> added;
-    for (const auto& row : m_rows.added) {
-        auto same = [&](const VirtualLinkEntry& e) {
-            return e.destination == row.destination && e.area == row.area;
-        };
-        if (std::none_of(m_rows.node.begin(), m_rows.node.end(), same) &&
-            std::none_of(added.begin(), added.end(), same))
-            added.push_back(row);
-    }
-    m_rows.added = added;
-    WriteOutcome outcome;
     const std::string removeTmpl = commandTemplate(kRemoveLink, true);
-    std::vector<VirtualLinkEntry> stillRemoved;
-    for (const auto& row : m_rows.removed) {
-        long r =
-            sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0, &m_error);
-        if (commandFailed(r)) {
-            outcome.note(r);
-            stillRemoved.push_back(row);
-        }
-    }
-    m_rows.removed = stillRemoved;
     const std::string addTmpl = commandTemplate(kAddLink, true);
-    std::vector<VirtualLinkEntry> stillAdded;
-    for (const auto& row : m_rows.added) {
-        long r = sendText(link, unit, CfgFormatTemplate(addTmpl, {row.commandText()}), 0, nullptr);
-        if (commandFailed(r)) {
-            outcome.note(r);
-            stillAdded.push_back(row);
-        } else {
-            m_rows.node.push_back(row);
-        }
-    }
-    m_rows.added = stillAdded;
-    return outcome.result;
+    return m_table.write(
+        (m_dwStatus & CFG_STATUS_READ) != 0,
+        [](const VirtualLinkEntry& e) { return std::make_pair(e.destination, e.area); },
+        [&](std::vector<VirtualLinkEntry>& rows) { return readNodeRows(link, rows); },
+        [&](const VirtualLinkEntry& row) {
+            return sendText(link, unit, CfgFormatTemplate(removeTmpl, {static_cast<int>(row.index)}), 0,
+                            &m_error);
+        },
+        [&](const VirtualLinkEntry& row) {
+            return sendText(link, unit, CfgFormatTemplate(addTmpl, {row.commandText()}), 0, nullptr);
+        });
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
-#include "CfgItems/tables/PendingRows.h"
+#include "CfgItems/tables/NodeNumberedRows.h"
 #include "CfgItems/tables/TableRows.h"
 
 class CfgVirtualLinkTable : public CCfgObject {
@@ -19,9 +19,9 @@ public:
     int add(std::uint32_t destination, std::uint32_t area);
     bool del(int index);
     VirtualLinkEntry get(int index) const;
-    std::vector<VirtualLinkEntry> getAll() const { return m_rows.all(); }
-    const std::vector<VirtualLinkEntry>& removedRows() const { return m_rows.removed; }
-    const std::vector<VirtualLinkEntry>& addedRows() const { return m_rows.added; }
+    std::vector<VirtualLinkEntry> getAll() const { return m_table.rows.all(); }
+    const std::vector<VirtualLinkEntry>& removedRows() const { return m_table.rows.removed; }
+    const std::vector<VirtualLinkEntry>& addedRows() const { return m_table.rows.added; }
 
     std::string& GetValueAsString(std::string& out) override;
     int SetValueFromString(const std::string& text) override;
@@ -41,6 +41,6 @@ private:
     bool indexInUse(int index) const;
     long readNodeRows(COvraCore* link, std::vector<VirtualLinkEntry>& rows);
 
-    cfgtables::PendingRows<VirtualLinkEntry> m_rows;
+    cfgtables::NodeNumberedRows<VirtualLinkEntry> m_table;
     int m_counter = kFirstIndex;
 };
