@@ -1,6 +1,7 @@
 // The performance core on a model connected to the simulated node, through the program's link.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "alarms-performance/core/PmCore.h"
@@ -11,6 +12,7 @@
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "qel/families/FamilyWorld.h"
+#include "support/core/ScopedFakeClock.h"
 #include "tesk_fmt/FmtFixture.h"
 #include "tesk_fmt/PmFixture.h"
 
@@ -110,6 +112,43 @@ TEST_F(PmSimTest, ARefusingNodeLeavesTheCountersUnread) {
         }
     w.link.node().injectFault("k:8,3,121", sim::Fault::RefuseRights);
     EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedRights);
+}
+
+// A node that falls silent ends a pass after three time-outs in a row, whatever the number of items
+// left; nothing the pass did not read stays readable, and Cancel stops the counters too.
+TEST_F(PmSimTest, ASilentNodeEndsEveryPassAfterThreeTimeOuts) {
+    testsupport::ScopedFakeClock fake;
+    std::vector<CPMMeasurement> counters = readCounters(), stats, measurements;
+    core->GetCatalog(CPMCore::kStatistics, stats);
+    for (auto& s : stats) s.wantLatest = 1;
+    core->GetCatalog(CPMCore::kMeasurements, measurements);
+    for (auto& s : measurements) s.wantLatest = s.want15Min = 1;
+    ASSERT_GT(counters.size(), 4u);
+    ASSERT_GT(stats.size(), 4u);
+    ASSERT_GT(measurements.size(), 4u);
+    struct Pass {
+        const char* name;
+        std::function<base::Result(CPMCore::Flag&, CPMCore::Position&)> run;
+        std::vector<CPMMeasurement>& slots;
+    } passes[] = {
+        {"counters", [&](auto& f, auto& p) { return core->ReadCounters(counters, f, p); }, counters},
+        {"statistics", [&](auto& f, auto& p) { return core->ReadStatistics(stats, f, p); }, stats},
+        {"measurements", [&](auto& f, auto& p) { return core->ReadMeasurements(measurements, f, p); },
+         measurements},
+    };
+    w.link.node().injectFault("*", sim::Fault::Silence);
+    for (Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        for (const bool cancelled : {false, true}) {
+            w.link.node().clearReceived();
+            CPMCore::Flag goOn{!cancelled};
+            CPMCore::Position pos{0};
+            EXPECT_TRUE(base::failed(pass.run(goOn, pos)));
+            // At most the node time and three items (each sent twice: one repeat on a time-out).
+            EXPECT_LE(w.link.node().received().size(), cancelled ? 2u : 8u);
+            for (const auto& s : pass.slots) EXPECT_EQ(s.latestValid, 0);
+        }
+    }
 }
 
 TEST_F(PmSimTest, AModelRebuildRaisesTheChangedFlagAndTheActorRefreshes) {
@@ -222,7 +261,8 @@ TEST_F(PmSimTest, TargetLabelsFromTheModel) {
         s.sb = 1;
         return s;
     }();
-    EXPECT_EQ(PmTargetLabel(labels, farNe).rfind("Tarvex 1 far-end: NE:", 0), 0u) << PmTargetLabel(labels, farNe);
+    EXPECT_EQ(PmTargetLabel(labels, farNe).rfind("Tarvex 1 far-end: NE:", 0), 0u)
+        << PmTargetLabel(labels, farNe);
     CQelPmLabels none(nullptr, nullptr);
     EXPECT_EQ(PmUnitTitle(none, 2), "Unknown Functional Entity");
     EXPECT_EQ(PmUnitTitle(none, 1002), "Unknown Functional Entity");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "alarms-performance/core/PmResults.h"
+#include "ovra/OvraResults.h"
 
 namespace {
 
@@ -10,7 +11,24 @@ std::uint32_t be32(const std::uint8_t* b) {
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
-int stepOf(std::size_t count) { return count ? CPMCore::kRange / static_cast<int>(count) : 0; }
+int stepOf(std::size_t count) {
+    return count ? CPMCore::kRange / static_cast<int>(count) : 0;
+}
+
+// A lost link, or three time-outs in a row, end a pass: every further item would only wait out the
+// same silence before the user hears that the node does not answer.
+struct Silence {
+    int timeouts = 0;
+    bool gaveUp = false;
+    base::Result cause = base::kOk;  // what ended the pass
+    bool note(base::Result r) {
+        if (gaveUp) return true;
+        timeouts = r == ovra::kTimeout ? timeouts + 1 : 0;
+        gaveUp = r == ovra::kLinkLost || timeouts >= 3;
+        if (gaveUp) cause = r;
+        return gaveUp;
+    }
+};
 
 }  // namespace
 
@@ -19,14 +37,20 @@ CPMCore::CPMCore(PmCoreEnv& env) : m_env(env) {
     m_db.SetTimeSource(this);
 }
 
-CPMCore::~CPMCore() { StopMonitoring(); }
+CPMCore::~CPMCore() {
+    StopMonitoring();
+}
 
 CPMCore::Catalogue* CPMCore::CatalogOf(int type) {
     switch (type) {
-        case kCounters: return &m_counters;
-        case kStatistics: return &m_statistics;
-        case kMeasurements: return &m_measurements;
-        default: return nullptr;
+        case kCounters:
+            return &m_counters;
+        case kStatistics:
+            return &m_statistics;
+        case kMeasurements:
+            return &m_measurements;
+        default:
+            return nullptr;
     }
 }
 
@@ -254,7 +278,7 @@ void CPMCore::ReadReferenceTime() {
     m_referenceTime = time;
 }
 
-base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag&, Position& position) {
+base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position) {
     // The node is asked from a copy, so the windows are never held up by an exchange.
     std::vector<CPMMeasurement> work;
     int step = kRange;
@@ -263,17 +287,28 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag&, Po
         const auto wanted = std::count_if(m_counters.slots.begin(), m_counters.slots.end(),
                                           [](const CPMMeasurement& s) { return s.wantLatest != 0; });
         if (wanted) step = kRange / static_cast<int>(wanted);
-        work.assign(m_counters.slots.begin(), m_counters.slots.begin() + static_cast<std::ptrdiff_t>(m_counters.count));
+        work.assign(m_counters.slots.begin(),
+                    m_counters.slots.begin() + static_cast<std::ptrdiff_t>(m_counters.count));
     }
     base::Result r = base::kOk;
+    Silence silence;
+    base::Result stopped = base::kOk;
     for (CPMMeasurement& s : work) {
         if (!s.wantLatest) continue;
         position += step;
+        // Stopped or given up: what this pass did not read is not readable, never the last value.
+        if (!goOn) stopped = pm::kCancelled;
+        if (base::failed(stopped)) {
+            s.latestValid = 0;
+            continue;
+        }
         FmtBytes records;
         r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
+        if (silence.note(r)) stopped = r;
         std::lock_guard<std::recursive_mutex> g(m_lock);
-        s.latestValid = !base::failed(r) && !records.empty() &&
-                        !base::failed(m_db.StoreCurrent(s.unit, s.sb, 4, records.data(), records.size(), false));
+        s.latestValid =
+            !base::failed(r) && !records.empty() &&
+            !base::failed(m_db.StoreCurrent(s.unit, s.sb, 4, records.data(), records.size(), false));
     }
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -290,23 +325,30 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag&, Po
     }
     slots = std::move(work);
     position = kRange;
-    return r;
+    return base::failed(stopped) ? stopped : r;
 }
 
-base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position) {
+base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn,
+                                          Position& position) {
     const int step = stepOf(slots.size());
     ReadReferenceTime();
     m_historyTimeRule = false;
     bool error = false;
     base::Result r = base::kOk;
+    Silence silence;
     for (CPMMeasurement& s : slots) {
         if (!goOn) return pm::kCancelled;
         position += step;
+        if (silence.gaveUp) {
+            s.latestValid = s.history15Valid = s.history24Valid = 0;
+            continue;
+        }
         // A current value this pass did not get is not readable: never the last good one.
         bool latestFailed = false;
         if (s.wantLatest || s.wantLatest2) {
             FmtBytes records;
             r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
+            silence.note(r);
             if (base::failed(r)) {
                 error = true;
                 latestFailed = true;
@@ -327,7 +369,10 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
             if (!h.want) continue;
             h.valid = 1;
             FmtBytes records;
-            r = m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
+            r = silence.gaveUp
+                    ? r
+                    : m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
+            silence.note(r);
             if (base::failed(r)) {
                 h.valid = 0;
                 error = true;
@@ -348,7 +393,8 @@ base::Result CPMCore::ReadMeasurements(std::vector<CPMMeasurement>& slots, Flag&
     if (!m_monitoring) r = ReadMeasurementList(slots, goOn, position);
     std::lock_guard<std::recursive_mutex> g(m_lock);
     for (CPMMeasurement& s : slots)
-        if ((s.wantLatest || s.wantLatest2) && base::failed(m_db.GetCurrent(s.unit, s.sb, 1, s.item, s.latest)))
+        if ((s.wantLatest || s.wantLatest2) &&
+            base::failed(m_db.GetCurrent(s.unit, s.sb, 1, s.item, s.latest)))
             s.latestValid = 0;
     m_newMonitoringData = false;
     return base::failed(r) ? pm::kFail : base::kOk;
@@ -360,7 +406,8 @@ void CPMCore::GetMeasurementResults(std::vector<CPMMeasurement>& slots) {
     ReadMeasurements(slots, goOn, position);
 }
 
-base::Result CPMCore::ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation) {
+base::Result CPMCore::ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last,
+                                     int operation) {
     if (operation < 1 || operation > 3) return pm::kBadOperation;
     FmtBytes records;
     base::Result r = m_command.ReadValues(unit, sb, first, last, operation, records);
@@ -388,6 +435,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         std::uint32_t low, high;
     };
     std::vector<Group> groups;
+    Silence silence;
     for (CPMMeasurement& s : slots) {
         position += step;
         if (!s.wantLatest) continue;
@@ -396,8 +444,13 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
             return pm::kCancelled;
         }
         if (s.item.attr[1]) {
-            s.history15Valid = !base::failed(ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, 1));
-            s.history24Valid = !base::failed(ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, 2));
+            s.history15Valid = s.history24Valid = 0;
+            for (int operation : {1, 2}) {
+                if (silence.gaveUp) break;
+                const base::Result h = ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, operation);
+                silence.note(h);
+                (operation == 1 ? s.history15Valid : s.history24Valid) = !base::failed(h);
+            }
             if (!s.history15Valid || !s.history24Valid) m_historyTimeRule = false;
         }
         auto g2 = std::find_if(groups.begin(), groups.end(),
@@ -412,8 +465,11 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     std::vector<std::pair<int, int>> unreadable, failed;
     base::Result r = base::kOk;
     for (const Group& grp : groups) {
-        r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
-        if (base::failed(r)) {
+        if (!silence.gaveUp) {
+            r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
+            silence.note(r);
+        }
+        if (base::failed(r) || silence.gaveUp) {
             failed.emplace_back(grp.unit, grp.sb);
             if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
             m_historyTimeRule = false;
@@ -440,7 +496,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     }
     m_historyTimeRule = false;
     position = kRange;
-    return r;
+    return silence.gaveUp ? silence.cause : r;
 }
 
 bool CPMCore::IsStatisticsUnreadable(const CPMMeasurement& slot) const {
@@ -449,7 +505,8 @@ bool CPMCore::IsStatisticsUnreadable(const CPMMeasurement& slot) const {
            m_unreadable.end();
 }
 
-base::Result CPMCore::GetRecords(const CPMMeasurement& slot, int kind, std::vector<CPMMcData>& records) const {
+base::Result CPMCore::GetRecords(const CPMMeasurement& slot, int kind,
+                                 std::vector<CPMMcData>& records) const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     return m_db.GetRecords(slot.unit, slot.sb, kind, slot.item.id, records);
 }
@@ -539,7 +596,8 @@ base::Result CPMCore::ResetAllCounters() {
             if (base::failed(r)) failure = r;
             for (std::uint8_t sb : sbs)
                 for (auto [first, last] : {std::pair{100u, 199u}, std::pair{300u, 399u}})
-                    if (const base::Result c = m_command.ResetCounters(unit, sb, first, last); base::failed(c))
+                    if (const base::Result c = m_command.ResetCounters(unit, sb, first, last);
+                        base::failed(c))
                         failure = c;
         }
         if (const base::Result f = m_command.FinishReset(unit); base::failed(f)) failure = f;
