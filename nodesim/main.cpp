@@ -28,6 +28,7 @@ int help() {
         "\n"
         "Serves a simulated node on TCP 127.0.0.1 and on a pseudo-terminal until stopped (Ctrl+C).\n"
         "It prints the address it listens on (\"tcp 127.0.0.1:PORT\") and the terminal (\"pty PATH\").\n"
+        "The units' files (software lists and images) travel by TFTP on the same port over UDP.\n"
         "\n"
         "  --profile NAME  the node to play: NAME.json of the profile folder (default pelta_single)\n"
         "  --port N        the TCP port (default 0: any free port)\n"
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("tcp 127.0.0.1:%u\n", tcp);
+    if (server.tftpPort() != tcp)
+        std::fprintf(stderr,
+                     "nodesim: the file transfers (TFTP) cannot use UDP port %u: software reads will fail\n",
+                     tcp);
     if (pty) {
         const std::string path = server.openPty();
         if (path.empty()) {

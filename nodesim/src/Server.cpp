@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "nodesim/src/Session.h"
+#include "nodesim/src/handlers/sw_banks.h"
 
 namespace sim {
 
@@ -95,6 +96,7 @@ struct Server::Impl {
     std::unique_ptr<Session> ptySession;
     std::array<std::uint8_t, 4096> ptyBuf{};
     std::thread thread;
+    unsigned short tftpPort = 0;
 
     void accept() {
         acceptor->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) {
@@ -147,7 +149,14 @@ unsigned short Server::listenTcp(unsigned short port) {
         return 0;
     }
     m_impl->accept();
-    return m_impl->acceptor->local_endpoint().port();
+    const unsigned short tcp = m_impl->acceptor->local_endpoint().port();
+    // The program finds a TCP node's file transfers (TFTP) on the same port over UDP.
+    m_impl->tftpPort = swTftpPort(m_impl->node, tcp);
+    return tcp;
+}
+
+unsigned short Server::tftpPort() const {
+    return m_impl->tftpPort;
 }
 
 std::string Server::openPty() {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ovra/OvraCore.h"
+#include "ovra/Waypoint.h"
 #include "tftp/Client.h"
 
 namespace {
@@ -127,8 +128,14 @@ void reap() {
     }
 }
 
-bool locatePeer(COvraCore* link, tftp::Endpoint& out) {
-    if (!link) return false;
+// Where the node behind link serves its files: a registered locator, else the node's own host and
+// TCP port number over UDP (a name of the nodes file first becomes the address it stands for).
+// False with why set when there is no such address.
+bool locatePeer(COvraCore* link, tftp::Endpoint& out, std::string& why) {
+    if (!link) {
+        why = "no file transfer (TFTP) address is known: the node is not connected";
+        return false;
+    }
     // The node's address without the link's options (",TIME=400" and the like).
     std::string waypoint = link->GetWaypoint();
     waypoint = waypoint.substr(0, waypoint.find(','));
@@ -140,16 +147,25 @@ bool locatePeer(COvraCore* link, tftp::Endpoint& out) {
     std::string host;
     std::uint16_t port = 0;
     if (locator) {
-        if (!locator(host, port)) return false;
+        if (!locator(host, port)) {
+            why = "the node " + waypoint + " has no file transfer (TFTP) side";
+            return false;
+        }
     } else {
-        const auto colon = waypoint.rfind(':');
-        if (colon == std::string::npos) return false;
-        host = waypoint.substr(0, colon);
-        const auto n = tftp::numberOption(waypoint.substr(colon + 1), 1, 65535);
-        if (!n) return false;
-        port = static_cast<std::uint16_t>(*n);
+        const auto entry = ovra::lookUpNode(waypoint);
+        const auto hp = ovra::parseHostPort(entry.value_or(waypoint));
+        if (!hp) {
+            why = "no file transfer (TFTP) address is known for the node's link " + waypoint;
+            return false;
+        }
+        host = hp->host;
+        port = hp->port;
     }
-    return tftp::resolve(host, port, out);
+    if (!tftp::resolve(host, port, out)) {
+        why = "the node's file transfer (TFTP) address " + host + " cannot be resolved";
+        return false;
+    }
+    return true;
 }
 
 bool readFile(const std::string& path, tftp::Bytes& out) {
@@ -162,8 +178,9 @@ bool readFile(const std::string& path, tftp::Bytes& out) {
 void Transfer::run() {
     std::intptr_t words[2] = {0, 0};
     tftp::Endpoint peer;
-    if (!locatePeer(link, peer)) {
-        fail("no file transfer (TFTP) address is known for the node's link");
+    std::string why;
+    if (!locatePeer(link, peer, why)) {
+        fail(why);
         finished = true;
         return;
     }

@@ -39,7 +39,8 @@ void TFTPSetContinueOnErrorFlag(int flag);
 namespace tftp {
 
 // Where the node behind a link (by its address text) serves its units' files: host and UDP port.
-// Without an entry an address "host:port" means the same port over UDP.
+// Without an entry the node's host:port (a name of the nodes file stands for its host:port) means
+// the same port number over UDP.
 using PeerLocator = std::function<bool(std::string& host, std::uint16_t& port)>;
 void registerPeer(const std::string& waypoint, PeerLocator locator);
 void unregisterPeer(const std::string& waypoint);

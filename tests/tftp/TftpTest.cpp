@@ -13,6 +13,10 @@
 #include "LossyRelay.h"
 #include "PeerProcess.h"
 #include "base/FakeClock.h"
+#include "nodesim/src/Server.h"
+#include "nodesim/src/handlers/sw_banks.h"
+#include "ovra/OvraCore.h"
+#include "ovra/ScopedConfigDir.h"
 #include "support/sim/SimLink.h"
 #include "tftp/Client.h"
 #include "tftp/Server.h"
@@ -454,6 +458,49 @@ TEST(TftpApi, KilledTransferEndsOnceAndCallsNoMore) {
     EXPECT_EQ(TFTPKillTransaction(id2), 0);
     EXPECT_TRUE(idle.events.empty());
     TFTPUnregisterSubsystem(h2);
+}
+
+// A node served over TCP is found where the link leads: its TCP port number over UDP, whether the
+// link was opened by host:port or by a name of the nodes file.
+TEST(TftpApi, ANodeOverTcpServesItsUnitsFilesWhereTheLinkLeads) {
+    auto node = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(node);
+    sim::Server server(node);
+    const unsigned short port = server.listenTcp();
+    ASSERT_NE(port, 0);
+    server.start();
+    ovratest::ScopedConfigDir config("tftp-nodes");
+    config.write("nodes", "site12 127.0.0.1:" + std::to_string(port) + "\n");
+    const std::string hostPort = "127.0.0.1:" + std::to_string(port);
+    for (const std::string& address :
+         {hostPort, hostPort + ",TIME=60000", std::string("site12"), std::string("site12,TIME=60000")}) {
+        SCOPED_TRACE(address);
+        COvraCore link;
+        CString a = address;
+        ASSERT_EQ(link.ConnectToNode(a, nullptr), base::kOk);
+        const std::int32_t h = TFTPRegisterSubsystem("test");
+        Recorder r;
+        const std::int32_t id =
+            TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &link, nullptr);
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(TFTPActivateTransaction(id), 0);
+        ASSERT_TRUE(r.waitEnd(60000));
+        Bytes kept;
+        {
+            auto store = sim::swStore(*node);
+            std::lock_guard<std::mutex> g(store->mutex);
+            kept = store->records(1);
+        }
+        {
+            std::lock_guard<std::mutex> g(r.mutex);
+            ASSERT_FALSE(r.events.empty());
+            EXPECT_EQ(r.events.back(), (std::pair<int, std::intptr_t>{6, -1}));
+            EXPECT_EQ(r.uploaded.size(), 2u * 140u);  // banks 0 and 1
+            EXPECT_EQ(r.uploaded, kept);
+        }
+        TFTPUnregisterSubsystem(h);
+        link.CloseT();
+    }
 }
 
 TEST(TftpBackoff, WaitsDoubleUpToACeilingAndOutlastAPeerThatResendsEveryFiveSeconds) {

@@ -276,14 +276,17 @@ SwStore::~SwStore() {
     if (server) server->stop();
 }
 
-std::uint16_t swTftpPort(const std::shared_ptr<SimNode>& node) {
+std::uint16_t swTftpPort(const std::shared_ptr<SimNode>& node, std::uint16_t port) {
     if (!node) return 0;
     auto store = swStore(*node);
+    std::unique_ptr<tftp::Server> old;
     std::lock_guard<std::mutex> g(store->mutex);
-    if (!store->server) {
-        store->files = std::make_unique<SwTftpFiles>(node);
-        store->server = std::make_unique<tftp::Server>(*store->files);
-    }
+    if (!store->files) store->files = std::make_unique<SwTftpFiles>(node);
+    // A node served on a given port takes its file transfers there (UDP beside its TCP port).
+    if (store->server && port != 0 && (!store->server->isOpen() || store->server->port() != port))
+        old = std::move(store->server);
+    if (!store->server) store->server = std::make_unique<tftp::Server>(*store->files, "127.0.0.1", port);
+    // old stops when it goes, after the lock: its transfers take the store's lock themselves.
     return store->server->isOpen() ? store->server->port() : 0;
 }
 

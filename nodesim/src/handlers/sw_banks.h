@@ -80,8 +80,9 @@ public:
 
 // The node's software store, its banks seeded from the installed units on first use.
 std::shared_ptr<SwStore> swStore(SimNode& node);
-// The UDP port of the node's TFTP side (started on first use); 0 when it can't listen.
-std::uint16_t swTftpPort(const std::shared_ptr<SimNode>& node);
+// The UDP port of the node's TFTP side (started on first use); 0 when it can't listen. A nonzero
+// port asks for that port (the side moves there when it listens elsewhere).
+std::uint16_t swTftpPort(const std::shared_ptr<SimNode>& node, std::uint16_t port = 0);
 
 // One record as the node sends it.
 Bytes swRecord(const SwBank& b);

@@ -1,32 +1,33 @@
 // The software window with the real software core against the simulated demo node.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
-#include <QWindow>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cstring>
-#include <optional>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <optional>
 
-#include "SoftwareImageFormat.h"
 #include "NodeModel/QelNe.h"
+#include "SoftwareImageFormat.h"
 #include "farend/QelFem.h"
+#include "nodesim/src/Server.h"
 #include "nodesim/src/handlers/sw_banks.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/equipment/EquipmentView.h"
@@ -37,6 +38,7 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tftp/Channel.h"
+#include "tftp/Server.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +50,7 @@ namespace {
 
 class SwmSimFlow : public tesktest::ConnectFlow {
 public:
-    SwmSimFlow() : ConnectFlow("demo") {}
+    explicit SwmSimFlow(bool fakeClock = true) : ConnectFlow("demo", fakeClock) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::resetOpsSeams();
@@ -769,3 +771,106 @@ TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
     EXPECT_TRUE(idle(*w));
     EXPECT_EQ(log.all().find("k:11,1,200,10,1,", before), std::string::npos);
 }
+
+namespace {
+
+// The demo node served by the simulator over TCP, as a field engineer runs it: real sockets, the
+// program finding the node's file transfers from the address it connected to.
+class SwmTcpFlow : public SwmSimFlow {
+public:
+    SwmTcpFlow() : SwmSimFlow(false) {}
+    void SetUp() override {
+        SwmSimFlow::SetUp();
+        server = std::make_unique<sim::Server>(link.nodePtr());
+        port = server->listenTcp();
+        ASSERT_NE(port, 0);
+        server->start();
+        // A node that answers is never waited for; the long time-out keeps a loaded machine from
+        // taking a slow answer for a silent node.
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = "127.0.0.1:" + std::to_string(port) + ",TIME=60000";
+            return true;
+        });
+    }
+    void TearDown() override {
+        SwmSimFlow::TearDown();
+        server.reset();
+    }
+    // Opens the window and waits until its read has ended, with the list or with a message.
+    CSwmWindow* OpenAndRead() {
+        if (!frame().Execute(32137)) return nullptr;
+        auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+        if (w && !waitFor([this, w] { return readEnded(*w); })) return nullptr;
+        return w;
+    }
+    bool readEnded(CSwmWindow& w) {
+        return (w.Logic().State().loaded || !ui.messages().empty()) &&
+               (w.Logic().State().word & swmop::kRead) == 0;
+    }
+    std::unique_ptr<sim::Server> server;
+    unsigned short port = 0;
+};
+
+TEST_F(SwmTcpFlow, TheNodeOverTcpServesTheWindowAsTheBuiltInOneDoes) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = OpenAndRead();
+    ASSERT_NE(w, nullptr);
+    for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
+    EXPECT_TRUE(w->Logic().State().loaded);
+    // Four near units and two far ones, banks 0 and 1 each, as the node keeps them.
+    ASSERT_GT(w->Logic().Doc().GetNumberOfFEs(), 0);
+    EXPECT_EQ(w->Logic().Rows().size(), 2u * static_cast<std::size_t>(w->Logic().Doc().GetNumberOfFEs()));
+    EXPECT_EQ(w->Logic().Rows().size(), 12u);
+    for (int i = 0; i < w->Logic().Doc().GetNumberOfFEs(); ++i) {
+        const int unit = w->Logic().Doc().Core().GetFENumber(i);
+        sim::SimNode& node = unit > 1000 ? *link.node().farNode(unit / 1000) : link.node();
+        for (std::uint32_t bank : {0u, 1u}) {
+            const int r = row(*w, unit, std::to_string(bank));
+            ASSERT_GE(r, 0) << unit << "/" << bank;
+            const CSwmSwUnit& shown = *w->Logic().Rows()[static_cast<std::size_t>(r)].unit;
+            const BankState kept = nodeBank(node, unit % 1000, bank);
+            EXPECT_EQ(shown.GetStatus(), kept.status) << unit << "/" << bank;
+            EXPECT_EQ(shown.GetActivity(), kept.activity) << unit << "/" << bank;
+            EXPECT_EQ(shown.GetStringVersion(), kept.version) << unit << "/" << bank;
+        }
+    }
+    EXPECT_EQ(rowTexts(*w, 1003, "1")[5], "Empty");
+    EXPECT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+}
+
+TEST_F(SwmTcpFlow, AFileTransferThatDoesNotAnswerIsNamedAndCloseStaysEnabled) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    // The node answers its commands, but its file-transfer port takes requests and never answers.
+    sim::swStore(link.node())->server.reset();
+    tftp::Channel silent("127.0.0.1", port);
+    ASSERT_TRUE(silent.isOpen());
+    // The peer is silent for good: how long each wait lasts changes nothing but the test's length.
+    tftp::setTiming({50, 1});
+    ui.answerMessage(fw::IdOk);
+    CSwmWindow* w = OpenAndRead();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Logic().State().loaded);
+    EXPECT_TRUE(w->Logic().Rows().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string named =
+        "file transfer (TFTP at 127.0.0.1, UDP port " + std::to_string(port) + ") did not answer";
+    EXPECT_NE(ui.messages()[0].text.find(named), std::string::npos) << ui.messages()[0].text;
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+    EXPECT_TRUE(w->Button(swmcmd::kRefresh)->isEnabled());
+    // Refresh tries again and says the same; the window still closes from its own button.
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return readEnded(*w); }));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find(named), std::string::npos) << ui.messages()[0].text;
+    QApplication::processEvents();
+    ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+    w->Button(swmcmd::kClose)->click();
+    EXPECT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+}
+
+}  // namespace
