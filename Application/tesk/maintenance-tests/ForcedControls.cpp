@@ -726,8 +726,10 @@ long CTestingForceView::SendTracked() {
     {
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
         for (int id : ListIds())
-            for (const CTstForcedControl& c : m_core.FindList(id)->Controls())
-                if (c.m_pItem->IsModified()) sent.push_back({c.m_pItem, controlAttr(c.m_pItem), c.m_nPreset});
+            if (CTstForcedControlList* list = m_core.FindList(id))
+                for (const CTstForcedControl& c : list->Controls())
+                    if (c.m_pItem->IsModified())
+                        sent.push_back({c.m_pItem, controlAttr(c.m_pItem), c.m_nPreset});
     }
     PauseLists(m_core, ListIds(), true);
     const long r = RunTestEngine(m_pApp, m_engine, true, false);
