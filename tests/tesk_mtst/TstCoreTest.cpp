@@ -86,6 +86,14 @@ TEST_F(TestEngine, TheLastFailureIsReportedAndBothAreListed) {
     const long first = engine.GetFailureList().front()->GetErrorCode();
     EXPECT_NE(first, r);
     EXPECT_EQ(engine.GetFailureList().back()->GetErrorCode(), r);
+    // Each with the node's reason, as the failure list shows it.
+    std::vector<std::string> reasons;
+    for (const auto& f : engine.GetFailureList()) {
+        std::string reason;
+        f->GetFenkError(reason);
+        reasons.push_back(reason);
+    }
+    EXPECT_EQ(reasons, (std::vector<std::string>{"illegal command", "missing rights"}));
     const auto p = posted();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].wParam, static_cast<std::uintptr_t>(CTstCore::kFailed));

@@ -13,6 +13,7 @@
 #include "NodeModel/Qel.h"
 #include "alarms-performance/core/PmRxLevel.h"
 #include "ovra/OvraCore.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/NodeTimeHandler.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -64,6 +65,7 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     // A read that waits on the node shows so, with its Cancel.
     row->addWidget(m_reader.Indicator(this));
     row->addWidget(close);
+    row->addWidget(tesk::help::addHelp(*this, tesk::help::kRxLevelMonitoring));
     layout->addLayout(row);
     QObject::connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
     QObject::connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "maintenance-tests/TestWindowFrame.h"
 
 class CCfgIntInt;
+class CCfgObject;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -168,7 +170,12 @@ private:
     explicit CTestingForceView(CTeskApp* app);
     bool Build();
     std::vector<int> ListIds() const;
-    // On closing: says which controls stay forced and offers the node's normal state.
+    // Sends the modified items with the lists paused; then notes which controls the node took into
+    // a forced state from this window and which back to normal.
+    long SendTracked();
+    // On closing: the controls this window forced that the node still reports forced are named and
+    // their normal state offered. False keeps the window open.
+    bool OfferNormalState();
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -181,4 +188,5 @@ private:
     CTstCore m_engine;
     bool m_bSingleIU = false;
     fw::MessagePort* m_pPort;
+    std::set<const CCfgObject*> m_forcedHere;  // sent forced by this window, not sent back to normal
 };

@@ -27,6 +27,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "radio-hop/HopKit.h"
 #include "radio-hop/RadioKit.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
@@ -154,6 +155,7 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
     buttons->addWidget(m_additional);
     buttons->addStretch();
     buttons->addWidget(close);
+    buttons->addWidget(tesk::help::addHelp(*this, tesk::help::kFadingMargin));
     layout->addLayout(buttons);
     connect(doIt, &QPushButton::clicked, this, [this] { OnDoMeasurement(); });
     connect(m_additional, &QPushButton::clicked, this, [this] { OnAdditionalResults(); });

@@ -17,9 +17,11 @@
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/ops/FrameTools.h"
 #include "shell/ops/NodeOps.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "ui/TreeView.h"
@@ -112,6 +114,15 @@ TEST_F(PmRxLevel, TheWindowNamesItsRadioAndShowsItsLevel) {
     EXPECT_EQ(value(d, "Average RX-level"), "-52dBm");
     EXPECT_GE(d.List()->columnWidth(1),
               d.List()->fontMetrics().horizontalAdvance(QString::fromStdString(value(d, "Read time"))));
+}
+
+// Its Help button and F1 open the dialog's own page.
+TEST_F(PmRxLevel, HelpOpensTheDialogsOwnTopic) {
+    CRXLevelMonitoringDialog d(2);
+    settle(d);
+    tesktest::shoot(d, "rx-level-monitoring.png");
+    EXPECT_EQ(tesktest::helpOfDialog(d, d.List()),
+              (std::vector<unsigned>{tesk::help::kRxLevelMonitoring, tesk::help::kRxLevelMonitoring}));
 }
 
 TEST_F(PmRxLevel, AShortReplyIsReportedAndKeepsTheRows) {

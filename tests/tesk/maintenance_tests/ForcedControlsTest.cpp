@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QTabBar>
 #include <QThread>
+#include <sstream>
 
 #include "CfgItems/CfgIntInt.h"
 #include "CfgItems/CfgList.h"
@@ -496,5 +497,96 @@ TEST_F(ForcedControls, RefreshShowsWhatTheNodeReportsAndWhenItWasRead) {
     EXPECT_EQ(led->currentData().toInt(), forced);
     EXPECT_GE(view->GetActiveLastScanTime(), first + 100);
 }
+
+// Closing the window after it forced a control: only the controls this window sent into a forced state
+// and the node still reports forced are named, with the offer of their normal state.
+struct CloseCase {
+    const char* name;
+    bool force;    // the window sends Tarvex 1's LED "On"
+    bool release;  // and then sends it back to "Normal state"
+    int answer;    // to the closing question
+    bool refuse;   // the node refuses controls when the question is answered
+    bool asked;
+    bool closes;
+    const char* ledAfter;  // the node's LED when the close is over
+};
+
+class ClosingForcedControls : public ForcedControls, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingForcedControls, OnlyWhatThisWindowLeftForcedIsNamedAndOffered) {
+    const CloseCase c = GetParam();
+    ASSERT_TRUE(connect());
+    for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);  // no timeout in the test
+    // Another manager forced Tarvex 2's LED: not this window's doing.
+    link.node().setValue("k:5,5,2,200,2,0", "2", 1);
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    showNodeValues(view);
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    ASSERT_EQ(led->currentData().toInt(), 1);
+    auto sendLed = [&](int attr) {
+        selectAttr(led, attr);
+        ASSERT_GE(view->SendChanges(false), 0);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(link.node().value("k:5,5,1,200,2,0", 1).value_or(""), std::to_string(attr));
+    };
+    if (c.force) sendLed(2);
+    if (c.release) sendLed(1);
+    if (c.refuse) link.node().setValue("sim:controls.refuse", "1");
+    ui.clear();
+    if (c.asked) ui.answerMessage(c.answer);
+    std::vector<std::string> reasons;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.reject();
+    });
+    const std::size_t mark = link.node().received().size();
+    CTestingChildWnd* window = frameOf(kForcedControlsWindow);
+    ASSERT_NE(window, nullptr);
+    window->close();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(frame().GetDocumentSlot(kForcedControlsWindow) == nullptr, c.closes);
+    EXPECT_EQ(link.node().value("k:5,5,1,200,2,0", 1).value_or(""), c.ledAfter);
+    EXPECT_EQ(link.node().value("k:5,5,2,200,2,0", 1).value_or(""), "2");
+    std::size_t writes = 0;
+    const std::vector<std::string> all = link.node().received();
+    for (std::size_t i = mark; i < all.size(); ++i)
+        writes += all[i].rfind("k:5,5,", 0) == 0 && all[i].back() != '0';
+    EXPECT_EQ(writes, c.answer == fw::IdYes && c.asked ? 1u : 0u);
+    if (!c.asked) {
+        EXPECT_TRUE(ui.messages().empty());
+        return;
+    }
+    ASSERT_FALSE(ui.messages().empty());
+    const std::string& text = ui.messages()[0].text;
+    EXPECT_NE(text.find("The node keeps these controls forced"), std::string::npos) << text;
+    // The named controls: the lines between the heading and the question.
+    std::vector<std::string> named;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty()) named.push_back(line);
+    EXPECT_EQ(named, std::vector<std::string>{view->Page(1)->Title() + ": Tarvex 1 LED"}) << text;
+    EXPECT_NE(text.find("Return them to the normal state now?"), std::string::npos) << text;
+    if (c.refuse) {
+        // The node's reason for the refusal.
+        EXPECT_EQ(reasons, std::vector<std::string>{"functional error"});
+    } else {
+        EXPECT_TRUE(reasons.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingForcedControls,
+    ::testing::Values(CloseCase{"NothingForcedHere", false, false, fw::IdYes, false, false, true, "1"},
+                      CloseCase{"ForcedAndReleased", true, true, fw::IdYes, false, false, true, "1"},
+                      CloseCase{"LeftForced", true, false, fw::IdNo, false, true, true, "2"},
+                      CloseCase{"ReturnedToNormal", true, false, fw::IdYes, false, true, true, "1"},
+                      CloseCase{"ReleaseRefused", true, false, fw::IdYes, true, true, false, "2"},
+                      CloseCase{"CancelKeepsTheWindow", true, false, fw::IdCancel, false, true, false, "2"}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/RadioHopSheets.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/ops/OpsSeams.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -35,6 +37,13 @@ protected:
         link.node().clearReceived();
     }
 };
+
+// Its Help button and F1 open the dialog's own page.
+TEST_F(FadingMarginFlow, HelpOpensTheDialogsOwnTopic) {
+    radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+    EXPECT_EQ(tesktest::helpOfDialog(dlg, dlg.Field(0, false)),
+              (std::vector<unsigned>{tesk::help::kFadingMargin, tesk::help::kFadingMargin}));
+}
 
 TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     ASSERT_TRUE(bool(tesk::toolSeams().fadingMargin));

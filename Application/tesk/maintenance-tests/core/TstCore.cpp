@@ -102,16 +102,20 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
                                                 mtst::Param(e.m_nSb), mtst::Param(e.m_nFault))
                      : e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
                                                mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
-            if (r < 0)
+            if (r < 0) {
                 e.m_pItem->Restore();
-            else
+                // The node's reason goes with the failure, taken before a scan of the item can clear it.
+                if (send)
+                    AddToFailureListAsSendError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb),
+                                                mtst::Param(e.m_nFault));
+                else
+                    AddToFailureListAsReadError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb),
+                                                mtst::Param(e.m_nFault));
+            } else {
                 e.m_pItem->Save();
+            }
         }
         if (r < 0) {
-            if (send)
-                SafeAddToFailureListAsSendError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
-            else
-                SafeAddToFailureListAsReadError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
             m_bFailed = true;
             m_lLastFailure = r;
         } else {

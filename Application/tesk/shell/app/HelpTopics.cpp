@@ -1,6 +1,11 @@
 #include "shell/app/HelpTopics.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "ui/Interaction.h"
 
 namespace tesk::help {
 
@@ -29,12 +34,48 @@ const std::vector<fw::HelpTopic>& topics() {
         {kNewFileWizard, "commissioning-wizard.html", "New File Wizard"},
         {kCommissioningReport, "commissioning-report.html", "Commissioning Report"},
         {kReportLevel, "report-level.html", "Report View - View Level Selection"},
+        {kFadingMargin, "fading-margin.html", "Measure Fading Margin"},
+        {kRxLevelMonitoring, "rx-level-monitoring.html", "RX-Level Monitoring"},
     };
     return t;
 }
 
 QString folder() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+}
+
+namespace {
+// F1 on any control of the dialog, before the control sees it: a read-only text field would
+// otherwise take the key.
+class HelpKey : public QObject {
+public:
+    HelpKey(QDialog& dialog, unsigned context) : QObject(&dialog), m_dialog(dialog), m_context(context) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 ||
+            static_cast<QKeyEvent*>(e)->modifiers() != Qt::NoModifier)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != &m_dialog) return false;
+        fw::showHelp(m_context);
+        return true;
+    }
+
+private:
+    QDialog& m_dialog;
+    unsigned m_context;
+};
+}  // namespace
+
+QPushButton* addHelp(QDialog& dialog, unsigned context) {
+    auto* button = new QPushButton(QStringLiteral("&Help"), &dialog);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [context] { fw::showHelp(context); });
+    new HelpKey(dialog, context);
+    return button;
 }
 
 }  // namespace tesk::help

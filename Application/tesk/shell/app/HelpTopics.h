@@ -4,6 +4,9 @@
 #include <QString>
 #include <vector>
 
+class QDialog;
+class QPushButton;
+
 #include "ui/Dialog.h"
 #include "ui/Help.h"
 
@@ -40,10 +43,17 @@ inline constexpr unsigned kNewFileWizard = fw::kHelpResourceBase + 545;
 inline constexpr unsigned kCommissioningReport = fw::kHelpResourceBase + 410;
 // The level question of the configuration report.
 inline constexpr unsigned kReportLevel = fw::kHelpResourceBase + 5016;
+// Radio measurement dialogs.
+inline constexpr unsigned kFadingMargin = fw::kHelpResourceBase + 278;
+inline constexpr unsigned kRxLevelMonitoring = fw::kHelpResourceBase + 5754;
 
 // Every context above with its page and window.
 const std::vector<fw::HelpTopic>& topics();
 // The folder of the help pages: "help" beside the program.
 QString folder();
+
+// A "&Help" button for a dialog built on a plain QDialog (the caller places it), and F1 anywhere in
+// the dialog: both open the context's page.
+QPushButton* addHelp(QDialog& dialog, unsigned context);
 
 }  // namespace tesk::help
