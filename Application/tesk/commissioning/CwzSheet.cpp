@@ -92,11 +92,11 @@ bool CCwzPage01::onSetActive() {
         if (CTeskApp* app = AfxGetTeskApp()) file = app->GetNodeFilePath();
         const auto slash = file.find_last_of('/');
         if (slash != std::string::npos) file.erase(0, slash + 1);
-        setItemText(1052,
-                    "This wizard reconfigures the open node file" +
-                        (file.empty() ? std::string() : " " + file) +
-                        ": first its equipment, then its settings. It changes only the file; nothing is "
-                        "sent to the network element.");
+        setItemText(
+            1052, "This wizard reconfigures the open node file" +
+                      (file.empty() ? std::string() : " " + file) +
+                      ": first its equipment, then its settings. It changes only the file; nothing is "
+                      "sent to the network element. To send the file to a node, use Connection > Send All.");
         ShowDlgItem(1052, true);
     }
     return CCfgPropertyPage::onSetActive();
