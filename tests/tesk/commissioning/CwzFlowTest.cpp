@@ -249,6 +249,7 @@ TEST_F(CwzFlow, FinishAfterChoosingTwoIndoorUnitsTakesTheSendRoad) {
             emit box->activated(two);
             QCoreApplication::processEvents();
             ASSERT_EQ(s.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+            tesktest::shoot(s, "cwz_protection_finish.png");
             link.node().clearReceived();
             ModalWatch<CCwzConfirmDlg> answer([&](CCwzConfirmDlg& d) {
                 ++asked;

@@ -26,6 +26,7 @@
 #include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -285,6 +286,7 @@ TEST_F(CwzNewFile, RebuildingAFileKeepsItsUnitsAndNumbersAfterThem) {
         EXPECT_NE(welcome->itemText(1052).find("nothing is sent to the network element"), std::string::npos);
         EXPECT_NE(welcome->itemText(1052).find("To send the file to a node, use Connection > Send All."),
                   std::string::npos);
+        tesktest::shoot(s, "cwz_node_file_welcome.png");
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzHwPage1* p1 = s.HwPage1();
         EXPECT_EQ(p1->dialogId(), 138);
