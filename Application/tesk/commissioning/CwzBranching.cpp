@@ -140,19 +140,10 @@ tesk::branching::DiagramInput CCwzPage07::DiagramState() const {
 
 void CCwzPage07::SaveToModel() {
     updateData(true);
-    // Only the chosen port switch is sent: the node turns the other two off by itself. With
-    // "All Off" none of the three is sent.
-    const int chosen = CheckedRadio();
-    for (int id : {kBoth, kFenk2, kFenk1}) {
-        if (id != chosen) continue;
-        Store({id});
-        for (int other : {kBoth, kFenk2, kFenk1})
-            if (other != id)
-                if (CCfgObject* item = BoundItem(other)) item->ResetModified();
-    }
-    if (chosen == kAllOff || chosen == 0)
-        for (int id : {kBoth, kFenk2, kFenk1})
-            if (CCfgObject* item = BoundItem(id)) item->ResetModified();
+    Store({kBoth, kFenk2, kFenk1});
+    tesk::branching::KeepPortSwitchWrites({{buttonState(kBoth) != 0, BoundItem(kBoth)},
+                                           {buttonState(kFenk2) != 0, BoundItem(kFenk2)},
+                                           {buttonState(kFenk1) != 0, BoundItem(kFenk1)}});
     Store({kTarvex, kProcessor});
     if (m_embedded) Store({kBus1, kBus2, kBus3});
 }

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "CfgItems/CfgList.h"
@@ -358,6 +360,7 @@ bool CCwzHwPage1::onSetActive() {
     m_applying = was;
     StoreControls();
     ApplyIuBRule();
+    if (m_wizard.Mode() == 6 && !m_readChoices) m_readChoices = Choices();
     const bool r = CCfgPropertyPage::onSetActive();
     if (m_wizard.Mode() == 1) setTitle("New File Wizard");
     return r;
@@ -504,6 +507,12 @@ bool CCwzHwPage2::onSetActive() {
     m_applying = false;
     StoreControls();
     ApplyOutdoorUnitLimit();
+    // The equipment of the open model: the first page's as read, the outdoor units as read here.
+    if (m_wizard.Mode() == 6 && !m_modelChoices && Page1() && Page1()->ReadChoices()) {
+        m_modelChoices = *Page1()->ReadChoices();
+        const HwChoices shown = Choices();
+        std::copy(std::begin(shown.outdoor), std::end(shown.outdoor), std::begin(m_modelChoices->outdoor));
+    }
     return r;
 }
 
@@ -518,6 +527,15 @@ bool CCwzHwPage2::BuildNodeFile() {
     CVersionDB db;
     m_built = BuildEquipmentStructure(c, m_wizard.Mode() == 6 ? m_existingUnits : 0,
                                       [&db](unsigned list, const std::string& code) { return db.GetLastVersion2(list, code); });
+    m_keptSlots.clear();
+    if (m_wizard.Mode() == 6) {
+        // The equipment is the one the open model has: nothing is built, so the file stays as it is.
+        if (m_modelChoices && *m_modelChoices == c) {
+            m_wizard.AddIdentificationPages();
+            return true;
+        }
+        KeepExistingUnits();
+    }
     // The pages after this one hold items of the model about to be replaced.
     m_wizard.DropPagesAfterHardware();
     const long r = model->CreateFileFromWizard(c.tresk ? QelNodeTRESK : QelNodePelta, m_built.records.data(),
@@ -529,6 +547,7 @@ bool CCwzHwPage2::BuildNodeFile() {
         return false;
     }
     WriteUnitVersions();
+    if (m_wizard.Mode() == 6) m_modelChoices = c;
     CTeskApp* app = AfxGetTeskApp();
     if (app) {
         app->SetConnectionState(1, app->GetNodeFilePath());
@@ -543,11 +562,29 @@ bool CCwzHwPage2::BuildNodeFile() {
     return true;
 }
 
+void CCwzHwPage2::KeepExistingUnits() {
+    CQelNe* ne = Ne();
+    if (!ne) return;
+    for (CQelFePosition& rec : m_built.records) {
+        std::string slot, type, version;
+        ne->TransSlotToSlotname(rec.GetPosKey(), slot);
+        CQelFe* unit = slot.empty() ? nullptr : ne->FindFeFromSlotName(slot.c_str());
+        if (!unit || unit == ne) continue;
+        unit->GetFeType(type);
+        if (type != rec.GetTypeName() || unit->GetVersion(version) < 0) continue;
+        rec.m_version = version;
+        m_keptSlots.insert(slot);
+    }
+}
+
 void CCwzHwPage2::WriteUnitVersions() {
     CQelNe* ne = Ne();
     const bool tresk = !m_built.records.empty() && m_built.records.front().GetFeType() == QelFeTRESK;
-    auto write = [](CQelFe* unit, unsigned codeItem, unsigned versionItem, const std::string& code,
-                    const std::string& version, const std::string& text) {
+    auto write = [this](CQelFe* unit, unsigned codeItem, unsigned versionItem, const std::string& code,
+                        const std::string& version, const std::string& text) {
+        std::string slot;
+        // A unit the file kept keeps its own code and version.
+        if (unit && unit->GetFeSlotname(slot) >= 0 && m_keptSlots.count(slot)) return true;
         CCfgObject* c = unit ? unit->SeekCfgObject(codeItem, static_cast<unsigned>(-1), static_cast<unsigned>(-1)) : nullptr;
         CCfgObject* v = unit ? unit->SeekCfgObject(versionItem, static_cast<unsigned>(-1), static_cast<unsigned>(-1)) : nullptr;
         if (!c || !v) return false;

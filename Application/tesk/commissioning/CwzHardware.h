@@ -2,6 +2,8 @@
 // on each bus. The second page's Next turns the choices into the model of a node file.
 #pragma once
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ public:
 
     // The choices the controls show now (outdoor units left empty).
     tesk::cwz::HwChoices Choices() const;
+    // Mode 6: the choices as first read from the open model, before the user changed any.
+    const std::optional<tesk::cwz::HwChoices>& ReadChoices() const { return m_readChoices; }
     bool IsOrvu() const { return m_orvu; }
 
     // The rules of the controls, as the user's clicks run them.
@@ -59,6 +63,7 @@ private:
     bool m_orvu = true;
     bool m_first = true;
     bool m_applying = false;
+    std::optional<tesk::cwz::HwChoices> m_readChoices;
     std::vector<std::unique_ptr<CCfgList>> m_lists;
     CCfgCtrlCombo m_slots[8];  // 1A, 2A, 3A, 1B, 2B, 3B, expansion A, B
     CCfgCtrlCheck m_expansion;
@@ -96,6 +101,9 @@ private:
     // False when the model could not be built.
     bool BuildNodeFile();
     void WriteUnitVersions();
+    // Mode 6: the records of units the open file already has at their place, of the same type, take
+    // those units' versions, so the model keeps them with their settings; their slots.
+    void KeepExistingUnits();
 
     int m_dialog;
     CCwzPropertySheet& m_wizard;
@@ -103,6 +111,9 @@ private:
     bool m_applying = false;
     int m_existingUnits = 0;
     tesk::cwz::HwStructure m_built;
+    std::set<std::string> m_keptSlots;
+    // Mode 6: the equipment the open model has, as the pages show it.
+    std::optional<tesk::cwz::HwChoices> m_modelChoices;
     std::vector<std::unique_ptr<CCfgList>> m_lists;
     CCfgCtrlCombo m_boxes[tesk::cwz::kOuBoxes];
 };

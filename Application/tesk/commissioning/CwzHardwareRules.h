@@ -80,6 +80,7 @@ struct HwChoices {
     int slotB[3] = {kKeyNone, kKeyNone, kKeyNone};
     int expansionSlot[2] = {kKeyNone, kKeyNone};  // A, B
     int outdoor[kOuBoxes] = {kKeyNone, kKeyNone, kKeyNone, kKeyNone, kKeyNone, kKeyNone, kKeyNone, kKeyNone};
+    bool operator==(const HwChoices&) const = default;
 };
 
 // At most this many outdoor units on a node with ORVU 19 indoor units.

@@ -243,7 +243,8 @@ bool CCwzPropertySheet::ResetAndRefreshNode() {
     }
     const bool reset = protectionChanged && cfgPageEnvironment().ConnectionState() == 2;
     checker->SetResetRequested(reset);
-    tesk::RunNeSheetFollowUp(*checker);
+    // Without a reset the wizard re-senses from the model alone.
+    tesk::RunNeSheetFollowUp(*checker, false);
     // The indoor unit's reset restarted its radios too.
     if (reset) m_resets.Clear();
     return true;

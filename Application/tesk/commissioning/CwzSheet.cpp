@@ -92,11 +92,11 @@ bool CCwzPage01::onSetActive() {
         if (CTeskApp* app = AfxGetTeskApp()) file = app->GetNodeFilePath();
         const auto slash = file.find_last_of('/');
         if (slash != std::string::npos) file.erase(0, slash + 1);
-        setItemText(1052,
-                    "This wizard reconfigures the open node file" +
-                        (file.empty() ? std::string() : " " + file) +
-                        ": first its equipment, then its settings. It changes only the file; nothing is "
-                        "sent to the network element.");
+        setItemText(
+            1052, "This wizard reconfigures the open node file" +
+                      (file.empty() ? std::string() : " " + file) +
+                      ": first its equipment, then its settings. It changes only the file; nothing is "
+                      "sent to the network element. To send the file to a node, use Connection > Send All.");
         ShowDlgItem(1052, true);
     }
     return CCfgPropertyPage::onSetActive();
@@ -303,24 +303,7 @@ bool CCwzPage11::onSetActive() {
 }
 
 bool CCwzPage11::Send() {
-    if (m_wizard.Mode() == 5) {
-        CCwzConfirmDlg dlg(&m_wizard);
-        dlg.Init(2, &m_wizard);
-        if (dlg.Run() != 1) return false;
-    }
-    m_wizard.SaveAllPagesToModel();
-    auto& env = cfgPageEnvironment();
-    if (env.ConnectionState() == 2) m_wizard.SendRadioCapacityChanges();
-    SendChanges();
-    env.UpdateEquipmentView();
-    if (env.ConnectionState() == 2) env.UpdateFrameTitle();
-    m_wizard.ResetAndRefreshNode();
-    const std::vector<int> failed = m_wizard.ResetListedUnits();
-    if (!failed.empty()) {
-        std::string units;
-        for (int u : failed) units += (units.empty() ? "" : ", ") + std::to_string(u);
-        fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
-    }
+    if (!m_wizard.SendSettings(*this)) return false;
     m_sent = true;
     m_wizard.AfterSend();
     return true;
@@ -482,6 +465,7 @@ void CCwzPropertySheet::AddIdentificationPages() {
     m_checker = std::make_unique<CProtectionEQChecker>(0);
     tesk::protection::WizardSink sink;
     sink.chosen = [this](int equipment, int method, bool changed) { OnProtectionChosen(equipment, method, changed); };
+    sink.finish = [this] { return FinishAtProtection(); };
     if (deferred) {
         auto page = std::make_unique<CNESPage1Prot>(0u, &m_runner, &m_actor, m_checker.get(), true);
         page->SetWizardSink(sink);
@@ -610,6 +594,41 @@ std::string CCwzPropertySheet::BuildSummaryText() {
 void CCwzPropertySheet::SaveAllPagesToModel() {
     for (int i = 0; i < pageCount(); ++i)
         if (auto* p = dynamic_cast<CCfgPropertyPage*>(page(i))) p->SaveToModel();
+}
+
+bool CCwzPropertySheet::SendSettings(CCfgPropertyPage& sender) {
+    if (m_mode == 5) {
+        CCwzConfirmDlg dlg(this);
+        dlg.Init(2, this);
+        if (dlg.Run() != 1) return false;
+    }
+    SaveAllPagesToModel();
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() == 2) SendRadioCapacityChanges();
+    sender.SendChanges();
+    env.UpdateEquipmentView();
+    if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+    ResetAndRefreshNode();
+    const std::vector<int> failed = ResetListedUnits();
+    if (!failed.empty()) {
+        std::string units;
+        for (int u : failed) units += (units.empty() ? "" : ", ") + std::to_string(u);
+        fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
+    }
+    return true;
+}
+
+bool CCwzPropertySheet::FinishAtProtection() {
+    if (!m_protection) return false;
+    // The pages after the protection page were made for the protection the node runs now; it takes
+    // the new one with the reset, so only the pages up to here are sent.
+    const int at = pageIndex(m_protection.get());
+    while (at >= 0 && pageCount() > at + 1) removePage(at + 1);
+    const bool wasChanged = protectionChanged;
+    protectionChanged = true;
+    if (SendSettings(*m_protection)) return true;
+    protectionChanged = wasChanged;
+    return false;
 }
 
 std::vector<int> CCwzPropertySheet::ResetListedUnits() {

@@ -125,6 +125,13 @@ public:
     void AddSummaryPage();
     std::string BuildSummaryText();
     void SaveAllPagesToModel();
+    // The summary's send road: the question (connected commissioning), every page into the model, the
+    // radios' capacities, the send through sender's runner, the equipment view and title, the node's
+    // reset and refresh, the listed units' resets. False when the user did not say Yes.
+    bool SendSettings(CCfgPropertyPage& sender);
+    // Finish on the protection page (offered where the node must be reset before the wizard can go
+    // on): the pages up to it go the summary's send road with the protection change.
+    bool FinishAtProtection();
     // Resets the listed units when a reset is wanted and the node is connected; the units whose
     // reset failed, in list order.
     std::vector<int> ResetListedUnits();

@@ -132,6 +132,15 @@ DiagramGeometry BranchingDiagram(const DiagramInput& in, int left, int top, int 
     return g;
 }
 
+void KeepPortSwitchWrites(const PortSwitch (&switches)[3]) {
+    for (const PortSwitch& ticked : switches) {
+        if (!ticked.ticked) continue;
+        for (const PortSwitch& other : switches)
+            if (&other != &ticked) ClearModified(other.item);
+        return;
+    }
+}
+
 RadioFlags FlagsForRadio(int radio) {
     switch (radio) {
         case CNESPage3::kBoth:
@@ -243,15 +252,10 @@ bool CNESPage3::onSetActive() {
 }
 
 void CNESPage3::onOK() {
-    // A radio switches the other two off by itself: only the chosen one is written. "All Off"
-    // writes "Off" to each that was on.
     Store({kBoth, kFenk2, kFenk1});
-    for (int chosen : {kBoth, kFenk2, kFenk1}) {
-        if (!buttonState(chosen)) continue;
-        for (int other : {kBoth, kFenk2, kFenk1})
-            if (other != chosen) ClearModified(BoundItem(other));
-        break;
-    }
+    tesk::branching::KeepPortSwitchWrites({{buttonState(kBoth) != 0, BoundItem(kBoth)},
+                                           {buttonState(kFenk2) != 0, BoundItem(kFenk2)},
+                                           {buttonState(kFenk1) != 0, BoundItem(kFenk1)}});
     Store({kTarvex, kProcessor});
     if (m_bEmbedded) Store({kBus3, kBus2, kBus1});
     CBinderPage::onOK();

@@ -39,6 +39,14 @@ struct RadioFlags {
     int fenk1Hub, fenk2Changeover, processorChangeover;
 };
 RadioFlags FlagsForRadio(int radio);  // 162, 112, 161 or 113 ("All Off")
+// The external-port switches (both, Fenk-2, Fenk-1) once the exchange stored their radios: the
+// ticked one switches the other two off on the node by itself, so only it stays to be written; with
+// none ticked ("All Off") each switch that was on stays to be written Off.
+struct PortSwitch {
+    bool ticked;
+    CCfgObject* item;
+};
+void KeepPortSwitchWrites(const PortSwitch (&switches)[3]);
 // A frame that paints the bridge as state() gives it.
 QWidget* MakeDiagramFrame(QWidget* parent, std::function<DiagramInput()> state);
 }  // namespace tesk::branching

@@ -25,13 +25,15 @@ void OutOfMemory() {
                               cfgPageEnvironment().MainWindow());
 }
 
-// Protection re-sense and the cores that follow the operating mode.
-void ReSenseProtection(bool fromNode) {
+// Protection re-sense: the equipment and the method, each from the node or from the model alone.
+void ReSenseProtection(bool equipmentFromNode, bool methodFromNode) {
     auto& env = cfgPageEnvironment();
     if (CQelNe* ne = Ne()) {
         int protection = 0, method = 0, primary = 0;
-        ne->ReSenseProtectionEQ(protection, fromNode, fromNode ? env.Link() : nullptr, nullptr, false, 0);
-        ne->ReSenseProtectionMethod(method, primary, true, env.Link(), nullptr);
+        ne->ReSenseProtectionEQ(protection, equipmentFromNode, equipmentFromNode ? env.Link() : nullptr,
+                                nullptr, false, 0);
+        ne->ReSenseProtectionMethod(method, primary, methodFromNode, methodFromNode ? env.Link() : nullptr,
+                                    nullptr);
     }
 }
 }  // namespace
@@ -91,7 +93,7 @@ AutoRefreshPause::~AutoRefreshPause() {
     cfgPageEnvironment().ApplyRefreshSettings();
 }
 
-void RunNeSheetFollowUp(CProtectionEQChecker& checker) {
+void RunNeSheetFollowUp(CProtectionEQChecker& checker, bool methodFromNode) {
     auto& env = cfgPageEnvironment();
     CQelNe* ne = Ne();
     if (!ne) return;
@@ -131,14 +133,15 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker) {
             reScanned = env.RefreshEquipment();
         }
         if (r >= 0) {
-            if (!reScanned) ReSenseProtection(true);
+            if (!reScanned) ReSenseProtection(true, true);
             env.RefreshFarEndAfterReset();
             env.UpdateEquipmentView();
         }
         return;
     }
     if (checker.IsChanged()) {
-        ReSenseProtection(false);
+        // A node file is never read: its protection items are what the file holds.
+        ReSenseProtection(false, methodFromNode && env.ConnectionState() == 2);
         env.UpdateEquipmentView();
         env.ResyncCoresAfterRestart();
     }

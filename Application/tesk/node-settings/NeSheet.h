@@ -63,6 +63,7 @@ private:
 
 namespace tesk {
 // After the node's sheet closed with OK: the reset the user agreed to (connected only), or else the
-// protection re-sense when a protection item changed.
-void RunNeSheetFollowUp(CProtectionEQChecker& checker);
+// protection re-sense when a protection item changed (the method read from the node only while
+// connected and when methodFromNode says so).
+void RunNeSheetFollowUp(CProtectionEQChecker& checker, bool methodFromNode = true);
 }  // namespace tesk

@@ -438,9 +438,9 @@ bool CNESPage1Prot::onApply() {
         }
     }
     if (state != 2) {
-        // Offline the node file keeps both sets equal.
+        // Offline the node file keeps both sets equal; "None" is a choice like any other.
         for (int i = 0; i < 3; ++i)
-            if (m_pCurrent[i] && future[i] != kNone) m_pCurrent[i]->SetFenkAttr(future[i]);
+            if (m_pCurrent[i] && m_pFuture[i]) m_pCurrent[i]->SetFenkAttr(m_pFuture[i]->GetFenkAttr());
         onOK();
         return true;
     }

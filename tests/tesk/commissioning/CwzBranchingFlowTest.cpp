@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -10,8 +9,8 @@
 #include "commissioning/CwzSheet.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "tesk/node_settings/NodeSettingsFlow.h"
 #include "tesk/commissioning/CwzFinish.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
@@ -23,8 +22,14 @@ protected:
     void SetUp() override {
         NodeSettingsFlow::SetUp();
         tesk::installCommissioningWizard();
-        // The node's external management ports are all switched off.
-        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
+        // The node's external management ports are all switched off ("Off" is 2).
+        setPortsOn("");
+    }
+    // The external-port switches the node has on, by their key digit: 1 ports 1&2, 2 port 2, 6 port 1.
+    void setPortsOn(const std::string& on) {
+        for (char k : std::string("126"))
+            link.node().setValue(std::string("k:6,2,3,1,") + k + ",0",
+                                 on.find(k) != std::string::npos ? "1" : "2");
     }
     // Walks to the branching page, lets act choose, sends; the summary shown.
     std::string commissionWith(const std::function<void(CCwzPage07&)>& act) {
@@ -36,7 +41,7 @@ protected:
             act(*s.Branching());
             for (int i = 0; i < 10 && s.activePage() != s.Summary(); ++i) s.pressButton(fw::IdWizNext);
             ASSERT_EQ(s.activePage(), s.Summary());
-            summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+            summary = s.Summary()->control<QWidget>(1000)->property("plainText").toString().toStdString();
             ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { d.findChild<QPushButton*>("yes")->click(); });
             s.pressButton(fw::IdWizNext);
             cwztest::finishFromMonitor(s);
@@ -78,6 +83,28 @@ TEST_F(CwzBranchingFlow, OnlyTheChosenPortSwitchIsSent) {
     EXPECT_EQ(link.node().value("k:6,2,3,1,6,0").value_or(""), "1");
 }
 
+// "All Off" writes Off to each port switch the node has on, and nothing to one already off.
+TEST_F(CwzBranchingFlow, AllOffSwitchesOffEachPortThatIsOn) {
+    for (const char* on : {"6", "2", "1", "26", "126"}) {
+        setPortsOn(on);
+        link.node().clearReceived();
+        const std::string summary = commissionWith([](CCwzPage07& page) {
+            EXPECT_FALSE(page.control<QRadioButton>(CCwzPage07::kAllOff)->isChecked());
+            page.control<QRadioButton>(CCwzPage07::kAllOff)->click();
+        });
+        EXPECT_NE(summary.find("    Fenk-1\t\t\t: Off\n    Fenk-2\t\t\t: Off\n"), std::string::npos)
+            << summary;
+        for (char k : std::string("126")) {
+            const std::string key = std::string("k:6,2,3,1,") + k + ",";
+            const bool wasOn = std::string(on).find(k) != std::string::npos;
+            EXPECT_EQ(sent(key + "1,"),
+                      wasOn ? std::vector<std::string>{key + "1,2"} : std::vector<std::string>{})
+                << "on: " << on << ", switch " << k;
+            EXPECT_EQ(link.node().value(key + "0").value_or(""), "2") << "on: " << on << ", switch " << k;
+        }
+    }
+}
+
 // Indoor-unit software without embedded-operations switches.
 class CwzBranchingOldFlow : public CwzBranchingFlow {
 protected:
@@ -86,7 +113,7 @@ protected:
         link.node().setValue("k:4,20,5", "A0");
         connectNode();
         tesk::installCommissioningWizard();
-        for (const char* key : {"k:6,2,3,1,1,0", "k:6,2,3,1,2,0", "k:6,2,3,1,6,0"}) link.node().setValue(key, "0");
+        setPortsOn("");
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/ProtectionPage.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/Shots.h"
@@ -219,6 +221,56 @@ TEST_F(CwzFlow, AnUnchangedSingleNodeIsNoProtectionChange) {
         EXPECT_FALSE(offered);
         s.pressButton(fw::IdCancel);
     });
+}
+
+// On a connected node, choosing two indoor units turns Next into Finish. Finish takes the summary's
+// send road: it asks (offering the reset), and on Yes sends what the pages up to it hold, resets the
+// node and closes; on No nothing is sent and the wizard stays on the page.
+TEST_F(CwzFlow, FinishAfterChoosingTwoIndoorUnitsTakesTheSendRoad) {
+    for (const bool yes : {false, true}) {
+        bool offered = false, closed = false;
+        int asked = 0;
+        fw::PropertyPage* stayedOn = nullptr;
+        commission([&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            passBusScan(s);
+            s.Identification()->control<QLineEdit>(1001)->setText("Finish North");
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            auto* page = dynamic_cast<CNESPage1Prot*>(s.activePage());
+            ASSERT_NE(page, nullptr);
+            // The demo node's hops operate: the settings change only once Modify is ticked.
+            if (auto* modify = page->control<QCheckBox>(CNESPage1Prot::kModify); !modify->isChecked())
+                modify->click();
+            auto* box = page->control<QComboBox>(CNESPage1Prot::kEquipmentBox);
+            ASSERT_TRUE(box->isEnabled());
+            const int two = box->findData(3);
+            ASSERT_GE(two, 0);
+            box->setCurrentIndex(two);
+            emit box->activated(two);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(s.wizardButtons(), unsigned(fw::kWizBack | fw::kWizFinish));
+            tesktest::shoot(s, "cwz_protection_finish.png");
+            link.node().clearReceived();
+            ModalWatch<CCwzConfirmDlg> answer([&](CCwzConfirmDlg& d) {
+                ++asked;
+                offered = d.ResetOffered() && d.ResetBox()->isChecked();
+                yes ? pressYes(d) : pressNo(d);
+            });
+            s.pressButton(fw::IdWizFinish);
+            closed = !s.isVisible();
+            if (closed) return;
+            stayedOn = s.activePage();
+            EXPECT_EQ(stayedOn, s.ProtectionPage());
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_EQ(asked, 1) << yes;
+        EXPECT_TRUE(offered) << yes;
+        EXPECT_EQ(closed, yes);
+        EXPECT_EQ(sent("k:4,2,1,").empty(), !yes) << ::testing::PrintToString(link.node().received());
+        EXPECT_EQ(sent("k:6,5,72,200,2,3").empty(), !yes);  // the future equipment: two indoor units
+        EXPECT_EQ(sent("m:11,2").empty(), !yes);
+        EXPECT_EQ(link.node().value("k:4,2,0").value_or("") == "Finish North", yes);
+    }
 }
 
 TEST(CwzOffline, WelcomeWithoutANodeStays) {

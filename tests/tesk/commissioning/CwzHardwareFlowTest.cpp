@@ -1,26 +1,32 @@
 // File > New on the running program: the wizard's hardware pages build a node file from the chosen
 // units, which then opens in the equipment view; Configuration > Commission rebuilds an open file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <filesystem>
+#include <functional>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 #include "commissioning/CwzHardware.h"
 #include "commissioning/CwzNewFile.h"
 #include "commissioning/CwzSheet.h"
 #include "families/Families.h"
 #include "node-settings/SelectObjDlg.h"
-#include "shell/ops/NodeOps.h"
-#include "shell/ops/OpsSeams.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -278,6 +284,9 @@ TEST_F(CwzNewFile, RebuildingAFileKeepsItsUnitsAndNumbersAfterThem) {
         EXPECT_NE(welcome->itemText(1052).find("reconfigures the open node file"), std::string::npos)
             << welcome->itemText(1052);
         EXPECT_NE(welcome->itemText(1052).find("nothing is sent to the network element"), std::string::npos);
+        EXPECT_NE(welcome->itemText(1052).find("To send the file to a node, use Connection > Send All."),
+                  std::string::npos);
+        tesktest::shoot(s, "cwz_node_file_welcome.png");
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzHwPage1* p1 = s.HwPage1();
         EXPECT_EQ(p1->dialogId(), 138);
@@ -350,6 +359,121 @@ TEST_F(CwzNewFileToNode, ANewFileOfTheNodesHardwareIsSentToIt) {
     // The node now holds the file's settings: a fresh read gives the file's node name.
     EXPECT_EQ(link.node().value("k:4,2,0").value_or(""), name);
     EXPECT_FALSE(sent("k:4,2,1,").empty());
+}
+
+// The items of the open model that carry a change, named for a failure message.
+std::string ModifiedItems(CQelNe* ne) {
+    std::string out;
+    auto list = [&](auto& items, unsigned unit, long sb) {
+        for (CCfgObject* i : items)
+            if (i->IsModified())
+                out += " " + i->GetName() + " (unit " + std::to_string(unit) +
+                       (sb >= 0 ? ", sb " + std::to_string(sb) : std::string()) + ")";
+    };
+    std::function<void(CQelFe*)> walk = [&](CQelFe* fe) {
+        list(fe->GetCfgListPtr(), fe->GetFeNumber(), -1);
+        for (CQelSb* sb : fe->GetSbList()) {
+            list(sb->GetCfgListPtr(), fe->GetFeNumber(), sb->GetSbNumber());
+            for (CQelFault* f : sb->GetFaultListPtr())
+                list(f->GetCfgListPtr(), fe->GetFeNumber(), sb->GetSbNumber());
+        }
+        for (CQelFe* c : fe->GetChildren()) walk(c);
+    };
+    if (ne) walk(ne);
+    return out;
+}
+
+class CwzNodeFile : public CwzNewFile {
+protected:
+    // The node's settings saved to path and opened as a node file, unchanged.
+    void openTheNodesFile(const std::string& path) {
+        ASSERT_TRUE(connection().Connect());
+        ui.answerFile(path);
+        ASSERT_TRUE(CApwNodeFiles::Of(*app->GetMainFrame())->SaveNodeFileAs());
+        connection().Disconnect();
+        ui.answerFile(path);
+        ASSERT_EQ(CApwNodeFiles::Of(*app->GetMainFrame())->OpenNodeFile(), 1);
+        ASSERT_FALSE(app->GetModel()->CheckModel()) << ModifiedItems(app->GetNodePtr());
+    }
+    static std::string tempFile(const char* stem) {
+        return (std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()) + ".nod"))
+            .string();
+    }
+};
+
+// A rebuild that adds a unit, chosen on either page, keeps the units the file has, with their settings.
+TEST_F(CwzNodeFile, ARebuildKeepsTheUnitsTheFileHasWithTheirSettings) {
+    const std::string path = tempFile("cwz_keep_");
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    // The units at the indoor unit's and OU1A's places (their numbers change with a rebuild).
+    auto name = [this](const char* position) -> CCfgObject* {
+        CQelFe* fe = app->GetNodePtr()->FindFe(position);
+        if (fe)
+            for (CCfgObject* i : fe->GetCfgListPtr())
+                if (i->GetName() == "Equipment/unit name") return i;
+        return nullptr;
+    };
+    auto text = [](CCfgObject* o) {
+        std::string v;
+        if (o) o->GetValueAsString(v);
+        return o ? v : "<none>";
+    };
+    const struct {
+        int page;  // 1 or 2
+        int box, key;
+        const char* added;  // the position of the unit added
+    } cases[] = {{2, 1005, 4, "17"}, {1, CCwzHwPage1::kSlotA[1], 2, "12"}};
+    for (const auto& c : cases) {
+        openTheNodesFile(path);
+        const std::string iuName = text(name("1")), ouName = text(name("16"));
+        ASSERT_EQ(iuName, "IU-A");
+        ASSERT_EQ(app->GetNodePtr()->FindFe(c.added), nullptr) << c.added;
+        run(32189, [&](CCwzPropertySheet& s) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            if (c.page == 1) choose(s.HwPage1(), c.box, c.key);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(s.activePage(), s.HwPage2());
+            if (c.page == 2) choose(s.HwPage2(), c.box, c.key);
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(s.activePage(), s.Identification());
+            s.pressButton(fw::IdCancel);
+        });
+        EXPECT_NE(app->GetNodePtr()->FindFe(c.added), nullptr) << c.added;
+        for (const auto& [unit, was] : {std::pair{"1", iuName}, std::pair{"16", ouName}}) {
+            EXPECT_EQ(text(name(unit)), was) << unit << " " << c.added;
+            EXPECT_FALSE(name(unit) && name(unit)->IsModified()) << unit << " " << c.added;
+        }
+        ui.answerMessage(fw::IdNo);  // not saved
+        app->GetMainFrame()->runCommand(32155);
+        ASSERT_EQ(app->GetConnectionState(), 0);
+    }
+    std::filesystem::remove(path);
+}
+
+// Cancelling the node-file wizard without a change leaves the file unchanged, wherever the wizard was
+// left: closing the file asks nothing.
+TEST_F(CwzNodeFile, CancellingTheNodeFileWizardLeavesTheFileUnchanged) {
+    const std::string path = tempFile("cwz_cancel_");
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    for (int nexts : {0, 1, 2, 3, 4, 6}) {
+        openTheNodesFile(path);
+        int passed = -1;
+        EXPECT_EQ(run(32189,
+                      [&](CCwzPropertySheet& s) {
+                          for (passed = 0; passed < nexts && s.pressButton(fw::IdWizNext); ++passed) {
+                          }
+                          s.pressButton(fw::IdCancel);
+                      }),
+                  1);
+        EXPECT_FALSE(app->GetModel()->CheckModel())
+            << nexts << " (" << passed << " pages on):" << ModifiedItems(app->GetNodePtr());
+        ui.clear();
+        app->GetMainFrame()->runCommand(32155);
+        EXPECT_TRUE(ui.messages().empty()) << nexts << ": " << ui.messages().front().text;
+        EXPECT_EQ(app->GetConnectionState(), 0) << nexts;
+        if (app->GetConnectionState() != 0) break;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -266,6 +266,35 @@ TEST_F(ProtectionFlow, OfflineTheFutureFollowsTheCurrentAndApplyCopiesBack) {
     fs::remove(file);
 }
 
+// "Single" on a node file copies "None" to the method and the primary OU like any other choice: the
+// file no longer says single equipment with a method and a primary OU.
+TEST_F(ProtectionFlow, OfflineSingleCopiesNoneForTheMethodAndThePrimaryOu) {
+    const fs::path file = fs::temp_directory_path() / ("prot_single_" + std::to_string(::getpid()) + ".nod");
+    fs::remove(file);
+    ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
+    connection().Disconnect();
+    ui.answerFile(file.string());
+    ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+    CQelNe* ne = app->GetNodePtr();
+    auto list = [ne](unsigned id) {
+        return dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, id, 72, static_cast<unsigned>(-1)));
+    };
+    // The file holds a protected node: HSB, primary OU1A.
+    for (unsigned id : {1042u, 1440u}) list(id)->SetFenkAttr(2);
+    for (unsigned id : {1043u, 1044u, 1442u, 1444u}) list(id)->SetFenkAttr(1);
+    tesk::protection::operatingModeQuery() = [](unsigned, std::string&) { return 0L; };
+    withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {
+        ASSERT_NE(page, nullptr);
+        choose(page, CNESPage1Prot::kEquipmentBox, "Single");
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    // Current and future sets alike: single equipment, no method, no primary OU.
+    for (unsigned id : {1042u, 1440u}) EXPECT_EQ(list(id)->GetFenkAttr(), 1) << id;
+    for (unsigned id : {1043u, 1044u, 1442u, 1444u}) EXPECT_EQ(list(id)->GetFenkAttr(), 9) << id;
+    fs::remove(file);
+}
+
 TEST_F(ProtectionFlow, OfflineModeChangeRefusedByCrossConnectionsKeepsThePage) {
     const fs::path file = fs::temp_directory_path() / ("prot_refused_" + std::to_string(::getpid()) + ".nod");
     fs::remove(file);
