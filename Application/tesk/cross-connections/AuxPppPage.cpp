@@ -493,7 +493,9 @@ void AuxPppCC::onOK() {
                                           "Send the change anyway?",
                                       fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes)
             m_tsa[static_cast<std::size_t>(own)] = m_tsaBefore[static_cast<std::size_t>(own)];
-        // Only what changed goes to the node; a moved interface is cleared first.
+        // Only what changed goes to the node, in the plan's order: a moved interface is cleared
+        // first and every slot given up is written before any slot is taken, so a node that refuses
+        // a slot in use never sees one interface take another's slot before it is free.
         for (const TsaWrite& w : PlanTsaWrites(m_tsaBefore, m_tsa)) {
             const auto k = static_cast<std::size_t>(w.ppp);
             const bool clearing = w.value == kNoTsa && m_tsa[k] != kNoTsa;
@@ -501,6 +503,7 @@ void AuxPppCC::onOK() {
             if (!item) continue;
             item->SetValueFromString(TsaText(w.value));
             item->SetAsModified();
+            if (GetSheetActor()) GetSheetActor()->MoveToEnd(item);
         }
     }
     CCfgPropertyPage::onOK();
