@@ -156,6 +156,36 @@ TEST(ParameterStore, WriteShapesFindTheirReadKey) {
     EXPECT_FALSE(n->value("k:9,9,0"));
 }
 
+// A PPP interface may not take a time slot another interface holds, whatever its numbering; the
+// holder may write its own slot again, and the slot is free once the holder gives it up.
+TEST(ParameterStore, APppTimeSlotAnotherInterfaceHoldsIsRefused) {
+    auto n = sim::SimNode::fromProfile("pelta_single");
+    ASSERT_TRUE(n);
+    const std::string top = "4279247103", topUnnumbered = "4262469887", right = "4279251199",
+                      none = "4294967295";
+    struct Step {
+        int ppp;
+        std::string value;
+        const char* answer;
+        std::string held;  // the interface's slot afterwards
+    } steps[] = {
+        {1, top, "\r", top},
+        {0, top, "#\r", none},
+        {0, topUnnumbered, "#\r", none},
+        {2, right, "\r", right},
+        {1, top, "\r", top},
+        {1, none, "\r", none},
+        {0, topUnnumbered, "\r", topUnnumbered},
+        {2, top, "#\r", right},
+    };
+    for (const Step& s : steps) {
+        const std::string n1 = std::to_string(s.ppp + 11);
+        EXPECT_EQ(answerText(*n, "k:6,2,200,1,1,1," + n1 + ",3," + s.value), s.answer)
+            << s.ppp << " " << s.value;
+        EXPECT_EQ(answerText(*n, "k:6,2,200,1,1,1," + n1 + ",0,3"), s.held) << s.ppp << " " << s.value;
+    }
+}
+
 TEST(ParameterStore, UnitValuesComeBeforeTheNodes) {
     auto n = sim::SimNode::fromProfile("pelta_single");
     ASSERT_TRUE(n);

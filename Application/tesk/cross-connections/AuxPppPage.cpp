@@ -30,7 +30,7 @@ constexpr int kArea = 493;
 constexpr int kLabelRight = 489, kLabelTop = 488, kLabelLeft = 490;
 constexpr unsigned kTsaItems[3] = {1505, 1508, 1511};
 constexpr unsigned kTsaDefinitions[3] = {20409, 20412, 20415};
-constexpr unsigned kPppIpItems[3] = {1503, 1506, 1509};
+constexpr unsigned kPppAddressDefinitions[3] = {20407, 20410, 20413};
 constexpr int kCmdUnNumbered = 32233, kCmdNumbered = 32234;
 
 Kind KindOf(int p) { return Def(p).kind; }
@@ -123,6 +123,12 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
             }
         }
         for (std::size_t n = 0; n < 3; ++n) m_items[n] = RegisterItem(0u, kTsaItems[n]);
+        // The interfaces' addresses as the node has them, read with the page, to know which one the
+        // program's link runs on; own copies, so an unsent edit elsewhere is neither read over nor sent.
+        for (std::size_t n = 0; n < 3; ++n) {
+            m_addresses[n].reset(CfgCreateItem(kPppAddressDefinitions[n], nullptr));
+            if (m_addresses[n]) GetPageActor().AddCfgObject(m_addresses[n].get(), 0);
+        }
     }
 
     setMinimumSize(600, 430);
@@ -201,17 +207,33 @@ bool AuxPppCC::onSetActive() {
             tesk::aux::RunActor(m_ctx->GetReadFSCrossConnectionsActor(cfgPageEnvironment().Link()), 246, true,
                                 false, &GetPageActor(), this);
         if (m_ctx) m_ctx->BackUpFSCrossConnectionHeap();
+        m_numberedBefore = m_numbered;
         BuildConnectionMap();
-        for (int p = 0; p < kPointCount; ++p) {
-            const bool fastPort = p == P1Fast || p == P2Fast || p == P3Fast;
-            m_buttons[static_cast<std::size_t>(p)]->setEnabled(
-                m_avail[static_cast<std::size_t>(p)] && !(fastPort && m_inUse[static_cast<std::size_t>(p)]));
-        }
-        UpdateButtonTips();
+        EnableButtonsAsBuilt();
     }
     UpdateBusLabels();
     Redraw();
     return true;
+}
+
+void AuxPppCC::EnableButtonsAsBuilt() {
+    for (int p = 0; p < kPointCount; ++p) {
+        const bool fastPort = p == P1Fast || p == P2Fast || p == P3Fast;
+        m_buttons[static_cast<std::size_t>(p)]->setEnabled(
+            m_avail[static_cast<std::size_t>(p)] && !(fastPort && m_inUse[static_cast<std::size_t>(p)]));
+    }
+    UpdateButtonTips();
+}
+
+void AuxPppCC::BackToTheNode() {
+    m_tsa = m_tsaBefore;
+    m_numbered = m_numberedBefore;
+    if (m_ctx) m_ctx->RestoreFSCrossConnectionHeap();
+    m_src = m_tgt = -1;
+    m_marked.fill(false);
+    BuildConnectionMap();
+    EnableButtonsAsBuilt();
+    Redraw();
 }
 
 void AuxPppCC::UpdateBusLabels() {
@@ -472,28 +494,44 @@ void AuxPppCC::Redraw() {
 
 int AuxPppCC::LinkPpp() const {
     COvraCore* link = cfgPageEnvironment().Link();
-    CQelNe* ne = tesk::aux::Ne();
-    if (!link || !ne || !tesk::aux::Connected()) return -1;
+    if (!link || !tesk::aux::Connected()) return -1;
     const auto hp = ovra::parseHostPort(link->GetWaypoint());
     if (!hp) return -1;
-    for (int n = 0; n < 3; ++n) {
-        CCfgObject* ip = ne->SeekCfgObject(0u, kPppIpItems[n], static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+    for (std::size_t n = 0; n < 3; ++n) {
+        CCfgObject* ip = m_addresses[n].get();
         std::string text;
-        if (ip && ip->GetValueAsString(text) == hp->host) return n;
+        if (ip && ip->IsReadAlready() && ip->GetValueAsString(text) == hp->host) return static_cast<int>(n);
     }
     return -1;
 }
 
-void AuxPppCC::onOK() {
+bool AuxPppCC::onApply() {
     if (m_pppSupported) {
         const int own = LinkPpp();
         if (CutsOwnLink(m_tsaBefore, m_tsa, own) &&
-            fw::interaction().message("Vantor Manager is connected to the node through PPP" + std::to_string(own) +
+            fw::interaction().message("Vantor Manager is connected to the node through PPP" +
+                                          std::to_string(own) +
                                           ". Changing its cross-connection can cut this connection.\n"
                                           "Send the change anyway?",
-                                      fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes)
-            m_tsa[static_cast<std::size_t>(own)] = m_tsaBefore[static_cast<std::size_t>(own)];
-        // Only what changed goes to the node; a moved interface is cleared first.
+                                      fw::kYesNo | fw::kIconExclamation, 0, this) != fw::IdYes) {
+            // Half a move would leave two interfaces on one slot: the whole change is taken back.
+            BackToTheNode();
+            fw::interaction().message(
+                "Nothing has been sent. The PPP interfaces and the AUX lines are back as "
+                "the node has them.",
+                fw::kOk | fw::kIconInformation, 0, this);
+            Reactivate();
+            return false;
+        }
+    }
+    return CCfgPropertyPage::onApply();
+}
+
+void AuxPppCC::onOK() {
+    if (m_pppSupported) {
+        // Only what changed goes to the node, in the plan's order: a moved interface is cleared
+        // first and every slot given up is written before any slot is taken, so a node that refuses
+        // a slot in use never sees one interface take another's slot before it is free.
         for (const TsaWrite& w : PlanTsaWrites(m_tsaBefore, m_tsa)) {
             const auto k = static_cast<std::size_t>(w.ppp);
             const bool clearing = w.value == kNoTsa && m_tsa[k] != kNoTsa;
@@ -501,6 +539,7 @@ void AuxPppCC::onOK() {
             if (!item) continue;
             item->SetValueFromString(TsaText(w.value));
             item->SetAsModified();
+            if (GetSheetActor()) GetSheetActor()->MoveToEnd(item);
         }
     }
     CCfgPropertyPage::onOK();

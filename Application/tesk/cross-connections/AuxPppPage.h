@@ -22,6 +22,9 @@ public:
     ~AuxPppCC() override;
 
     bool onSetActive() override;
+    // Asks before a change that moves the PPP interface the program's link runs on; No takes the
+    // whole change back and keeps the sheet open.
+    bool onApply() override;
     void onOK() override;
     void onCancel() override;
 
@@ -53,6 +56,9 @@ public:
 private:
     friend class AuxPppArea;
     void UpdateButtonStates();
+    void EnableButtonsAsBuilt();
+    // Every PPP interface and AUX line as read from the node.
+    void BackToTheNode();
     // A greyed button says why in its tooltip; an enabled one says nothing.
     void UpdateButtonTips();
     void ConnectOrHighlight();
@@ -77,10 +83,12 @@ private:
     std::array<int, auxppp::kSourceCount> m_map{};
     std::array<int, 3> m_pppPort{};
     std::array<bool, 3> m_numbered{};
+    std::array<bool, 3> m_numberedBefore{};
     std::array<std::uint32_t, 3> m_tsa{};
     std::array<std::uint32_t, 3> m_tsaBefore{};
     std::array<CCfgObject*, 3> m_items{};
     std::array<std::unique_ptr<CCfgObject>, 3> m_clears;
+    std::array<std::unique_ptr<CCfgObject>, 3> m_addresses;
     int m_src = -1;
     int m_tgt = -1;
     QWidget* m_area = nullptr;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "nodesim/src/handlers/tables_store.h"
@@ -104,11 +105,43 @@ void logBackup(const Get& get, const Set& set, const std::string& what) {
     set("sim:cb:log", get("sim:cb:log").value_or("") + what + "\n");
 }
 
+// A PPP interface's time slot, kept by the store as a decimal "PP 10 CC ff" (PP the numbering).
+std::string pppSlotKey(int ppp) {
+    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
+}
+// CC, the slot the value names; -1 for any other value (4294967295: none).
+int slotOf(long long tsa) {
+    if (tsa < 0 || tsa > 0xffffffffLL || (tsa & 0x00ff00ff) != 0x001000ff) return -1;
+    return static_cast<int>((tsa >> 8) & 0xff);
+}
+
+// "k:6,2,200,1,1,1,1<n>,3,<tsa>": the node refuses a slot another PPP interface holds; any other
+// write goes on to the store.
+std::optional<Bytes> pppSlotClash(const std::string& text, const Get& get) {
+    for (int ppp = 0; ppp < 3; ++ppp) {
+        const std::string head = "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",3,";
+        const auto t = tailOf(text, head.c_str());
+        if (!t) continue;
+        const auto n = numbers(*t);
+        const int slot = n && n->size() == 1 ? slotOf((*n)[0]) : -1;
+        if (slot < 0) return std::nullopt;
+        for (int other = 0; other < 3; ++other) {
+            if (other == ppp) continue;
+            const auto held = get(pppSlotKey(other));
+            if (held && slotOf(std::strtoll(held->c_str(), nullptr, 10)) == slot) return functionalError();
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Bytes> handleAuxCommand(const Bytes& cmd, int unit, const Get& get, const Set& set) {
     const std::string text(cmd.begin(), cmd.end());
     if (text.find('\0') != std::string::npos) return std::nullopt;
+    if (unit == 0)
+        if (auto clash = pppSlotClash(text, get)) return clash;
     std::optional<std::string> t;
     if ((t = tailOf(text, "k:6,200,5,"))) return piCommand(*t, get, set);
     for (long line : {1L, 2L}) {

@@ -23,11 +23,15 @@
 #include "cross-connections/FaultPiccPage.h"
 #include "node-settings/NetworkPages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/UnitSheets.h"
+#include "nodesim/src/InProcess.h"
+#include "ovra/Transport.h"
+#include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "node-settings/UnitSheets.h"
-#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 using namespace auxppp;
 
@@ -155,6 +159,104 @@ TEST_F(AuxFlow, PppMoveClearsFirstAndCancelChangesNothing) {
     EXPECT_EQ(sent("k:6,2,200,1,1,1,11,3,"),
               (std::vector<std::string>{"k:6,2,200,1,1,1,11,3,4294967295", "k:6,2,200,1,1,1,11,3,4279243007"}));
     EXPECT_TRUE(sent("k:6,2,200,1,1,1,12,3,").empty());
+}
+
+// The PPP time-slot writes in the order the node got them: "<interface>:<value>".
+std::vector<std::string> pppWrites(sim::SimNode& node) {
+    std::vector<std::string> out;
+    const std::string head = "k:6,2,200,1,1,1,1";
+    for (const std::string& t : node.received())
+        if (t.rfind(head, 0) == 0 && t.size() > head.size() + 3 && t.compare(head.size() + 1, 3, ",3,") == 0)
+            out.push_back(std::to_string(t[head.size()] - '1') + ":" + t.substr(head.size() + 4));
+    return out;
+}
+
+std::string pppSlotKey(int ppp) {
+    return "k:6,2,200,1,1,1,1" + std::to_string(ppp + 1) + ",0,3";
+}
+
+// One interface joins the slot another holds: the holder's release reaches the node before the
+// joiner's claim, so the node, which refuses a slot in use, takes the move.
+TEST_F(AuxFlow, PppJoiningAHeldSlotReleasesItFirst) {
+    const std::string top = std::to_string(0xff1020ffu), none = std::to_string(kNoTsa);
+    const struct { int holder, joiner; } cases[] = {{Ppp1, Ppp0}, {Ppp2, Ppp1}, {Ppp2, Ppp0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.holder) + " to " + std::to_string(c.joiner));
+        for (int n = 0; n < 3; ++n) link.node().setValue(pppSlotKey(n), n == c.holder ? top : none);
+        link.node().clearReceived();
+        tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      EXPECT_EQ(p.TargetOf(c.holder), TopHop);
+                      ui.answerPopup(32234);
+                      p.OnPppButton(c.joiner);
+                      p.OnBusSlotButton(TopHop);
+                      EXPECT_EQ(p.TargetOf(c.joiner), TopHop);
+                      EXPECT_EQ(p.TargetOf(c.holder), -1);
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_EQ(pppWrites(link.node()), (std::vector<std::string>{std::to_string(c.holder) + ":" + none,
+                                                                    std::to_string(c.joiner) + ":" + top}));
+        EXPECT_EQ(failures.count(), 0);
+        EXPECT_EQ(link.node().value(pppSlotKey(c.joiner)), top);
+        EXPECT_EQ(link.node().value(pppSlotKey(c.holder)), none);
+    }
+}
+
+// The program reaches the node at PPP 0's address: its link runs over PPP 0.
+class AuxOverPppFlow : public AuxFlow {
+public:
+    static constexpr const char* kAddress = "10.9.8.7";
+    static constexpr const char* kNodeName = "10.9.8.7:2323";
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        link.node().setValue("k:6,2,200,1,1,1,11,0,1", kAddress);
+        sim::registerNode(kNodeName, link.nodePtr());
+        CApwConnection::SetNodeChooser([](std::string& a) {
+            a = kNodeName;
+            return true;
+        });
+        connectNode();
+        tesk::installAuxChannelPages();
+    }
+    void TearDown() override {
+        AuxFlow::TearDown();
+        ovra::unregisterInProcessNode(kNodeName);
+    }
+};
+
+// PPP 1 taking PPP 0's slot would cut the program's link: No sends nothing of the move, leaves
+// every interface as the node has it and says so.
+TEST_F(AuxOverPppFlow, PppNoToCuttingTheOwnLinkSendsNothingOfTheMove) {
+    const std::string right = std::to_string(0xff1030ffu), none = std::to_string(kNoTsa);
+    link.node().setValue(pppSlotKey(Ppp0), right);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                  EXPECT_EQ(p.LinkPpp(), Ppp0);
+                  EXPECT_EQ(p.TargetOf(Ppp0), RightHop);
+                  ui.answerPopup(32234);
+                  p.OnPppButton(Ppp1);
+                  p.OnBusSlotButton(RightHop);
+                  EXPECT_EQ(p.TargetOf(Ppp0), -1);
+                  ui.answerMessage(fw::IdNo);
+                  ui.answerMessage(fw::IdOk);
+                  s.pressButton(fw::IdOk);
+                  // The sheet stays open with every interface as the node has it.
+                  EXPECT_TRUE(s.isVisible());
+                  EXPECT_EQ(p.TargetOf(Ppp0), RightHop);
+                  EXPECT_EQ(p.TargetOf(Ppp1), -1);
+                  EXPECT_EQ(p.Tsa(Ppp1), kNoTsa);
+                  s.pressButton(fw::IdCancel);
+              }),
+              1);
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_NE(ui.messages()[0].text.find("through PPP0"), std::string::npos) << ui.messages()[0].text;
+    EXPECT_NE(ui.messages()[1].text.find("Nothing has been sent"), std::string::npos)
+        << ui.messages()[1].text;
+    EXPECT_TRUE(pppWrites(link.node()).empty());
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(link.node().value(pppSlotKey(Ppp0)), right);
+    EXPECT_EQ(link.node().value(pppSlotKey(Ppp1)), none);
 }
 
 TEST_F(AuxFlow, PppOverAuxTakesTheSecondUnitsFastLineFirst) {

@@ -66,6 +66,12 @@ long CPrgsCfgActor::AddCfgObject(CCfgObject* item, int unit, int sb, int fault) 
     return 0;
 }
 
+void CPrgsCfgActor::MoveToEnd(const CCfgObject* item) {
+    const auto at = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [item](const CPrgsCfgObject& e) { return e.m_pItem == item; });
+    if (at != m_entries.end()) m_entries.splice(m_entries.end(), m_entries, at);
+}
+
 long CPrgsCfgActor::SetResetAfterWrite(int unit, unsigned itemId, int sb, int fault, CPrgsResetRecord* record) {
     std::unique_ptr<CPrgsResetRecord> owned(record);
     CCfgObject* item = LookUp(unit, itemId, sb, fault);

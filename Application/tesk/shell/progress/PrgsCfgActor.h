@@ -39,6 +39,9 @@ public:
     // By id in the model's current network element; 0 also when the item is already listed.
     long AddCfgObject(int unit, unsigned itemId, int sb = -1, int fault = -1, CCfgObject** out = nullptr);
     long AddCfgObject(CCfgObject* item, int unit, int sb = -1, int fault = -1);
+    // Puts a listed item last, so a send writes it after every other (first under option 2, which
+    // sends last-first): calls in turn give their order.
+    void MoveToEnd(const CCfgObject* item);
     // record: owned by the entry from now on (null: no change).
     long SetResetAfterWrite(int unit, unsigned itemId, int sb, int fault, CPrgsResetRecord* record);
 
