@@ -525,6 +525,8 @@ TEST_P(ClosingForcedControls, OnlyWhatThisWindowLeftForcedIsNamedAndOffered) {
     showNodeValues(view);
     QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
     ASSERT_EQ(led->currentData().toInt(), 1);
+    // Taken now: a closed window's page is gone.
+    const std::string pageTitle = view->Page(1)->Title();
     auto sendLed = [&](int attr) {
         selectAttr(led, attr);
         ASSERT_GE(view->SendChanges(false), 0);
@@ -569,7 +571,7 @@ TEST_P(ClosingForcedControls, OnlyWhatThisWindowLeftForcedIsNamedAndOffered) {
     std::getline(lines, line);
     std::getline(lines, line);
     while (std::getline(lines, line) && !line.empty()) named.push_back(line);
-    EXPECT_EQ(named, std::vector<std::string>{view->Page(1)->Title() + ": Tarvex 1 LED"}) << text;
+    EXPECT_EQ(named, std::vector<std::string>{pageTitle + ": Tarvex 1 LED"}) << text;
     EXPECT_NE(text.find("Return them to the normal state now?"), std::string::npos) << text;
     if (c.refuse) {
         // The node's reason for the refusal.
