@@ -21,6 +21,12 @@ constexpr unsigned kBerItem = 1496;      // "BER counter"
 constexpr unsigned kRxLevelItem = 1427;  // "RX input level"
 constexpr unsigned kBerDefinition = 20392;
 constexpr unsigned kRxLevelDefinition = 20292;
+// Progress strings: the ten-minute wait's title, the window that follows the reset question, its
+// countdown while the node settles its counters and its text while they are reset.
+constexpr int kWaitCaption = 1103;
+constexpr int kPrepareCaption = 1104;
+constexpr int kSettleText = 1105;
+constexpr int kResettingText = 1106;
 
 // 55 asterisks, the title, 55 asterisks, an empty line.
 std::string SectionHeading(const std::string& title);
