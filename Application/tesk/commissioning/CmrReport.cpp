@@ -119,6 +119,16 @@ std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
     return rows;
 }
 
+std::string InstallationWrittenText(const std::string& date, const std::string& time,
+                                    const std::string& installer, int units) {
+    std::string text = "Installation details written to the network element";
+    if (units == 1) text += " and 1 unit";
+    if (units > 1) text += " and " + std::to_string(units) + " units";
+    text += ": date " + date + ", time " + time;
+    text += installer.empty() ? ", no installer's name." : ", installer " + installer + ".";
+    return text;
+}
+
 bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
     auto* family = dynamic_cast<CQelFamilyNe*>(ne);
     std::vector<CQelFe*> radios;

@@ -57,6 +57,10 @@ std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
 bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message);
 // "Produced: " time text.
 std::string ProducedTime(const std::tm& local);
+// What the installation-details page's Finish says it wrote: the date, time and installer's name,
+// to the network element and to the ticked units.
+std::string InstallationWrittenText(const std::string& date, const std::string& time,
+                                    const std::string& installer, int units);
 
 }  // namespace tesk::cmr
 
