@@ -1,10 +1,12 @@
 #include "commissioning/CmrReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
 #include "CfgItems/CfgInt.h"
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgUInt.h"
@@ -115,6 +117,16 @@ std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
     };
     walk(unit);
     return rows;
+}
+
+std::string InstallationWrittenText(const std::string& date, const std::string& time,
+                                    const std::string& installer, int units) {
+    std::string text = "Installation details written to the network element";
+    if (units == 1) text += " and 1 unit";
+    if (units > 1) text += " and " + std::to_string(units) + " units";
+    text += ": date " + date + ", time " + time;
+    text += installer.empty() ? ", no installer's name." : ", installer " + installer + ".";
+    return text;
 }
 
 bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
@@ -423,6 +435,26 @@ std::string SbPrefix(CQelNe* ne, const CCrptObject& o) {
     return {};
 }
 
+// The node keeps its external management ports as one choice of three switches: with the switch of
+// ports 1 and 2 on, those of port 1 alone and port 2 alone stay off although both ports are on. A
+// port's line then says what the port is: the value of the switch that has it on.
+constexpr unsigned kBothPortsSwitch = 1252;
+constexpr unsigned kPortSwitches[] = {1253, 1254};
+constexpr int kSwitchOn = 1;  // the switches' node values: 1 On, 2 Off
+
+const CCrptObject* BothPortsOn(const std::vector<std::unique_ptr<CCrptObject>>& configuration,
+                               const CCrptObject& port) {
+    const unsigned id = port.item ? port.item->GetGUID() : 0;
+    if (std::find(std::begin(kPortSwitches), std::end(kPortSwitches), id) == std::end(kPortSwitches))
+        return nullptr;
+    for (const auto& o : configuration) {
+        if (!o->item || o->item->GetGUID() != kBothPortsSwitch || o->unit != port.unit) continue;
+        auto* both = dynamic_cast<CCfgList*>(o->item);
+        return both && both->IsReadAlready() && both->GetFenkAttr() == kSwitchOn ? o.get() : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void CCrptReportData::FillLists() {
@@ -498,7 +530,8 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         if (!o->item || !o->item->IsReadAlready()) continue;
         // PrintValue masks secrets (passwords, communities): the file is kept and passed around.
         std::string v;
-        o->item->PrintValue(v);
+        const CCrptObject* both = BothPortsOn(configuration, *o);
+        (both ? both : o.get())->item->PrintValue(v);
         t += SbPrefix(ne, *o) + o->GetItemName() + ": " + (v.empty() ? "-" : v) + "\r\n";
     }
 

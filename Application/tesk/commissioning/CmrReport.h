@@ -21,6 +21,12 @@ constexpr unsigned kBerItem = 1496;      // "BER counter"
 constexpr unsigned kRxLevelItem = 1427;  // "RX input level"
 constexpr unsigned kBerDefinition = 20392;
 constexpr unsigned kRxLevelDefinition = 20292;
+// Progress strings: the ten-minute wait's title, the window that follows the reset question, its
+// countdown while the node settles its counters and its text while they are reset.
+constexpr int kWaitCaption = 1103;
+constexpr int kPrepareCaption = 1104;
+constexpr int kSettleText = 1105;
+constexpr int kResettingText = 1106;
 
 // 55 asterisks, the title, 55 asterisks, an empty line.
 std::string SectionHeading(const std::string& title);
@@ -51,6 +57,10 @@ std::vector<UnitRow> InstallationUnitRows(CQelNe* ne, unsigned unit,
 bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message);
 // "Produced: " time text.
 std::string ProducedTime(const std::tm& local);
+// What the installation-details page's Finish says it wrote: the date, time and installer's name,
+// to the network element and to the ticked units.
+std::string InstallationWrittenText(const std::string& date, const std::string& time,
+                                    const std::string& installer, int units);
 
 }  // namespace tesk::cmr
 

@@ -1,6 +1,5 @@
 #include "commissioning/CmrSheet.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,20 +11,21 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <atomic>
 #include <ctime>
+#include <functional>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
-#include "base/Clock.h"
-#include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OkCancelRow.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/OpsStrings.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -58,6 +58,29 @@ private:
     CQelNe* m_ne;
     COvraCore* m_link;
     std::array<std::uint8_t, 4096> m_buffer{};
+};
+
+// What follows the reset question, in one window that opens as soon as it is answered: the counters'
+// reset (when the user asked for it) and the time the node takes to settle them, both on the worker.
+class PrepareActor : public CQelProgressActor {
+public:
+    PrepareActor(std::function<long()> reset, int settleMs)
+        : m_reset(std::move(reset)), m_settleMs(settleMs) {}
+    bool IsSendNeeded() override { return m_reset || m_settleMs > 0; }
+    long ActSend(CQelProgressInfo& progress) override {
+        CQelProgressActor::ActSend(progress);
+        if (m_reset) {
+            progress.SetActionString(tesk::PrgsStr(static_cast<std::uint32_t>(tesk::cmr::kResettingText)), 1);
+            resetResult = m_reset();
+        }
+        if (m_settleMs > 0) tesk::RunCountdown(progress, m_settleMs, tesk::cmr::kSettleText, false, false);
+        return 0;
+    }
+    std::atomic<long> resetResult{0};
+
+private:
+    std::function<long()> m_reset;
+    int m_settleMs;
 };
 
 std::tm LocalNow() {
@@ -111,7 +134,7 @@ bool CCrptItemSelPropPage::onInitDialog() {
 void CCrptItemSelPropPage::FillMeasurementList() {
     m_list->clear();
     m_list->setColumnCount(2);
-    m_list->setHeaderLabels({QStringLiteral("Measurement item"), QString()});
+    m_list->setHeaderLabels({QStringLiteral("Measurement item"), QStringLiteral("Unit")});
     const int width = m_list->width();
     m_list->setColumnWidth(0, width > 0 ? width * 2 / 3 - 2 : 200);
     m_list->setColumnWidth(1, width > 0 ? width / 3 - 2 : 100);
@@ -295,22 +318,20 @@ bool CCrptFileSelPropPage::RunMeasurement() {
     CCrptPropertySheet& s = m_report;
     auto& env = cfgPageEnvironment();
     // Resetting every counter of the node touches more than this report: the user decides.
+    std::function<long()> reset;
     if (env.Model() &&
         fw::interaction().message(tesk::OpsStr(5718), fw::kYesNo | fw::kIconQuestion, 0, this) == fw::IdYes) {
         CQel* model = env.Model();
         COvraCore* link = env.Link();
-        CCallActor reset([model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
-        CPrgs runner(false, nullptr);
-        runner.SetActor(&reset);
-        if (Failed(runner.Send())) fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
+        reset = [model, link] { return tesk::cmr::ResetAllCounters(*model, link); };
     }
     {
-        fw::WaitCursor wait;
-        const std::int64_t end = base::nowMs() + s.settleMs;
-        while (base::nowMs() < end) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-            base::sleepMs(50);
-        }
+        PrepareActor prepare(reset, s.settleMs);
+        CPrgs runner(tesk::cmr::kPrepareCaption, true, this);
+        runner.SetActor(&prepare);
+        runner.Send();
+        if (reset && Failed(prepare.resetResult))
+            fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
     }
     const long r = s.startRunner.Refresh();
     if (Failed(r)) {
@@ -371,7 +392,7 @@ bool CCrptFilePreviewPropPage::onWizardFinish() {
 CCrptPropertySheet::CCrptPropertySheet(QWidget* parent)
     : fw::PropertySheet("Commissioning Report", parent),
       startRunner(false, nullptr),
-      waitRunner(false, nullptr),
+      waitRunner(tesk::cmr::kWaitCaption, false, nullptr),
       itemRunner(false, nullptr),
       waitActor(600000, 1101) {
     if (CQel* model = cfgPageEnvironment().Model()) data.node = model->GetNodePtr();

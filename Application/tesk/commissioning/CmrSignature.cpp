@@ -7,9 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgString.h"
@@ -40,6 +43,16 @@ long OnWorker(QWidget* parent, std::function<long()> work) {
     CPrgs runner(true, parent);
     runner.SetActor(&actor);
     return runner.Send();
+}
+
+// The wizard closes at once: the main window's status bar says it, with no box to dismiss. The
+// window keeps a message marked "said" when the wizard's closing unblocks it.
+void SayInStatusBar(QWidget* window, const std::string& text) {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    if (!main) return;
+    const QString said = QString::fromStdString(text);
+    main->statusBar()->setProperty("said", said);
+    main->statusBar()->showMessage(said);
 }
 
 }  // namespace
@@ -199,9 +212,11 @@ bool CCwzSignature::onWizardFinish() {
         m_items[i]->SetAsModified();
     }
     CPrgsCfgActor* actor = GetSheetActor();
+    int units = 0;
     for (int r = 0; r < m_units->topLevelItemCount(); ++r) {
         QTreeWidgetItem* row = m_units->topLevelItem(r);
         if (row->checkState(0) != Qt::Checked || !actor) continue;
+        ++units;
         const int unit = row->data(0, Qt::UserRole).toInt();
         for (int i = 0; i < 3; ++i) {
             auto item = std::make_unique<CCfgString>(kUnitItems[i], nullptr);
@@ -234,6 +249,9 @@ bool CCwzSignature::onWizardFinish() {
         const long r = GetSheetRunner()->Send();
         if ((r < 0 || r == RESULT_CANCELLED) && (r != RESULT_CANCELLED || actor->GetCountOfFailedItems() > 0))
             CPrgsResultDlg(actor, this).Show(32515, r);
+        else if (r >= 0 && r != RESULT_CANCELLED)
+            SayInStatusBar(env.MainWindow(),
+                           tesk::cmr::InstallationWrittenText(texts[0], texts[1], texts[2], units));
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "CfgItems/CfgInt.h"
@@ -135,6 +139,14 @@ CCwzPage02::CCwzPage02(CCwzPropertySheet& sheet) : CBinderPage(508, sheet.Runner
     }
     layout->addLayout(form);
     layout->addStretch();
+    // The greyed < Back would otherwise leave the user guessing.
+    auto* noBack =
+        tesk::WrappedLabel(this,
+                           "< Back is not available from here: the pages before this one set up the "
+                           "equipment that the following pages are made for. To begin again, press "
+                           "Cancel and start the wizard anew.");
+    noBack->setObjectName(QStringLiteral("noBack"));
+    layout->addWidget(noBack);
     SetPicture(544, 1100);
 }
 
@@ -278,6 +290,35 @@ std::string CCwzPage06::GetSummaryText() {
 
 // ---- summary -------------------------------------------------------------------------------------
 
+namespace {
+
+// The summary's lines are "label<tabs>: value" (a leading tab indents), their tab counts made for
+// another font. Tab stops at the indent and then one pixel apart just right of the longest label put
+// every value in one column; the text itself stays as the pages wrote it.
+void AlignSummaryValues(QPlainTextEdit& edit) {
+    const QFontMetricsF metrics(edit.font());
+    const qreal indent = metrics.horizontalAdvance(QStringLiteral("    "));
+    const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+    qreal column = indent;
+    const QStringList lines = edit.toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        int i = 0;
+        qreal x = 0;
+        for (; i < line.size() && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t')); ++i)
+            x = line[i] == QLatin1Char('\t') ? std::max(x, indent) : x + space;
+        const int tab = static_cast<int>(line.indexOf(QLatin1Char('\t'), i));
+        if (tab > i) column = std::max(column, x + metrics.horizontalAdvance(line.mid(i, tab - i)));
+    }
+    column += 2 * space;
+    QList<QTextOption::Tab> stops{QTextOption::Tab(indent, QTextOption::LeftTab)};
+    for (int k = 0; k < 8; ++k) stops.append(QTextOption::Tab(column + k, QTextOption::LeftTab));
+    QTextOption option = edit.document()->defaultTextOption();
+    option.setTabs(stops);
+    edit.document()->setDefaultTextOption(option);
+}
+
+}  // namespace
+
 CCwzPage11::CCwzPage11(CCwzPropertySheet& sheet)
     : CCfgPropertyPage(517, sheet.Runner(), sheet.Actor()), m_wizard(sheet) {
     setTitle("Commissioning Wizard");
@@ -297,6 +338,7 @@ bool CCwzPage11::onSetActive() {
     QString text = QString::fromStdString(m_wizard.BuildSummaryText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_text->setPlainText(text);
+    AlignSummaryValues(*m_text);
     m_text->moveCursor(QTextCursor::End);
     m_text->ensureCursorVisible();
     return CCfgPropertyPage::onSetActive();

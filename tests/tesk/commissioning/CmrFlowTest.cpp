@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "commissioning/CmrSheet.h"
+#include "commissioning/CwzSheet.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -86,6 +89,7 @@ TEST_F(CmrFlow, AFullRunResetsOnYesMeasuresPreviewsAndWritesTheFile) {
     std::string shown;
     EXPECT_EQ(report([&](CCrptPropertySheet& s) {
                   ASSERT_EQ(s.activePage(), s.ItemPage());
+                  EXPECT_EQ(s.ItemPage()->List()->headerItem()->text(1), QStringLiteral("Unit"));
                   tick(s, "BER counter", ":Tarvex 1");
                   tick(s, "RX input level", "");
                   ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -164,6 +168,8 @@ TEST_F(CmrFlow, CancellingTheWaitStillReadsAndPreviewsAndAnOldFileSurvives) {
                 // Only the wait: the reads around it run to their end.
                 if (&d != &s.waitRunner.GetDialog() || !d.CancelButton() || !d.CancelButton()->isVisible())
                     return;
+                // The ten-minute window says what it waits for.
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Commissioning Report - Recording Values"));
                 ++cancelled;
                 d.CancelButton()->click();
             });
@@ -186,6 +192,68 @@ TEST_F(CmrFlow, CancellingTheWaitStillReadsAndPreviewsAndAnOldFileSurvives) {
         // The wizard is left without Finish.
     });
     EXPECT_EQ(ReadFile(old), "old report\r\n");
+}
+
+// Whatever the answer to the reset question, a window follows it at once: it resets the counters (on
+// Yes) and counts down while they settle; then the start values, then the named ten-minute wait.
+TEST_F(CmrFlow, AWindowFollowsTheResetQuestionAtOnceAndEachWindowSaysWhatItDoes) {
+    // The flow's fake clock lets the settling and the wait take no real time, and every run shows its
+    // window, however short.
+    for (const int answer : {fw::IdYes, fw::IdNo}) {
+        SCOPED_TRACE(answer == fw::IdYes ? "Yes" : "No");
+        std::vector<std::string> titles;
+        link.node().clearReceived();
+        report([&](CCrptPropertySheet& s) {
+            s.settleMs = 5000;
+            tick(s, "BER counter", ":Tarvex 1");
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            typeName(s, (dir / "r").string());
+            ui.answerMessage(answer);
+            tesktest::ShowCounter<CPrgsDlg> shown([&](CPrgsDlg& d) {
+                titles.push_back(d.windowTitle().toStdString());
+                return true;
+            });
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            EXPECT_EQ(s.activePage(), s.PreviewPage());
+        });
+        ASSERT_GE(titles.size(), 3u);
+        EXPECT_EQ(titles[0], "Commissioning Report - Preparing the Measurement");
+        EXPECT_EQ(titles[1], "Refreshing...");  // the start values are read
+        EXPECT_EQ(titles[2], "Commissioning Report - Recording Values");
+        EXPECT_EQ(anySent("k:8,3,121") || anySent("k:15,1,"), answer == fw::IdYes);
+    }
+}
+
+// A node with both external management ports on (the bridge's one switch for ports 1 and 2): the
+// report says of each port what the wizard's review says of it.
+TEST_F(CmrFlow, TheReportSaysOfEachFenkPortWhatTheWizardsReviewSays) {
+    link.node().setValue("k:6,2,3,1,1,0", "1");  // ports 1 and 2: On
+    link.node().setValue("k:6,2,3,1,2,0", "2");  // port 2 alone: Off
+    link.node().setValue("k:6,2,3,1,6,0", "2");  // port 1 alone: Off
+    tesk::installCommissioningWizard();
+    std::string review;
+    {
+        ModalWatch<CCwzPropertySheet> wizard([&](CCwzPropertySheet& s) {
+            for (int i = 0; i < 14 && s.activePage() != s.Summary(); ++i)
+                if (!s.pressButton(fw::IdWizNext)) break;
+            ASSERT_EQ(s.activePage(), s.Summary());
+            review = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+            s.pressButton(fw::IdCancel);
+        });
+        app->GetMainFrame()->runCommand(32089);
+        ASSERT_EQ(wizard.count(), 1);
+    }
+    EXPECT_NE(review.find("    Fenk-1\t\t\t: On\n    Fenk-2\t\t\t: On\n"), std::string::npos) << review;
+    std::string shown;
+    report([&](CCrptPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        typeName(s, (dir / "fenk").string());
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        shown = preview(s);
+    });
+    EXPECT_NE(shown.find("Fenk switch - External ports 1&2: On\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Fenk switch - External port 2: On\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Fenk switch - External port 1: On\n"), std::string::npos) << shown;
 }
 
 TEST_F(CmrFlow, AFileThatCannotBeMadeIsSaidAtNextAndAtFinish) {
@@ -274,6 +342,7 @@ TEST_F(CmrFlow, ThePagesSayWhatComesAndHelpOpensTheReportsPage) {
             return all.toStdString();
         };
         tick(s, "BER counter", ":Tarvex 1");
+        tesktest::shoot(s, "report-items.png");
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         const std::string file = texts(s.FilePage());
         EXPECT_NE(file.find("Press Next to begin"), std::string::npos) << file;

@@ -162,6 +162,38 @@ TEST_F(CmrReport, CommunitiesAreMaskedInTheReport) {
     EXPECT_NE(text.find("Read-Write Access Community String: ********\r\n"), std::string::npos) << text;
 }
 
+// Each external port's line says whether that port is on: through its own switch, or through the
+// switch of both ports, which the node keeps on while the two single-port switches are off.
+TEST_F(CmrReport, EachExternalPortLineSaysWhetherThatPortIsOn) {
+    const struct {
+        const char* both;  // node values: 1 On, 2 Off
+        const char* two;
+        const char* one;
+        const char* lines;
+    } cases[] = {
+        {"1", "2", "2",
+         "ports 1&2: On\r\nFenk switch - External port 2: On\r\nFenk switch - External port 1: On\r\n"},
+        {"2", "2", "1",
+         "ports 1&2: Off\r\nFenk switch - External port 2: Off\r\nFenk switch - External port 1: On\r\n"},
+        {"2", "1", "2",
+         "ports 1&2: Off\r\nFenk switch - External port 2: On\r\nFenk switch - External port 1: Off\r\n"},
+        {"2", "2", "2",
+         "ports 1&2: Off\r\nFenk switch - External port 2: Off\r\nFenk switch - External port 1: Off\r\n"},
+    };
+    Fill();
+    for (const auto& c : cases) {
+        w.link.node().setValue("k:6,2,3,1,1,0", c.both);
+        w.link.node().setValue("k:6,2,3,1,2,0", c.two);
+        w.link.node().setValue("k:6,2,3,1,6,0", c.one);
+        for (auto& o : data.configuration) o->item->ResetStatusBits();
+        ASSERT_EQ(ReadAll(), 0);
+        const std::string text = Text();
+        EXPECT_NE(text.find(std::string("Fenk switch - External ") + c.lines), std::string::npos)
+            << c.both << c.two << c.one << "\n"
+            << text;
+    }
+}
+
 TEST_F(CmrReport, AVantor19InMode0OffersIndoorUnitCountersOnBothBusesAndRadioLevels) {
     Fill();
     const auto bers = Measurements(tesk::cmr::kBerItem);

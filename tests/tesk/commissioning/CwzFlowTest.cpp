@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <algorithm>
+#include <set>
 
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
@@ -271,6 +275,42 @@ TEST_F(CwzFlow, FinishAfterChoosingTwoIndoorUnitsTakesTheSendRoad) {
         EXPECT_EQ(sent("m:11,2").empty(), !yes);
         EXPECT_EQ(link.node().value("k:4,2,0").value_or("") == "Finish North", yes);
     }
+}
+
+// The identification page offers no < Back and says why; the summary's values stand in one column
+// whatever the length of their labels and the count of tabs before them.
+TEST_F(CwzFlow, TheIdentificationPageSaysWhyItHasNoBackAndTheSummaryLinesUpItsValues) {
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        passBusScan(s);
+        ASSERT_EQ(s.activePage(), s.Identification());
+        EXPECT_FALSE(s.button(fw::IdWizBack)->isEnabled());
+        auto* why = s.Identification()->findChild<QLabel*>(QStringLiteral("noBack"));
+        EXPECT_TRUE(why && why->isVisibleTo(&s));
+        EXPECT_TRUE(why && why->text().startsWith(QStringLiteral("< Back is not available")));
+        nextTo(s, 517);
+        auto* text = s.Summary()->control<QPlainTextEdit>(1000);
+        int lines = 0, left = 1 << 20, right = -1;
+        std::set<int> tabCounts;
+        for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
+            const QString line = b.text();
+            const int colon = static_cast<int>(line.indexOf(QStringLiteral("\t: ")));
+            if (colon < 0) continue;
+            int tabs = 0;
+            for (int i = colon; i >= 0 && line[i] == QLatin1Char('\t'); --i) ++tabs;
+            tabCounts.insert(tabs);
+            QTextCursor at(b);
+            at.setPosition(b.position() + colon + 1);
+            const int x = text->cursorRect(at).left();
+            left = std::min(left, x);
+            right = std::max(right, x);
+            ++lines;
+        }
+        EXPECT_GE(lines, 10);
+        EXPECT_GE(tabCounts.size(), 2u);  // lines with different tab counts are compared
+        EXPECT_LE(right - left, 8) << text->toPlainText().toStdString();
+        s.pressButton(fw::IdCancel);
+    });
 }
 
 TEST(CwzOffline, WelcomeWithoutANodeStays) {

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -526,6 +527,8 @@ TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAn
         details->DatePicker()->setDate(QDate(2026, 6, 15));
         details->TimePicker()->setTime(QTime(8, 45, 0));
         details->control<QLineEdit>(CCwzSignature::kName)->setText("R. Fitter");
+        ASSERT_GE(details->Units()->topLevelItemCount(), 1);
+        details->Units()->topLevelItem(0)->setCheckState(0, Qt::Checked);
         link.node().clearReceived();
         s.pressButton(fw::IdWizFinish);
         closed = !s.isVisible();
@@ -536,7 +539,11 @@ TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAn
     EXPECT_EQ(link.node().value("k:4,21,1,0").value_or(""), "2026-06-15");
     EXPECT_EQ(link.node().value("k:4,21,2,0").value_or(""), "08:45:00");
     EXPECT_EQ(link.node().value("k:4,21,3,0").value_or(""), "R. Fitter");
+    // Finish says what was written where the user still looks: no box to dismiss.
     EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString(),
+              "Installation details written to the network element and 1 unit: date 2026-06-15, time "
+              "08:45:00, installer R. Fitter.");
 }
 
 // A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
