@@ -13,9 +13,9 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/QelSb.h"
+#include "base/Format.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
-#include "base/Format.h"
 #include "qel/TestFamily.h"
 #include "qel/families/FamilyWorld.h"
 
@@ -706,7 +706,11 @@ TEST(LoopbackStrategyOnTheFamilies, BusLoopbacksFromTheModel) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"pelta_single", &typeid(CStrategySingleAndProt2IU2OUORVU19), {{1, 2}, {2, 0}}, {"bus 2 32 -1"}},
+        // The bus plug-in unit in slot 3 (FE 2) adds its own bus 3.
+        {"pelta_single",
+         &typeid(CStrategySingleAndProt2IU2OUORVU19),
+         {{1, 2}, {2, 0}},
+         {"bus 2 32 -1", "bus 1 16 2"}},
         {"tresk_single",
          &typeid(CStrategySingleTRESK),
          {{1, 1}, {2, 3}, {3, 2}},

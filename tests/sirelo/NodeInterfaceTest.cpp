@@ -159,7 +159,7 @@ TEST(NodeOverLink, UnitsTypesCodesAndAlarmStates) {
     node.GetUnitList(units, 0);
     ASSERT_EQ(units.size(), 3u);  // the fourth unit is installed but not present
     EXPECT_EQ(units[0].slotName, "IUA");
-    EXPECT_EQ(units[1].slotName, "SLOT1A");
+    EXPECT_EQ(units[1].slotName, "SLOT3A");
     EXPECT_EQ(units[2].fe, 3);
     EXPECT_EQ(units[2].slotName, "OU1A");
     std::string type;

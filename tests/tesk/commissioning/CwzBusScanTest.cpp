@@ -67,8 +67,9 @@ protected:
         ConnectFlow::SetUp();
         // The second radio is gone: its bus is free. A radio waits on the plug-in unit's first bus.
         std::vector<sim::Unit> units = link.node().units();
-        units.erase(std::remove_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; }),
-                    units.end());
+        units.erase(
+            std::remove_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; }),
+            units.end());
         link.node().setUnits(units);
         link.node().setValue("sim:bus-unit:3", "ZentriVantor|ZVR300102 C0", 2);
         // The equipment view reads the units in again after they are installed.
@@ -178,7 +179,11 @@ TEST_F(CwzBusScanFlow, ATimerThatCannotStartLeavesThePageUsable) {
 class CwzBusScanTwoBuses : public tesktest::NodeSettingsFlow {
 protected:
     void SetUp() override {
-        NodeSettingsFlow::SetUp();
+        ConnectFlow::SetUp();
+        std::vector<sim::Unit> units = link.node().units();
+        std::erase_if(units, [](const sim::Unit& u) { return u.position == "13"; });
+        link.node().setUnits(units);
+        connectNode();
         tesk::installCommissioningWizard();
     }
 };
