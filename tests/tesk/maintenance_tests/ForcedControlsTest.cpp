@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QTabBar>
 #include <QThread>
+#include <QTreeWidget>
 #include <sstream>
 
 #include "CfgItems/CfgIntInt.h"
