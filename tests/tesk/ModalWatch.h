@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/Messages.h"
+
 namespace tesktest {
 
 template <class T>
@@ -67,6 +69,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        fw::acquirePostedMessages();
         if (e->type() == QEvent::Show)
             if (auto* t = dynamic_cast<T*>(o); t && m_match(*t)) ++m_count;
         return false;

@@ -3,23 +3,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <atomic>
 #include <map>
 #include <vector>
 
 #include "NodeModel/Qel.h"
 #include "farend/QelFem.h"
 #include "ovra/OvraCore.h"
-#include "shell/frame/ApwFrameWnd.h"
-#include "shell/equipment/EquipmentDialog.h"
-#include "shell/equipment/EquipmentEnv.h"
-#include "shell/files/NodeFileCommands.h"
-#include "shell/progress/Prgs.h"
+#include "shell/app/FaultFarEnds.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
-#include "shell/app/FaultFarEnds.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/TeskApp.h"
+#include "shell/equipment/EquipmentDialog.h"
+#include "shell/equipment/EquipmentEnv.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/Timers.h"
@@ -131,15 +132,19 @@ bool EqvEnvironment::FemFullSupport() {
 
 std::string tesk::EqvString(unsigned id) {
     static const std::map<unsigned, std::string> t = {
-        {137, "Vantor Manager could not communicate with the network element. Check the cable and any connection "
-              "device."},
-        {183, "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
-              "your system and try again."},
+        {137,
+         "Vantor Manager could not communicate with the network element. Check the cable and any connection "
+         "device."},
+        {183,
+         "Vantor Manager has run out of memory. Close any other applications and unnecessary documents in "
+         "your system and try again."},
         {1557, "Creating the new equipment structure..."},
-        {1558, "There is no change in the network element equipment structure. Refreshing the view is not "
-               "required."},
-        {1559, "There are changes in the network element.\nRefreshing the Manager view requires closing all "
-               "windows.\nDo you want to continue?"},
+        {1558,
+         "There is no change in the network element equipment structure. Refreshing the view is not "
+         "required."},
+        {1559,
+         "There are changes in the network element.\nRefreshing the Manager view requires closing all "
+         "windows.\nDo you want to continue?"},
         {1560, "Do you want to save the node file before closing?"},
         {1561, "Nothing was installed: the unit is installed already, or it is not in the node."},
         {1562, "Nothing was uninstalled: the unit is not installed."},
@@ -197,22 +202,28 @@ CEqvView* equipmentViewOfMainFrame(CEqvView* self) {
 // Document and frame
 
 namespace {
-// The model's changes, asked of the network element: the main frame asks on every idle turn, and
-// the model root's own query would wait for the model lock while the poller reads.
-bool modelChanged() {
+// The model's changes, asked of the network element under the model lock: the status poller writes
+// the items' status bits meanwhile. The main frame asks on every idle turn and must not wait for a
+// scan on the node: while the poller holds the lock it gets the last answer.
+bool modelChanged(bool wait) {
+    static std::atomic<bool> last{false};
+    EqvEnvironment& env = eqvEnvironment();
+    CQelQueryLock hold(env.Model(), wait);
+    if (!hold.Held()) return last;
     bool dirty = false;
-    if (const std::shared_ptr<CQelNe> ne = eqvEnvironment().HeldNe()) ne->IsDirty(dirty);
+    if (const std::shared_ptr<CQelNe> ne = env.HeldNe()) ne->IsDirty(dirty);
+    last = dirty;
     return dirty;
 }
 }  // namespace
 
 bool CEqvDoc::HasPendingChanges() {
-    return modelChanged();
+    return modelChanged(false);
 }
 
 bool CEqvDoc::SaveModified() {
     EqvEnvironment& env = eqvEnvironment();
-    const bool modified = modelChanged();
+    const bool modified = modelChanged(true);
     CRegistryInfo* s = env.Settings();
     if (!s) return true;
     if (!s->m_bVerifyOnClose && !modified) return true;
@@ -315,7 +326,8 @@ void CEqvView::AddCommands() {
         if (OpenUnitSheet()) OpenUnitSheet()(m_nSelectedUnit, 1);
         RefreshDialog();
     });
-    onUpdate(32203, [=, this](fw::CommandUi& ui) { ui.enable(m_bSelectedInModel && can(m_nSelectedUnit, 1)); });
+    onUpdate(32203,
+             [=, this](fw::CommandUi& ui) { ui.enable(m_bSelectedInModel && can(m_nSelectedUnit, 1)); });
     onUpdate(32204, [=, this](fw::CommandUi& ui) {
         int port = 0;
         if (const std::shared_ptr<CQelNe> ne = eqvEnvironment().HeldNe()) ne->GetNodeCommunicationPort(port);
@@ -421,7 +433,8 @@ void CEqvView::StartAutoRefresh(bool dueNow) {
     EqvEnvironment& env = eqvEnvironment();
     if (env.ConnectionState() == 2) {
         if (!m_pPoller)
-            m_pPoller.reset(new CEqvStatusPoller(static_cast<CEqvStatusPoller::Host*>(this), env.EqViewPeriod(), false));
+            m_pPoller.reset(
+                new CEqvStatusPoller(static_cast<CEqvStatusPoller::Host*>(this), env.EqViewPeriod(), false));
         m_pPoller->SetEnabled(env.AlarmsState());
         if (dueNow) {
             m_pPoller->MakeDue();
@@ -447,7 +460,8 @@ void CEqvView::StopAutoRefresh() {
     m_pPoller->Stop();
     // A read in progress ends while the window keeps painting; the join below is then quick.
     if (!m_bDestroying)
-        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 120000);
+        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+                            120000);
     m_pPoller.reset();
 }
 
@@ -469,7 +483,8 @@ bool CEqvView::SuspendAutoRefresh() {
         m_pPoller->SetEnabled(false);
         // A read in progress ends before the caller's own node work starts; the window keeps
         // painting meanwhile.
-        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 120000);
+        m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+                            120000);
     }
     return true;
 }
@@ -559,14 +574,16 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
         return tesk::RESULT_EQ_UNCHANGED;
     }
     progress.SetActionString(tesk::EqvString(1557));
-    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent)) < 0) return tesk::EQV_E_SCAN;
+    if (ne->SetupNewEQStructure(link, buffer, std::move(present), std::move(absent)) < 0)
+        return tesk::EQV_E_SCAN;
     progress.SetPgPosition(2);
     return 0;
 }
 
 long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
     CQelProgressActor::ActRefresh(progress);
-    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce) : tesk::EQV_E_NO_NE;
+    return m_pView ? m_pView->RescanEquipmentStructure(m_pLink, m_pBuffer, progress, m_bForce)
+                   : tesk::EQV_E_NO_NE;
 }
 
 bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
@@ -607,8 +624,8 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         return false;
     }
     if (env.IsAnyNodeWindowOpen() && !noAsk) {
-        if (fw::interaction().message(tesk::EqvString(1559), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) !=
-            fw::IdYes) {
+        if (fw::interaction().message(tesk::EqvString(1559),
+                                      fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes) {
             commonEnd();
             return false;
         }
@@ -639,8 +656,8 @@ bool CEqvView::RefreshFarEndModel(bool force) {
     if (!ne || !ne->IsFarEndActive()) return false;
     if (!force && !env.FarEndNeedsRefresh()) return false;
     if (env.IsAnyNodeWindowOpen() && !force) {
-        if (fw::interaction().message(tesk::EqvString(1559), fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) !=
-            fw::IdYes)
+        if (fw::interaction().message(tesk::EqvString(1559),
+                                      fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
             return false;
     }
     env.CloseNodeWindows();

@@ -18,15 +18,15 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "ovra/OvraCore.h"
-#include "shell/frame/ApwDocTemplate.h"
-#include "shell/progress/Prgs.h"
-#include "shell/progress/PrgsResultDlg.h"
 #include "shell/app/RegisteredMessages.h"
-#include "shell/frame/ReportLevelDlg.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/app/TeskApp.h"
+#include "shell/frame/ApwDocTemplate.h"
+#include "shell/frame/ReportLevelDlg.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/RecentFiles.h"
@@ -99,7 +99,7 @@ QIcon fallbackIcon(const std::string& text, int id) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     static const QColor kColours[] = {QColor(52, 101, 164), QColor(78, 154, 6), QColor(117, 80, 123),
-                                      QColor(196, 160, 0), QColor(204, 0, 0), QColor(85, 87, 83)};
+                                      QColor(196, 160, 0),  QColor(204, 0, 0),  QColor(85, 87, 83)};
     p.setBrush(kColours[static_cast<unsigned>(id) % std::size(kColours)]);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
@@ -120,7 +120,7 @@ constexpr int kRecentFile = fw::kFirstRecentFileCommand;
 constexpr int kRecentFileEntries = 4;
 
 const std::vector<int> kFrameToolButtons = {32217, 32218, 32153, 57607, 0, 57635, 57634, 57637, 0,
-                                       32199, 32090, 32091, 32092, 0, 32148, 32075, 32128};
+                                            32199, 32090, 32091, 32092, 0, 32148, 32075, 32128};
 
 }  // namespace
 
@@ -130,9 +130,9 @@ std::vector<fw::MenuItem> CapwFrameWnd::MenuItems(unsigned menuResource) {
                         {cmd(32217, "&New...\tCtrl+N"), cmd(32218, "&Open...\tCtrl+O"), cmd(32155, "&Close"),
                          cmd(32153, "&Save\tCtrl+S"), cmd(32154, "Save &As..."), sep(),
                          cmd(32095, "&Export File..."), cmd(57607, "&Print...\tCtrl+P"),
-                         cmd(57609, "Print Pre&view"), sep(), cmd(kRecentFile, "Recent File"), cmd(kRecentFile + 1, "Recent File"),
-                         cmd(kRecentFile + 2, "Recent File"), cmd(kRecentFile + 3, "Recent File"), sep(),
-                         cmd(57665, "E&xit")}),
+                         cmd(57609, "Print Pre&view"), sep(), cmd(kRecentFile, "Recent File"),
+                         cmd(kRecentFile + 1, "Recent File"), cmd(kRecentFile + 2, "Recent File"),
+                         cmd(kRecentFile + 3, "Recent File"), sep(), cmd(57665, "E&xit")}),
         // Filled by the windows that edit lists of their own (the cross-connections).
         MenuItem::popup("&Edit", {cmd(57643, "&Undo"), sep(), cmd(32099, "&Delete")}),
         MenuItem::popup("&Connection",
@@ -163,18 +163,18 @@ std::vector<fw::MenuItem> CapwFrameWnd::MenuItems(unsigned menuResource) {
         MenuItem::popup("&Performance",
                         {cmd(32126, "Me&asurements..."), cmd(32127, "&Counters..."),
                          cmd(32128, "&Statistics..."), sep(), cmd(32208, "R&eset Counters...")}),
-        MenuItem::popup("&Software",
-                        {cmd(32137, "&View"), cmd(32215, "Se&ttings..."), sep(), cmd(32142, "&Download File..."),
-                         cmd(32140, "&Activate Unit"), cmd(32139, "&Erase Unit"),
-                         cmd(32141, "Erase Pending &State"), cmd(32143, "Validate &Unit"),
-                         cmd(32138, "&Change User Label..."), cmd(32136, "Unit &Properties")}),
-        MenuItem::popup("Sc&ript Tool",
-                        {cmd(32102, "&View"), sep(), cmd(32105, "&Debug\tF7"), cmd(32103, "&Run\tCtrl+F5"),
-                         cmd(32106, "S&tep\tF11"), cmd(32108, "&Pause"), cmd(32109, "Rest&art"),
-                         cmd(32104, "&Stop"), sep(), cmd(32092, "Se&nd Command\tF8"), sep(),
-                         cmd(32110, "&Clear Script"), cmd(32111, "Clear &Log"), cmd(32198, "Log &File..."),
-                         cmd(32780, "&Options..."), sep(), cmd(32094, "&Import File..."),
-                         cmd(32095, "&Export File...")}),
+        MenuItem::popup("&Software", {cmd(32137, "&View"), cmd(32215, "Se&ttings..."), sep(),
+                                      cmd(32142, "&Download File..."), cmd(32140, "&Activate Unit"),
+                                      cmd(32139, "&Erase Unit"), cmd(32141, "Erase Pending &State"),
+                                      cmd(32143, "Validate &Unit"), cmd(32138, "&Change User Label..."),
+                                      cmd(32136, "Unit &Properties")}),
+        MenuItem::popup(
+            "Sc&ript Tool",
+            {cmd(32102, "&View"), sep(), cmd(32105, "&Debug\tF7"), cmd(32103, "&Run\tCtrl+F5"),
+             cmd(32106, "S&tep\tF11"), cmd(32108, "&Pause"), cmd(32109, "Rest&art"), cmd(32104, "&Stop"),
+             sep(), cmd(32092, "Se&nd Command\tF8"), sep(), cmd(32110, "&Clear Script"),
+             cmd(32111, "Clear &Log"), cmd(32198, "Log &File..."), cmd(32780, "&Options..."), sep(),
+             cmd(32094, "&Import File..."), cmd(32095, "&Export File...")}),
         MenuItem::popup("&View", {cmd(59392, "&Toolbar"), cmd(32179, "Large &Icons"), cmd(32178, "Toolti&ps"),
                                   cmd(59393, "&Status Bar"), sep(), cmd(32115, "Configuration &Report"),
                                   sep(), cmd(32135, "Manager &Options...")}),
@@ -209,8 +209,8 @@ QToolBar* CapwFrameWnd::MakeToolBar(const char* name, int iconSize) {
         const int id = a->data().toInt();
         auto look = toolLooks().find(id);
         if (a->isSeparator() || look == toolLooks().end()) continue;
-        a->setIcon(QIcon::fromTheme(QString::fromLatin1(look->second.icon),
-                                    fallbackIcon(fw::fromQ(a->text()), id)));
+        a->setIcon(
+            QIcon::fromTheme(QString::fromLatin1(look->second.icon), fallbackIcon(fw::fromQ(a->text()), id)));
         a->setStatusTip(QString::fromLatin1(look->second.description));
         a->setToolTip(m_bTooltipsOn ? QString::fromLatin1(look->second.description) : QString());
     }
@@ -519,9 +519,12 @@ void CapwFrameWnd::OnUpdateFrameTitle() {
 }
 
 bool CapwFrameWnd::NodeFileModified() const {
+    if (m_app.GetConnectionState() != 1) return false;
+    // Asked on idle turns: while a worker holds the model, the title keeps its mark.
+    CQelQueryLock hold(m_app.GetModel(), false);
+    if (!hold.Held()) return m_bShownModified;
     bool dirty = false;
-    if (m_app.GetConnectionState() == 1)
-        if (const std::shared_ptr<CQelNe> ne = m_app.GetNode()) ne->IsDirty(dirty);
+    if (const std::shared_ptr<CQelNe> ne = m_app.GetNode()) ne->IsDirty(dirty);
     return dirty;
 }
 
@@ -537,7 +540,8 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
             return;
         case 1: {
             const std::string& path = m_app.GetNodeFilePath();
-            m_pStatusBar->SetConnectionText("Managing node file " + quoted(path.empty() ? tesk::LoadStr(61450) : path));
+            m_pStatusBar->SetConnectionText("Managing node file " +
+                                            quoted(path.empty() ? tesk::LoadStr(61450) : path));
             return;
         }
         default:
