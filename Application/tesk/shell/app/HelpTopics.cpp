@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ui/Interaction.h"
+#include "ui/Messages.h"
 
 namespace tesk::help {
 
@@ -55,6 +56,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        fw::acquirePostedMessages();
         if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 ||
             static_cast<QKeyEvent*>(e)->modifiers() != Qt::NoModifier)
             return false;

@@ -16,6 +16,7 @@
 #include "shell/progress/PrgsCfgActor.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "ui/Messages.h"
 #include "tesk/Shots.h"
 
 namespace {
@@ -306,6 +307,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        fw::acquirePostedMessages();
         if (e->type() == QEvent::Hide)
             if (auto* d = dynamic_cast<CPrgsDlg*>(o)) centres.push_back(d->frameGeometry().center());
         return false;
