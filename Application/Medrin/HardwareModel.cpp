@@ -1,5 +1,6 @@
 #include "HardwareModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -8,6 +9,11 @@
 #include "base/Clock.h"
 
 namespace medrin {
+
+namespace {
+// How often the pause between two attempts looks for a stop.
+constexpr long kPauseSliceMs = 50;
+}  // namespace
 
 CHardwareModel::~CHardwareModel() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -50,7 +56,13 @@ std::string CHardwareModel::SendCommandAsString(int unit, int hop, const std::st
                 e.GetStatus() == CTaskException::kStopped)
                 throw;
         }
-        base::sleepMs(pauseMs);
+        // A stop during the pause ends it, and the next attempt never goes out.
+        const RunWatch* watch = RunWatch::Current();
+        for (long left = pauseMs; left > 0; left -= kPauseSliceMs) {
+            if (watch && watch->StopRequested()) break;
+            base::sleepMs(std::min<long>(left, kPauseSliceMs));
+        }
+        if (watch && watch->StopRequested()) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
     }
 }
 

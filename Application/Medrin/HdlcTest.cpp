@@ -5,6 +5,7 @@
 #include "HardwareModel.h"
 #include "MedrinStrings.h"
 #include "Monitoring.h"
+#include "NodeClient.h"
 #include "TaskException.h"
 #include "base/Clock.h"
 
@@ -84,6 +85,7 @@ void CVantorHDLCTestCase::Prepare(const ProgressSink* sink) {
         }
     } catch (const CTaskException&) {
         // A failed preparation gets no clean-up: close what was opened here.
+        CleanupScope restore;
         for (const auto& [fe, hop] : opened) {
             try {
                 Monitoring(fe, hop, false);
@@ -114,7 +116,7 @@ void CVantorHDLCTestCase::SetUp(const ProgressSink* sink) {
 }
 
 void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
-    while (ms > 0 && !m_cancelRequested) {
+    while (ms > 0 && !Interrupted()) {
         if (ms < 1000) {
             base::sleepMs(ms);
             return;
@@ -122,7 +124,7 @@ void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
         char text[64];
         std::snprintf(text, sizeof text, Str(6092).c_str(), static_cast<unsigned>(ms / 1000));
         Step(sink, text);
-        for (int slice = 0; slice < 4 && !m_cancelRequested; ++slice) base::sleepMs(250);
+        for (int slice = 0; slice < 4 && !Interrupted(); ++slice) base::sleepMs(250);
         ms -= 1000;
     }
 }
@@ -182,7 +184,7 @@ std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
     const std::int64_t start = base::nowMs();
     for (;;) {
         Wait(sink, 5000);
-        if (m_cancelRequested) break;
+        if (Interrupted()) break;
         m_progressPosition = static_cast<int>(elapsed / m_testingTime * m_progressTotal);
         Step(sink, Str(6022));
         elapsed = static_cast<double>(base::nowMs() - start) / 1000.0;
@@ -192,7 +194,7 @@ std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
             m_status = kStatusFailed;
             break;
         }
-        if (elapsed >= m_testingTime || m_cancelRequested) break;
+        if (elapsed >= m_testingTime || Interrupted()) break;
     }
     if (m_cancelRequested) {
         if (elapsed < m_minTestingTime) {
@@ -210,11 +212,14 @@ void CVantorHDLCTestCase::CleanUp(const ProgressSink* sink) {
         try {
             bus->SetSignalQualityMeasurement(false);
         } catch (const CTaskException&) {
+            NoteLeftOnNode("the signal quality measurement of " + bus->GetName());
         }
         for (const auto& [fe, hop] : bus->GetMonitoredUnits()) {
             try {
                 Monitoring(fe, hop, false);
             } catch (const CTaskException&) {
+                NoteLeftOnNode(FillInt("monitoring access to unit %d", fe) +
+                               (hop > 0 ? FillInt(" at the far end of hop %d", hop) : std::string()));
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "HardwareModel.h"
+#include "NodeClient.h"
 #include "TaskException.h"
 #include "base/SettingsStore.h"
 
@@ -34,6 +35,7 @@ MonitoringScope::MonitoringScope(CHardwareModel& model, int fe, int hop, int pau
         SetMonitoring(m_model, m_fe, m_hop, true, m_pause);
     } catch (const CTaskException&) {
         // The first code may have been taken: close what was opened.
+        CleanupScope restore;
         try {
             SetMonitoring(m_model, m_fe, m_hop, false, m_pause);
         } catch (const CTaskException&) {
@@ -43,6 +45,7 @@ MonitoringScope::MonitoringScope(CHardwareModel& model, int fe, int hop, int pau
 }
 
 MonitoringScope::~MonitoringScope() {
+    CleanupScope restore;
     try {
         SetMonitoring(m_model, m_fe, m_hop, false, m_pause);
     } catch (const CTaskException&) {

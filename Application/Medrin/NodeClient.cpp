@@ -2,6 +2,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 #include "TaskException.h"
 #include "ovra/OvraCore.h"
@@ -10,6 +11,7 @@
 namespace medrin {
 
 const char* const kNodeDoesNotAnswer = "The node does not answer.";
+const char* const kStoppedByUser = "Stopped by the user.";
 
 namespace {
 
@@ -42,8 +44,9 @@ public:
 
     std::string SendCommand(int unit, int hop, const std::string& command) override {
         if (!m_open) throw CTaskException("The connection is not open.");
-        RunWatch* watch = RunWatch::Current();
-        if (watch && watch->NodeSilent()) throw CTaskException(kNodeDoesNotAnswer, CTaskException::kNoAnswer);
+        const int waitLimit = RunWatch::BeforeCommand(hop);
+        std::optional<ovra::WaitLimitScope> brief;
+        if (waitLimit > 0) brief.emplace(waitLimit);
         // A far node is reached through its hop, wrapped at the far-end unit.
         const std::string text =
             hop > 0 ? "k:20,1," + std::to_string(hop) + "," + std::to_string(unit) + "," + command : command;
@@ -54,9 +57,10 @@ public:
         const base::Result r = m_core.SendMenuCommand(target, reinterpret_cast<const BYTE*>(text.data()),
                                                       static_cast<int>(text.size()), answer.data(), &length,
                                                       0, -1, -1, -1, -1, &error, CString());
-        if (r == ovra::kCancelled) throw CTaskException("Stopped by the user.", CTaskException::kStopped);
+        if (r == ovra::kCancelled) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
         if (r == ovra::kTimeout || r == ovra::kLinkLost || r == ovra::kNotConnected) {
-            if (watch) watch->MarkSilent();
+            // A lost link silences the near node as well as the far ends behind it.
+            RunWatch::NoAnswer(r == ovra::kTimeout ? hop : 0);
             throw CTaskException(std::string(kNodeDoesNotAnswer) + " Command " + command + " got no answer.",
                                  CTaskException::kNoAnswer);
         }
@@ -95,7 +99,7 @@ NodeClientFactory& factory() {
 }  // namespace
 
 RunWatch::RunWatch(const std::atomic<bool>* goOn, const std::atomic<bool>* cleanupGoOn)
-    : m_outer(t_watch), m_cleanupGoOn(cleanupGoOn) {
+    : m_outer(t_watch), m_goOn(goOn), m_cleanupGoOn(cleanupGoOn) {
     if (goOn) m_cancel = std::make_unique<ovra::CancelScope>(goOn);
     t_watch = this;
 }
@@ -106,6 +110,55 @@ RunWatch::~RunWatch() {
 
 RunWatch* RunWatch::Current() {
     return t_watch;
+}
+
+unsigned RunWatch::HopBit(int hop) {
+    return hop > 0 && hop < 32 ? 1u << hop : 1u;
+}
+
+bool RunWatch::IsSilent(int hop) const {
+    return (m_silentHops.load() & (HopBit(hop) | 1u)) != 0;
+}
+
+void RunWatch::MarkSilent(int hop) {
+    m_silentHops |= HopBit(hop);
+}
+
+bool RunWatch::StopRequested() const {
+    return m_cleanupDepth == 0 && m_goOn && !m_goOn->load();
+}
+
+int RunWatch::BeforeCommand(int hop) {
+    RunWatch* watch = t_watch;
+    if (!watch) return 0;
+    if (watch->StopRequested()) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+    if (!watch->IsSilent(hop)) return 0;
+    // A clean-up tries a silent node once more, briefly; after that try went unanswered too, the
+    // rest of the clean-up does not wait again.
+    const unsigned bits = HopBit(hop) | 1u;
+    if (!watch->InCleanup() || (watch->m_cleanupGaveUp.load() & bits) != 0)
+        throw CTaskException(kNodeDoesNotAnswer, CTaskException::kNoAnswer);
+    return kCleanupWaitMs;
+}
+
+void RunWatch::NoAnswer(int hop) {
+    RunWatch* watch = t_watch;
+    if (!watch) return;
+    if (watch->InCleanup() && watch->IsSilent(hop)) watch->m_cleanupGaveUp |= HopBit(hop);
+    watch->MarkSilent(hop);
+}
+
+CleanupScope::CleanupScope() : m_watch(RunWatch::Current()) {
+    if (!m_watch) return;
+    ++m_watch->m_cleanupDepth;
+    m_cancel = std::make_unique<ovra::CancelScope>(m_watch->m_cleanupGoOn);
+}
+
+CleanupScope::~CleanupScope() {
+    if (!m_watch) return;
+    m_cancel.reset();
+    // The next test's clean-up may try again.
+    if (--m_watch->m_cleanupDepth == 0) m_watch->m_cleanupGaveUp = 0;
 }
 
 void SetNodeClientFactory(NodeClientFactory f) {

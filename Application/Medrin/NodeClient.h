@@ -23,9 +23,12 @@ public:
     virtual std::string SendCommand(int unit, int hop, const std::string& command) = 0;
 };
 
-// The state of the node's answers during one run on the running thread. Once a command got no answer
-// within the link's time-out, every later command of the run fails at once ("The node does not
-// answer.") instead of waiting out the link again; a stop request ends a command's wait at once.
+// The state of the node's answers during one run on the running thread. Once the near node gave no
+// answer within the link's time-out, the run ends: every later command fails at once ("The node does
+// not answer.") instead of waiting out the link again. A far end that gave none fails its own later
+// commands the same way. A clean-up (CleanupScope) still tries the node once, with a short wait of
+// its own, so what a test changed is put back when the node answers again. A stop request ends a
+// command's wait at once, and after it no command of the test goes out; its clean-up still does.
 class RunWatch {
 public:
     // goOn: cleared by another thread to end the wait of the command in flight (null: never);
@@ -36,22 +39,60 @@ public:
     RunWatch(const RunWatch&) = delete;
     RunWatch& operator=(const RunWatch&) = delete;
 
-    bool NodeSilent() const { return m_silent; }
+    // The near node stopped answering: the run ends.
+    bool NodeSilent() const { return (m_silentHops.load() & 1u) != 0; }
+    // Commands to hop (0: the near node) got no answer in time, or the near node did not.
+    bool IsSilent(int hop) const;
     const std::atomic<bool>* CleanupGoOn() const { return m_cleanupGoOn; }
+    bool InCleanup() const { return m_cleanupDepth > 0; }
+    // The user's stop outside a clean-up: nothing more is sent.
+    bool StopRequested() const;
 
     // The innermost watch of this thread, or null.
     static RunWatch* Current();
-    void MarkSilent() { m_silent = true; }
+    void MarkSilent(int hop = 0);
+
+    // The rules every node client applies around a command to hop on this thread. Before: throws
+    // CTaskException (kStopped, kNoAnswer) when the command must not go out; otherwise the wait
+    // limit in milliseconds for it (0: the link's own). NoAnswer: it got no answer in time.
+    static int BeforeCommand(int hop);
+    static void NoAnswer(int hop);
+
+    // The wait of a clean-up command at a node that stopped answering.
+    static constexpr int kCleanupWaitMs = 3000;
 
 private:
+    friend class CleanupScope;
+    static unsigned HopBit(int hop);
+
     RunWatch* m_outer;
+    const std::atomic<bool>* m_goOn;
     const std::atomic<bool>* m_cleanupGoOn;
-    std::atomic<bool> m_silent{false};
+    std::atomic<unsigned> m_silentHops{0};
+    std::atomic<unsigned> m_cleanupGaveUp{0};  // hops where a clean-up's brief try went unanswered
+    int m_cleanupDepth = 0;
+    std::unique_ptr<ovra::CancelScope> m_cancel;
+};
+
+// Around a test's clean-up, or any restore of what a test changed, on the running thread: its
+// commands go out after a stop and after a time-out of the run (see RunWatch); only closing the
+// wizard cuts their waits. Without a watch on the thread it does nothing.
+class CleanupScope {
+public:
+    CleanupScope();
+    ~CleanupScope();
+    CleanupScope(const CleanupScope&) = delete;
+    CleanupScope& operator=(const CleanupScope&) = delete;
+
+private:
+    RunWatch* m_watch;
     std::unique_ptr<ovra::CancelScope> m_cancel;
 };
 
 // The text of a run the node stopped answering.
 extern const char* const kNodeDoesNotAnswer;
+// The text of a command the user's stop ended or kept from going out.
+extern const char* const kStoppedByUser;
 
 // Tests replace the factory; an empty one restores the link-layer client.
 using NodeClientFactory = std::function<std::unique_ptr<NodeClient>()>;

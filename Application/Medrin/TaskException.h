@@ -18,8 +18,8 @@ public:
     // The user stopped the run while the command waited for its answer.
     static constexpr int kStopped = -1002;
     // A text of the wizard's own that carries its report markup (node texts in it already escaped).
-    static CTaskException Markup(const std::string& text) {
-        CTaskException e(text);
+    static CTaskException Markup(const std::string& text, int status = 0) {
+        CTaskException e(text, status);
         e.m_markup = true;
         return e;
     }

@@ -1,6 +1,6 @@
 #include "TestCase.h"
 
-#include <optional>
+#include <algorithm>
 
 #include "HardwareModel.h"
 #include "MedrinStrings.h"
@@ -75,6 +75,7 @@ void CTestCase::Execute(const ProgressSink* sink) {
     m_error = false;
     m_errorMessages.clear();
     m_result.clear();
+    m_leftOnNode.clear();
     const int position = m_progressPosition;
     m_status = kStatusNotSet;
     m_result = RunStages(sink);
@@ -138,11 +139,16 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
                 body.clear();
                 if (!stopped(e)) fail("\n" + Fill(Str(6010), e.ReportText()));
             }
+            // A test that went on past the node's silence (its reads failed and were counted) has
+            // no verdict to give.
+            if (!m_error && m_status != kStatusCancelled && NodeSilentNow()) {
+                body.clear();
+                fail("\n" + Fill(Str(6010), Escape(kNodeDoesNotAnswer)));
+            }
         }
-        // The clean-up puts the node back after a stop too: the stop that cut the test's own
-        // waits does not cut its commands (closing the wizard does).
-        std::optional<ovra::CancelScope> cleanupScope;
-        if (RunWatch* watch = RunWatch::Current()) cleanupScope.emplace(watch->CleanupGoOn());
+        // The clean-up puts the node back after a stop and after a time-out too: the stop that
+        // cut the test's own waits does not cut its commands (closing the wizard does).
+        CleanupScope cleanupScope;
         try {
             CleanUp(sink);
         } catch (const CTaskException& e) {
@@ -152,6 +158,20 @@ std::string CTestCase::RunStages(const ProgressSink* sink) {
     }
     if (m_error) body += FormatMessage(m_errorMessages);
     return WriteTestBody(body);
+}
+
+bool CTestCase::NodeSilentNow() {
+    const RunWatch* watch = RunWatch::Current();
+    return watch && watch->NodeSilent();
+}
+
+void CTestCase::NoteLeftOnNode(const std::string& setting) {
+    if (std::find(m_leftOnNode.begin(), m_leftOnNode.end(), setting) == m_leftOnNode.end())
+        m_leftOnNode.push_back(setting);
+}
+
+bool CTestCase::Interrupted() const {
+    return m_cancelRequested || NodeSilentNow();
 }
 
 std::string CTestCase::WriteTestBody(const std::string& body) {
@@ -238,6 +258,7 @@ std::string CContainerTestCase::Run(const ProgressSink* sink) {
         } giveBack{child.get(), position, total};
         child->Execute(sink);
         r += child->GetResult();
+        for (const std::string& left : child->GetLeftOnNode()) NoteLeftOnNode(left);
         m_progressPosition += total;
         if (!child->IsSuccessful() && m_stopOnFailure) break;
     }

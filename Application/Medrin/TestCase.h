@@ -81,6 +81,8 @@ public:
 
     // A run that could not finish (an exception left Execute): failed, with the reason in the report.
     void MarkFailed(const std::string& reason);
+    // What the last run changed on the node and could not put back ("the outdoor unit loop of OU1A").
+    const std::vector<std::string>& GetLeftOnNode() const { return m_leftOnNode; }
 
     // Report writers. Labels and values are escaped; a message keeps its markup, so the callers escape
     // what they put into it from the node or an exception.
@@ -98,6 +100,10 @@ protected:
     virtual std::string Run(const ProgressSink* sink) = 0;
 
     std::string RunStages(const ProgressSink* sink);
+    // The user's stop, or the near node stopped answering: a test's waits and loops end.
+    bool Interrupted() const;
+    static bool NodeSilentNow();
+    void NoteLeftOnNode(const std::string& setting);
 
     std::string m_result;
     std::string m_errorMessages;
@@ -123,6 +129,7 @@ protected:
     int m_progressPosition = 0;
     int m_progressTotal = 0;
     int m_status = kStatusNotSet;
+    std::vector<std::string> m_leftOnNode;
 };
 
 class CContainerTestCase : public CTestCase {

@@ -1,5 +1,7 @@
 #include "TestRun.h"
 
+#include <algorithm>
+
 #include "NodeClient.h"
 #include "WizardCore.h"
 
@@ -77,42 +79,78 @@ std::vector<CTestCase*> CTestRun::Executed() const {
     return m_executed;
 }
 
+namespace {
+
+// The bar of a run: each test an equal share, filled as the test reports its own progress.
+constexpr int kRunBarShare = 1000;
+
+std::string RanText(std::size_t ran, std::size_t all) {
+    return std::to_string(ran) + " of " + std::to_string(all) + (all == 1 ? " test ran." : " tests ran.");
+}
+
+}  // namespace
+
+std::string CTestRun::LeftOnNodeText(const std::vector<CTestCase*>& tests) {
+    std::string text;
+    for (const CTestCase* t : tests) {
+        if (!t || t->GetLeftOnNode().empty()) continue;
+        std::string list;
+        for (const std::string& s : t->GetLeftOnNode()) list += "\n- " + s;
+        text += (text.empty() ? "" : "\n\n") + t->GetName() + ":" + list;
+    }
+    if (text.empty()) return {};
+    return "The clean-up could not put everything back. These settings may still be on the node:\n\n" + text +
+           "\n\nCheck them once the node answers again; forced settings end by themselves when the node's "
+           "control timeout expires.";
+}
+
 void CTestRun::RunTests() {
     // The buttons and the running flag come back however the run ends.
-    // A full bar only for a run that got through; a stopped or cut run keeps the bar where it was.
+    // A full bar only for a run that got through; a stopped or cut run shows how far it came.
     struct Finish {
         CTestRun* run;
         ~Finish() {
             run->m_current = nullptr;
             const Outcome outcome = run->m_outcome;
+            const std::vector<CTestCase*> executed = run->Executed();
+            std::size_t all = 0;
+            for (CTestCase* t : run->m_tests) all += t ? 1 : 0;
             if (run->m_view.progress) {
                 if (outcome == Outcome::Completed)
                     run->m_view.progress(1, 1, "");
                 else
-                    run->m_view.progress(
-                        run->m_position, run->m_total,
-                        outcome == Outcome::NodeSilent ? kNodeDoesNotAnswer : "Stopped by the user.");
+                    run->m_view.progress(run->m_position, run->m_total,
+                                         std::string(outcome == Outcome::NodeSilent ? "The node does not answer: "
+                                                                                    : "Stopped by the user: ") +
+                                             RanText(executed.size(), all));
             }
             if (run->m_view.estimate) run->m_view.estimate(0);
             run->m_running = false;
-            if (outcome == Outcome::NodeSilent && run->m_view.failed)
-                run->m_view.failed(std::string(kNodeDoesNotAnswer) +
-                                   " The tests were stopped; check the connection and run them again.");
+            std::string text;
+            if (outcome == Outcome::NodeSilent)
+                text = std::string(kNodeDoesNotAnswer) +
+                       " The tests were stopped; check the connection and run them again.";
+            const std::string left = LeftOnNodeText(executed);
+            if (!left.empty()) text += (text.empty() ? "" : "\n\n") + left;
+            if (!text.empty() && run->m_view.failed) run->m_view.failed(text);
             if (run->m_view.finished) run->m_view.finished();
         }
     } finish{this};
     m_outcome = Outcome::Completed;
     RunWatch watch(&m_goOn, &m_cleanupGoOn);
     if (m_view.started) m_view.started();
+    m_total = static_cast<int>(m_tests.size()) * kRunBarShare;
     ProgressSink sink;
     sink.context = this;
     sink.function = [](void* ctx, int position, int total, const char* text) {
         auto* self = static_cast<CTestRun*>(ctx);
+        // The test's own progress, placed in its share of the run's bar.
         if (total > 0) {
-            self->m_position = position;
-            self->m_total = total;
+            const int within = std::clamp(position, 0, total);
+            self->m_position = self->m_testIndex * kRunBarShare +
+                               static_cast<int>(static_cast<long long>(within) * kRunBarShare / total);
         }
-        if (self->m_view.progress) self->m_view.progress(position, total, text ? text : "");
+        if (self->m_view.progress) self->m_view.progress(self->m_position, self->m_total, text ? text : "");
     };
     for (std::size_t i = 0; i < m_tests.size(); ++i) {
         if (m_stopRequested) {
@@ -122,6 +160,8 @@ void CTestRun::RunTests() {
         CTestCase* test = m_tests[i];
         if (!test) continue;
         m_current = test;
+        m_testIndex = static_cast<int>(i);
+        m_position = m_testIndex * kRunBarShare;
         if (m_view.estimate) m_view.estimate(EstimateMinutes(m_tests, i));
         if (m_view.row) m_view.row(static_cast<int>(i), "On-going");
         ExecuteGuarded(*test, &sink);
@@ -130,6 +170,7 @@ void CTestRun::RunTests() {
             std::lock_guard<std::mutex> g(m_lock);
             m_executed.push_back(test);
         }
+        m_position = (m_testIndex + 1) * kRunBarShare;
         m_current = nullptr;
         if (watch.NodeSilent()) {
             m_outcome = Outcome::NodeSilent;

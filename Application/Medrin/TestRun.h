@@ -20,7 +20,8 @@ public:
         std::function<void(int position, int total, const std::string& text)> progress;
         std::function<void()> started;   // buttons off, Stop on
         std::function<void()> finished;  // buttons back; the run is over
-        // Before finished, when the run ended because the node stopped answering: the text to show.
+        // Before finished, when the run ended because the node stopped answering, or a clean-up
+        // left settings on the node: the text to show.
         std::function<void(const std::string& text)> failed;
     };
 
@@ -49,6 +50,8 @@ public:
 
     // The minutes of testing time from index first to the end.
     static int EstimateMinutes(const std::vector<CTestCase*>& tests, std::size_t first);
+    // The notice of what these tests changed on the node and could not put back; empty for none.
+    static std::string LeftOnNodeText(const std::vector<CTestCase*>& tests);
 
 private:
     void RunTests();
@@ -60,7 +63,8 @@ private:
     std::atomic<bool> m_goOn{true};         // cleared by Stop: cuts the waits of the tests
     std::atomic<bool> m_cleanupGoOn{true};  // cleared by Abandon: cuts the clean-up's waits too
     std::atomic<Outcome> m_outcome{Outcome::None};
-    std::atomic<int> m_position{0}, m_total{0};  // the bar as the last test left it
+    std::atomic<int> m_position{0}, m_total{0};  // the run's bar as the last test left it
+    std::atomic<int> m_testIndex{0};
     std::atomic<CTestCase*> m_current{nullptr};
     mutable std::mutex m_lock;
     std::vector<CTestCase*> m_executed;

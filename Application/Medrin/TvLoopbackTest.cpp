@@ -149,6 +149,11 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
     m_startMs = base::nowMs();
     m_step = m_name + ":\nSetting up ...";
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_step);
+    // A group's text explains a failure of the node; the user's stop stays a stop.
+    auto wrap = [](const char* group, const CTaskException& e) {
+        if (e.GetStatus() == CTaskException::kStopped) return e;
+        return CTaskException::Markup(Fill(group, FailureText(e)), e.GetStatus());
+    };
     try {
         Text(sink, m_second ? m_owningFe : 0, "m:5,1");
         Text(sink, m_indoorFe, "m:9,5,10,200,9");
@@ -161,7 +166,7 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
         else
             Tick(sink);
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupNode, FailureText(e)));
+        throw wrap(kGroupNode, e);
     }
     try {
         m_loopSet = false;
@@ -170,19 +175,22 @@ void CVantorTvTestCase::SetUp(const ProgressSink* sink) {
         Text(sink, m_indoorFe, Sweep(2));
         if (m_protected) Text(sink, 0, f("k:5,5,72,200,1,%ld", m_ouSlot == "OU1A" ? 2 : 3));
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupNode, FailureText(e)));
+        throw wrap(kGroupNode, e);
     }
     try {
-        Text(sink, m_ouFe, "m:5,2,1,3", 4);
+        // The loop may be on once the command went out: only the node's own refusal says it is not.
         m_loopSet = true;
+        Text(sink, m_ouFe, "m:5,2,1,3", 4);
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupLoop, FailureText(e)));
+        const int status = e.GetStatus();
+        if (status != CTaskException::kStopped && status != CTaskException::kNoAnswer) m_loopSet = false;
+        throw wrap(kGroupLoop, e);
     }
     try {
         Text(sink, m_indoorFe, "m:9,5,10,200,1");
         if (m_second) m_model->SendCommandAsString(m_owningFe, 0, "m:8,2,10,300,1,121", 1, 2000);
     } catch (const CTaskException& e) {
-        throw CTaskException::Markup(Fill(kGroupNode, FailureText(e)));
+        throw wrap(kGroupNode, e);
     }
 }
 
@@ -211,10 +219,10 @@ std::string CVantorTvTestCase::MeasureBitErrors(const ProgressSink* sink) {
     int good = 0, bad = 0;
     m_status = kStatusNotSet;
     for (int i = 0; i < m_readings; ++i) {
-        if (m_cancelRequested) break;
+        if (Interrupted()) break;
         // The pause between readings ends early on a stop.
-        for (int slice = 0; slice < 20 && !m_cancelRequested; ++slice) base::sleepMs(250);
-        if (m_cancelRequested) break;
+        for (int slice = 0; slice < 20 && !Interrupted(); ++slice) base::sleepMs(250);
+        if (Interrupted()) break;
         try {
             rate = ReadBitErrorRate(m_indoorFe, 0);
             ++good;
@@ -281,14 +289,18 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
                            : ":\nCleaning up ...");
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_step);
     std::string failures;
-    auto attempt = [&](const char* text, const std::function<void()>& step) {
+    // left: what stays on the node when the step fails, for the user's notice.
+    auto attempt = [&](const char* text, const std::string& left, const std::function<void()>& step) {
         try {
             step();
         } catch (const CTaskException& e) {
             failures += Fill(text, FailureText(e));
+            NoteLeftOnNode(left);
         }
     };
-    attempt("Unable to stop the PRBSF test. %s.\n", [&] { Text(sink, m_indoorFe, "m:9,5,10,200,9"); });
+    const std::string bus = m_owningSlot + ":TV" + std::to_string(m_bus);
+    attempt("Unable to stop the PRBSF test. %s.\n", "the PRBSF test on " + bus,
+            [&] { Text(sink, m_indoorFe, "m:9,5,10,200,9"); });
     if (m_loopSet)
         attempt(
             "Unable to reset the outdoor unit loop to normal state. %s.<p />Radio was present, but was lost "
@@ -298,21 +310,25 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
             "the outdoor unit randomly unavailable.<p />Loop will automatically turn off when control time "
             "out "
             "expires.\n",
-            [&] {
+            "the loop of the outdoor unit " + m_ouSlot + " (the radio hop stays down)", [&] {
                 Text(sink, m_ouFe, "m:5,2,1,1", 4);
                 m_loopSet = false;
             });
     attempt("Unable to restore Fenk branching bridge setting. %s.\n",
+            "the branching bridge setting of " + bus + " (" + std::to_string(m_savedBridge) + " before the test)",
             [&] { Number(sink, 0, Bridge("write", m_savedBridge)); });
-    attempt("Unable to reset the network element to normal state. %s.\n",
+    attempt("Unable to reset the network element to normal state. %s.\n", "the test state of the network element",
             [&] { Text(sink, m_indoorFe, "m:8,2,10,300,1,121"); });
     if (m_savedGating != 5)
         attempt("Unable to restore the gating time. %s.\n",
+                "the gating time 5 (" + std::to_string(m_savedGating) + " before the test)",
                 [&] { Text(sink, m_indoorFe, f("m:6,200,7,%ld,211,1,1,%ld", 10, m_savedGating)); });
     if (m_savedTimeout != m_testTimeout && m_savedTimeout != -1)
         attempt("Unable to restore the control timeout. %s.\n",
+                "the control timeout " + std::to_string(m_testTimeout) + " s (" + std::to_string(m_savedTimeout) +
+                    " s before the test)",
                 [&] { Text(sink, 0, f("m:6,1,2,1,1,%ld", m_savedTimeout)); });
-    attempt("Unable to reset the network element to normal state. %s.\n",
+    attempt("Unable to reset the network element to normal state. %s.\n", "the test state of the network element",
             [&] { Text(sink, m_second ? m_owningFe : 0, "m:5,1"); });
     ReportProgress(sink, m_progressTotal, m_progressTotal, "");
     if (!failures.empty()) throw CTaskException::Markup(failures);

@@ -30,6 +30,7 @@ constexpr std::size_t kPhaseCacheBytes = 4u << 20;
 constexpr base::Millis kCancelSlice{50};
 
 thread_local const std::atomic<bool>* t_goOn = nullptr;
+thread_local int t_waitLimitMs = 0;
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -345,8 +346,11 @@ struct COvraCore::Impl {
         req.payload.assign(command, command + length);
         const ovra::Bytes frame = ovra::encodeRequest(req, transport->checksummed());
         const std::atomic<bool>* goOn = t_goOn;
+        const int limit = t_waitLimitMs;
+        const int waitMs = limit > 0 ? std::min(timeMs, limit) : timeMs;
+        const int repeats = limit > 0 ? 0 : retries;
         bool partialOrBad = false;
-        for (int attempt = 0; attempt <= retries; ++attempt) {
+        for (int attempt = 0; attempt <= repeats; ++attempt) {
             if (attempt > 0) log("  (repeat " + std::to_string(attempt) + ")\r\n");
             transport->discardInput();
             ovra::AnswerDecoder decoder(transport->checksummed());
@@ -355,7 +359,7 @@ struct COvraCore::Impl {
                 *why = "the link is lost";
                 return ovra::kLinkLost;
             }
-            const base::TimePoint deadline = base::clock().now() + base::Millis(timeMs);
+            const base::TimePoint deadline = base::clock().now() + base::Millis(waitMs);
             partialOrBad = false;
             for (;;) {
                 ovra::Bytes in;
@@ -784,6 +788,18 @@ ovra::CancelScope::CancelScope(const std::atomic<bool>* goOn) : m_outer(t_goOn) 
 
 ovra::CancelScope::~CancelScope() {
     t_goOn = m_outer;
+}
+
+ovra::WaitLimitScope::WaitLimitScope(int ms) : m_outer(t_waitLimitMs) {
+    t_waitLimitMs = ms > 0 ? ms : 0;
+}
+
+ovra::WaitLimitScope::~WaitLimitScope() {
+    t_waitLimitMs = m_outer;
+}
+
+int ovra::WaitLimitScope::Current() {
+    return t_waitLimitMs;
 }
 
 CString COvraCore::GetWaypoint() const {

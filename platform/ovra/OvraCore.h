@@ -119,6 +119,22 @@ private:
     const std::atomic<bool>* m_outer;
 };
 
+// While one lives on a thread, a command sent from that thread waits at most ms for its answer
+// (never longer than the link's own time) and is not repeated: a last, brief try at a node that
+// stopped answering. Scopes nest; the innermost one counts.
+class WaitLimitScope {
+public:
+    explicit WaitLimitScope(int ms);
+    ~WaitLimitScope();
+    WaitLimitScope(const WaitLimitScope&) = delete;
+    WaitLimitScope& operator=(const WaitLimitScope&) = delete;
+    // The limit in force on this thread; 0 for none.
+    static int Current();
+
+private:
+    int m_outer;
+};
+
 }  // namespace ovra
 
 // One link. Every call may come from any thread: callers queue on the link's lock and only

@@ -6,6 +6,7 @@
 #include "HdlcTest.h"
 #include "MedrinFakes.h"
 #include "NodeStrategies.h"
+#include "TestRun.h"
 #include "TestSession.h"
 #include "support/core/ScopedFakeClock.h"
 #include "nodesim/src/handlers/alarm_store.h"
@@ -368,13 +369,8 @@ TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
 
 namespace {
 
-// Alarms raised during the run that match the filters end it at the next full check, with their texts.
-TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
-    RegisterNodeFamilies();
-    testsupport::ScopedFakeClock clock;
-    testsupport::SimLink link("demo");
-    link.node().alarmStore()->clearAll();  // only the alarms this test raises
-    CTestSession session;
+// The wizard's detection of the demo node through the link; its HDLC test of hop 1, or null.
+CTestCase* DetectDemoHdlcTest(CTestSession& session, testsupport::SimLink& link) {
     std::string type;
     session.DetectNodeStrategy(link.nodeName(), type, nullptr);
     for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
@@ -382,6 +378,17 @@ TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
     CTestCase* hdlc = nullptr;
     for (CTestCase* t : session.GetTests(1, 0))
         if (dynamic_cast<CVantorHDLCTestCase*>(t)) hdlc = t;
+    return hdlc;
+}
+
+// Alarms raised during the run that match the filters end it at the next full check, with their texts.
+TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
+    RegisterNodeFamilies();
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    link.node().alarmStore()->clearAll();  // only the alarms this test raises
+    CTestSession session;
+    CTestCase* hdlc = DetectDemoHdlcTest(session, link);
     ASSERT_NE(hdlc, nullptr);
     struct Ctx {
         testsupport::SimLink* link;
@@ -399,6 +406,50 @@ TEST(HdlcOnTheNode, AlarmsRaisedDuringTheRunAreListedAtTheMinute) {
     EXPECT_NE(hdlc->GetResult().find("Based on alarm(s) \"Hop down\", \"Cable alarm\" there are"),
               std::string::npos)
         << hdlc->GetResult();
+    for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+        RegisterNodeStrategy(t, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The node falls silent while the non-intrusive test watches its counters (a five-minute run):
+// the run ends within the link's give-up time and a brief clean-up try, says that the node does
+// not answer, and names the settings the clean-up could not switch off.
+TEST(HdlcOnTheNode, ANodeThatFallsSilentEndsTheRunWithinTheLinksGiveUpTime) {
+    RegisterNodeFamilies();
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link("demo");
+    CTestSession session;
+    CTestCase* hdlc = DetectDemoHdlcTest(session, link);
+    ASSERT_NE(hdlc, nullptr);
+    std::int64_t silentAt = -1;
+    int refreshes = 0, refreshesAfterSilence = 0;
+    std::string failed, lastText;
+    CTestRun::View view;
+    view.progress = [&](int, int, const std::string& text) {
+        lastText = text;
+        if (text.find("Refresh after") == std::string::npos) return;
+        if (silentAt >= 0) ++refreshesAfterSilence;
+        if (++refreshes == 3) {
+            link.node().injectFault("", sim::Fault::Silence);
+            silentAt = clock.clock().elapsedMs();
+        }
+    };
+    view.failed = [&](const std::string& text) { failed = text; };
+    CTestRun run;
+    run.RunHere({hdlc}, view);
+    ASSERT_GE(silentAt, 0);
+    EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::NodeSilent);
+    // The link gives up after 5 s and one repeat; the clean-up tries once more, briefly.
+    EXPECT_LE(clock.clock().elapsedMs() - silentAt, 10000 + 5000 + RunWatch::kCleanupWaitMs);
+    EXPECT_LE(refreshesAfterSilence, 5);
+    EXPECT_EQ(hdlc->GetStatusText(), "Warning");
+    EXPECT_NE(hdlc->GetResult().find("The node does not answer."), std::string::npos) << hdlc->GetResult();
+    EXPECT_NE(failed.find("The node does not answer."), std::string::npos) << failed;
+    EXPECT_NE(failed.find("may still be on the node"), std::string::npos) << failed;
+    EXPECT_EQ(lastText, "The node does not answer: 1 of 1 test ran.");
     for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
         RegisterNodeStrategy(t, nullptr);
 }

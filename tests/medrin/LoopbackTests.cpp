@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "HardwareModel.h"
 #include "MedrinFakes.h"
+#include "NodeClient.h"
 #include "NodeStrategies.h"
+#include "TestRun.h"
 #include "TvLoopbackTest.h"
 #include "support/core/ScopedFakeClock.h"
 
@@ -259,6 +262,196 @@ TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
     EXPECT_TRUE(t->IsSelected());
     m.SetProtectionMode(2, 0, 5);
     EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Both families' loopback tests on a scripted node, run as the progress page runs them.
+struct LoopbackRoad {
+    bool second;
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    CHardwareModel first;
+    CVamoHardwareModel vamo;
+    std::unique_ptr<CVantorTvTestCase> test;
+    std::string failedText;
+
+    explicit LoopbackRoad(bool secondFamily) : second(secondFamily) {
+        for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,2,1,3", "m:5,2,1,1",
+                               "m:8,2,10,300,1,121", "m:6,1,2,1,1,180", "m:6,1,2,1,1,600"})
+            fake.node.answers[ok] = "OK";
+        fake.node.answers["m:6,1,2,1,0"] = "600";
+        fake.node.answers["m:6,200,7,10,211,1,0"] = "5";
+        fake.node.answers["k:7,10,211"] = berFrame(0);
+        fake.node.answers[bridge(-1)] = "1";
+        fake.node.answers[bridge(2)] = "2";
+        fake.node.answers[bridge(1)] = "1";
+        if (second) {
+            fake.node.answers["k:6,5,72,200,2,99"] = "1";
+            for (const char* ok : {"m:5,5,10,200,1,89,2", "m:5,5,10,200,2,89,2"}) fake.node.answers[ok] = "OK";
+            vamo.SetWaypoint("wp");
+            auto module = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+            module->SetPresent(true);
+            module->SetSoftwareId("", "", "", kVamoSoftwareCode, "D1");
+            vamo.AddFe(std::move(module));
+            auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+            ou->SetPresent(true);
+            vamo.AddFe(std::move(ou));
+            vamo.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+            test = std::make_unique<CVamoTvTestCase>(&vamo, "SLOT1-VAMO:OU2", 5);
+        } else {
+            for (const char* ok : {"m:5,5,10,200,1,89,1,1", "m:5,5,10,200,2,89,1,1"}) fake.node.answers[ok] = "OK";
+            first.SetWaypoint("wp");
+            first.SetProtectionMode(1, 0, 0);
+            for (auto [fe, type, slot] : {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
+                auto u = std::make_unique<CFe>(fe, type, slot);
+                u->SetPresent(true);
+                first.AddFe(std::move(u));
+            }
+            test = std::make_unique<CVantorSingleTvTestCase>(&first, "OU1A");
+        }
+    }
+    // The family's own text of a command: "SWEEP1" and "SWEEP2" switch the generator and the
+    // detector onto the bus.
+    std::string command(const std::string& name) const {
+        if (name.rfind("SWEEP", 0) != 0) return name;
+        return "m:5,5,10,200," + name.substr(5) + (second ? ",89,2" : ",89,1,1");
+    }
+    std::string label(const char* what) const {
+        return std::string(what) + (second ? " (second family)" : " (first family)");
+    }
+    // The branching bridge: its read (value -1) or a write of value.
+    std::string bridge(int value) const {
+        const std::string head = second ? "k:6,2,3,1,5,5,2" : "k:6,2,3,1,5,16,83";
+        return head + (value < 0 ? ",0" : ",1," + std::to_string(value));
+    }
+    void run(CTestRun& r) {
+        CTestRun::View v;
+        v.failed = [this](const std::string& text) { failedText = text; };
+        r.RunHere({test.get()}, v);
+    }
+    int count(const std::string& c) const {
+        return static_cast<int>(std::count(fake.node.sent.begin(), fake.node.sent.end(), c));
+    }
+    // The commands that went out after the first one equal to command.
+    std::vector<std::string> after(const std::string& command) const {
+        const auto& s = fake.node.sent;
+        auto it = std::find(s.begin(), s.end(), command);
+        return it == s.end() ? std::vector<std::string>{} : std::vector<std::string>(it + 1, s.end());
+    }
+    // The clean-up's commands in order: everything this run's set-up may have changed.
+    std::vector<std::string> cleanUp(bool loop) const {
+        std::vector<std::string> c{"m:9,5,10,200,9"};
+        if (loop) c.push_back("m:5,2,1,1");
+        for (const std::string& x : {bridge(1), std::string("m:8,2,10,300,1,121"), std::string("m:6,1,2,1,1,600"),
+                                     std::string("m:5,1")})
+            c.push_back(x);
+        return c;
+    }
+};
+
+// A Stop while a set-up command waits for its answer, or in the pause between two attempts of the
+// loop: nothing more of the set-up goes out, the clean-up switches off whatever may have been
+// switched on (the loop too, when its command went out), and the test reports the Stop as such.
+TEST(LoopbackStop, NothingGoesOutAfterAStopAndTheCleanUpSwitchesOffWhatMayBeOn) {
+    struct Case {
+        const char* what;
+        const char* at;      // the command during which the user stops
+        bool refusedFirst;   // the node refuses it, and the Stop comes in the pause before the next attempt
+        bool loopMaybeOn;
+    };
+    const Case cases[] = {
+        {"stop while the loop is switched on", "m:5,2,1,3", false, true},
+        {"stop in the pause between two loop attempts", "m:5,2,1,3", true, true},
+        {"stop while the control timeout is set", "m:6,1,2,1,1,180", false, false},
+        {"stop while the generator is switched onto the bus", "SWEEP1", false, false},
+    };
+    for (const bool second : {false, true}) {
+        for (const Case& c : cases) {
+            LoopbackRoad road(second);
+            const std::string at = road.command(c.at);
+            CTestRun run;
+            bool stopped = false;
+            road.fake.node.onSend = [&](const std::string& command) {
+                if (stopped || command != at) return;
+                stopped = true;
+                run.Stop();
+                if (c.refusedFirst) throw CTaskException("Command " + command + " was refused by the network element.");
+                // The link wrote the command; the Stop cut its wait.
+                throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+            };
+            road.run(run);
+            const std::string label = road.label(c.what);
+            ASSERT_TRUE(stopped) << label;
+            EXPECT_EQ(road.count(at), 1) << label;
+            EXPECT_EQ(road.after(at), road.cleanUp(c.loopMaybeOn)) << label;
+            EXPECT_EQ(road.test->GetStatusText(), "Cancelled") << label << road.test->GetResult();
+            const std::string result = road.test->GetResult();
+            EXPECT_EQ(result.find("Unable to"), std::string::npos) << label << result;
+            EXPECT_EQ(result.find("broken cable"), std::string::npos) << label << result;
+            EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::Stopped) << label;
+            EXPECT_TRUE(road.failedText.empty()) << label << road.failedText;
+        }
+    }
+}
+
+// The node stops answering during the test: the run ends there, and the clean-up still tries the
+// node, each command once with a short wait. A node that answers again is put back in full; one
+// that stays silent gets one brief try, and the user is told which settings may still be on it.
+TEST(LoopbackSilent, TheCleanUpTriesTheNodeAndNamesWhatMayStillBeOnIt) {
+    struct Case {
+        const char* what;
+        const char* silentAt;  // the command that gets no answer
+        bool staysSilent;      // the node answers nothing from then on
+        bool loop;             // the loop was (or may have been) switched on
+    };
+    const Case cases[] = {
+        {"a reading times out, the node answers again", "k:7,10,211", false, true},
+        {"the loop command times out, the node answers again", "m:5,2,1,3", false, true},
+        {"a reading times out, the node stays silent", "k:7,10,211", true, true},
+        {"the generator command times out, the node stays silent", "SWEEP2", true, false},
+    };
+    for (const bool second : {false, true}) {
+        for (const Case& c : cases) {
+            LoopbackRoad road(second);
+            const std::string at = road.command(c.silentAt);
+            road.fake.node.silent.insert(at);
+            if (c.staysSilent)
+                road.fake.node.onSend = [&road, &at](const std::string& command) {
+                    if (command == at) road.fake.node.mute = true;
+                };
+            CTestRun run;
+            road.run(run);
+            const std::string label = road.label(c.what);
+            EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::NodeSilent) << label;
+            EXPECT_EQ(road.test->GetStatusText(), "Warning") << label;
+            EXPECT_NE(road.failedText.find("The node does not answer."), std::string::npos) << label;
+            const std::vector<std::string> after = road.after(at);
+            const std::vector<std::string> all = road.cleanUp(c.loop);
+            if (!c.staysSilent) {
+                // Every clean-up command went out, each with the short wait of its own.
+                EXPECT_EQ(after, all) << label;
+                for (std::size_t i = road.fake.node.sent.size() - after.size(); i < road.fake.node.sent.size(); ++i)
+                    EXPECT_EQ(road.fake.node.waitLimits[i], RunWatch::kCleanupWaitMs) << label << " " << i;
+                EXPECT_TRUE(road.test->GetLeftOnNode().empty()) << label;
+                EXPECT_EQ(road.failedText.find("may still be on the node"), std::string::npos) << label;
+            } else {
+                // One brief try; the rest is named to the user.
+                EXPECT_EQ(after, std::vector<std::string>{all.front()}) << label;
+                EXPECT_NE(road.failedText.find("These settings may still be on the node"), std::string::npos)
+                    << label;
+                const std::string ou = second ? "SLOT1-VAMO:OU2" : "OU1A";
+                EXPECT_EQ(road.failedText.find("the loop of the outdoor unit " + ou) != std::string::npos, c.loop)
+                    << label << road.failedText;
+                EXPECT_NE(road.failedText.find("the branching bridge setting"), std::string::npos) << label;
+                EXPECT_NE(road.failedText.find("the control timeout 180 s (600 s before the test)"),
+                          std::string::npos)
+                    << label << road.failedText;
+            }
+        }
+    }
 }
 
 }  // namespace

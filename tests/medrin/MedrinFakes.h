@@ -16,11 +16,18 @@
 
 namespace medrintest {
 
-// Answers commands from a table; listed commands fail; every command is recorded.
+// Answers commands from a table; listed commands fail (the node refuses them) or get no answer;
+// every command that goes out is recorded, with the wait limit it went out with (0: the link's own).
 struct FakeNode {
     std::map<std::string, std::string> answers;
     std::set<std::string> failing;
+    std::set<std::string> silent;
     std::vector<std::string> sent;
+    std::vector<int> waitLimits;
+    // Called for each command after it went out, before its answer; may throw, as the link does
+    // when a stop cuts the wait.
+    std::function<void(const std::string&)> onSend;
+    bool mute = false;  // no command gets an answer
     bool refuseOpen = false;
     int opens = 0;
 };
@@ -35,8 +42,18 @@ public:
     }
     void Close() override { m_open = false; }
     bool IsOpen() const override { return m_open; }
-    std::string SendCommand(int, int, const std::string& command) override {
+    // The link's rules of a run (a stop, a silent node, a clean-up's brief try) as the real client.
+    std::string SendCommand(int, int hop, const std::string& command) override {
+        const int limit = medrin::RunWatch::BeforeCommand(hop);
         m_node.sent.push_back(command);
+        m_node.waitLimits.push_back(limit);
+        if (m_node.onSend) m_node.onSend(command);
+        if (m_node.mute || m_node.silent.count(command)) {
+            medrin::RunWatch::NoAnswer(hop);
+            throw medrin::CTaskException(std::string(medrin::kNodeDoesNotAnswer) + " Command " + command +
+                                             " got no answer.",
+                                         medrin::CTaskException::kNoAnswer);
+        }
         if (m_node.failing.count(command)) throw medrin::CTaskException("no answer to " + command);
         auto it = m_node.answers.find(command);
         if (it == m_node.answers.end()) throw medrin::CTaskException("unknown " + command);

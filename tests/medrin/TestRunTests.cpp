@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -57,8 +58,42 @@ TEST_F(Run, StopInTheSecondOfThreeTestsEndsItByItsOwnHandlingAndSkipsTheThird) {
     EXPECT_EQ(run.Executed().size(), 2u);
     EXPECT_FALSE(run.IsRunning());
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2], "progress 0/0");  // a stopped run keeps the bar where it was
+    // A stopped run's bar shows the share of the tests that ran: two of three.
+    int position = 0, total = 0;
+    ASSERT_EQ(std::sscanf(events[events.size() - 2].c_str(), "progress %d/%d", &position, &total), 2);
+    EXPECT_EQ(position * 3, total * 2) << events[events.size() - 2];
     EXPECT_EQ(events.back(), "finished");
+}
+
+// A test's clean-up reports its own bar as full; after a stop in the first of four tests the run's
+// bar shows one test's share, and its text says how many ran.
+TEST_F(Run, AfterAStopTheBarShowsTheShareOfTheTestsThatRan) {
+    // As every test's clean-up ends: its own bar full.
+    struct FullAtCleanUp : ScriptedTest {
+        using ScriptedTest::ScriptedTest;
+        void CleanUp(const ProgressSink* sink) override { ReportProgress(sink, 19, 19, ""); }
+    };
+    CTestRun run;
+    FullAtCleanUp a(&model, "a");
+    ScriptedTest b(&model, "b"), c(&model, "c"), d(&model, "d");
+    a.run = [&run](ScriptedTest& self) {
+        run.Stop();
+        self.SetStatus(kStatusCancelled);
+        return std::string();
+    };
+    std::string lastText;
+    int position = -1, total = -1;
+    CTestRun::View v = view();
+    v.progress = [&](int p, int t, const std::string& text) {
+        position = p;
+        total = t;
+        lastText = text;
+    };
+    run.RunHere({&a, &b, &c, &d}, v);
+    EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::Stopped);
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(position * 4, total) << position << "/" << total;
+    EXPECT_EQ(lastText, "Stopped by the user: 1 of 4 tests ran.");
 }
 
 TEST_F(Run, TwoRunsThenNextGiveOneEntryEach) {
@@ -158,13 +193,22 @@ TEST_F(SilentRun, ANodeThatStopsAnsweringEndsTheRunAfterOneTimeOut) {
         thirdRan = true;
         return std::string();
     };
-    // The cleanup of the first test tries the node too: it fails at once, without a second wait.
-    int cleanupStatus = 0;
+    // The clean-up of the first test tries the node once more, briefly; its second command, after
+    // that try went unanswered too, fails at once.
+    int cleanupStatus = 0, secondStatus = 0;
+    std::int64_t cleanupWaitMs = -1;
     a->cleanUp = [&] {
+        const std::int64_t before = clock.clock().elapsedMs();
         try {
             model.GetClient().SendCommand(0, 0, "m:4,1");
         } catch (const CTaskException& e) {
             cleanupStatus = e.GetStatus();
+        }
+        cleanupWaitMs = clock.clock().elapsedMs() - before;
+        try {
+            model.GetClient().SendCommand(0, 0, "m:4,1");
+        } catch (const CTaskException& e) {
+            secondStatus = e.GetStatus();
         }
     };
     link.node().injectFault("", sim::Fault::Silence);
@@ -177,11 +221,64 @@ TEST_F(SilentRun, ANodeThatStopsAnsweringEndsTheRunAfterOneTimeOut) {
     EXPECT_FALSE(b->IsExecuted());
     EXPECT_FALSE(thirdRan);
     EXPECT_EQ(cleanupStatus, CTaskException::kNoAnswer);
+    EXPECT_EQ(secondStatus, CTaskException::kNoAnswer);
+    EXPECT_GE(cleanupWaitMs, RunWatch::kCleanupWaitMs);
+    EXPECT_LT(cleanupWaitMs, 10000);  // less than the link's own give-up: 5 s and one repeat
     EXPECT_NE(a->GetResult().find("The node does not answer."), std::string::npos) << a->GetResult();
-    // Only the first command reached the node (with the link's own repeats): nothing after the time-out.
-    const std::size_t sent = received();
-    EXPECT_GE(sent, 1u);
-    EXPECT_LE(sent, 2u);
+    // The first command (with the link's repeat) and the clean-up's one brief try reached the node.
+    EXPECT_EQ(received(), 3u);
+}
+
+// The node answers again after the time-out: the clean-up reaches it and puts the node back; the
+// run still ends there.
+TEST_F(SilentRun, TheCleanUpReachesANodeThatAnswersAgain) {
+    testsupport::ScopedFakeClock clock;
+    auto a = reader("a"), b = reader("b");
+    std::string restored;
+    int cleanupStatus = 0;
+    a->cleanUp = [&] {
+        try {
+            restored = model.GetClient().SendCommand(0, 0, "m:4,1");
+        } catch (const CTaskException& e) {
+            cleanupStatus = e.GetStatus();
+        }
+    };
+    // The first command and its repeat get no answer; the node answers from then on.
+    link.node().injectFault("", sim::Fault::Silence, 2);
+    CTestRun run;
+    run.RunHere({a.get(), b.get()}, view());
+    EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::NodeSilent);
+    EXPECT_EQ(cleanupStatus, 0);
+    EXPECT_FALSE(restored.empty());
+    EXPECT_FALSE(b->IsExecuted());
+}
+
+// Only a far end timed out (its hop was down): the near node's clean-up goes out with the link's
+// own wait, and the run goes on with the next test.
+TEST_F(SilentRun, AFarEndTimeOutLeavesTheNearCleanUpAndTheNextTestAlone) {
+    testsupport::ScopedFakeClock clock;
+    ScriptedTest a(&model, "a");
+    a.run = [this](ScriptedTest&) { return model.GetClient().SendCommand(0, 1, "m:4,1"); };
+    int cleanupStatus = -1;
+    std::string nearAnswer;
+    a.cleanUp = [&] {
+        try {
+            nearAnswer = model.GetClient().SendCommand(0, 0, "m:4,1");
+            cleanupStatus = 0;
+        } catch (const CTaskException& e) {
+            cleanupStatus = e.GetStatus();
+        }
+    };
+    auto b = reader("b");
+    link.node().injectFault("k:20,1,1,", sim::Fault::Silence);
+    CTestRun run;
+    run.RunHere({&a, b.get()}, view());
+    EXPECT_NE(a.GetResult().find("The node does not answer."), std::string::npos) << a.GetResult();
+    EXPECT_EQ(cleanupStatus, 0);
+    EXPECT_FALSE(nearAnswer.empty());
+    EXPECT_TRUE(b->IsExecuted());
+    EXPECT_EQ(b->GetStatusText(), "Passed") << b->GetResult();
+    EXPECT_EQ(run.LastOutcome(), CTestRun::Outcome::Completed);
 }
 
 // Stop ends the wait for a silent node at once (the test is cancelled, the link never timed out);

@@ -440,10 +440,11 @@ TEST_F(Pages, StopDuringTheSecondOfThreeTestsSkipsTheThirdAndLeavesTheBarWhereIt
     EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), "Passed");
     EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "Cancelled");
     EXPECT_EQ(list->topLevelItem(2)->text(1).toStdString(), "");
-    // The second test reported no progress: the bar shows what was done, not a finished run.
+    // The bar shows what ran (two of three tests), not a finished run.
     auto* bar = page.control<QProgressBar>(3007);
     EXPECT_LT(bar->value(), bar->maximum());
-    EXPECT_EQ(text(page, 3009), "Stopped by the user.");
+    EXPECT_EQ(bar->value() * 3, bar->maximum() * 2);
+    EXPECT_EQ(text(page, 3009), "Stopped by the user: 2 of 3 tests ran.");
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
     EXPECT_FALSE(page.isItemEnabled(3008));
     EXPECT_TRUE(page.isItemEnabled(3010));
