@@ -144,6 +144,22 @@ void CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag
     }
 }
 
+std::string CFamilyStrategy::DescribeHop(int hop, int owner) {
+    CHardwareModel& model = Model();
+    std::string text = std::to_string(hop);
+    if (IsSecondFamily()) {
+        if (const CFe* module = model.FindFe(owner)) text += " of " + module->GetSlotName();
+    }
+    const std::vector<std::string> radios = model.GetOuNames(hop, false, owner);
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        // A module's radio is named within the module: "SLOT1-VAMO:OU2" is its OU2.
+        const std::size_t colon = radios[i].rfind(':');
+        const std::string name = colon == std::string::npos ? radios[i] : radios[i].substr(colon + 1);
+        text += (i == 0 ? ": " : i + 1 == radios.size() ? " and " : ", ") + name;
+    }
+    return text;
+}
+
 std::unique_ptr<CContainerTestCase> CFamilyStrategy::CreateIdentContainer() {
     CHardwareModel& model = Model();
     if (model.GetFeCount() == 0) return nullptr;

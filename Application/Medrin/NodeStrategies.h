@@ -27,6 +27,8 @@ public:
     static std::string DigitsToText(const std::uint8_t* record);
 
     virtual CHardwareModel& Model() = 0;
+    // "1: OU1A and OU1B"; a module's hop also names the module ("2 of SLOT1: OU2").
+    std::string DescribeHop(int hop, int owner) override;
 
 protected:
     virtual bool IsSecondFamily() const { return false; }

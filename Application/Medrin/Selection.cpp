@@ -7,8 +7,8 @@
 
 namespace medrin {
 
-std::string CSelectionModel::GroupLabel(bool isProtected, bool operating) {
-    return std::string(isProtected ? "Protected radio hop" : "Radio hop") + " (" +
+std::string CSelectionModel::GroupLabel(bool isProtected, bool operating, const std::string& hop) {
+    return std::string(isProtected ? "Protected radio hop " : "Radio hop ") + hop + " (" +
            (operating ? "Operating" : "Not operating") + ")";
 }
 
@@ -16,15 +16,16 @@ void CSelectionModel::Fill(CTestSession& session) {
     m_groups.clear();
     for (int owner : session.GetHopOwners()) {
         for (int hop : session.GetHopList(owner)) {
-            const std::vector<CTestCase*> tests = session.GetTests(hop, owner);
-            if (tests.empty()) continue;
             Group g;
-            g.label = GroupLabel(session.IsHopProtected(hop, owner), session.IsHopOperating(hop, owner));
-            for (CTestCase* t : tests) {
+            for (CTestCase* t : session.GetTests(hop, owner)) {
                 if (!t->IsDiagnostic() || t->IsUnavailable()) continue;
                 g.tests.push_back(t);
                 g.checked.push_back(t->IsSelected());
             }
+            // A hop with nothing to offer gets no row.
+            if (g.tests.empty()) continue;
+            g.label = GroupLabel(session.IsHopProtected(hop, owner), session.IsHopOperating(hop, owner),
+                                 session.DescribeHop(hop, owner));
             m_groups.push_back(std::move(g));
         }
     }

@@ -18,7 +18,8 @@ public:
 
     // Rebuilds from the session; checks follow the tests' selected flags.
     void Fill(CTestSession& session);
-    static std::string GroupLabel(bool isProtected, bool operating);
+    // hop: the hop's own words (CTestFactoryStrategy::DescribeHop).
+    static std::string GroupLabel(bool isProtected, bool operating, const std::string& hop);
 
     const std::vector<Group>& Groups() const { return m_groups; }
     int TreeTestCount() const;

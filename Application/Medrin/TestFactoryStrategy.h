@@ -24,6 +24,9 @@ public:
     virtual bool IsHopOperating(int hop, int owner) = 0;
     virtual bool IsHopProtected(int hop, int owner) = 0;
     virtual std::vector<int> GetHopOwners() = 0;
+    // The words that tell a hop from the others in the selection tree: its number, the module that
+    // owns it and its radios ("1, OU1A and OU1B").
+    virtual std::string DescribeHop(int hop, int owner);
 };
 
 using StrategyMaker = std::function<std::unique_ptr<CTestFactoryStrategy>(const std::string& waypoint)>;

@@ -24,6 +24,10 @@ const char* const kNoStrategy = "NodeStrategy not created!";
 
 }  // namespace
 
+std::string CTestFactoryStrategy::DescribeHop(int hop, int) {
+    return std::to_string(hop);
+}
+
 void RegisterNodeStrategy(const std::string& nodeType, StrategyMaker maker) {
     std::lock_guard<std::mutex> g(makersLock());
     if (maker)
@@ -109,6 +113,10 @@ std::vector<int> CTestSession::GetHopList(int owner) {
 
 bool CTestSession::IsHopOperating(int hop, int owner) {
     return m_strategy && m_strategy->IsHopOperating(hop, owner);
+}
+
+std::string CTestSession::DescribeHop(int hop, int owner) {
+    return m_strategy ? m_strategy->DescribeHop(hop, owner) : std::to_string(hop);
 }
 
 bool CTestSession::IsHopProtected(int hop, int owner) {

@@ -34,6 +34,7 @@ public:
     std::vector<int> GetHopList(int owner);
     bool IsHopOperating(int hop, int owner);
     bool IsHopProtected(int hop, int owner);
+    std::string DescribeHop(int hop, int owner);
 
     // Tests hand their strategy in directly.
     void SetStrategy(std::unique_ptr<CTestFactoryStrategy> strategy) { m_strategy = std::move(strategy); }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MedrinFakes.h"
+#include "NodeStrategies.h"
 #include "Selection.h"
 #include "TestSession.h"
+#include "support/sim/SimLink.h"
 
 using namespace medrin;
 using namespace medrintest;
@@ -42,14 +46,13 @@ struct SelectionFixture : ::testing::Test {
 
 using SelectionTree = SelectionFixture;
 
-TEST_F(SelectionTree, GroupsAreLabelledByTheHopsStateAndShowOnlyOfferedTests) {
+TEST_F(SelectionTree, GroupsAreLabelledByTheHopAndItsStateAndShowOnlyOfferedTests) {
     CSelectionModel m;
     m.Fill(session);
-    ASSERT_EQ(m.Groups().size(), 2u);
-    EXPECT_EQ(m.Groups()[0].label, "Protected radio hop (Operating)");
-    EXPECT_EQ(m.Groups()[1].label, "Radio hop (Not operating)");
+    // Hop 2 holds only an informational item, which is never shown: the hop gets no row.
+    ASSERT_EQ(m.Groups().size(), 1u);
+    EXPECT_EQ(m.Groups()[0].label, "Protected radio hop 1 (Operating)");
     EXPECT_EQ(m.Groups()[0].tests.size(), 2u);
-    EXPECT_TRUE(m.Groups()[1].tests.empty());  // the informational item is never shown
     EXPECT_EQ(m.TreeTestCount(), 2);
 }
 
@@ -124,6 +127,35 @@ TEST_F(TestingTime, CancelWithoutOkLeavesTheTimeAlone) {
     t.SetTestingTime(660);  // changed elsewhere meanwhile: not this dialog's to undo
     dlg.Cancel();
     EXPECT_EQ(t.GetTestingTime(), 660);
+}
+
+}  // namespace
+
+namespace {
+
+// Each hop of a node gets a row of its own, named by its number and radios; a hop with nothing
+// to offer gets none.
+TEST(HopRows, EveryRowNamesItsHopAndItsRadiosAndHoldsTests) {
+    RegisterNodeFamilies();
+    for (const char* profile : {"demo", "far_hops", "pelta_protected", "polvi_hop"}) {
+        testsupport::SimLink link(profile);
+        CTestSession session;
+        std::string type;
+        session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+        for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
+        session.CreateTestList(nullptr);
+        CSelectionModel m;
+        m.Fill(session);
+        std::set<std::string> labels;
+        for (const auto& g : m.Groups()) {
+            EXPECT_FALSE(g.tests.empty()) << profile << " " << g.label;
+            EXPECT_TRUE(labels.insert(g.label).second) << profile << " repeats " << g.label;
+            EXPECT_NE(g.label.find(" OU"), std::string::npos) << profile << " " << g.label;
+        }
+        EXPECT_FALSE(labels.empty()) << profile;
+    }
+    for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+        RegisterNodeStrategy(t, nullptr);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0).toStdString(), "Test node");
     QTreeWidgetItem* group = root->child(0);
-    EXPECT_EQ(group->text(0).toStdString(), "Radio hop (Operating)");
+    EXPECT_EQ(group->text(0).toStdString(), "Radio hop 1 (Operating)");
     EXPECT_EQ(text(page, 3032), "Total testing time: 2 minutes");
     page.Tree()->setCurrentItem(group->child(0));
     EXPECT_EQ(text(page, 3005), "Counts HDLC frame errors on the hop.");
@@ -531,6 +531,50 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
     EXPECT_NE(ui.messages()[0].text.find("IUA:TV1: Tarvex cable loopback test (intrusive)"),
               std::string::npos);
     EXPECT_TRUE(fake.node.sent.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Long texts (a unit's progress text, a finding, a stop's text) wrap within their page: going
+// through the pages never widens the window.
+TEST_F(Pages, NoPageWidensTheWindowWhateverItsTexts) {
+    failingAnalysis = true;
+    twoTests();
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+    sheet.showModeless();
+    QApplication::processEvents();
+    const int width = sheet.width();
+    const std::string longText =
+        "IUA:TV1: Tarvex cable loopback test (intrusive):\nUser aborted the test.\nCleaning up, this may take "
+        "several minutes... Analysing SLOT3A:Tarvex3 Reading Tarvex status of every unit on the bus";
+    auto fill = [&](fw::PropertyPage& page, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            page.showItem(id, true);
+            page.setItemText(id, longText + longText);
+        }
+        QApplication::processEvents();
+    };
+    fill(sheet.Welcome(), {3047, 3021});
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.PreReport());
+    EXPECT_EQ(sheet.width(), width);
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Selection());
+    fill(sheet.Selection(), {3005, 3022, 3032});
+    EXPECT_EQ(sheet.width(), width);
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    fill(sheet.Progress(), {3012, 3009});
+    sheet.pressButton(fw::IdWizBack);
+    QApplication::processEvents();
+    sheet.pressButton(fw::IdWizNext);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.width(), width);
 }
 
 }  // namespace

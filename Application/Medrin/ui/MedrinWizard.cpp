@@ -63,6 +63,14 @@ QPlainTextEdit* reportEdit(QWidget* parent) {
     return e;
 }
 
+// A text of any length wraps within the page and never asks for a wider window: the sheet grows to
+// the widest page it ever held.
+QLabel* flowing(QLabel* label) {
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
 // An empty range is an empty bar here, not Qt's busy indicator.
 void SetBar(QProgressBar& bar, int position, int total) {
     bar.setRange(0, total > 0 ? total : 1);
@@ -114,7 +122,7 @@ CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
         "in Vantor "
         "family microwave radios.",
         m_body);
-    intro->setWordWrap(true);
+    flowing(intro);
     QFont big = intro->font();
     big.setPointSizeF(big.pointSizeF() * 1.15);
     intro->setFont(big);
@@ -124,7 +132,7 @@ CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
     QLabel* icon = iconLabel(m_body, QStyle::SP_MessageBoxCritical);
     auto* error =
         new QLabel("Error description\nWhen this text is visible an error has been occurred.", m_body);
-    error->setWordWrap(true);
+    flowing(error);
     error->setTextFormat(Qt::PlainText);
     errorRow->addWidget(icon, 0, Qt::AlignTop);
     errorRow->addWidget(error, 1);
@@ -134,7 +142,7 @@ CWizardWelcome::CWizardWelcome(CWizardSheet& sheet) : CWizardPage(sheet, 103) {
     icon->hide();
     error->hide();
     col->addStretch(1);
-    auto* text = new QLabel(m_body);
+    auto* text = flowing(new QLabel(m_body));
     text->setTextFormat(Qt::PlainText);
     col->addWidget(text);
     addControl(3047, text);
@@ -227,8 +235,7 @@ CWizardSelectTest::CWizardSelectTest(CWizardSheet& sheet) : CWizardPage(sheet, 6
     m_tree->setDragEnabled(false);
     col->addWidget(m_tree, 1);
     addControl(3033, m_tree);
-    auto* desc = new QLabel(m_body);
-    desc->setWordWrap(true);
+    auto* desc = flowing(new QLabel(m_body));
     desc->setTextFormat(Qt::PlainText);
     desc->setMinimumHeight(40);
     desc->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -236,8 +243,7 @@ CWizardSelectTest::CWizardSelectTest(CWizardSheet& sheet) : CWizardPage(sheet, 6
     addControl(3005, desc);
     auto* guideRow = new QHBoxLayout;
     QLabel* icon = iconLabel(m_body, QStyle::SP_MessageBoxWarning);
-    auto* guide = new QLabel("Guide message\ninstruction for the user", m_body);
-    guide->setWordWrap(true);
+    auto* guide = flowing(new QLabel("Guide message\ninstruction for the user", m_body));
     guideRow->addWidget(icon);
     guideRow->addWidget(guide, 1);
     col->addLayout(guideRow);
@@ -246,7 +252,7 @@ CWizardSelectTest::CWizardSelectTest(CWizardSheet& sheet) : CWizardPage(sheet, 6
     icon->hide();
     guide->hide();
     auto* bottom = new QHBoxLayout;
-    auto* total = new QLabel("Total testing time: 666 minutes", m_body);
+    auto* total = flowing(new QLabel("Total testing time: 666 minutes", m_body));
     bottom->addWidget(total, 1);
     addControl(3032, total);
     auto* configure = new QPushButton("Configure", m_body);
@@ -421,10 +427,10 @@ CWizardProgress::CWizardProgress(CWizardSheet& sheet) : CWizardPage(sheet, 6009)
     m_list->header()->setSectionsClickable(false);
     col->addWidget(m_list, 1);
     addControl(3030, m_list);
-    auto* estimate = new QLabel("Estimated time for all tests:\n0 seconds", m_body);
+    auto* estimate = flowing(new QLabel("Estimated time for all tests:\n0 seconds", m_body));
     col->addWidget(estimate);
     addControl(3012, estimate);
-    auto* status = new QLabel(m_body);
+    auto* status = flowing(new QLabel(m_body));
     status->setTextFormat(Qt::PlainText);
     col->addWidget(status);
     addControl(3009, status);
