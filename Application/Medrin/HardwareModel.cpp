@@ -202,6 +202,12 @@ std::vector<std::string> CHardwareModel::GetOuNames(int hop, bool onlyPresent, i
     return onlyPresent ? presentOnly(std::move(names)) : names;
 }
 
+std::string BusCarrierName(const std::string& indoorUnit, const std::string& owningUnit) {
+    if ((owningUnit == "SLOT3A" || owningUnit == "SLOT3B") && !indoorUnit.empty() && indoorUnit != "unknown")
+        return indoorUnit;
+    return owningUnit;
+}
+
 int CHardwareModel::GetTvNumberForOUSlotName(const std::string& ou, std::string& indoorUnit,
                                              std::string& owningUnit) const {
     for (const TvEntry& e : kTvTable) {

@@ -11,6 +11,10 @@
 
 namespace medrin {
 
+// The carrier's part of a bus name ("IUA:TV3"): the indoor unit for the buses of its Tarvex plug-in
+// (slots 3A and 3B, buses 3 and 4), as the program names them; otherwise the owning unit's slot.
+std::string BusCarrierName(const std::string& indoorUnit, const std::string& owningUnit);
+
 // What the identification readers learnt about a unit.
 class CProductId {
 public:

@@ -137,7 +137,7 @@ CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool sec
     m_indoorFe = fe(indoor);
     m_owningFe = fe(owning);
     char name[64];
-    std::snprintf(name, sizeof name, "%s:TV%d", owning.c_str(), m_bus);
+    std::snprintf(name, sizeof name, "%s:TV%d", BusCarrierName(indoor, owning).c_str(), m_bus);
     m_name = name;
     m_outdoor = std::make_unique<CHdlcCounter>(model, m_ouFe, m_bus, hop);
     if (m_outdoor->IsSupported())

@@ -36,6 +36,7 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
     : CTestCase(model), m_protected(protectedHop), m_ouSlot(ou) {
     std::string indoor;
     m_bus = model->GetTvNumberForOUSlotName(ou, indoor, m_owningSlot);
+    m_busName = BusCarrierName(indoor, m_owningSlot) + ":TV" + std::to_string(m_bus);
     auto fe = [model](const std::string& slot) {
         const CFe* u = model->FindFeBySlotName(slot);
         return u ? u->GetFeNumber() : -1;
@@ -59,6 +60,7 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
     : CTestCase(model), m_protected(false), m_second(true), m_ouSlot(ou) {
     std::string indoor;
     m_bus = model->GetTvNumberForOUSlotName(ou, indoor, m_owningSlot);
+    m_busName = BusCarrierName(indoor, m_owningSlot) + ":TV" + std::to_string(m_bus);
     // The module carries the bus, does the indoor side's work and sets the loop.
     m_indoorFe = m_owningFe = m_ouFe = moduleFe;
     m_owner = moduleFe;
@@ -74,10 +76,7 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
 
 void CVantorTvTestCase::Init(CHardwareModel*, const std::string&) {
     SetTestingTime(60);
-    char name[128];
-    std::snprintf(name, sizeof name, "%s:TV%d: Tarvex cable loopback test (intrusive)", m_owningSlot.c_str(),
-                  m_bus);
-    m_name = name;
+    m_name = m_busName + ": Tarvex cable loopback test (intrusive)";
 }
 
 // The branching bridge of the bus: by BFI (first family) or by module and bus (second).
@@ -298,7 +297,7 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
             NoteLeftOnNode(left);
         }
     };
-    const std::string bus = m_owningSlot + ":TV" + std::to_string(m_bus);
+    const std::string& bus = m_busName;
     attempt("Unable to stop the PRBSF test. %s.\n", "the PRBSF test on " + bus,
             [&] { Text(sink, m_indoorFe, "m:9,5,10,200,9"); });
     if (m_loopSet)

@@ -37,6 +37,7 @@ CVantorTvPreAnalysis::CVantorTvPreAnalysis(CHardwareModel* model, const std::str
     : CTestCase(model), m_ouSlot(ouSlotName) {
     std::string indoor;
     m_bus = model->GetTvNumberForOUSlotName(ouSlotName, indoor, m_owningSlot);
+    m_busCarrier = BusCarrierName(indoor, m_owningSlot);
     auto fe = [model](const std::string& slot) {
         const CFe* u = model->FindFeBySlotName(slot);
         return u ? u->GetFeNumber() : -1;
@@ -46,7 +47,7 @@ CVantorTvPreAnalysis::CVantorTvPreAnalysis(CHardwareModel* model, const std::str
     m_indoorFe = fe(indoor);
     m_testingTime += 9;
     m_progressTotal += 9;
-    m_caption = fmt("Analysing %s:Tarvex%d", m_owningSlot, m_bus);
+    m_caption = fmt("Analysing %s:Tarvex%d", m_busCarrier, m_bus);
 }
 
 std::string CVantorTvPreAnalysis::BusStatusCommand() const {
@@ -83,7 +84,7 @@ void CVantorTvPreAnalysis::Advance(int by) {
 }
 
 std::string CVantorTvPreAnalysis::Label(const char* format) const {
-    return fmt(format, m_owningSlot, m_bus);
+    return fmt(format, m_busCarrier, m_bus);
 }
 
 bool CVantorTvPreAnalysis::Fail(std::string& body, const std::string& name, const std::string& text) {
@@ -208,7 +209,7 @@ bool CVantorTvPreAnalysis::CheckVoltages(std::string& body) {
         ReportProgress(m_sink, m_progressPosition + 2, m_progressTotal, m_caption);
         return Fail(
             body, Label("Error occurred when analysing %s:Tarvex%d."),
-            "Unable to read " + Escape(m_owningSlot) + " supply power voltage. " + FailureText(e) + ".\n");
+            "Unable to read " + Escape(m_busCarrier) + " supply power voltage. " + FailureText(e) + ".\n");
     }
     try {
         const double v = ReadTarvexVoltage();

@@ -40,6 +40,7 @@ protected:
     std::string m_ouSlot;
     int m_bus = 0;
     std::string m_owningSlot;
+    std::string m_busCarrier;  // the carrier as bus names give it: "IUA" for slot 3A
     std::string m_caption;
     const ProgressSink* m_sink = nullptr;
     int m_lockState = 0;

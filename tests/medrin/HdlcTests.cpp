@@ -455,3 +455,22 @@ TEST(HdlcOnTheNode, ANodeThatFallsSilentEndsTheRunWithinTheLinksGiveUpTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bus of the indoor unit's Tarvex plug-in (slot 3A or 3B) is named after its indoor unit, as the
+// program names it, never by the raw slot ("SLOT3A:TV3").
+TEST(BusNames, ThePlugInsBusesAreNamedAfterTheirIndoorUnit) {
+    ScopedFakeNode fake;
+    CHardwareModel model;
+    model.SetWaypoint("wp");
+    model.SetProtectionMode(1, 0, 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"OU1A", "IUA:TV1"}, {"OU3A", "IUA:TV3"}, {"OU4A", "IUA:TV4"}, {"OU3B", "IUB:TV3"}, {"OU2B", "IUB:TV2"}};
+    for (const auto& [ou, name] : cases) {
+        CTarvex bus(ou, 0, &model, false);
+        EXPECT_EQ(bus.GetName(), name) << ou;
+    }
+}
+
+}  // namespace

@@ -69,12 +69,12 @@ TEST_F(PreAnalysis, SupplyAndBusVoltagesAgainstTheirLimits) {
         const char* text;
     };
     const Case cases[] = {
-        {"OU3A", 48000, 52000, "SLOT3A:TV3: Low external power supply voltage.",
+        {"OU3A", 48000, 52000, "IUA:TV3: Low external power supply voltage.",
          "Voltage 48.0V is below recommended low limit 52.0V."},
         {"OU1A", 45000, 52000, "", ""},
         {"OU1A", 48000, 51900, "IUA:TV1: Low Tarvex power supply voltage.",
          "Voltage 51.9V is below specified low limit 52.0V."},
-        {"OU3A", 52000, 51900, "SLOT3A:TV3: Low Tarvex power supply voltage.", "51.9V"},
+        {"OU3A", 52000, 51900, "IUA:TV3: Low Tarvex power supply voltage.", "51.9V"},
         {"OU1A", 48000, 52000, "", ""},
     };
     for (const Case& c : cases) {
