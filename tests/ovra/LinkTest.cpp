@@ -143,6 +143,28 @@ TEST(Link, TimeOutRepeatsThenFails) {
     EXPECT_GE(clock.clock().elapsedMs(), 2 * 5000);
 }
 
+// Within a wait limit a command waits at most the limit, is not repeated, and the limit ends with
+// its scope.
+TEST(Link, AWaitLimitShortensTheWaitAndDropsTheRepeat) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().clearReceived();
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+    {
+        ovra::WaitLimitScope brief(1500);
+        EXPECT_EQ(ovra::WaitLimitScope::Current(), 1500);
+        Sent s = sendTo(link.core(), "k:6,1,1,1,2,0");
+        EXPECT_EQ(s.result, ovra::kTimeout);
+    }
+    EXPECT_EQ(link.node().received().size(), 1u);
+    EXPECT_GE(clock.clock().elapsedMs(), 1500);
+    EXPECT_LT(clock.clock().elapsedMs(), 5000);
+    EXPECT_EQ(ovra::WaitLimitScope::Current(), 0);
+    Sent again = sendTo(link.core(), "k:6,1,1,1,2,0");
+    EXPECT_EQ(again.result, ovra::kTimeout);
+    EXPECT_EQ(link.node().received().size(), 3u);  // the link's own try and repeat again
+}
+
 TEST(Link, RepeatAfterLostAnswerSucceeds) {
     testsupport::ScopedFakeClock clock;
     SimLink link;
