@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -275,7 +277,24 @@ void CHopPageZentriSingleSetting::onOK() {
     AskModulation(*this, m_bModulation ? BoundItem(kModulation) : nullptr);
     // Not the last page, or a cancelled run: the page stays unfinished and nothing more is sent.
     if (RunHopActor(*this, actor) != HopRun::Done) return;
-    for (int id : {kTxFreq, kAutoPower, kInterleave, kCapacity, kModulation})
-        if (CCfgObject* item = BoundItem(id)) item->ResetStatusBits();
+    // A hop setting an end refused, or one the run never reached, is still unsent: it keeps its
+    // mark, but stays out of the item list OK sends next, which would write it alone, outside the
+    // hop's order.
+    std::vector<CCfgObject*> unsent;
+    std::vector<CCfgObject*> hopItems{m_pNearCapacity, m_pFarCapacity};
+    for (unsigned id : {1105u, 1108u, 1110u, 1534u, 1564u}) {
+        hopItems.push_back(FindItem(m_pNear, id));
+        hopItems.push_back(FindItem(m_pFar, id));
+    }
+    for (CCfgObject* item : hopItems) {
+        if (!item || !item->IsModified() || std::find(unsent.begin(), unsent.end(), item) != unsent.end()) continue;
+        unsent.push_back(item);
+        item->ResetModified();
+    }
+    for (int id : {kTxFreq, kAutoPower, kInterleave, kCapacity, kModulation}) {
+        CCfgObject* item = BoundItem(id);
+        if (item && std::find(unsent.begin(), unsent.end(), item) == unsent.end()) item->ResetStatusBits();
+    }
     CRhBinderPage::onOK();
+    for (CCfgObject* item : unsent) item->SetAsModified();
 }

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,57 @@ TEST_F(RadioSheetFlow, SingleHopFarRefusalLeavesTheNearEndAndNamesIt) {
     // The refused item and the radio it belongs to.
     EXPECT_EQ(shownTexts, std::vector<std::string>{"TX- frequency|Far-end"});
 }
+
+// The far end takes a hop setting and the near end refuses it: the near item keeps its mark (it is
+// still unsent), and OK's item list does not write it a second time on its own, outside the hop's order.
+struct NearRefusal {
+    const char* name;
+    const char* write;  // the near end's write command head
+    unsigned item;
+    std::function<void(CHopPageZentriSingleSetting&)> edit;
+};
+
+void PrintTo(const NearRefusal& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopNearRefusal : public RadioSheetFlow, public ::testing::WithParamInterface<NearRefusal> {};
+
+TEST_P(SingleHopNearRefusal, KeepsTheNearEditMarkedAndWritesItOnce) {
+    const NearRefusal& c = GetParam();
+    link.node().injectFault(c.write, sim::Fault::RefuseFunctional);
+    ui.answerMessage(fw::IdYes);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        c.edit(*page);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(result.count(), 1);
+    const std::vector<std::string> sent = writes(c.write);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().rfind("far:", 0), 0u);
+    int nearWrites = 0;
+    for (const std::string& w : sent) nearWrites += w.rfind("near:", 0) == 0;
+    EXPECT_EQ(nearWrites, 1);
+    CCfgObject* nearItem = app->GetNodePtr()->SeekCfgObject(kRadio, c.item, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(nearItem, nullptr);
+    EXPECT_TRUE(nearItem->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SingleHopNearRefusal,
+    ::testing::Values(
+        NearRefusal{"Frequency", "k:6,5,1,100,1,1,1,", 1105,
+                    [](CHopPageZentriSingleSetting& p) {
+                        p.setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+                    }},
+        NearRefusal{"Interleave", "k:6,5,1,100,4,1,", 1110,
+                    [](CHopPageZentriSingleSetting& p) {
+                        auto* c = p.control<QComboBox>(CHopPageZentriSingleSetting::kInterleave);
+                        ASSERT_NE(c, nullptr);
+                        c->setCurrentIndex(c->currentIndex() == 0 ? 1 : 0);
+                    }}),
+    [](const ::testing::TestParamInfo<NearRefusal>& i) { return std::string(i.param.name); });
 
 TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
     // The ends disagree once the frequency moves, so the hop stays down and the user cancels the wait.

@@ -279,11 +279,14 @@ void installFrameTools() {
                          return;
                      }
                  }
+                 if (s != 1 && s != 2) return;
                  frame.PauseEquipmentView();
-                 toolSeams().commissioningWizard(frame, s == 2 ? 5 : s == 1 ? 4 : 0);
+                 toolSeams().commissioningWizard(frame, s == 2 ? 5 : 4);
                  frame.ResumeEquipmentView();
              },
              [state, app] {
+                 // With nothing open the wizard has neither a file nor a node to work on.
+                 if (state() == 0) return false;
                  if (state() != 2) return true;
                  int port = -1;
                  if (const std::shared_ptr<CQelNe> ne = app->GetNode()) ne->GetNodeCommunicationPort(port);

@@ -483,6 +483,19 @@ TEST_F(NodeOps, CommissionOfflineRunsTheWizardOnTheFile) {
     EXPECT_EQ(wizardMode, 4);
 }
 
+// With nothing open the command would run the wizard on nothing: it is greyed and does nothing.
+TEST_F(NodeOps, CommissionIsGreyedWithNothingOpen) {
+    int runs = 0;
+    tesk::toolSeams().commissioningWizard = [&](CapwFrameWnd&, int) { ++runs; };
+    ASSERT_TRUE(start());
+    ASSERT_EQ(app->GetConnectionState(), 0);
+    EXPECT_FALSE(frame().Query(32089).enabled());
+    frame().Execute(32089);
+    EXPECT_EQ(runs, 0);
+    app->SetConnectionState(1, "/tmp/x.nod");
+    EXPECT_TRUE(frame().Query(32089).enabled());
+}
+
 TEST_F(NodeOps, HelpOpensOurPagesAndAMissingOneSaysSo) {
     ASSERT_TRUE(start());
     std::vector<std::string> opened;
