@@ -194,6 +194,26 @@ TEST_F(VirtualLinkTableTest, AddedLinksTakeTheNodesNumbersAndTheirRemovalIsCheck
     EXPECT_EQ(refused, ovra::kFunctionalError);
 }
 
+// The node numbers a new link with its lowest free number: a link removed and entered again in one
+// send comes back under its old number, and is neither reported as failed nor removed by the next.
+TEST_F(VirtualLinkTableTest, LinkRemovedAndEnteredAgainInOneSendStays) {
+    const std::string links = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
+    seed("sim:vlinks", links);
+    CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.del(1));
+    t.add(0x0A000001, 1);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_TRUE(t.removedRows().empty());
+    EXPECT_EQ(t.get(1).destination, 0x0A000001u);
+    EXPECT_EQ(t.getAll().size(), 2u);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,6,4,2,").empty());
+    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+}
+
 class VlanTableTest : public TableFixture {
 protected:
     void TearDown() override { CfgVLANTable::SetSavingFromFileToNodeQuery(nullptr); }
