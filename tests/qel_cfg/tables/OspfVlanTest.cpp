@@ -4,6 +4,7 @@
 #include "CfgItems/tables/VLANTable.h"
 #include "CfgItems/tables/VirtualLinkTable.h"
 #include "TableFixture.h"
+#include "support/core/ScopedFakeClock.h"
 
 namespace {
 
@@ -192,6 +193,26 @@ TEST_F(VirtualLinkTableTest, AddedLinksTakeTheNodesNumbersAndTheirRemovalIsCheck
     base::Result refused{};
     m_sim.send("k:6,2,200,6,4,2,60000", &refused);
     EXPECT_EQ(refused, ovra::kFunctionalError);
+}
+
+// The node numbers a new link with its lowest free number: a link removed and entered again in one
+// send comes back under its old number, and is neither reported as failed nor removed by the next.
+TEST_F(VirtualLinkTableTest, LinkRemovedAndEnteredAgainInOneSendStays) {
+    const std::string links = "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n";
+    seed("sim:vlinks", links);
+    CfgVirtualLinkTable t(kVirtualLinkDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_TRUE(t.del(1));
+    t.add(0x0A000001, 1);
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_TRUE(t.removedRows().empty());
+    EXPECT_EQ(t.get(1).destination, 0x0A000001u);
+    EXPECT_EQ(t.getAll().size(), 2u);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_TRUE(sentSince("k:6,2,200,6,4,2,").empty());
+    EXPECT_EQ(table("sim:vlinks"), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
 }
 
 class VlanTableTest : public TableFixture {
@@ -403,6 +424,50 @@ TEST_F(OspfAreaTest, FileTableSentOnceWithTheNodesIndexes) {
     ASSERT_TRUE(t.Remove(range));
     EXPECT_EQ(write(t), 0);
     EXPECT_EQ(sentSince("k:6,2,200,6,3,4,")[0], "k:6,2,200,6,3,4,3,2,1");
+}
+
+// The node gives an area it adds a type of its own. When the area list read after the adds fails,
+// the areas' types are still to be sent: the next send sends them.
+TEST_F(OspfAreaTest, TypeOfAnAddedAreaStaysPendingUntilTheNodeListsIt) {
+    struct Case {
+        const char* name;
+        bool fromFile;  // else the areas are entered on a table read from the node
+        sim::Fault fault;
+    } cases[] = {
+        {"node file, list refused", true, sim::Fault::RefuseFunctional},
+        {"node file, node silent", true, sim::Fault::Silence},
+        {"node file, list garbled", true, sim::Fault::Garbage},
+        {"entered, list refused", false, sim::Fault::RefuseFunctional},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& c : cases) {
+        seed("sim:ospf", "A;1;0.0.0.7;0\n");
+        CCfgOSPFArea t(kAreaDef, nullptr);
+        if (c.fromFile) {
+            ASSERT_EQ(t.SetValueFromString("{Area 0.0.0.7 0} {Area 0.0.0.1 1} {Area 0.0.0.2 2} {Area 0.0.0.3 0}"), 1);
+        } else {
+            ASSERT_EQ(read(t), 0);
+            for (auto [id, type] : {std::pair{1u, ospf_area_normal}, {2u, ospf_area_nssa}, {3u, ospf_area_stub}}) {
+                auto* a = new OSPFAreaItem;
+                a->m_areaId = id;
+                a->SetType(type);
+                ASSERT_TRUE(t.AddArea(a));
+            }
+        }
+        // The list read that follows the adds fails.
+        node().injectFault("k:6,2,200,6,3,0", c.fault, -1, 0, c.fromFile ? 1 : 0);
+        EXPECT_LT(write(t), 0) << c.name;
+        node().clearFaults();
+        EXPECT_EQ(table("sim:ospf"), "A;1;0.0.0.7;0\nA;2;0.0.0.1;0\nA;3;0.0.0.2;0\nA;4;0.0.0.3;0\n") << c.name;
+        sentSince();
+        EXPECT_EQ(write(t), 0) << c.name;
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"),
+                  (std::vector<std::string>{"k:6,2,200,6,3,0", "k:6,2,200,6,3,3,2,1,1", "k:6,2,200,6,3,3,3,1,2"}))
+            << c.name;
+        EXPECT_EQ(table("sim:ospf"), "A;1;0.0.0.7;0\nA;2;0.0.0.1;1\nA;3;0.0.0.2;2\nA;4;0.0.0.3;0\n") << c.name;
+        EXPECT_EQ(write(t), 0) << c.name;
+        EXPECT_EQ(sentSince("k:6,2,200,6,3,"), std::vector<std::string>{"k:6,2,200,6,3,0"}) << c.name;
+    }
 }
 
 TEST_F(OspfAreaTest, NodesOwnFileSentBackAddsNothing) {

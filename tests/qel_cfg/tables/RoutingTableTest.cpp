@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <functional>
+
 #include "CfgItems/tables/RoutingTable.h"
 #include "TableFixture.h"
 #include "ovra/OvraResults.h"
+#include "support/core/ScopedFakeClock.h"
 
 namespace {
 
@@ -152,6 +156,95 @@ TEST_F(RoutingTableTest, RemovalTheNodeDoesNotCarryOutFails) {
     base::Result refused{};
     m_sim.send("k:6,2,200,1,3,2,1001", &refused);
     EXPECT_EQ(refused, ovra::kFunctionalError);
+}
+
+// The node numbers a new route with its lowest free number, so a route removed and entered again
+// in one send comes back under the number it had.
+TEST_F(RoutingTableTest, RouteRemovedAndEnteredAgainInOneSend) {
+    const char* const a = "10.0.0.0;255.0.0.0;10.0.0.1";
+    const char* const b = "192.168.1.0;255.255.255.0;192.168.1.254";
+    const char* const c = "172.16.0.0;255.255.0.0;172.16.0.1";
+    const char* const d = "1.1.1.0;255.255.255.0;1.1.1.1";
+    auto rowsOf = [](std::vector<std::pair<int, const char*>> list) {
+        std::string s;
+        for (const auto& [n, r] : list) s += std::to_string(n) + ";" + r + "\n";
+        return s;
+    };
+    auto addB = [](CCfgRoutingTable& t) { t.add("192.168.1.0", "255.255.255.0", "192.168.1.254"); };
+    enum class Node { Answers, RefusesRemoval, KeepsRemoved, Silent };
+    struct Case {
+        const char* name;
+        bool fromFile;  // the rows come from a node file, not a read
+        std::function<void(CCfgRoutingTable&)> edit;
+        Node node;
+        long result;
+        std::string nodeAfter;       // after the first send
+        std::string shownAfter;      // number:destination of each row the window shows
+        std::size_t removalsLeft;
+        std::string nodeAtLast;      // after a second send with the node answering
+    } cases[] = {
+        {"removed and entered again", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); }, Node::Answers, 0,
+         rowsOf({{1, a}, {3, c}, {2, b}}), "1:10.0.0.0 3:172.16.0.0 2:192.168.1.0", 0,
+         rowsOf({{1, a}, {3, c}, {2, b}})},
+        {"removed, another route takes its number", false,
+         [](CCfgRoutingTable& t) { t.del(2); t.add("1.1.1.0", "255.255.255.0", "1.1.1.1"); }, Node::Answers, 0,
+         rowsOf({{1, a}, {3, c}, {2, d}}), "1:10.0.0.0 3:172.16.0.0 2:1.1.1.0", 0,
+         rowsOf({{1, a}, {3, c}, {2, d}})},
+        {"two removed, one entered again", false, [&](CCfgRoutingTable& t) { t.del(2); t.del(3); addB(t); },
+         Node::Answers, 0, rowsOf({{1, a}, {2, b}}), "1:10.0.0.0 2:192.168.1.0", 0, rowsOf({{1, a}, {2, b}})},
+        {"node file, row removed and entered again", true, [&](CCfgRoutingTable& t) { t.del(1002); addB(t); },
+         Node::Answers, 0, rowsOf({{1, a}, {2, b}, {3, c}}), "1:10.0.0.0 2:192.168.1.0 3:172.16.0.0", 0,
+         rowsOf({{1, a}, {2, b}, {3, c}})},
+        {"node refuses the removal", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); }, Node::RefusesRemoval,
+         QEL_E_CFG_FUNCTIONAL_ERROR, rowsOf({{1, a}, {2, b}, {3, c}, {4, b}}),
+         "1:10.0.0.0 3:172.16.0.0 4:192.168.1.0", 1, rowsOf({{1, a}, {3, c}, {4, b}})},
+        {"node answers done but keeps the route", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); },
+         Node::KeepsRemoved, QEL_E_CFG_FUNCTIONAL_ERROR, rowsOf({{1, a}, {2, b}, {3, c}, {4, b}}),
+         "1:10.0.0.0 3:172.16.0.0 4:192.168.1.0", 1, rowsOf({{1, a}, {3, c}, {4, b}})},
+        {"silent node", false, [&](CCfgRoutingTable& t) { t.del(2); addB(t); }, Node::Silent, -1,
+         rowsOf({{1, a}, {2, b}, {3, c}}), "1:10.0.0.0 3:172.16.0.0 1001:192.168.1.0", 1,
+         rowsOf({{1, a}, {3, c}, {2, b}})},
+    };
+    testsupport::ScopedFakeClock clock;
+    for (const auto& k : cases) {
+        seed("sim:routes", rowsOf({{1, a}, {2, b}, {3, c}}));
+        CCfgRoutingTable t(kStaticDef, nullptr);
+        if (k.fromFile)
+            ASSERT_EQ(t.SetValueFromString("{10.0.0.0 255.0.0.0 10.0.0.1} {192.168.1.0 255.255.255.0 192.168.1.254}"),
+                      1);
+        else
+            ASSERT_EQ(read(t), 0) << k.name;
+        k.edit(t);
+        if (k.node == Node::RefusesRemoval) node().injectFault("k:6,2,200,1,3,2,", sim::Fault::RefuseFunctional, 1);
+        if (k.node == Node::KeepsRemoved) rawAnswer("k:6,2,200,1,3,2,2", "0d");
+        if (k.node == Node::Silent) node().injectFault("k:6,2,200,1,3,", sim::Fault::Silence);
+        const long r = write(t);
+        if (k.result == -1)
+            EXPECT_LT(r, 0) << k.name;
+        else
+            EXPECT_EQ(r, k.result) << k.name;
+        EXPECT_EQ(table("sim:routes"), k.nodeAfter) << k.name;
+        std::string shown;
+        for (const auto& row : t.getAll())
+            shown += (shown.empty() ? "" : " ") + std::to_string(row.index) + ":" +
+                     cfgtables::DWORDToIPText(row.destination);
+        EXPECT_EQ(shown, k.shownAfter) << k.name;
+        EXPECT_EQ(t.removedRows().size(), k.removalsLeft) << k.name;
+        node().clearFaults();
+        rawAnswer("k:6,2,200,1,3,2,2", "");
+        // The next send carries what is left, and the one after it nothing.
+        EXPECT_EQ(write(t), 0) << k.name;
+        EXPECT_EQ(table("sim:routes"), k.nodeAtLast) << k.name;
+        EXPECT_TRUE(t.removedRows().empty()) << k.name;
+        EXPECT_TRUE(t.addedRows().empty()) << k.name;
+        EXPECT_EQ(static_cast<long>(t.getAll().size()), std::count(k.nodeAtLast.begin(), k.nodeAtLast.end(), '\n'))
+            << k.name;
+        sentSince();
+        EXPECT_EQ(write(t), 0) << k.name;
+        for (const auto& sent : sentSince("k:6,2,200,1,3,"))
+            EXPECT_EQ(sent, "k:6,2,200,1,3,0") << k.name;  // a read at most
+        EXPECT_EQ(table("sim:routes"), k.nodeAtLast) << k.name;
+    }
 }
 
 TEST_F(RoutingTableTest, RefusedAddStaysPendingAndIsReported) {

@@ -19,6 +19,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/SimNode.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "shell/equipment/EquipmentView.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
@@ -244,6 +245,48 @@ TEST_F(NetworkSettingsFlow, RoutesAddedModifiedAndRemovedReachTheNode) {
         EXPECT_EQ(r.find("10.8.0.0"), std::string::npos) << r;
         EXPECT_EQ(r.find(">10.0.0.2"), std::string::npos) << r;
     }
+}
+
+// The node numbers a new route with its lowest free number: a route removed and entered again in
+// one OK comes back under its old number and must stay. Opened again, the list carries the node's
+// numbers, so Remove takes the chosen row and no other.
+TEST_F(NetworkSettingsFlow, RouteRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
+    if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";
+    // No send may fail: a result window would say so.
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    const std::string r1 = "10.1.0.0;255.255.0.0;10.0.0.2\n", r2 = "10.2.0.0;255.255.0.0;10.0.0.2\n",
+                      r3 = "10.3.0.0;255.255.0.0;10.0.0.2\n";
+    link.node().setValue("sim:routes", "1;" + r1 + "2;" + r2);
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        auto& routes = *page->Routes();
+        ASSERT_EQ(routes.GetItemCount(), 2);
+        routes.SelectRows({1});
+        page->OnRemoveRoutes();
+        routes.newRoute("10.2.0.0", "255.255.0.0", "10.0.0.2");
+        routes.newRoute("10.3.0.0", "255.255.0.0", "10.0.0.2");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(link.node().value("sim:routes").value_or(""), "1;" + r1 + "2;" + r2 + "3;" + r3);
+    openNetwork([](CCfgPropertySheet& s) {
+        auto* page = find<OrvueRoutingTable>(s);
+        ASSERT_NE(page, nullptr);
+        auto& routes = *page->Routes();
+        std::vector<std::string> shown;
+        int third = -1;
+        for (int r = 0; r < routes.GetItemCount(); ++r) {
+            shown.push_back(std::to_string(routes.GetItemData(r)) + ":" + routes.GetItemText(r, 0));
+            if (routes.GetItemText(r, 0) == "10.3.0.0") third = r;
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"1:10.1.0.0", "2:10.2.0.0", "3:10.3.0.0"}));
+        ASSERT_GE(third, 0);
+        routes.SelectRows({third});
+        page->OnRemoveRoutes();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(link.node().value("sim:routes").value_or(""), "1;" + r1 + "2;" + r2);
+    EXPECT_EQ(failures.count(), 0);
 }
 
 TEST_F(NetworkSettingsFlow, NewStopsAtFiftyRows) {

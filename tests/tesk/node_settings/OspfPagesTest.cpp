@@ -19,6 +19,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
 #include "nodesim/src/SimNode.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
@@ -141,6 +142,41 @@ TEST_F(OspfFlow, AreasRangesAndLinksReachTheNodeAndReadBack) {
         EXPECT_TRUE(linkShown);
         s.pressButton(fw::IdCancel);
     });
+}
+
+// A link removed and entered again in one OK stays on the node; opened again, the list carries the
+// node's numbers, so Remove takes the chosen link and no other.
+TEST_F(OspfFlow, LinkRemovedAndEnteredAgainStaysAndRemoveTakesTheChosenRow) {
+    // No send may fail: a result window would say so.
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    link.node().setValue("sim:vlinks", "1;10.0.0.1;0.0.0.1\n2;10.0.0.2;0.0.0.1\n");
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        auto& links = *page.Links();
+        ASSERT_EQ(links.GetItemCount(), 2);
+        links.SelectRows({0});
+        page.OnRemoveLinks();
+        links.add(0x0A000001, 1);
+        links.add(0x0A000003, 1);
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(link.node().value("sim:vlinks").value_or(""),
+              "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n3;10.0.0.3;0.0.0.1\n");
+    onPage([](OrvueOSPF& page, CCfgPropertySheet& s) {
+        auto& links = *page.Links();
+        std::vector<std::string> shown;
+        int third = -1;
+        for (int r = 0; r < links.GetItemCount(); ++r) {
+            shown.push_back(std::to_string(links.GetItemData(r)) + ":" + links.GetItemText(r, 0));
+            if (links.GetItemText(r, 0) == "10.0.0.3") third = r;
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"2:10.0.0.2", "1:10.0.0.1", "3:10.0.0.3"}));
+        ASSERT_GE(third, 0);
+        links.SelectRows({third});
+        page.OnRemoveLinks();
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(link.node().value("sim:vlinks").value_or(""), "2;10.0.0.2;0.0.0.1\n1;10.0.0.1;0.0.0.1\n");
+    EXPECT_EQ(failures.count(), 0);
 }
 
 TEST_F(OspfFlow, RemovingAnAreaRefillsTheCombosAndReselectsTheFirst) {

@@ -89,21 +89,32 @@ public:
             outcome.note(listed);
             return outcome.result;
         }
-        auto holds = [&](const Row& row, bool sameNumber) {
-            return std::any_of(onNode.begin(), onNode.end(), [&](const Row& n) {
-                return key(n) == key(row) && (!sameNumber || n.index == row.index);
-            });
+        // The node gives an added row its lowest free number, so a row removed and added again in one
+        // send can come back under its old number. The node's rows are therefore judged by content:
+        // how many of each it lists against how many the user keeps, adds or could not remove.
+        auto count = [&](const std::vector<Row>& list, const Row& like) {
+            return static_cast<long>(
+                std::count_if(list.begin(), list.end(), [&](const Row& e) { return key(e) == key(like); }));
         };
+        auto surplus = [&](const Row& like) {
+            return count(onNode, like) - count(rows.node, like) - count(addedNow, like) - count(rows.removed, like);
+        };
+        std::vector<Row> notRemoved, notAdded;
         for (const auto& row : removedNow) {
-            if (!holds(row, true)) continue;
+            const bool stillListed = std::any_of(onNode.begin(), onNode.end(), [&](const Row& n) {
+                return n.index == row.index && key(n) == key(row);
+            });
+            if (!stillListed || surplus(row) - count(notRemoved, row) <= 0) continue;
             outcome.note(QEL_E_CFG_FUNCTIONAL_ERROR);
-            rows.removed.push_back(row);
+            notRemoved.push_back(row);
         }
+        rows.removed.insert(rows.removed.end(), notRemoved.begin(), notRemoved.end());
         for (const auto& row : addedNow) {
-            if (holds(row, false)) continue;
+            if (-surplus(row) - count(notAdded, row) <= 0) continue;
             outcome.note(QEL_E_CFG_FUNCTIONAL_ERROR);
-            rows.added.push_back(row);
+            notAdded.push_back(row);
         }
+        rows.added.insert(rows.added.end(), notAdded.begin(), notAdded.end());
         takeNode(onNode);
         return outcome.result;
     }

@@ -120,7 +120,6 @@ std::vector<OSPFAreaItem*> CCfgOSPFArea::deepCopy(const std::vector<OSPFAreaItem
     std::vector<OSPFAreaItem*> out;
     for (const auto* a : areas) {
         auto* copy = new OSPFAreaItem(*a);
-        copy->m_typeChanged = false;
         copy->m_ranges.clear();
         for (const auto* r : a->m_ranges) copy->m_ranges.push_back(new OSPFRangeItem(*r));
         out.push_back(copy);
@@ -378,13 +377,17 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
     for (auto* area : m_areas) {
         if (area->m_onNode) continue;
         long r = sendCarried(link, unit, kAddCarrier, area->GetAddCommand(0));
-        if (commandFailed(r))
+        if (commandFailed(r)) {
             outcome.note(r);
-        else
+        } else {
+            // The node gives an area it adds a type of its own: the area's type stays to be sent
+            // until the node lists it.
             area->m_onNode = true;
+            area->m_typeChanged = true;
+        }
     }
 
-    // 3. The node's indexes of the areas.
+    // 3. The node's indexes of the areas; a type the node lists is confirmed.
     std::vector<OSPFAreaItem*> nodeAreas;
     const long listed = readAreaList(link, nodeAreas);
     if (listed < 0) return listed;
@@ -392,9 +395,7 @@ long CCfgOSPFArea::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         for (const auto* n : nodeAreas) {
             if (n->m_areaId != area->m_areaId) continue;
             area->m_areaIndex = n->m_areaIndex;
-            // The node gives an area it adds a type of its own: an area new to it gets its type.
-            const bool isFresh = std::find(fresh.begin(), fresh.end(), area) != fresh.end();
-            if (isFresh && area->m_onNode && n->m_areaType != area->m_areaType) area->m_typeChanged = true;
+            if (n->m_areaType == area->m_areaType) area->m_typeChanged = false;
         }
     }
     deleteAreas(nodeAreas);

@@ -45,7 +45,7 @@ public:
     OSPFAreaItem() : OSPFItem(ospf_area_item) {}
     // The range list refers to rows the table owns; it does not own them.
     std::vector<OSPFRangeItem*> m_ranges;
-    bool m_typeChanged = false;
+    bool m_typeChanged = false;  // the type is still to be sent, or to be seen on the node
     std::uint16_t m_areaIndex = 0xFFFF;
     std::uint32_t m_areaId = 0;
     std::uint8_t m_areaType = ospf_area_stub;
