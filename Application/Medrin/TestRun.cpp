@@ -119,10 +119,11 @@ void CTestRun::RunTests() {
                 if (outcome == Outcome::Completed)
                     run->m_view.progress(1, 1, "");
                 else
-                    run->m_view.progress(run->m_position, run->m_total,
-                                         std::string(outcome == Outcome::NodeSilent ? "The node does not answer: "
-                                                                                    : "Stopped by the user: ") +
-                                             RanText(executed.size(), all));
+                    run->m_view.progress(
+                        run->m_position, run->m_total,
+                        std::string(outcome == Outcome::NodeSilent ? "The node does not answer: "
+                                                                   : "Stopped by the user: ") +
+                            RanText(executed.size(), all));
             }
             if (run->m_view.estimate) run->m_view.estimate(0);
             run->m_running = false;

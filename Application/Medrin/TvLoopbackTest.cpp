@@ -313,22 +313,23 @@ void CVantorTvTestCase::CleanUp(const ProgressSink* sink) {
                 Text(sink, m_ouFe, "m:5,2,1,1", 4);
                 m_loopSet = false;
             });
-    attempt("Unable to restore Fenk branching bridge setting. %s.\n",
-            "the branching bridge setting of " + bus + " (" + std::to_string(m_savedBridge) + " before the test)",
-            [&] { Number(sink, 0, Bridge("write", m_savedBridge)); });
-    attempt("Unable to reset the network element to normal state. %s.\n", "the test state of the network element",
-            [&] { Text(sink, m_indoorFe, "m:8,2,10,300,1,121"); });
+    attempt(
+        "Unable to restore Fenk branching bridge setting. %s.\n",
+        "the branching bridge setting of " + bus + " (" + std::to_string(m_savedBridge) + " before the test)",
+        [&] { Number(sink, 0, Bridge("write", m_savedBridge)); });
+    attempt("Unable to reset the network element to normal state. %s.\n",
+            "the test state of the network element", [&] { Text(sink, m_indoorFe, "m:8,2,10,300,1,121"); });
     if (m_savedGating != 5)
         attempt("Unable to restore the gating time. %s.\n",
                 "the gating time 5 (" + std::to_string(m_savedGating) + " before the test)",
                 [&] { Text(sink, m_indoorFe, f("m:6,200,7,%ld,211,1,1,%ld", 10, m_savedGating)); });
     if (m_savedTimeout != m_testTimeout && m_savedTimeout != -1)
         attempt("Unable to restore the control timeout. %s.\n",
-                "the control timeout " + std::to_string(m_testTimeout) + " s (" + std::to_string(m_savedTimeout) +
-                    " s before the test)",
+                "the control timeout " + std::to_string(m_testTimeout) + " s (" +
+                    std::to_string(m_savedTimeout) + " s before the test)",
                 [&] { Text(sink, 0, f("m:6,1,2,1,1,%ld", m_savedTimeout)); });
-    attempt("Unable to reset the network element to normal state. %s.\n", "the test state of the network element",
-            [&] { Text(sink, m_second ? m_owningFe : 0, "m:5,1"); });
+    attempt("Unable to reset the network element to normal state. %s.\n",
+            "the test state of the network element", [&] { Text(sink, m_second ? m_owningFe : 0, "m:5,1"); });
     ReportProgress(sink, m_progressTotal, m_progressTotal, "");
     if (!failures.empty()) throw CTaskException::Markup(failures);
 }

@@ -8,8 +8,8 @@
 #include "NodeStrategies.h"
 #include "TestRun.h"
 #include "TestSession.h"
-#include "support/core/ScopedFakeClock.h"
 #include "nodesim/src/handlers/alarm_store.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
 using namespace medrin;
@@ -465,8 +465,11 @@ TEST(BusNames, ThePlugInsBusesAreNamedAfterTheirIndoorUnit) {
     CHardwareModel model;
     model.SetWaypoint("wp");
     model.SetProtectionMode(1, 0, 0);
-    const std::pair<const char*, const char*> cases[] = {
-        {"OU1A", "IUA:TV1"}, {"OU3A", "IUA:TV3"}, {"OU4A", "IUA:TV4"}, {"OU3B", "IUB:TV3"}, {"OU2B", "IUB:TV2"}};
+    const std::pair<const char*, const char*> cases[] = {{"OU1A", "IUA:TV1"},
+                                                         {"OU3A", "IUA:TV3"},
+                                                         {"OU4A", "IUA:TV4"},
+                                                         {"OU3B", "IUB:TV3"},
+                                                         {"OU2B", "IUB:TV2"}};
     for (const auto& [ou, name] : cases) {
         CTarvex bus(ou, 0, &model, false);
         EXPECT_EQ(bus.GetName(), name) << ou;

@@ -290,7 +290,8 @@ struct LoopbackRoad {
         fake.node.answers[bridge(1)] = "1";
         if (second) {
             fake.node.answers["k:6,5,72,200,2,99"] = "1";
-            for (const char* ok : {"m:5,5,10,200,1,89,2", "m:5,5,10,200,2,89,2"}) fake.node.answers[ok] = "OK";
+            for (const char* ok : {"m:5,5,10,200,1,89,2", "m:5,5,10,200,2,89,2"})
+                fake.node.answers[ok] = "OK";
             vamo.SetWaypoint("wp");
             auto module = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
             module->SetPresent(true);
@@ -302,10 +303,12 @@ struct LoopbackRoad {
             vamo.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
             test = std::make_unique<CVamoTvTestCase>(&vamo, "SLOT1-VAMO:OU2", 5);
         } else {
-            for (const char* ok : {"m:5,5,10,200,1,89,1,1", "m:5,5,10,200,2,89,1,1"}) fake.node.answers[ok] = "OK";
+            for (const char* ok : {"m:5,5,10,200,1,89,1,1", "m:5,5,10,200,2,89,1,1"})
+                fake.node.answers[ok] = "OK";
             first.SetWaypoint("wp");
             first.SetProtectionMode(1, 0, 0);
-            for (auto [fe, type, slot] : {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
+            for (auto [fe, type, slot] :
+                 {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
                 auto u = std::make_unique<CFe>(fe, type, slot);
                 u->SetPresent(true);
                 first.AddFe(std::move(u));
@@ -345,8 +348,8 @@ struct LoopbackRoad {
     std::vector<std::string> cleanUp(bool loop) const {
         std::vector<std::string> c{"m:9,5,10,200,9"};
         if (loop) c.push_back("m:5,2,1,1");
-        for (const std::string& x : {bridge(1), std::string("m:8,2,10,300,1,121"), std::string("m:6,1,2,1,1,600"),
-                                     std::string("m:5,1")})
+        for (const std::string& x : {bridge(1), std::string("m:8,2,10,300,1,121"),
+                                     std::string("m:6,1,2,1,1,600"), std::string("m:5,1")})
             c.push_back(x);
         return c;
     }
@@ -358,8 +361,8 @@ struct LoopbackRoad {
 TEST(LoopbackStop, NothingGoesOutAfterAStopAndTheCleanUpSwitchesOffWhatMayBeOn) {
     struct Case {
         const char* what;
-        const char* at;      // the command during which the user stops
-        bool refusedFirst;   // the node refuses it, and the Stop comes in the pause before the next attempt
+        const char* at;     // the command during which the user stops
+        bool refusedFirst;  // the node refuses it, and the Stop comes in the pause before the next attempt
         bool loopMaybeOn;
     };
     const Case cases[] = {
@@ -378,7 +381,8 @@ TEST(LoopbackStop, NothingGoesOutAfterAStopAndTheCleanUpSwitchesOffWhatMayBeOn) 
                 if (stopped || command != at) return;
                 stopped = true;
                 run.Stop();
-                if (c.refusedFirst) throw CTaskException("Command " + command + " was refused by the network element.");
+                if (c.refusedFirst)
+                    throw CTaskException("Command " + command + " was refused by the network element.");
                 // The link wrote the command; the Stop cut its wait.
                 throw CTaskException(kStoppedByUser, CTaskException::kStopped);
             };
@@ -433,7 +437,8 @@ TEST(LoopbackSilent, TheCleanUpTriesTheNodeAndNamesWhatMayStillBeOnIt) {
             if (!c.staysSilent) {
                 // Every clean-up command went out, each with the short wait of its own.
                 EXPECT_EQ(after, all) << label;
-                for (std::size_t i = road.fake.node.sent.size() - after.size(); i < road.fake.node.sent.size(); ++i)
+                for (std::size_t i = road.fake.node.sent.size() - after.size();
+                     i < road.fake.node.sent.size(); ++i)
                     EXPECT_EQ(road.fake.node.waitLimits[i], RunWatch::kCleanupWaitMs) << label << " " << i;
                 EXPECT_TRUE(road.test->GetLeftOnNode().empty()) << label;
                 EXPECT_EQ(road.failedText.find("may still be on the node"), std::string::npos) << label;
@@ -443,7 +448,8 @@ TEST(LoopbackSilent, TheCleanUpTriesTheNodeAndNamesWhatMayStillBeOnIt) {
                 EXPECT_NE(road.failedText.find("These settings may still be on the node"), std::string::npos)
                     << label;
                 const std::string ou = second ? "SLOT1-VAMO:OU2" : "OU1A";
-                EXPECT_EQ(road.failedText.find("the loop of the outdoor unit " + ou) != std::string::npos, c.loop)
+                EXPECT_EQ(road.failedText.find("the loop of the outdoor unit " + ou) != std::string::npos,
+                          c.loop)
                     << label << road.failedText;
                 EXPECT_NE(road.failedText.find("the branching bridge setting"), std::string::npos) << label;
                 EXPECT_NE(road.failedText.find("the control timeout 180 s (600 s before the test)"),

@@ -50,9 +50,9 @@ public:
         if (m_node.onSend) m_node.onSend(command);
         if (m_node.mute || m_node.silent.count(command)) {
             medrin::RunWatch::NoAnswer(hop);
-            throw medrin::CTaskException(std::string(medrin::kNodeDoesNotAnswer) + " Command " + command +
-                                             " got no answer.",
-                                         medrin::CTaskException::kNoAnswer);
+            throw medrin::CTaskException(
+                std::string(medrin::kNodeDoesNotAnswer) + " Command " + command + " got no answer.",
+                medrin::CTaskException::kNoAnswer);
         }
         if (m_node.failing.count(command)) throw medrin::CTaskException("no answer to " + command);
         auto it = m_node.answers.find(command);

@@ -547,7 +547,8 @@ TEST_F(Pages, NoPageWidensTheWindowWhateverItsTexts) {
     QApplication::processEvents();
     const int width = sheet.width();
     const std::string longText =
-        "IUA:TV1: Tarvex cable loopback test (intrusive):\nUser aborted the test.\nCleaning up, this may take "
+        "IUA:TV1: Tarvex cable loopback test (intrusive):\nUser aborted the test.\nCleaning up, this may "
+        "take "
         "several minutes... Analysing SLOT3A:Tarvex3 Reading Tarvex status of every unit on the bus";
     auto fill = [&](fw::PropertyPage& page, std::initializer_list<int> ids) {
         for (int id : ids) {
