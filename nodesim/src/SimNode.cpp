@@ -363,6 +363,15 @@ void SimNode::setUnits(std::vector<Unit> units) {
     m_state->units = std::move(units);
 }
 
+std::map<std::pair<int, std::string>, std::string> SimNode::allValues() const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    std::map<std::pair<int, std::string>, std::string> all;
+    for (const auto& [k, v] : m_state->values) all[{0, k}] = v;
+    for (const auto& [unit, values] : m_state->unitValues)
+        for (const auto& [k, v] : values) all[{unit, k}] = v;
+    return all;
+}
+
 std::vector<std::string> SimNode::received() const {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     return m_state->received;

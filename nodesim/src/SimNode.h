@@ -94,6 +94,8 @@ public:
     // another unit's own values are looked up first at its FE number.
     std::optional<std::string> value(const std::string& readKey, int unit = 0) const;
     void setValue(const std::string& readKey, const std::string& v, int unit = 0);
+    // Every stored value, keyed by FE number (0: the node's own) and read key.
+    std::map<std::pair<int, std::string>, std::string> allValues() const;
 
     void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0, int after = 0);
     void clearFaults();

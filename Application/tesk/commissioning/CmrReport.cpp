@@ -18,6 +18,7 @@
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "base/AtomicFile.h"
+#include "cross-connections/core/AuxPppLogic.h"
 #include "families/FamilyNe.h"
 #include "units/RadioStatusIF.h"
 
@@ -455,6 +456,29 @@ const CCrptObject* BothPortsOn(const std::vector<std::unique_ptr<CCrptObject>>& 
     return nullptr;
 }
 
+// The PPP interfaces' time-slot items: the node's "no slot" value reads as a number.
+constexpr unsigned kTsaItems[] = {1505, 1508, 1511};
+constexpr unsigned kProtectionEquipment = 1042, kProtectionMethod = 1043;
+
+// A configuration value in the words the node means: an unset time slot, the method of a node
+// without protection.
+std::string ReportValueText(const std::vector<std::unique_ptr<CCrptObject>>& configuration, const CCrptObject& o,
+                            const std::string& printed) {
+    const unsigned id = o.item ? o.item->GetGUID() : 0;
+    if (std::find(std::begin(kTsaItems), std::end(kTsaItems), id) != std::end(kTsaItems) &&
+        auxppp::ParseTsaText(printed) == auxppp::kNoTsa)
+        return "Not connected";
+    if (id == kProtectionMethod)
+        for (const auto& e : configuration) {
+            if (!e->item || e->item->GetGUID() != kProtectionEquipment || e->unit != o.unit) continue;
+            auto* equipment = dynamic_cast<CCfgList*>(e->item);
+            // "None" (9) and "Single" (1) protect nothing: whatever the method item holds is unused.
+            const int attr = equipment && equipment->IsReadAlready() ? equipment->GetFenkAttr() : -1;
+            if (attr == 1 || attr == 9) return "None";
+        }
+    return printed;
+}
+
 }  // namespace
 
 void CCrptReportData::FillLists() {
@@ -532,6 +556,7 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         std::string v;
         const CCrptObject* both = BothPortsOn(configuration, *o);
         (both ? both : o.get())->item->PrintValue(v);
+        v = ReportValueText(configuration, *o, v);
         t += SbPrefix(ne, *o) + o->GetItemName() + ": " + (v.empty() ? "-" : v) + "\r\n";
     }
 

@@ -25,7 +25,9 @@
 #include "node-settings/OkCancelRow.h"
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
+#include "alarms-performance/core/PmResults.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/ops/OpsStrings.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 
@@ -55,6 +57,15 @@ void SayInStatusBar(QWidget* window, const std::string& text) {
     main->statusBar()->showMessage(said);
 }
 
+// The counter reset's failure as the report wizard says it, with the node's reason when it refused.
+std::string CounterResetFailureText(long r) {
+    std::string text = tesk::OpsStr(5725);
+    if (r == pm::kRefusedIllegal) return text + "\nThe node refused it: illegal command.";
+    if (r == pm::kRefusedRights) return text + "\nThe node refused it: missing rights.";
+    if (r == pm::kRefusedFunctional) return text + "\nThe node refused it: functional error.";
+    return text;
+}
+
 }  // namespace
 
 CCwzSignature::CCwzSignature(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
@@ -64,7 +75,7 @@ CCwzSignature::CCwzSignature(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     layout->addWidget(
         tesk::WrappedLabel(this,
                            "Set final installation details, including clock, installation date/time and "
-                           "installer's name. If required, reset perforance counters."));
+                           "installer's name. If required, reset performance counters."));
     auto* form = new QFormLayout;
     const QDateTime low(QDate(1999, 1, 1), QTime(0, 0, 0));
     const QDateTime high(QDate(2038, 1, 17), QTime(0, 0, 0));
@@ -255,7 +266,9 @@ bool CCwzSignature::onWizardFinish() {
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();
-        OnWorker(this, [model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
+        const long r = OnWorker(this, [model, link] { return tesk::cmr::ResetAllCounters(*model, link); });
+        if (r < 0 || r == RESULT_CANCELLED)
+            fw::interaction().message(CounterResetFailureText(r), fw::kOk | fw::kIconError, 0, this);
     }
     if (buttonState(kResetRxAlarms) == 1) ResetRxLevelAlarms();
     if (buttonState(kClearHistory) == 1 && control(kClearHistory)->isVisibleTo(this)) ClearAlarmHistory();

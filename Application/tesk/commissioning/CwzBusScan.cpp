@@ -14,6 +14,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "commissioning/CwzRules.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ovra/OvraCore.h"
@@ -210,9 +211,10 @@ void CCwzPage015::ReadBuses() {
 }
 
 void CCwzPage015::ShowBusStatus(int index, int kind) {
-    static const char* const texts[] = {"", "Searching...", "Unit not found", "Outdoor unit found"};
+    static const char* const texts[] = {"", "Searching...", "Unit not found", "Outdoor unit found",
+                                        "Power refused by the node"};
     if (kind == 3) m_unitFound = true;
-    if (kind >= 0 && kind <= 3) setItemText(kStatus[index], texts[kind]);
+    if (kind >= 0 && kind <= 4) setItemText(kStatus[index], texts[kind]);
 }
 
 void CCwzPage015::EnableSheetButtons(bool on) {
@@ -246,29 +248,32 @@ void CCwzPage015::OnBoxClicked(int index) {
     enableItem(kStart, any);
 }
 
-long CCwzPage015::SetBusPower(int index, bool on) {
+std::string CCwzPage015::SetBusPower(int index, bool on) {
     const int mode = m_wizard.Mode();
-    if (mode == 4 || mode == 6 || index < 0 || index >= m_buses.Count()) return 0;
+    if (mode == 4 || mode == 6 || index < 0 || index >= m_buses.Count()) return {};
     COvraCore* link = cfgPageEnvironment().Link();
-    if (!link) return 0;
+    if (!link) return {};
     const CwzBusRecord r = m_buses[index];
-    return RunOnWorker([link, r, on](CQelProgressInfo&) -> long {
+    std::string reason;
+    RunOnWorker([link, r, on, &reason](CQelProgressInfo&) -> long {
         auto send = [&](const char* format) {
             char command[64];
             std::snprintf(command, sizeof command, format, r.bus);
             std::array<BYTE, 4096> answer{};
             int length = 4095;
-            return static_cast<long>(link->SendMenuCommand(r.unit, reinterpret_cast<const BYTE*>(command),
-                                                           static_cast<int>(std::string(command).size()),
-                                                           answer.data(), &length, 1, -1, -1, -1, -1, nullptr,
-                                                           CString()));
+            COvraFenkCSError error;
+            const long result = static_cast<long>(link->SendMenuCommand(
+                r.unit, reinterpret_cast<const BYTE*>(command), static_cast<int>(std::string(command).size()),
+                answer.data(), &length, 1, -1, -1, -1, -1, &error, CString()));
+            reason = tesk::cwz::RefusalReason(result, error.GetErrorText());
+            return reason.empty();
         };
-        if (!on) return send("m:6,5,%d,200,2,2");
-        long first = send("m:6,5,%d,200,2,1");
+        if (!on) return send("m:6,5,%d,200,2,2") ? 0 : -1;
         // A bus that did not power on is not switched to its operation mode.
-        if (CCfgObject::CFG_FENKCOMMAND_FAILED(first)) return first;
-        return send("m:6,5,%d,200,1,2");
+        if (!send("m:6,5,%d,200,2,1")) return -1;
+        return send("m:6,5,%d,200,1,2") ? 0 : -1;
     });
+    return reason;
 }
 
 bool CCwzPage015::CheckScan() {
@@ -317,7 +322,7 @@ void CCwzPage015::EndScan(bool markMissing) {
     for (int i = 0; i < m_buses.Count(); ++i) {
         if (m_buses[i].present) continue;
         enableItem(kBoxes[i], true);
-        if (markMissing && m_ticked[i]) ShowBusStatus(i, 2);
+        if (markMissing && m_ticked[i] && !m_powerRefused[i]) ShowBusStatus(i, 2);
     }
     if (timers().isRunning(kTimer) && !timers().killTimer(kTimer))
         fw::interaction().message("Timer not found!", fw::kOk | fw::kIconError, 0, this);
@@ -333,14 +338,35 @@ void CCwzPage015::OnStart() {
         CheckScan();
         return;
     }
-    for (int i = 0; i < 4; ++i) m_searched[i] = m_ticked[i] && m_buses[i].listed && !m_buses[i].present;
+    for (int i = 0; i < 4; ++i) {
+        m_searched[i] = m_ticked[i] && m_buses[i].listed && !m_buses[i].present;
+        m_powerRefused[i] = false;
+    }
+    // A bus the node would not power is not searched: its unit could not answer.
+    std::string refused;
+    bool any = false;
+    for (int i = 0; i < m_buses.Count(); ++i) {
+        if (!m_searched[i]) continue;
+        const std::string reason = SetBusPower(i, true);
+        if (reason.empty()) {
+            any = true;
+            continue;
+        }
+        m_searched[i] = false;
+        m_powerRefused[i] = true;
+        ShowBusStatus(i, 4);
+        refused += "\n" + m_buses[i].label + ": " + reason;
+    }
+    if (!refused.empty())
+        fw::interaction().message("The node refused to switch on the power of these Tarvexes, so their outdoor "
+                                  "units cannot be searched for:" + refused,
+                                  fw::kOk | fw::kIconError, 0, this);
+    if (!any) return;
     if (auto* a = control<QWidget>(kAnimation)) a->show();
     m_scanning = true;
     setItemText(kStart, "&Cancel");
     m_countdown = kCountdown;
     EnableSheetButtons(false);
-    for (int i = 0; i < m_buses.Count(); ++i)
-        if (m_searched[i]) SetBusPower(i, true);
     if (!startTimer || startTimer(kTimer, 5000) == 0) {
         fw::interaction().message("There is no way to create the timer.", fw::kOk | fw::kIconError, 0, this);
         // Without its timer the scan would never end: back to idle, the buttons usable again.
@@ -361,8 +387,15 @@ void CCwzPage015::onTimer(unsigned id) {
 
 int CCwzPage015::onWizardNext() {
     if (m_scanning) return fw::kStay;
+    std::string refused;
     for (int i = 0; i < m_buses.Count(); ++i)
-        if (m_buses[i].listed && !m_buses[i].present) SetBusPower(i, false);
+        if (m_buses[i].listed && !m_buses[i].present)
+            if (const std::string reason = SetBusPower(i, false); !reason.empty())
+                refused += "\n" + m_buses[i].label + ": " + reason;
+    if (!refused.empty())
+        fw::interaction().message("The node refused to switch off the power of these Tarvexes; they stay powered:" +
+                                      refused,
+                                  fw::kOk | fw::kIconError, 0, this);
     auto& env = cfgPageEnvironment();
     if (m_foundDuringScan) {
         env.UpdateEquipmentView();

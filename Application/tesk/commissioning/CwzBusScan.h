@@ -82,7 +82,8 @@ private:
     bool CheckScan();
     // Runs node work on the runner's worker; its result.
     long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work);
-    long SetBusPower(int index, bool on);
+    // The bus's power switched; the node's reason when it refused (empty: taken).
+    std::string SetBusPower(int index, bool on);
     void EndScan(bool markMissing);
     void EnableSheetButtons(bool on);
 
@@ -90,6 +91,7 @@ private:
     tesk::cwz::CwzBusTable m_buses;
     bool m_ticked[4] = {false, false, false, false};
     bool m_searched[4] = {false, false, false, false};
+    bool m_powerRefused[4] = {false, false, false, false};
     bool m_scanning = false;
     int m_countdown = 0;
     bool m_foundDuringScan = false;

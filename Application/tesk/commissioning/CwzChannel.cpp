@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "commissioning/CwzRadioRules.h"
+#include "commissioning/CwzRules.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "radio-hop/ChannelChoice.h"
@@ -25,6 +26,21 @@ namespace {
 void ReportFailure(const std::string& text, QWidget* parent) {
     if (!text.empty()) fw::interaction().message(text, fw::kOk | fw::kIconError, 0, parent);
 }
+
+// Why a run did not take: the node's answer to the first command that failed.
+std::string ChannelRunReason(const CQelProgressActor& actor, long r) {
+    for (const auto& failure : actor.GetFailureList()) {
+        std::string reason;
+        failure->GetFenkError(reason);
+        if (reason.empty()) reason = tesk::cwz::RefusalReason(failure->GetErrorCode(), {});
+        if (!reason.empty()) return reason;
+    }
+    return tesk::cwz::RefusalReason(r < 0 ? r : -1, {});
+}
+
+bool ChannelRunFailed(const CQelProgressActor& actor, long r) {
+    return r < 0 || !actor.GetFailureList().empty();
+}
 }  // namespace
 
 CCwzChannelPageBase::CCwzChannelPageBase(int dialog, CCwzPropertySheet& sheet, unsigned unit, int slot,
@@ -40,6 +56,11 @@ CCwzChannelPageBase::CCwzChannelPageBase(int dialog, CCwzPropertySheet& sheet, u
         auto* title = new QLabel(QString::fromStdString(tesk::cwz::RadioTitle("PolviVantor", radiohop::SlotName(m_fe))), this);
         layout->addWidget(title);
     }
+    auto* unread = new QLabel(this);
+    unread->setWordWrap(true);
+    unread->hide();
+    addControl(kUnread, unread);
+    layout->addWidget(unread);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -82,7 +103,16 @@ void CCwzChannelPageBase::ReadChannelData(bool allowedFlags) {
     CQelLumoCreateChannelDataProgressActor actor(m_fe, Link());
     CPrgs runner(194, true, this);
     runner.SetActor(&actor);
-    if (runner.Refresh() < 0) return;
+    const long read = runner.Refresh();
+    if (ChannelRunFailed(actor, read)) {
+        // An empty list is no list of channels: the page and a message say the read failed.
+        const std::string text = "The channels of " + radiohop::SlotName(m_fe) +
+                                 " could not be read: " + ChannelRunReason(actor, read) + ".";
+        setItemText(kUnread, text);
+        ShowDlgItem(kUnread, true);
+        ReportFailure(text, this);
+        return;
+    }
     m_dataRead = true;
     m_rows.assign(static_cast<std::size_t>(actor.GetNumberOfChannels()), {});
     for (int i = 0; i < actor.GetNumberOfChannels(); ++i) {
@@ -171,12 +201,20 @@ void CCwzPage10::Measure() {
         CQelLumoMeasureChannelNoisesProgressActor actor(m_fe, Link());
         CPrgs runner(196, true, this);
         runner.SetActor(&actor);
-        if (runner.Send() >= 0)
-            for (std::size_t i = 0; i < m_rows.size(); ++i) {
-                float noise = 0;
-                m_fe->GetChannelNoiseLevel(noise, static_cast<int>(i));
-                m_rows[i].noise = noise;
-            }
+        const long r = runner.Send();
+        const bool measured = !ChannelRunFailed(actor, r);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            float noise = 0;
+            if (measured) m_fe->GetChannelNoiseLevel(noise, static_cast<int>(i));
+            m_rows[i].noise = noise;
+            m_rows[i].measured = measured;
+        }
+        Fill();
+        if (!measured)
+            ReportFailure("The noise of the channels of " + radiohop::SlotName(m_fe) +
+                              " could not be measured: " + ChannelRunReason(actor, r) + ".",
+                          this);
+        return;
     }
     Fill();
 }
@@ -198,7 +236,8 @@ void CCwzPage10::Fill() {
     m_selected = actual >= 0 && static_cast<std::size_t>(actual) < m_rows.size() ? actual : -1;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         AddRow({QString::fromStdString(radiohop::ChannelText(m_rows[i].frequency)),
-                QString::fromStdString(tesk::cwz::NoiseText(m_rows[i].noise))},
+                m_rows[i].measured ? QString::fromStdString(tesk::cwz::NoiseText(m_rows[i].noise))
+                                   : QStringLiteral("Not measured")},
                m_rows[i], static_cast<int>(i) == m_selected);
     m_list->resizeColumnToContents(0);
     m_filling = false;
@@ -274,13 +313,21 @@ void CCwzPage105::UpdateGuard() {
 void CCwzPage105::RowChanged(int, bool) { UpdateGuard(); }
 
 void CCwzPage105::SaveToModel() {
+    m_sendFailed = false;
     if (!m_fe || !Link() || !m_dataRead) return;
     updateData(true);
     for (std::size_t i = 0; i < m_rows.size(); ++i) m_fe->ExcludeChannel(!RowChecked(static_cast<int>(i)), static_cast<int>(i));
     CQelLumoSendChannelStatesProgressActor actor(m_fe, Link());
     CPrgs runner(195, true, this);
     runner.SetActor(&actor);
-    runner.Send();
+    const long r = runner.Send();
+    m_sendFailed = ChannelRunFailed(actor, r);
+    // Started with channels the radio did not take, the automatic search would not search as chosen.
+    if (m_sendFailed)
+        ReportFailure("The radio " + radiohop::SlotName(m_fe) +
+                          " did not take the channels the automatic search may use: " + ChannelRunReason(actor, r) +
+                          ". Its commissioning is not started.",
+                      this);
 }
 
 std::string CCwzPage105::GetSummaryText() {

@@ -19,11 +19,12 @@ struct CwzChannelRow {
     bool factoryDisabled = false;
     bool allowed = true;  // autosearch page: not excluded
     double noise = 0;     // channel-list page
+    bool measured = false;  // the noise comes from a measurement the radio took
 };
 
 class CCwzChannelPageBase : public CCfgPropertyPage {
 public:
-    enum : int { kList = 1106, kGuardIcon = 1147, kGuardText = 1148 };
+    enum : int { kList = 1106, kGuardIcon = 1147, kGuardText = 1148, kUnread = 1149 };
     bool onSetActive() override;
     QTreeWidget* List() const { return m_list; }
     const std::vector<CwzChannelRow>& Rows() const { return m_rows; }
@@ -33,6 +34,8 @@ public:
     bool RowChecked(int row) const;
     // false when the channels could not be read.
     bool DataRead() const { return m_dataRead; }
+    // false when the radio refused the channel choice sent from this page: its commissioning waits.
+    virtual bool ChannelsTaken() const = 0;
 
 protected:
     CCwzChannelPageBase(int dialog, CCwzPropertySheet& sheet, unsigned unit, int slot, const char* heading);
@@ -69,6 +72,7 @@ public:
     int Selected() const { return m_selected; }
     void Measure();
     long SetChannelResult() const { return m_setResult; }
+    bool ChannelsTaken() const override { return m_setResult >= 0; }
 
 protected:
     void RowChanged(int row, bool checked) override;
@@ -86,6 +90,7 @@ public:
     bool onInitDialog() override;
     void SaveToModel() override;
     std::string GetSummaryText() override;
+    bool ChannelsTaken() const override { return !m_sendFailed; }
 
 protected:
     void RowChanged(int row, bool checked) override;
@@ -93,4 +98,5 @@ protected:
 private:
     void Fill();
     void UpdateGuard();
+    bool m_sendFailed = false;
 };

@@ -142,6 +142,13 @@ std::vector<std::string> CCwzPropertySheet::StartSecondFamilyCommissioning() {
     std::vector<std::string> failures;
     for (int slot = 1; slot <= 4; ++slot)
         if (CCwzPage09* page = SecondFamily(slot)) {
+            // A radio that refused its channels was told so when they were sent; it is not started.
+            bool refused = false;
+            for (CCwzChannelPageBase* channels :
+                 {static_cast<CCwzChannelPageBase*>(ChannelList(slot)),
+                  static_cast<CCwzChannelPageBase*>(AutosearchChannels(slot))})
+                refused |= channels && pageIndex(channels) >= 0 && !channels->ChannelsTaken();
+            if (refused) continue;
             const std::string f = tesk::cwz::RadioOperationFailure("Starting the commissioning", page->Title(),
                                                                    page->StartCommissioning());
             if (!f.empty()) failures.push_back(f);

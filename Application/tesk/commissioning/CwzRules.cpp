@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "CfgItems/QelResults.h"
+#include "ovra/OvraResults.h"
+
 namespace tesk::cwz {
 
 int BusFromSlot(const std::string& slot) {
@@ -102,6 +105,18 @@ PagePlan PlanPages(const std::vector<UnitVisit>& walk, int protectionEquipment, 
         }
     }
     return p;
+}
+
+std::string RefusalReason(long result, const std::string& errorText) {
+    const bool refused = result == ovra::kIllegalCommand || result == ovra::kMissingRights ||
+                         result == ovra::kFunctionalError || result == ovra::kNodeBusy;
+    if (!refused && result >= 0) return {};
+    if (!errorText.empty()) return errorText;
+    if (result == ovra::kIllegalCommand || result == QEL_E_CFG_ILLEGAL_COMMAND) return "illegal command";
+    if (result == ovra::kMissingRights || result == QEL_E_CFG_MISSING_RIGHTS) return "missing rights";
+    if (result == ovra::kFunctionalError || result == QEL_E_CFG_FUNCTIONAL_ERROR) return "functional error";
+    if (result == ovra::kNodeBusy || result == QEL_E_CFG_NODE_BUSY) return "the node is busy";
+    return "the node did not answer";
 }
 
 std::string ConfirmText(int kind) {

@@ -74,6 +74,10 @@ struct PagePlan {
 PagePlan PlanPages(const std::vector<UnitVisit>& walk, int protectionEquipment, int protectionMethod,
                    int indoorUnits);
 
+// Why the node did not take a command, from the link's result and its error record's text; empty
+// when it took it.
+std::string RefusalReason(long result, const std::string& errorText);
+
 // The confirmation question: kind 0 file, 1 save and send, else send.
 std::string ConfirmText(int kind);
 

@@ -327,6 +327,11 @@ void COrvuSettingPage1::BuildControls() {
         addControl(r.capacity, box);
         v->addWidget(label);
         v->addWidget(box);
+        auto* forced = new QLabel(group);
+        forced->setWordWrap(true);
+        forced->hide();
+        addControl(i == 0 ? kForced1 : kForced2, forced);
+        v->addWidget(forced);
         auto* power = new QCheckBox(QStringLiteral("&OU power supply"), group);
         addControl(r.power, power);
         v->addWidget(power);
@@ -462,7 +467,27 @@ bool COrvuSettingPage1::onSetActive() {
         OnModifyBus1();
         OnModifyBus2();
     }
+    UpdateForcedNotes();
     return r;
+}
+
+std::string COrvuSettingPage1::ForcedCapacityText(int index) const {
+    if (index < 0 || index > 1 || m_nBus[index] == 0 || !m_state[index].modify || !m_pList[index]) return {};
+    const int selected = GetSelectedCapacity(index);
+    if (m_nRadioType[index] != 4 || selected == -1 || selected == m_nInitCapacity[index]) return {};
+    std::string held = "no capacity the program could read", now;
+    if (m_nInitCapacity[index] != -1) m_pList[index]->TranslateFenkAttrToString(m_nInitCapacity[index], held);
+    m_pList[index]->TranslateFenkAttrToString(selected, now);
+    return "The node holds " + held + ", but a PolviVantor outdoor unit on this Tarvex carries " + now +
+           " only: " + now + " will be sent.";
+}
+
+void COrvuSettingPage1::UpdateForcedNotes() {
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = ForcedCapacityText(i);
+        setItemText(i == 0 ? kForced1 : kForced2, text);
+        ShowDlgItem(i == 0 ? kForced1 : kForced2, !text.empty());
+    }
 }
 
 bool COrvuSettingPage1::onKillActive() {
@@ -477,6 +502,7 @@ void COrvuSettingPage1::OnModifyBus1() {
     enableItem(kUse1, on);
     enableItem(kCapacity1, on && m_nRadioType[0] != 4);
     if (m_bProtected) enableItem(kUse2, on);
+    UpdateForcedNotes();
 }
 
 void COrvuSettingPage1::OnModifyBus2() {
@@ -485,6 +511,7 @@ void COrvuSettingPage1::OnModifyBus2() {
     const bool on = m_state[1].modify;
     enableItem(kUse2, on);
     enableItem(kCapacity2, on && m_nRadioType[1] != 4);
+    UpdateForcedNotes();
 }
 
 int COrvuSettingPage1::onWizardNext() {
@@ -578,6 +605,14 @@ std::string COrvuSettingPage1::GetSummaryText() {
     in.use2 = checked(kUse2);
     if (Box(0)) in.capacity1 = Box(0)->currentText().toStdString();
     if (Box(1)) in.capacity2 = Box(1)->currentText().toStdString();
+    // A capacity the radio forces is a change the user did not make: the review says so.
+    std::string* capacity[2] = {&in.capacity1, &in.capacity2};
+    for (int i = 0; i < 2; ++i) {
+        if (ForcedCapacityText(i).empty()) continue;
+        std::string held = "unknown";
+        if (m_nInitCapacity[i] != -1 && m_pList[i]) m_pList[i]->TranslateFenkAttrToString(m_nInitCapacity[i], held);
+        *capacity[i] += " (changed from " + held + ": a PolviVantor outdoor unit carries " + *capacity[i] + " only)";
+    }
     return tesk::bus::SummaryText(tesk::bus::SummaryLabelsForSlot(slot), in);
 }
 

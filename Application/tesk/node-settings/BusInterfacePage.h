@@ -105,6 +105,8 @@ public:
     static constexpr int kPower1 = 207, kPower2 = 208;
     static constexpr int kCapacityLabel2 = 406;
     static constexpr int kCapacityLabel1 = 405;  // no id in the templates; the page names it
+    // Why a bus gets another capacity than the node's (hidden while none is forced).
+    static constexpr int kForced1 = 407, kForced2 = 408;
 
     static constexpr int kModify1 = 298, kModify2 = 299, kHeader = 1045;
 
@@ -143,8 +145,11 @@ public:
     int InitialCapacity(int index) const { return m_nInitCapacity[index]; }
 
     void OnCapacityChanged(int index);
+    // Why the bus will get another capacity than the node holds, the user untouched; empty: none.
+    std::string ForcedCapacityText(int index) const;
 
 private:
+    void UpdateForcedNotes();
     void FindBusRadio(int index);
     void FillCapacityList(int index);
     int GetModelUse(int index) const;

@@ -194,6 +194,33 @@ TEST_F(CmrReport, EachExternalPortLineSaysWhetherThatPortIsOn) {
     }
 }
 
+// Values the node holds in its own code print as what they mean: a PPP interface without a time
+// slot, and the protection method of a node that protects nothing.
+TEST_F(CmrReport, UnsetTimeSlotsAndTheMethodOfAnUnprotectedNodePrintAsTheyMean) {
+    const struct {
+        const char* tsa;        // PPP-0 time slot
+        const char* equipment;  // protection equipment: 9 none, 1 single, 2 1IU+2OU
+        const char* tsaLine;
+        const char* methodLine;
+    } cases[] = {
+        {"4294967295", "1", "PPP-0 IF TSA: Not connected\r\n", "Protection method: None\r\n"},
+        {"4294967295", "9", "PPP-0 IF TSA: Not connected\r\n", "Protection method: None\r\n"},
+        {"270073855", "1", "PPP-0 IF TSA: 270073855\r\n", "Protection method: None\r\n"},
+    };
+    Fill();
+    for (const auto& c : cases) {
+        w.link.node().setValue("k:6,2,200,1,1,1,11,0,3", c.tsa);
+        w.link.node().setValue("k:6,5,72,200,2,0", c.equipment);
+        w.link.node().setValue("k:6,5,72,200,3,0", "1");  // HSB
+        for (auto& o : data.configuration) o->item->ResetStatusBits();
+        ASSERT_EQ(ReadAll(), 0);
+        const std::string text = Text();
+        EXPECT_NE(text.find(c.tsaLine), std::string::npos) << c.tsa << "\n" << text;
+        EXPECT_NE(text.find(c.methodLine), std::string::npos) << c.equipment << "\n" << text;
+        EXPECT_EQ(text.find("4294967295"), std::string::npos);
+    }
+}
+
 TEST_F(CmrReport, AVantor19InMode0OffersIndoorUnitCountersOnBothBusesAndRadioLevels) {
     Fill();
     const auto bers = Measurements(tesk::cmr::kBerItem);

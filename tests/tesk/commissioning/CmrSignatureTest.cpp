@@ -187,3 +187,23 @@ TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
     // The installation details still went.
     EXPECT_EQ(sent("k:4,21,1,1,").size(), 1u);
 }
+
+// The counter reset ticked for Finish: a refusal is said with the node's reason, as the report
+// wizard says its own.
+TEST_F(CmrSignature, ACounterResetTheNodeRefusesIsSaid) {
+    link.node().injectFault("k:8,3,121", sim::Fault::RefuseFunctional);
+    page->checkButton(CCwzSignature::kResetCounters, 1);
+    page->checkButton(CCwzSignature::kResetRxAlarms, 0);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);  // the send question, then the refusal
+    EXPECT_EQ(asked[1], "Could not reset the performance counters.\nThe node refused it: functional error.");
+    EXPECT_FALSE(sent("k:8,3,121").empty());
+}
+
+TEST_F(CmrSignature, ACounterResetTheNodeTakesSaysNothing) {
+    page->checkButton(CCwzSignature::kResetCounters, 1);
+    page->checkButton(CCwzSignature::kResetRxAlarms, 0);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    EXPECT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    EXPECT_FALSE(sent("k:8,3,121").empty());
+}

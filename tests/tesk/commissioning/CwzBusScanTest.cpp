@@ -175,6 +175,75 @@ TEST_F(CwzBusScanFlow, ATimerThatCannotStartLeavesThePageUsable) {
     });
 }
 
+// A bus the node will not power is said to be refused, with the node's reason, and never reported
+// as a unit not found; the other ticked bus is searched as usual (the timer is driven by hand).
+TEST_F(CwzBusScanFlow, ARefusedPowerOnIsSaidWithTheReasonAndNotTakenForAMissingUnit) {
+    link.node().injectFault("m:6,5,2,200,2,1", sim::Fault::RefuseFunctional);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        tick(p, 1);
+        tick(p, 2);
+        p->startTimer = [](unsigned id, int) { return id; };
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        start(p)->click();
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text,
+                  "The node refused to switch on the power of these Tarvexes, so their outdoor units cannot be "
+                  "searched for:\nIUA - Tarvex 2: functional error");
+        EXPECT_EQ(status(p, 1), "Power refused by the node");
+        EXPECT_TRUE(p->Scanning());  // the plug-in bus is searched
+        for (int tickNo = 0; tickNo <= CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
+            p->onTimer(CCwzPage015::kTimer);
+        EXPECT_FALSE(p->Scanning());
+        EXPECT_EQ(status(p, 1), "Power refused by the node");
+        EXPECT_EQ(status(p, 2), "Outdoor unit found");
+        s.pressButton(fw::IdCancel);
+    });
+    // The refused bus was not switched to its operation mode.
+    EXPECT_TRUE(sent("m:6,5,2,200,1,2").empty());
+}
+
+// With only refused buses ticked no search starts: there is nothing that could answer.
+TEST_F(CwzBusScanFlow, WhenEveryTickedBusIsRefusedNoSearchStarts) {
+    link.node().injectFault("m:6,5,2,200,2,1", sim::Fault::RefuseIllegal);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        tick(p, 1);
+        p->startTimer = [](unsigned id, int) { return id; };
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        start(p)->click();
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_NE(ui.messages()[0].text.find("IUA - Tarvex 2: illegal command"), std::string::npos);
+        EXPECT_FALSE(p->Scanning());
+        EXPECT_EQ(status(p, 1), "Power refused by the node");
+        EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// Next powers the empty buses off; a refusal says which bus stays powered and why.
+TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
+    link.node().injectFault("m:6,5,2,200,2,2", sim::Fault::RefuseIllegal);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.BusScan());
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text,
+                  "The node refused to switch off the power of these Tarvexes; they stay powered:\n"
+                  "IUA - Tarvex 2: illegal command");
+        EXPECT_EQ(s.activePage(), s.Identification());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 // A node whose indoor unit has no bus plug-in unit: two buses.
 class CwzBusScanTwoBuses : public tesktest::NodeSettingsFlow {
 protected:

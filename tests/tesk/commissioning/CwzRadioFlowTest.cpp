@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -672,6 +673,99 @@ TEST_F(CwzRadioFlow, FactoryDisabledChannelKeepsItsTick) {
         list->SetRowChecked(1, true);
         EXPECT_FALSE(list->RowChecked(1));
         EXPECT_NE(list->Selected(), 1);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// The radio refuses the channels the automatic search may use: the installer hears it with the
+// node's reason, and the radio's commissioning is not started on channels it did not take.
+TEST_F(CwzRadioFlow, AutosearchChannelsTheRadioRefusesAreSaidAndItsCommissioningIsNotStarted) {
+    link.node().injectFault("k:6,200,11,1,", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master, autosearch
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage105* allowed = s.AutosearchChannels(1);
+        ASSERT_EQ(s.activePage(), allowed);
+        allowed->SetRowChecked(2, false);
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_FALSE(allowed->ChannelsTaken());
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_FALSE(sent("k:6,200,11,1,").empty());
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        "The radio OU2A did not take the channels the automatic search may use: functional error. "
+                        "Its commissioning is not started."),
+              said.end())
+        << ::testing::PrintToString(said);
+    EXPECT_TRUE(sent("k:11,200,1,").empty());  // no commissioning started
+}
+
+// A refused noise measurement leaves no number to choose by: every row says it was not measured.
+TEST_F(CwzRadioFlow, ARefusedNoiseMeasurementShowsNoValues) {
+    link.node().injectFault("k:11,200,5", sim::Fault::RefuseIllegal);
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage10* channels = s.ChannelList(1);
+        ASSERT_EQ(s.activePage(), channels);
+        ASSERT_GE(channels->List()->topLevelItemCount(), 4);
+        for (int i = 0; i < channels->List()->topLevelItemCount(); ++i)
+            EXPECT_EQ(channels->List()->topLevelItem(i)->text(1).toStdString(), "Not measured") << i;
+        ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+        EXPECT_EQ(said[0], "The noise of the channels of OU2A could not be measured: illegal command.");
+        // Measured again once the radio takes the command.
+        link.node().clearFaults();
+        channels->Measure();
+        EXPECT_EQ(channels->List()->topLevelItem(0)->text(1).toStdString().find("Not"), std::string::npos);
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// A channel list the radio would not give is said on the page and in a message, not left empty.
+TEST_F(CwzRadioFlow, AFailedChannelReadIsSaid) {
+    link.node().injectFault("k:6,200,11,", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        CCwzPage09* radio = s.SecondFamily(1);
+        modifyOperatingHop(s, radio);
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage105* allowed = s.AutosearchChannels(1);
+        ASSERT_EQ(s.activePage(), allowed);
+        EXPECT_FALSE(allowed->DataRead());
+        auto* unread = allowed->control<QLabel>(CCwzChannelPageBase::kUnread);
+        ASSERT_NE(unread, nullptr);
+        EXPECT_TRUE(unread->isVisibleTo(allowed));
+        EXPECT_EQ(unread->text().toStdString(), "The channels of OU2A could not be read: functional error.");
+        EXPECT_NE(std::find(said.begin(), said.end(), unread->text().toStdString()), said.end())
+            << ::testing::PrintToString(said);
         s.pressButton(fw::IdCancel);
     });
 }

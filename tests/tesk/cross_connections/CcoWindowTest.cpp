@@ -91,14 +91,15 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
     EXPECT_FALSE(frame().Query(32092).enabled());
     view->m_runAdd = [](CCCOAddccDlg& dlg) {
         dlg.showModeless();
-        // Bus 1 and bus 2 from channel 6 onwards (the lists skip channels in use).
+        // Bus 1 and the plug-in unit's bus 3 from channel 6 onwards (bus 2 carries four channels; the lists
+        // skip channels in use).
         auto pick = [&](int id, const std::string& text) {
             QListWidget* l = dlg.List(id);
             for (int i = 0; i < l->count(); ++i)
                 if (l->item(i)->text().toStdString() == text) l->setCurrentRow(i);
         };
         pick(CCCOAddccDlg::kPoint1, "IUA TV1 CP:6");
-        pick(CCCOAddccDlg::kPoint2, "IUA TV2 CP:6");
+        pick(CCCOAddccDlg::kPoint2, "Plug-in TV3 CP:6");
         dlg.control(CCCOAddccDlg::kNumber)->setProperty("text", "3");
         const bool ok = dlg.ApplyConnection();
         dlg.endDialog(fw::IdCancel);
@@ -108,7 +109,7 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
     std::vector<CCCUIConnection> shown;
     view->Core().GetUIConnections(shown);
     ASSERT_EQ(shown.size(), 6u);
-    EXPECT_EQ(shown[5].name, "CP1 2.8 <-> CP2 3.8");
+    EXPECT_EQ(shown[5].name, "CP1 2.8 <-> CP2 4.8");
     EXPECT_TRUE(frame().Query(32092).enabled());
 
     int ticks = 0;
@@ -129,7 +130,7 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
     EXPECT_GT(ticks, 0);
     EXPECT_FALSE(view->Core().IsModified());
     const std::string stored = link.node().value("sim:cco:conn:0").value_or("");
-    EXPECT_NE(stored.find("CP1 2.6 <-> CP2 3.6"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("CP1 2.6 <-> CP2 4.6"), std::string::npos) << stored;
 }
 
 TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {

@@ -1,0 +1,140 @@
+// The commissioning wizard walked with Next only, on every simulated node it commissions: the send
+// that follows leaves every value of the node as it was.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <map>
+
+#include "commissioning/CwzSheet.h"
+#include "node-settings/BusInterfacePage.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "nodesim/src/SimNode.h"
+#include "tesk/commissioning/CwzFinish.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
+
+namespace {
+
+using tesktest::ModalWatch;
+
+class CwzUntouched : public tesktest::NodeSettingsFlow, public ::testing::WithParamInterface<const char*> {
+public:
+    CwzUntouched() : NodeSettingsFlow(GetParam()) {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        tesk::installCommissioningWizard();
+    }
+};
+
+// Values the node keeps for itself, not settings: what the wizard reads or the simulator counts.
+bool CwzUntouchedIgnored(const std::string& key) { return key.rfind("sim:", 0) == 0; }
+
+TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
+    if (link.node().isProtected()) link.node().setRights(true);
+    const auto before = link.node().allValues();
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return (r.flags & fw::kButtonMask) == fw::kYesNo || (r.flags & fw::kButtonMask) == fw::kYesNoCancel ? fw::IdYes
+                                                                                                            : fw::IdOk;
+    });
+    std::string summary;
+    int confirmed = 0;
+    ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+        std::vector<int> pages;
+        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i) {
+            pages.push_back(s.activePage()->dialogId());
+            if (!s.pressButton(fw::IdWizNext)) break;
+        }
+        ASSERT_EQ(s.activePage()->dialogId(), 517) << ::testing::PrintToString(pages);
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        ModalWatch<CCwzConfirmDlg> yes([&](CCwzConfirmDlg& d) {
+            ++confirmed;
+            if (d.ResetOffered()) d.ResetBox()->setChecked(false);
+            d.findChild<QPushButton*>("yes")->click();
+        });
+        s.pressButton(fw::IdWizNext);
+        if (s.isVisible() && s.activePage()->dialogId() == 539) cwztest::finishFromMonitor(s);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(confirmed, 1);
+    const auto after = link.node().allValues();
+    std::vector<std::string> changed;
+    for (const auto& [key, value] : after) {
+        if (CwzUntouchedIgnored(key.second)) continue;
+        // A unit answers with its own value, else with the node's.
+        auto was = before.find(key);
+        if (was == before.end()) was = before.find({0, key.second});
+        // A value the node never held was never shown as the node's.
+        if (was == before.end()) continue;
+        if (was->second != value)
+            changed.push_back("unit " + std::to_string(key.first) + " " + key.second + ": " + was->second + " -> " +
+                              value);
+    }
+    EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed) << "\n" << summary << "\n"
+                                 << ::testing::PrintToString(asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CwzUntouched,
+                         ::testing::Values("demo", "pelta_single", "pelta_protected", "pelta_protected_torm",
+                                           "pelta_units", "pelta_aux", "polvi_hop", "far_hops", "far_types",
+                                           "tresk_single", "tresk_hops"));
+
+}  // namespace
+
+namespace {
+
+// A node whose PolviVantor bus holds a capacity that radio cannot carry: the bus page says why it
+// will send 4X2Mbit/s, and the review lists it as a change from the node's value.
+class CwzForcedCapacity : public tesktest::NodeSettingsFlow {
+public:
+    CwzForcedCapacity() : NodeSettingsFlow("demo") {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        link.node().setValue("k:6,5,2,200,1,0", "4", 1);
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_F(CwzForcedCapacity, TheBusPageSaysWhyAndTheReviewShowsTheChange) {
+    std::string note, summary;
+    ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+        for (int i = 0; i < 24 && s.activePage()->dialogId() != 313; ++i)
+            if (!s.pressButton(fw::IdWizNext)) break;
+        ASSERT_EQ(s.activePage()->dialogId(), 313);
+        auto* page = s.activePage();
+        // The hop operates: left alone, nothing is forced.
+        auto* label = dynamic_cast<fw::PropertyPage*>(page)->control<QLabel>(COrvuSettingPage1::kForced2);
+        ASSERT_NE(label, nullptr);
+        auto* box = dynamic_cast<fw::PropertyPage*>(page)->control<QCheckBox>(COrvuSettingPage1::kModify2);
+        ASSERT_NE(box, nullptr);
+        if (!box->isChecked()) {
+            EXPECT_FALSE(label->isVisibleTo(page));
+            box->click();
+        }
+        EXPECT_TRUE(label->isVisibleTo(page));
+        note = label->text().toStdString();
+        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
+            if (!s.pressButton(fw::IdWizNext)) break;
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        s.pressButton(fw::IdCancel);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(note, "The node holds 16X2Mbit/s, but a PolviVantor outdoor unit on this Tarvex carries 4X2Mbit/s "
+                    "only: 4X2Mbit/s will be sent.");
+    EXPECT_NE(summary.find("Capacity\t\t: 4X2Mbit/s (changed from 16X2Mbit/s: a PolviVantor outdoor unit carries "
+                           "4X2Mbit/s only)"),
+              std::string::npos)
+        << summary;
+}
+
+}  // namespace
