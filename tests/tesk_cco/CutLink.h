@@ -11,8 +11,9 @@ namespace ccotest {
 
 class CutLink : public CcoLink, public CcoLinkSource {
 public:
-    // cutAfter 0: the link never breaks.
-    CutLink(COvraCore& core, int cutAfter) : m_link(&core), m_cutAfter(cutAfter) {}
+    // cutAfter 0: the link never breaks. backOnReopen: the first reopen after the cut brings it back.
+    CutLink(COvraCore& core, int cutAfter, bool backOnReopen = false)
+        : m_link(&core), m_cutAfter(cutAfter), m_backOnReopen(backOnReopen) {}
 
     void Reconnect() {
         m_down = false;
@@ -35,7 +36,10 @@ public:
         }
         return r;
     }
-    long Reopen() override { return m_down ? ovra::kConnectFailed : 0; }
+    long Reopen() override {
+        if (m_down && m_backOnReopen) Reconnect();
+        return m_down ? ovra::kConnectFailed : 0;
+    }
     CcoLink* AcquireLink() override { return this; }
 
 private:
@@ -54,6 +58,7 @@ private:
 
     COvraCcoLink m_link;
     int m_cutAfter;
+    bool m_backOnReopen = false;
     int m_writes = 0;
     bool m_down = false;
     std::string m_cutCommand;
