@@ -216,6 +216,33 @@ TEST_F(CutWrite, WithTheLinkBackTheMessageSaysWhatTheRunningBankHolds) {
     }
 }
 
+// The link breaks before the scratch bank's first write reaches the node, and comes back: the node
+// ends without a scratch bank, and the message warns of none.
+TEST_F(CutWrite, ACutBeforeTheScratchBankIsWrittenWarnsOfNone) {
+    const CcoStorage intended{1, 0, {{0, "Day", {kNew}}}};
+    const struct Case {
+        int k;
+        const char* command;
+    } cases[] = {{1, "k:14,6,1,8"}};  // a lost connection write is sent again by the write itself
+    for (const Case& c : cases) {
+        const std::string what = "cut before write " + std::to_string(c.k);
+        SeedNode("0;0;Day\n", 0);
+        node.setValue("sim:cco:conn:1", "");
+        CutLink cut(sim.core(), c.k, true, true);
+        core.SetLinkSource(&cut);
+        loadModel(core, intended);
+        EXPECT_LT(core.SendToNode(goOn, position), 0) << what;
+        EXPECT_EQ(cut.CutCommand(), c.command) << what;
+        const NodeBanks after = nodeBanks(node);
+        EXPECT_FALSE(after.HasUnnamed()) << what;
+        EXPECT_EQ(after.active, 0) << what;
+        EXPECT_EQ(nodeConnections(node, 0), "16;17;17;1;old\n") << what;
+        const std::string said = CcoSendFailedText(core);
+        EXPECT_EQ(said.find("scratch bank"), std::string::npos) << what << ": " << said;
+        EXPECT_EQ(said.find("runs"), std::string::npos) << what << ": " << said;
+    }
+}
+
 // The active bank is written in place and switched to (the node runs another): a switch without an
 // answer leaves the node on either bank, and the message names both.
 TEST_F(CutWrite, AnUnansweredSwitchToAnotherBankNamesBoth) {

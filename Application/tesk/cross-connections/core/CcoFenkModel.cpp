@@ -350,12 +350,21 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
                 m_scratchTarget = a;
             }
         };
+        // Before the switch the node still runs bank A: once the link answers again the scratch bank
+        // goes at once, so the user is told only of one the node may still hold.
+        auto dropScratch = [&](long failure) {
+            if (!m_scratchLeft) return failure;
+            long d = m_commands.DeleteBank(x);
+            if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
+            if (d >= 0) m_scratchLeft = false;
+            return failure;
+        };
         if ((r = m_commands.WriteBank(x, nullptr, 0)) < 0) {
             scratchLeft(r);
-            return Fail(x, "k:14,6,1,8", r);
+            return dropScratch(Fail(x, "k:14,6,1,8", r));
         }
         scratchLeft(r);
-        if ((r = WriteBankContent(*b, x)) < 0) return r;
+        if ((r = WriteBankContent(*b, x)) < 0) return dropScratch(r);
         // From the switch on, a failure must not leave the node on the unnamed scratch bank, nor the
         // user told a bank it may not run.
         if ((r = m_commands.ActivateBank(x)) < 0)
