@@ -276,37 +276,48 @@ TEST(CcoBlock, AWriteCutByALinkDropLeavesTheNodeOnItsOldBank) {
     EXPECT_TRUE(core.IsModified());
 }
 
-// A node file read while a cut send had left the node on an unnamed scratch bank: sending the file
-// drops that bank first, so the node ends on the named bank, running what the scratch bank held.
-TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankDropsItFirst) {
-    familytest::World w("pelta_single");
-    familytest::PeltaLayout(w.link.node(), false);
-    sim::SimNode& node = w.link.node();
-    node.setValue("sim:cco:active", "1");
-    node.setValue("sim:cco:banks", "0;0;Day\n1;0;\n");
-    node.setValue("sim:cco:conn:0", "1;16;17;17;1;old\n");
-    node.setValue("sim:cco:conn:1", "1;16;18;17;2;new\n");
-    CQelProgressInfo sink(prgs_info_refresh);
-    ASSERT_EQ(w.Connect(sink, true), 0);
-    Env env;
-    env.model = w.root.get();
-    env.link = &w.link.core();
-    env.state = 2;
-    CCCOCore core(env, 1);
-    CcoStorage file;
-    file.active = 1;
-    file.banks = {{0, "Day", {conn(16, 17, 17, 1, "old")}}, {1, "", {conn(16, 18, 17, 2, "new")}}};
-    const auto bytes = EncodeCcoStorage(file);
-    ASSERT_EQ(core.NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
-    std::atomic<bool> goOn{true};
-    std::atomic<int> position{0};
-    ASSERT_EQ(core.NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position), 0);
-    EXPECT_EQ(node.value("sim:cco:active"), "0");
-    EXPECT_EQ(node.value("sim:cco:banks").value_or("").find(";\n"), std::string::npos)
-        << *node.value("sim:cco:banks");
-    const std::string day = node.value("sim:cco:conn:0").value_or("");
-    EXPECT_NE(day.find(";16;18;17;2;new"), std::string::npos) << day;
-    EXPECT_EQ(day.find("old"), std::string::npos) << day;
+// A node file that holds a bank without a name goes to the node as it is: no named bank takes that
+// bank's connections, nor loses its own. The window offers to delete it later.
+TEST(CcoBlock, SendingAFileThatHoldsAnUnnamedBankMovesNoConnections) {
+    const CCCConnection a = conn(16, 17, 17, 1, "a"), b = conn(16, 18, 17, 2, "b"), c = conn(16, 19, 17, 3, "c");
+    struct Case {
+        const char* name;
+        CcoStorage file;
+    } cases[] = {
+        {"unnamed bank 1 active, then Night and Day", {1, 0, {{0, "", {a}}, {1, "Night", {b}}, {2, "Day", {c}}}}},
+        {"Day, then unnamed bank 2 active", {1, 1, {{0, "Day", {a}}, {1, "", {b}}}}},
+        {"Day active, then unnamed bank 2", {1, 0, {{0, "Day", {a}}, {1, "", {b}}}}},
+    };
+    for (const auto& k : cases) {
+        familytest::World w("pelta_single");
+        familytest::PeltaLayout(w.link.node(), false);
+        sim::SimNode& node = w.link.node();
+        node.setValue("sim:cco:active", "0");
+        node.setValue("sim:cco:banks", "0;0;Default\n");
+        node.setValue("sim:cco:conn:0", "1;16;20;17;4;old\n");
+        CQelProgressInfo sink(prgs_info_refresh);
+        ASSERT_EQ(w.Connect(sink, true), 0);
+        Env env;
+        env.model = w.root.get();
+        env.link = &w.link.core();
+        env.state = 2;
+        CCCOCore core(env, 1);
+        const auto bytes = EncodeCcoStorage(k.file);
+        ASSERT_EQ(core.NodeFileIF().SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+        std::atomic<bool> goOn{true};
+        std::atomic<int> position{0};
+        ASSERT_EQ(core.NodeFileIF().WriteStorageDataIntoNode(&w.link.core(), goOn, position), 0) << k.name;
+        EXPECT_EQ(node.value("sim:cco:active"), std::to_string(k.file.active)) << k.name;
+        const std::string banks = node.value("sim:cco:banks").value_or("");
+        for (const auto& bank : k.file.banks) {
+            EXPECT_NE(banks.find(std::to_string(bank.id) + ";"), std::string::npos) << k.name << ": " << banks;
+            const std::string held = node.value("sim:cco:conn:" + std::to_string(bank.id)).value_or("");
+            ASSERT_EQ(bank.connections.size(), 1u);
+            EXPECT_NE(held.find(";" + bank.connections[0].name), std::string::npos)
+                << k.name << ", bank " << bank.id + 1 << ": " << held;
+            EXPECT_EQ(std::count(held.begin(), held.end(), '\n'), 1) << k.name << ", bank " << bank.id + 1 << ": " << held;
+        }
+    }
 }
 
 TEST(CcoPrint, OneEmptyBankGives13LinesAndEndPointTexts) {

@@ -139,6 +139,9 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
     };
     const char* const kBefore = "runs cross-connection bank 1 as before";
     const char* const kEither = "may run either cross-connection bank 1 or the unnamed scratch bank 2";
+    // Once the copy into bank 1 may have been carried out, the message says what bank 1 holds.
+    const char* const kMayHoldNew = "runs cross-connection bank 1, which may already hold the cross-connections of this send";
+    const char* const kHoldsNew = "runs cross-connection bank 1, which already holds the cross-connections of this send";
     const struct Case {
         const char* what;
         int failAt;                            // index of the failing command in the write
@@ -159,7 +162,7 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          0,
          false,
          {"k:14,6,1,3", "k:14,6,1,3"},
-         kBefore},
+         kMayHoldNew},
         // The switch back may have reached the node before the link broke: either bank may run.
         {"link lost for good",
          3,
@@ -180,8 +183,8 @@ TEST_F(CoreTest, AFailureAfterTheSwitchToTheScratchBankSwitchesBack) {
          {"k:14,6,1,3", "k:14,6,1,1"},
          "it runs the unnamed scratch bank 2"},
         {"link lost at the switch itself", 2, true, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
-        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
-        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kBefore},
+        {"name refused", 4, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kHoldsNew},
+        {"final activation refused", 5, false, {Step::Done}, {}, 0, false, {"k:14,6,1,3"}, kHoldsNew},
     };
     const std::vector<std::string> write = {"k:14,6,1,1", "k:14,6,1,8",  "k:14,6,1,3",
                                             "k:14,6,1,5", "k:14,6,1,16", "k:14,6,1,3"};

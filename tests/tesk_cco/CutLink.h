@@ -11,8 +11,10 @@ namespace ccotest {
 
 class CutLink : public CcoLink, public CcoLinkSource {
 public:
-    // cutAfter 0: the link never breaks.
-    CutLink(COvraCore& core, int cutAfter) : m_link(&core), m_cutAfter(cutAfter) {}
+    // cutAfter 0: the link never breaks. backOnReopen: the first reopen after the cut brings it back.
+    // cutBefore: the k-th write never reaches the node.
+    CutLink(COvraCore& core, int cutAfter, bool backOnReopen = false, bool cutBefore = false)
+        : m_link(&core), m_cutAfter(cutAfter), m_backOnReopen(backOnReopen), m_cutBefore(cutBefore) {}
 
     void Reconnect() {
         m_down = false;
@@ -26,8 +28,14 @@ public:
     long Send(int unit, const std::uint8_t* request, int length, std::uint8_t* answer, int* answerLength,
               int dataFlag) override {
         if (m_down) return ovra::kLinkLost;
-        const long r = m_link.Send(unit, request, length, answer, answerLength, dataFlag);
         const std::string text = CommandText(request, length);
+        if (m_cutBefore && IsWrite(text) && m_writes + 1 == m_cutAfter) {
+            ++m_writes;
+            m_down = true;
+            m_cutCommand = text;
+            return ovra::kLinkLost;
+        }
+        const long r = m_link.Send(unit, request, length, answer, answerLength, dataFlag);
         if (IsWrite(text) && ++m_writes == m_cutAfter) {
             m_down = true;
             m_cutCommand = text;
@@ -35,7 +43,10 @@ public:
         }
         return r;
     }
-    long Reopen() override { return m_down ? ovra::kConnectFailed : 0; }
+    long Reopen() override {
+        if (m_down && m_backOnReopen) Reconnect();
+        return m_down ? ovra::kConnectFailed : 0;
+    }
     CcoLink* AcquireLink() override { return this; }
 
 private:
@@ -54,6 +65,8 @@ private:
 
     COvraCcoLink m_link;
     int m_cutAfter;
+    bool m_backOnReopen = false;
+    bool m_cutBefore = false;
     int m_writes = 0;
     bool m_down = false;
     std::string m_cutCommand;

@@ -186,6 +186,63 @@ TEST_F(CutWrite, EveryCutPointIsToldTruthfullyAndTheReadAfterwardsClearsTheScrat
     EXPECT_EQ(leftBehind, 6);
 }
 
+// As above, but the link comes back at the first reopen after the cut, so the node is switched back
+// to bank 1 "Day": once the scratch bank was copied into it, the message must not say the node runs
+// it as before the send.
+TEST_F(CutWrite, WithTheLinkBackTheMessageSaysWhatTheRunningBankHolds) {
+    const CcoStorage intended{1, 0, {{0, "Day", {kNew}}}};
+    for (int k = 1; k <= 10; ++k) {
+        const std::string what = "cut after write " + std::to_string(k);
+        SeedNode("0;0;Day\n", 0);
+        node.setValue("sim:cco:conn:1", "");
+        CutLink cut(sim.core(), k, true);
+        core.SetLinkSource(&cut);
+        loadModel(core, intended);
+        if (core.SendToNode(goOn, position) >= 0) continue;  // the cut hit the clean-up, retried at once
+        const NodeBanks after = nodeBanks(node);
+        const std::string said = CcoSendFailedText(core);
+        expectNoFalseFact(said, after.active, what);
+        const std::string holds = nodeConnections(node, after.active);
+        if (said.find("as before the send") != std::string::npos)
+            EXPECT_EQ(holds, "16;17;17;1;old\n") << what << ": " << said;
+        if (said.find("already holds the cross-connections of this send") != std::string::npos)
+            EXPECT_EQ(holds, "16;18;17;2;new\n") << what << ": " << said;
+        if (after.HasUnnamed()) EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        // Once the copy reached the bank the node runs again, the message says so.
+        if (k >= 4 && k <= 6) {
+            EXPECT_NE(said.find("The node runs cross-connection bank 1, which "), std::string::npos) << what << ": " << said;
+            EXPECT_NE(said.find(" the cross-connections of this send"), std::string::npos) << what << ": " << said;
+        }
+    }
+}
+
+// The link breaks before the scratch bank's first write reaches the node, and comes back: the node
+// ends without a scratch bank, and the message warns of none.
+TEST_F(CutWrite, ACutBeforeTheScratchBankIsWrittenWarnsOfNone) {
+    const CcoStorage intended{1, 0, {{0, "Day", {kNew}}}};
+    const struct Case {
+        int k;
+        const char* command;
+    } cases[] = {{1, "k:14,6,1,8"}};  // a lost connection write is sent again by the write itself
+    for (const Case& c : cases) {
+        const std::string what = "cut before write " + std::to_string(c.k);
+        SeedNode("0;0;Day\n", 0);
+        node.setValue("sim:cco:conn:1", "");
+        CutLink cut(sim.core(), c.k, true, true);
+        core.SetLinkSource(&cut);
+        loadModel(core, intended);
+        EXPECT_LT(core.SendToNode(goOn, position), 0) << what;
+        EXPECT_EQ(cut.CutCommand(), c.command) << what;
+        const NodeBanks after = nodeBanks(node);
+        EXPECT_FALSE(after.HasUnnamed()) << what;
+        EXPECT_EQ(after.active, 0) << what;
+        EXPECT_EQ(nodeConnections(node, 0), "16;17;17;1;old\n") << what;
+        const std::string said = CcoSendFailedText(core);
+        EXPECT_EQ(said.find("scratch bank"), std::string::npos) << what << ": " << said;
+        EXPECT_EQ(said.find("runs"), std::string::npos) << what << ": " << said;
+    }
+}
+
 // The active bank is written in place and switched to (the node runs another): a switch without an
 // answer leaves the node on either bank, and the message names both.
 TEST_F(CutWrite, AnUnansweredSwitchToAnotherBankNamesBoth) {

@@ -46,7 +46,8 @@ void CEditNameDlg::exchange(fw::DataExchange& dx) {
 }
 
 void CEditNameDlg::onOK() {
-    const std::string name = itemText(kName);
+    // A name of blanks is no name: the window takes such a bank for one a cut send left behind.
+    const std::string name = QString::fromStdString(itemText(kName)).trimmed().toStdString();
     if (name.empty()) {
         fw::interaction().message("Bank name can not be empty.", fw::kIconError, kBankHelp, this);
         return;

@@ -56,7 +56,7 @@ TEST_F(BankDialog, NameDialogRefusesEmptyAndExistingNames) {
     dlg.SetMode(CEditNameDlg::Rename);
     dlg.SetName("Zero");
     dlg.showModeless();
-    for (int i = 0; i < 2; ++i) ui.answerMessage(fw::IdOk);
+    for (int i = 0; i < 6; ++i) ui.answerMessage(fw::IdOk);
     dlg.accept();  // its own name exists too
     EXPECT_FALSE(dlg.isFinished());
     ASSERT_EQ(ui.messages().size(), 1u);
@@ -65,6 +65,19 @@ TEST_F(BankDialog, NameDialogRefusesEmptyAndExistingNames) {
     dlg.updateData(false);
     dlg.accept();
     EXPECT_EQ(ui.messages().back().text, "Bank name can not be empty.");
+    // Blanks are no name, and blanks around a name do not make it another.
+    for (const char* blanks : {" ", "   ", "\t "}) {
+        dlg.SetName(blanks);
+        dlg.updateData(false);
+        dlg.accept();
+        EXPECT_FALSE(dlg.isFinished()) << "[" << blanks << "]";
+        EXPECT_EQ(ui.messages().back().text, "Bank name can not be empty.") << "[" << blanks << "]";
+    }
+    dlg.SetName(" Zero ");
+    dlg.updateData(false);
+    dlg.accept();
+    EXPECT_FALSE(dlg.isFinished());
+    EXPECT_EQ(ui.messages().back().text, "Bank name already exists. Change the name.");
     dlg.SetName("zero");  // names compare case-sensitively
     dlg.updateData(false);
     dlg.accept();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <unistd.h>
 
 #include <QKeyEvent>
@@ -161,16 +163,37 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
 }
 
-// A send cut off earlier left the node running an unnamed scratch bank: opening the window offers to
-// delete it, and Yes sends at once, off the user-interface thread, so the node runs a named bank with
-// the connections it ran.
-TEST_F(CcoWindow, OpeningOffersToDeleteAnUnnamedBankACutSendLeft) {
+// A bank's connection rows without their serial numbers.
+std::string ConnectionsOf(sim::SimNode& node, int bank) {
+    std::istringstream rows(node.value("sim:cco:conn:" + std::to_string(bank)).value_or(""));
+    std::string out;
+    for (std::string row; std::getline(rows, row);)
+        if (!row.empty()) out += row.substr(row.find(';') + 1) + "\n";
+    return out;
+}
+
+struct UnnamedBankCase {
+    const char* what;
+    const char* banks;  // the node's banks: id;status;name
+    const char* active;
+    const char* banksAfter;  // "" when the node keeps its banks
+};
+
+class CcoWindowUnnamedBank : public CcoWindow, public ::testing::WithParamInterface<UnnamedBankCase> {};
+
+// The node holds a bank without a name that no send of this program left behind: opening the window
+// moves no connections into a named bank. A running one is shown as it is; any other is offered for
+// deletion, and Yes deletes that bank alone.
+TEST_P(CcoWindowUnnamedBank, NoNamedBankTakesItsConnectionsOnAGuess) {
+    const UnnamedBankCase& c = GetParam();
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     sim::SimNode& node = link.node();
-    node.setValue("sim:cco:banks", "0;0;Default\n1;0;Backup\n2;0;\n");
+    node.setValue("sim:cco:banks", c.banks);
     node.setValue("sim:cco:conn:2", "1;16;21;16;51;Moved\n");
-    node.setValue("sim:cco:active", "2");
+    node.setValue("sim:cco:active", c.active);
+    const std::string defaultHeld = ConnectionsOf(node, 0);
+    ASSERT_NE(defaultHeld.find("Trunk A"), std::string::npos) << defaultHeld;
     std::vector<std::string> asked;
     ui.onMessage([&](const fw::MessageRequest& r) {
         asked.push_back(r.text);
@@ -178,20 +201,28 @@ TEST_F(CcoWindow, OpeningOffersToDeleteAnUnnamedBankACutSendLeft) {
     });
     CCcoView* view = Open();
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("The node runs cross-connection bank 3, which has no name"), std::string::npos)
-        << asked[0];
-    EXPECT_NE(asked[0].find("bank 1 \"Default\""), std::string::npos) << asked[0];
-    EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
-    EXPECT_FALSE(view->Core().IsModified());
-    EXPECT_EQ(view->TabCtrl().Tabs()->count(), 2);
-    EXPECT_EQ(node.value("sim:cco:active"), "0");
-    EXPECT_EQ(node.value("sim:cco:banks").value_or("").find("2;"), std::string::npos)
-        << *node.value("sim:cco:banks");
-    const std::string running = node.value("sim:cco:conn:0").value_or("");
-    EXPECT_NE(running.find("Moved"), std::string::npos) << running;
-    EXPECT_EQ(running.find("Trunk A"), std::string::npos) << running;
+    const bool offered = *c.banksAfter != 0;
+    ASSERT_EQ(asked.size(), offered ? 1u : 0u) << c.what;
+    if (offered) {
+        EXPECT_NE(asked[0].find("The node holds cross-connection bank 3 without a name."), std::string::npos)
+            << asked[0];
+        EXPECT_EQ(asked[0].find("cut off"), std::string::npos) << asked[0];
+        EXPECT_EQ(asked[0].find("Default"), std::string::npos) << asked[0];
+    }
+    EXPECT_FALSE(view->Core().IsModified()) << c.what;
+    EXPECT_EQ(view->TabCtrl().Tabs()->count(), offered ? 2 : 3) << c.what;
+    EXPECT_EQ(node.value("sim:cco:active"), c.active) << c.what;
+    EXPECT_EQ(node.value("sim:cco:banks").value_or(""), offered ? c.banksAfter : c.banks) << c.what;
+    EXPECT_EQ(ConnectionsOf(node, 0), defaultHeld) << c.what;
+    if (!offered) EXPECT_EQ(ConnectionsOf(node, 2), "16;21;16;51;Moved\n") << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Banks, CcoWindowUnnamedBank,
+    ::testing::Values(UnnamedBankCase{"running, no name", "0;0;Default\n1;0;Backup\n2;0;\n", "2", ""},
+                      UnnamedBankCase{"running, a name of blanks", "0;0;Default\n1;0;Backup\n2;0;   \n", "2", ""},
+                      UnnamedBankCase{"not running", "0;0;Default\n1;0;Backup\n2;0;\n", "0",
+                                      "0;0;Default\n1;0;Backup\n"}));
 
 TEST_F(CcoWindow, SavingANodeFileKeepsUnsentEditsUnsent) {
     ASSERT_TRUE(start());

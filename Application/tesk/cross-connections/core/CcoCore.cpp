@@ -90,10 +90,9 @@ long CCCOCore::BeginSession(int kind, std::atomic<bool>& goOn, std::atomic<int>&
             return r;
         }
         case 1:
+            // The file goes as it is: a bank without a name in it is the user's to delete or keep in
+            // the window, never merged into a named bank on a guess.
             if ((r = LoadFromStorage()) < 0) return r;
-            // A file read from a node that a cut write left a scratch bank in: the send drops it,
-            // so the node ends on a named bank.
-            m_fenk.DropUnnamedBanks();
             if ((r = SelectCommandUnit()) < 0) return r;
             return SendToNode(goOn, position);
         case 2:

@@ -254,6 +254,12 @@ std::string CCCFenkModel::RunningBankText() const {
     } else if (m_runningBank >= 0 && m_runningBank == m_scratch) {
         text = "The node could not be switched back: it runs " + bankText(m_runningBank) +
                ". Send the cross-connections again.";
+    } else if (m_runningBank >= 0 && m_runningBank == m_bankBefore && m_copiedIntoRunning > 0) {
+        // The copy out of the scratch bank reached the bank the node runs again.
+        text = "The node runs cross-connection bank " + BankNumber(m_runningBank) + ", which " +
+               (m_copiedIntoRunning == 2 ? "already holds" : "may already hold") +
+               " the cross-connections of this send" + (m_copiedIntoRunning == 2 ? "" : ", or those from before it") +
+               ". Send the cross-connections again.";
     } else if (m_runningBank >= 0) {
         text = "The node runs cross-connection bank " + BankNumber(m_runningBank) +
                (m_runningBank == m_bankBefore ? " as before the send." : ".");
@@ -278,34 +284,35 @@ std::vector<BYTE> CCCFenkModel::GetUnnamedBanks() const {
 }
 
 int CCCFenkModel::GetTakeOverBank() const {
+    // Only the bank a cut write of this program was aimed at: any other would be a guess.
+    if (m_scratchTarget < 0 || !FindBank(static_cast<BYTE>(m_scratchTarget))) return -1;
     const std::vector<BYTE> unnamed = GetUnnamedBanks();
-    auto named = [&](int id) {
-        return FindBank(static_cast<BYTE>(id)) &&
-               std::find(unnamed.begin(), unnamed.end(), id) == unnamed.end();
-    };
-    if (m_scratchTarget >= 0 && named(m_scratchTarget)) return m_scratchTarget;
-    int lowest = -1;
-    for (const auto& b : m_banks)
-        if (named(b->GetId()) && (lowest < 0 || b->GetId() < lowest)) lowest = b->GetId();
-    return lowest;
+    return std::find(unnamed.begin(), unnamed.end(), m_scratchTarget) == unnamed.end() ? m_scratchTarget : -1;
+}
+
+std::vector<BYTE> CCCFenkModel::GetDroppableUnnamedBanks() const {
+    std::vector<BYTE> ids = GetUnnamedBanks();
+    BYTE active = 0xFF;
+    GetActiveBankId(active);
+    if (GetTakeOverBank() < 0) std::erase(ids, active);
+    return ids;
 }
 
 long CCCFenkModel::DropUnnamedBanks() {
-    const std::vector<BYTE> unnamed = GetUnnamedBanks();
-    const int targetId = GetTakeOverBank();
-    if (unnamed.empty() || targetId < 0) return CCO_E_BANK_NOT_FOUND;
-    auto isUnnamed = [&](BYTE id) { return std::find(unnamed.begin(), unnamed.end(), id) != unnamed.end(); };
+    const std::vector<BYTE> dropped = GetDroppableUnnamedBanks();
+    if (dropped.empty()) return CCO_E_BANK_NOT_FOUND;
     BYTE active = 0xFF;
     GetActiveBankId(active);
-    if (isUnnamed(active)) {
-        // The node runs what the unnamed bank holds: the named bank takes it over before it goes.
+    if (std::find(dropped.begin(), dropped.end(), active) != dropped.end()) {
+        // The node runs what the unnamed bank holds: the bank the cut write was aimed at takes it over.
+        const int targetId = GetTakeOverBank();
         const std::vector<CCCConnection> running = FindBank(active)->GetConnections();
         CCCBank* t = FindBank(static_cast<BYTE>(targetId));
         t->RemoveAllConnections();
         for (const auto& c : running) t->AddConnection(c);
         active = static_cast<BYTE>(targetId);
     }
-    for (BYTE id : unnamed) RemoveBank(id);
+    for (BYTE id : dropped) RemoveBank(id);
     SetActiveBank(active);
     return active;
 }
@@ -318,6 +325,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     m_bankBefore = -1;
     m_scratch = -1;
     m_scratchLeft = false;
+    m_copiedIntoRunning = 0;
     // A node without banks has no active bank to run; writing nothing would delete them all.
     if (m_banks.empty()) return CCO_E_NO_BANKS_TO_WRITE;
     position = 0;
@@ -342,17 +350,30 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
                 m_scratchTarget = a;
             }
         };
+        // Before the switch the node still runs bank A: once the link answers again the scratch bank
+        // goes at once, so the user is told only of one the node may still hold.
+        auto dropScratch = [&](long failure) {
+            if (!m_scratchLeft) return failure;
+            long d = m_commands.DeleteBank(x);
+            if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
+            if (d >= 0) m_scratchLeft = false;
+            return failure;
+        };
         if ((r = m_commands.WriteBank(x, nullptr, 0)) < 0) {
             scratchLeft(r);
-            return Fail(x, "k:14,6,1,8", r);
+            return dropScratch(Fail(x, "k:14,6,1,8", r));
         }
         scratchLeft(r);
-        if ((r = WriteBankContent(*b, x)) < 0) return r;
+        if ((r = WriteBankContent(*b, x)) < 0) return dropScratch(r);
         // From the switch on, a failure must not leave the node on the unnamed scratch bank, nor the
         // user told a bank it may not run.
         if ((r = m_commands.ActivateBank(x)) < 0)
             return SwitchBack(n, n, MayHaveRun(r) ? x : -1, Fail(x, "k:14,6,1,3", r));
-        if ((r = m_commands.CopyBank(x, a)) < 0) return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,5", r));
+        if ((r = m_commands.CopyBank(x, a)) < 0) {
+            if (MayHaveRun(r)) m_copiedIntoRunning = 1;
+            return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,5", r));
+        }
+        m_copiedIntoRunning = 2;
         if ((r = m_commands.WriteBankName(a, b->GetName())) < 0)
             return SwitchBack(n, x, -1, Fail(a, "k:14,6,1,16", r));
         if ((r = m_commands.ActivateBank(a)) < 0)

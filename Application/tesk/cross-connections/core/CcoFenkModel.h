@@ -57,13 +57,18 @@ public:
     // What the user is told of it; empty when the write left the switch and the scratch bank alone.
     std::string RunningBankText() const;
 
-    // Banks without a name: the program names every bank, so these are scratch banks a cut write left.
+    // Banks without a name: the program names every bank, so these are mostly scratch banks a cut
+    // write left; a node file or another manager may hold them too.
     std::vector<BYTE> GetUnnamedBanks() const;
-    // Drops the unnamed banks. An active one hands its connections to the bank the cut write was
-    // aimed at (else the first named bank), which becomes active, so the node keeps what it runs.
-    // The bank that is active afterwards; negative when there is nothing to drop or no named bank.
+    // The unnamed banks DropUnnamedBanks drops: all but an active one without a take-over bank,
+    // which stays as it is.
+    std::vector<BYTE> GetDroppableUnnamedBanks() const;
+    // Drops those banks. An active one hands its connections to the take-over bank, replacing that
+    // bank's own, which becomes active, so the node keeps what it runs.
+    // The bank that is active afterwards; negative when there is nothing to drop.
     long DropUnnamedBanks();
-    // The named bank that takes over an active unnamed one; -1 when there is none.
+    // The named bank that takes over an active unnamed one: the bank a cut write of this program
+    // was aimed at through that scratch bank; -1 when there is none.
     int GetTakeOverBank() const;
 
 private:
@@ -84,6 +89,8 @@ private:
     int m_bankBefore = -1;
     int m_scratch = -1;
     bool m_scratchLeft = false;
+    // The copy of the scratch bank into the running bank: 0 not sent, 1 sent without an answer, 2 done.
+    int m_copiedIntoRunning = 0;
     // The bank a cut write through the scratch bank was aimed at; kept until a write succeeds.
     int m_scratchTarget = -1;
 };

@@ -1,5 +1,6 @@
 #include "cross-connections/core/CcoWindowLogic.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "CfgItems/CfgList.h"
@@ -96,28 +97,34 @@ std::string CcoSendFailedText(const CCCOCore& core) {
 }
 
 std::string CcoUnnamedBankQuestion(const CCCOCore& core) {
-    const std::vector<BYTE> unnamed = core.GetUnnamedBanks();
+    const std::vector<BYTE> dropped = core.FenkModel().GetDroppableUnnamedBanks();
+    if (dropped.empty()) return {};
     const int heir = core.FenkModel().GetTakeOverBank();
-    if (unnamed.empty() || heir < 0) return {};
     BYTE active = 0xFF;
     core.GetActiveBankId(active);
     std::string running, others;
-    for (BYTE id : unnamed) {
+    for (BYTE id : dropped) {
         std::string& list = id == active ? running : others;
         list += (list.empty() ? "" : ", ") + std::to_string(id + 1);
     }
-    std::string heirName;
-    core.GetBankName(static_cast<BYTE>(heir), heirName);
     std::string text;
-    if (!running.empty())
+    if (!running.empty()) {
+        std::string heirName;
+        core.GetBankName(static_cast<BYTE>(heir), heirName);
         text = "The node runs cross-connection bank " + running +
                ", which has no name: a send that was cut off left it behind.\nIts cross-connections go to bank " +
-               std::to_string(heir + 1) + " \"" + heirName + "\", which the node then runs.";
+               std::to_string(heir + 1) + " \"" + heirName + "\", replacing the cross-connections that bank holds now, " +
+               "and the node then runs bank " + std::to_string(heir + 1) + ".";
+    }
     if (!others.empty())
         text += std::string(text.empty() ? "" : "\n") + "The node holds cross-connection bank" +
-                (others.find(',') != std::string::npos ? "s " : " ") + others +
-                " without a name, left behind by a send that was cut off.";
-    return text + "\nDelete the unnamed bank" + (unnamed.size() > 1 ? "s" : "") + " from the node now?";
+                (others.find(',') != std::string::npos ? "s " : " ") + others + " without a name" +
+                (heir >= 0 ? ", left behind by a send that was cut off." : ".");
+    const std::vector<BYTE> unnamed = core.GetUnnamedBanks();
+    if (std::find(unnamed.begin(), unnamed.end(), active) != unnamed.end() && running.empty())
+        text += "\nCross-connection bank " + std::to_string(active + 1) +
+                ", which the node runs, has no name either: it stays as it is.";
+    return text + "\nDelete the bank" + (dropped.size() > 1 ? "s" : "") + " without a name from the node now?";
 }
 
 std::string CcoExportText(const std::vector<std::string>& header, const CCcoPF& lines, const std::string& extension) {
