@@ -164,7 +164,8 @@ void PrintTo(const KeepCase& c, std::ostream* os) {
     *os << c.profile;
 }
 
-class OperationModeKeepsProtection : public OperationModeFlow, public ::testing::WithParamInterface<KeepCase> {
+class OperationModeKeepsProtection : public OperationModeFlow,
+                                     public ::testing::WithParamInterface<KeepCase> {
 public:
     OperationModeKeepsProtection() : OperationModeFlow(GetParam().profile) {}
 };
@@ -208,7 +209,9 @@ TEST_P(OperationModeKeepsProtection, TimeoutOnlyEditWritesNoProtectionItem) {
 INSTANTIATE_TEST_SUITE_P(Nodes, OperationModeKeepsProtection,
                          ::testing::Values(KeepCase{"pelta_single", "1IU+2OU Protected", false},
                                            KeepCase{"pelta_protected", "2IU+2OU Protected", true}),
-                         [](const ::testing::TestParamInfo<KeepCase>& i) { return std::string(i.param.profile); });
+                         [](const ::testing::TestParamInfo<KeepCase>& i) {
+                             return std::string(i.param.profile);
+                         });
 
 // The method the node runs is kept in the list beside "None", and "None" is still the user's to choose.
 TEST_F(OperationModeProtected, ChoosingNoneTurnsTheMethodOff) {
