@@ -11,6 +11,9 @@ public:
     // CR LF shown as two blanks; the node's empty marker (backslash n) as empty.
     std::string& GetValueAsString(std::string& out) override;
     int SetValueFromString(const std::string& text) override;
+    // The value as a node file keeps it, which SetValueFromString takes back unchanged: the text
+    // as it is, line breaks included (a file value is counted, not ended by a line break).
+    virtual std::string FileText() { return m_strValue; }
     void Save() override;
     void Restore() override;
     bool IsExceptionHandlingEnabled() override { return true; }
@@ -60,6 +63,11 @@ public:
 
     std::string& GetValueAsString(std::string& out) override;
     int SetValueFromString(const std::string& text) override;
+    // The hex pairs, which SetValueFromString reads.
+    std::string FileText() override {
+        std::string out;
+        return GetValueAsString(out);
+    }
     const std::string& AsString() override;
     const char* AsCharPtr() override;
 

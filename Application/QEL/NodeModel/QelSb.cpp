@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CfgItems/CfgDefinitions.h"
+#include "CfgItems/CfgString.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelFile.h"
@@ -73,8 +74,12 @@ int CountItems(CQelFe& unit, bool send, int modifiedOnly, int skipControl) {
 long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, const unsigned* numbers,
                     int count, CCfgObject* item) {
     std::string value;
-    // Secrets stay out of node files; an empty value on load leaves the node's value.
-    if (!QelIsSecretItem(item)) item->GetValueAsString(value);
+    // Secrets stay out of node files; an empty value on load leaves the node's value. A text keeps
+    // its line breaks, which its display form turns into blanks.
+    if (auto* text = dynamic_cast<CCfgString*>(item); text && !QelIsSecretItem(item))
+        value = text->FileText();
+    else if (!QelIsSecretItem(item))
+        item->GetValueAsString(value);
     const std::uint32_t k = static_cast<std::uint32_t>(key.size() + 1);
     const std::uint32_t v = static_cast<std::uint32_t>(value.size() + 1);
     // CIFA counts one number fewer than it holds; readers go field by field.

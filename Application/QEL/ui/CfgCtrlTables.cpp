@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "CfgItems/CfgParse.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ bool CCfgCtrlNTPTable::Fill() {
     for (const auto& r : item->getAll())
         AppendRow(
             {num(r.index()), PreferredText(num(r.preferred())), ip(r.address()), StatusText(num(r.status()))},
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.slot)));
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.id)));
     return true;
 }
 
@@ -252,11 +253,23 @@ int CCfgCtrlNTPTable::newServer(const std::string& index, const std::string& pre
     CCfgNTPTable* item = Item();
     if (!item) return -1;
     if (slot == 0) slot = m_nextSlot++;
-    const int got = item->add(index, preferred, address, status, slot);
-    if (got != -1)
-        AppendRow({index, PreferredText(preferred), address, StatusText(status)},
-                  static_cast<std::uint64_t>(static_cast<std::uint32_t>(got)));
-    return got;
+    const int id = item->add(index, preferred, address, status, slot);
+    if (id == -1) return -1;
+    AppendRow({index, PreferredText(preferred), address, StatusText(status)},
+              static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)));
+    return slot;
+}
+
+bool CCfgCtrlNTPTable::modifySelected(const std::string& index, const std::string& preferred,
+                                      const std::string& address, const std::string& status) {
+    CCfgNTPTable* item = Item();
+    const int row = FirstSelected();
+    if (!item || row < 0) return false;
+    if (!item->modify(static_cast<int>(GetItemData(row)), index, preferred, address, status)) return false;
+    const std::vector<std::string> texts{index, PreferredText(preferred), address, StatusText(status)};
+    if (QTreeWidgetItem* line = GetWindow()->topLevelItem(row))
+        for (std::size_t c = 0; c < texts.size(); ++c) line->setText(static_cast<int>(c), fw::toQ(texts[c]));
+    return true;
 }
 
 FenkNtpServerEntry CCfgCtrlNTPTable::getSelected() const {

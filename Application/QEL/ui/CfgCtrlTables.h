@@ -89,10 +89,15 @@ private:
 
 class CCfgCtrlNTPTable : public CCfgCtrlList {
 public:
-    // Slot 0 takes the next of the control's own slots (100, 101, ...). The slot, or -1.
+    // Slot 0 takes the next of the control's own slots (100, 101, ...). The slot, or -1. The
+    // list finds its rows by the item's row ids, never by slot.
     int newServer(const std::string& index, const std::string& preferred, const std::string& address,
                   const std::string& status, int slot);
     FenkNtpServerEntry getSelected() const;
+    // Gives the first selected row new texts in place; false when none is selected or the item
+    // refuses them.
+    bool modifySelected(const std::string& index, const std::string& preferred, const std::string& address,
+                        const std::string& status);
     void removeSelected();
     // Marks the selected rows for deletion on the node.
     void destroySelected();

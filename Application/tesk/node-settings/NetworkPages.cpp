@@ -166,8 +166,8 @@ void OrvueIPSettings::OnConfigurePppCrossConnections() {
     const auto& sheet = tesk::nodeSettingsSeams().pppCrossConnectionSheet;
     if (!sheet) return;
     sheet();
-    // A changed time slot shows or hides the notes at once.
-    updateData(false);
+    // A changed time slot shows or hides the notes at once; the addresses typed here stay as they are.
+    ApplyAutoConfiguration();
 }
 
 // ---- static routes

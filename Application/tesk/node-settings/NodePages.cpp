@@ -44,21 +44,18 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return fw::toQ(a).compare(fw::toQ(b), Qt::CaseInsensitive) == 0;
 }
 
+// The names of every entry of the list, selected or not.
 std::vector<std::string> EntryNames(const CCfgList& list) {
     std::vector<std::string> names;
-    for (int i = 0; i < 2; ++i) {
-        std::string name;
-        int guid = 0;
-        names.push_back(list.GetListItem(i, name, guid) ? name : std::string());
-    }
+    for (int i = 0; i < list.GetListItemCount(); ++i)
+        if (const CCfgListItem* entry = list.GetListItemAt(i)) names.push_back(entry->GetName());
     return names;
 }
 
+// -1 for an entry the list does not have.
 int EntryGuid(const CCfgList& list, int index) {
-    std::string name;
-    int guid = -1;
-    list.GetListItem(index, name, guid);
-    return guid;
+    const CCfgListItem* entry = list.GetListItemAt(index);
+    return entry ? entry->GetItemGUID() : -1;
 }
 }  // namespace
 
@@ -305,7 +302,7 @@ void CNESPage8::SaveGrid() {
         if (auto* filtering = dynamic_cast<CCfgList*>(Seek(unit, 1616))) {
             const int offIndex = OffEntry(EntryNames(*filtering));
             const int guid = EntryGuid(*filtering, check->checkState() == Qt::Checked ? 1 - offIndex : offIndex);
-            if (guid != filtering->GetSelectedItemGUID()) {
+            if (guid != -1 && guid != filtering->GetSelectedItemGUID()) {
                 filtering->SetSelectedItemGUID(guid);
                 filtering->SetAsModified();
             }

@@ -214,10 +214,9 @@ void OrvueNTPSettings::OnModifyServer() {
     const NtpTexts old = NtpTextsOf(row);
     NtpTexts t = old;
     OrvueNewNtpDlg dlg(OrvueNewNtpDlg::Modify, t.index, t.preferred, t.address, t.status, {}, this);
-    if (dlg.doModal() == fw::IdOk && !(t == old)) {
-        servers->removeSelected();
-        servers->newServer(t.index, t.preferred, t.address, t.status, row.slot);
-    }
+    // The row keeps its id: a node row stays known, so that a later Remove deletes it on the node.
+    if (dlg.doModal() == fw::IdOk && !(t == old))
+        servers->modifySelected(t.index, t.preferred, t.address, t.status);
     UpdateButtons();
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/NeSheet.h"
@@ -120,8 +121,22 @@ void CNESPage1::FillEquipmentBox() {
         }
     } else {
         m_pBox->addItem(QStringLiteral("Single"));
+        // A node that runs one indoor unit with two outdoor units protected shows it (box entry 1 is
+        // list index 2), so the box never claims "Single" for it.
+        auto* items = control<QComboBox>(kEquipmentItem);
+        if (ItemIndex() == 2 && items) m_pBox->addItem(items->itemText(2));
     }
     m_pBox->setCurrentIndex(0);
+}
+
+int CNESPage1::MethodListIndex() const {
+    auto* method = control<QComboBox>(kMethod);
+    const auto* list = dynamic_cast<const CCfgList*>(BoundItem(kMethod));
+    if (!method || !list || method->currentIndex() < 0) return 0;
+    const int guid = method->currentData().toInt();
+    for (int i = 0; i < list->GetListItemCount(); ++i)
+        if (const CCfgListItem* e = list->GetListItemAt(i); e && e->GetItemGUID() == guid) return i;
+    return 0;
 }
 
 void CNESPage1::ApplyEquipmentIndex(int index) {
@@ -161,7 +176,8 @@ void CNESPage1::SelectFromItem() {
         m_pBox->setCurrentIndex(0);
         if (item) item->SetCurSel(kTwoIuProtected);
     } else {
-        m_pBox->setCurrentIndex(0);
+        const int entry = ItemIndex() - 1;
+        m_pBox->setCurrentIndex(entry >= 0 && entry < m_pBox->count() ? entry : 0);
     }
     ApplyEquipmentIndex(ItemIndex());
 }
@@ -186,10 +202,13 @@ bool CNESPage1::onSetActive() {
     if (!wasFilled && IsFilled()) {
         if (m_pChecker) m_pChecker->Remember();
         SelectFromItem();
-        // This page offers no protection method but "None".
-        if (auto* method = control<QComboBox>(kMethod))
+        // This page offers no protection method but "None", and the one the node runs: an OK
+        // never turns the node's protection off unless the user chooses "None".
+        if (auto* method = control<QComboBox>(kMethod)) {
+            const QVariant running = method->currentData();
             for (int i = 4; i >= 1; --i)
-                if (i < method->count()) method->removeItem(i);
+                if (i < method->count() && method->itemData(i) != running) method->removeItem(i);
+        }
     }
     OnProtectionModify();
     return r;
@@ -201,8 +220,7 @@ void CNESPage1::onOK() {
 }
 
 int CNESPage1::onWizardNext() {
-    auto* method = control<QComboBox>(kMethod);
-    if (m_sink.chosen) m_sink.chosen(ItemIndex(), method ? method->currentIndex() : 0, false);
+    if (m_sink.chosen) m_sink.chosen(ItemIndex(), MethodListIndex(), false);
     return 0;
 }
 

@@ -51,6 +51,8 @@ private:
     void ApplyEquipmentIndex(int index);
     void SelectFromItem();
     int ItemIndex() const;
+    // The list index of the method shown (0, "None", when none is).
+    int MethodListIndex() const;
 
     unsigned m_nUnit;  // the unit the sheet was opened for
     bool m_bWizard = false;

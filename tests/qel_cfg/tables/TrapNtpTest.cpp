@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "CfgItems/tables/FaultTraps.h"
 #include "CfgItems/tables/NTPTable.h"
 #include "TableFixture.h"
@@ -260,10 +262,11 @@ TEST_F(NtpTableTest, CommandTextsAndDestroy) {
     seed("sim:ntp", kServers);
     CCfgNTPTable t(kNtpDef, nullptr);
     ASSERT_EQ(read(t), 0);
+    const int three = t.getAll()[1].id;  // the node's server 3
     EXPECT_EQ(t.add("", "1", "10.0.0.1", "4", 2), -1);
-    EXPECT_EQ(t.add("5", "1", "10.0.0.5", "4", 2), 2);
-    EXPECT_TRUE(t.destroy(3));
-    EXPECT_FALSE(t.destroy(3));
+    EXPECT_GT(t.add("5", "1", "10.0.0.5", "4", 2), 0);
+    EXPECT_TRUE(t.destroy(three));
+    EXPECT_FALSE(t.destroy(three));
     ASSERT_EQ(t.pendingRows().size(), 2u);
     EXPECT_EQ(t.pendingRows()[0].status(), 6);
     sentSince();
@@ -280,12 +283,81 @@ TEST_F(NtpTableTest, CommandTextsAndDestroy) {
     ASSERT_EQ(read(t), 0);
     EXPECT_EQ(t.getAll().size(), 2u);
     // A pending row that is not a deletion is simply dropped.
-    t.add("6", "0", "10.0.0.6", "4", 150);
-    EXPECT_TRUE(t.destroy(150));
+    const int six = t.add("6", "0", "10.0.0.6", "4", 150);
+    EXPECT_TRUE(t.destroy(six));
     EXPECT_TRUE(t.pendingRows().empty());
-    EXPECT_TRUE(t.del(1));
+    EXPECT_TRUE(t.del(t.getAll()[0].id));
     EXPECT_EQ(write(t), 0);
     EXPECT_TRUE(sentSince("m:6,2,200,5,3,").empty());
+}
+
+// Rows from the node (one numbered 100), from a node file and typed each have an id of their own, and
+// get, destroy and del act on that row only.
+TEST_F(NtpTableTest, EveryRowHasAnIdOfItsOwn) {
+    const char* const kFile =
+        "{INDEX:1 PREFERRED:0 ADDRESS:10.0.0.1 STATUS:1} {INDEX:2 PREFERRED:0 ADDRESS:10.0.0.2 STATUS:1} "
+        "{INDEX:3 PREFERRED:0 ADDRESS:10.0.0.3 STATUS:1}";
+    seed("sim:ntp", "100;0;10.0.0.100;1\n4;0;10.0.0.4;1\n");
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    ASSERT_EQ(t.SetValueFromString(kFile), 1);
+    const int typed = t.add("7", "0", "10.0.0.7", "1", 100);
+    ASSERT_GT(typed, 0);
+    const auto rows = t.getAll();
+    ASSERT_EQ(rows.size(), 6u);
+    std::vector<int> ids;
+    for (const auto& r : rows) {
+        EXPECT_NE(r.id, 0) << r.rowText();
+        EXPECT_EQ(t.get(r.id).index(), r.index()) << r.rowText();
+        ids.push_back(r.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    // Removing any one row leaves exactly the others.
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        CCfgNTPTable u(kNtpDef, nullptr);
+        ASSERT_EQ(read(u), 0);
+        ASSERT_EQ(u.SetValueFromString(kFile), 1);
+        ASSERT_GT(u.add("7", "0", "10.0.0.7", "1", 100), 0);
+        const auto all = u.getAll();
+        ASSERT_TRUE(u.destroy(all[k].id));
+        std::vector<std::int32_t> left;
+        for (const auto& r : u.getAll())
+            if (r.status() != FenkNtpServerEntry::kStatusDelete) left.push_back(r.index());
+        std::vector<std::int32_t> want;
+        for (std::size_t j = 0; j < all.size(); ++j)
+            if (j != k) want.push_back(all[j].index());
+        std::sort(left.begin(), left.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(left, want) << "removed " << all[k].index();
+    }
+}
+
+// A node server changed and then removed before a write is deleted on the node; Restore brings the
+// node row back as read.
+TEST_F(NtpTableTest, ChangedNodeRowThenRemovedIsDeletedOnTheNode) {
+    seed("sim:ntp", kServers);
+    CCfgNTPTable t(kNtpDef, nullptr);
+    ASSERT_EQ(read(t), 0);
+    const int three = t.getAll()[1].id;
+    t.Save();
+    ASSERT_TRUE(t.modify(three, "3", "1", "10.0.0.33", "2"));
+    EXPECT_EQ(t.get(three).address(), 0x0A000021u);
+    ASSERT_TRUE(t.modify(three, "3", "1", "10.0.0.34", "2"));
+    ASSERT_EQ(t.getAll().size(), 2u);
+    t.Restore();
+    EXPECT_EQ(t.get(three).address(), 0x0A000003u);
+    EXPECT_TRUE(t.pendingRows().empty());
+
+    ASSERT_TRUE(t.modify(three, "3", "1", "10.0.0.33", "2"));
+    ASSERT_TRUE(t.destroy(three));
+    ASSERT_EQ(t.pendingRows().size(), 1u);
+    EXPECT_EQ(t.pendingRows()[0].status(), FenkNtpServerEntry::kStatusDelete);
+    EXPECT_EQ(t.pendingRows()[0].address(), 0x0A000003u);
+    sentSince();
+    EXPECT_EQ(write(t), 0);
+    EXPECT_EQ(sentSince("m:6,2,200,5,3,"), std::vector<std::string>{"m:6,2,200,5,3,3,3,0x0a000003,0,6"});
+    EXPECT_EQ(table("sim:ntp"), "1;1;10.0.0.1;4\n");
 }
 
 TEST_F(NtpTableTest, RefusedRowStaysPendingAndTextRoundTrip) {

@@ -193,6 +193,48 @@ TEST_F(NetworkSettingsFlow, CrossConnectionButtonWaitsForItsSheetAndRefreshesThe
     });
 }
 
+// The cross-connection sheet refreshes the notes only: every address typed on the page stays, and
+// OK sends it.
+TEST_F(NetworkSettingsFlow, CrossConnectionSheetKeepsTheTypedAddresses) {
+    if (!tesk::UsesPppTimeSlots()) GTEST_SKIP() << "profile without PPP time slots";
+    // The sheet puts PPP2 in automatic configuration, on the node and in the model.
+    tesk::nodeSettingsSeams().pppCrossConnectionSheet = [this] {
+        link.node().setValue("k:6,2,200,1,1,1,13,0,3", "4261412864");
+        CCfgObject* item =
+            app->GetNodePtr()->SeekCfgObject(0, 1511, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+        ASSERT_NE(item, nullptr);
+        item->SetValueFromString("4261412864");
+    };
+    const struct {
+        int field;
+        const char* typed;
+        const char* write;
+    } cases[] = {
+        {OrvueIPSettings::kEthIp, "10.1.1.1", "k:6,2,200,1,1,1,10,1,"},
+        {OrvueIPSettings::kEthMask, "255.255.0.0", "k:6,2,200,1,1,1,10,2,"},
+        {OrvueIPSettings::kGateway, "10.0.0.253", "k:6,2,200,1,2,1,"},
+        {OrvueIPSettings::kPpp0Ip, "10.2.0.1", "k:6,2,200,1,1,1,11,1,"},
+        {OrvueIPSettings::kPpp0Mask, "255.255.255.252", "k:6,2,200,1,1,1,11,2,"},
+        {OrvueIPSettings::kPpp1Ip, "10.3.0.1", "k:6,2,200,1,1,1,12,1,"},
+        {OrvueIPSettings::kPpp1Mask, "255.255.255.248", "k:6,2,200,1,1,1,12,2,"},
+    };
+    openNetwork([&](CCfgPropertySheet& s) {
+        auto* page = find<OrvueIPSettings>(s);
+        ASSERT_NE(page, nullptr);
+        for (const auto& c : cases) page->setItemText(c.field, c.typed);
+        page->OnConfigurePppCrossConnections();
+        for (const auto& c : cases) EXPECT_EQ(page->itemText(c.field), c.typed) << c.write;
+        EXPECT_FALSE(page->control(OrvueIPSettings::kPpp2Ip)->isVisibleTo(page));
+        EXPECT_TRUE(page->control(OrvueIPSettings::kAutoNote + 2)->isVisibleTo(page));
+        s.pressButton(fw::IdOk);
+    });
+    for (const auto& c : cases) {
+        const auto address = tesk::ParseIpText(c.typed);
+        ASSERT_TRUE(address.has_value());
+        EXPECT_EQ(sent(c.write), std::vector<std::string>{c.write + std::to_string(*address)}) << c.typed;
+    }
+}
+
 TEST_F(NetworkSettingsFlow, EntryDialogOkRuleFollowsTheMask) {
     if (!tesk::HasFeature(53, 0)) GTEST_SKIP() << "profile without static routes";
     openNetwork([](CCfgPropertySheet& s) {

@@ -4,11 +4,15 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/NtpPage.h"
 #include "node-settings/UnitSheets.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -160,6 +164,165 @@ TEST_F(NtpFlow, RemoveDestroysAndModifyKeepsTheIndex) {
         s.pressButton(fw::IdCancel);
     });
     EXPECT_EQ(shown, std::vector<std::string>{"5|not preferred|10.0.0.5|not in service"});
+}
+
+// A node file's servers, opened offline: Modify and Remove act on the row chosen, and the item (what
+// the file saves) holds exactly the rows the page shows.
+class OfflineNtpEnv : public tesk::CfgPageEnvironment {
+public:
+    int ConnectionState() override { return 1; }
+};
+
+std::string ServerText(const char* index, const char* address, const char* status = "1") {
+    return std::string("{INDEX:") + index + " PREFERRED:0 ADDRESS:" + address + " STATUS:" + status + "}";
+}
+
+// Selects the list row of the server with that index; false when none shows it.
+bool SelectServer(CCfgCtrlNTPTable& servers, const std::string& index) {
+    for (int r = 0; r < servers.GetItemCount(); ++r)
+        if (servers.GetItemText(r, 0) == index) {
+            servers.SelectRows({r});
+            return true;
+        }
+    return false;
+}
+
+struct NtpStep {
+    char action;  // 'M' modify (status to not in service), 'R' remove
+    const char* index;
+};
+
+void RunNtpSteps(OrvueNTPSettings& page, const std::vector<NtpStep>& steps) {
+    auto& servers = *page.Servers();
+    for (const NtpStep& step : steps) {
+        if (!SelectServer(servers, step.index)) {
+            ADD_FAILURE() << "no server " << step.index;
+            continue;
+        }
+        if (step.action == 'R') {
+            page.OnRemoveServers();
+            continue;
+        }
+        tesktest::ModalWatch<OrvueNewNtpDlg> dialog([&](OrvueNewNtpDlg& d) {
+            EXPECT_EQ(d.itemText(OrvueNewNtpDlg::kIndex), step.index);
+            d.control<QComboBox>(OrvueNewNtpDlg::kStatus)->setCurrentIndex(1);
+            d.control<QPushButton>(fw::IdOk)->click();
+        });
+        page.OnModifyServer();
+        EXPECT_EQ(dialog.count(), 1);
+    }
+}
+
+TEST_F(NtpFlow, FileServersAreChangedAndRemovedEachByItsOwnRow) {
+    const std::string one = ServerText("1", "10.0.0.1"), two = ServerText("2", "10.0.0.2"),
+                      three = ServerText("3", "10.0.0.3");
+    const struct {
+        std::vector<NtpStep> steps;
+        std::vector<std::string> shown;
+        std::string file;
+    } cases[] = {
+        {{{'R', "3"}}, {"1", "2"}, one + " " + two},
+        {{{'R', "1"}}, {"2", "3"}, two + " " + three},
+        {{{'M', "2"}}, {"1", "2", "3"}, one + " " + ServerText("2", "10.0.0.2", "2") + " " + three},
+        {{{'M', "3"}, {'R', "3"}}, {"1", "2"}, one + " " + two},
+        {{{'R', "2"}, {'M', "3"}}, {"1", "3"}, one + " " + ServerText("3", "10.0.0.3", "2")},
+    };
+    CCfgObject* item =
+        app->GetNodePtr()->SeekCfgObject(0, 1541, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+    ASSERT_NE(item, nullptr);
+    OfflineNtpEnv offline;
+    tesk::setCfgPageEnvironment(&offline);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.shown) + " " + c.file);
+        ASSERT_EQ(item->SetValueFromString(one + " " + two + " " + three), 1);
+        std::vector<std::string> shown;
+        openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+            EXPECT_EQ(page.Servers()->GetItemCount(), 3);
+            RunNtpSteps(page, c.steps);
+            for (int r = 0; r < page.Servers()->GetItemCount(); ++r)
+                shown.push_back(page.Servers()->GetItemText(r, 0));
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(shown, c.shown);
+        std::string file;
+        EXPECT_EQ(item->GetValueAsString(file), c.file);
+    }
+    tesk::setCfgPageEnvironment(nullptr);
+}
+
+// Connected: the node ends with exactly the servers the page showed, whatever was changed, removed
+// or typed before OK (a node server numbered 100 beside a typed one included).
+TEST_F(NtpFlow, TheNodeEndsWithTheServersThePageShows) {
+    const struct {
+        const char* what;
+        const char* node;
+        bool typeOne;  // a server of index 7 typed in the dialog first
+        std::vector<NtpStep> steps;
+        std::vector<std::string> shown;
+        std::string after;
+    } cases[] = {
+        {"changed, then removed",
+         "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n",
+         false,
+         {{'M', "5"}, {'R', "5"}},
+         {"1"},
+         "1;1;10.0.0.1;1\n"},
+        {"changed twice, then removed",
+         "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n",
+         false,
+         {{'M', "5"}, {'M', "5"}, {'R', "5"}},
+         {"1"},
+         "1;1;10.0.0.1;1\n"},
+        {"changed",
+         "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n",
+         false,
+         {{'M', "5"}},
+         {"1", "5"},
+         "1;1;10.0.0.1;1\n5;0;10.0.0.5;2\n"},
+        {"typed row removed beside node row 100",
+         "100;0;10.0.0.100;1\n",
+         true,
+         {{'R', "7"}},
+         {"100"},
+         "100;0;10.0.0.100;1\n"},
+        {"typed row changed beside node row 100",
+         "100;0;10.0.0.100;1\n",
+         true,
+         {{'M', "7"}},
+         {"100", "7"},
+         "100;0;10.0.0.100;1\n7;0;10.0.0.7;2\n"},
+        {"node row 100 removed beside a typed row",
+         "100;0;10.0.0.100;1\n",
+         true,
+         {{'R', "100"}},
+         {"7"},
+         "7;0;10.0.0.7;1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        link.node().setValue("sim:ntp", c.node);
+        link.node().clearReceived();
+        std::vector<std::string> shown;
+        openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+            if (c.typeOne) EXPECT_NE(page.Servers()->newServer("7", "0", "10.0.0.7", "1", 0), -1);
+            RunNtpSteps(page, c.steps);
+            for (int r = 0; r < page.Servers()->GetItemCount(); ++r)
+                shown.push_back(page.Servers()->GetItemText(r, 0));
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(link.node().value("sim:ntp").value_or("<none>"), c.after);
+        std::vector<std::string> again;
+        openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+            for (int r = 0; r < page.Servers()->GetItemCount(); ++r)
+                again.push_back(page.Servers()->GetItemText(r, 0));
+            s.pressButton(fw::IdCancel);
+        });
+        std::vector<std::string> want = c.shown;
+        std::sort(want.begin(), want.end());
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(again, want);
+    }
 }
 
 TEST_F(NtpFlow, FiveServersAtMost) {

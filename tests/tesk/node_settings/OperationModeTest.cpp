@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "node-settings/CfgPropertySheet.h"
+#include "node-settings/NodePages.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/OperationModePage.h"
 #include "node-settings/SelectObjDlg.h"
@@ -85,6 +86,15 @@ protected:
         return out;
     }
     static std::string text(QComboBox* box) { return box ? fw::fromQ(box->currentText()) : "<none>"; }
+    // The writes of the three protection items (their reads end in 0 or 99).
+    std::vector<std::string> protectionWrites() {
+        std::vector<std::string> out;
+        for (const std::string& t : sent("k:6,5,72,200,")) {
+            const std::string last = t.substr(t.rfind(',') + 1);
+            if (last != "0" && last != "99") out.push_back(t);
+        }
+        return out;
+    }
 };
 
 TEST_F(OperationModeFlow, OneIndoorUnitOffersSingleAndForcesNone) {
@@ -140,6 +150,81 @@ TEST_F(OperationModeProtected, SecondIndoorUnitOffersOnlyTheProtectedPair) {
         EXPECT_TRUE(page->control<QComboBox>(CNESPage1::kMethod)->isEnabled());
         s.pressButton(fw::IdCancel);
     });
+}
+
+// A protected node: the sheet opens on this page, the user changes only a command timeout. The page
+// shows the protection the node runs and writes none of it.
+struct KeepCase {
+    const char* profile;
+    const char* equipment;  // the node's protection equipment, as the box shows it
+    bool rights;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
+class OperationModeKeepsProtection : public OperationModeFlow,
+                                     public ::testing::WithParamInterface<KeepCase> {
+public:
+    OperationModeKeepsProtection() : OperationModeFlow(GetParam().profile) {}
+};
+
+TEST_P(OperationModeKeepsProtection, TimeoutOnlyEditWritesNoProtectionItem) {
+    const KeepCase& c = GetParam();
+    if (c.rights) link.node().setRights(true);
+    if (std::string(c.equipment) == "1IU+2OU Protected") link.node().setValue("k:6,5,72,200,2,0", "2");
+    ASSERT_EQ(link.node().value("k:6,5,72,200,3,0").value_or("<none>"), "1");  // HSB
+    const std::string equipmentBefore = link.node().value("k:6,5,72,200,2,0").value_or("<none>");
+    link.node().clearReceived();
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        auto* page = dynamic_cast<CNESPage1*>(s.activePage());
+        if (!page) {
+            ADD_FAILURE() << "the sheet opens on another page";
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        EXPECT_EQ(text(page->control<QComboBox>(CNESPage1::kEquipmentBox)), c.equipment);
+        EXPECT_EQ(text(page->control<QComboBox>(CNESPage1::kEquipmentItem)), c.equipment);
+        EXPECT_EQ(text(page->control<QComboBox>(CNESPage1::kMethod)), "HSB");
+        CNESPage2* timeouts = nullptr;
+        for (int i = 0; i < s.pageCount() && !timeouts; ++i)
+            if ((timeouts = dynamic_cast<CNESPage2*>(s.page(i)))) s.setActivePage(i);
+        if (!timeouts) {
+            ADD_FAILURE() << "no command timeouts page";
+            s.pressButton(fw::IdCancel);
+            return;
+        }
+        timeouts->setItemText(CNESPage2::kControl, "300");
+        s.pressButton(fw::IdOk);
+    });
+    OpenUnitSheet(0, 0);
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_EQ(sent("k:6,1,2,1,1,"), std::vector<std::string>{"k:6,1,2,1,1,300"});
+    EXPECT_EQ(protectionWrites(), std::vector<std::string>{});
+    EXPECT_EQ(link.node().value("k:6,5,72,200,3,0").value_or("<none>"), "1");
+    EXPECT_EQ(link.node().value("k:6,5,72,200,2,0").value_or("<none>"), equipmentBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, OperationModeKeepsProtection,
+                         ::testing::Values(KeepCase{"pelta_single", "1IU+2OU Protected", false},
+                                           KeepCase{"pelta_protected", "2IU+2OU Protected", true}),
+                         [](const ::testing::TestParamInfo<KeepCase>& i) {
+                             return std::string(i.param.profile);
+                         });
+
+// The method the node runs is kept in the list beside "None", and "None" is still the user's to choose.
+TEST_F(OperationModeProtected, ChoosingNoneTurnsTheMethodOff) {
+    link.node().setRights(true);
+    link.node().clearReceived();
+    withPage([](CCfgPropertySheet& s, CNESPage1* page) {
+        auto* method = page->control<QComboBox>(CNESPage1::kMethod);
+        EXPECT_EQ(method->count(), 2);
+        EXPECT_EQ(text(method), "HSB");
+        method->setCurrentIndex(method->findText(QStringLiteral("None")));
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_EQ(protectionWrites(), std::vector<std::string>{"k:6,5,72,200,3,9"});
 }
 
 }  // namespace

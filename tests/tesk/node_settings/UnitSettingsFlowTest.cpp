@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,53 @@ TEST_F(UnitSettingsFlow, FaultHandlingChoosingTheCurrentDelayWritesNothing) {
         s.pressButton(fw::IdOk);
     });
     EXPECT_TRUE(sent("k:6,200,13,5,3,1,").empty());
+}
+
+// Filtering as the node holds it: the indoor unit at On (1), the node at Off (2). The box shows
+// each unit's own state; OK sends only the state of a box the user changed.
+TEST_F(UnitSettingsFlow, FaultHandlingFilteringShowsAndSendsEachUnitsState) {
+    const char* kFilter = "k:6,200,13,5,0";
+    ASSERT_EQ(node(kFilter, kOrvuUnit), "1");  // the profile's; the node itself starts at Off
+    const struct {
+        const char* what;
+        int toggle;  // the unit whose box is clicked, -1: none
+        std::vector<std::string> writes;
+        std::string node, indoor;
+    } cases[] = {
+        {"nothing changed", -1, {}, "2", "1"},
+        {"unit at On unticked", kOrvuUnit, {"k:6,200,13,5,2"}, "2", "2"},
+        {"unit at Off ticked", 0, {"k:6,200,13,5,1"}, "1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        link.node().setValue(kFilter, "1", kOrvuUnit);
+        link.node().setValue(kFilter, "2", 0);
+        std::map<unsigned, bool> shown;
+        openSettings(0, [&](CCfgPropertySheet& s) {
+            auto* page = find<CNESPage8>(s);
+            ASSERT_NE(page, nullptr);
+            QTableWidget* table = page->Table();
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QTableWidgetItem* box = table->item(row, CNESPage8::kColFiltering);
+                const unsigned unit = box->data(Qt::UserRole).toUInt();
+                shown[unit] = box->checkState() == Qt::Checked;
+                if (static_cast<int>(unit) == c.toggle)
+                    box->setCheckState(shown[unit] ? Qt::Unchecked : Qt::Checked);
+            }
+            link.node().clearReceived();
+            s.pressButton(fw::IdOk);
+        });
+        ASSERT_EQ(shown.count(0u), 1u);
+        ASSERT_EQ(shown.count(static_cast<unsigned>(kOrvuUnit)), 1u);
+        EXPECT_FALSE(shown[0]);
+        EXPECT_TRUE(shown[kOrvuUnit]);
+        std::vector<std::string> writes;
+        for (const std::string& t : sent("k:6,200,13,5,"))
+            if (t.size() == std::string("k:6,200,13,5,1").size()) writes.push_back(t);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(node(kFilter, 0), c.node);
+        EXPECT_EQ(node(kFilter, kOrvuUnit), c.indoor);
+    }
 }
 
 // The AIS items come with the unit's software (feature 25): without it the page binds nothing and

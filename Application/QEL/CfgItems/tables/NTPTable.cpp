@@ -18,52 +18,88 @@ CCfgNTPTable::CCfgNTPTable(unsigned int definitionId, CCfgParent* parent) : CCfg
     ParseCfgObjectString(definitionId);
 }
 
-int CCfgNTPTable::add(const std::string& index, const std::string& preferred, const std::string& address,
-                      const std::string& status, int slot) {
-    if (index.empty() || preferred.empty() || address.empty() || status.empty()) return -1;
-    FenkNtpServerEntry r;
+bool CCfgNTPTable::makeRow(const std::string& index, const std::string& preferred, const std::string& address,
+                           const std::string& status, FenkNtpServerEntry& r) {
+    if (index.empty() || preferred.empty() || address.empty() || status.empty()) return false;
     r.setIndex(atoiText(index));
     r.setStatus(atoiText(status));
     r.setPreferred(static_cast<std::uint8_t>(atoiText(preferred)));
     r.setAddress(cfgtables::IPTextToDWORD(address));
-    r.slot = slot;
-    m_pending.push_back(r);
-    return slot;
+    return true;
 }
 
-FenkNtpServerEntry CCfgNTPTable::get(int slot) const {
+int CCfgNTPTable::add(const std::string& index, const std::string& preferred, const std::string& address,
+                      const std::string& status, int slot) {
+    FenkNtpServerEntry r;
+    if (!makeRow(index, preferred, address, status, r)) return -1;
+    r.slot = slot;
+    r.id = m_nextId++;
+    m_pending.push_back(r);
+    return r.id;
+}
+
+FenkNtpServerEntry CCfgNTPTable::get(int id) const {
     for (const auto* list : {&m_node, &m_pending})
         for (const auto& r : *list)
-            if (r.slot == slot) return r;
+            if (r.id == id) return r;
     return FenkNtpServerEntry{};
 }
 
-bool CCfgNTPTable::del(int slot) {
+bool CCfgNTPTable::del(int id) {
     for (auto* list : {&m_pending, &m_node}) {
-        const auto it =
-            std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.slot == slot; });
+        const auto it = std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.id == id; });
         if (it != list->end()) {
             list->erase(it);
+            std::erase_if(m_replaced, [&](const auto& r) { return r.id == id; });
             return true;
         }
     }
     return false;
 }
 
-bool CCfgNTPTable::destroy(int slot) {
+bool CCfgNTPTable::destroy(int id) {
+    const auto replaced =
+        std::find_if(m_replaced.begin(), m_replaced.end(), [&](const auto& r) { return r.id == id; });
     auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const auto& r) {
-        return r.slot == slot && r.status() != FenkNtpServerEntry::kStatusDelete;
+        return r.id == id &&
+               (r.status() != FenkNtpServerEntry::kStatusDelete || replaced != m_replaced.end());
     });
     if (it != m_pending.end()) {
         m_pending.erase(it);
+        if (replaced == m_replaced.end()) return true;
+        // The node still holds the row as it was read: delete that one.
+        FenkNtpServerEntry row = *replaced;
+        m_replaced.erase(replaced);
+        row.setStatus(FenkNtpServerEntry::kStatusDelete);
+        m_pending.insert(m_pending.begin(), row);
         return true;
     }
-    it = std::find_if(m_node.begin(), m_node.end(), [&](const auto& r) { return r.slot == slot; });
+    it = std::find_if(m_node.begin(), m_node.end(), [&](const auto& r) { return r.id == id; });
     if (it == m_node.end()) return false;
     FenkNtpServerEntry row = *it;
     m_node.erase(it);
     row.setStatus(FenkNtpServerEntry::kStatusDelete);
     m_pending.insert(m_pending.begin(), row);
+    return true;
+}
+
+bool CCfgNTPTable::modify(int id, const std::string& index, const std::string& preferred,
+                          const std::string& address, const std::string& status) {
+    FenkNtpServerEntry changed;
+    if (!makeRow(index, preferred, address, status, changed)) return false;
+    changed.id = id;
+    for (auto& r : m_pending)
+        if (r.id == id) {
+            changed.slot = r.slot;
+            r = changed;
+            return true;
+        }
+    const auto it = std::find_if(m_node.begin(), m_node.end(), [&](const auto& r) { return r.id == id; });
+    if (it == m_node.end()) return false;
+    changed.slot = it->slot;
+    m_replaced.push_back(*it);
+    m_node.erase(it);
+    m_pending.push_back(changed);
     return true;
 }
 
@@ -94,6 +130,7 @@ void CCfgNTPTable::chopString(const std::string& row, std::string out[4]) {
 
 int CCfgNTPTable::SetValueFromString(const std::string& text) {
     m_pending.clear();
+    m_replaced.clear();
     if (text.empty()) return 0;
     for (const auto& row : splitBraced(text)) {
         std::string f[4];
@@ -107,12 +144,14 @@ void CCfgNTPTable::Save() {
     CCfgObject::Save();
     m_savedNode = m_node;
     m_savedPending = m_pending;
+    m_savedReplaced = m_replaced;
 }
 
 void CCfgNTPTable::Restore() {
     if (!IsSaved()) return;
     m_node = m_savedNode;
     m_pending = m_savedPending;
+    m_replaced = m_savedReplaced;
     CCfgObject::Restore();
 }
 
@@ -124,7 +163,9 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     std::vector<std::int32_t> indexes;
     const long listed = getIndexes(link, indexes);
     if (listed < 0) return listed;
+    // The node's rows as it lists them now; a pending change then changes the row of its index.
     m_node.clear();
+    m_replaced.clear();
     const std::string tmpl = commandTemplate(kGetServer, false);
     for (const std::int32_t index : indexes) {
         std::vector<std::uint8_t> answer;
@@ -136,6 +177,7 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
         FenkNtpServerEntry row;
         std::copy(answer.begin(), answer.begin() + kRowFields, row.bytes.begin());
         row.slot = index;
+        row.id = m_nextId++;
         m_node.push_back(row);
         m_error.ClearError();
     }
@@ -156,6 +198,7 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int u
         } else {
             // A deleted server stays listed, with its status, until the next read.
             m_node.push_back(row);
+            std::erase_if(m_replaced, [&](const auto& r) { return r.id == row.id; });
         }
     }
     m_pending = still;

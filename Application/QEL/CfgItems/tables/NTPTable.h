@@ -11,14 +11,21 @@ public:
     CCfgNTPTable(unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgNTPTable"; }
 
-    // The slot number, or -1 when a text is empty.
+    // The new row's id (its slot is the number its set command carries first), or -1 when a text
+    // is empty.
     int add(const std::string& index, const std::string& preferred, const std::string& address,
             const std::string& status, int slot);
-    FenkNtpServerEntry get(int slot) const;
+    // The rows are found by their ids.
+    FenkNtpServerEntry get(int id) const;
     // Drops the row from the item; nothing is sent.
-    bool del(int slot);
-    // Marks the row for deletion on the node (status 6).
-    bool destroy(int slot);
+    bool del(int id);
+    // Marks the row for deletion on the node (status 6); a changed node row not yet sent is deleted
+    // as the node holds it.
+    bool destroy(int id);
+    // Gives the row new texts, keeping its id and slot; a node row's change is sent by the next
+    // write. False when no row has the id or a text is empty.
+    bool modify(int id, const std::string& index, const std::string& preferred, const std::string& address,
+                const std::string& status);
     std::vector<FenkNtpServerEntry> getAll() const;
     const std::vector<FenkNtpServerEntry>& pendingRows() const { return m_pending; }
 
@@ -38,9 +45,15 @@ protected:
 private:
     long getIndexes(COvraCore* link, std::vector<std::int32_t>& indexes);
     static void chopString(const std::string& row, std::string out[4]);
+    static bool makeRow(const std::string& index, const std::string& preferred, const std::string& address,
+                        const std::string& status, FenkNtpServerEntry& row);
 
     std::vector<FenkNtpServerEntry> m_node;
     std::vector<FenkNtpServerEntry> m_pending;
+    // Node rows a pending row of the same id changes: deleted on the node if that row is removed.
+    std::vector<FenkNtpServerEntry> m_replaced;
     std::vector<FenkNtpServerEntry> m_savedNode;
     std::vector<FenkNtpServerEntry> m_savedPending;
+    std::vector<FenkNtpServerEntry> m_savedReplaced;
+    std::int32_t m_nextId = 1;  // never goes back, so a restored row keeps an id of its own
 };

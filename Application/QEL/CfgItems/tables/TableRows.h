@@ -93,6 +93,9 @@ struct FenkNtpServerEntry {
     static constexpr std::int32_t kStatusDelete = 6;
     std::array<std::uint8_t, kNodeBytes> bytes{};
     std::int32_t slot = 0;
+    // The row's own number in its item, never shared with another row of the item, whatever the
+    // row's source (node, node file or dialog); 0 for a row no item holds. Never sent.
+    std::int32_t id = 0;
 
     FenkNtpServerEntry();  // an empty row with the header 00 31 01 15
 
