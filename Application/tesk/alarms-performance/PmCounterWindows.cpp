@@ -22,6 +22,7 @@
 #include "shell/frame/NodePagePrint.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -246,10 +247,20 @@ bool ResetUnitsDlg::OnOK() {
         items.back()->SetAsModified();
         actor.AddCfgObject(items.back().get(), c.unit, c.interface, -1);
     }
-    CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
-    prgs.SetActor(&actor);
-    prgs.Send();
-    return true;
+    QWidget* main = app() ? app()->GetMainFrame() : nullptr;
+    long r = 0;
+    {
+        CPrgs prgs(false, main);
+        prgs.SetActor(&actor);
+        r = prgs.Send();
+    }
+    const std::size_t failed = static_cast<std::size_t>(std::max(0, actor.GetCountOfFailedItems()));
+    if (r < 0 && !(r == RESULT_CANCELLED && failed == 0)) CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);
+    // A reset left modified was never sent (cancelled, or the link went).
+    const std::size_t unsent = static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](const auto& i) { return i->IsModified(); }));
+    // The counter windows read again only when the node took a reset.
+    return failed + unsent < items.size();
 }
 
 int ResetUnitsDlg::DoModal() {

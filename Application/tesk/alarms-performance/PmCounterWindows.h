@@ -43,8 +43,8 @@ class ResetUnitsDlg : public QDialog {
 public:
     explicit ResetUnitsDlg(QWidget* parent = nullptr);
     void Init();
-    // Asks, then writes one reset item per checked entry behind the progress window; false when the
-    // user cancelled the question (the dialog then closes as cancelled).
+    // Asks, then writes one reset item per checked entry behind the progress window and shows what the
+    // node refused; false when no reset reached the node (the dialog then closes as cancelled).
     bool OnOK();
     int DoModal();
     CPMCheckedTreeCtrl* Tree() const { return m_pTree; }

@@ -18,6 +18,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk_fmt/FmtFixture.h"
@@ -388,6 +389,50 @@ TEST_F(PmWindows, ResettingAllCountersAsksResetsEveryUnitAndSaysSo) {
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_EQ(ui.messages().back().text, "All performance counters were reset successfully");
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:8,3,121"), 0u);
+}
+
+// A reset the node refuses is listed with its reason; the counter windows read again only when the
+// node took at least one reset.
+TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        int after;       // resets the node takes before it refuses
+        int refused;     // rows of the result dialog, 0: none shown
+        bool taken;      // OnOK's answer: the windows read again
+        int unitResets;  // resets of unit 1 the node counts
+    } cases[] = {
+        {"NothingRefused", sim::Fault::None, 0, 0, true, 1},
+        {"AllRefused", sim::Fault::RefuseFunctional, 0, 2, false, 0},
+        {"Unknown", sim::Fault::RefuseIllegal, 0, 2, false, 0},
+        {"SecondRefused", sim::Fault::RefuseFunctional, 1, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:8,3,121", c.fault, -1, 0, c.after);
+        const int before = link.node().pmStore()->resets(1);
+        ResetUnitsDlg reset;
+        reset.Init();
+        // The network element first, then unit 1.
+        for (QTreeWidgetItem* i : all(reset.Tree())) {
+            const auto& e = reset.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
+            if ((e.unit == 1 || e.text == "Network element") && e.interface < 0)
+                reset.Tree()->UpdateItemAndAncestors(i, CPMCheckedTreeCtrl::kUnchecked);
+        }
+        int shown = 0, rows = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            ++shown;
+            rows = d.GetRowCount();
+            d.reject();
+        });
+        ui.answerMessage(fw::IdOk);
+        EXPECT_EQ(reset.OnOK(), c.taken);
+        EXPECT_EQ(shown, c.refused ? 1 : 0);
+        EXPECT_EQ(rows, c.refused);
+        EXPECT_EQ(link.node().pmStore()->resets(1) - before, c.unitResets);
+    }
+    link.node().clearFaults();
 }
 
 TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
