@@ -96,6 +96,35 @@ bool tesk::TellNodeSilent(long result, const std::string& what) {
     return true;
 }
 
+int tesk::AskAndCreateLog(CLogWriter& log, const std::string& baseName, const std::string& firstLine,
+                          unsigned questionIcon) {
+    std::string current;
+    log.GetFilePath(current);
+    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | questionIcon) != fw::IdYes)
+        return current.empty() ? 7 : 0;
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Log file name";
+    r.filter = "Plain Text (*.txt)|*.txt||";
+    r.defaultExt = "txt";
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &tm);
+    r.initialPath = baseName + date;
+    const auto path = fw::interaction().fileDialog(r);
+    if (!path) return 1;
+    const std::string lines[] = {firstLine, ""};
+    if (log.CreateLogFile(*path) == 0 && log.AppendLines(lines, 2) == 0) return 0;
+    const std::string reason = log.GetLastError();
+    // A later No must not go on logging into a file that is not there.
+    log.CreateLogFile("");
+    fw::interaction().message("The log file \"" + *path + "\" could not be created: " + reason + ". Logging is off.",
+                              fw::kIconError);
+    return 1;
+}
+
 CRegistryInfo* tesk::AppSettings() {
     return app() ? app()->GetRegistryInfo() : nullptr;
 }
@@ -487,25 +516,7 @@ void CFmtAlarmViewBase::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
 // ------------------------------------------------------------------------------ alarm log
 
 int CFmtCurrentAlarmsLog::AskForLogFile() {
-    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconExclamation) !=
-        fw::IdYes)
-        return HasFile() ? 0 : 7;
-    fw::FileRequest r;
-    r.save = true;
-    r.title = "Log file name";
-    r.filter = "Plain Text (*.txt)|*.txt||";
-    r.defaultExt = "txt";
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[16];
-    std::strftime(date, sizeof date, "%d%m%Y", &tm);
-    r.initialPath = std::string("AlarmLog") + date;
-    const auto path = fw::interaction().fileDialog(r);
-    if (!path || CreateLogFile(*path) != 0) return 1;
-    const std::string lines[] = {"Current alarms log file", ""};
-    AppendLines(lines, 2);
-    return 0;
+    return tesk::AskAndCreateLog(*this, "AlarmLog", "Current alarms log file", fw::kIconExclamation);
 }
 
 void CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {

@@ -54,6 +54,11 @@ namespace tesk {
 // After a read under the progress window: when it failed because the node stopped answering (the
 // link gave up waiting, or is lost), says so with what could not be done, and gives true.
 bool TellNodeSilent(long result, const std::string& what);
+// Asks for a new log file (offered as baseName and the date), creates it and writes firstLine; a file
+// that cannot be created is named with the reason and forgotten. 0 logging on, 1 no log (cancelled or
+// not created), 7 no file and the user said No.
+int AskAndCreateLog(CLogWriter& log, const std::string& baseName, const std::string& firstLine,
+                    unsigned questionIcon);
 }  // namespace tesk
 
 // Runs one node read at a time on its own thread and hands the result to the window's thread.

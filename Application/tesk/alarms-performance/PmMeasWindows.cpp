@@ -185,24 +185,7 @@ int CPMSelectMeasurementDlg::DoModal() {
 // ------------------------------------------------------------------------------ log
 
 int CPMMeasurementLog::AskAndCreate() {
-    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconQuestion) != fw::IdYes)
-        return HasFile() ? 0 : 7;
-    fw::FileRequest r;
-    r.save = true;
-    r.title = "Log file name";
-    r.filter = "Plain Text (*.txt)|*.txt||";
-    r.defaultExt = "txt";
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[16];
-    std::strftime(date, sizeof date, "%d%m%Y", &tm);
-    r.initialPath = std::string("MeasurementLog") + date;
-    const auto path = fw::interaction().fileDialog(r);
-    if (!path || CreateLogFile(*path) != 0) return 1;
-    const std::string lines[] = {"Measurement log file", ""};
-    AppendLines(lines, 2);
-    return 0;
+    return tesk::AskAndCreateLog(*this, "MeasurementLog", "Measurement log file", fw::kIconQuestion);
 }
 
 void CPMMeasurementLog::Flush(const std::vector<std::string>& lines, const std::string& localTime) {

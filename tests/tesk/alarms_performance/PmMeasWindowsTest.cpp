@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmCounterWindows.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmShellCore.h"
@@ -619,6 +620,56 @@ TEST_F(PmWindows, TheCounterBarsResetButtonOpensTheResetDialog) {
     f->GetDlgBar()->OnControlCommand(32208);
     settle();
     EXPECT_EQ(reset.count(), 1);
+}
+
+// A log file that cannot be created is named with the reason; logging stays off and a later No does
+// not go on into the file that is not there.
+TEST_F(PmWindows, ALogFileThatCannotBeCreatedIsNamedWithTheReason) {
+    const std::string path = testing::TempDir() + "no-such-folder/sub/log.txt";
+    CPMMeasurementLog measurements;
+    CFmtCurrentAlarmsLog alarms;
+    struct Case {
+        const char* name;
+        std::function<int()> ask;
+        std::function<bool()> hasFile;
+    } cases[] = {
+        {"Measurements", [&] { return measurements.AskAndCreate(); }, [&] { return measurements.HasFile(); }},
+        {"Alarms", [&] { return alarms.AskForLogFile(); }, [&] { return alarms.HasFile(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = ui.messages().size();
+        ui.answerMessage(fw::IdYes);
+        ui.answerFile(path);
+        ui.answerMessage(fw::IdOk);
+        EXPECT_EQ(c.ask(), 1);
+        ASSERT_EQ(ui.messages().size(), before + 2);  // the question, then the failure
+        const std::string said = ui.messages().back().text;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+        EXPECT_FALSE(c.hasFile());
+        ui.answerMessage(fw::IdNo);
+        EXPECT_EQ(c.ask(), 7);
+    }
+}
+
+// The measurement window opened with logging on and a file that cannot be created: said, and the
+// setting follows the window.
+TEST_F(PmWindows, AMeasurementLogThatCannotBeCreatedTurnsLoggingOffAndSaysWhy) {
+    choose(202, true);
+    const std::string path = testing::TempDir() + "no-such-folder/meas.txt";
+    app->GetRegistryInfo()->m_bMeasurementLogging = true;
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    ui.answerMessage(fw::IdOk);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bMeasurementLogging);
+    ASSERT_FALSE(ui.messages().empty());
+    bool named = false;
+    for (const auto& m : ui.messages()) named = named || m.text.find(path) != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
