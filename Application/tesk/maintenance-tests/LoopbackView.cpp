@@ -96,7 +96,8 @@ CTstLoopbackView::CTstLoopbackView(CTeskApp* app) : m_pApp(app) {
     onCommand(32092, [this] { OnSend(); });
     onUpdate(32092, [this](fw::CommandUi& ui) {
         CAlarmMeasurementTestsWndDlgBar* bar = Bar();
-        ui.enable(IsControlTimeoutModified() || (bar && bar->IsFarEndTimeoutModified()) || m_engine.IsSendNeeded());
+        ui.enable(IsControlTimeoutModified() || (bar && bar->IsFarEndTimeoutModified()) || IsFarEndTimeoutModified() ||
+                  m_engine.IsSendNeeded());
     });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }
@@ -261,15 +262,22 @@ void CTstLoopbackView::OnSend() {
     if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
 }
 
+bool CTstLoopbackView::IsFarEndTimeoutModified() {
+    for (CTstLoopbackPropPage* p : m_pages)
+        if (CCfgObject* item = p->GetFarEndTimeoutItem(); item && item->IsModified()) return true;
+    return false;
+}
+
 void CTstLoopbackView::SendFarEndControlTimeout() {
-    CTstLoopbackPropPage* page = ActivePage();
-    CCfgObject* item = page ? page->GetFarEndTimeoutItem() : nullptr;
-    const int hop = page ? page->GetFarHop() : 0;
-    if (!item || hop < 1 || !m_pApp) return;
+    if (!m_pApp) return;
     CPrgsCfgActor actor;
     actor.m_pModel = m_pApp->GetModel();
     actor.m_pLink = m_pApp->GetCommCore();
-    actor.AddCfgObject(item, static_cast<int>(CTstLoopbackPropPage::kFarTimeoutUnit));
+    // Each radio page has its own far node's timeout: a value typed on any of them goes, whatever
+    // page is active now.
+    for (CTstLoopbackPropPage* p : m_pages)
+        if (CCfgObject* item = p->GetFarEndTimeoutItem(); item && p->GetFarHop() >= 1)
+            actor.AddCfgObject(item, static_cast<int>(CTstLoopbackPropPage::kFarTimeoutUnit));
     if (!actor.IsSendNeeded()) return;
     CapwFrameWnd* main = m_pApp->GetMainFrame();
     if (main && !main->ConfirmSendToNode()) {
@@ -292,7 +300,8 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
     if (IsControlTimeoutModified() && yes("Do you want to send the modified timeout control value ?"))
         SendControlTimeout();
     CAlarmMeasurementTestsWndDlgBar* bar = Bar();
-    if (bar && bar->IsFarEndTimeoutModified() && yes("Do you want to send the modified far-end timeout control value ?"))
+    if (((bar && bar->IsFarEndTimeoutModified()) || IsFarEndTimeoutModified()) &&
+        yes("Do you want to send the modified far-end timeout control value ?"))
         SendFarEndControlTimeout();
     if (!m_engine.IsSendNeeded()) {
         SetScanPause(false);

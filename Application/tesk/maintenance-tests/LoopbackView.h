@@ -44,6 +44,8 @@ public:
     int GetActiveSecondsToNextScan();
     void SetScanInterval(int seconds);
     CCfgObject* GetFarEndTimeoutItem();
+    // A far-end timeout typed on any radio page and not sent yet.
+    bool IsFarEndTimeoutModified();
 
     CTstCore& Engine() { return m_engine; }
     CTstLoopbackCore& Core() { return m_core; }

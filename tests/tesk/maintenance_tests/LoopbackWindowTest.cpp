@@ -609,6 +609,51 @@ TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
     EXPECT_FALSE(bar->IsFarEndTimeoutModified());
 }
 
+// A far-end timeout typed on the radio page goes to the far node whatever page is active when it is
+// sent: by Send, or by Yes on closing.
+TEST_F(DemoLoopbackWindow, AFarEndTimeoutTypedOnARadioPageIsSentFromAnyPage) {
+    struct Case {
+        const char* name;
+        int sendFrom;  // the page active at the send
+        bool close;    // sent by Yes on closing, else by Send
+    } cases[] = {
+        {"SendOnTheRadioPage", 1, false},
+        {"SendOnTheIndoorPage", 0, false},
+        {"CloseOnTheRadioPage", 1, true},
+        {"CloseOnTheIndoorPage", 0, true},
+    };
+    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+    ASSERT_TRUE(connectDemo());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    int typed = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTstLoopbackView* view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        view->SetActivePage(1);
+        view->OnRefresh();
+        auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(
+            dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame())->GetDlgBar());
+        ASSERT_NE(bar, nullptr);
+        typed += 10;
+        qobject_cast<QLineEdit*>(bar->Control(8508))->setText(QString::number(typed));
+        ASSERT_TRUE(bar->IsFarEndTimeoutModified());
+        view->SetActivePage(c.sendFrom);
+        if (c.close) {
+            ui.answerMessage(fw::IdYes);
+            closeWindow();
+            EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+        } else {
+            view->OnSend();
+            EXPECT_FALSE(view->IsFarEndTimeoutModified());
+            closeWindow();
+        }
+        EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), std::to_string(typed));
+    }
+}
+
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {
     ASSERT_TRUE(connect());
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
