@@ -513,6 +513,12 @@ void CFmtAlarmViewBase::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
     m_print.Clear();
 }
 
+std::string CFmtAlarmViewBase::ReadTitle(const char* window, const std::string& goodTitle) const {
+    if (!m_bReadFailed) return goodTitle;
+    const std::string shown = m_bEverRead ? goodTitle : std::string(window);
+    return shown + (m_reader.Cancelled() ? " - read cancelled" : " - read failed");
+}
+
 // ------------------------------------------------------------------------------ alarm log
 
 int CFmtCurrentAlarmsLog::AskForLogFile() {
@@ -639,14 +645,19 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
-            m_bReadFailed = !read->noCore && (base::failed(read->result) || m_reader.Cancelled());
+            m_bReadFailed = read->noCore || base::failed(read->result) || m_reader.Cancelled();
             if (read->noCore) {
                 if (done) done();
                 return;
             }
-            fmt::MergeCurrentAlarms(m_rows, read->rows);
-            SortAndFill();
-            if (m_bTitleUpdates && m_pDoc) m_pDoc->SetTitle(fmt::CurrentAlarmsTitle(m_rows.size()));
+            // A failed or cancelled read brought no list: the last good one stays.
+            if (!m_bReadFailed) {
+                fmt::MergeCurrentAlarms(m_rows, read->rows);
+                m_bEverRead = true;
+                SortAndFill();
+            }
+            if (m_bTitleUpdates && m_pDoc)
+                m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size())));
             if (done) done();
             const std::string failure = m_reader.FailureText(
                 "Could not read the current alarms. The network element may not be responding.");
@@ -660,7 +671,8 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
 }
 
 void CFMTCurrentAlarmsView::LogRows() {
-    if (!m_bLogging) return;
+    // A read that failed logs nothing: the list is not what the node has now.
+    if (!m_bLogging || m_bReadFailed) return;
     m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder());
 }
 
@@ -888,12 +900,16 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
-            m_bReadFailed = !read->noCore && (base::failed(read->result) || m_reader.Cancelled());
+            m_bReadFailed = read->noCore || base::failed(read->result) || m_reader.Cancelled();
             if (!read->noCore) {
-                m_rows = read->rows;
-                for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
-                SortAndFill();
-                if (m_pDoc) m_pDoc->SetTitle(fmt::HistoryTitle(m_rows.size()));
+                // A failed or cancelled read brought no list: the last good one stays.
+                if (!m_bReadFailed) {
+                    m_rows = read->rows;
+                    for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
+                    m_bEverRead = true;
+                    SortAndFill();
+                }
+                if (m_pDoc) m_pDoc->SetTitle(ReadTitle("Alarm History", fmt::HistoryTitle(m_rows.size())));
             }
             if (done) done();
             const std::string failure = m_reader.FailureText(

@@ -142,6 +142,10 @@ protected:
     CFmtReader m_reader;
     // The last list read failed or was cancelled: the window keeps its last "Read" time.
     bool m_bReadFailed = false;
+    // A read brought a list: a failed read keeps it, else the window shows none.
+    bool m_bEverRead = false;
+    // The title after a read: goodTitle for the list shown, and what went wrong with the read.
+    std::string ReadTitle(const char* window, const std::string& goodTitle) const;
 };
 
 class CFmtCurrentAlarmsLog : public CLogWriter {

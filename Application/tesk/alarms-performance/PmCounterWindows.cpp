@@ -338,7 +338,8 @@ void CPMErrorCounterView::OnInitialUpdate() {
                       m_slots.end());
     }
     Reselect();
-    UpdateStatusBar();
+    // A read that failed leaves the read time empty.
+    if (!m_bReadFailed) UpdateStatusBar();
 }
 
 void CPMErrorCounterView::UpdateStatusBar() {
@@ -348,20 +349,30 @@ void CPMErrorCounterView::UpdateStatusBar() {
 void CPMErrorCounterView::RefreshCounters() {
     CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
-    ReadAndFill();
-    UpdateStatusBar();
+    if (ReadAndFill() == 0) UpdateStatusBar();
 }
 
 int CPMErrorCounterView::ReadAndFill() {
     CPMCore* core = tesk::AppPmCore();
     if (!app() || !app()->GetModel() || !core) return 1;
+    m_bReadFailed = false;
     if (!m_slots.empty()) {
         CPMEcProgressActor actor(*core);
         std::vector<CPMMeasurement> read = m_slots;
         actor.SetTargets(&read);
-        CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
-        prgs.SetActor(&actor);
-        tesk::TellNodeSilent(prgs.Send(), "The counters could not be read.");
+        long r = 0;
+        {
+            CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
+            prgs.SetActor(&actor);
+            r = prgs.Send();
+        }
+        if (r < 0) {
+            // The window keeps the counters of its last good read, and their read time.
+            if (!tesk::TellNodeSilent(r, "The counters could not be read.") && r != RESULT_CANCELLED)
+                fw::interaction().message("The counters could not be read.", fw::kIconError);
+            m_bReadFailed = true;
+            return -1;
+        }
         // The read answers for the whole catalogue: the window keeps its own targets.
         for (CPMMeasurement& s : m_slots)
             for (const CPMMeasurement& r : read)
@@ -389,8 +400,7 @@ void CPMErrorCounterView::Reselect() {
     dlg.SetPreset();
     if (runSelection(dlg) != fw::IdOk) return;
     m_slots = dlg.GetSelectedSlots();
-    ReadAndFill();
-    UpdateStatusBar();
+    if (ReadAndFill() == 0) UpdateStatusBar();
 }
 
 std::string CPMErrorCounterView::ExportBytes(const std::string& extension) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -314,6 +315,64 @@ TEST_F(PmWindows, LogFileQuestionNoPaths) {
     EXPECT_NE(text.find("Measurements logged at : 10:00:00 01-01-2024"), std::string::npos);
     EXPECT_NE(text.find("line one"), std::string::npos);
     std::remove(path.c_str());
+}
+
+// A read the node does not answer, or one after the link is lost: the measurement and counter windows
+// say so, keep the values of their last good read and do not stamp a new read time.
+TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
+    struct Case {
+        const char* name;
+        bool counters;
+        sim::Fault fault;
+    } cases[] = {
+        {"MeasurementsSilent", false, sim::Fault::Silence},
+        {"CountersSilent", true, sim::Fault::Silence},
+        {"CountersLost", true, sim::Fault::DropLink},
+    };
+    choose(202, true);
+    CPMMeasurementView* m = openMeasurements();
+    ASSERT_NE(m, nullptr);
+    auto* mFrame = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(mFrame, nullptr);
+    std::vector<CPMMeasurement> targets;
+    core().GetCatalog(CPMCore::kCounters, targets);
+    CPMErrorCounterView counters;
+    for (CPMMeasurement& t : targets) {
+        t.wantLatest = t.unit == 1;
+        if (t.wantLatest) counters.Slots().push_back(t);
+    }
+    core().SetCatalog(CPMCore::kCounters, targets);
+    ASSERT_FALSE(counters.Slots().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        QTreeWidget* list = c.counters ? counters.List() : m->List();
+        if (c.counters)
+            ASSERT_EQ(counters.ReadAndFill(), 0);
+        else
+            m->OnRefresh();
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        std::vector<QString> shown;
+        for (QTreeWidgetItem* i : all(list)) shown.push_back(i->text(0) + "|" + i->text(1) + "|" + i->text(2));
+        // An earlier read time: a stamp of the failed read shows even within the same second.
+        for (QLabel* l : mFrame->findChildren<QLabel*>())
+            if (l->text() == mFrame->PaneText(1)) l->setText("Read  earlier");
+        const std::size_t before = ui.messages().size();
+        link.node().injectFault("*", c.fault);
+        ui.answerMessage(fw::IdOk);
+        if (c.counters)
+            EXPECT_LT(counters.ReadAndFill(), 0);
+        else
+            m->OnRefresh();
+        std::vector<QString> after;
+        for (QTreeWidgetItem* i : all(list)) after.push_back(i->text(0) + "|" + i->text(1) + "|" + i->text(2));
+        EXPECT_EQ(after, shown);
+        if (!c.counters) {
+            EXPECT_EQ(mFrame->PaneText(1), "Read  earlier");
+        }
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        EXPECT_EQ(ui.messages().back().text.rfind("The node does not answer.", 0), 0u) << ui.messages().back().text;
+    }
 }
 
 // ---- counters
