@@ -96,6 +96,35 @@ bool tesk::TellNodeSilent(long result, const std::string& what) {
     return true;
 }
 
+int tesk::AskAndCreateLog(CLogWriter& log, const std::string& baseName, const std::string& firstLine,
+                          unsigned questionIcon) {
+    std::string current;
+    log.GetFilePath(current);
+    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | questionIcon) != fw::IdYes)
+        return current.empty() ? 7 : 0;
+    fw::FileRequest r;
+    r.save = true;
+    r.title = "Log file name";
+    r.filter = "Plain Text (*.txt)|*.txt||";
+    r.defaultExt = "txt";
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &tm);
+    r.initialPath = baseName + date;
+    const auto path = fw::interaction().fileDialog(r);
+    if (!path) return 1;
+    const std::string lines[] = {firstLine, ""};
+    if (log.CreateLogFile(*path) == 0 && log.AppendLines(lines, 2) == 0) return 0;
+    const std::string reason = log.GetLastError();
+    // A later No must not go on logging into a file that is not there.
+    log.CreateLogFile("");
+    fw::interaction().message("The log file \"" + *path + "\" could not be created: " + reason + ". Logging is off.",
+                              fw::kIconError);
+    return 1;
+}
+
 CRegistryInfo* tesk::AppSettings() {
     return app() ? app()->GetRegistryInfo() : nullptr;
 }
@@ -484,28 +513,16 @@ void CFmtAlarmViewBase::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
     m_print.Clear();
 }
 
+std::string CFmtAlarmViewBase::ReadTitle(const char* window, const std::string& goodTitle) const {
+    if (!m_bReadFailed) return goodTitle;
+    const std::string shown = m_bEverRead ? goodTitle : std::string(window);
+    return shown + (m_reader.Cancelled() ? " - read cancelled" : " - read failed");
+}
+
 // ------------------------------------------------------------------------------ alarm log
 
 int CFmtCurrentAlarmsLog::AskForLogFile() {
-    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconExclamation) !=
-        fw::IdYes)
-        return HasFile() ? 0 : 7;
-    fw::FileRequest r;
-    r.save = true;
-    r.title = "Log file name";
-    r.filter = "Plain Text (*.txt)|*.txt||";
-    r.defaultExt = "txt";
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[16];
-    std::strftime(date, sizeof date, "%d%m%Y", &tm);
-    r.initialPath = std::string("AlarmLog") + date;
-    const auto path = fw::interaction().fileDialog(r);
-    if (!path || CreateLogFile(*path) != 0) return 1;
-    const std::string lines[] = {"Current alarms log file", ""};
-    AppendLines(lines, 2);
-    return 0;
+    return tesk::AskAndCreateLog(*this, "AlarmLog", "Current alarms log file", fw::kIconExclamation);
 }
 
 void CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {
@@ -628,14 +645,19 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
-            m_bReadFailed = !read->noCore && (base::failed(read->result) || m_reader.Cancelled());
+            m_bReadFailed = read->noCore || base::failed(read->result) || m_reader.Cancelled();
             if (read->noCore) {
                 if (done) done();
                 return;
             }
-            fmt::MergeCurrentAlarms(m_rows, read->rows);
-            SortAndFill();
-            if (m_bTitleUpdates && m_pDoc) m_pDoc->SetTitle(fmt::CurrentAlarmsTitle(m_rows.size()));
+            // A failed or cancelled read brought no list: the last good one stays.
+            if (!m_bReadFailed) {
+                fmt::MergeCurrentAlarms(m_rows, read->rows);
+                m_bEverRead = true;
+                SortAndFill();
+            }
+            if (m_bTitleUpdates && m_pDoc)
+                m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size())));
             if (done) done();
             const std::string failure = m_reader.FailureText(
                 "Could not read the current alarms. The network element may not be responding.");
@@ -649,7 +671,8 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
 }
 
 void CFMTCurrentAlarmsView::LogRows() {
-    if (!m_bLogging) return;
+    // A read that failed logs nothing: the list is not what the node has now.
+    if (!m_bLogging || m_bReadFailed) return;
     m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder());
 }
 
@@ -877,12 +900,16 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
-            m_bReadFailed = !read->noCore && (base::failed(read->result) || m_reader.Cancelled());
+            m_bReadFailed = read->noCore || base::failed(read->result) || m_reader.Cancelled();
             if (!read->noCore) {
-                m_rows = read->rows;
-                for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
-                SortAndFill();
-                if (m_pDoc) m_pDoc->SetTitle(fmt::HistoryTitle(m_rows.size()));
+                // A failed or cancelled read brought no list: the last good one stays.
+                if (!m_bReadFailed) {
+                    m_rows = read->rows;
+                    for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
+                    m_bEverRead = true;
+                    SortAndFill();
+                }
+                if (m_pDoc) m_pDoc->SetTitle(ReadTitle("Alarm History", fmt::HistoryTitle(m_rows.size())));
             }
             if (done) done();
             const std::string failure = m_reader.FailureText(

@@ -54,6 +54,11 @@ namespace tesk {
 // After a read under the progress window: when it failed because the node stopped answering (the
 // link gave up waiting, or is lost), says so with what could not be done, and gives true.
 bool TellNodeSilent(long result, const std::string& what);
+// Asks for a new log file (offered as baseName and the date), creates it and writes firstLine; a file
+// that cannot be created is named with the reason and forgotten. 0 logging on, 1 no log (cancelled or
+// not created), 7 no file and the user said No.
+int AskAndCreateLog(CLogWriter& log, const std::string& baseName, const std::string& firstLine,
+                    unsigned questionIcon);
 }  // namespace tesk
 
 // Runs one node read at a time on its own thread and hands the result to the window's thread.
@@ -137,6 +142,10 @@ protected:
     CFmtReader m_reader;
     // The last list read failed or was cancelled: the window keeps its last "Read" time.
     bool m_bReadFailed = false;
+    // A read brought a list: a failed read keeps it, else the window shows none.
+    bool m_bEverRead = false;
+    // The title after a read: goodTitle for the list shown, and what went wrong with the read.
+    std::string ReadTitle(const char* window, const std::string& goodTitle) const;
 };
 
 class CFmtCurrentAlarmsLog : public CLogWriter {

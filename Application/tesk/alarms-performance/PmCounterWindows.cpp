@@ -22,6 +22,7 @@
 #include "shell/frame/NodePagePrint.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -246,10 +247,20 @@ bool ResetUnitsDlg::OnOK() {
         items.back()->SetAsModified();
         actor.AddCfgObject(items.back().get(), c.unit, c.interface, -1);
     }
-    CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
-    prgs.SetActor(&actor);
-    prgs.Send();
-    return true;
+    QWidget* main = app() ? app()->GetMainFrame() : nullptr;
+    long r = 0;
+    {
+        CPrgs prgs(false, main);
+        prgs.SetActor(&actor);
+        r = prgs.Send();
+    }
+    const std::size_t failed = static_cast<std::size_t>(std::max(0, actor.GetCountOfFailedItems()));
+    if (r < 0 && !(r == RESULT_CANCELLED && failed == 0)) CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);
+    // A reset left modified was never sent (cancelled, or the link went).
+    const std::size_t unsent = static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](const auto& i) { return i->IsModified(); }));
+    // The counter windows read again only when the node took a reset.
+    return failed + unsent < items.size();
 }
 
 int ResetUnitsDlg::DoModal() {
@@ -327,7 +338,8 @@ void CPMErrorCounterView::OnInitialUpdate() {
                       m_slots.end());
     }
     Reselect();
-    UpdateStatusBar();
+    // A read that failed leaves the read time empty.
+    if (!m_bReadFailed) UpdateStatusBar();
 }
 
 void CPMErrorCounterView::UpdateStatusBar() {
@@ -337,20 +349,30 @@ void CPMErrorCounterView::UpdateStatusBar() {
 void CPMErrorCounterView::RefreshCounters() {
     CapwFrameWnd* main = app() ? app()->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
-    ReadAndFill();
-    UpdateStatusBar();
+    if (ReadAndFill() == 0) UpdateStatusBar();
 }
 
 int CPMErrorCounterView::ReadAndFill() {
     CPMCore* core = tesk::AppPmCore();
     if (!app() || !app()->GetModel() || !core) return 1;
+    m_bReadFailed = false;
     if (!m_slots.empty()) {
         CPMEcProgressActor actor(*core);
         std::vector<CPMMeasurement> read = m_slots;
         actor.SetTargets(&read);
-        CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
-        prgs.SetActor(&actor);
-        tesk::TellNodeSilent(prgs.Send(), "The counters could not be read.");
+        long r = 0;
+        {
+            CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
+            prgs.SetActor(&actor);
+            r = prgs.Send();
+        }
+        if (r < 0) {
+            // The window keeps the counters of its last good read, and their read time.
+            if (!tesk::TellNodeSilent(r, "The counters could not be read.") && r != RESULT_CANCELLED)
+                fw::interaction().message("The counters could not be read.", fw::kIconError);
+            m_bReadFailed = true;
+            return -1;
+        }
         // The read answers for the whole catalogue: the window keeps its own targets.
         for (CPMMeasurement& s : m_slots)
             for (const CPMMeasurement& r : read)
@@ -378,8 +400,7 @@ void CPMErrorCounterView::Reselect() {
     dlg.SetPreset();
     if (runSelection(dlg) != fw::IdOk) return;
     m_slots = dlg.GetSelectedSlots();
-    ReadAndFill();
-    UpdateStatusBar();
+    if (ReadAndFill() == 0) UpdateStatusBar();
 }
 
 std::string CPMErrorCounterView::ExportBytes(const std::string& extension) const {

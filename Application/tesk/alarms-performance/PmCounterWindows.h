@@ -43,8 +43,8 @@ class ResetUnitsDlg : public QDialog {
 public:
     explicit ResetUnitsDlg(QWidget* parent = nullptr);
     void Init();
-    // Asks, then writes one reset item per checked entry behind the progress window; false when the
-    // user cancelled the question (the dialog then closes as cancelled).
+    // Asks, then writes one reset item per checked entry behind the progress window and shows what the
+    // node refused; false when no reset reached the node (the dialog then closes as cancelled).
     bool OnOK();
     int DoModal();
     CPMCheckedTreeCtrl* Tree() const { return m_pTree; }
@@ -65,7 +65,8 @@ public:
     void OnInitialUpdate() override;
     bool OnCommandHelp() override;
     void RefreshCounters();
-    // 1 without a node model; else reads and fills, 0.
+    // 1 without a node model; -1 when the read failed (the list and its read time stay); else reads
+    // and fills, 0.
     int ReadAndFill();
     void Reselect();
     void OnClose();
@@ -90,6 +91,7 @@ private:
     std::vector<CPMMeasurement> m_slots;
     std::vector<PmCounterRow> m_print;
     bool m_bClosed = false;
+    bool m_bReadFailed = false;
 };
 
 // The counter window's side bar: Reset counters, Reselect, Refresh, Close and Help.

@@ -185,24 +185,7 @@ int CPMSelectMeasurementDlg::DoModal() {
 // ------------------------------------------------------------------------------ log
 
 int CPMMeasurementLog::AskAndCreate() {
-    if (fw::interaction().message("Do you want to create the log file?", fw::kYesNo | fw::kIconQuestion) != fw::IdYes)
-        return HasFile() ? 0 : 7;
-    fw::FileRequest r;
-    r.save = true;
-    r.title = "Log file name";
-    r.filter = "Plain Text (*.txt)|*.txt||";
-    r.defaultExt = "txt";
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[16];
-    std::strftime(date, sizeof date, "%d%m%Y", &tm);
-    r.initialPath = std::string("MeasurementLog") + date;
-    const auto path = fw::interaction().fileDialog(r);
-    if (!path || CreateLogFile(*path) != 0) return 1;
-    const std::string lines[] = {"Measurement log file", ""};
-    AppendLines(lines, 2);
-    return 0;
+    return tesk::AskAndCreateLog(*this, "MeasurementLog", "Measurement log file", fw::kIconQuestion);
 }
 
 void CPMMeasurementLog::Flush(const std::vector<std::string>& lines, const std::string& localTime) {
@@ -300,8 +283,9 @@ void CPMMeasurementView::Status(int read, int monitoring, int wait) {
 void CPMMeasurementView::OnInitialUpdate() {
     if (m_pDoc) m_pDoc->SetTitle("Measurements");
     const bool any = std::any_of(m_slots.begin(), m_slots.end(), PmMeasIsSelected);
+    bool read = true;
     if (any) {
-        RefreshList();
+        read = RefreshList();
     } else {
         m_pList->clear();
         new QTreeWidgetItem(m_pList, QStringList{"No selected measurements"});
@@ -310,7 +294,7 @@ void CPMMeasurementView::OnInitialUpdate() {
     m_nInterval = s ? s->m_nMeasurementsRefresh : 60;
     m_nTimeFrame = s ? s->m_nMonitoringTimeFrame : 60;
     m_bLogging = s ? s->m_bMeasurementLogging : false;
-    Status(1, 0, 0);
+    Status(read ? 1 : 0, 0, 0);
     if (s && s->m_bMonitoringOn) OnMonitor();
     if (m_bLogging) {
         StartLog();
@@ -326,19 +310,31 @@ std::string CPMMeasurementView::LabelOf(const CPMMeasurement& slot) const {
     return PmTargetLabel(labels, slot);
 }
 
-void CPMMeasurementView::ReadFromNode() {
+bool CPMMeasurementView::ReadFromNode() {
     CPMCore* core = tesk::AppPmCore();
-    if (!core) return;
+    if (!core) return false;
+    // Read into a copy: a failed read leaves the values of the last good one.
+    std::vector<CPMMeasurement> read = m_slots;
     CPMMcProgressActor actor(*core);
-    actor.SetTargets(&m_slots);
-    CPrgs prgs(kStrReadingMeasurements, true, app() ? app()->GetMainFrame() : nullptr);
-    prgs.SetActor(&actor);
-    tesk::TellNodeSilent(prgs.Send(), "The measurements could not be read.");
+    actor.SetTargets(&read);
+    long r = 0;
+    {
+        CPrgs prgs(kStrReadingMeasurements, true, app() ? app()->GetMainFrame() : nullptr);
+        prgs.SetActor(&actor);
+        r = prgs.Send();
+    }
+    if (r < 0) {
+        if (!tesk::TellNodeSilent(r, "The measurements could not be read.") && r != RESULT_CANCELLED)
+            fw::interaction().message("The measurements could not be read.", fw::kIconError);
+        return false;
+    }
+    m_slots = std::move(read);
+    return true;
 }
 
-void CPMMeasurementView::RefreshList() {
+bool CPMMeasurementView::RefreshList() {
     CPMCore* core = tesk::AppPmCore();
-    if (!core) return;
+    if (!core) return false;
     if (core->IsEquipmentChanged()) {
         fw::interaction().message("Equipment structure changed. Do you want to refresh ?");
         // The database is brought up to date; the window keeps its choice for what is still there.
@@ -364,11 +360,13 @@ void CPMMeasurementView::RefreshList() {
     if (m_bMonitoring) {
         core->CopyMonitoredValidFlags(m_slots);
         core->GetMeasurementResults(m_slots);
-    } else {
-        ReadFromNode();
+    } else if (!ReadFromNode()) {
+        // Nothing new: no log entry, no read time.
+        return false;
     }
     FillList();
     if (m_bLogging) m_log.Flush(PmMeasLogLines(BuildPrintLines()), tesk::LocalTimeText());
+    return true;
 }
 
 void CPMMeasurementView::FillList() {
@@ -409,17 +407,18 @@ void CPMMeasurementView::OnRefresh() {
     if (main && !main->ConfirmReadFromNode()) return;
     CPMCore* core = tesk::AppPmCore();
     if (!core) return;
+    bool read = false;
     if (m_bMonitoring) {
         core->StopMonitoring();
         m_bMonitoring = false;
-        RefreshList();
+        read = RefreshList();
         m_bMonitoring = true;
         if (base::failed(core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots))) return;
     } else {
-        RefreshList();
+        read = RefreshList();
         if (CRegistryInfo* s = tesk::AppSettings()) m_nInterval = s->m_nMeasurementsRefresh;
     }
-    Status(1, 0, 0);
+    Status(read ? 1 : 0, 0, 0);
 }
 
 void CPMMeasurementView::OnReselect() {

@@ -89,7 +89,8 @@ public:
 
     void OnInitialUpdate() override;
     bool OnCommandHelp() override;
-    void RefreshList();
+    // False when the node read failed: the list, its log and its read time stay as they were.
+    bool RefreshList();
     void OnRefresh();
     void OnReselect();
     void OnMonitor();
@@ -128,7 +129,7 @@ private:
     void Status(int read, int monitoring, int wait);
     void FillList();
     std::string LabelOf(const CPMMeasurement& slot) const;
-    void ReadFromNode();
+    bool ReadFromNode();
     bool RestartMonitoring();
     void ShowContextMenu(const QPoint& global);
 

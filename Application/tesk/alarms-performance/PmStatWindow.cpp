@@ -184,10 +184,17 @@ long CPMStatisticTabCtrl::ReadStatistics() {
     return runActor(actor, "Reading statistic counter data.", false, this);
 }
 
+void CPMStatisticTabCtrl::ReportRead(long r) {
+    // A read that failed or was cancelled leaves the last "Read" time.
+    if (r >= 0) {
+        if (m_pFrame) m_pFrame->UpdateReadTime();
+    } else if (!tesk::TellNodeSilent(r, "The statistics could not be read.") && r != RESULT_CANCELLED) {
+        fw::interaction().message("The statistics could not be read.", fw::kIconError);
+    }
+}
+
 void CPMStatisticTabCtrl::Refresh() {
-    // A read the node did not answer leaves the last "Read" time.
-    const long r = ReadStatistics();
-    if (!tesk::TellNodeSilent(r, "The statistics could not be read.") && m_pFrame) m_pFrame->UpdateReadTime();
+    ReportRead(ReadStatistics());
     ShowSelection();
 }
 
@@ -263,11 +270,9 @@ void CPMStatisticsView::OnInitialUpdate() {
     m_bFirstUpdate = false;
     // The tab control learns its frame only now: the frame takes the view after it was made.
     m_pTabCtrl->SetFrame(frame);
-    m_pTabCtrl->ReadStatistics();
-    if (frame) {
-        m_pTabCtrl->FillTargets();
-        frame->UpdateReadTime();
-    }
+    const long r = m_pTabCtrl->ReadStatistics();
+    if (frame) m_pTabCtrl->FillTargets();
+    m_pTabCtrl->ReportRead(r);
     m_pTabCtrl->ShowSelection();
 }
 

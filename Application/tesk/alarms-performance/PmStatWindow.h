@@ -53,6 +53,8 @@ public:
     void ShowSelection();
     void Refresh();
     long ReadStatistics();
+    // After a read: its time when it succeeded, else what went wrong (nothing for a Cancel).
+    void ReportRead(long r);
     // 1 after OK, 2 after Cancel or without a model.
     int Reselect();
 

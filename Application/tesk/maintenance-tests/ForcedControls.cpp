@@ -81,13 +81,6 @@ void setControlAttr(CCfgObject* item, int attr) {
     if (auto* s = dynamic_cast<CCfgIntInt*>(item)) s->SetFenkAttr(attr);
 }
 
-bool failedIn(const CTstCore& engine, const CCfgObject* item) {
-    for (const auto& f : engine.GetFailureList())
-        if (auto* c = dynamic_cast<const CPrgsActFailureCfgObject*>(f.get()); c && c->GetCfgObject() == item)
-            return true;
-    return false;
-}
-
 int protectionMethod(CQelNe* ne) {
     int method = 0, future = 0;
     if (ne) ne->ReSenseProtectionMethod(method, future, false, nullptr, nullptr);
@@ -738,7 +731,7 @@ long CTestingForceView::SendTracked() {
     mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
     for (const Sent& s : sent) {
         // Refused or not sent (cancelled): the node keeps what it had.
-        if (s.item->IsModified() || failedIn(m_engine, s.item)) continue;
+        if (s.item->IsModified() || FailedInRun(m_engine, s.item)) continue;
         if (s.preset >= 0 && s.attr == s.preset)
             m_forcedHere.erase(s.item);
         else

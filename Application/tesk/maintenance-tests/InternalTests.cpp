@@ -148,11 +148,11 @@ void CTestingInternalPageIU::Activate() {
         m_pCore->SetActiveList(m_nList);
         if (first) Redisplay(false);
     }
-    if (!first) {
-        SetTestChecks();
-        SetRadios();
-    }
-    MarkShown();
+    // Coming back to the page: what the user chose and has not sent stays.
+    if (first)
+        MarkShown();
+    else
+        Redisplay(false, true);
     m_bInitialised = true;
 }
 

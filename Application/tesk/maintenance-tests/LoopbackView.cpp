@@ -6,11 +6,13 @@
 #include <QVBoxLayout>
 #include <ctime>
 
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/LoopbackStrategies.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "maintenance-tests/TestSheet.h"
 #include "maintenance-tests/core/TstLoopbackPlan.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
@@ -96,7 +98,8 @@ CTstLoopbackView::CTstLoopbackView(CTeskApp* app) : m_pApp(app) {
     onCommand(32092, [this] { OnSend(); });
     onUpdate(32092, [this](fw::CommandUi& ui) {
         CAlarmMeasurementTestsWndDlgBar* bar = Bar();
-        ui.enable(IsControlTimeoutModified() || (bar && bar->IsFarEndTimeoutModified()) || m_engine.IsSendNeeded());
+        ui.enable(IsControlTimeoutModified() || (bar && bar->IsFarEndTimeoutModified()) || IsFarEndTimeoutModified() ||
+                  m_engine.IsSendNeeded());
     });
     onUpdate(32121, [](fw::CommandUi& ui) { ui.enable(true); });
 }
@@ -251,25 +254,28 @@ void CTstLoopbackView::OnSend() {
     SendControlTimeout();
     SendFarEndControlTimeout();
     SetScanPause(true);
-    {
-        CPrgs prgs(static_cast<int>(kCaptionSending), false, main);
-        prgs.SetActor(&m_engine);
-        prgs.Send();
-    }
+    SendTracked(false);
     // A send with nothing to send posts no end: the pause must not outlive it.
     SetScanPause(false);
     if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
 }
 
+bool CTstLoopbackView::IsFarEndTimeoutModified() {
+    for (CTstLoopbackPropPage* p : m_pages)
+        if (CCfgObject* item = p->GetFarEndTimeoutItem(); item && item->IsModified()) return true;
+    return false;
+}
+
 void CTstLoopbackView::SendFarEndControlTimeout() {
-    CTstLoopbackPropPage* page = ActivePage();
-    CCfgObject* item = page ? page->GetFarEndTimeoutItem() : nullptr;
-    const int hop = page ? page->GetFarHop() : 0;
-    if (!item || hop < 1 || !m_pApp) return;
+    if (!m_pApp) return;
     CPrgsCfgActor actor;
     actor.m_pModel = m_pApp->GetModel();
     actor.m_pLink = m_pApp->GetCommCore();
-    actor.AddCfgObject(item, static_cast<int>(CTstLoopbackPropPage::kFarTimeoutUnit));
+    // Each radio page has its own far node's timeout: a value typed on any of them goes, whatever
+    // page is active now.
+    for (CTstLoopbackPropPage* p : m_pages)
+        if (CCfgObject* item = p->GetFarEndTimeoutItem(); item && p->GetFarHop() >= 1)
+            actor.AddCfgObject(item, static_cast<int>(CTstLoopbackPropPage::kFarTimeoutUnit));
     if (!actor.IsSendNeeded()) return;
     CapwFrameWnd* main = m_pApp->GetMainFrame();
     if (main && !main->ConfirmSendToNode()) {
@@ -292,29 +298,25 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
     if (IsControlTimeoutModified() && yes("Do you want to send the modified timeout control value ?"))
         SendControlTimeout();
     CAlarmMeasurementTestsWndDlgBar* bar = Bar();
-    if (bar && bar->IsFarEndTimeoutModified() && yes("Do you want to send the modified far-end timeout control value ?"))
+    if (((bar && bar->IsFarEndTimeoutModified()) || IsFarEndTimeoutModified()) &&
+        yes("Do you want to send the modified far-end timeout control value ?"))
         SendFarEndControlTimeout();
     if (!m_engine.IsSendNeeded()) {
         SetScanPause(false);
-        return true;
+        return !ask || OfferLoopRelease();
     }
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (ask) {
         if (fw::interaction().message("Do you want to send the modified loopback data into the the node.",
                                       fw::kYesNo | fw::kIconQuestion) != fw::IdYes) {
             SetScanPause(false);
-            return true;
+            return OfferLoopRelease();
         }
         if (main && !main->ConfirmSendToNode()) return true;
     }
     const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
     m_engine.SetNotificationWindow(nullptr);
-    long r = 0;
-    {
-        CPrgs prgs(static_cast<int>(kCaptionSending), true, main);
-        prgs.SetActor(&m_engine);
-        r = prgs.Send();
-    }
+    const long r = SendTracked(true);
     SetScanPause(false);
     m_engine.SetNotificationWindow(window);
     if (r < 0) {
@@ -323,7 +325,80 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
         showFailures(&m_engine, ask ? kIconExclamationId : kIconErrorId, r, main);
         return false;
     }
-    return true;
+    return !ask || OfferLoopRelease();
+}
+
+long CTstLoopbackView::SendTracked(bool noCancel) {
+    std::vector<CCfgObject*> sent;
+    {
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (const CTstCoreCfgObject& e : m_engine.Entries())
+            if (e.m_pItem && e.m_pItem->IsModified()) sent.push_back(e.m_pItem);
+    }
+    long r = 0;
+    {
+        CPrgs prgs(static_cast<int>(kCaptionSending), noCancel, m_pApp ? m_pApp->GetMainFrame() : nullptr);
+        prgs.SetActor(&m_engine);
+        r = prgs.Send();
+    }
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    for (CCfgObject* item : sent) {
+        // Refused or never sent (cancelled): the node keeps what it had.
+        if (item->IsModified() || FailedInRun(m_engine, item)) continue;
+        auto* list = dynamic_cast<CCfgList*>(item);
+        if (list && list->GetFenkAttr() != 1)
+            m_loopsSetHere.insert(item);
+        else
+            m_loopsSetHere.erase(item);
+    }
+    return r;
+}
+
+bool CTstLoopbackView::OfferLoopRelease() {
+    struct Set {
+        CTstLoopback* loop;
+        std::string name;
+    };
+    std::vector<Set> set;
+    // Without the node nothing can be released.
+    if (!m_pApp || m_pApp->GetConnectionState() != 2) return true;
+    {
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        // Changes the user chose not to send go first: only what the node has is offered.
+        for (const CTstCoreCfgObject& e : m_engine.Entries())
+            if (e.m_pItem && e.m_pItem->IsModified()) {
+                e.m_pItem->Restore();
+                e.m_pItem->ResetModified();
+            }
+        for (CTstLoopbackPropPage* p : m_pages)
+            for (CTstLoopButton* b : p->Buttons()) {
+                CTstLoopback* loop = b->m_pLoop;
+                if (!loop || !m_loopsSetHere.count(loop->GetItem()) || !loop->IsActive()) continue;
+                if (std::any_of(set.begin(), set.end(), [loop](const Set& s) { return s.loop == loop; })) continue;
+                set.push_back({loop, p->Title() + ": " + b->toolTip().toStdString()});
+            }
+    }
+    for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();
+    if (set.empty()) return true;
+    std::string text = "These loops stay set on the node after this window closes, and traffic through them stays broken:\n";
+    for (const Set& s : set) text += "\n" + s.name;
+    text +=
+        "\n\nRelease them now?\n\nYes releases them, No leaves them set, Cancel keeps the window open.";
+    const int answer = fw::interaction().message(text, fw::kYesNoCancel | fw::kIconQuestion);
+    if (answer == fw::IdNo) return true;
+    if (answer != fw::IdYes) return false;
+    for (const Set& s : set) s.loop->Toggle(1);
+    SetScanPause(true);
+    const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
+    m_engine.SetNotificationWindow(nullptr);
+    const long r = SendTracked(true);
+    m_engine.SetNotificationWindow(window);
+    SetScanPause(false);
+    for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();
+    if (r >= 0) return true;
+    // The node's reasons; the loops it refused to release stay set and the window open.
+    showFailures(&m_engine, kIconExclamationId, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
+    return false;
 }
 
 void CTstLoopbackView::OnToggle(CTstLoopbackPropPage* page, CTstLoopButton* button) {

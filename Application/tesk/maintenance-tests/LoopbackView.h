@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "maintenance-tests/LoopbackPages.h"
@@ -44,6 +45,8 @@ public:
     int GetActiveSecondsToNextScan();
     void SetScanInterval(int seconds);
     CCfgObject* GetFarEndTimeoutItem();
+    // A far-end timeout typed on any radio page and not sent yet.
+    bool IsFarEndTimeoutModified();
 
     CTstCore& Engine() { return m_engine; }
     CTstLoopbackCore& Core() { return m_core; }
@@ -56,6 +59,11 @@ private:
     void LinkIUPageButtons();
     void SetScanPause(bool on);
     void SendFarEndControlTimeout();
+    // Sends the engine's changes; the loops the node took from this window are kept in m_loopsSetHere.
+    long SendTracked(bool noCancel);
+    // On closing: names the loops this window set that the node still has, and offers to release
+    // them; false keeps the window open (Cancel, or a release the node refused).
+    bool OfferLoopRelease();
     void ShowPageState(CTstLoopbackPropPage* page);
     void UpdateStatus();
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
@@ -74,4 +82,5 @@ private:
     int m_nRate = 60;
     bool m_bTorm = false;
     CTstLoopbackPropPage* m_pRefreshPage = nullptr;
+    std::set<const CCfgObject*> m_loopsSetHere;
 };

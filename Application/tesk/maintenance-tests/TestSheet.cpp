@@ -96,6 +96,13 @@ bool SelectComboData(QComboBox* combo, int value) {
     return true;
 }
 
+bool FailedInRun(const CTstCore& engine, const CCfgObject* item) {
+    for (const auto& f : engine.GetFailureList())
+        if (auto* c = dynamic_cast<const CPrgsActFailureCfgObject*>(f.get()); c && c->GetCfgObject() == item)
+            return true;
+    return false;
+}
+
 void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent) {
     if (actor->GetCountOfFailedItems() == 0) {
         fw::interaction().message(kNoLinkMessage, fw::kOk | (error ? fw::kIconError : fw::kIconExclamation));

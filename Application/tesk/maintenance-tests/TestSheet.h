@@ -55,6 +55,8 @@ bool UserChanged(const QComboBox* combo);
 // Selects the entry whose item data is value; false when none has it.
 bool SelectComboData(QComboBox* combo, int value);
 
+// The item is in the failure list of the engine's last run.
+bool FailedInRun(const CTstCore& engine, const CCfgObject* item);
 // The failures of a run, or the link message when nothing failed.
 void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent);
 void ShowPageMessage(const std::string& text);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -552,4 +553,90 @@ TEST_F(AlarmWindows, CancelEndsAWaitOnASilentNodeWithoutAMessage) {
     EXPECT_FALSE(waiting->isVisibleTo(f));
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(f->PaneText(1), readBefore);
+}
+
+namespace {
+
+// Sets the status bar label that shows text to an earlier read time, so a stamp of the failed read
+// shows even within the same second.
+void markEarlierRead(QWidget* frame, const QString& text) {
+    for (QLabel* l : frame->findChildren<QLabel*>())
+        if (l->text() == text) l->setText(QStringLiteral("Read  earlier"));
+}
+
+}  // namespace
+
+// A read the node does not answer, one the user cancels, and one after the link is lost: the window
+// keeps the last good list with its own read time, says what went wrong, and never shows "No alarms".
+TEST_F(AlarmWindows, AFailedOrCancelledReadKeepsTheLastListAndItsReadTime) {
+    enum How { kSilent, kCancel, kLost };
+    struct Case {
+        const char* name;
+        bool history;
+        How how;
+    } cases[] = {
+        {"CurrentSilent", false, kSilent}, {"CurrentCancel", false, kCancel},
+        {"HistorySilent", true, kSilent},  {"HistoryCancel", true, kCancel},
+        {"CurrentLost", false, kLost},     {"HistoryLost", true, kLost},
+    };
+    CFMTCurrentAlarmsView* cur = current();
+    CFMTAlarmHistoryView* his = history();
+    ASSERT_NE(cur, nullptr);
+    ASSERT_NE(his, nullptr);
+    auto* curFrame = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    auto* hisFrame = dynamic_cast<CFMTAlarmHistoryChildWnd*>(frame().GetDocumentSlot(3)->GetFrame());
+    ASSERT_NE(curFrame, nullptr);
+    ASSERT_NE(hisFrame, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFmtAlarmViewBase* v = c.history ? static_cast<CFmtAlarmViewBase*>(his) : cur;
+        CapwDocument* doc = frame().GetDocumentSlot(c.history ? 3 : 2);
+        auto pane = [&] { return c.history ? hisFrame->PaneText() : curFrame->PaneText(1); };
+        auto refresh = [&] {
+            if (c.history)
+                his->OnRefresh();
+            else
+                cur->OnRefresh();
+        };
+        if (c.how != kLost) {
+            // A good read first.
+            link.node().clearFaults();
+            refresh();
+            settle(v);
+        }
+        const std::size_t rows = v->Rows().size();
+        ASSERT_GE(rows, 2u);
+        const std::string title = doc->GetTitle();
+        if (c.how != kLost) {
+            ASSERT_EQ(title.find(" - read"), std::string::npos) << title;
+        }
+        markEarlierRead(c.history ? static_cast<QWidget*>(hisFrame) : curFrame, pane());
+        const std::size_t before = ui.messages().size();
+        if (c.how == kCancel) {
+            clock->clock().setAutoAdvance(false);
+            link.node().injectFault("*", sim::Fault::Silence);
+            refresh();
+            auto* cancel = v->Reader().Indicator(nullptr)->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            settle(v);
+            clock->clock().setAutoAdvance(true);
+        } else {
+            link.node().injectFault("*", c.how == kSilent ? sim::Fault::Silence : sim::Fault::DropLink);
+            ui.answerMessage(fw::IdOk);
+            refresh();
+            settle(v);
+        }
+        EXPECT_EQ(v->Rows().size(), rows);
+        EXPECT_EQ(v->List()->topLevelItemCount(), static_cast<int>(rows));
+        EXPECT_EQ(pane(), QStringLiteral("Read  earlier"));
+        const std::string base = c.how == kLost ? title.substr(0, title.find(" - read")) : title;
+        EXPECT_EQ(doc->GetTitle(), base + (c.how == kCancel ? " - read cancelled" : " - read failed"));
+        if (c.how == kCancel) {
+            EXPECT_EQ(ui.messages().size(), before);
+        } else {
+            ASSERT_GT(ui.messages().size(), before);
+            EXPECT_EQ(ui.messages().back().text.rfind("The node does not answer.", 0), 0u) << ui.messages().back().text;
+        }
+    }
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <fstream>
 #include <set>
 
+#include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmCounterWindows.h"
 #include "alarms-performance/PmMeasWindows.h"
 #include "alarms-performance/PmShellCore.h"
@@ -18,6 +20,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk_fmt/FmtFixture.h"
@@ -314,6 +317,64 @@ TEST_F(PmWindows, LogFileQuestionNoPaths) {
     std::remove(path.c_str());
 }
 
+// A read the node does not answer, or one after the link is lost: the measurement and counter windows
+// say so, keep the values of their last good read and do not stamp a new read time.
+TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
+    struct Case {
+        const char* name;
+        bool counters;
+        sim::Fault fault;
+    } cases[] = {
+        {"MeasurementsSilent", false, sim::Fault::Silence},
+        {"CountersSilent", true, sim::Fault::Silence},
+        {"CountersLost", true, sim::Fault::DropLink},
+    };
+    choose(202, true);
+    CPMMeasurementView* m = openMeasurements();
+    ASSERT_NE(m, nullptr);
+    auto* mFrame = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(mFrame, nullptr);
+    std::vector<CPMMeasurement> targets;
+    core().GetCatalog(CPMCore::kCounters, targets);
+    CPMErrorCounterView counters;
+    for (CPMMeasurement& t : targets) {
+        t.wantLatest = t.unit == 1;
+        if (t.wantLatest) counters.Slots().push_back(t);
+    }
+    core().SetCatalog(CPMCore::kCounters, targets);
+    ASSERT_FALSE(counters.Slots().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        QTreeWidget* list = c.counters ? counters.List() : m->List();
+        if (c.counters)
+            ASSERT_EQ(counters.ReadAndFill(), 0);
+        else
+            m->OnRefresh();
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        std::vector<QString> shown;
+        for (QTreeWidgetItem* i : all(list)) shown.push_back(i->text(0) + "|" + i->text(1) + "|" + i->text(2));
+        // An earlier read time: a stamp of the failed read shows even within the same second.
+        for (QLabel* l : mFrame->findChildren<QLabel*>())
+            if (l->text() == mFrame->PaneText(1)) l->setText("Read  earlier");
+        const std::size_t before = ui.messages().size();
+        link.node().injectFault("*", c.fault);
+        ui.answerMessage(fw::IdOk);
+        if (c.counters)
+            EXPECT_LT(counters.ReadAndFill(), 0);
+        else
+            m->OnRefresh();
+        std::vector<QString> after;
+        for (QTreeWidgetItem* i : all(list)) after.push_back(i->text(0) + "|" + i->text(1) + "|" + i->text(2));
+        EXPECT_EQ(after, shown);
+        if (!c.counters) {
+            EXPECT_EQ(mFrame->PaneText(1), "Read  earlier");
+        }
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        EXPECT_EQ(ui.messages().back().text.rfind("The node does not answer.", 0), 0u) << ui.messages().back().text;
+    }
+}
+
 // ---- counters
 
 TEST_F(PmWindows, CancellingTheFirstChoiceLeavesAnEmptyCounterList) {
@@ -388,6 +449,50 @@ TEST_F(PmWindows, ResettingAllCountersAsksResetsEveryUnitAndSaysSo) {
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_EQ(ui.messages().back().text, "All performance counters were reset successfully");
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:8,3,121"), 0u);
+}
+
+// A reset the node refuses is listed with its reason; the counter windows read again only when the
+// node took at least one reset.
+TEST_F(PmWindows, ARefusedCounterResetIsShownWithTheNodesReason) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        int after;       // resets the node takes before it refuses
+        int refused;     // rows of the result dialog, 0: none shown
+        bool taken;      // OnOK's answer: the windows read again
+        int unitResets;  // resets of unit 1 the node counts
+    } cases[] = {
+        {"NothingRefused", sim::Fault::None, 0, 0, true, 1},
+        {"AllRefused", sim::Fault::RefuseFunctional, 0, 2, false, 0},
+        {"Unknown", sim::Fault::RefuseIllegal, 0, 2, false, 0},
+        {"SecondRefused", sim::Fault::RefuseFunctional, 1, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        if (c.fault != sim::Fault::None) link.node().injectFault("k:8,3,121", c.fault, -1, 0, c.after);
+        const int before = link.node().pmStore()->resets(1);
+        ResetUnitsDlg reset;
+        reset.Init();
+        // The network element first, then unit 1.
+        for (QTreeWidgetItem* i : all(reset.Tree())) {
+            const auto& e = reset.Entries()[static_cast<std::size_t>(i->data(0, Qt::UserRole).toInt())];
+            if ((e.unit == 1 || e.text == "Network element") && e.interface < 0)
+                reset.Tree()->UpdateItemAndAncestors(i, CPMCheckedTreeCtrl::kUnchecked);
+        }
+        int shown = 0, rows = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            ++shown;
+            rows = d.GetRowCount();
+            d.reject();
+        });
+        ui.answerMessage(fw::IdOk);
+        EXPECT_EQ(reset.OnOK(), c.taken);
+        EXPECT_EQ(shown, c.refused ? 1 : 0);
+        EXPECT_EQ(rows, c.refused);
+        EXPECT_EQ(link.node().pmStore()->resets(1) - before, c.unitResets);
+    }
+    link.node().clearFaults();
 }
 
 TEST_F(PmWindows, TheResetListHasTheNetworkElementAndNoFarUnits) {
@@ -574,6 +679,56 @@ TEST_F(PmWindows, TheCounterBarsResetButtonOpensTheResetDialog) {
     f->GetDlgBar()->OnControlCommand(32208);
     settle();
     EXPECT_EQ(reset.count(), 1);
+}
+
+// A log file that cannot be created is named with the reason; logging stays off and a later No does
+// not go on into the file that is not there.
+TEST_F(PmWindows, ALogFileThatCannotBeCreatedIsNamedWithTheReason) {
+    const std::string path = testing::TempDir() + "no-such-folder/sub/log.txt";
+    CPMMeasurementLog measurements;
+    CFmtCurrentAlarmsLog alarms;
+    struct Case {
+        const char* name;
+        std::function<int()> ask;
+        std::function<bool()> hasFile;
+    } cases[] = {
+        {"Measurements", [&] { return measurements.AskAndCreate(); }, [&] { return measurements.HasFile(); }},
+        {"Alarms", [&] { return alarms.AskForLogFile(); }, [&] { return alarms.HasFile(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = ui.messages().size();
+        ui.answerMessage(fw::IdYes);
+        ui.answerFile(path);
+        ui.answerMessage(fw::IdOk);
+        EXPECT_EQ(c.ask(), 1);
+        ASSERT_EQ(ui.messages().size(), before + 2);  // the question, then the failure
+        const std::string said = ui.messages().back().text;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+        EXPECT_FALSE(c.hasFile());
+        ui.answerMessage(fw::IdNo);
+        EXPECT_EQ(c.ask(), 7);
+    }
+}
+
+// The measurement window opened with logging on and a file that cannot be created: said, and the
+// setting follows the window.
+TEST_F(PmWindows, AMeasurementLogThatCannotBeCreatedTurnsLoggingOffAndSaysWhy) {
+    choose(202, true);
+    const std::string path = testing::TempDir() + "no-such-folder/meas.txt";
+    app->GetRegistryInfo()->m_bMeasurementLogging = true;
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    ui.answerMessage(fw::IdOk);
+    CPMMeasurementView* v = openMeasurements();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bMeasurementLogging);
+    ASSERT_FALSE(ui.messages().empty());
+    bool named = false;
+    for (const auto& m : ui.messages()) named = named || m.text.find(path) != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {

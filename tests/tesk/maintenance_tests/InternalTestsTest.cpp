@@ -218,6 +218,66 @@ TEST_F(InternalTests, TheDurationMustBeFromOneTo86400Seconds) {
     EXPECT_TRUE(a->Validate(message));
 }
 
+// Choices not yet sent stay on their page when another page is looked at, and when a failed duration
+// check brings the page back; Send then sends them.
+TEST_F(InternalTests, UnsentChoicesSurviveGoingToAnotherPageAndBack) {
+    struct Case {
+        const char* name;
+        bool timed;            // else infinite
+        const char* duration;  // typed for a timed test
+        bool badFirst;         // the first Send fails the duration check and shows the page
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"InfiniteAndRed", false, "", false, {"m:9,5,9,200,1", "k:5,4,3,1"}},
+        {"TimedAndRed", true, "120", false, {"m:9,5,9,200,2,120", "k:5,4,3,1"}},
+        {"BadDurationBringsThePageBack", true, "0", true, {"m:9,5,9,200,2,90", "k:5,4,3,1"}},
+    };
+    CTestingInternalView* view = open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->PageCount(), 2);
+    CTestingInternalPageIU* a = view->Page(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->Sheet()->setCurrentIndex(0);
+        // The node's state again: nothing runs, Normal.
+        link.node().setValue(kPrbs2, "0", kUnitA);
+        link.node().setValue("k:5,4,3,0", "2", kUnitA);
+        reread(view);
+        choose(a, 0);
+        ASSERT_TRUE(a->Radio(3)->isChecked());
+        QCheckBox* box = c.timed ? a->Timed() : a->Infinite();
+        box->setChecked(true);
+        if (c.timed) {
+            a->OnTimedClicked();
+            a->Duration()->setText(c.duration);
+        } else {
+            a->OnInfiniteClicked();
+        }
+        a->Radio(2)->setChecked(true);
+        view->Sheet()->setCurrentIndex(1);
+        view->Sheet()->setCurrentIndex(0);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(a->Radio(2)->isChecked());
+        EXPECT_TRUE(view->IsAnyPageModified());
+        if (c.badFirst) {
+            view->Sheet()->setCurrentIndex(1);
+            ui.answerMessage(fw::IdOk);
+            EXPECT_EQ(view->SendChanges(false), RESULT_PAGE_INVALID);
+            ASSERT_EQ(view->Sheet()->currentWidget(), a);
+            EXPECT_TRUE(box->isChecked());
+            EXPECT_TRUE(a->Duration()->isEnabled());
+            EXPECT_EQ(a->Duration()->text(), c.duration);
+            EXPECT_TRUE(a->Radio(2)->isChecked());
+            a->Duration()->setText("90");
+        }
+        // Sent from the other page.
+        view->Sheet()->setCurrentIndex(1);
+        const std::size_t mark = link.node().received().size();
+        EXPECT_GE(view->SendChanges(false), 0);
+        EXPECT_EQ(writesSince(mark), c.writes);
+    }
+}
+
 TEST_F(InternalTests, ATestTheNodeEndedBeforeThePageHeardOfItIsNotStartedAgain) {
     link.node().setValue(kPrbs2, "2 30 30", kUnitA);
     CTestingInternalView* view = open();

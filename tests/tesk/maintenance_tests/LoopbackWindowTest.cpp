@@ -152,6 +152,7 @@ TEST_F(LoopbackWindow, YesOnCloseSendsTheLoopsOffTheUIThread) {
     const int sb = tributary->m_pLoop->GetCfgObject()->m_nSb;
     tributary->click();
     ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdNo);  // the loop just set stays set
     closeWindow();
     EXPECT_EQ(frame().GetViewSlot(15), nullptr);
     EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
@@ -477,6 +478,7 @@ TEST_F(LoopbackWindow, ARefusedLoopIsListedAndAFailedSendKeepsTheWindowOpen) {
     link.node().clearFaults();
     tributary->click();
     ui.answerMessage(fw::IdYes);
+    ui.answerMessage(fw::IdNo);  // the loop just set stays set
     closeWindow();
     EXPECT_EQ(frame().GetViewSlot(15), nullptr);
     EXPECT_EQ(link.node().value("k:5,2," + std::to_string(sb) + ",0", 1).value_or(""), "2");
@@ -607,6 +609,142 @@ TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
     EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), "300");
     EXPECT_NE(log.all().find("k:20,1,1,0,k:6,1,2,1,1,300"), std::string::npos) << log.all();
     EXPECT_FALSE(bar->IsFarEndTimeoutModified());
+}
+
+// A far-end timeout typed on the radio page goes to the far node whatever page is active when it is
+// sent: by Send, or by Yes on closing.
+TEST_F(DemoLoopbackWindow, AFarEndTimeoutTypedOnARadioPageIsSentFromAnyPage) {
+    struct Case {
+        const char* name;
+        int sendFrom;  // the page active at the send
+        bool close;    // sent by Yes on closing, else by Send
+    } cases[] = {
+        {"SendOnTheRadioPage", 1, false},
+        {"SendOnTheIndoorPage", 0, false},
+        {"CloseOnTheRadioPage", 1, true},
+        {"CloseOnTheIndoorPage", 0, true},
+    };
+    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+    ASSERT_TRUE(connectDemo());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    int typed = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTstLoopbackView* view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        view->SetActivePage(1);
+        view->OnRefresh();
+        auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(
+            dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame())->GetDlgBar());
+        ASSERT_NE(bar, nullptr);
+        typed += 10;
+        qobject_cast<QLineEdit*>(bar->Control(8508))->setText(QString::number(typed));
+        ASSERT_TRUE(bar->IsFarEndTimeoutModified());
+        view->SetActivePage(c.sendFrom);
+        if (c.close) {
+            ui.answerMessage(fw::IdYes);
+            closeWindow();
+            EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+        } else {
+            view->OnSend();
+            EXPECT_FALSE(view->IsFarEndTimeoutModified());
+            closeWindow();
+        }
+        EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), std::to_string(typed));
+    }
+}
+
+// Closing with loops this window set and the node still has: they are named, and Yes releases them,
+// No leaves them, Cancel keeps the window; a refused release shows the node's reason and keeps it.
+TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
+    struct Case {
+        const char* name;
+        bool setByWindow;     // else the loop was on the node before the window opened
+        bool releasedMeanwhile;
+        bool unsentOther;     // another loop pressed and not sent: the first question is answered No
+        int answer;           // to the release question
+        bool refuse;          // the node refuses the release
+        bool asked;
+        bool closes;
+        const char* node;     // the loop's value on the node afterwards
+    } cases[] = {
+        {"YesReleases", true, false, false, fw::IdYes, false, true, true, "1"},
+        {"NoLeavesItSet", true, false, false, fw::IdNo, false, true, true, "2"},
+        {"CancelKeepsTheWindow", true, false, false, fw::IdCancel, false, true, false, "2"},
+        {"RefusedReleaseKeepsTheWindow", true, false, false, fw::IdYes, true, true, false, "2"},
+        {"UnsentDeclinedThenReleased", true, false, true, fw::IdYes, false, true, true, "1"},
+        {"NotSetByThisWindow", false, false, false, 0, false, false, true, "2"},
+        {"ReleasedMeanwhile", true, true, false, 0, false, false, true, "1"},
+    };
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        CTstLoopbackView* view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
+        ASSERT_NE(tributary, nullptr);
+        CTstLoopButton* other = nullptr;
+        for (CTstLoopButton* b : view->Pages()[0]->Buttons())
+            if (!other && b->m_nGroup > 0 && b->m_pLoop && b->m_pLoop->GetItem() != tributary->m_pLoop->GetItem())
+                other = b;
+        ASSERT_NE(other, nullptr);
+        const std::string key = "k:5,2," + std::to_string(tributary->m_pLoop->GetCfgObject()->m_nSb) + ",";
+        const std::string otherKey = "k:5,2," + std::to_string(other->m_pLoop->GetCfgObject()->m_nSb) + ",0";
+        // The node's state before the window does anything.
+        link.node().setValue(key + "0", c.setByWindow ? "1" : "2", 1);
+        link.node().setValue(otherKey, "1", 1);
+        view->OnRefresh();
+        ASSERT_EQ(tributary->isChecked(), !c.setByWindow);
+        if (c.setByWindow) {
+            tributary->click();
+            view->OnSend();
+            ASSERT_EQ(link.node().value(key + "0", 1).value_or(""), "2");
+        }
+        if (c.releasedMeanwhile) {
+            link.node().setValue(key + "0", "1", 1);
+            view->OnRefresh();
+        }
+        if (c.unsentOther) {
+            other->click();
+            ui.answerMessage(fw::IdNo);
+        }
+        if (c.refuse) link.node().injectFault(key + "1", sim::Fault::RefuseIllegal);
+        int shown = 0, rows = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            ++shown;
+            rows = d.GetRowCount();
+            d.reject();
+        });
+        const std::string loopName = tributary->toolTip().toStdString();
+        const std::string otherName = other->toolTip().toStdString();
+        const std::size_t before = ui.messages().size();
+        if (c.asked) ui.answerMessage(c.answer);
+        closeWindow();
+        const std::size_t questions = c.unsentOther ? 2 : 1;
+        ASSERT_EQ(ui.messages().size() - before, c.asked ? questions : (c.unsentOther ? 1u : 0u));
+        if (c.asked) {
+            const std::string& q = ui.messages().back().text;
+            EXPECT_NE(q.find(loopName), std::string::npos) << q;
+            EXPECT_EQ(q.find(otherName), std::string::npos) << q;
+        }
+        EXPECT_EQ(shown, c.refuse ? 1 : 0);
+        EXPECT_EQ(rows, c.refuse ? 1 : 0);
+        EXPECT_EQ(frame().GetViewSlot(15) == nullptr, c.closes);
+        EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), c.node);
+        EXPECT_EQ(link.node().value(otherKey, 1).value_or(""), "1");  // never sent
+        if (!c.closes) {
+            link.node().clearFaults();
+            ui.answerMessage(fw::IdNo);
+            closeWindow();
+            ASSERT_EQ(frame().GetViewSlot(15), nullptr);
+        }
+    }
 }
 
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {

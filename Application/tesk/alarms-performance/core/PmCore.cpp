@@ -293,6 +293,7 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
     base::Result r = base::kOk;
     Silence silence;
     base::Result stopped = base::kOk;
+    base::Result unanswered = base::kOk;
     for (CPMMeasurement& s : work) {
         if (!s.wantLatest) continue;
         position += step;
@@ -305,6 +306,8 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
         FmtBytes records;
         r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
         if (silence.note(r)) stopped = r;
+        // A read the node did not answer makes the pass a failed one, even when the link goes on.
+        if (r == ovra::kTimeout || r == ovra::kLinkLost) unanswered = r;
         std::lock_guard<std::recursive_mutex> g(m_lock);
         s.latestValid =
             !base::failed(r) && !records.empty() &&
@@ -325,7 +328,8 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
     }
     slots = std::move(work);
     position = kRange;
-    return base::failed(stopped) ? stopped : r;
+    if (base::failed(stopped)) return stopped;
+    return base::failed(unanswered) ? unanswered : r;
 }
 
 base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn,
