@@ -12,11 +12,12 @@ int CPrgsActFailureObject::GetType() const {
 
 CPrgsActFailureStringObject::CPrgsActFailureStringObject(const std::string& name, const std::string& command,
                                                          long error, int fe, int sb, int fault, bool write,
-                                                         bool farEnd)
+                                                         bool farEnd, const std::string& reason)
     : CPrgsActFailureObject(fe, sb, fault, error, write),
       m_name(name),
       m_command(QelMaskSecrets(command)),
-      m_farEnd(farEnd) {}
+      m_farEnd(farEnd),
+      m_reason(reason) {}
 
 long CQelProgressActor::ActSend(CQelProgressInfo& progress) {
     progress.SetItemCount(0);
@@ -47,11 +48,11 @@ void CQelProgressActor::DeleteFailedList() {
 }
 
 long CQelProgressActor::AddToFailureList(const std::string& name, const std::string& command, long error,
-                                         unsigned fe, unsigned sb, unsigned fault) {
+                                         unsigned fe, unsigned sb, unsigned fault, const std::string& reason) {
     try {
         auto f = std::make_unique<CPrgsActFailureStringObject>(name, command, error, static_cast<int>(fe),
                                                                static_cast<int>(sb), static_cast<int>(fault),
-                                                               true, false);
+                                                               true, false, reason);
         std::lock_guard<std::mutex> g(m_mutex);
         m_lastError = error;
         m_failures.push_back(std::move(f));
@@ -114,10 +115,14 @@ long CQelProgressInfo::LinkFault(COvraCore* link) {
     const int total = m_itemsTotal;
     std::string count = std::to_string(m_itemsDone.load());
     if (total > 0) count += " of " + std::to_string(total);
+    // The name column names what failed, the reason column says why and how far the walk came.
     const std::string text = code == QEL_E_CONNECTION_LOST
-                                 ? "connection lost after " + count + " items"
-                                 : "the node does not answer: stopped after " + count + " items";
-    if (m_actor) m_actor->AddToFailureList(text, std::string(), code, 0, CFG_NO_PARAM, CFG_NO_PARAM);
+                                 ? "connection lost after " + count + " items; the rest were not reached"
+                                 : "the node does not answer: stopped after " + count +
+                                       " items; the rest were not reached";
+    if (m_actor)
+        m_actor->AddToFailureList("Connection to the node", std::string(), code, 0, CFG_NO_PARAM, CFG_NO_PARAM,
+                                  text);
     return code;
 }
 

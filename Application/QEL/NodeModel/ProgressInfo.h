@@ -11,6 +11,7 @@
 #include "CfgItems/QelResults.h"
 #include "base/Event.h"
 #include "base/MessageTarget.h"
+#include "ovra/OvraResults.h"
 
 class CCfgObject;
 class COvraCore;
@@ -72,23 +73,32 @@ private:
 class CPrgsActFailureStringObject : public CPrgsActFailureObject {
 public:
     CPrgsActFailureStringObject(const std::string& name, const std::string& command, long error, int fe,
-                                int sb, int fault, bool write, bool farEnd);
+                                int sb, int fault, bool write, bool farEnd, const std::string& reason = {});
     void GetCommandName(std::string& name) override { name = m_name; }
     void GetCommand(std::string& command) override {
         if (!m_command.empty()) command = m_command;
     }
-    void GetFenkError(std::string& error) override { error.clear(); }
+    void GetFenkError(std::string& error) override { error = m_reason; }
     int GetFeNumber() override { return m_farEnd ? 126 : m_fe; }
 
 private:
     std::string m_name;
     std::string m_command;
     bool m_farEnd;
+    std::string m_reason;
 };
 
 // The walk ended because of the link, not because of one item.
 inline bool QelIsLinkStop(long r) {
     return r == QEL_E_CONNECTION_LOST || r == QEL_E_NODE_SILENT;
+}
+
+// A write whose answer never came (no answer in time, the wait cut by Cancel, the link lost): the
+// command may have reached the node, so the node may hold the old value or the new one. A refusal
+// is an answer and has codes of its own.
+inline bool QelIsUnconfirmedWrite(long r) {
+    return r == QEL_E_CFG_COMMAND_FAILED || r == QEL_E_CFG_COMMAND_FAILED_LINK || r == ovra::kTimeout ||
+           r == ovra::kCancelled || r == ovra::kLinkLost;
 }
 
 // A command text fit for a failure list or a log: secrets (passwords, communities, keys) masked.
@@ -134,7 +144,7 @@ public:
     long AddToFailureListAsSendError(CQelVg* anyObject, long error, unsigned fe, unsigned itemId, unsigned sb,
                                      unsigned fault);
     long AddToFailureList(const std::string& name, const std::string& command, long error, unsigned fe,
-                          unsigned sb, unsigned fault);
+                          unsigned sb, unsigned fault, const std::string& reason = {});
 
 protected:
     void SetLastError(long error) { m_lastError = error; }

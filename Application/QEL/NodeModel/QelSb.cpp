@@ -38,10 +38,11 @@ long SendItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
         if (modifiedOnly && !item->IsModified()) continue;
         const long r = item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), 4096, fe, p1, p2);
         if (r < 0) {
-            // The item stays marked: it goes with the next send.
-            if (const long stop = progress.LinkFault(link)) return stop;
+            // The item stays marked: it goes with the next send. It is listed even when the link
+            // ends the walk here, as its write may have reached the node.
             if (CQelProgressActor* actor = progress.GetActor())
                 actor->AddToFailureListAsSendError(item, r, fe, p1, p2);
+            if (const long stop = progress.LinkFault(link)) return stop;
             if (progress.CheckOption(1)) return r;
         }
         progress.ItemDone();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "CfgItems/CfgInt.h"
@@ -11,6 +12,8 @@
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "NodeModel/Qel.h"
 #include "units/PlugInCommon.h"
 #include "units/RadioCommon.h"
 #include "units/UnitCommon.h"
@@ -428,8 +431,53 @@ long CQelLumoFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& pr
 
 // ---- send
 
+bool CQelLumoFe::HasOwnSettingsToSend(int modifiedOnly, int skipControl) {
+    return qelwalk::CountItems(*this, true, modifiedOnly, skipControl) > 0;
+}
+
+namespace {
+void collectLumoRadios(CQelFe& unit, std::vector<CQelLumoFe*>& out) {
+    if (auto* radio = dynamic_cast<CQelLumoFe*>(&unit)) out.push_back(radio);
+    for (CQelFe* c : unit.GetChildren()) collectLumoRadios(*c, out);
+}
+
+std::string lumoRadioName(CQelLumoFe& radio) {
+    std::string name;
+    radio.GetFeName(name);
+    return name.empty() ? "Unit " + std::to_string(radio.GetFeNumber()) : name;
+}
+}  // namespace
+
+std::vector<std::string> CQelLumoFe::RadiosASendSwitches(CQel& model) {
+    std::vector<std::string> names;
+    CQelQueryLock g(&model);
+    CQelNe* ne = model.GetNodePtr();
+    if (!ne) return names;
+    std::vector<CQelLumoFe*> radios;
+    collectLumoRadios(*ne, radios);
+    for (CQelLumoFe* radio : radios)
+        if (radio->HasOwnSettingsToSend(1, 0)) names.push_back(lumoRadioName(*radio));
+    return names;
+}
+
+std::vector<std::string> CQelLumoFe::TakeRadiosSwitchedToRx(CQel& model) {
+    std::vector<std::string> names;
+    CQelQueryLock g(&model);
+    CQelNe* ne = model.GetNodePtr();
+    if (!ne) return names;
+    std::vector<CQelLumoFe*> radios;
+    collectLumoRadios(*ne, radios);
+    for (CQelLumoFe* radio : radios)
+        if (radio->m_switchedBySend.exchange(false)) names.push_back(lumoRadioName(*radio));
+    return names;
+}
+
 long CQelLumoFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int modifiedOnly,
-                            int skipControl, int) {
+                            int skipControl, int childrenFirst) {
+    // Nothing of the radio's own goes out (only the node's name, say): its mode, and with it the
+    // hop, stays as it is.
+    if (!HasOwnSettingsToSend(modifiedOnly, skipControl))
+        return CQelFe::SendToNode(link, buffer, progress, modifiedOnly, skipControl, childrenFirst);
     if (!CreateCommissioningVariables()) return QEL_E_LUMO_VARIABLES;
     long r = m_transmitterMode->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), kBufferSize,
                                                  m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
@@ -442,6 +490,7 @@ long CQelLumoFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& pro
     if (m_transmitterMode->GetFenkAttr() != 1) {
         r = ChangeRadioMode(link, 1u, &progress);
         if (r < 0) return r;
+        m_switchedBySend = true;
         if (!progress.GetContinueFlag()) return QEL_E_STOPPED;
     }
     m_transmitterMode->ResetModified();

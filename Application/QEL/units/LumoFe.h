@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelSb.h"
@@ -15,6 +16,7 @@
 class CCfgInt;
 class CCfgList;
 class CCfgVoid;
+class CQel;
 
 constexpr long QelLumoResult(std::uint32_t code) {
     return static_cast<long>(static_cast<std::int32_t>(code));
@@ -72,6 +74,14 @@ public:
     long VerifyChild(unsigned, int) override { return 0; }
     long SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int modifiedOnly,
                     int skipControl, int childrenFirst) override;
+    // Whether a send has settings of this radio's own to write; without any, the send leaves the
+    // radio's mode alone.
+    bool HasOwnSettingsToSend(int modifiedOnly, int skipControl);
+    // The names of the second-family radios under root with settings to send: a send places each
+    // one that transmits in receive-only mode.
+    static std::vector<std::string> RadiosASendSwitches(CQel& model);
+    // The names of the radios the sends since the last call placed in receive-only mode.
+    static std::vector<std::string> TakeRadiosSwitchedToRx(CQel& model);
     long CreateSbs() override;
     bool GetCfgBackUpSupportFlag() override;
     bool GetSWDLContinueSupport() override;
@@ -156,6 +166,7 @@ private:
     // Receiving only until the model learns otherwise: the radio's own item starts there too.
     // Node work sets it on a worker while the equipment picture reads it.
     std::atomic<unsigned> m_radioState{1};
+    std::atomic<bool> m_switchedBySend{false};  // a send placed the radio in receive-only mode
     int m_noiseMeasurementTime_ms = 0;
     std::int64_t m_noiseMeasurementStart = 0;  // s
     int m_noiseStep = -1;

@@ -225,7 +225,8 @@ void OpenNodeWideSheet(std::uint32_t titleId, std::uint32_t noneId, bool (*offer
 
 namespace tesk {
 
-SheetRoad::SheetRoad() : runner(true, cfgPageEnvironment().MainWindow()) {
+// Cancel stops a send between two items; the items not sent keep their marks.
+SheetRoad::SheetRoad() : runner(false, cfgPageEnvironment().MainWindow()) {
     actor.m_pModel = cfgPageEnvironment().Model();
     actor.m_pLink = cfgPageEnvironment().Link();
     runner.SetActor(&actor);

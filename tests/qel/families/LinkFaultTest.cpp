@@ -31,10 +31,13 @@ void PrintTo(const Road& r, std::ostream* os) {
     *os << r.name;
 }
 
+// The reason of the link's own row, which names the connection.
 std::string lastFailure(const CQelProgressActor& actor) {
-    std::string name;
-    if (!actor.GetFailureList().empty()) actor.GetFailureList().back()->GetCommandName(name);
-    return name;
+    std::string name, reason;
+    if (actor.GetFailureList().empty()) return reason;
+    actor.GetFailureList().back()->GetCommandName(name);
+    actor.GetFailureList().back()->GetFenkError(reason);
+    return name == "Connection to the node" ? reason : "named " + name;
 }
 
 class LinkFault : public ::testing::TestWithParam<Road> {

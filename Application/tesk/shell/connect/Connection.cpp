@@ -3,6 +3,9 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "CfgItems/QelResults.h"
@@ -210,6 +213,17 @@ long CApwConnection::OpenLocalLink(std::string& address, int& value1, int& value
     if (!settings || !link) return QEL_E_FAIL;
     const int port = settings->m_nSerialPort;
     int speed = settings->m_nSerialSpeed;
+    // Without the port there is nothing to scan or open: say so at once.
+    const std::string device = port >= 1 ? ovra::portDevice(port) : std::string();
+    std::error_code missing;
+    if (port < 1 || (device.rfind("sim:", 0) != 0 && !std::filesystem::exists(device, missing))) {
+        if (error)
+            error->SetError(ovra::kMajorLink, 0, 0,
+                            port < 1 ? std::string("No serial port is set in Manager Options.")
+                                     : "There is no serial port " + std::to_string(port) + " (" + device +
+                                           ") on this computer.");
+        return QEL_E_FAIL;
+    }
     if (speed == 0) {
         CConnectBaudScanProgressActor scan(link, port, nodeAddress, tesk::PrgsStr(214));
         long r;

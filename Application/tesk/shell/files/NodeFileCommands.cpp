@@ -182,7 +182,10 @@ bool CApwNodeFiles::SaveNodeFileAs() {
 void CApwNodeFiles::CloseNodeFile() {
     CQel* model = m_app.GetModel();
     CRegistryInfo* settings = m_app.GetRegistryInfo();
-    if ((settings && settings->m_bVerifyOnClose) || (model && model->CheckModifiedCfgItems())) {
+    // Only a change is worth the question, the one the title marks; the close setting is about a
+    // node's connection, and a file has none.
+    (void)settings;
+    if (model && model->CheckModel()) {
         switch (fw::interaction().message(tesk::EqvString(1560), fw::kYesNoCancel | fw::kIconExclamation)) {
             case fw::IdYes:
                 if (!SaveNodeFileAs()) return;

@@ -557,9 +557,16 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
     if (port == 0) {
         text = "Connected to " + quoted(name) + " via Fenk";
     } else if (port == 1) {
-        const int speed = m_app.GetCommCore() ? m_app.GetCommCore()->GetActualBaudRate() : -1;
-        text = "Connected to " + quoted(name) + " at " +
-               (speed < 1 ? std::string("unknown speed") : std::to_string(speed) + "bps");
+        const COvraCore* core = m_app.GetCommCore();
+        const int speed = core ? core->GetActualBaudRate() : -1;
+        // A serial link names its speed; a TCP/IP link has none and names its address.
+        const std::string waypoint = core ? std::string(core->GetWaypoint()) : std::string();
+        if (speed >= 1)
+            text = "Connected to " + quoted(name) + " at " + std::to_string(speed) + "bps";
+        else if (!waypoint.empty() && waypoint.rfind("WP=", 0) != 0)
+            text = "Connected to " + quoted(name) + " over TCP/IP (" + waypoint + ")";
+        else
+            text = "Connected to " + quoted(name) + " at unknown speed";
     } else if (port == 2) {
         text = "Connected to " + quoted(name) + " via Ethernet";
     }

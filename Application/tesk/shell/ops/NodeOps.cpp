@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "CfgItems/QelResults.h"
@@ -10,6 +11,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/VersionDB.h"
 #include "ovra/OvraCore.h"
+#include "units/LumoFe.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -56,6 +58,12 @@ bool versionList(CTeskApp& app, unsigned list) {
     if (!model || !app.GetNodePtr()) return false;
     CVersionDB db;
     return db.GetCompatibilityStatus(list, 0, model);
+}
+
+std::string radioList(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : "\n") + n;
+    return out;
 }
 
 void showResult(CQelProgressActor& actor, CapwFrameWnd* frame, long r, int message) {
@@ -112,6 +120,14 @@ void CapwFrameWnd::SendAll(bool quiet) {
         return;
     }
     if (!model || !model->CheckModifiedCfgItems()) return;
+    // A second-family radio takes its settings only while it receives: say so before the hop goes down.
+    const std::vector<std::string> switching = CQelLumoFe::RadiosASendSwitches(*model);
+    if (!switching.empty() &&
+        fw::interaction().message("Sending places each of these radios that transmits in Receiving only (RX) "
+                                  "mode, which breaks all hop traffic until the hop is commissioned:\n\n" +
+                                      radioList(switching) + "\n\nDo you want to continue?",
+                                  fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
+        return;
     CQelSendAllProgressActor actor(model, m_app.GetCommCore());
     long r;
     {
@@ -120,6 +136,12 @@ void CapwFrameWnd::SendAll(bool quiet) {
         r = prgs.Send();
     }
     if (r < 0 && !(cancelled(r) && actor.GetCountOfFailedItems() == 0)) showResult(actor, this, r, 137);
+    const std::vector<std::string> switched = CQelLumoFe::TakeRadiosSwitchedToRx(*model);
+    if (!switched.empty())
+        fw::interaction().message("These radios now receive only (RX); their hop carries no traffic until it is "
+                                  "commissioned:\n\n" +
+                                      radioList(switched),
+                                  fw::kIconInformation);
     UpdateEquipmentView();
     InvalidateReportView();
 }
@@ -132,30 +154,50 @@ void CapwFrameWnd::SendNodeFileToNode() {
     if (!connection || !link) return;
     std::string address;
     int value1 = 0, value2 = 0;
-    long r = connection->OpenLocalLink(address, value1, value2, nullptr);
+    COvraFenkCSError why;
+    long r = connection->OpenLocalLink(address, value1, value2, &why);
     if (r == QEL_E_OUTOFMEMORY) {
         fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
         return;
     }
     if (r == RESULT_CANCELLED) return;
     if (r < 0) {
-        if (fw::interaction().message(tesk::OpsStr(118), fw::kYesNo | fw::kIconError) != fw::IdYes) return;
+        // A missing serial port is named before the offer of another way.
+        const std::string reason = why.GetErrorText();
+        const std::string question = (reason.empty() ? std::string() : reason + "\n\n") + tesk::OpsStr(118);
+        if (fw::interaction().message(question, fw::kYesNo | fw::kIconError) != fw::IdYes) return;
         // The node through the node-communication library instead of the serial port.
         if (!connection->OpenChosenNode(address, value1, value2)) return;
     }
     link->SetFenkTunnelingMode(false);
+    // The send marks every item to go; the file keeps the mark it had before.
+    const bool fileChanged = model->CheckModel();
     model->ActionOnModel(1);
     auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore());
     // The file send asks for the password itself; the link's prompt would ask a second time.
     if (security) security->SuspendPrompts(true);
+    if (m_pStatusBar) m_pStatusBar->SetConnectionText("Sending node file to the node");
+    long sent = 0;
     {
         CSendFileToNodeRun run(this, m_app);
-        run.Run();
+        sent = run.Run();
     }
     if (security) security->SuspendPrompts(false);
     link->CloseT();
     model->ActionOnModel(2);
+    if (!fileChanged && model->CheckModel()) model->ActionOnModel(aom_clear_modified);
+    OnUpdateFrameTitle();
     UpdateEquipmentView();
+    // A failure was shown by the run; success is said too.
+    const bool unanswered = sent >= tesk::kSendFileNoPassword && sent <= tesk::kSendFileResetActiveUnit;
+    if (sent >= 0 && !unanswered)
+        fw::interaction().message("The node file was sent to the node.", fw::kIconInformation);
+    const std::vector<std::string> switched = CQelLumoFe::TakeRadiosSwitchedToRx(*model);
+    if (!switched.empty())
+        fw::interaction().message("These radios now receive only (RX); their hop carries no traffic until it is "
+                                  "commissioned:\n\n" +
+                                      radioList(switched),
+                                  fw::kIconInformation);
 }
 
 void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {

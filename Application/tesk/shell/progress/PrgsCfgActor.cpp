@@ -161,15 +161,18 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
         }
         const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kActorBufferSize, param(e->m_nUnit),
                                                  param(e->m_nSb), param(e->m_nFault));
-        // The item stays as the user gave it, marked for the next send.
-        if (r < 0)
+        // The item stays as the user gave it, marked for the next send; it is listed even when the
+        // link ends the walk here, as its write may have reached the node.
+        if (r < 0) {
+            AddToFailureListAsSendError(e->m_pItem, r, param(e->m_nUnit), param(e->m_nSb), param(e->m_nFault));
             if (const long stop = progress.LinkFault(m_pLink)) return stop;
+        }
         progress.ItemDone();
         if (r < 0) {
             m_lPassResult = r;
             m_bFailed = true;
-            AddToFailureListAsSendError(e->m_pItem, r, param(e->m_nUnit), param(e->m_nSb), param(e->m_nFault));
-            if (!keepEdits) {
+            // Unanswered, the node may hold the new value: the edit stays, marked unsent.
+            if (!keepEdits && !QelIsUnconfirmedWrite(r)) {
                 e->m_pItem->Restore();
                 e->m_pItem->ResetModified();
             }

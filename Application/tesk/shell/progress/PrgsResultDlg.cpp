@@ -92,6 +92,8 @@ bool CPrgsResultDlg::onInitDialog() {
     const bool sent = m_pActor && m_pActor->GetLastAction() == 2;
     setItemText(9004, tesk::PrgsStr(sent ? 9018 : 9017));
     setItemText(9010, tesk::PrgsStr(sent ? 9022 : 9021));
+    if (sent && HasUnconfirmed())
+        setItemText(9010, "The following attributes could not be sent, or the node did not confirm them:");
     if (m_nColumns == 0) {
         m_pList->setColumnCount(3);
         m_pList->setHeaderLabels(
@@ -136,8 +138,18 @@ int CPrgsResultDlg::FillList() {
         failure->GetCommandName(name);
         failure->GetTargetName(target, model);
         failure->GetFenkError(reason);
+        if (failure->IsWrite() && QelIsUnconfirmedWrite(failure->GetErrorCode()))
+            reason = (reason.empty() ? std::string("no answer") : reason) +
+                     ": the node did not confirm it and may hold the old or the new value";
         m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{fw::toQ(name), fw::toQ(target), fw::toQ(reason)}));
         ++m_nRows;
     }
     return m_nRows;
+}
+
+bool CPrgsResultDlg::HasUnconfirmed() const {
+    if (!m_pActor) return false;
+    for (const auto& failure : m_pActor->GetFailureList())
+        if (failure->IsWrite() && QelIsUnconfirmedWrite(failure->GetErrorCode())) return true;
+    return false;
 }

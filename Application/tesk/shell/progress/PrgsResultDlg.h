@@ -34,6 +34,8 @@ protected:
 
 private:
     int FillList();
+    // A write is listed whose answer never came: the node may hold either value.
+    bool HasUnconfirmed() const;
 
     QTreeWidget* m_pList;
     CQelProgressActor* m_pActor;

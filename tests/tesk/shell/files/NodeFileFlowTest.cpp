@@ -92,8 +92,10 @@ TEST_F(NodeFileFlow, OpenSaveAsCloseAndReopenFromTheRecentList) {
     EXPECT_TRUE(ask.files().back().save);
     EXPECT_EQ(ask.files().back().initialPath, a());
 
-    ask.answerMessage(fw::IdNo);  // "Do you want to save the node file before closing?"
+    // Just saved, the file holds no change: closing it asks nothing.
+    const std::size_t asked = ask.messages().size();
     ASSERT_TRUE(frame().Execute(32155));
+    EXPECT_EQ(ask.messages().size(), asked);
     EXPECT_EQ(app->GetConnectionState(), 0);
     EXPECT_EQ(view(), nullptr);
 

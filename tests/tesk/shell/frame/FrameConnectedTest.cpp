@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CfgItems/CfgList.h"
+
 #include <QWidget>
 #include <filesystem>
 #include <unistd.h>
@@ -94,6 +96,24 @@ TEST_F(FrameConnected, TitleAndStatusNameTheConnectedNode) {
 
     connection().Disconnect();
     EXPECT_EQ(frame().windowTitle().toStdString(), "Vantor Manager");
+}
+
+// A node reached over TCP/IP has no serial speed: the status bar names the link and its address.
+TEST_F(FrameConnected, StatusOfATcpLinkNamesItInsteadOfAnUnknownSpeed) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    const std::string waypoint = app->GetCommCore()->GetWaypoint();
+    ASSERT_EQ(waypoint.rfind("WP=", 0), std::string::npos) << waypoint;
+    ASSERT_LT(app->GetCommCore()->GetActualBaudRate(), 1);
+    // The node answers on its local management port, as over a serial cable.
+    CQelNe* ne = app->GetNodePtr();
+    auto* port = dynamic_cast<CCfgList*>(ne->SeekCfgObject(ne->GetFeNumber(), 1264, CFG_NO_PARAM, CFG_NO_PARAM));
+    ASSERT_NE(port, nullptr);
+    port->SetFenkAttr(1);
+    frame().OnUpdateFrameTitle();
+    const std::string shown = frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+    EXPECT_EQ(shown.find("unknown speed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("over TCP/IP (" + waypoint + ")"), std::string::npos) << shown;
 }
 
 // The control timeout of the connected node's own unit.

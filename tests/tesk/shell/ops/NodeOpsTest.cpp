@@ -13,10 +13,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
+#include "units/LumoFe.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -26,6 +28,7 @@
 #include "shell/ops/OpsStrings.h"
 #include "shell/ops/StruCmpReportDlg.h"
 #include "shell/connect/SecPasswordDlgs.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
 #include "CfgItems/CfgList.h"
@@ -143,12 +146,17 @@ void NodeOps::OfflineRoad(int speed) {
     EXPECT_TRUE(frame().Query(32093).enabled());
     link.node().clearReceived();
     ui.clear();
-    ui.answerMessage(fw::IdYes);  // string 256: send these settings
-    ui.answerMessage(fw::IdYes);  // string 118: connect with the connection tool instead
+    ui.onMessage([this](const fw::MessageRequest&) {
+        // Yes to string 256 (send these settings) and to string 118 (connect with the connection tool
+        // instead), then OK to what the send says at its end.
+        return ui.messages().size() <= 2 ? fw::IdYes : fw::IdOk;
+    });
     frame().Execute(32093);
-    ASSERT_GE(ui.messages().size(), 2u);
+    ASSERT_GE(ui.messages().size(), 3u);
+    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
     EXPECT_TRUE(ui.messages()[0].text == tesk::OpsStr(256) || ui.messages()[0].text == tesk::OpsStr(255));
-    EXPECT_EQ(ui.messages()[1].text, tesk::OpsStr(118));
+    // The missing port is named at once, before the offer of the connection tool; no speed is scanned.
+    EXPECT_EQ(ui.messages()[1].text, "There is no serial port 250 (/dev/ttyS249) on this computer.\n\n" + tesk::OpsStr(118));
     EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
     // The node keeps what it was sent.
     EXPECT_EQ(link.send("k:4,2,0", nullptr, static_cast<int>(app->GetNodePtr()->GetFeNumber())), "FILENAME");
@@ -173,6 +181,79 @@ public:
 TEST_F(DemoNodeOps, SendAllOfflineReachesTheDemoNode) {
     OfflineRoad(0);
 }
+
+// Send All on a node with second-family radios: a radio with nothing of its own to send keeps its mode
+// (and the hop its traffic); one with settings to send is named before the send, with a way out, and
+// named again once it receives only.
+struct PolviSendCase {
+    const char* name;
+    bool radioEdited;
+    int answer;  // to the question before the send
+    bool asked, radioSent, switched;
+};
+void PrintTo(const PolviSendCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PolviSendAll : public NodeOps, public ::testing::WithParamInterface<PolviSendCase> {
+public:
+    PolviSendAll() : NodeOps("polvi_hop") {}
+};
+
+TEST_P(PolviSendAll, ARadioIsSwitchedOnlyWithSettingsOfItsOwnAndNamedBeforeAndAfter) {
+    const PolviSendCase& c = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CQelLumoFe* radio = nullptr;
+    std::function<void(CQelFe&)> find = [&](CQelFe& fe) {
+        if (!radio) radio = dynamic_cast<CQelLumoFe*>(&fe);
+        for (CQelFe* child : fe.GetChildren()) find(*child);
+    };
+    find(*app->GetNodePtr());
+    ASSERT_NE(radio, nullptr);
+    const int unit = static_cast<int>(radio->GetFeNumber());
+    std::string radioName;
+    radio->GetFeName(radioName);
+    link.send("k:5,200,3,1,0", nullptr, unit);  // the radio transmits
+    ASSERT_EQ(link.send("k:5,200,3,0", nullptr, unit), "0");
+    nameItem()->SetValueFromString("NEWNAME");
+    nameItem()->SetAsModified();
+    if (c.radioEdited) {
+        CCfgObject* person = radio->FindCfgItem(1132);
+        ASSERT_NE(person, nullptr);
+        person->SetValueFromString("Installer");
+        person->SetAsModified();
+    }
+    link.node().clearReceived();
+    ui.clear();
+    if (c.asked) ui.answerMessage(c.answer);
+    if (c.switched) ui.answerMessage(fw::IdOk);
+    frame().SendAll(false);
+    // Mode writes only: the status poller reads the mode on its own.
+    std::size_t modeCommands = 0;
+    for (const std::string& cmd : link.node().received()) modeCommands += cmd.rfind("k:5,200,3,1,", 0) == 0;
+    ASSERT_EQ(ui.messages().size(), (c.asked ? 1u : 0u) + (c.switched ? 1u : 0u));
+    if (c.asked) {
+        EXPECT_NE(ui.messages()[0].text.find("Receiving only (RX)"), std::string::npos);
+        EXPECT_NE(ui.messages()[0].text.find(radioName), std::string::npos) << ui.messages()[0].text;
+    }
+    if (c.switched) {
+        EXPECT_NE(ui.messages().back().text.find("receive only"), std::string::npos);
+        EXPECT_NE(ui.messages().back().text.find(radioName), std::string::npos) << ui.messages().back().text;
+    }
+    const bool sentAnything = c.answer == fw::IdYes || !c.asked;
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,NEWNAME"), sentAnything ? 1u : 0u);
+    EXPECT_EQ(sentWithPrefix("k:4,21,3,1,Installer"), c.radioSent ? 1u : 0u);
+    if (!c.switched) EXPECT_EQ(modeCommands, 0u);
+    EXPECT_EQ(link.send("k:5,200,3,0", nullptr, unit), c.switched ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolviSendAll,
+    ::testing::Values(PolviSendCase{"NodeNameOnly", false, 0, false, false, false},
+                      PolviSendCase{"RadioEditedAndCancelled", true, fw::IdNo, true, false, false},
+                      PolviSendCase{"RadioEditedAndSent", true, fw::IdYes, true, true, true}),
+    [](const ::testing::TestParamInfo<PolviSendCase>& i) { return std::string(i.param.name); });
 
 struct ProtectionCase {
     const char* name;
@@ -235,6 +316,7 @@ TEST_P(FileProtection, SwitchingProtectionOnAsksForThePasswordFirst) {
     });
     ui.answerMessage(fw::IdYes);  // send these settings
     ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    if (c.sent && !c.refuse) ui.answerMessage(fw::IdOk);  // the file was sent
     frame().Execute(32093);
     EXPECT_EQ(password.count(), 1);
     EXPECT_EQ(sentBeforeAsked, 0u) << log.all();
@@ -543,6 +625,81 @@ TEST_F(NodeOps, AChangedNodeFileShowsTheUnsavedMarkInTheTitle) {
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFile());
     frame().UpdateModifiedMark();
     EXPECT_EQ(frame().windowTitle().toStdString(), name + " - Vantor Manager");
+    std::filesystem::remove(path);
+}
+
+// Send All of a node file shows its progress and its result, and leaves the file's unsaved mark as it
+// was before the send: a file just opened stays unmarked, a changed one stays marked.
+class NodeFileSendAll : public NodeOps, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NodeFileSendAll, ShowsProgressAndResultAndKeepsTheFilesMark) {
+    const bool changed = GetParam();
+    CPrgsDlg::SetShowDelayMs(0);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("fsend_" + std::to_string(::getpid()) + (changed ? "c" : "u") + ".nod"))
+                                 .string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    ASSERT_TRUE(connection().Connect());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    if (changed) {
+        nameItem()->SetValueFromString("FILENAME");
+        nameItem()->SetAsModified();
+    }
+    frame().UpdateModifiedMark();
+    const std::string title = frame().windowTitle().toStdString();
+    EXPECT_EQ(title.find('*') != std::string::npos, changed) << title;
+    tesktest::ModalWatch<CPrgsDlg> progress([](CPrgsDlg&) {});
+    ui.clear();
+    ui.answerMessage(fw::IdYes);  // send these settings
+    ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    ui.answerMessage(fw::IdOk);   // the result
+    frame().Execute(32093);
+    CPrgsDlg::SetShowDelayMs(100);
+    EXPECT_GE(progress.count(), 1);
+    ASSERT_EQ(ui.messages().size(), 3u);
+    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    frame().UpdateModifiedMark();
+    EXPECT_EQ(frame().windowTitle().toStdString(), title);
+    EXPECT_EQ(app->GetConnectionState(), 1);
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NodeFileSendAll, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Changed" : "JustOpened");
+                         });
+
+// Closing a node file asks to save it only when it holds a change, whatever the close setting says.
+TEST_F(NodeOps, ClosingANodeFileAsksOnlyWhenItHoldsAChange) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("close_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    app->GetRegistryInfo()->m_bVerifyOnClose = true;
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "just opened");
+        ui.answerFile(path);
+        ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+        if (changed) {
+            nameItem()->SetValueFromString("FILENAME");
+            nameItem()->SetAsModified();
+        }
+        ui.clear();
+        if (changed) ui.answerMessage(fw::IdNo);
+        CApwNodeFiles::Of(frame())->CloseNodeFile();
+        EXPECT_EQ(ui.messages().size(), changed ? 1u : 0u);
+        EXPECT_EQ(app->GetConnectionState(), 0);
+    }
     std::filesystem::remove(path);
 }
 

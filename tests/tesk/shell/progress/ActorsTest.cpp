@@ -160,6 +160,55 @@ INSTANTIATE_TEST_SUITE_P(Options, CfgActorRefused,
                                            RefusedWriteCase{"KeepEdits", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A write that met silence or a lost link may have reached the node: the edit stays as typed and
+// marked, the item is listed, and a lost link gets its own row with the reason in the reason column.
+struct UnansweredWriteCase {
+    const char* name;
+    sim::Fault fault;
+    int rows;
+};
+
+class CfgActorUnanswered : public CfgActorTest, public ::testing::WithParamInterface<UnansweredWriteCase> {};
+
+TEST_P(CfgActorUnanswered, TheEditStaysMarkedAndTheListSaysWhy) {
+    const UnansweredWriteCase c = GetParam();
+    for (auto* i : items) {
+        i->SetStatusBits(1);
+        i->Save();
+    }
+    items[2]->SetValueFromString("Pelta South");
+    items[2]->SetAsModified();
+    world.link.node().injectFault("k:4,2,1,", c.fault);
+    CQelProgressInfo sink;
+    sink.SetOption(1);
+    EXPECT_LT(actor.ActSend(sink), 0);
+    std::string now;
+    items[2]->GetValueAsString(now);
+    EXPECT_EQ(now, "Pelta South");
+    EXPECT_TRUE(items[2]->IsModified());
+    std::string names;
+    for (const auto& f : actor.GetFailureList()) {
+        std::string name;
+        f->GetCommandName(name);
+        names += name + ";";
+    }
+    ASSERT_EQ(actor.GetCountOfFailedItems(), c.rows) << names;
+    auto& first = *actor.GetFailureList().front();
+    EXPECT_TRUE(QelIsUnconfirmedWrite(first.GetErrorCode())) << first.GetErrorCode();
+    if (c.rows == 2) {
+        auto& link = *actor.GetFailureList().back();
+        std::string name, reason;
+        link.GetCommandName(name);
+        link.GetFenkError(reason);
+        EXPECT_EQ(name, "Connection to the node");
+        EXPECT_EQ(reason.rfind("connection lost after ", 0), 0u) << reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CfgActorUnanswered,
+                         ::testing::Values(UnansweredWriteCase{"Silence", sim::Fault::Silence, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancelled) {
     for (auto* i : items) i->SetStatusBits(1);
     items[0]->SetValueFromString("900");

@@ -17,6 +17,8 @@
 #include "support/core/ScopedFakeClock.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "node-settings/UnitSheets.h"
+#include "ovra/OvraResults.h"
 #include "support/sim/SimLink.h"
 #include "tesk/ModalWatch.h"
 
@@ -380,6 +382,49 @@ TEST_F(PrgsTest, ResultDialogListsEveryFailureInSendingWords) {
     EXPECT_EQ(heading, "Vantor Manager encountered a problem sending modifications to the network element.");
     EXPECT_EQ(label, "The following attributes could not be sent:");
     EXPECT_TRUE(ui.messages().empty());
+}
+
+// A write whose answer never came is not called unsent: the node may hold either value.
+TEST_F(PrgsTest, ResultDialogSaysAnUnansweredWriteMayHaveReachedTheNode) {
+    CQelProgressActor actor;
+    CQelProgressInfo sink;
+    actor.ActSend(sink);
+    actor.AddToFailureList("Group name", "k:4,7,1,x", ovra::kTimeout, 0, static_cast<unsigned>(-1),
+                           static_cast<unsigned>(-1), "no answer in time");
+    actor.AddToFailureList("Node name", "k:4,2,1,x", QEL_E_EQS_FUNCTIONAL_ERROR, 0, static_cast<unsigned>(-1),
+                           static_cast<unsigned>(-1), "refused");
+    std::vector<std::string> reasons;
+    std::string label;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        label = d.itemText(9010);
+        d.endDialog(fw::IdOk);
+    });
+    CPrgsResultDlg dlg(&actor);
+    EXPECT_EQ(dlg.Show(32513), fw::IdOk);
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[0],
+              "no answer in time: the node did not confirm it and may hold the old or the new value");
+    EXPECT_EQ(reasons[1], "refused");
+    EXPECT_EQ(label, "The following attributes could not be sent, or the node did not confirm them:");
+}
+
+// A settings sheet's send can be stopped between two items.
+TEST_F(PrgsTest, TheSettingsSheetsSendOffersCancel) {
+    tesk::SheetRoad road;
+    ScriptActor actor;
+    bool enabled = false;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) { enabled = d.CancelButton()->isEnabled(); });
+    road.runner.SetActor(&actor);
+    actor.work = [&](CQelProgressInfo&) {
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (watch.count() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        return 0L;
+    };
+    EXPECT_EQ(road.runner.Send(), 0);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_TRUE(enabled);
 }
 
 }  // namespace
