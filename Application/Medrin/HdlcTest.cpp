@@ -8,6 +8,7 @@
 #include "NodeClient.h"
 #include "TaskException.h"
 #include "base/Clock.h"
+#include "base/Format.h"
 
 namespace medrin {
 
@@ -121,9 +122,7 @@ void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
             base::sleepMs(ms);
             return;
         }
-        char text[64];
-        std::snprintf(text, sizeof text, Str(6092).c_str(), static_cast<unsigned>(ms / 1000));
-        Step(sink, text);
+        Step(sink, base::formatCount(Str(6092).c_str(), ms / 1000).c_str());
         for (int slice = 0; slice < 4 && !Interrupted(); ++slice) base::sleepMs(250);
         ms -= 1000;
     }

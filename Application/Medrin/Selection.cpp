@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "MedrinStrings.h"
+#include "base/Format.h"
 
 namespace medrin {
 
@@ -80,7 +81,7 @@ std::vector<CTestCase*> CSelectionModel::GetCheckedTests() {
 std::string CSelectionModel::TotalText(const std::vector<CTestCase*>& checked) {
     int seconds = 0;
     for (CTestCase* t : checked) seconds += t->GetTestingTime();
-    return FillInt("Total testing time: %d minutes", seconds / 60);
+    return base::formatCount("Total testing time: %d minutes", seconds / 60);
 }
 
 CSelectionModel::Guide CSelectionModel::GetGuide(std::size_t checkedCount, bool selectionRequired) const {

@@ -5,13 +5,26 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Placement.h"
 #include "ui/Text.h"
 
 namespace fw {
 
-Dialog::Dialog(int dialogId, QWidget* parent) : QDialog(parent), m_dialogId(dialogId) {}
+Dialog::Dialog(int dialogId, QWidget* parent) : QDialog(parent), m_dialogId(dialogId) {
+    // F1 anywhere in the dialog does what its Help button does; without one, it opens the dialog's topic.
+    addHelpKey(*this, [this] {
+        auto* help = qobject_cast<QPushButton*>(control(IdHelp));
+        if (help && help->isVisible()) {
+            if (help->isEnabled()) help->click();
+            return true;
+        }
+        if (m_dialogId == 0) return false;
+        showHelp(helpTopicOfDialog(m_dialogId));
+        return true;
+    });
+}
 
 Dialog::~Dialog() = default;
 

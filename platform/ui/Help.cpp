@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -12,12 +13,40 @@
 #include <QVBoxLayout>
 
 #include "ui/Interaction.h"
+#include "ui/Messages.h"
 #include "ui/Placement.h"
 
 namespace fw {
 
 namespace {
 HelpSystem* g_installed = nullptr;
+
+class HelpKey : public QObject {
+public:
+    HelpKey(QWidget& scope, std::function<bool()> ask) : QObject(&scope), m_scope(scope), m_ask(std::move(ask)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        acquirePostedMessages();
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 ||
+            static_cast<QKeyEvent*>(e)->modifiers() != Qt::NoModifier)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        // Controls of the scope's own window only: a dialog it opened has its own help.
+        if (!w || (w != &m_scope && !m_scope.isAncestorOf(w))) return false;
+        return m_ask();
+    }
+
+private:
+    QWidget& m_scope;
+    std::function<bool()> m_ask;
+};
+}  // namespace
+
+void addHelpKey(QWidget& scope, std::function<bool()> ask) {
+    new HelpKey(scope, std::move(ask));
 }
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {

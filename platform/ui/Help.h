@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ struct HelpTopic {
     const char* page;
     const char* window;
 };
+
+// F1 on any control of scope (in scope's own window) calls ask before the control sees the key (a
+// read-only text field would take it); ask answers whether it took the key. Lives as long as scope.
+void addHelpKey(QWidget& scope, std::function<bool()> ask);
 
 class HelpWindow : public QWidget {
 public:

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/Dialog.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Placement.h"
 #include "ui/Text.h"
@@ -108,6 +109,12 @@ PropertySheet::PropertySheet(const std::string& title, QWidget* parent) : QDialo
     m_cancel = makeButton(IdCancel, "Cancel");
     m_apply = makeButton(IdApplyNow, "&Apply");
     m_help = makeButton(IdHelp, "Help");
+    // F1 anywhere in the sheet does what its Help button does.
+    addHelpKey(*this, [this] {
+        if (!m_help->isVisible() || !m_help->isEnabled()) return false;
+        m_help->click();
+        return true;
+    });
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (QPushButton* b : {m_back, m_next, m_finish, m_ok, m_cancel, m_apply, m_help}) row->addWidget(b);

@@ -84,9 +84,9 @@ TEST(SwmSwUnit, KeyTextsAndTimes) {
     EXPECT_EQ(u.GetStringStatus(), "Valid");
     EXPECT_EQ(u.GetStringActivity(), "Inactive");
     EXPECT_EQ(u.GetStringActivationTime(), "");  // only an active bank shows it
-    EXPECT_EQ(u.GetStringDownloadTime(), "01/01/1970 00:00:01");
+    EXPECT_EQ(u.GetStringDownloadTime(), "00:00:01 01-01-1970");
     u.SetActivity(0);
-    EXPECT_EQ(u.GetStringActivationTime(), "01/01/1970 00:00:01");
+    EXPECT_EQ(u.GetStringActivationTime(), "00:00:01 01-01-1970");
     r.status = 9;
     r.activity = 77;
     u.SetSWInfo(&r);
@@ -346,7 +346,7 @@ TEST(SwmSoftwareFile, PropertyTexts) {
     CSwmSoftwareFile f(writeTemp(image(), "e"));
     std::string s;
     ASSERT_EQ(f.GetReleaseDateString(s), 1);
-    EXPECT_EQ(s, "31.12.2008");
+    EXPECT_EQ(s, "31-12-2008");
     f.GetImageVersionString(s);
     EXPECT_EQ(s, "42");
     f.GetBinaryName(s);
@@ -356,7 +356,7 @@ TEST(SwmSoftwareFile, PropertyTexts) {
     // After SetFileName the next getter reads the new file.
     f.SetFileName(writeTemp(image("01022010"), "f"));
     f.GetReleaseDateString(s);
-    EXPECT_EQ(s, "01.02.2010");
+    EXPECT_EQ(s, "01-02-2010");
 }
 
 TEST(DunmereTransactions, SelectionIsSnapshotAtRegistration) {

@@ -35,13 +35,13 @@ TEST_F(CfgTypesTest, IntegerRangeAndText) {
     CCfgInt pre(10036, nullptr);
     EXPECT_EQ(pre.GetMin(), 0);
     EXPECT_EQ(pre.GetMax(), 65535);
-    EXPECT_EQ(shown(pre), "0ms");
+    EXPECT_EQ(shown(pre), "0 ms");
     CCfgInt noMax(kIntNoMax, nullptr);
     EXPECT_EQ(noMax.GetMax(), 65500);
     CCfgInt power(10108, nullptr);
     EXPECT_EQ(power.GetValue(), -1);
     EXPECT_EQ(power.GetMin(), -326);
-    EXPECT_EQ(shown(power), "-1dBm");
+    EXPECT_EQ(shown(power), "-1 dBm");
 
     struct Case {
         const char* in;
@@ -84,7 +84,7 @@ TEST_F(CfgTypesTest, UnsignedRangeClampsDefault) {
     EXPECT_EQ(u.GetValue(), 4294967295ul);
     CCfgUInt volts(10062, nullptr);
     volts = 48000ul;
-    EXPECT_EQ(shown(volts), "48000mV");
+    EXPECT_EQ(shown(volts), "48000 mV");
 }
 
 TEST_F(CfgTypesTest, AddressTextForms) {
@@ -143,7 +143,7 @@ TEST_F(CfgTypesTest, FixedPointScaling) {
     EXPECT_FLOAT_EQ(static_cast<float>(ten), 1.1f);
     CCfgFloatLike dB(kFixed100, 100, nullptr);
     dB.SetValueFromString("0.25");
-    EXPECT_EQ(shown(dB), "0.25dB");
+    EXPECT_EQ(shown(dB), "0.25 dB");
 }
 
 TEST_F(CfgTypesTest, TextLineBreaksAndEmpty) {

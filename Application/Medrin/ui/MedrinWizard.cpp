@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "MedrinStrings.h"
+#include "base/Format.h"
 #include "ReportPrint.h"
 #include "TaskException.h"
 #include "TvLoopbackTest.h"
@@ -477,7 +478,7 @@ void CWizardProgress::UpdateList() {
 }
 
 void CWizardProgress::ShowEstimate(int minutes) {
-    setItemText(3012, FillInt("Estimated testing time\n%d minutes", minutes));
+    setItemText(3012, base::formatCount("Estimated testing time\n%d minutes", minutes));
 }
 
 void CWizardProgress::ShowProgress(int position, int total, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgParse.h"
 #include "CfgItems/CfgUInt.h"
+#include "base/Format.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int setParsed(T& value, const std::string& text, Parse parse) {
 // The value as text followed by its unit.
 std::string& printWithUnit(CCfgObject& item, std::string& out, const std::string& unit) {
     item.GetValueAsString(out);
-    out += unit;
+    out = base::withUnit(out, unit);
     return out;
 }
 

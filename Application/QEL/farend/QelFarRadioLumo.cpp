@@ -9,6 +9,7 @@
 #include "NodeModel/QelNe.h"
 #include "NodeModel/VersionDB.h"
 #include "base/Clock.h"
+#include "base/Format.h"
 #include "ovra/OvraCore.h"
 #include "units/RadioCommon.h"
 #include "units/UnitCommon.h"
@@ -307,7 +308,7 @@ long CQelFarLumoMeasureChannelNoisesProgressActor::ActSend(CQelProgressInfo& pro
     if (r < 0 || remaining == 0) return r;
     const int total = remaining / 1000;
     auto countdown = [](int s) {
-        return "Measuring far-end noise levels (" + std::to_string(s) + " seconds remaining)...";
+        return "Measuring far-end noise levels (" + base::countText(s, "second") + " remaining)...";
     };
     progress.SetActionString(countdown(total), total);
     for (;;) {

@@ -1,4 +1,5 @@
 // The channel database, the noise measurement and the channel spacing of the second radio family.
+#include "base/Format.h"
 #include "units/ChannelDB.h"
 
 #include <cstdio>
@@ -46,9 +47,7 @@ bool SleepUnlessCancelled(long ms, CQelProgressInfo* progress) {
 }
 
 std::string Formatted(const char* format, int value) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return base::formatCount(format, value);
 }
 }  // namespace
 

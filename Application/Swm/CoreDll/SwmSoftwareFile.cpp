@@ -73,7 +73,8 @@ int CSwmSoftwareFile::GetSoftwareVersionString(std::string& s) {
 }
 int CSwmSoftwareFile::GetReleaseDateString(std::string& s) {
     if (!ReadPropery()) return 0;
-    s = SwImageText(m_block, swimage::kReleaseDay) + "." + SwImageText(m_block, swimage::kReleaseMonth) + "." +
+    // The program's date form (base/DateTimeText.h): day-month-year.
+    s = SwImageText(m_block, swimage::kReleaseDay) + "-" + SwImageText(m_block, swimage::kReleaseMonth) + "-" +
         SwImageText(m_block, swimage::kReleaseYear);
     return 1;
 }

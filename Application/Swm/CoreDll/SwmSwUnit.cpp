@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "SwmStrings.h"
+#include "base/DateTimeText.h"
 
 namespace {
 
@@ -119,9 +120,7 @@ std::string CSwmSwUnit::GetDate(const SLongTime& t) {
     const std::time_t secs = static_cast<std::time_t>(GetSeconds(t));
     std::tm tm{};
     if (!gmtime_r(&secs, &tm)) return {};
-    char buf[64];
-    if (std::strftime(buf, sizeof buf, swm::text(swm::IDS_DATE_FORMAT).c_str(), &tm) == 0) return {};
-    return buf;
+    return base::dateTimeText(tm);
 }
 
 int CSwmSwUnit::Compare(const CSwmSwUnit& o) const {

@@ -25,6 +25,8 @@
 #include "NodeModel/QelNe.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "alarms-performance/core/FmtResults.h"
+#include "base/DateTimeText.h"
+#include "base/Format.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFem.h"
 #include "node-settings/CallActor.h"
@@ -80,12 +82,7 @@ QString latin1(const std::string& s) {
 }  // namespace
 
 std::string tesk::LocalTimeText() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%H:%M:%S %d-%m-%Y", &tm);
-    return buf;
+    return base::localDateTimeText();
 }
 
 bool tesk::TellNodeSilent(long result, const std::string& what) {
@@ -404,6 +401,11 @@ void CFmtAlarmViewBase::ShowContextMenu(const QPoint& global, const std::vector<
     route.add(this);
     const int id = fw::trackPopupMenu(menu, route, global, this);
     if (id && !route.execute(id)) runCommand(id);
+}
+
+bool CFmtAlarmViewBase::OnCommandHelp() {
+    fw::showHelp(m_kind == fmt::RowKind::Current ? tesk::help::kCurrentAlarms : tesk::help::kAlarmHistory);
+    return true;
 }
 
 void CFmtAlarmViewBase::OnAlarmHelp() {
@@ -981,8 +983,8 @@ void CFMTCurrentAlarmsChildWnd::SetView(QWidget* view) {
 
 void CFMTCurrentAlarmsChildWnd::UpdateStatusBar(int read, int monitoring, int rate, int wait) {
     if (read) m_panes[1]->setText(QString::fromLatin1(("Read  " + tesk::LocalTimeText()).c_str()));
-    m_panes[2]->setText(QStringLiteral("Interval %1 secs").arg(rate));
-    m_panes[3]->setText(monitoring ? QStringLiteral("Wait %1 secs").arg(wait) : QStringLiteral("Monitoring is OFF"));
+    m_panes[2]->setText(fw::toQ("Interval " + base::countText(rate, "sec")));
+    m_panes[3]->setText(monitoring ? fw::toQ("Wait " + base::countText(wait, "sec")) : QStringLiteral("Monitoring is OFF"));
     if (monitoring && wait == 0) repaint();
 }
 

@@ -117,6 +117,8 @@ public:
     bool Export(CQelFile& file, const std::string& extension);
     std::string ExportBytes(const std::string& extension) const;
     void OnAlarmHelp();
+    // The window's own help page (the side bar's Help and F1).
+    bool OnCommandHelp() override;
     // The help window's page for an alarm without a help page of its own: what the alarm's
     // information holds.
     void ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::string& unitType);

@@ -37,11 +37,15 @@ void CPMCheckedTreeCtrl::CheckDescendants(QTreeWidgetItem* item, int oldState) {
 
 void CPMCheckedTreeCtrl::UpdateItemAndAncestors(QTreeWidgetItem* item, int oldState) {
     SetState(item, opposite(oldState));
-    for (QTreeWidgetItem* parent = item->parent(); parent; item = parent, parent = parent->parent()) {
-        const int state = GetState(item);
-        bool agree = true;
-        for (int i = 0; i < parent->childCount() && agree; ++i) agree = GetState(parent->child(i)) == state;
-        SetState(parent, agree ? state : kUnchecked);
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
+        bool all = true;
+        bool none = true;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            const Qt::CheckState child = parent->child(i)->checkState(0);
+            all = all && child == Qt::Checked;
+            none = none && child == Qt::Unchecked;
+        }
+        parent->setCheckState(0, all ? Qt::Checked : none ? Qt::Unchecked : Qt::PartiallyChecked);
     }
 }
 

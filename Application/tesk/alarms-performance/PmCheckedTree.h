@@ -1,5 +1,6 @@
 // A tree with a check box in front of every item: a change checks or unchecks the item's whole
-// subtree, and every ancestor is checked exactly when all of its children are.
+// subtree; every ancestor is checked when all of its children are, unchecked when none is, and partly
+// checked otherwise. A partly checked item counts as unchecked: a click on it checks its whole subtree.
 #pragma once
 #include <QTreeWidget>
 #include <functional>
@@ -17,7 +18,8 @@ public:
 
     // Every descendant takes the state opposite to old.
     void CheckDescendants(QTreeWidgetItem* item, int oldState);
-    // The item takes the state opposite to old; each ancestor then follows its children.
+    // The item takes the state opposite to old; each ancestor then follows its children (checked,
+    // unchecked or partly checked).
     void UpdateItemAndAncestors(QTreeWidgetItem* item, int oldState);
 
     // Where the item's check box is drawn, in viewport coordinates.

@@ -16,6 +16,7 @@
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/PmMeasWindows.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/TeskApp.h"
 #include "shell/files/ExportDialog.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -48,13 +49,13 @@ CPMCheckedTreeCtrl* treeDialog(QDialog& dlg, const char* title, const char* prom
     row->addStretch();
     auto* okButton = new QPushButton(ok, &dlg);
     auto* cancelButton = new QPushButton(cancel, &dlg);
-    auto* helpButton = new QPushButton(help, &dlg);
+    QPushButton* helpButton = tesk::help::addHelp(dlg, helpContext);  // and F1
+    helpButton->setText(help);
     okButton->setDefault(true);
     for (QPushButton* b : {okButton, cancelButton, helpButton}) row->addWidget(b);
     layout->addLayout(row);
     QObject::connect(okButton, &QPushButton::clicked, &dlg, onOk);
     QObject::connect(cancelButton, &QPushButton::clicked, &dlg, &QDialog::reject);
-    QObject::connect(helpButton, &QPushButton::clicked, &dlg, [helpContext] { fw::showHelp(helpContext); });
     dlg.resize(420, 460);
     return tree;
 }

@@ -14,6 +14,7 @@
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmShellCore.h"
 #include "base/Clock.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
@@ -75,7 +76,7 @@ CPMSelectMeasurementDlg::CPMSelectMeasurementDlg(QWidget* parent) : QDialog(pare
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("OK", this);
     auto* cancel = new QPushButton("Cancel", this);
-    auto* help = new QPushButton("Help", this);
+    QPushButton* help = tesk::help::addHelp(*this, kSelectMeasurementsHelp);  // and F1
     ok->setDefault(true);
     buttons->addStretch();
     for (QPushButton* b : {ok, cancel, help}) buttons->addWidget(b);
@@ -84,7 +85,6 @@ CPMSelectMeasurementDlg::CPMSelectMeasurementDlg(QWidget* parent) : QDialog(pare
         if (OnOK()) accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, this, [] { fw::showHelp(kSelectMeasurementsHelp); });
     resize(420, 460);
 }
 

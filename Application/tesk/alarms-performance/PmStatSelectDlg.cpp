@@ -11,6 +11,7 @@
 #include "alarms-performance/core/PmStatistics.h"
 #include "shell/app/TeskApp.h"
 #include "shell/progress/Prgs.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -36,6 +37,10 @@ CPMSelectStatisticsDlg::CPMSelectStatisticsDlg(QWidget* parent) : QDialog(parent
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [] { fw::showHelp(kStatSelectHelp); });
+    fw::addHelpKey(*this, [] {
+        fw::showHelp(kStatSelectHelp);
+        return true;
+    });
     layout->addWidget(buttons);
     resize(380, 360);
 }

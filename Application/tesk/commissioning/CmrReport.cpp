@@ -8,6 +8,7 @@
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
+#include "base/DateTimeText.h"
 #include "CfgItems/CfgString.h"
 #include "CfgItems/CfgUInt.h"
 #include "NodeModel/Qel.h"
@@ -165,9 +166,7 @@ bool ResetRxLevelAlarms(CQelNe* ne, COvraCore* link, std::string& message) {
 }
 
 std::string ProducedTime(const std::tm& local) {
-    char text[80] = {};
-    std::strftime(text, sizeof text, "%H:%M:%S  %d %B, %Y", &local);
-    return text;
+    return base::dateTimeText(local);
 }
 
 }  // namespace tesk::cmr

@@ -81,7 +81,7 @@ CCwzSignature::CCwzSignature(CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     const QDateTime high(QDate(2038, 1, 17), QTime(0, 0, 0));
     m_date = new QDateEdit(this);
     m_date->setAlignment(Qt::AlignRight);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));  // the program's date form
     m_date->setDateRange(low.date(), high.date());
     addControl(kDate, m_date);
     form->addRow(QStringLiteral("&Date:"), m_date);

@@ -30,6 +30,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/NodePagePrint.h"
 #include "shell/progress/Prgs.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/Text.h"
@@ -606,6 +607,8 @@ CCcoView::CCcoView(CTeskApp& app, CCCOCore& core, QWidget* parent)
     : QWidget(parent), m_app(app), m_core(core), m_tab(new CCCOTabCtrl(*this, core, this)),
       m_port(new fw::MessagePort(this)) {
     setObjectName("ccoView");
+    // F1 anywhere in the window opens what its Help opens.
+    fw::addHelpKey(*this, [this] { return runCommand(kCmdHelp); });
     setFixedSize(625, 415);
     m_tab->setGeometry(0, 0, 625, 415);
     m_port->on(tesk::msgRefreshCcoUiHandler,
@@ -908,6 +911,10 @@ private:
             {kCmdBanks, "&Banks"}, {kCmdSend, "&Send"}, {kCmdClose, "&Close"}, {kCmdHelp, "&Help"}};
         for (const auto& [id, text] : below) col->addWidget(Button(id, text, bar));
         col->addStretch();
+        fw::addHelpKey(*bar, [this] {
+            Run(kCmdHelp);
+            return true;
+        });
         return bar;
     }
 

@@ -478,7 +478,7 @@ void CTstLoopbackView::UpdateStatus() {
         text = mtst::ReadTimeText(shown);
     }
     const int interval = GetActiveScanInterval();
-    if (interval > 0) text += "    Interval " + std::to_string(interval) + " secs";
-    text += "    Wait " + std::to_string(GetActiveSecondsToNextScan()) + " secs";
+    if (interval > 0) text += "    " + mtst::IntervalText(interval);
+    text += "    " + mtst::WaitText(GetActiveSecondsToNextScan());
     m_pStatus->setText(QString::fromStdString(text));
 }

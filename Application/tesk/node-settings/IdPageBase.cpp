@@ -103,7 +103,7 @@ CInstallationPage::CInstallationPage(int dialogId, const Ids& ids, CPrgs* sheetR
                                      CPrgsCfgActor* sheetActor)
     : CIdBindingPage(dialogId, sheetRunner, sheetActor), m_ids(ids), m_pForm(new QFormLayout(this)) {
     m_pDate = new QDateTimeEdit(this);
-    m_pDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_pDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));  // the program's date form
     m_pDate->setCalendarPopup(true);
     m_pDate->setDateRange(kPickerMin, kPickerMax);
     m_pDate->setDate(kPickerMin);

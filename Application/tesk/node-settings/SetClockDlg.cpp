@@ -144,7 +144,7 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     auto* time = new QTimeEdit(this);
     auto* current = new QLineEdit(this);
     date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));  // the program's date form
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     current->setReadOnly(true);
     current->setMinimumWidth(current->fontMetrics().horizontalAdvance(

@@ -10,12 +10,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTime>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "CfgItems/CfgFloatLike.h"
+#include "base/DateTimeText.h"
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -91,9 +91,9 @@ std::string SlotNameOf(CQelFe* fe) {
     return slot;
 }
 
-// "HH:MM:SS (computer)": the computer's wall clock now (not the steady clock, which counts from boot).
+// The computer's wall clock now (not the steady clock, which counts from boot), as every window shows it.
 std::string LocalClockText() {
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " (computer)";
+    return base::localDateTimeText() + " (computer)";
 }
 
 // "<slot>: <type>,<name>" of a near or far unit.

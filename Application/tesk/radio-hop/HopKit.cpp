@@ -11,6 +11,7 @@
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgString.h"
+#include "base/Format.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "farend/QelFarRadio.h"
@@ -113,7 +114,7 @@ void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpi
     if (!item) return;
     std::string unit;
     item->GetUnit(unit);
-    page.setItemText(limitsId, std::to_string(low) + unit + "..." + std::to_string(high) + unit);
+    page.setItemText(limitsId, base::withUnit(std::to_string(low), unit) + "..." + base::withUnit(std::to_string(high), unit));
     item->SetMin(low);
     item->SetMax(high);
     if (spin) spin->setSpinRange(low, high);

@@ -20,7 +20,7 @@ const base::StringTable& Table() {
         {170,
          "The entered frequency is not within the unit frequency grid. The frequency grid is (=%lukHz) in "
          "sub-band [%luKHz...%lukHz]."},
-        {174, "The entered TX power is not within the valid range. This range is [%ddBm...%ddBm]."},
+        {174, "The entered TX power is not within the valid range. This range is [%d dBm...%d dBm]."},
         {175, "This is not a valid TX power value. Enter a number here thit is a valid TX power value in dBm."},
         {184, "This will interrupt any payload over the hop. Do you want to continue?"},
         {140, "%s Settings - %s"},

@@ -19,6 +19,8 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "shell/app/HelpTopics.h"
+#include "ui/Help.h"
 #include "ui/Text.h"
 
 namespace {
@@ -118,6 +120,10 @@ void CRpvListBox::keyPressEvent(QKeyEvent* e) {
 CRpvView::CRpvView(CTeskApp& app, int level, QWidget* parent)
     : QWidget(parent), m_app(app), m_nLevel(level), m_pList(new CRpvListBox(this)),
       m_pActor(std::make_unique<CPrgsCfgActor>()) {
+    fw::addHelpKey(*this, [] {
+        fw::showHelp(tesk::help::kReportView);
+        return true;
+    });
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_pList);

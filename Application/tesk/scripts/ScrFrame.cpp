@@ -28,12 +28,14 @@
 #include "scripts/ScrPrint.h"
 #include "scripts/core/ScrScriptText.h"
 #include "scripts/core/ScrToolStrings.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwDocTemplate.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/Print.h"
@@ -118,6 +120,10 @@ CScrFrame::CScrFrame(CScrDoc& doc, CTeskApp* app, QWidget* parent)
       m_pPort(new fw::MessagePort(this)) {
     setObjectName("scriptTool");
     doc.m_pView = this;
+    fw::addHelpKey(*this, [] {
+        fw::showHelp(tesk::help::kScriptTool);
+        return true;
+    });
     m_pControl = std::make_unique<CScrRunControl>(*m_pScripter, *this);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +190,7 @@ CScrFrame::CScrFrame(CScrDoc& doc, CTeskApp* app, QWidget* parent)
     AddEditCommands();
     // F7, Ctrl+F5, F11 and F8 are the Script Tool menu's keys; the main frame routes them here.
     resize(640, 520);
-    ShowPosition(0, 0);
+    ShowPosition(1, 1);  // an empty script: the cursor stands on line 1, column 1
     UpdateControls();
 }
 

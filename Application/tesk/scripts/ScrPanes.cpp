@@ -86,10 +86,7 @@ void CScrCommandFormView::UpdatePosition() {
         if (m_list->currentRow() >= 0) m_showPosition(m_list->currentRow() + 1, -1);
         return;
     }
-    if (m_editor->document()->isEmpty()) {
-        m_showPosition(0, 0);
-        return;
-    }
+    // An empty script has its cursor on line 1, column 1, as every editor counts.
     const QTextCursor c = m_editor->textCursor();
     m_showPosition(c.blockNumber() + 1, c.positionInBlock() + 1);
 }

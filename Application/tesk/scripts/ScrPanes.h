@@ -34,7 +34,7 @@ class CScrCommandFormView : public QStackedWidget {
 public:
     explicit CScrCommandFormView(QWidget* parent = nullptr);
 
-    // The position pane's text: "Ln l, Col c" (1-based), "Ln 0, Col 0" for an empty editor.
+    // The position pane's text: "Ln l, Col c" (1-based; "Ln 1, Col 1" in an empty editor).
     std::function<void(int line, int column)> m_showPosition;
 
     std::string Text() const;

@@ -37,6 +37,7 @@
 #include "shell/frame/PageHeader.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -131,6 +132,10 @@ CSwmWindow::CSwmWindow(std::shared_ptr<CSwmDocCore> core, QWidget* parent) : CSw
 }
 
 CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_core(core), m_logic(core, *this) {
+    fw::addHelpKey(*this, [] {
+        fw::showHelp(tesk::help::kSoftware);
+        return true;
+    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     auto* row = new QHBoxLayout;
@@ -759,6 +764,7 @@ CSwmSettingsDlg::CSwmSettingsDlg(QWidget* parent) : QDialog(parent) {
     m_continue->setChecked(reg ? reg->m_bSwdlContinue : false);
     form->addRow(m_continue);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->addButton(tesk::help::addHelp(*this, tesk::help::kSoftwareSettings), QDialogButtonBox::HelpRole);
     form->addRow(box);
     connect(box, &QDialogButtonBox::accepted, this, &CSwmSettingsDlg::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);

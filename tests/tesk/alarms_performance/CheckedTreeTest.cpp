@@ -54,6 +54,13 @@ protected:
         for (auto* i : {root, a, a1, a2, b, b1}) s += checked(i) ? '1' : '0';
         return s;
     }
+    // As the boxes show: 1 ticked, 0 not, p partly.
+    std::string shown() {
+        std::string s;
+        for (auto* i : {root, a, a1, a2, b, b1})
+            s += i->checkState(0) == Qt::Checked ? '1' : i->checkState(0) == Qt::Unchecked ? '0' : 'p';
+        return s;
+    }
     void clickBox(QTreeWidgetItem* item) {
         click(tree.viewport(), tree.StateIconRect(item).center());
     }
@@ -106,4 +113,19 @@ TEST_F(CheckedTreeTest, PreCheckingThroughTheUpdateCorrectsAncestors) {
     EXPECT_EQ(states(), "000011");
     tree.UpdateItemAndAncestors(a1, CPMCheckedTreeCtrl::kUnchecked);  // a leaf: only itself and ancestors
     EXPECT_EQ(states(), "001011");
+}
+
+TEST_F(CheckedTreeTest, AParentWithSomeChildrenTickedShowsPartlyTicked) {
+    clickBox(a1);
+    EXPECT_EQ(shown(), "pp1000");
+    clickBox(b1);
+    EXPECT_EQ(shown(), "pp1011");
+    clickBox(a);  // ticking a partly ticked parent ticks all below it
+    EXPECT_EQ(shown(), "111111");
+    clickBox(a1);
+    EXPECT_EQ(shown(), "pp0111");
+    clickBox(a2);  // none of a's children: a is unticked, the root still partly
+    EXPECT_EQ(shown(), "p00011");
+    tree.UpdateItemAndAncestors(a1, CPMCheckedTreeCtrl::kUnchecked);  // as the dialogs pre-tick
+    EXPECT_EQ(shown(), "pp1011");
 }

@@ -70,9 +70,9 @@ std::vector<std::uint8_t> reply(std::int32_t minimum, std::int32_t maximum, std:
 }  // namespace
 
 TEST(PmRxLevelText, RoundsHalvesAwayFromZero) {
-    const std::pair<std::int32_t, const char*> cases[] = {{-4550, "-46dBm"}, {-4549, "-45dBm"}, {50, "1dBm"},
-                                                          {-50, "-1dBm"},    {49, "0dBm"},      {-49, "0dBm"},
-                                                          {0, "0dBm"}};
+    const std::pair<std::int32_t, const char*> cases[] = {{-4550, "-46 dBm"}, {-4549, "-45 dBm"}, {50, "1 dBm"},
+                                                          {-50, "-1 dBm"},    {49, "0 dBm"},      {-49, "0 dBm"},
+                                                          {0, "0 dBm"}};
     for (auto [level, text] : cases) EXPECT_EQ(PmRxLevelText(level), text) << level;
 }
 
@@ -96,9 +96,9 @@ TEST_F(PmRxLevel, ShowsTheUnitsLevelsReadOffTheWindowThread) {
     ASSERT_EQ(d.List()->topLevelItemCount(), 5);
     EXPECT_EQ(d.List()->topLevelItem(0)->text(0), "Start time");
     EXPECT_EQ(d.List()->topLevelItem(1)->text(0), "Read time");
-    EXPECT_EQ(value(d, "Average RX-level"), "-46dBm");
-    EXPECT_EQ(value(d, "Minimum RX-level"), "-46dBm");
-    EXPECT_EQ(value(d, "Maximum RX-level"), "-44dBm");
+    EXPECT_EQ(value(d, "Average RX-level"), "-46 dBm");
+    EXPECT_EQ(value(d, "Minimum RX-level"), "-46 dBm");
+    EXPECT_EQ(value(d, "Maximum RX-level"), "-44 dBm");
     EXPECT_EQ(log.onThreadContaining(uiThread, "k:7,1,400,0"), 0u);
     EXPECT_TRUE(ui.messages().empty());
     // The times are the node's: the value says which clock.
@@ -111,7 +111,7 @@ TEST_F(PmRxLevel, TheWindowNamesItsRadioAndShowsItsLevel) {
     CRXLevelMonitoringDialog d(4);
     settle(d);
     EXPECT_EQ(d.windowTitle().toStdString(), "RX-Level Monitoring - OU2A:PolviVantor");
-    EXPECT_EQ(value(d, "Average RX-level"), "-52dBm");
+    EXPECT_EQ(value(d, "Average RX-level"), "-52 dBm");
     EXPECT_GE(d.List()->columnWidth(1),
               d.List()->fontMetrics().horizontalAdvance(QString::fromStdString(value(d, "Read time"))));
 }
@@ -132,14 +132,14 @@ TEST_F(PmRxLevel, AShortReplyIsReportedAndKeepsTheRows) {
     ASSERT_EQ(d.List()->topLevelItemCount(), 5);
     const auto shortReply = reply(-100, -100, -100, 0);
     EXPECT_FALSE(d.ParseRxLevelReply(shortReply.data(), static_cast<int>(shortReply.size()) - 1));
-    EXPECT_EQ(value(d, "Average RX-level"), "-46dBm");
+    EXPECT_EQ(value(d, "Average RX-level"), "-46 dBm");
     // From the node too: a refused read leaves the rows and tells the user.
     link.node().injectFault("k:7,1,400,0", sim::Fault::RefuseIllegal);
     ui.answerMessage(fw::IdOk);
     d.Refresh();
     settle(d);
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(value(d, "Average RX-level"), "-46dBm");
+    EXPECT_EQ(value(d, "Average RX-level"), "-46 dBm");
 }
 
 TEST_F(PmRxLevel, ResetWaitsOnATimerAndThenReadsTheNewPeriod) {

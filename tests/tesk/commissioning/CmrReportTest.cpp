@@ -98,7 +98,7 @@ TEST(CmrText, HeadingsCounterWrapAndFileName) {
         tesk::cmr::AddDefaultExtension(path);
         EXPECT_EQ(path, n.used);
     }
-    EXPECT_EQ(tesk::cmr::ProducedTime(Noon()), "12:05:09  07 March, 2026");
+    EXPECT_EQ(tesk::cmr::ProducedTime(Noon()), "12:05:09 07-03-2026");
 }
 
 TEST(CmrText, TheFileHoldsTheTextByteForByteAndAFailedWriteKeepsTheOldFile) {
@@ -132,7 +132,7 @@ TEST_F(CmrReport, TheDemoNodeGivesItsUnitsAndANoMeasurementReportEndsWithTheUnit
     ASSERT_EQ(ReadAll(), 0);
     const std::string text = Text();
     EXPECT_NE(
-        text.find("Dravo Quandel Networks Commissioning Report\r\nProduced: 12:05:09  07 March, 2026\r\n"),
+        text.find("Dravo Quandel Networks Commissioning Report\r\nProduced: 12:05:09 07-03-2026\r\n"),
         std::string::npos);
     EXPECT_NE(text.find("Equipment type: Vantor 19\r\nEquipment name: Pelta North\r\n"), std::string::npos)
         << text;

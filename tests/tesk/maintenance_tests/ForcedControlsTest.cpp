@@ -100,7 +100,7 @@ TEST(TestWindowPanes, IntervalAndWaitTexts) {
         int value;
         const char* interval;
         const char* wait;
-    } cases[] = {{-1, "", ""}, {0, "", "Wait 0 secs"}, {5, "Interval 5 secs", "Wait 5 secs"}};
+    } cases[] = {{-1, "", ""}, {0, "", "Wait 0 secs"}, {1, "Interval 1 sec", "Wait 1 sec"}, {5, "Interval 5 secs", "Wait 5 secs"}};
     for (const Case& c : cases) {
         EXPECT_EQ(mtst::IntervalText(c.value), c.interval) << c.value;
         EXPECT_EQ(mtst::WaitText(c.value), c.wait) << c.value;

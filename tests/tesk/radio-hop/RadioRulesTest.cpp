@@ -228,7 +228,7 @@ TEST(RadioRules, FormatFillsInOrder) {
               "The entered frequency is not within the unit frequency grid. The frequency grid is (=1750kHz) in "
               "sub-band [37000000KHz...38000000kHz].");
     EXPECT_EQ(RhFormat(RhString(IDS_RH_POWER_RANGE), {"-10", "30"}),
-              "The entered TX power is not within the valid range. This range is [-10dBm...30dBm].");
+              "The entered TX power is not within the valid range. This range is [-10 dBm...30 dBm].");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(RadioSheetFlow, TypedValuesOutsideTheLimitsAreRefusedAndNothingIsWritten)
     } cases[] = {
         {"36000000", "10", radiohop::RhString(169)},
         {"abc", "10", radiohop::RhString(168)},
-        {"38000000", "21", "The entered TX power is not within the valid range. This range is [0dBm...20dBm]."},
+        {"38000000", "21", "The entered TX power is not within the valid range. This range is [0 dBm...20 dBm]."},
         {"38000000", "x", radiohop::RhString(175)},
     };
     for (const auto& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(RadioSheetFlow, PowerThatIsNoNumberIsRefusedWithTheRangeNotReplaced) {
         s.pressButton(fw::IdCancel);
     });
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].text, "The entered TX power is not within the valid range. This range is [0dBm...20dBm].");
+    EXPECT_EQ(ui.messages()[0].text, "The entered TX power is not within the valid range. This range is [0 dBm...20 dBm].");
 }
 
 TEST_F(RadioSheetFlow, SixteenStateOnANarrowBusIsTakenBackAndHidesInterleave) {
@@ -500,14 +500,14 @@ TEST_F(FarRangeFromText, TheFarRadiosOwnLimitsRefuseAPowerBeforeAnythingIsSent) 
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->FarPowerLow(), -10);
         EXPECT_EQ(page->FarPowerHigh(), 30);
-        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarLimits), "-10dBm...30dBm");
+        EXPECT_EQ(page->itemText(CHopPageZentriSingleSetting::kFarLimits), "-10 dBm...30 dBm");
         page->setItemText(CHopPageZentriSingleSetting::kFarPower, "99");
         EXPECT_FALSE(page->onApply());
         s.pressButton(fw::IdCancel);
     });
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text,
-              "The entered TX power is not within the valid range. This range is [-10dBm...30dBm].");
+              "The entered TX power is not within the valid range. This range is [-10 dBm...30 dBm].");
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
     EXPECT_EQ(farValue("k:6,5,1,100,2,2,0", kRadio), "20");
 }

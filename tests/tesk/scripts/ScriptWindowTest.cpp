@@ -139,7 +139,7 @@ TEST_F(ScriptWindow, EditorPositionAndGoingToALine) {
     ASSERT_TRUE(connection().Connect());
     CScrFrame* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->PositionText(), "Ln 0, Col 0");
+    EXPECT_EQ(w->PositionText(), "Ln 1, Col 1");  // an empty script counts from 1 too
     std::string text;
     for (int i = 0; i < 40; ++i) text += "< \"line " + std::to_string(i) + "\"\r\n";
     w->CommandPane()->SetText(text);
@@ -152,7 +152,7 @@ TEST_F(ScriptWindow, EditorPositionAndGoingToALine) {
     EXPECT_EQ(w->PositionText(), "Ln 21, Col 1");
     EXPECT_EQ(w->CommandPane()->Editor()->verticalScrollBar()->value(), 16);  // four lines above it show
     w->CommandPane()->SetText("");
-    EXPECT_EQ(w->PositionText(), "Ln 0, Col 0");
+    EXPECT_EQ(w->PositionText(), "Ln 1, Col 1");
 }
 
 TEST_F(ScriptWindow, ExportAndImportBothPanes) {

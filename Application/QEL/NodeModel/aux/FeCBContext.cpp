@@ -188,7 +188,7 @@ long CQelFeCBContext::CfgBackUpRestoreNarrow(COvraCore* link, CQelProgressInfo* 
 long CQelFeCBContext::CfgBackUpRestoreUpdateNode(COvraCore* link, CQelProgressInfo* progress) {
     const int total = kWaitAfterRestoreSeconds;
     if (progress)
-        progress->SetActionString(base::format("Waiting after restore (%d seconds remaining)...", total),
+        progress->SetActionString(base::formatCount("Waiting after restore (%d seconds remaining)...", total),
                                   total);
     const std::int64_t start = base::nowMs();
     bool cancelled = false;
@@ -206,7 +206,7 @@ long CQelFeCBContext::CfgBackUpRestoreUpdateNode(COvraCore* link, CQelProgressIn
         if (progress) {
             const int seconds = static_cast<int>(remaining / 1000);
             progress->SetActionString(
-                base::format("Waiting after restore (%d seconds remaining)...", seconds));
+                base::formatCount("Waiting after restore (%d seconds remaining)...", seconds));
             progress->SetPgPosition(total - seconds);
         }
     }

@@ -1,5 +1,7 @@
 #include "alarms-performance/core/PmRxLevel.h"
 
+#include "base/Format.h"
+
 namespace {
 
 std::uint64_t be(const std::uint8_t* b, int n) {
@@ -24,7 +26,7 @@ std::string PmRxLevelText(std::int32_t hundredths) {
     const std::int64_t v = hundredths;
     const std::int64_t db = v >= 0 ? (v + 50) / 100 : -((-v + 50) / 100);
     // An absolute level: dBm, as the equipment view shows the radio's level.
-    return std::to_string(db) + "dBm";
+    return base::withUnit(std::to_string(db), "dBm");
 }
 
 std::vector<PmRxLevelRow> PmRxLevelRows(const PmRxLevelValues& values, std::string (*timeText)(std::uint64_t ms)) {

@@ -1,21 +1,20 @@
 #include "TstPaneTexts.h"
 
+#include "base/DateTimeText.h"
+#include "base/Format.h"
+
 namespace mtst {
 
 std::string IntervalText(int seconds) {
-    return seconds > 0 ? "Interval " + std::to_string(seconds) + " secs" : std::string();
+    return seconds > 0 ? "Interval " + base::countText(seconds, "sec") : std::string();
 }
 
 std::string WaitText(int seconds) {
-    return seconds >= 0 ? "Wait " + std::to_string(seconds) + " secs" : std::string();
+    return seconds >= 0 ? "Wait " + base::countText(seconds, "sec") : std::string();
 }
 
 std::string ReadTimeText(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char buffer[64] = {};
-    std::strftime(buffer, sizeof buffer, "%d.%m.%Y %H:%M:%S", &local);
-    return std::string("Read ") + buffer;
+    return "Read " + base::localDateTimeText(when);
 }
 
 }  // namespace mtst

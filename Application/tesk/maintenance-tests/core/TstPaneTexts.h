@@ -6,11 +6,11 @@
 
 namespace mtst {
 
-// "Interval %d secs" for more than 0 seconds, else empty.
+// "Interval 5 secs" ("1 sec") for more than 0 seconds, else empty.
 std::string IntervalText(int seconds);
-// "Wait %d secs" for 0 seconds or more, else empty.
+// "Wait 5 secs" ("1 sec") for 0 seconds or more, else empty.
 std::string WaitText(int seconds);
-// "Read " and the local time as "%d.%m.%Y %H:%M:%S".
+// "Read " and the local time in the program's date and time form.
 std::string ReadTimeText(std::time_t when);
 
 }  // namespace mtst

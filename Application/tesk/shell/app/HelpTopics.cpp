@@ -2,11 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "ui/Interaction.h"
-#include "ui/Messages.h"
 
 namespace tesk::help {
 
@@ -34,6 +32,13 @@ const std::vector<fw::HelpTopic>& topics() {
         {kCommissioningWizard, "commissioning-wizard.html", "Commissioning Wizard"},
         {kNewFileWizard, "commissioning-wizard.html", "New File Wizard"},
         {kCommissioningReport, "commissioning-report.html", "Commissioning Report"},
+        {kCurrentAlarms, "current-alarms.html", "Current Alarms"},
+        {kAlarmHistory, "alarm-history.html", "Alarm History"},
+        {kScriptTool, "script-tool.html", "Script Tool"},
+        {kScriptOptions, "script-tool.html", "Script Tool"},
+        {kScriptLogFile, "script-tool.html", "Script Tool"},
+        {kSoftwareSettings, "software.html", "Software"},
+        {kReportView, "report.html", "Report View"},
         {kReportLevel, "report-level.html", "Report View - View Level Selection"},
         {kFadingMargin, "fading-margin.html", "Measure Fading Margin"},
         {kRxLevelMonitoring, "rx-level-monitoring.html", "RX-Level Monitoring"},
@@ -45,38 +50,14 @@ QString folder() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
 }
 
-namespace {
-// F1 on any control of the dialog, before the control sees it: a read-only text field would
-// otherwise take the key.
-class HelpKey : public QObject {
-public:
-    HelpKey(QDialog& dialog, unsigned context) : QObject(&dialog), m_dialog(dialog), m_context(context) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        fw::acquirePostedMessages();
-        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1 ||
-            static_cast<QKeyEvent*>(e)->modifiers() != Qt::NoModifier)
-            return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != &m_dialog) return false;
-        fw::showHelp(m_context);
-        return true;
-    }
-
-private:
-    QDialog& m_dialog;
-    unsigned m_context;
-};
-}  // namespace
-
 QPushButton* addHelp(QDialog& dialog, unsigned context) {
     auto* button = new QPushButton(QStringLiteral("&Help"), &dialog);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, &dialog, [context] { fw::showHelp(context); });
-    new HelpKey(dialog, context);
+    fw::addHelpKey(dialog, [context] {
+        fw::showHelp(context);
+        return true;
+    });
     return button;
 }
 

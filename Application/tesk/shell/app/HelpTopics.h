@@ -41,6 +41,16 @@ inline constexpr unsigned kSoftware = fw::kHelpResourceBase + 171;
 inline constexpr unsigned kCommissioningWizard = fw::kHelpResourceBase + 507;
 inline constexpr unsigned kNewFileWizard = fw::kHelpResourceBase + 545;
 inline constexpr unsigned kCommissioningReport = fw::kHelpResourceBase + 410;
+// The alarm windows.
+inline constexpr unsigned kCurrentAlarms = fw::kHelpResourceBase + 2801;
+inline constexpr unsigned kAlarmHistory = fw::kHelpResourceBase + 2800;
+// The script tool window and its Options and Log File dialogs.
+inline constexpr unsigned kScriptTool = fw::kHelpResourceBase + 3129;
+inline constexpr unsigned kScriptOptions = fw::kHelpResourceBase + 3136;
+inline constexpr unsigned kScriptLogFile = fw::kHelpResourceBase + 3137;
+// The software window's download settings; the configuration report's window.
+inline constexpr unsigned kSoftwareSettings = fw::kHelpResourceBase + 32215;
+inline constexpr unsigned kReportView = fw::kHelpResourceBase + 5001;
 // The level question of the configuration report.
 inline constexpr unsigned kReportLevel = fw::kHelpResourceBase + 5016;
 // Radio measurement dialogs.

@@ -1,5 +1,5 @@
-// Node times (milliseconds since 1970 as two 32-bit words) as seconds and as the locale's date and time
-// texts of the node's own wall clock.
+// Node times (milliseconds since 1970 as two 32-bit words) as seconds and as the program's date and
+// time texts (base/DateTimeText.h) of the node's own wall clock.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "NodeModel/Qel.h"
 #include "base/Clock.h"
+#include "base/Format.h"
 
 CEqvStatusPoller::CEqvStatusPoller(Host* host, int periodSeconds, bool dueNow, bool startThread) : m_host(host) {
     SetPeriod(periodSeconds);
@@ -71,7 +72,7 @@ bool CEqvStatusPoller::Cycle() {
         }
         const int remaining = GetRemainingSeconds();
         if (m_period.load() < 0 || remaining != 0) {
-            SetStatusText(std::to_string(remaining) + (remaining == 1 ? " second" : " seconds"));
+            SetStatusText(base::countText(remaining, "second"));
             return false;
         }
     }

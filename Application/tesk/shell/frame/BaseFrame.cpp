@@ -19,6 +19,7 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/Help.h"
 #include "shell/app/TeskApp.h"
 
 namespace {
@@ -127,6 +128,11 @@ CBaseFrame::CBaseFrame(QWidget* parent) : CapwChildFrame(parent) {
     m_pColumn->addLayout(m_pRow, 1);
     setWidget(m_pBody);
     installEventFilter(this);
+    // F1 anywhere in the window opens what its side bar's Help opens.
+    fw::addHelpKey(*this, [this] {
+        auto* view = dynamic_cast<CBaseView*>(m_pView);
+        return view && view->OnCommandHelp();
+    });
 }
 
 CBaseFrame::~CBaseFrame() = default;

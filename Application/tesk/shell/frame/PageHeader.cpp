@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "NodeModel/Qel.h"
+#include "base/DateTimeText.h"
 
 std::string CPrintAid::TitleOf(int printType) {
     switch (printType) {
@@ -20,11 +21,7 @@ std::string CPrintAid::TitleOf(int printType) {
 }
 
 std::string CPrintAid::FormatPrintTime(std::time_t t) {
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return {};
-    char text[129];
-    const std::size_t n = std::strftime(text, sizeof text, "%d.%m.%Y  %H:%M:%S", &tm);
-    return std::string(text, n);
+    return base::localDateTimeText(t);
 }
 
 int CPrintAid::PenWidth(fw::PrintDC& dc) {

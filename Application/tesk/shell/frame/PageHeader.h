@@ -21,7 +21,7 @@ public:
 
     // The header title of a print type (types outside 1-4 give the configuration report's).
     static std::string TitleOf(int printType);
-    // "%d.%m.%Y  %H:%M:%S" in local time; empty when the time can't be converted.
+    // The program's date and time form in local time; empty when the time can't be converted.
     static std::string FormatPrintTime(std::time_t t);
     std::time_t GetPrintTime() const { return m_printTime; }
     // Where the current time comes from (tests pin it).

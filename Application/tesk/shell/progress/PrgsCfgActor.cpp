@@ -207,14 +207,14 @@ long CPrgsCfgActor::WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo
     progress.SetPgPosition(pos + 1);
     progress.SetPgPosition(progress.GetPgPosition() + 1);
     const std::string fmt = tesk::PrgsStr(rec.m_nCountdownTextId);
-    progress.SetActionString(base::formatTemplate(fmt.c_str(), rec.m_nWaitSeconds), max + rec.m_nWaitSeconds);
+    progress.SetActionString(base::formatCount(fmt.c_str(), rec.m_nWaitSeconds), max + rec.m_nWaitSeconds);
     // Once the reset is out, the wait runs to its end: the unit is restarting either way.
     const std::int64_t start = base::nowMs() / 1000;
     for (;;) {
         const std::int64_t remaining = rec.m_nWaitSeconds * 1000LL - (base::nowMs() / 1000 - start) * 1000;
         if (remaining <= 0) break;
         base::sleepMs(200);
-        progress.SetActionString(base::formatTemplate(fmt.c_str(), static_cast<int>(remaining / 1000)));
+        progress.SetActionString(base::formatCount(fmt.c_str(), remaining / 1000));
         progress.SetPgPosition(pos + (rec.m_nWaitSeconds - static_cast<int>(remaining / 1000)));
     }
     return 0;

@@ -12,7 +12,7 @@ namespace tesk {
 namespace {
 std::string CountdownText(const std::string& fmt, long remainingMs, bool minutes) {
     const int seconds = static_cast<int>(remainingMs / 1000);
-    if (!minutes) return base::formatTemplate(fmt.c_str(), seconds);
+    if (!minutes) return base::formatCount(fmt.c_str(), seconds);
     if (seconds > 60) return base::formatTemplate(fmt.c_str(), static_cast<int>(remainingMs / 60000), seconds % 60);
     return base::formatTemplate(fmt.c_str(), 0, seconds);
 }

@@ -9,6 +9,10 @@
 #include "alarms-performance/core/PmDB.h"
 #include "alarms-performance/core/PmRxLevel.h"
 #include "base/NodeTime.h"
+#include "commissioning/CmrReport.h"
+#include "maintenance-tests/core/TstPaneTexts.h"
+#include "shell/frame/PageHeader.h"
+#include "SwmSwUnit.h"
 #include "shell/app/NodeTimeHandler.h"
 
 namespace {
@@ -35,13 +39,15 @@ private:
 
 class NodeTime : public ::testing::Test {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    // A locale whose own date form differs: the program shows one form whatever the locale.
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
     CNodeTimeHandler h;
     std::string out;
 };
 
-// A node time is the node's own wall clock: every zone of this computer shows it as the node does.
+// A node time is the node's own wall clock: every zone of this computer shows it as the node does, in
+// the program's one date and time form.
 TEST_F(NodeTime, FormatShowsTheNodesClockInEveryZone) {
     // 10:00:00 on 13 December 2026 by the node's clock.
     constexpr std::uint64_t kTen = 1797156000000ull;
@@ -50,16 +56,16 @@ TEST_F(NodeTime, FormatShowsTheNodesClockInEveryZone) {
         int kind;
         const char* text;
     } cases[] = {
-        {0, 0, "01/01/1970"},
-        {86400000u, 3, "00:00:00 02/01/1970"},
+        {0, 0, "01-01-1970"},
+        {86400000u, 3, "00:00:00 02-01-1970"},
         {86400000u, 1, "00:00:00"},
-        {0, 2, "00:00:00 01/01/1970"},
-        {86400000u, 11, "00:00:00 02/01/1970"},
-        {kTen, 6, "10:00:00 13/12/2026"},
+        {0, 2, "00:00:00 01-01-1970"},
+        {86400000u, 11, "00:00:00 02-01-1970"},
+        {kTen, 6, "10:00:00 13-12-2026"},
         {kTen + 999, 1, "10:00:00"},
-        {kTen, 0, "13/12/2026"},
+        {kTen, 0, "13-12-2026"},
         // Above 32 bits: 2^32 ms is 49 days, 17:02:47.296.
-        {std::uint64_t{1} << 32, 3, "17:02:47 19/02/1970"},
+        {std::uint64_t{1} << 32, 3, "17:02:47 19-02-1970"},
     };
     for (const char* zone : {"UTC0", "JST-9", "EST5EDT", "EET-2EEST,M3.5.0/3,M10.5.0/4"}) {
         ScopedTz tz(zone);
@@ -83,11 +89,36 @@ TEST_F(NodeTime, FormatShowsTheNodesClockInEveryZone) {
             return CNodeTimeHandler().Format(text, 3, static_cast<std::uint32_t>(ms),
                                              static_cast<std::uint32_t>(ms >> 32));
         });
-        EXPECT_EQ(rows[0].value, "10:00:00 13/12/2026 (node clock)") << zone;
-        EXPECT_EQ(rows[1].value, "10:01:00 13/12/2026 (node clock)") << zone;
+        EXPECT_EQ(rows[0].value, "10:00:00 13-12-2026 (node clock)") << zone;
+        EXPECT_EQ(rows[1].value, "10:01:00 13-12-2026 (node clock)") << zone;
     }
     ScopedTz tz("UTC0");
     for (int kind : {7, 8, 9, 10, 12, -1}) EXPECT_EQ(h.Format(out, kind, 0, 0), "") << kind;
+}
+
+// Every window, report and printout shows a moment in the one form: the alarm and performance
+// windows, the test windows, RX-level monitoring, the software window, printouts and the
+// commissioning report.
+TEST_F(NodeTime, EveryWindowShowsOneDateAndTimeForm) {
+    ScopedTz tz("UTC0");
+    constexpr std::time_t kAt = 1700000000;  // 22:13:20 on 14 November 2023
+    const std::string expected = "22:13:20 14-11-2023";
+    std::tm fields{};
+    gmtime_r(&kAt, &fields);
+    const std::uint64_t ms = std::uint64_t{kAt} * 1000;
+    const SLongTime swTime{static_cast<std::uint32_t>(ms >> 32), static_cast<std::uint32_t>(ms)};
+    const struct {
+        const char* where;
+        std::string text;
+    } cases[] = {
+        {"node time", CNodeTimeHandler::FormatWallClock(out, 3, ms)},
+        {"alarm rows", fmt::FormatNodeTime(kAt)},
+        {"test windows' read time", mtst::ReadTimeText(kAt).substr(5)},
+        {"printout header", CPrintAid::FormatPrintTime(kAt)},
+        {"commissioning report", tesk::cmr::ProducedTime(fields)},
+        {"software window", CSwmSwUnit::GetDate(swTime)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, expected) << c.where;
 }
 
 TEST_F(NodeTime, GetFormatByKind) {

@@ -230,7 +230,7 @@ TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancel
     EXPECT_EQ(r[1], "m:6,5,1,100,5,2");
     EXPECT_GE(world.clock.clock().elapsedMs() - start, 45000);
     EXPECT_GE(countOf(sink.texts, "Waiting after a warm reset (45 seconds remaining)..."), 1u);
-    EXPECT_EQ(sink.texts.back(), "Waiting after a warm reset (1 seconds remaining)...");
+    EXPECT_EQ(sink.texts.back(), "Waiting after a warm reset (1 second remaining)...");
 
     // A refused reset is listed under its own name, and no wait follows.
     world.link.node().injectFault("m:6,5,1,100", sim::Fault::RefuseIllegal);
@@ -288,7 +288,7 @@ TEST_F(CfgActorTest, ResetWaitsItsTimeAndReturnsTheWrite) {
     ASSERT_GE(sink.texts.size(), 2u);
     EXPECT_EQ(sink.texts[1], "Waiting after a hardware reset (45 seconds remaining)...");
     EXPECT_EQ(countOf(sink.texts, "Waiting after a hardware reset (0 seconds remaining)..."), 0u);
-    EXPECT_EQ(sink.texts.back(), "Waiting after a hardware reset (1 seconds remaining)...");
+    EXPECT_EQ(sink.texts.back(), "Waiting after a hardware reset (1 second remaining)...");
     CUnitResetActor none(0, nullptr, 1000);
     EXPECT_FALSE(none.IsRefreshNeeded());
 }

@@ -1,0 +1,224 @@
+// Every window and dialog the menus open, on a connected node: its Help button and F1 each open the
+// window's own help page, and that page is installed.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProgramParts.h"
+#include "shell/progress/PrgsDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "ui/Help.h"
+#include "ui/Interaction.h"
+
+namespace help_every_window {
+
+// What pressing Help and F1 in one window opened.
+struct Seen {
+    std::string window;
+    std::string button;
+    std::string f1;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "{" << s.window << ": Help -> " << s.button << ", F1 -> " << s.f1 << "}";
+}
+
+// The help pages that act opens, as the user sees them: the file shown in each help window that
+// comes up, "no page" for a help window that says its page is not installed.
+std::string pagesOpened(const std::function<void()>& act) {
+    auto helpWindows = [] {
+        std::vector<fw::HelpWindow*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* h = dynamic_cast<fw::HelpWindow*>(w)) out.push_back(h);
+        return out;
+    };
+    for (fw::HelpWindow* h : helpWindows()) h->hide();
+    act();
+    QApplication::processEvents();
+    std::string pages;
+    for (fw::HelpWindow* h : helpWindows()) {
+        if (!h->isVisible()) continue;
+        const QUrl source = h->browser()->source();
+        const bool shown = source.isLocalFile() && QFileInfo(source.toLocalFile()).isFile() &&
+                           !h->browser()->toPlainText().startsWith(QStringLiteral("This help page is not installed"));
+        if (!pages.empty()) pages += ", ";
+        pages += shown ? QFileInfo(source.toLocalFile()).fileName().toStdString() : "no page";
+        h->hide();
+    }
+    return pages.empty() ? "nothing" : pages;
+}
+
+// A control of the window that takes the keyboard: where a user's F1 is typed.
+QWidget* keyTarget(QWidget& window) {
+    if (QWidget* f = window.focusWidget(); f && f->isVisible()) return f;
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) return w;
+    return &window;
+}
+
+Seen pressHelp(QWidget& window, const QString& title) {
+    Seen s{title.toStdString(), "no Help button", {}};
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || QString(b->text()).remove(QLatin1Char('&')) != QStringLiteral("Help")) continue;
+        s.button = b->isEnabled() ? pagesOpened([b] { b->click(); }) : "Help button disabled";
+        break;
+    }
+    QPointer<QWidget> target = keyTarget(window);
+    s.f1 = pagesOpened([target] {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        if (target) QApplication::sendEvent(target, &f1);
+    });
+    return s;
+}
+
+// Presses Help and F1 in every modal dialog as it opens, then closes it (OK when its title is in
+// toAccept, so the window behind it opens).
+class DialogPresser {
+public:
+    explicit DialogPresser(std::vector<Seen>& seen, std::set<std::string> toAccept)
+        : m_seen(seen), m_accept(std::move(toAccept)) {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+private:
+    void poll() {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || dynamic_cast<CPrgsDlg*>(d)) return;
+        if (d == m_last) {
+            // A dialog that stays open after OK or Cancel (its OK found nothing chosen) is ended.
+            if (++m_polls > 200) d->done(QDialog::Rejected);
+            return;
+        }
+        m_last = d;
+        m_polls = 0;
+        const QString title = d->windowTitle();
+        m_seen.push_back(pressHelp(*d, title));
+        if (m_accept.count(title.toStdString()))
+            d->accept();
+        else
+            d->reject();
+    }
+
+    std::vector<Seen>& m_seen;
+    std::set<std::string> m_accept;
+    QPointer<QDialog> m_last;
+    int m_polls = 0;
+    QTimer m_timer;
+};
+
+struct Case {
+    int command;
+    const char* menu;
+    std::vector<Seen> expected;
+    std::set<std::string> accept = {};
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.menu;
+}
+
+Seen page(const char* window, const char* file) {
+    return {window, file, file};
+}
+
+// A window without a Help button: F1 opens its page.
+Seen f1Only(const char* window, const char* file) {
+    return {window, "no Help button", file};
+}
+
+class HelpEveryWindow : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Case> {
+public:
+    HelpEveryWindow() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installProgramParts();
+        // Questions a window asks on the way (before it reads, when it closes) get the careful answer.
+        ui.onMessage([](const fw::MessageRequest& r) {
+            switch (r.flags & fw::kButtonMask) {
+                case fw::kYesNo: return static_cast<int>(fw::IdNo);
+                case fw::kOk: return static_cast<int>(fw::IdOk);
+                default: return static_cast<int>(fw::IdCancel);
+            }
+        });
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+};
+
+TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
+    const Case& c = GetParam();
+    ASSERT_TRUE(frame().Query(c.command).enabled()) << c.menu;
+    QMdiArea* area = frame().GetMdiArea();
+    const QList<QMdiSubWindow*> before = area->subWindowList();
+    std::vector<Seen> seen;
+    {
+        DialogPresser presser(seen, c.accept);
+        frame().Execute(c.command);
+        QApplication::processEvents();
+    }
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (before.contains(sub)) continue;
+        seen.push_back(pressHelp(*sub, sub->windowTitle().section(QStringLiteral(" - "), 0, 0)));
+        // Closed as the program closes a node window: through its document.
+        auto* child = dynamic_cast<CapwChildFrame*>(sub);
+        if (child && child->GetDocument()) {
+            if (child->GetDocument()->SaveModified()) child->GetDocument()->OnCloseDocument();
+        } else {
+            sub->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(seen, c.expected);
+}
+
+// The menus' windows and dialogs on a connected node. Left out: the file choosers and the printer's
+// dialogs (the system's), message boxes (they carry the help of the window that asks), the About box,
+// and the node-file commands, which need a node file open.
+INSTANTIATE_TEST_SUITE_P(
+    Menus, HelpEveryWindow,
+    ::testing::Values(
+        Case{32075, "Alarms > View", {page("Current Alarms", "current-alarms.html")}},
+        Case{32084, "Alarms > History", {page("Alarm History", "alarm-history.html")}},
+        Case{32228, "Alarms > Diagnostic Wizard", {page("Diagnostic Wizard", "Welcome_page.htm")}},
+        Case{32122, "Maintenance > Loopbacks", {page("Loopbacks", "loopbacks.html")}},
+        Case{32123, "Maintenance > Forced Controls", {page("Forced Controls", "forced-controls.html")}},
+        Case{32124, "Maintenance > Measurement Interface",
+             {page("Measurement Interface", "measurement-interface.html")}},
+        Case{32125, "Maintenance > Internal Tests", {page("Internal Tests", "internal-tests.html")}},
+        Case{32126, "Performance > Measurements",
+             {page("Select Measurements", "select-measurements.html"), page("Measurements", "measurements.html")},
+             {"Select Measurements"}},
+        Case{32127, "Performance > Counters",
+             {page("Select Targets", "select-targets.html"), page("Counters", "counters.html")},
+             {"Select Targets"}},
+        Case{32208, "Performance > Reset Counters", {page("Reset Counters", "counters.html")}},
+        Case{32137, "Software > View", {page("Software", "software.html")}},
+        Case{32215, "Software > Settings", {page("Software Download Settings", "software.html")}},
+        Case{32089, "Configuration > Commission", {page("Commissioning Wizard", "commissioning-wizard.html")}},
+        Case{32214, "Configuration > Commissioning Report",
+             {page("Commissioning Report", "commissioning-report.html")}},
+        Case{32188, "Configuration > Set Node Clock", {page("Set Node Clock", "node-clock.html")}},
+        Case{32148, "Configuration > View cross-connections", {page("Cross-connections", "cross-connections.html")}},
+        Case{32102, "Script Tool > View", {f1Only("Script Tool", "script-tool.html")}},
+        Case{32115, "View > Configuration Report",
+             {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
+             {"Report View - View Level Selection"}}));
+
+}  // namespace help_every_window
