@@ -203,11 +203,15 @@ TEST_F(CutWrite, WithTheLinkBackTheMessageSaysWhatTheRunningBankHolds) {
         const std::string said = CcoSendFailedText(core);
         expectNoFalseFact(said, after.active, what);
         const std::string holds = nodeConnections(node, after.active);
-        if (said.find("as before the send") != std::string::npos)
+        if (said.find("as before the send") != std::string::npos) {
             EXPECT_EQ(holds, "16;17;17;1;old\n") << what << ": " << said;
-        if (said.find("already holds the cross-connections of this send") != std::string::npos)
+        }
+        if (said.find("already holds the cross-connections of this send") != std::string::npos) {
             EXPECT_EQ(holds, "16;18;17;2;new\n") << what << ": " << said;
-        if (after.HasUnnamed()) EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        }
+        if (after.HasUnnamed()) {
+            EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        }
         // Once the copy reached the bank the node runs again, the message says so.
         if (k >= 4 && k <= 6) {
             EXPECT_NE(said.find("The node runs cross-connection bank 1, which "), std::string::npos) << what << ": " << said;

@@ -214,7 +214,9 @@ TEST_P(CcoWindowUnnamedBank, NoNamedBankTakesItsConnectionsOnAGuess) {
     EXPECT_EQ(node.value("sim:cco:active"), c.active) << c.what;
     EXPECT_EQ(node.value("sim:cco:banks").value_or(""), offered ? c.banksAfter : c.banks) << c.what;
     EXPECT_EQ(ConnectionsOf(node, 0), defaultHeld) << c.what;
-    if (!offered) EXPECT_EQ(ConnectionsOf(node, 2), "16;21;16;51;Moved\n") << c.what;
+    if (!offered) {
+        EXPECT_EQ(ConnectionsOf(node, 2), "16;21;16;51;Moved\n") << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
