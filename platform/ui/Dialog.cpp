@@ -13,16 +13,15 @@
 namespace fw {
 
 Dialog::Dialog(int dialogId, QWidget* parent) : QDialog(parent), m_dialogId(dialogId) {
-    // F1 anywhere in the dialog does what its Help button does; without one, it opens the dialog's topic.
+    // F1 anywhere in the dialog does what its Help button does; without one, it opens the dialog's
+    // topic when the help has a page for it.
     addHelpKey(*this, [this] {
         auto* help = qobject_cast<QPushButton*>(control(IdHelp));
         if (help && help->isVisible()) {
             if (help->isEnabled()) help->click();
             return true;
         }
-        if (m_dialogId == 0) return false;
-        showHelp(helpTopicOfDialog(m_dialogId));
-        return true;
+        return m_dialogId != 0 && showHelpIfPage(helpTopicOfDialog(m_dialogId));
     });
 }
 

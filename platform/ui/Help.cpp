@@ -49,6 +49,12 @@ void addHelpKey(QWidget& scope, std::function<bool()> ask) {
     new HelpKey(scope, std::move(ask));
 }
 
+bool showHelpIfPage(unsigned context) {
+    if (!g_installed || g_installed->pageFor(context).isEmpty()) return false;
+    showHelp(context);
+    return true;
+}
+
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Vantor Manager Help"));
     m_browser = new QTextBrowser(this);

@@ -26,6 +26,9 @@ struct HelpTopic {
 // read-only text field would take it); ask answers whether it took the key. Lives as long as scope.
 void addHelpKey(QWidget& scope, std::function<bool()> ask);
 
+// Opens the topic through the installed help when it has a page for it; false otherwise (nothing shown).
+bool showHelpIfPage(unsigned context);
+
 class HelpWindow : public QWidget {
 public:
     explicit HelpWindow(QWidget* parent = nullptr);

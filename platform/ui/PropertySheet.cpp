@@ -109,11 +109,14 @@ PropertySheet::PropertySheet(const std::string& title, QWidget* parent) : QDialo
     m_cancel = makeButton(IdCancel, "Cancel");
     m_apply = makeButton(IdApplyNow, "&Apply");
     m_help = makeButton(IdHelp, "Help");
-    // F1 anywhere in the sheet does what its Help button does.
+    // F1 anywhere in the sheet does what its Help button does; without one, it opens the sheet's topic
+    // when the help has a page for it.
     addHelpKey(*this, [this] {
-        if (!m_help->isVisible() || !m_help->isEnabled()) return false;
-        m_help->click();
-        return true;
+        if (m_help->isVisible()) {
+            if (m_help->isEnabled()) m_help->click();
+            return true;
+        }
+        return m_helpContext && showHelpIfPage(m_helpContext);
     });
     auto* row = new QHBoxLayout;
     row->addStretch();

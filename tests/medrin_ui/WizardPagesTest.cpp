@@ -213,7 +213,7 @@ TEST_F(Pages, SelectionTreeChecksGroupsAndGuidesTheUser) {
     group->child(1)->setCheckState(0, Qt::Checked);
     QApplication::processEvents();
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizBack | fw::kWizNext));
-    EXPECT_EQ(text(page, 3032), "Total testing time: 1 minutes");
+    EXPECT_EQ(text(page, 3032), "Total testing time: 1 minute");
     // Some children ticked: the parents show it.
     EXPECT_EQ(group->checkState(0), Qt::PartiallyChecked);
     EXPECT_EQ(root->checkState(0), Qt::PartiallyChecked);

@@ -21,6 +21,7 @@
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "ovra/OvraCore.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/progress/Prgs.h"
 #include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
@@ -282,6 +283,7 @@ void tesk::RunOscillatorCalibration(QWidget* parent) {
         OscillatorCalibrationCalibratePage calibrate;
         start.SetCalibratePage(&calibrate);
         fw::PropertySheet sheet("Oscillator Calibration Wizard", parent);
+        sheet.setHelpContext(tesk::help::kOscillatorCalibration);
         sheet.setWizardMode(true);
         sheet.addPage(&start);
         sheet.addPage(&calibrate);

@@ -51,6 +51,15 @@ inline constexpr unsigned kScriptLogFile = fw::kHelpResourceBase + 3137;
 // The software window's download settings; the configuration report's window.
 inline constexpr unsigned kSoftwareSettings = fw::kHelpResourceBase + 32215;
 inline constexpr unsigned kReportView = fw::kHelpResourceBase + 5001;
+// The node security dialogs: password, settings, change of password, the password asked in a session.
+inline constexpr unsigned kSecurityPassword = fw::kHelpResourceBase + 9201;
+inline constexpr unsigned kSecuritySettings = fw::kHelpResourceBase + 9202;
+inline constexpr unsigned kSecurityChangePassword = fw::kHelpResourceBase + 9203;
+inline constexpr unsigned kSecuritySessionPassword = fw::kHelpResourceBase + 9204;
+// The oscillator calibration wizard.
+inline constexpr unsigned kOscillatorCalibration = fw::kHelpResourceBase + 32220;
+// The program's options.
+inline constexpr unsigned kManagerOptions = fw::kHelpResourceBase + 32135;
 // The level question of the configuration report.
 inline constexpr unsigned kReportLevel = fw::kHelpResourceBase + 5016;
 // Radio measurement dialogs.

@@ -127,6 +127,7 @@ void installFrameTools() {
 
         frame.onCommand(32135, [&frame] {
             CManagerOptionsSheet sheet("Manager Options", &frame, 0);
+            sheet.setHelpContext(tesk::help::kManagerOptions);
             sheet.DoModal();
         });
         frame.onUpdate(32135, [](fw::CommandUi& ui) { ui.enable(true); });

@@ -215,10 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{32214, "Configuration > Commissioning Report",
              {page("Commissioning Report", "commissioning-report.html")}},
         Case{32188, "Configuration > Set Node Clock", {page("Set Node Clock", "node-clock.html")}},
+        Case{32220, "Configuration > Oscillator calibration",
+             {f1Only("Oscillator Calibration Wizard", "oscillator-calibration.html")}},
+        Case{32186, "Configuration > Node Security > Activate Access Rights",
+             {f1Only("Activate Access Rights", "node-security.html")}},
+        Case{32187, "Configuration > Node Security > Settings",
+             {f1Only("Node Security Settings", "node-security.html")}},
         Case{32148, "Configuration > View cross-connections", {page("Cross-connections", "cross-connections.html")}},
         Case{32102, "Script Tool > View", {f1Only("Script Tool", "script-tool.html")}},
         Case{32115, "View > Configuration Report",
              {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
-             {"Report View - View Level Selection"}}));
+             {"Report View - View Level Selection"}},
+        Case{32135, "View > Manager Options", {f1Only("Manager Options", "manager-options.html")}}));
 
 }  // namespace help_every_window
