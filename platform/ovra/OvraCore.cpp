@@ -786,6 +786,10 @@ ovra::CancelScope::CancelScope(const std::atomic<bool>* goOn) : m_outer(t_goOn) 
     t_goOn = goOn;
 }
 
+bool ovra::CancelScope::Cancelled() {
+    return t_goOn && !t_goOn->load();
+}
+
 ovra::CancelScope::~CancelScope() {
     t_goOn = m_outer;
 }

@@ -112,6 +112,8 @@ class CancelScope {
 public:
     explicit CancelScope(const std::atomic<bool>* goOn);
     ~CancelScope();
+    // True when the calling thread's innermost scope was cancelled.
+    static bool Cancelled();
     CancelScope(const CancelScope&) = delete;
     CancelScope& operator=(const CancelScope&) = delete;
 

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "base/NoWait.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -55,17 +56,27 @@ bool CommandTarget::runCommand(int id) {
 }
 
 bool CommandTarget::runUpdate(CommandUi& ui) {
-    if (auto it = m_updates.find(ui.id()); it != m_updates.end()) {
-        it->second(ui);
-        return true;
-    }
-    for (const auto& r : m_updateRanges) {
-        if (ui.id() >= r.first && ui.id() <= r.last) {
-            r.f(ui);
-            return true;
+    const std::function<void(CommandUi&)>* f = nullptr;
+    if (auto it = m_updates.find(ui.id()); it != m_updates.end()) f = &it->second;
+    for (const auto& r : m_updateRanges)
+        if (!f && ui.id() >= r.first && ui.id() <= r.last) f = &r.f;
+    if (!f) return false;
+    // A check never waits for a lock held across node input/output: while one is taken, the
+    // command keeps its last state (disabled before its first check).
+    try {
+        const base::NoWaitScope noWait;
+        (*f)(ui);
+        m_lastUi.insert_or_assign(ui.id(), ui);
+    } catch (const base::WouldBlock&) {
+        const auto last = m_lastUi.find(ui.id());
+        if (last != m_lastUi.end()) {
+            ui = last->second;
+        } else {
+            ui = CommandUi(ui.id());
+            ui.enable(false);
         }
     }
-    return false;
+    return true;
 }
 
 bool CommandRoute::execute(int id) const {

@@ -52,6 +52,8 @@ public:
     bool hasUpdate(int id) const;
     // False when this target has no handler for id.
     bool runCommand(int id);
+    // Runs the update handler inside a base::NoWaitScope; a check that would wait for a lock
+    // gives the command's last state instead.
     bool runUpdate(CommandUi& ui);
 
 private:
@@ -67,6 +69,7 @@ private:
     std::vector<Range> m_commandRanges;
     std::map<int, std::function<void(CommandUi&)>> m_updates;
     std::vector<UpdateRange> m_updateRanges;
+    std::map<int, CommandUi> m_lastUi;  // each command's last checked state
 };
 
 // An ordered chain of targets; the first with a handler takes the command.

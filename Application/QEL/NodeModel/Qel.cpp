@@ -6,6 +6,7 @@
 
 #include "CfgItems/QelFemUtil.h"
 #include "NodeModel/QelItems.h"
+#include "base/NoWait.h"
 #include "ovra/OvraCore.h"
 
 namespace {
@@ -39,9 +40,39 @@ CSingleLock* CQel::LockNE(CSingleLock*& lock) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    m_lock.acquire();
+    try {
+        AcquireLock();
+    } catch (const base::WouldBlock&) {
+        delete lock;
+        lock = nullptr;
+        throw;
+    }
     m_owner = std::this_thread::get_id();
     return lock;
+}
+
+void CQel::SetYieldFlag(std::atomic<bool>* goOn) {
+    std::lock_guard<std::mutex> g(m_yieldMutex);
+    m_yield = goOn;
+}
+
+void CQel::AcquireLock() {
+    if (m_lock.acquire(0)) return;
+    // An enable check on the UI thread neither waits nor stops the holder's read: it keeps its
+    // last answer.
+    if (base::NoWaitScope::active()) throw base::WouldBlock{};
+    if (std::this_thread::get_id() == m_uiThread) AskHolderToYield();
+    m_lock.acquire();
+}
+
+void CQel::AskHolderToYield() {
+    // The holder named its flag before it took the lock, so a holder that reads the node now is
+    // asked; a flag cleared for a holder that has just let go only costs it its next read.
+    std::lock_guard<std::mutex> g(m_yieldMutex);
+    if (m_yield) {
+        m_yield->store(false);
+        ++m_yieldsAsked;
+    }
 }
 
 void CQel::UnLockNE(CSingleLock* lock) {
@@ -53,7 +84,9 @@ void CQel::UnLockNE(CSingleLock* lock) {
 
 CQelQueryLock::CQelQueryLock(CQel* root, bool wait) : m_root(root) {
     if (m_root && !m_root->IsLockedByMe()) {
-        if (!m_root->m_lock.acquire(wait ? base::kInfinite : 0)) {
+        if (wait) {
+            m_root->AcquireLock();
+        } else if (!m_root->m_lock.acquire(0)) {
             m_held = false;
             return;
         }

@@ -80,6 +80,17 @@ public:
     void UnLockNE(CSingleLock* lock);
     // True when the calling thread holds the model lock.
     bool IsLockedByMe() const { return m_owner.load() == std::this_thread::get_id(); }
+    // A holder whose node reads may be given up (the status poller) names its link cancel flag
+    // before it takes the lock and withdraws it (null) after letting the lock go. When the UI
+    // thread (the one that made the model) finds the lock taken, it clears that flag before it
+    // waits: the holder's wait on the node ends within the link's cancel slice and it lets the
+    // lock go. Workers take turns with the holder as before. One such holder at a time.
+    void SetYieldFlag(std::atomic<bool>* goOn);
+    // Asks a holder that named its flag to give its node reads up now (a progress run about to
+    // start calls it before it takes the lock).
+    void AskHolderToYield();
+    // How often a waiter asked the holder to give the lock up.
+    int YieldsAsked() const { return m_yieldsAsked.load(); }
 
     int RegisterNIF(CQelNotificationIF* listener) {
         m_notifier.Register(listener);
@@ -160,6 +171,8 @@ public:
 
 private:
     friend class CQelQueryLock;
+    // Takes the model lock, asking a holder that may give up its node reads to do so first.
+    void AcquireLock();
     // Puts ne (may be null) in place of the current network element under the lock; the old one
     // goes when its last holder lets it go.
     void InstallNetworkElement(CQelNe* ne);
@@ -174,6 +187,10 @@ private:
     std::vector<CQelFePosition> m_wizardRecords;
     base::Semaphore m_lock{1, 1};
     std::atomic<std::thread::id> m_owner{};
+    std::mutex m_yieldMutex;
+    std::atomic<bool>* m_yield = nullptr;  // under m_yieldMutex
+    std::atomic<int> m_yieldsAsked{0};
+    const std::thread::id m_uiThread = std::this_thread::get_id();
     CQelNotifier m_notifier;
     int m_swdlPacketSize = -1;
     bool m_swdlContinue = false;
@@ -184,7 +201,8 @@ private:
     NeFactory m_factory;
 };
 
-// Holds the model lock for a query unless the calling thread already holds it.
+// Holds the model lock for a query unless the calling thread already holds it. Inside a
+// base::NoWaitScope a lock that is taken throws base::WouldBlock instead of waiting.
 class CQelQueryLock {
 public:
     // wait false: takes the lock only when it is free now; Held() tells (a window that must not

@@ -481,8 +481,10 @@ bool CEqvView::SuspendAutoRefresh() {
     if (eqvEnvironment().ConnectionState() != 2) return false;
     if (m_pPoller) {
         m_pPoller->SetEnabled(false);
-        // A read in progress ends before the caller's own node work starts; the window keeps
-        // painting meanwhile.
+        m_pPoller->CancelRequest();
+        // A read in progress gives up its wait on the node before the caller's own node work
+        // starts; the window keeps painting meanwhile.
+        m_pPoller->Yield();
         m_pPoller->WaitIdle([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
                             120000);
     }
@@ -499,6 +501,8 @@ bool CEqvView::RefreshStatus() {
     if (link && ne) {
         bool changed = false;
         const long r = ne->ScanStatus(changed, link, sink, nullptr);
+        // A read given up for a thread that waits for the model lock says nothing of the link.
+        if (ovra::CancelScope::Cancelled()) return false;
         env.PostLinkState(r == 0 ? 1 : 2);
         env.ReadFaultStatus();
     }
@@ -538,6 +542,8 @@ void CEqvView::OnTimer() {
         UpdateView(false);
     }
     if (!m_pPoller) return;
+    // A read that gave the model lock up to a command runs again now that the command is over.
+    if (!m_bDestroying && m_pPoller->IsHeldBack()) m_pPoller->Resume();
     m_strCountdown = m_pPoller->GetStatusText();
     if (!m_bDestroying && m_pDlg) m_pDlg->setItemText(1620, m_strCountdown);
 }

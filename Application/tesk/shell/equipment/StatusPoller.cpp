@@ -5,6 +5,7 @@
 #include "NodeModel/Qel.h"
 #include "base/Clock.h"
 #include "base/Format.h"
+#include "ovra/OvraCore.h"
 
 CEqvStatusPoller::CEqvStatusPoller(Host* host, int periodSeconds, bool dueNow, bool startThread) : m_host(host) {
     SetPeriod(periodSeconds);
@@ -22,6 +23,7 @@ void CEqvStatusPoller::Stop() {
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_stop.store(1);
+        m_goOn.store(false);
     }
     m_wake.notify_all();
 }
@@ -63,6 +65,10 @@ void CEqvStatusPoller::KeepAlive(bool force) {
 }
 
 bool CEqvStatusPoller::Cycle() {
+    if (m_heldBack.load()) {
+        SetStatusText("waiting");
+        return false;
+    }
     KeepAlive(false);
     const bool requested = m_readRequested.load();
     if (!requested) {
@@ -78,21 +84,40 @@ bool CEqvStatusPoller::Cycle() {
     }
     m_readRequested.store(false);
     m_busy.store(true);
+    // Cleared by Stop, Yield or a thread that waits for the model lock; a Stop before this line
+    // keeps it cleared.
+    m_goOn.store(true);
+    if (m_stop.load() != 0) m_goOn.store(false);
     CQel* model = m_host ? m_host->Model() : nullptr;
     CSingleLock* lock = nullptr;
+    // Named before the lock is taken, so a thread that finds the lock taken always finds the flag.
+    if (model) model->SetYieldFlag(&m_goOn);
     if (model) model->LockNE(lock);
     SetStatusText("refreshing now...");
-    m_cycles.store(kKeepAliveCycles + 1);
-    KeepAlive(false);
-    if (m_host && m_host->RefreshStatus()) m_host->PostRefreshment();
-    SetLastRefreshNow();
+    bool gaveUp = false;
+    {
+        ovra::CancelScope cancel(&m_goOn);
+        m_cycles.store(kKeepAliveCycles + 1);
+        KeepAlive(false);
+        const bool redraw = m_host && m_host->RefreshStatus();
+        gaveUp = !m_goOn.load();
+        if (redraw && !gaveUp) m_host->PostRefreshment();
+    }
+    if (gaveUp) {
+        // Read again once the command that wanted the lock is over; the countdown is kept.
+        if (requested) m_readRequested.store(true);
+        m_heldBack.store(true);
+    } else {
+        SetLastRefreshNow();
+    }
     if (model) model->UnLockNE(lock);
+    if (model) model->SetYieldFlag(nullptr);
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_busy.store(false);
     }
     m_wake.notify_all();
-    return true;
+    return !gaveUp;
 }
 
 int CEqvStatusPoller::Run() {

@@ -1,5 +1,7 @@
 // The equipment view's status poller: a worker that counts down to the next status read, reads the
-// node's status under the model lock, tells the view to redraw, and keeps the link alive.
+// node's status under the model lock, tells the view to redraw, and keeps the link alive. A thread
+// that waits for the model lock (or Stop, or Yield) makes a read give up its wait on the node at
+// once; a read given up is done again once the view calls Resume.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -40,7 +42,14 @@ public:
     CEqvStatusPoller(const CEqvStatusPoller&) = delete;
     CEqvStatusPoller& operator=(const CEqvStatusPoller&) = delete;
 
+    // Ends the worker; a read in progress gives up its wait on the node.
     void Stop();
+    // A read in progress gives up its wait on the node and lets the model lock go.
+    void Yield() { m_goOn.store(false); }
+    // True after a read gave up: none runs until Resume (the view calls it from its timer, so a
+    // command on the UI thread that needed the lock has ended by then).
+    bool IsHeldBack() const { return m_heldBack.load(); }
+    void Resume() { m_heldBack.store(false); }
     int Run();
     // One pass of the loop; true when it read the status (the loop then goes on without a pause).
     bool Cycle();
@@ -58,6 +67,7 @@ public:
     void MakeDue() { m_lastRefreshMs.store(kDue); }
     // One read at the next cycle, also while disabled.
     void RequestRead() { m_readRequested.store(true); }
+    void CancelRequest() { m_readRequested.store(false); }
     bool IsBusy() const { return m_busy.load(); }
     // Waits until no read is in progress, calling pump every few milliseconds so that the window
     // keeps painting; false when limitMs passed first.
@@ -77,6 +87,8 @@ private:
     std::atomic<bool> m_enabled{false};
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_readRequested{false};
+    std::atomic<bool> m_goOn{true};  // the link's cancel flag of the read in progress
+    std::atomic<bool> m_heldBack{false};
     mutable std::mutex m_mutex;  // the status text and the idle/stop wake-ups
     std::condition_variable m_wake;
     std::string m_status;

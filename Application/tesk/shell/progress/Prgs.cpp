@@ -139,9 +139,10 @@ unsigned CPrgs::WorkerLoop() {
         CQelProgressActor* actor = m_pActor;
         {
             ++g_actorsRunning;
-            // A status scan already under way holds the model lock: it ends before the actor starts,
-            // and later scans see the count and skip.
+            // A status scan already under way holds the model lock: it gives its wait on the node up
+            // and ends before the actor starts, and later scans see the count and skip.
             if (CQel* model = CQel::GetInstance()) {
+                model->AskHolderToYield();
                 CSingleLock* lock = nullptr;
                 model->LockNE(lock);
                 model->UnLockNE(lock);

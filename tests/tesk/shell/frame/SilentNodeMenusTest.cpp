@@ -1,0 +1,310 @@
+// With the equipment window's status poller stuck on a silent node (the model lock taken, the node
+// not answering for many seconds), the UI thread never waits for it: every menu command's enable
+// check, every window the menus open, closing the equipment window, Disconnect and Exit each go
+// on at once. A 200 ms bound tells "waited for the node" (ten seconds and more) from "worked":
+// it counts only the time the UI thread was blocked, not its own work nor its wait for a
+// processor on a loaded machine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../ConnectFixture.h"
+#include "NodeModel/Qel.h"
+#include "ProgramParts.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
+#include "shell/frame/ApwDocument.h"
+#include "shell/progress/PrgsDlg.h"
+#include "ui/Messages.h"
+
+namespace {
+
+// The UI thread's time from the kernel: on a processor, and ready but not run.
+struct SnmThreadTimes {
+    long long cpuNs = 0, readyNs = 0;
+    static SnmThreadTimes Now() {
+        SnmThreadTimes t;
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(f, "%lld %lld", &t.cpuNs, &t.readyNs) != 2) t = {};
+            std::fclose(f);
+        }
+        return t;
+    }
+};
+
+// Notes the longest time the UI thread spent blocked (neither working nor waiting for a
+// processor) between two turns of its event loop, nested loops of modal windows included.
+class BlockedMeter {
+public:
+    BlockedMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    void Reset() {
+        m_last = m_clock.nsecsElapsed();
+        m_lastTimes = SnmThreadTimes::Now();
+        m_longestMs = 0;
+    }
+    double LongestBlockedMs() {
+        Tick();
+        return m_longestMs;
+    }
+
+private:
+    void Tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        const SnmThreadTimes times = SnmThreadTimes::Now();
+        const double blocked = static_cast<double>((now - m_last) - (times.cpuNs - m_lastTimes.cpuNs) -
+                                                   (times.readyNs - m_lastTimes.readyNs)) /
+                               1e6;
+        m_longestMs = std::max(m_longestMs, blocked);
+        m_last = now;
+        m_lastTimes = times;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    SnmThreadTimes m_lastTimes;
+    double m_longestMs = 0;
+};
+
+// Answers every modal window as soon as it shows: a progress window by its Cancel button (its
+// worker then stops waiting for the node), any other by closing it unanswered.
+class ModalAnswerer : public QObject {
+public:
+    ModalAnswerer() { qApp->installEventFilter(this); }
+    ~ModalAnswerer() override { qApp->removeEventFilter(this); }
+    std::function<void()> onShow;  // called as a modal window shows, before it is answered
+    bool on = true;                 // off: the windows are left to run (the connect's progress)
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        fw::acquirePostedMessages();
+        if (!on || e->type() != QEvent::Show) return false;
+        auto* d = qobject_cast<QDialog*>(o);
+        if (!d || !d->isModal()) return false;
+        if (onShow) onShow();
+        QPointer<QDialog> p(d);
+        QTimer::singleShot(0, d, [p] { Answer(p); });
+        return false;
+    }
+
+private:
+    static void Answer(const QPointer<QDialog>& d) {
+        if (!d || !d->isVisible()) return;
+        if (dynamic_cast<CPrgsDlg*>(d.data())) {
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text().contains(QStringLiteral("Cancel")) && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
+            // Without Cancel the run ends by itself; look again soon.
+            QTimer::singleShot(20, d, [d] { Answer(d); });
+            return;
+        }
+        d->done(QDialog::Rejected);
+    }
+};
+
+// Every command id of the main window's menus, in menu order.
+void snmCommandIds(const std::vector<fw::MenuItem>& items, std::vector<int>& out) {
+    for (const fw::MenuItem& m : items) {
+        if (m.id != 0 && std::find(out.begin(), out.end(), m.id) == out.end()) out.push_back(m.id);
+        snmCommandIds(m.children, out);
+    }
+}
+
+// Commands that end the session, change the node or the files, or run a long node operation:
+// each is a case of its own or none of this walk's business (an action that asks first is
+// answered No by the scripted user anyway).
+const std::set<int> kNotOpenedInTheWalk = {
+    57665,                                      // Exit: a case of its own
+    32090,                                      // Disconnect: a case of its own
+    32072, 32199,                               // Connect, Connect Locally
+    32217, 32218, 32155, 32153, 32154,          // New, Open, Close, Save, Save As
+    fw::kFirstRecentFileCommand, fw::kFirstRecentFileCommand + 1, fw::kFirstRecentFileCommand + 2,
+    fw::kFirstRecentFileCommand + 3,            // recent files
+    32091, 32092, 32093, 32196,                 // Refresh, Send, Send All, Send Install All
+    32232, 32208, 32185,                        // Clear Alarm History, Reset Counters, Cancel Rights
+    32230, 32231,                               // alarm configuration writes
+    32140, 32139, 32141, 32143,                 // software unit operations
+    32103, 32105, 32106, 32108, 32109, 32104,   // script runs
+    57650, 57651, 57649,                        // window arrangement
+    59392, 32179, 32178, 59393,                 // toolbar and status-bar switches
+    32226, 32225, 57667,                        // help pages (a browser)
+};
+
+class SilentNodeMenus : public tesktest::ConnectFlow {
+protected:
+    SilentNodeMenus() : ConnectFlow("pelta_single", false) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        // The whole program, as main() installs it.
+        tesk::resetShellSeams();
+        tesk::installProgramParts();
+        // The scripted user answers every question with its "no" answer (Cancel, No, OK).
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            if (answerYes && ((r.flags & fw::kButtonMask) == fw::kYesNo || (r.flags & fw::kButtonMask) == fw::kYesNoCancel))
+                return fw::IdYes;
+            switch (r.flags & fw::kButtonMask) {
+                case fw::kYesNo:
+                    return fw::IdNo;
+                case fw::kYesNoCancel:
+                case fw::kOkCancel:
+                case fw::kRetryCancel:
+                    return fw::IdCancel;
+                case fw::kAbortRetryIgnore:
+                    return fw::IdAbort;
+                default:
+                    return fw::IdOk;
+            }
+        });
+    }
+    void TearDown() override {
+        link.node().clearFaults();
+        ConnectFlow::TearDown();
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CEqvView* view() { return dynamic_cast<CEqvView*>(frame().GetViewSlot(1)); }
+
+    // Connects and opens the equipment window, then silences the node and waits (serving the
+    // event loop) until the poller holds the model lock for a read the node does not answer.
+    void ConnectAndSilence() {
+        answerer.on = false;
+        const bool connected = connection().Connect();
+        answerer.on = true;
+        ASSERT_TRUE(connected) << ::testing::PrintToString(asked);
+        ASSERT_EQ(app->GetConnectionState(), 2);
+        ASSERT_NE(view(), nullptr);
+        link.node().injectFault("*", sim::Fault::Silence);
+        ASSERT_TRUE(PollerStuck());
+    }
+    // True once the poller waits for the silent node with the model lock taken: it is reading and
+    // the node has taken a command since the poller was last seen idle (the node answers none).
+    bool PollerStuck() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            CEqvView* v = view();
+            CEqvStatusPoller* p = v ? v->Poller() : nullptr;
+            if (!p) return false;
+            if (!p->IsBusy()) {
+                sentWhileIdle = link.node().received().size();
+                if (!p->IsHeldBack()) p->RequestRead();
+            } else if (!CQelQueryLock(app->GetModel(), false).Held() &&
+                       link.node().received().size() > sentWhileIdle) {
+                return true;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Runs action with the poller stuck; fails when the UI thread was blocked 200 ms or more
+    // before the action returned or its first modal window showed (the window is then answered).
+    void ExpectNoWait(const std::string& name, const std::function<void()>& action) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(PollerStuck());
+        double untilShown = -1;
+        answerer.onShow = [&] {
+            if (untilShown < 0) untilShown = meter.LongestBlockedMs();
+        };
+        meter.Reset();
+        action();
+        const double whole = meter.LongestBlockedMs();
+        answerer.onShow = nullptr;
+        const double blocked = untilShown >= 0 ? untilShown : whole;
+        EXPECT_LT(blocked, 200.0) << name << ": the UI thread waited " << blocked << " ms";
+        // Closing a window is not this test's point; a long wait there is reported, not failed.
+        if (whole >= 200.0) std::printf("note: %s: %.0f ms blocked after its window showed\n", name.c_str(), whole);
+    }
+    // Closes every window but the equipment window, as a user would.
+    void CloseNodeWindows() {
+        QApplication::processEvents();
+        for (int kind = 2; kind <= 17; ++kind)
+            if (CapwDocument* d = frame().GetDocumentSlot(kind))
+                if (CapwChildFrame* f = d->GetFrame()) f->close();
+        QApplication::processEvents();
+    }
+    void CloseEquipmentWindow() {
+        for (QWidget* p = view(); p; p = p->parentWidget())
+            if (auto* f = dynamic_cast<CapwChildFrame*>(p)) {
+                f->close();
+                return;
+            }
+        ADD_FAILURE() << "no equipment window";
+    }
+
+    BlockedMeter meter;
+    ModalAnswerer answerer;
+    std::vector<std::string> asked;
+    bool answerYes = false;
+    std::size_t sentWhileIdle = 0;
+};
+
+TEST_F(SilentNodeMenus, NoCommandWaitsForAStatusReadOnASilentNode) {
+    ASSERT_TRUE(start());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndSilence());
+    std::vector<int> ids;
+    snmCommandIds(CapwFrameWnd::MenuItems(273), ids);
+    ASSERT_GT(ids.size(), 60u);
+    CQel* model = app->GetModel();
+
+    // Every command's enable check, as the menus ask when they open: none waits, and none makes
+    // the poller give its read up (the checks run on every idle turn).
+    std::vector<int> enabled;
+    for (int id : ids) {
+        const int yields = model->YieldsAsked();
+        bool on = false;
+        ExpectNoWait("enable check of " + std::to_string(id), [&] { on = frame().Query(id).enabled(); });
+        EXPECT_EQ(model->YieldsAsked(), yields) << "the enable check of " << id << " stopped the poller's read";
+        if (on) enabled.push_back(id);
+    }
+
+    // Every window the menus open (modal ones are closed unanswered as they show).
+    int opened = 0;
+    for (int id : enabled) {
+        if (kNotOpenedInTheWalk.count(id)) continue;
+        ExpectNoWait("command " + std::to_string(id), [&] { frame().Execute(id); });
+        ++opened;
+        CloseNodeWindows();
+        ASSERT_EQ(app->GetConnectionState(), 2) << "command " << id << " ended the session";
+    }
+    EXPECT_GT(opened, 15);
+
+    // Closing the equipment window asks whether to disconnect: No keeps the session.
+    ExpectNoWait("closing the equipment window", [&] { CloseEquipmentWindow(); });
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    ASSERT_NE(view(), nullptr);
+
+    answerYes = true;
+    ExpectNoWait("Disconnect", [&] { frame().Execute(32090); });
+    EXPECT_EQ(app->GetConnectionState(), 0);
+}
+
+TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
+    ASSERT_TRUE(start());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndSilence());
+    answerYes = true;
+    ExpectNoWait("Exit", [&] { frame().Execute(57665); });
+    EXPECT_FALSE(frame().isVisible());
+}
+
+}  // namespace
