@@ -304,7 +304,9 @@ TEST_F(NtpFlow, TheNodeEndsWithTheServersThePageShows) {
         link.node().clearReceived();
         std::vector<std::string> shown;
         openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
-            if (c.typeOne) EXPECT_NE(page.Servers()->newServer("7", "0", "10.0.0.7", "1", 0), -1);
+            if (c.typeOne) {
+                EXPECT_NE(page.Servers()->newServer("7", "0", "10.0.0.7", "1", 0), -1);
+            }
             RunNtpSteps(page, c.steps);
             for (int r = 0; r < page.Servers()->GetItemCount(); ++r)
                 shown.push_back(page.Servers()->GetItemText(r, 0));
