@@ -351,8 +351,13 @@ TEST_F(CwzNewFileToNode, ANewFileOfTheNodesHardwareIsSentToIt) {
     // The traffic warning; then the program's link to the node instead of the serial port.
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
+    // The end of the send: the file went to the node, and its second-family radio now only receives.
+    ui.answerMessage(fw::IdOk);
+    ui.answerMessage(fw::IdOk);
     app->GetMainFrame()->runCommand(32093);
-    ASSERT_EQ(ui.messages().size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 4u);
+    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    EXPECT_EQ(ui.messages()[3].text.rfind("These radios now receive only (RX)", 0), 0u) << ui.messages()[3].text;
     std::string name;
     app->GetNodePtr()->GetNodeName(name);
     ASSERT_FALSE(name.empty());

@@ -244,7 +244,9 @@ TEST_P(PolviSendAll, ARadioIsSwitchedOnlyWithSettingsOfItsOwnAndNamedBeforeAndAf
     const bool sentAnything = c.answer == fw::IdYes || !c.asked;
     EXPECT_EQ(sentWithPrefix("k:4,2,1,NEWNAME"), sentAnything ? 1u : 0u);
     EXPECT_EQ(sentWithPrefix("k:4,21,3,1,Installer"), c.radioSent ? 1u : 0u);
-    if (!c.switched) EXPECT_EQ(modeCommands, 0u);
+    if (!c.switched) {
+        EXPECT_EQ(modeCommands, 0u);
+    }
     EXPECT_EQ(link.send("k:5,200,3,0", nullptr, unit), c.switched ? "1" : "0");
 }
 
