@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QSizeGrip>
+#include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <set>
 
@@ -190,6 +192,13 @@ int CApwStatusbar::GetPaneWidth(int kind) const {
 
 std::vector<unsigned> CApwStatusbar::GetIndicators() const {
     return m_indicators;
+}
+
+void CApwStatusbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
 }
 
 void CApwStatusbar::resizeEvent(QResizeEvent* e) {

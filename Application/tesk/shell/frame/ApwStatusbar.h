@@ -50,6 +50,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The message pane shows a message; the bar itself never draws it under the other panes.
+    void paintEvent(QPaintEvent* e) override;
     // Panes other windows add (addPermanentWidget) ask for room: ours make way.
     bool event(QEvent* e) override;
 

@@ -144,6 +144,9 @@ bool CPrgsDlg::onInitDialog() {
         const std::string caption = tesk::PrgsStr(static_cast<std::uint32_t>(m_nCaptionId));
         if (!caption.empty()) setWindowTitle(fw::toQ(caption));
     }
+    // A window manager cuts a caption the window is too narrow for: room for it beside its buttons.
+    const int need = fontMetrics().horizontalAdvance(windowTitle()) + kCaptionButtonsRoom;
+    if (width() < need) resize(need, height());
     return true;
 }
 

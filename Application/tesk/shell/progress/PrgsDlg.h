@@ -49,6 +49,9 @@ public:
     // How long the last finished run held its window open after its work (ms).
     int LastHoldMs() const { return m_nLastHoldMs; }
 
+    // What a title bar takes beside its caption (icon and buttons), in pixels.
+    static constexpr int kCaptionButtonsRoom = 160;
+
     QProgressBar* Bar() const { return m_pBar; }
     QPushButton* CancelButton() const { return m_pCancel; }
     QPlainTextEdit* TextControl() const { return m_pText; }

@@ -129,6 +129,24 @@ TEST_F(StatusBar, DefaultLayoutSplitsTheWidth) {
     EXPECT_FALSE(bar->GetProgressCtrl()->isVisible());
 }
 
+// A long message (the commissioning wizard's Finish leaves one) stays in the message pane: the bar
+// does not draw it again across the connection panes.
+TEST_F(StatusBar, ALongMessageLeavesTheConnectionPanesAlone) {
+    bar->SetConnectionText("");
+    const auto connectionPanes = [this] {
+        QImage image(bar->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        bar->render(&image);
+        const int from = bar->width() - bar->GetPaneWidth(CApwStatusbar::ConnectionTextPane) -
+                         bar->GetPaneWidth(CApwStatusbar::ConnectionIconPane);
+        return image.copy(from, 0, bar->width() - from, bar->height());
+    };
+    const QImage before = connectionPanes();
+    bar->showMessage(QString(200, QLatin1Char('W')));
+    EXPECT_EQ(bar->GetPaneText(CApwStatusbar::TextPane), std::string(200, 'W'));
+    EXPECT_TRUE(connectionPanes() == before);
+}
+
 TEST_F(StatusBar, NarrowBarKeepsFiftyPixelsForText) {
     bar->resize(120, 26);
     EXPECT_EQ(bar->GetPaneWidth(CApwStatusbar::TextPane), 50);

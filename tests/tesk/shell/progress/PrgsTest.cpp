@@ -115,6 +115,20 @@ TEST_F(PrgsTest, CaptionFromTheRunnerUnlessItIsMinusOne) {
     }
 }
 
+// The longest captions (the commissioning report's) fit in the title bar beside its buttons.
+TEST_F(PrgsTest, TheWindowIsWideEnoughForItsCaption) {
+    for (int id : {1103, 1104, 1553}) {
+        ScriptActor actor;
+        CPrgs prgs(id, false);
+        prgs.SetActor(&actor);
+        EXPECT_EQ(prgs.Refresh(), 0);
+        CPrgsDlg& dlg = prgs.GetDialog();
+        EXPECT_GE(dlg.width(),
+                  dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) + CPrgsDlg::kCaptionButtonsRoom)
+            << dlg.windowTitle().toStdString();
+    }
+}
+
 TEST_F(PrgsTest, NothingToDoShowsNoWindow) {
     ScriptActor actor;
     actor.sendNeeded = actor.refreshNeeded = false;
