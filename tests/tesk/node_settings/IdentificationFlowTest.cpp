@@ -346,7 +346,7 @@ TEST_F(IdentificationFlow, OfflineEditsAreSavedInTheNodeFileAndSurviveReopening)
     EXPECT_TRUE(link.node().received().empty());  // nothing went to the node
     EXPECT_TRUE(item(0, 1001)->IsModified());
     ASSERT_TRUE(app->GetMainFrame()->Execute(32153));
-    ui.answerMessage(fw::IdNo);  // saved already; the edits stay marked for a later send
+    // Saved: closing asks nothing (the scripted user has no answer for a question).
     ASSERT_TRUE(app->GetMainFrame()->Execute(32155));
     ASSERT_EQ(app->GetConnectionState(), 0);
 

@@ -183,6 +183,11 @@ protected:
         ConnectFlow::TearDown();
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    static std::vector<int> MenuCommandIds() {
+        std::vector<int> ids;
+        snmCommandIds(CapwFrameWnd::MenuItems(273), ids);
+        return ids;
+    }
     CEqvView* view() { return dynamic_cast<CEqvView*>(frame().GetViewSlot(1)); }
 
     // Connects and opens the equipment window, then silences the node and waits (serving the
@@ -259,35 +264,24 @@ protected:
     std::size_t sentWhileIdle = 0;
 };
 
-TEST_F(SilentNodeMenus, NoCommandWaitsForAStatusReadOnASilentNode) {
+TEST_F(SilentNodeMenus, NoEnableCheckNorTheEndOfTheSessionWaitsForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
     ASSERT_NO_FATAL_FAILURE(ConnectAndSilence());
-    std::vector<int> ids;
-    snmCommandIds(CapwFrameWnd::MenuItems(273), ids);
+    const std::vector<int> ids = MenuCommandIds();
     ASSERT_GT(ids.size(), 60u);
     CQel* model = app->GetModel();
 
     // Every command's enable check, as the menus ask when they open: none waits, and none makes
     // the poller give its read up (the checks run on every idle turn).
-    std::vector<int> enabled;
+    int enabled = 0;
     for (int id : ids) {
         const int yields = model->YieldsAsked();
         bool on = false;
         ExpectNoWait("enable check of " + std::to_string(id), [&] { on = frame().Query(id).enabled(); });
         EXPECT_EQ(model->YieldsAsked(), yields) << "the enable check of " << id << " stopped the poller's read";
-        if (on) enabled.push_back(id);
+        if (on) ++enabled;
     }
-
-    // Every window the menus open (modal ones are closed unanswered as they show).
-    int opened = 0;
-    for (int id : enabled) {
-        if (kNotOpenedInTheWalk.count(id)) continue;
-        ExpectNoWait("command " + std::to_string(id), [&] { frame().Execute(id); });
-        ++opened;
-        CloseNodeWindows();
-        ASSERT_EQ(app->GetConnectionState(), 2) << "command " << id << " ended the session";
-    }
-    EXPECT_GT(opened, 15);
+    EXPECT_GT(enabled, 20);
 
     // Closing the equipment window asks whether to disconnect: No keeps the session.
     ExpectNoWait("closing the equipment window", [&] { CloseEquipmentWindow(); });
@@ -298,6 +292,34 @@ TEST_F(SilentNodeMenus, NoCommandWaitsForAStatusReadOnASilentNode) {
     ExpectNoWait("Disconnect", [&] { frame().Execute(32090); });
     EXPECT_EQ(app->GetConnectionState(), 0);
 }
+
+// Every window the menus open (modal ones are closed unanswered as they show), in six parts that
+// run as suites of their own: a window whose worker waits out the silent node takes seconds to
+// close, and the whole walk in one process would take minutes.
+class SilentNodeWindows : public SilentNodeMenus, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SilentNodeWindows, NoWindowOfTheMenusWaitsForAStatusReadOnASilentNode) {
+    constexpr int kParts = 6;
+    ASSERT_TRUE(start());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndSilence());
+    int opened = 0, index = 0;
+    for (int id : MenuCommandIds()) {
+        if (kNotOpenedInTheWalk.count(id) || !frame().Query(id).enabled()) continue;
+        if (index++ % kParts != GetParam()) continue;
+        ExpectNoWait("command " + std::to_string(id), [&] { frame().Execute(id); });
+        ++opened;
+        CloseNodeWindows();
+        ASSERT_EQ(app->GetConnectionState(), 2) << "command " << id << " ended the session";
+    }
+    EXPECT_GT(opened, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Part1, SilentNodeWindows, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Part2, SilentNodeWindows, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Part3, SilentNodeWindows, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Part4, SilentNodeWindows, ::testing::Values(3));
+INSTANTIATE_TEST_SUITE_P(Part5, SilentNodeWindows, ::testing::Values(4));
+INSTANTIATE_TEST_SUITE_P(Part6, SilentNodeWindows, ::testing::Values(5));
 
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
