@@ -448,7 +448,8 @@ std::string lumoRadioName(CQelLumoFe& radio) {
 }
 }  // namespace
 
-std::vector<std::string> CQelLumoFe::RadiosASendSwitches(CQel& model) {
+template <class Pick>
+std::vector<std::string> CQelLumoFe::NamesOfRadios(CQel& model, Pick pick) {
     std::vector<std::string> names;
     CQelQueryLock g(&model);
     CQelNe* ne = model.GetNodePtr();
@@ -456,20 +457,16 @@ std::vector<std::string> CQelLumoFe::RadiosASendSwitches(CQel& model) {
     std::vector<CQelLumoFe*> radios;
     collectLumoRadios(*ne, radios);
     for (CQelLumoFe* radio : radios)
-        if (radio->HasOwnSettingsToSend(1, 0)) names.push_back(lumoRadioName(*radio));
+        if (pick(*radio)) names.push_back(lumoRadioName(*radio));
     return names;
 }
 
+std::vector<std::string> CQelLumoFe::RadiosASendSwitches(CQel& model) {
+    return NamesOfRadios(model, [](CQelLumoFe& radio) { return radio.HasOwnSettingsToSend(1, 0); });
+}
+
 std::vector<std::string> CQelLumoFe::TakeRadiosSwitchedToRx(CQel& model) {
-    std::vector<std::string> names;
-    CQelQueryLock g(&model);
-    CQelNe* ne = model.GetNodePtr();
-    if (!ne) return names;
-    std::vector<CQelLumoFe*> radios;
-    collectLumoRadios(*ne, radios);
-    for (CQelLumoFe* radio : radios)
-        if (radio->m_switchedBySend.exchange(false)) names.push_back(lumoRadioName(*radio));
-    return names;
+    return NamesOfRadios(model, [](CQelLumoFe& radio) { return radio.m_switchedBySend.exchange(false); });
 }
 
 long CQelLumoFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int modifiedOnly,

@@ -135,6 +135,9 @@ protected:
     void DeleteChannels();
 
 private:
+    // The names of the radios under the model's element that pick takes.
+    template <class Pick>
+    static std::vector<std::string> NamesOfRadios(CQel& model, Pick pick);
     // Reads the transmitter mode into a temporary item; the model's item takes the value only
     // when it holds no unsent edit.
     long ReadTransmitterMode(COvraCore* link, BYTE* buffer, int& attribute, CQelProgressInfo* progress);

@@ -66,6 +66,16 @@ std::string radioList(const std::vector<std::string>& names) {
     return out;
 }
 
+// Names the second-family radios a send placed in receive-only mode.
+void sayRadiosNowReceivingOnly(CQel& model) {
+    const std::vector<std::string> switched = CQelLumoFe::TakeRadiosSwitchedToRx(model);
+    if (switched.empty()) return;
+    fw::interaction().message(
+        "These radios now receive only (RX); their hop carries no traffic until it is commissioned:\n\n" +
+            radioList(switched),
+        fw::kIconInformation);
+}
+
 void showResult(CQelProgressActor& actor, CapwFrameWnd* frame, long r, int message) {
     CPrgsResultDlg dlg(&actor, frame);
     dlg.m_nMessageId = message;
@@ -136,12 +146,7 @@ void CapwFrameWnd::SendAll(bool quiet) {
         r = prgs.Send();
     }
     if (r < 0 && !(cancelled(r) && actor.GetCountOfFailedItems() == 0)) showResult(actor, this, r, 137);
-    const std::vector<std::string> switched = CQelLumoFe::TakeRadiosSwitchedToRx(*model);
-    if (!switched.empty())
-        fw::interaction().message("These radios now receive only (RX); their hop carries no traffic until it is "
-                                  "commissioned:\n\n" +
-                                      radioList(switched),
-                                  fw::kIconInformation);
+    sayRadiosNowReceivingOnly(*model);
     UpdateEquipmentView();
     InvalidateReportView();
 }
@@ -192,12 +197,7 @@ void CapwFrameWnd::SendNodeFileToNode() {
     const bool unanswered = sent >= tesk::kSendFileNoPassword && sent <= tesk::kSendFileResetActiveUnit;
     if (sent >= 0 && !unanswered)
         fw::interaction().message("The node file was sent to the node.", fw::kIconInformation);
-    const std::vector<std::string> switched = CQelLumoFe::TakeRadiosSwitchedToRx(*model);
-    if (!switched.empty())
-        fw::interaction().message("These radios now receive only (RX); their hop carries no traffic until it is "
-                                  "commissioned:\n\n" +
-                                      radioList(switched),
-                                  fw::kIconInformation);
+    sayRadiosNowReceivingOnly(*model);
 }
 
 void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
