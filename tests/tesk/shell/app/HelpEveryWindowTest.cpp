@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -12,9 +13,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramParts.h"
@@ -164,6 +167,13 @@ public:
 
 TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
     const Case& c = GetParam();
+    // An enable check that meets the status poller's read keeps the command's last state: the menu
+    // offers the command once the read is over.
+    const QDeadlineTimer limit(60000);
+    while (!frame().Query(c.command).enabled() && !limit.hasExpired()) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_TRUE(frame().Query(c.command).enabled()) << c.menu;
     QMdiArea* area = frame().GetMdiArea();
     const QList<QMdiSubWindow*> before = area->subWindowList();
