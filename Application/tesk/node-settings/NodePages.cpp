@@ -1,5 +1,6 @@
 #include "node-settings/NodePages.h"
 
+#include <map>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -247,9 +249,21 @@ void CNESPage8::FillDelayBoxes(QComboBox* box) {
 bool CNESPage8::onSetActive() {
     CBinderPage::onSetActive();
     if (m_bHasTable) {
-        // The rows show the items as they are now: one row per unit, whatever was shown before.
+        // The rows show the items as they are now, one row per unit; a box the user changed and
+        // has not sent keeps the user's choice.
+        std::map<unsigned, Qt::CheckState> changed;
+        for (int row = 0; row < m_pTable->rowCount(); ++row) {
+            const QTableWidgetItem* check = m_pTable->item(row, kColFiltering);
+            if (check && check->checkState() != check->data(kShownState).value<Qt::CheckState>())
+                changed[check->data(Qt::UserRole).toUInt()] = check->checkState();
+        }
         m_pTable->setRowCount(0);
         for (unsigned unit : m_units) AddUnitRow(unit);
+        for (int row = 0; row < m_pTable->rowCount(); ++row) {
+            QTableWidgetItem* check = m_pTable->item(row, kColFiltering);
+            const auto it = check ? changed.find(check->data(Qt::UserRole).toUInt()) : changed.end();
+            if (it != changed.end()) check->setCheckState(it->second);
+        }
     }
     return true;
 }
@@ -287,6 +301,7 @@ void CNESPage8::AddUnitRow(unsigned unit) {
     QTableWidgetItem* check = cell(kColFiltering, "", Qt::AlignCenter);
     check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    check->setData(kShownState, check->checkState());
 }
 
 void CNESPage8::SaveGrid() {

@@ -36,6 +36,8 @@ public:
     static constexpr int kTable = 537;
     // The table's columns.
     enum { kColUnit, kColPre, kColPost, kColFiltering };
+    // The filtering box's state as the row was built from the model.
+    static constexpr int kShownState = Qt::UserRole + 1;
 
     CNESPage8(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor);
 

@@ -241,10 +241,13 @@ TEST_F(UnitSettingsFlow, FaultHandlingFilteringShowsAndSendsEachUnitsState) {
         int toggle;  // the unit whose box is clicked, -1: none
         std::vector<std::string> writes;
         std::string node, indoor;
+        bool lookAway = false;  // another page is shown, then this one again, before OK
     } cases[] = {
         {"nothing changed", -1, {}, "2", "1"},
         {"unit at On unticked", kOrvuUnit, {"k:6,200,13,5,2"}, "2", "2"},
         {"unit at Off ticked", 0, {"k:6,200,13,5,1"}, "1", "1"},
+        {"unit at On unticked, another page looked at", kOrvuUnit, {"k:6,200,13,5,2"}, "2", "2", true},
+        {"unit at Off ticked, another page looked at", 0, {"k:6,200,13,5,1"}, "1", "1", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,6 +264,12 @@ TEST_F(UnitSettingsFlow, FaultHandlingFilteringShowsAndSendsEachUnitsState) {
                 shown[unit] = box->checkState() == Qt::Checked;
                 if (static_cast<int>(unit) == c.toggle)
                     box->setCheckState(shown[unit] ? Qt::Unchecked : Qt::Checked);
+            }
+            if (c.lookAway) {
+                const int here = s.activeIndex();
+                ASSERT_GT(s.pageCount(), 1);
+                ASSERT_TRUE(s.setActivePage(here == 0 ? 1 : 0));
+                ASSERT_TRUE(s.setActivePage(here));
             }
             link.node().clearReceived();
             s.pressButton(fw::IdOk);
