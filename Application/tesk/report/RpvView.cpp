@@ -11,6 +11,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
 #include "shell/app/ShellSeams.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/ShellStrings.h"
 #include "shell/app/TeskApp.h"
 #include "shell/files/ExportDialog.h"
@@ -19,8 +20,8 @@
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
-#include "shell/app/HelpTopics.h"
 #include "ui/Help.h"
+#include "ui/Interaction.h"
 #include "ui/Text.h"
 
 namespace {
