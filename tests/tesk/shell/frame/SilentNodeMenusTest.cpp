@@ -30,6 +30,7 @@
 #include "shell/frame/ApwDocument.h"
 #include "shell/progress/PrgsDlg.h"
 #include "ui/Messages.h"
+#include "ui/RecentFiles.h"
 
 namespace {
 
