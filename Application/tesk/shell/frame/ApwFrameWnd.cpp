@@ -520,6 +520,8 @@ void CapwFrameWnd::OnUpdateFrameTitle() {
 
 bool CapwFrameWnd::NodeFileModified() const {
     if (m_app.GetConnectionState() != 1) return false;
+    // A send marks every item of the file to go: the file keeps the mark it had until the send is over.
+    if (m_bSendingNodeFile) return m_bShownModified;
     // Asked on idle turns: while a worker holds the model, the title keeps its mark.
     CQelQueryLock hold(m_app.GetModel(), false);
     if (!hold.Held()) return m_bShownModified;
@@ -539,6 +541,10 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
             m_pStatusBar->SetConnectionText("");
             return;
         case 1: {
+            if (m_bSendingNodeFile) {
+                m_pStatusBar->SetConnectionText("Sending node file to the node");
+                return;
+            }
             const std::string& path = m_app.GetNodeFilePath();
             m_pStatusBar->SetConnectionText("Managing node file " +
                                             quoted(path.empty() ? tesk::LoadStr(61450) : path));

@@ -155,6 +155,7 @@ private:
     fw::MessagePort* m_pPort = nullptr;
     QTimer* m_pIdle = nullptr;
     bool m_bShownModified = false;  // the title shows the unsaved mark
+    bool m_bSendingNodeFile = false;  // the open node file is being sent to a node
     unsigned m_nMenuResource = 0;
     std::array<CapwDocument*, 19> m_docs{};
     std::array<QWidget*, 19> m_views{};

@@ -181,7 +181,8 @@ void CapwFrameWnd::SendNodeFileToNode() {
     auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore());
     // The file send asks for the password itself; the link's prompt would ask a second time.
     if (security) security->SuspendPrompts(true);
-    if (m_pStatusBar) m_pStatusBar->SetConnectionText("Sending node file to the node");
+    m_bSendingNodeFile = true;
+    UpdateConnectionStatusText();
     long sent = 0;
     {
         CSendFileToNodeRun run(this, m_app);
@@ -191,6 +192,7 @@ void CapwFrameWnd::SendNodeFileToNode() {
     link->CloseT();
     model->ActionOnModel(2);
     if (!fileChanged && model->CheckModel()) model->ActionOnModel(aom_clear_modified);
+    m_bSendingNodeFile = false;
     OnUpdateFrameTitle();
     UpdateEquipmentView();
     // A failure was shown by the run; success is said too.

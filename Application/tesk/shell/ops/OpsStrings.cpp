@@ -16,10 +16,8 @@ const base::StringTable& opsStrings() {
          "New node software has been activated. Vantor Manager should refresh the node information now. To do "
          "this all windows must be closed. If you chose No, then any new features in the software will be "
          "unavailable until the next connection to this node.\n\nDo you want Vantor Manager to refresh now?"},
-        {139, "Sending model to the network element..."},
         {142, "%s Settings - %s"},
         {144, "%s Settings - %s"},
-        {165, "Sending node file to the network element..."},
         {167,
          "The hardware configuration of the network element and the node file are not the same. The node file "
          "data can not be sent to the network element."},

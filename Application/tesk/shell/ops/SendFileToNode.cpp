@@ -61,6 +61,8 @@ CSendFileToNodeRun::Attempt CSendFileToNodeRun::SendOnce(const std::string& pass
     actor->SetFMPassword("");
     {
         CPrgs prgs(165, false, m_pFrame);
+        // It rewrites the node's whole configuration: the user sees it happen, however fast the node is.
+        prgs.ShowAtOnce();
         prgs.SetActor(actor.get());
         a.result = prgs.Send();
     }

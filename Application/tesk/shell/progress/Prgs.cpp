@@ -84,8 +84,8 @@ long CPrgs::Run(int command) {
         m_nCommand = command;
     }
     m_cv.notify_all();
-    // A run over before the user could see its window shows none.
-    if (EndedWithin(CPrgsDlg::ShowDelayMs()))
+    // A run over before the user could see its window shows none, unless its window shows at once.
+    if (!m_bShowAtOnce && EndedWithin(CPrgsDlg::ShowDelayMs()))
         m_dlg.EndUnseen();
     else
         m_dlg.doModal();

@@ -38,6 +38,9 @@ public:
     // model alone meanwhile.
     static bool AnyActorRunning();
 
+    // The window shows as the run starts, however soon the run ends (it then stays its least time).
+    void ShowAtOnce() { m_bShowAtOnce = true; }
+
     CPrgsDlg& GetDialog() { return m_dlg; }
     // The worker's thread (for checks that node work stays off the UI thread).
     std::thread::id GetWorkerId() const { return m_worker.get_id(); }
@@ -63,4 +66,5 @@ private:
     std::atomic<CQelProgressActor*> m_pActor{nullptr};
     bool m_bCaptionGiven = false;
     int m_nCaptionId = -1;
+    bool m_bShowAtOnce = false;
 };

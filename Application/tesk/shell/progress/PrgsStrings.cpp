@@ -28,6 +28,9 @@ const base::StringTable& table() {
          "Vantor Manager could not open the connection to the network element. Check the cable and any "
          "connection settings."},
         {204, "Sending hardware reset and refreshing..."},
+        // Captions of the sends' windows: a window looks its caption up here.
+        {139, "Sending model to the network element..."},
+        {165, "Sending node file to the network element..."},
         {212, "Initializing speed scanning..."},
         {213, "Scanning connection at speed %d baud..."},
         {214, "9600,115200,19200,57600,38400,4800,2400,1200,600,300,110"},

@@ -12,9 +12,13 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
@@ -28,6 +32,7 @@
 #include "shell/ops/OpsStrings.h"
 #include "shell/ops/StruCmpReportDlg.h"
 #include "shell/connect/SecPasswordDlgs.h"
+#include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
@@ -124,6 +129,22 @@ TEST_F(NodeOps, SendAllConnectedSendsTheModelsEditsOffTheUiThread) {
     EXPECT_EQ(sentWithPrefix("k:4,2,1,NEWNAME"), 1u);
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), before);
     EXPECT_FALSE(nameItem()->IsModified());
+}
+
+// The window of Send All names what it sends, not a read (the node file's send is checked with its road).
+TEST_F(NodeOps, SendAllConnectedNamesTheSendInItsWindowsCaption) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    nameItem()->SetValueFromString("NEWNAME");
+    nameItem()->SetAsModified();
+    std::vector<std::string> captions;
+    tesktest::ShowCounter<CPrgsDlg> progress([&](CPrgsDlg& d) {
+        captions.push_back(d.windowTitle().toStdString());
+        return true;
+    });
+    frame().SendAll(false);
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,NEWNAME"), 1u);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Sending model to the network element..."}));
 }
 
 // The whole road of a node file: saved from the node, opened offline, a name changed, sent back with
@@ -666,6 +687,76 @@ TEST_P(NodeFileSendAll, ShowsProgressAndResultAndKeepsTheFilesMark) {
     EXPECT_GE(progress.count(), 1);
     ASSERT_EQ(ui.messages().size(), 3u);
     EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    frame().UpdateModifiedMark();
+    EXPECT_EQ(frame().windowTitle().toStdString(), title);
+    EXPECT_EQ(app->GetConnectionState(), 1);
+    std::filesystem::remove(path);
+}
+
+// A node that takes the whole file at once still shows the send's window, with its caption, before the
+// result is said: the delay before other progress windows does not apply. Meanwhile the title keeps the
+// file's mark and the status bar names the send; after it, the status bar names the file again.
+TEST_P(NodeFileSendAll, ShowsItsWindowHoweverQuicklyTheNodeTakesTheFile) {
+    const bool changed = GetParam();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("fquick_" + std::to_string(::getpid()) + (changed ? "c" : "u") + ".nod"))
+                                 .string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    ASSERT_TRUE(connection().Connect());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    if (changed) {
+        nameItem()->SetValueFromString("FILENAME");
+        nameItem()->SetAsModified();
+    }
+    frame().UpdateModifiedMark();
+    const std::string title = frame().windowTitle().toStdString();
+    struct Shown {
+        std::string caption;
+        std::size_t messages;
+        bool running;
+        std::string title;
+        std::string status;
+    };
+    std::vector<Shown> shown;
+    tesktest::ShowCounter<CPrgsDlg> progress([&](CPrgsDlg& d) {
+        Shown s{d.windowTitle().toStdString(), ui.messages().size(), d.IsRunning(), {}, {}};
+        // The window's last moment, once the node has the file (every item still marked to go): an
+        // idle turn of the frame then redraws its title and status bar.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (CPrgs::AnyActorRunning() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frame().OnUpdateFrameTitle();
+        s.title = frame().windowTitle().toStdString();
+        s.status = frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+        shown.push_back(s);
+        return true;
+    });
+    ui.clear();
+    ui.answerMessage(fw::IdYes);  // send these settings
+    ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    ui.answerMessage(fw::IdOk);   // the result
+    // Other runs show their window only once they last an hour: none of this send's steps does.
+    CPrgsDlg::SetShowDelayMs(3600 * 1000);
+    frame().Execute(32093);
+    CPrgsDlg::SetShowDelayMs(100);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Sending node file to the network element...");
+    EXPECT_EQ(shown[0].messages, 2u);  // the two questions, not yet the result
+    EXPECT_TRUE(shown[0].running);
+    EXPECT_EQ(shown[0].title, title);
+    EXPECT_EQ(shown[0].status, "Sending node file to the node");
+    ASSERT_EQ(ui.messages().size(), 3u);
+    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    // Back to the file: the status bar says so, and the file keeps its mark.
+    const std::string status = frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+    EXPECT_NE(status.find("Managing node file"), std::string::npos) << status;
+    EXPECT_NE(status.find(path), std::string::npos) << status;
     frame().UpdateModifiedMark();
     EXPECT_EQ(frame().windowTitle().toStdString(), title);
     EXPECT_EQ(app->GetConnectionState(), 1);
