@@ -1,9 +1,12 @@
 #include "ovra/OvraCore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "base/Clock.h"
@@ -438,6 +441,22 @@ struct COvraCore::Impl {
         return s.substr(0, hopEnd + 1) + "0,";
     }
 
+    // Takes the link for one command. Inside a CancelScope the wait for another thread's command
+    // (a keep-alive on a silent node) ends too when the scope is cancelled: false then.
+    static bool lockLink(std::unique_lock<std::mutex>& lk) {
+        const std::atomic<bool>* goOn = t_goOn;
+        if (!goOn) {
+            lk.lock();
+            return true;
+        }
+        // Short real-time turns: a fake clock in tests cannot stall them.
+        while (!lk.try_lock()) {
+            if (!goOn->load()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     // read: the command changes nothing on the node (see ReadMenuCommand); any other command
     // empties the read phase's answers.
     base::Result send(ovra::RequestKind reqKind, int unit, const BYTE* command, int length, BYTE* answer,
@@ -460,7 +479,11 @@ struct COvraCore::Impl {
                                 : chan < 0            ? static_cast<std::uint8_t>(channel.load())
                                                       : static_cast<std::uint8_t>(chan > 254 ? 254 : chan);
 
-        std::lock_guard<std::mutex> lk(link);
+        std::unique_lock<std::mutex> lk(link, std::defer_lock);
+        if (!lockLink(lk)) {
+            setError(error, ovra::kMajorLink, 0, ovra::kCancelled, "cancelled");
+            return ovra::kCancelled;
+        }
         ovra::Answer a;
         const std::string key = read ? phaseKey(reqKind, unit, ch, options, command, length) : std::string();
         if (!key.empty() && cachedAnswer(key, &a)) return finish(a, answer, answerLength, capacity, error);

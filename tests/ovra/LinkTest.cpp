@@ -293,6 +293,46 @@ TEST(Link, CancelEndsAWaitForAnAnswer) {
     EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
 }
 
+TEST(Link, CancelEndsAWaitForAnotherThreadsCommand) {
+    // Time stands still: the first command waits for ever, holding the link.
+    testsupport::ScopedFakeClock clock(false);
+    SimLink link;
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+    link.node().clearReceived();
+    std::atomic<bool> firstGoOn{true}, secondGoOn{true};
+    auto first = std::async(std::launch::async, [&] {
+        ovra::CancelScope scope(&firstGoOn);
+        return sendTo(link.core(), "k:6,1,1,1,2,0");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(link.node().received().size(), 1u);
+    auto second = std::async(std::launch::async, [&] {
+        ovra::CancelScope scope(&secondGoOn);
+        return sendTo(link.core(), "m:4,1");
+    });
+    // Whatever fails below, both threads end before their futures wait for them.
+    struct EndBoth {
+        std::atomic<bool>& a;
+        std::atomic<bool>& b;
+        ~EndBoth() { a = b = false; }
+    } endBoth{firstGoOn, secondGoOn};
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    // Cancelling the second command ends its wait for the link; the first still waits.
+    secondGoOn = false;
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_EQ(second.get().result, ovra::kCancelled);
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(link.node().received().size(), 1u);  // the second never went out
+    EXPECT_FALSE(link.core().IsLinkLost());
+    firstGoOn = false;
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_EQ(first.get().result, ovra::kCancelled);
+    link.node().clearFaults();
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, base::kOk);
+}
+
 TEST(Link, ReopenFailsWhileTheNodeIsSilent) {
     testsupport::ScopedFakeClock clock;
     SimLink link;

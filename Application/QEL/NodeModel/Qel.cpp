@@ -1,6 +1,7 @@
 #include "NodeModel/Qel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -61,18 +62,52 @@ void CQel::AcquireLock() {
     // An enable check on the UI thread neither waits nor stops the holder's read: it keeps its
     // last answer.
     if (base::NoWaitScope::active()) throw base::WouldBlock{};
-    if (std::this_thread::get_id() == m_uiThread) AskHolderToYield();
+    if (std::this_thread::get_id() != m_uiThread) {
+        m_lock.acquire();
+        return;
+    }
+    ++m_uiWaiting;
+    AskHolderToYield();
     m_lock.acquire();
+    --m_uiWaiting;
+}
+
+void CQel::AddYieldFlag(std::atomic<bool>* goOn) {
+    std::lock_guard<std::mutex> g(m_yieldMutex);
+    m_yieldFlags.push_back(goOn);
+}
+
+void CQel::RemoveYieldFlag(std::atomic<bool>* goOn) {
+    std::lock_guard<std::mutex> g(m_yieldMutex);
+    m_yieldFlags.erase(std::remove(m_yieldFlags.begin(), m_yieldFlags.end(), goOn), m_yieldFlags.end());
+}
+
+CSingleLock* CQel::LockNEWhile(CSingleLock*& lock, const std::atomic<bool>& goOn) {
+    lock = nullptr;
+    // Short real-time turns: the flag is seen at once, and a fake clock in tests cannot stall it.
+    while (goOn.load()) {
+        if (m_uiWaiting.load() == 0 && m_lock.acquire(0)) {
+            try {
+                lock = new CSingleLock(m_lock);
+            } catch (const std::bad_alloc&) {
+                m_lock.release();
+                return nullptr;
+            }
+            m_owner = std::this_thread::get_id();
+            return lock;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return nullptr;
 }
 
 void CQel::AskHolderToYield() {
     // The holder named its flag before it took the lock, so a holder that reads the node now is
     // asked; a flag cleared for a holder that has just let go only costs it its next read.
     std::lock_guard<std::mutex> g(m_yieldMutex);
-    if (m_yield) {
-        m_yield->store(false);
-        ++m_yieldsAsked;
-    }
+    if (m_yield) m_yield->store(false);
+    for (std::atomic<bool>* f : m_yieldFlags) f->store(false);
+    if (m_yield || !m_yieldFlags.empty()) ++m_yieldsAsked;
 }
 
 void CQel::UnLockNE(CSingleLock* lock) {

@@ -91,6 +91,13 @@ public:
     void AskHolderToYield();
     // How often a waiter asked the holder to give the lock up.
     int YieldsAsked() const { return m_yieldsAsked.load(); }
+    // Other holders whose node reads may be given up (a window's scanners, beside the poller) name
+    // their flags here while they wait for or hold the lock; a waiting UI thread clears them too.
+    void AddYieldFlag(std::atomic<bool>* goOn);
+    void RemoveYieldFlag(std::atomic<bool>* goOn);
+    // Takes the model lock unless *goOn reads false first (nullptr and nothing held then). It
+    // leaves the lock to a UI thread that waits for it.
+    CSingleLock* LockNEWhile(CSingleLock*& lock, const std::atomic<bool>& goOn);
 
     int RegisterNIF(CQelNotificationIF* listener) {
         m_notifier.Register(listener);
@@ -190,6 +197,8 @@ private:
     std::mutex m_yieldMutex;
     std::atomic<bool>* m_yield = nullptr;  // under m_yieldMutex
     std::atomic<int> m_yieldsAsked{0};
+    std::vector<std::atomic<bool>*> m_yieldFlags;  // under m_yieldMutex
+    std::atomic<int> m_uiWaiting{0};
     const std::thread::id m_uiThread = std::this_thread::get_id();
     CQelNotifier m_notifier;
     int m_swdlPacketSize = -1;

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QTreeWidget>
+#include <chrono>
 #include <sstream>
 
 #include "CfgItems/CfgIntInt.h"
@@ -33,7 +34,8 @@ using Units = std::vector<sim::Unit>;
 
 class ForcedControls : public tesktest::ConnectFlow {
 protected:
-    explicit ForcedControls(const char* profile = "pelta_single") : ConnectFlow(profile) {}
+    explicit ForcedControls(const char* profile = "pelta_single", bool fakeClock = true)
+        : ConnectFlow(profile, fakeClock) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
@@ -580,6 +582,63 @@ TEST_P(ClosingForcedControls, OnlyWhatThisWindowLeftForcedIsNamedAndOffered) {
     } else {
         EXPECT_TRUE(reasons.empty());
     }
+}
+
+// The node falls silent after the window forced a control, while the window's scans read it.
+// Closing the window and answering Yes to the release: the release still goes out, and as the
+// node never answers it, the failure is listed with its reason and the window stays open, the
+// control still forced. Real time: the link gives the silent node its own time.
+class ClosingForcedControlsOnASilentNode : public ForcedControls {
+protected:
+    ClosingForcedControlsOnASilentNode() : ForcedControls("pelta_single", false) {}
+};
+
+TEST_F(ClosingForcedControlsOnASilentNode, AnUnansweredReleaseIsReportedAndTheWindowStays) {
+    ASSERT_TRUE(connect());
+    for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);  // no timeout in the test
+    // Scans back to back, so one is under way when the node falls silent.
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = 0;
+    CTestingForceView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    showNodeValues(view);
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    selectAttr(led, 2);
+    ASSERT_GE(view->SendChanges(false), 0);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(link.node().value("k:5,5,1,200,2,0", 1).value_or(""), "2");
+    link.node().injectFault("*", sim::Fault::Silence);
+    const std::size_t mark = link.node().received().size();
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         link.node().received().size() == mark && std::chrono::steady_clock::now() < end;)
+        QThread::msleep(2);
+    ASSERT_GT(link.node().received().size(), mark);
+    ui.clear();
+    ui.answerMessage(fw::IdYes);
+    std::vector<std::string> reasons;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.reject();
+    });
+    CTestingChildWnd* window = frameOf(kForcedControlsWindow);
+    ASSERT_NE(window, nullptr);
+    window->close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_NE(ui.messages()[0].text.find("Return them to the normal state now?"), std::string::npos);
+    // The release went out and got no answer: listed, the window open, the control still forced.
+    bool releaseSent = false;
+    const std::vector<std::string> all = link.node().received();
+    for (std::size_t i = mark; i < all.size(); ++i)
+        releaseSent = releaseSent || (all[i].rfind("k:5,5,1,200,2,", 0) == 0 && all[i].back() != '0');
+    EXPECT_TRUE(releaseSent);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("did not confirm"), std::string::npos) << reasons[0];
+    EXPECT_NE(frame().GetDocumentSlot(kForcedControlsWindow), nullptr);
+    link.node().clearFaults();
+    EXPECT_EQ(link.node().value("k:5,5,1,200,2,0", 1).value_or(""), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,7 +39,8 @@ bool CTstForcedControlList::Scan() {
         read = true;
         long r = 0;
         {
-            mtst::ModelLock hold(m_pRoot);
+            mtst::ScanLock hold(m_pRoot, GoOn());
+            if (!hold.Held()) break;
             // A control the window set and has not sent yet is not read over.
             if (c.m_pItem->IsModified()) continue;
             r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit,
@@ -51,7 +52,7 @@ bool CTstForcedControlList::Scan() {
         }
         if (r >= 0) base::sleepMs(2);
     }
-    if (read && !Leave()) m_owner.ReadControlTimeout(m_pLink, m_buffer);
+    if (read && !Leave()) m_owner.ReadControlTimeout(m_pLink, m_buffer, GoOn());
     if (read) m_owner.PostScanned(m_nId);
     return read;
 }
@@ -63,10 +64,11 @@ void CTstForcedControlCore::SetControlTimeoutItem(CCfgObject* item, unsigned uni
     m_pTimeoutItem = item;
 }
 
-void CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer) {
+void CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn) {
     CCfgObject* item = m_pTimeoutItem;
     if (!item || !link) return;
-    mtst::ModelLock hold(m_pRoot);
+    mtst::ScanLock hold(m_pRoot, goOn);
+    if (!hold.Held()) return;
     // An edit the user has not sent yet stays.
     if (item->IsModified()) return;
     if (item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM) < 0)

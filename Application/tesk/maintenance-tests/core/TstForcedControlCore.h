@@ -76,9 +76,10 @@ public:
     // Every given list scans at the new rate.
     void SetScanInterval(const std::vector<int>& ids, int seconds);
     // The node's control timeout, read once at the end of every scan of a list (on its thread), so
-    // the window shows it without reading the node itself; null: not read.
+    // the window shows it without reading the node itself; null: not read. goOn: the scanner's (a
+    // UI thread that wants the model lock clears it).
     void SetControlTimeoutItem(CCfgObject* item, unsigned unit);
-    void ReadControlTimeout(COvraCore* link, std::vector<char>& buffer);
+    void ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn);
     void RemoveAllLists();
 
     static base::MessageId Message();

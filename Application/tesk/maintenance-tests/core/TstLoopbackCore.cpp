@@ -154,14 +154,16 @@ bool CTstLoopbackListsContainer::Scan() {
     for (CTstLoopbackList* list : Lists()) {
         std::vector<CTstCfgObject> items;
         {
-            mtst::ModelLock hold(m_pRoot);
+            mtst::ScanLock hold(m_pRoot, GoOn());
+            if (!hold.Held()) break;
             for (const auto& i : list->Items()) items.push_back(*i);
         }
         for (const CTstCfgObject& i : items) {
             // The window's Send and Refresh pause the scanner before its next read.
             if (!WaitWhilePaused() || Leave()) break;
             counted = true;
-            mtst::ModelLock hold(m_pRoot);
+            mtst::ScanLock hold(m_pRoot, GoOn());
+            if (!hold.Held()) break;
             // A loop the user changed and has not sent is not overwritten.
             if (i.m_pItem->IsModified()) continue;
             const long r = i.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, i.m_nUnit, mtst::Param(i.m_nSb));

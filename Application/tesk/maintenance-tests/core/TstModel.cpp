@@ -71,4 +71,22 @@ ModelLock::~ModelLock() {
     if (m_root) m_root->UnLockNE(m_lock);
 }
 
+ScanLock::ScanLock(CQel* root, std::atomic<bool>& goOn)
+    : m_root(root && !root->IsLockedByMe() ? root : nullptr), m_goOn(goOn) {
+    if (!m_root) return;
+    // Named before the wait, so a UI thread that finds the lock taken finds the flag.
+    m_root->AddYieldFlag(&m_goOn);
+    m_held = m_root->LockNEWhile(m_lock, m_goOn) != nullptr;
+    if (!m_held) {
+        m_root->RemoveYieldFlag(&m_goOn);
+        m_root = nullptr;
+    }
+}
+
+ScanLock::~ScanLock() {
+    if (!m_root) return;
+    m_root->UnLockNE(m_lock);
+    m_root->RemoveYieldFlag(&m_goOn);
+}
+
 }  // namespace mtst

@@ -1,5 +1,7 @@
 // Lookups and the model lock shared by the test engine and the test cores.
 #pragma once
+#include <atomic>
+
 #include "CfgItems/QelResults.h"
 
 class CCfgObject;
@@ -41,6 +43,25 @@ public:
 private:
     CQel* m_root;
     CSingleLock* m_lock = nullptr;
+};
+
+// The model lock of a scanner's read. While it waits for the lock and holds it, the scanner's flag
+// is named to the model, so a UI thread that wants the lock clears it: the wait ends, or the node
+// command under it gives up within the link's cancel slice (read inside an ovra::CancelScope on the
+// same flag). Held() false: the flag was cleared first and nothing is held.
+class ScanLock {
+public:
+    ScanLock(CQel* root, std::atomic<bool>& goOn);
+    ~ScanLock();
+    bool Held() const { return m_held; }
+    ScanLock(const ScanLock&) = delete;
+    ScanLock& operator=(const ScanLock&) = delete;
+
+private:
+    CQel* m_root;
+    std::atomic<bool>& m_goOn;
+    CSingleLock* m_lock = nullptr;
+    bool m_held = true;
 };
 
 // The command parameter of a sub-block or fault number (-1: absent).

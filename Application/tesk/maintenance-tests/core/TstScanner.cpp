@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/Clock.h"
+#include "ovra/OvraCore.h"
 
 namespace mtst {
 
@@ -25,6 +26,7 @@ void CTstScanner::Stop() {
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_bStop = true;
+        m_goOn = false;
     }
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
@@ -79,10 +81,21 @@ void CTstScanner::Loop() {
         }
         m_bScannedOnce = true;
         m_nLastScan = NowSeconds();
-        Scan();
+        {
+            // Armed for each scan; a Stop just before this line keeps it cleared.
+            m_goOn = true;
+            if (m_bStop) m_goOn = false;
+            ovra::CancelScope cancel(&m_goOn);
+            Scan();
+        }
         ++m_nScans;
-        // Back to back at interval 0, yet the stop flag is seen between scans.
-        if (m_nInterval == 0) Idle(1);
+        if (!m_goOn && !m_bStop) {
+            // The UI thread wanted the model lock: leave it the lock for a while before reading again.
+            Idle(kYieldPauseMs);
+        } else if (m_nInterval == 0) {
+            // Back to back at interval 0, yet the stop flag is seen between scans.
+            Idle(1);
+        }
     }
 }
 

@@ -22,7 +22,8 @@ public:
 
     // Starts the thread once; later calls do nothing.
     void Resume();
-    // Sets the stop flag and waits for the thread; a thread never resumed is not waited for.
+    // Sets the stop flag, makes a read on the node or a wait for the model lock give up (within the
+    // link's cancel slice) and waits for the thread; a thread never resumed is not waited for.
     void Stop();
     bool IsStarted() const { return m_thread.joinable(); }
 
@@ -50,16 +51,21 @@ protected:
     virtual bool Scan() = 0;
     virtual bool HasLink() const = 0;
     // True when the walk must end before the next item.
-    bool Leave() const { return m_bStop || !m_bMonitoring; }
+    bool Leave() const { return m_bStop || !m_bMonitoring || !m_goOn; }
+    // Cleared by Stop or by a UI thread that wants the model lock (through mtst::ScanLock); a scan
+    // runs inside an ovra::CancelScope on it, so its node commands give up then.
+    std::atomic<bool>& GoOn() { return m_goOn; }
     // Waits while the pause flag is set; false when stopping.
     bool WaitWhilePaused();
     // Sleeps up to ms; returns early when stopping.
     void Idle(long ms);
 
 private:
+    static constexpr long kYieldPauseMs = 500;
     void Loop();
 
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_goOn{true};
     std::atomic<bool> m_bMonitoring{false};
     std::atomic<bool> m_bPause{false};
     std::atomic<bool> m_bScannedOnce{false};

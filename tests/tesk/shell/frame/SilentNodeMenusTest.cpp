@@ -25,6 +25,7 @@
 #include "../../ConnectFixture.h"
 #include "NodeModel/Qel.h"
 #include "ProgramParts.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
@@ -154,7 +155,7 @@ const std::set<int> kNotOpenedInTheWalk = {
 
 class SilentNodeMenus : public tesktest::ConnectFlow {
 protected:
-    SilentNodeMenus() : ConnectFlow("pelta_single", false) {}
+    explicit SilentNodeMenus(const char* profile = "pelta_single") : ConnectFlow(profile, false) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         // The whole program, as main() installs it.
@@ -193,18 +194,20 @@ protected:
 
     // Connects and opens the equipment window, then silences the node and waits (serving the
     // event loop) until the poller holds the model lock for a read the node does not answer.
-    void ConnectAndSilence() {
+    // silenced: the commands the node stops answering (a prefix; "*" for all).
+    void ConnectAndSilence(const char* silenced = "*") {
         answerer.on = false;
         const bool connected = connection().Connect();
         answerer.on = true;
         ASSERT_TRUE(connected) << ::testing::PrintToString(asked);
         ASSERT_EQ(app->GetConnectionState(), 2);
         ASSERT_NE(view(), nullptr);
-        link.node().injectFault("*", sim::Fault::Silence);
+        silencedPrefix = silenced;
+        link.node().injectFault(silenced, sim::Fault::Silence);
         ASSERT_TRUE(PollerStuck());
     }
     // True once the poller waits for the silent node with the model lock taken: it is reading and
-    // the node has taken a command since the poller was last seen idle (the node answers none).
+    // the node has taken a command since the poller was last seen idle, the last one silenced.
     bool PollerStuck() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
@@ -214,9 +217,11 @@ protected:
             if (!p->IsBusy()) {
                 sentWhileIdle = link.node().received().size();
                 if (!p->IsHeldBack()) p->RequestRead();
-            } else if (!CQelQueryLock(app->GetModel(), false).Held() &&
-                       link.node().received().size() > sentWhileIdle) {
-                return true;
+            } else if (!CQelQueryLock(app->GetModel(), false).Held()) {
+                const std::vector<std::string> received = link.node().received();
+                if (received.size() > sentWhileIdle &&
+                    (silencedPrefix == "*" || received.back().rfind(silencedPrefix, 0) == 0))
+                    return true;
             }
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -224,30 +229,40 @@ protected:
         return false;
     }
     // Runs action with the poller stuck; fails when the UI thread was blocked 200 ms or more
-    // before the action returned or its first modal window showed (the window is then answered).
+    // before the action returned or its first modal window showed, and when it was so blocked
+    // while the modal windows were answered and closed. A message saying the link is lost fails
+    // it too: nothing here loses the link, only gives a wait up.
     void ExpectNoWait(const std::string& name, const std::function<void()>& action) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(PollerStuck());
+        ExpectNoBlock(name, action);
+    }
+    // The same, whoever waits on the node.
+    void ExpectNoBlock(const std::string& name, const std::function<void()>& action) {
         double untilShown = -1;
         answerer.onShow = [&] {
             if (untilShown < 0) untilShown = meter.LongestBlockedMs();
         };
+        const std::size_t askedBefore = asked.size();
         meter.Reset();
         action();
         const double whole = meter.LongestBlockedMs();
         answerer.onShow = nullptr;
         const double blocked = untilShown >= 0 ? untilShown : whole;
         EXPECT_LT(blocked, 200.0) << name << ": the UI thread waited " << blocked << " ms";
-        // Closing a window is not this test's point; a long wait there is reported, not failed.
-        if (whole >= 200.0) std::printf("note: %s: %.0f ms blocked after its window showed\n", name.c_str(), whole);
+        EXPECT_LT(whole, 200.0) << name << ": the UI thread waited " << whole << " ms after its window showed";
+        for (std::size_t i = askedBefore; i < asked.size(); ++i)
+            EXPECT_EQ(asked[i].find("lost"), std::string::npos) << name << ": " << asked[i];
     }
-    // Closes every window but the equipment window, as a user would.
+    // Closes every window but the equipment window, as a user would; a closed window's frame and
+    // view go (as the event loop deletes them) before this returns.
     void CloseNodeWindows() {
         QApplication::processEvents();
         for (int kind = 2; kind <= 17; ++kind)
             if (CapwDocument* d = frame().GetDocumentSlot(kind))
                 if (CapwChildFrame* f = d->GetFrame()) f->close();
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void CloseEquipmentWindow() {
         for (QWidget* p = view(); p; p = p->parentWidget())
@@ -263,11 +278,29 @@ protected:
     std::vector<std::string> asked;
     bool answerYes = false;
     std::size_t sentWhileIdle = 0;
+    std::string silencedPrefix = "*";
 };
 
-TEST_F(SilentNodeMenus, NoEnableCheckNorTheEndOfTheSessionWaitsForAStatusReadOnASilentNode) {
+// The same over node types whose status scan differs: the built-in demo node, and nodes with far
+// ends whose hops alone fall silent, so the poller waits in a far-end scan over the hop. Each
+// profile is a suite of its own.
+struct SnmProfile {
+    const char* profile;
+    bool farEnd;  // the far ends are managed and only they stop answering
+};
+
+class SilentNodeProfiles : public SilentNodeMenus, public ::testing::WithParamInterface<SnmProfile> {
+protected:
+    SilentNodeProfiles() : SilentNodeMenus(GetParam().profile) {}
+};
+
+TEST_P(SilentNodeProfiles, NoEnableCheckNorTheEndOfTheSessionWaitsForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
-    ASSERT_NO_FATAL_FAILURE(ConnectAndSilence());
+    // Far-end commands go wrapped for unit 126 ("k:20,...").
+    ASSERT_NO_FATAL_FAILURE(ConnectAndSilence(GetParam().farEnd ? "k:20," : "*"));
+    if (GetParam().farEnd) {
+        ASSERT_TRUE(app->GetNodePtr()->IsFarEndActive());
+    }
     const std::vector<int> ids = MenuCommandIds();
     ASSERT_GT(ids.size(), 60u);
     CQel* model = app->GetModel();
@@ -309,11 +342,17 @@ TEST_P(SilentNodeWindows, NoWindowOfTheMenusWaitsForAStatusReadOnASilentNode) {
         if (index++ % kParts != GetParam()) continue;
         ExpectNoWait("command " + std::to_string(id), [&] { frame().Execute(id); });
         ++opened;
-        CloseNodeWindows();
+        // Closing the window goes on at once too, its own scans of the node included.
+        ExpectNoWait("closing the window of command " + std::to_string(id), [&] { CloseNodeWindows(); });
         ASSERT_EQ(app->GetConnectionState(), 2) << "command " << id << " ended the session";
     }
     EXPECT_GT(opened, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(PeltaSingle, SilentNodeProfiles, ::testing::Values(SnmProfile{"pelta_single", false}));
+INSTANTIATE_TEST_SUITE_P(Demo, SilentNodeProfiles, ::testing::Values(SnmProfile{"demo", false}));
+INSTANTIATE_TEST_SUITE_P(FarHops, SilentNodeProfiles, ::testing::Values(SnmProfile{"far_hops", true}));
+INSTANTIATE_TEST_SUITE_P(PolviHop, SilentNodeProfiles, ::testing::Values(SnmProfile{"polvi_hop", true}));
 
 INSTANTIATE_TEST_SUITE_P(Part1, SilentNodeWindows, ::testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Part2, SilentNodeWindows, ::testing::Values(1));
@@ -321,6 +360,57 @@ INSTANTIATE_TEST_SUITE_P(Part3, SilentNodeWindows, ::testing::Values(2));
 INSTANTIATE_TEST_SUITE_P(Part4, SilentNodeWindows, ::testing::Values(3));
 INSTANTIATE_TEST_SUITE_P(Part5, SilentNodeWindows, ::testing::Values(4));
 INSTANTIATE_TEST_SUITE_P(Part6, SilentNodeWindows, ::testing::Values(5));
+
+// A test window's own scan waits on the silent node (the poller is off): closing the window goes
+// on at once, says nothing of a lost link and leaves the session up. Each window is a suite.
+struct SnmScanWindow {
+    const char* name;
+    int command;
+    int kind;
+};
+
+class SilentNodeScanningWindows : public SilentNodeMenus, public ::testing::WithParamInterface<SnmScanWindow> {};
+
+TEST_P(SilentNodeScanningWindows, ClosingTheWindowWhileItsScanWaitsOnTheNodeGoesOnAtOnce) {
+    const SnmScanWindow w = GetParam();
+    ASSERT_TRUE(start());
+    // Scans back to back, so one is under way when the node falls silent.
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = 0;
+    app->GetRegistryInfo()->m_nLoopsRefresh = 0;
+    answerer.on = false;
+    ASSERT_TRUE(connection().Connect()) << ::testing::PrintToString(asked);
+    ASSERT_NE(view(), nullptr);
+    CEqvStatusPoller* poller = view()->Poller();
+    poller->SetEnabled(false);
+    ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    frame().Execute(w.command);
+    answerer.on = true;
+    ASSERT_NE(frame().GetDocumentSlot(w.kind), nullptr);
+    link.node().injectFault("*", sim::Fault::Silence);
+    // The window's scanner holds the model lock for a command the node leaves unanswered.
+    const std::size_t before = link.node().received().size();
+    bool stuck = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !stuck && std::chrono::steady_clock::now() < end;) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stuck = !poller->IsBusy() && !CQelQueryLock(app->GetModel(), false).Held() &&
+                link.node().received().size() > before;
+    }
+    ASSERT_TRUE(stuck);
+    ExpectNoBlock(std::string("closing ") + w.name, [&] { CloseNodeWindows(); });
+    EXPECT_EQ(frame().GetDocumentSlot(w.kind), nullptr);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ForcedControls, SilentNodeScanningWindows,
+                         ::testing::Values(SnmScanWindow{"Forced Controls", 32123, 12}));
+INSTANTIATE_TEST_SUITE_P(MeasurementInterface, SilentNodeScanningWindows,
+                         ::testing::Values(SnmScanWindow{"Measurement Interface", 32124, 14}));
+INSTANTIATE_TEST_SUITE_P(InternalTests, SilentNodeScanningWindows,
+                         ::testing::Values(SnmScanWindow{"Internal Tests", 32125, 13}));
+INSTANTIATE_TEST_SUITE_P(Loopbacks, SilentNodeScanningWindows,
+                         ::testing::Values(SnmScanWindow{"Loopbacks", 32122, 15}));
 
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
