@@ -129,7 +129,9 @@ TEST_P(TestWindowModelGone, AnUnsentChangeGoesBackWhileTheModelIsThereAndTheGone
             EXPECT_NE(app->GetNodePtr(), held.get());
             break;
     }
-    if (app) EXPECT_EQ(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
+    if (app) {
+        EXPECT_EQ(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
+    }
     if (held) {
         // Put back before the element went, not by a window destroyed later.
         EXPECT_FALSE(item->IsModified());
@@ -138,7 +140,9 @@ TEST_P(TestWindowModelGone, AnUnsentChangeGoesBackWhileTheModelIsThereAndTheGone
     }
     // The window's widgets go now; with the element gone, the sanitizer sees any item they touch.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (held) EXPECT_TRUE(item->IsModified());
+    if (held) {
+        EXPECT_TRUE(item->IsModified());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowModelGone, ::testing::ValuesIn(kModelGoneCases),
