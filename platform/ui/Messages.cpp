@@ -75,6 +75,11 @@ std::intptr_t MessagePort::send(MessageId id, std::uintptr_t wParam, std::intptr
     return h(wParam, lParam);
 }
 
+void MessagePort::close() {
+    m_mailbox->detach();
+    m_handlers.clear();
+}
+
 std::shared_ptr<base::MessageTarget> MessagePort::target() const {
     return m_mailbox;
 }

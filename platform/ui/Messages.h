@@ -39,6 +39,9 @@ public:
 
     // What core libraries hold to reach this window.
     std::shared_ptr<base::MessageTarget> target() const;
+    // The window is done with what its messages are about: later posts are refused and messages
+    // already queued find no handler.
+    void close();
 
     bool event(QEvent* e) override;
 

@@ -31,7 +31,9 @@ CPrgsActFailureCfgObject::CPrgsActFailureCfgObject(CCfgObject* item, long error,
     if (!item) return;
     item->GetNameString(m_name);
     m_command = QelMaskSecrets(QelItemCommandText(item, write, fe, sb, fault));
-    item->GetErrorText(m_fenkError);
+    // The code is this command's answer; the item's record may be older (writes that keep none).
+    m_fenkError = QelRefusalText(error);
+    if (m_fenkError.empty()) item->GetErrorText(m_fenkError);
     m_farEnd = item->IsFarEndCommand() != 0;
 }
 

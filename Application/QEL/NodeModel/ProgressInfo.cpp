@@ -4,6 +4,17 @@
 #include "CfgItems/QelResults.h"
 #include "ovra/OvraCore.h"
 
+std::string QelRefusalText(long r) {
+    if (r == ovra::kIllegalCommand || r == QEL_E_CFG_ILLEGAL_COMMAND || r == QEL_E_EQS_ILLEGAL_COMMAND)
+        return "illegal command";
+    if (r == ovra::kMissingRights || r == QEL_E_CFG_MISSING_RIGHTS || r == QEL_E_EQS_MISSING_RIGHTS)
+        return "missing rights";
+    if (r == ovra::kFunctionalError || r == QEL_E_CFG_FUNCTIONAL_ERROR || r == QEL_E_EQS_FUNCTIONAL_ERROR)
+        return "functional error";
+    if (r == ovra::kNodeBusy || r == QEL_E_CFG_NODE_BUSY) return "the node is busy";
+    return {};
+}
+
 int CPrgsActFailureObject::GetType() const {
     if (m_sb < 0 && m_fault < 0) return 0;
     if (m_sb > 0 && m_fault < 0) return 1;
@@ -17,7 +28,7 @@ CPrgsActFailureStringObject::CPrgsActFailureStringObject(const std::string& name
       m_name(name),
       m_command(QelMaskSecrets(command)),
       m_farEnd(farEnd),
-      m_reason(reason) {}
+      m_reason(reason.empty() ? QelRefusalText(error) : reason) {}
 
 long CQelProgressActor::ActSend(CQelProgressInfo& progress) {
     progress.SetItemCount(0);

@@ -101,6 +101,12 @@ inline bool QelIsUnconfirmedWrite(long r) {
            r == ovra::kCancelled || r == ovra::kLinkLost;
 }
 
+// What a node's refusal says ("illegal command", "missing rights", "functional error", "the node is
+// busy"), from the link's status or the code the model made of it; empty for any other code. A refusal
+// carries no text of its own, and a write that keeps no error record (text and command-only items) or a
+// record copied from an item must still show why the node said no.
+std::string QelRefusalText(long r);
+
 // A command text fit for a failure list or a log: secrets (passwords, communities, keys) masked.
 std::string QelMaskSecrets(const std::string& command);
 // An item's expanded command for display, secrets masked.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "CfgItems/QelResults.h"
+#include "NodeModel/ProgressInfo.h"
 #include "ovra/OvraResults.h"
 
 namespace tesk::cwz {
@@ -112,11 +113,8 @@ std::string RefusalReason(long result, const std::string& errorText) {
                          result == ovra::kFunctionalError || result == ovra::kNodeBusy;
     if (!refused && result >= 0) return {};
     if (!errorText.empty()) return errorText;
-    if (result == ovra::kIllegalCommand || result == QEL_E_CFG_ILLEGAL_COMMAND) return "illegal command";
-    if (result == ovra::kMissingRights || result == QEL_E_CFG_MISSING_RIGHTS) return "missing rights";
-    if (result == ovra::kFunctionalError || result == QEL_E_CFG_FUNCTIONAL_ERROR) return "functional error";
-    if (result == ovra::kNodeBusy || result == QEL_E_CFG_NODE_BUSY) return "the node is busy";
-    return "the node did not answer";
+    const std::string refusal = QelRefusalText(result);
+    return refusal.empty() ? "the node did not answer" : refusal;
 }
 
 std::string ConfirmText(int kind) {

@@ -641,9 +641,13 @@ CTestingForceView::~CTestingForceView() {
     m_core.SetNotificationWindow(nullptr);
     // The lists stop before the pages and items they read go.
     m_core.RemoveAllLists();
-    m_engine.RestoreAll();
     for (auto& p : m_pages)
         if (p && m_pSheet->indexOf(p.get()) >= 0) m_pSheet->removeTab(m_pSheet->indexOf(p.get()));
+}
+
+void CTestingForceView::LeaveModel() {
+    m_core.RemoveAllLists();
+    m_engine.RestoreAll();
 }
 
 std::vector<int> CTestingForceView::ListIds() const {

@@ -476,10 +476,14 @@ CTestingInternalView::~CTestingInternalView() {
     m_core.SetNotificationWindow(nullptr);
     // The lists stop before the pages and the items they read go.
     m_core.RemoveAllLists();
-    m_read.RestoreAll();
     m_send.RemoveAll();
     for (auto& p : m_pages)
         if (int i = m_pSheet->indexOf(p.get()); i >= 0) m_pSheet->removeTab(i);
+}
+
+void CTestingInternalView::LeaveModel() {
+    m_core.RemoveAllLists();
+    m_read.RestoreAll();
 }
 
 std::vector<int> CTestingInternalView::ListIds() const {

@@ -120,6 +120,7 @@ public:
     bool IsAnyPageModified() override;
     bool SendBeforeClose(bool ask) override;
     void SetScanInterval(int seconds) override;
+    void LeaveModel() override;
 
     void OnRefresh();
     long SendChanges(bool question);

@@ -418,7 +418,7 @@ void CTstLoopbackPropPage::MakeFarEndTimeout() {
 // ---- indoor unit ----
 
 CTstLoopbackIUPage::~CTstLoopbackIUPage() {
-    UndoUnsentLoops();
+    // Unsent loops were taken back when the window left the model; the items may be gone now.
     if (m_env.shared) m_env.shared->links.clear();
 }
 

@@ -110,11 +110,24 @@ CTstLoopbackView::~CTstLoopbackView() {
     m_pTimer->stop();
     m_engine.SetNotificationWindow(nullptr);
     m_core.SetNotificationWindow(nullptr);
-    // Pages first: they stop their scanners and take back loops that were never sent.
+    // No model item here: the node's element may be gone (the document left it when it closed).
+    m_core.RemoveAllContainers();
     for (CTstLoopbackPropPage* p : m_pages) delete p;
     m_pages.clear();
+}
+
+void CTstLoopbackView::LeaveModel() {
+    if (m_bLeft) return;
+    m_bLeft = true;
+    m_pTimer->stop();
+    m_engine.SetNotificationWindow(nullptr);
+    m_core.SetNotificationWindow(nullptr);
+    // Scan results posted before the scanners stopped would show the items again.
+    m_pPort->close();
+    // The scanners read the items that are put back now.
+    for (CTstLoopbackPropPage* p : m_pages) m_core.StopContainer(p->GetContainer());
+    for (CTstLoopbackPropPage* p : m_pages) p->UndoUnsentLoops();
     m_engine.RestoreAll();
-    m_core.RemoveAllContainers();
 }
 
 void CTstLoopbackView::BuildPages() {

@@ -36,6 +36,10 @@ public:
     void OnSend();
     // The window may close (true) once unsent loops were sent or the user declined.
     bool SendBeforeClose(bool ask);
+    // The window's document closes, while the node's model is still there: the scanners stop and loops
+    // pressed and never sent go back. From then on the window touches no model item; its widgets may
+    // outlive the model (they are deleted later).
+    void LeaveModel();
     bool HasPendingChanges() { return m_engine.IsSendNeeded(); }
     // A press on a page: the active page acts, and the linked indoor-unit page follows while linking is on.
     void OnToggle(CTstLoopbackPropPage* page, CTstLoopButton* button);
@@ -83,4 +87,5 @@ private:
     bool m_bTorm = false;
     CTstLoopbackPropPage* m_pRefreshPage = nullptr;
     std::set<const CCfgObject*> m_loopsSetHere;
+    bool m_bLeft = false;
 };

@@ -54,6 +54,11 @@ bool CTstLoopbackDoc::SaveModified() {
     return !v || v->SendBeforeClose(true);
 }
 
+void CTstLoopbackDoc::OnCloseDocument() {
+    if (CTstLoopbackView* v = View()) v->LeaveModel();
+    CapwDocument::OnCloseDocument();
+}
+
 namespace tesk {
 
 void installMaintenanceTests() {

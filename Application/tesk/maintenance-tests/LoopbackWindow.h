@@ -23,6 +23,8 @@ public:
     bool HasPendingChanges() override;
     bool SendPendingChanges() override;
     bool SaveModified() override;
+    // The window leaves the model before the document goes; its widgets are deleted later.
+    void OnCloseDocument() override;
 
 private:
     CTstLoopbackView* View() const;

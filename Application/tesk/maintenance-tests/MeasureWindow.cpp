@@ -312,9 +312,13 @@ CTestingMeasureView::~CTestingMeasureView() {
     m_engine.SetNotificationWindow(nullptr);
     m_core.SetNotificationWindow(nullptr);
     m_core.RemoveAllLists();
-    m_engine.RestoreAll();
     for (auto& p : m_pages)
         if (int i = m_pSheet->indexOf(p.get()); i >= 0) m_pSheet->removeTab(i);
+}
+
+void CTestingMeasureView::LeaveModel() {
+    m_core.RemoveAllLists();
+    m_engine.RestoreAll();
 }
 
 std::vector<int> CTestingMeasureView::ListIds() const {

@@ -46,6 +46,10 @@ CTestingChildWnd::~CTestingChildWnd() {
     m_pTimer->stop();
 }
 
+void CTestingChildWnd::StopTimer() {
+    m_pTimer->stop();
+}
+
 void CTestingChildWnd::SetView(QWidget* view) {
     CBaseFrame::SetView(view);
     CreateDlgBar(CAlarmMeasurementTestsWndDlgBar::TemplateOf(CAlarmMeasurementTestsWndDlgBar::BarKindOf(m_nKind)));
@@ -128,6 +132,18 @@ bool CTestingDoc::SendPendingChanges() {
 bool CTestingDoc::SaveModified() {
     CTestingViewIF* v = View();
     return !v || v->SendBeforeClose(true);
+}
+
+void CTestingDoc::OnCloseDocument() {
+    if (CTestingViewIF* v = View()) {
+        v->LeaveModel();
+        // Scan results posted before the lists stopped would show model items on the old pages.
+        if (auto* view = dynamic_cast<QObject*>(v))
+            for (QObject* o : view->findChildren<QObject*>())
+                if (auto* port = dynamic_cast<fw::MessagePort*>(o)) port->close();
+    }
+    if (auto* frame = dynamic_cast<CTestingChildWnd*>(GetFrame())) frame->StopTimer();
+    CapwDocument::OnCloseDocument();
 }
 
 bool mtst::BindTestEngines(CTeskApp* app, std::initializer_list<CTstCore*> engines, CTstForcedControlCore& core,

@@ -30,6 +30,9 @@ public:
     virtual bool SendBeforeClose(bool ask) = 0;
     // Every scan list of the view.
     virtual void SetScanInterval(int seconds) = 0;
+    // The document closes while the node's model is still there: the scan lists stop and changes not
+    // sent go back. The view's widgets may outlive the model; from then on they touch no model item.
+    virtual void LeaveModel() = 0;
 };
 
 // Window kinds of the three test windows.
@@ -51,6 +54,7 @@ public:
     void ShowReadTime(std::int64_t scanSeconds);
     void ShowWait(int seconds);
     void OnTimer();
+    void StopTimer();
     std::string PaneText(int pane) const;
     int Kind() const { return m_nKind; }
     // Clock of the read-time pane (tests fix it).
@@ -73,6 +77,7 @@ public:
     bool HasPendingChanges() override;
     bool SendPendingChanges() override;
     bool SaveModified() override;
+    void OnCloseDocument() override;
 
 private:
     CTestingViewIF* View() const;

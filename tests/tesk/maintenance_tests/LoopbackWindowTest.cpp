@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QThread>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "CfgItems/CfgList.h"
@@ -716,9 +717,11 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         }
         if (c.refuse) link.node().injectFault(key + "1", sim::Fault::RefuseIllegal);
         int shown = 0, rows = 0;
+        std::string reason;
         tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
             ++shown;
             rows = d.GetRowCount();
+            if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
             d.reject();
         });
         const std::string loopName = tributary->toolTip().toStdString();
@@ -735,6 +738,7 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         }
         EXPECT_EQ(shown, c.refuse ? 1 : 0);
         EXPECT_EQ(rows, c.refuse ? 1 : 0);
+        EXPECT_EQ(reason, c.refuse ? "illegal command" : "");
         EXPECT_EQ(frame().GetViewSlot(15) == nullptr, c.closes);
         EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), c.node);
         EXPECT_EQ(link.node().value(otherKey, 1).value_or(""), "1");  // never sent

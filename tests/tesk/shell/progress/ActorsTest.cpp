@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QTreeWidget>
+
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/CfgVoid.h"
 #include "CfgItems/QelResults.h"
 #include "ovra/ScopedConfigDir.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/connect/ConnectBaudScan.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ModalWatch.h"
+#include "ui/Interaction.h"
 #include "shell/progress/WaitActors.h"
 
 namespace {
@@ -207,6 +214,62 @@ TEST_P(CfgActorUnanswered, TheEditStaysMarkedAndTheListSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, CfgActorUnanswered,
                          ::testing::Values(UnansweredWriteCase{"Silence", sim::Fault::Silence, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A node refuses with one character and no text: every refused write's row in the result list says
+// why, whether the item keeps the link's error record (a list), keeps none (a text, a command-only
+// counter reset) or is listed from a copy (the warm reset after a write).
+struct RefusalReasonCase {
+    const char* name;
+    sim::Fault fault;
+    const char* reason;
+};
+
+class CfgActorRefusalReason : public CfgActorTest, public ::testing::WithParamInterface<RefusalReasonCase> {};
+
+TEST_P(CfgActorRefusalReason, EveryRefusedWriteShowsTheNodesReasonInTheResultList) {
+    const RefusalReasonCase c = GetParam();
+    for (auto* i : items) {
+        i->SetStatusBits(1);
+        i->Save();
+    }
+    items[0]->SetValueFromString("900");  // taken; the warm reset after it is refused
+    items[0]->SetAsModified();
+    ASSERT_EQ(actor.SetResetAfterWrite(0, 1262, -1, -1, new CPrgsResetRecord{20508, 45, 61475, 0}), 0);
+    auto* protection = dynamic_cast<CCfgList*>(items[1]);
+    ASSERT_NE(protection, nullptr);
+    protection->SetFenkAttr(protection->GetFenkAttr() == 1 ? 2 : 1);
+    protection->SetAsModified();
+    items[2]->SetValueFromString("Pelta South");
+    items[2]->SetAsModified();
+    CCfgVoid counters(20509, nullptr);  // a unit's counter reset, "k:8,3,121"
+    counters.SetAsModified();
+    ASSERT_EQ(actor.AddCfgObject(&counters, 1), 0);
+    for (const char* write : {"m:6,5,1,100", "m:10,4,2,1", "k:4,2,1,", "k:8,3,121"})
+        world.link.node().injectFault(write, c.fault);
+    CQelProgressInfo sink;
+    sink.SetOption(1);
+    const long r = actor.ActSend(sink);
+    ASSERT_LT(r, 0);
+    std::vector<std::string> names, reasons;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i) {
+            names.push_back(d.List()->topLevelItem(i)->text(0).toStdString());
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        }
+        d.endDialog(fw::IdOk);
+    });
+    CPrgsResultDlg(&actor, nullptr).Show(kIconExclamationId, r);
+    ASSERT_EQ(watch.count(), 1);
+    ASSERT_EQ(names.size(), 4u);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(reasons[i], c.reason) << names[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, CfgActorRefusalReason,
+                         ::testing::Values(RefusalReasonCase{"Illegal", sim::Fault::RefuseIllegal, "illegal command"},
+                                           RefusalReasonCase{"Rights", sim::Fault::RefuseRights, "missing rights"},
+                                           RefusalReasonCase{"Functional", sim::Fault::RefuseFunctional,
+                                                             "functional error"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancelled) {
