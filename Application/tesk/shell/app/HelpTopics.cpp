@@ -48,6 +48,13 @@ const std::vector<fw::HelpTopic>& topics() {
         {kReportLevel, "report-level.html", "Report View - View Level Selection"},
         {kFadingMargin, "fading-margin.html", "Measure Fading Margin"},
         {kRxLevelMonitoring, "rx-level-monitoring.html", "RX-Level Monitoring"},
+        {kIdentifications, "identifications.html", "Identification"},
+        {kUnitSettings, "node-settings.html", "Network Element Settings"},
+        {kNetworkSettings, "network-settings.html", "Network Settings"},
+        {kFactoryDefaults, "factory-defaults.html", "Factory Defaults"},
+        {kConfigurationBackup, "configuration-backup.html", "Configuration Backup"},
+        {kAuxPppCrossConnections, "aux-ppp-cross-connections.html", "AUX and PPP Cross-connections"},
+        {kFaultSettings, "fault-settings.html", "Fault Settings"},
     };
     return t;
 }

@@ -65,6 +65,15 @@ inline constexpr unsigned kReportLevel = fw::kHelpResourceBase + 5016;
 // Radio measurement dialogs.
 inline constexpr unsigned kFadingMargin = fw::kHelpResourceBase + 278;
 inline constexpr unsigned kRxLevelMonitoring = fw::kHelpResourceBase + 5754;
+// Sheets of the Configuration and Alarms menus: a unit's identifications and settings, the node's
+// network settings, factory defaults, configuration backup, AUX and PPP cross-connections, fault settings.
+inline constexpr unsigned kIdentifications = fw::kHelpResourceBase + 32114;
+inline constexpr unsigned kUnitSettings = fw::kHelpResourceBase + 32119;
+inline constexpr unsigned kNetworkSettings = fw::kHelpResourceBase + 32219;
+inline constexpr unsigned kFactoryDefaults = fw::kHelpResourceBase + 32235;
+inline constexpr unsigned kConfigurationBackup = fw::kHelpResourceBase + 32236;
+inline constexpr unsigned kAuxPppCrossConnections = fw::kHelpResourceBase + 32221;
+inline constexpr unsigned kFaultSettings = fw::kHelpResourceBase + 32210;
 
 // Every context above with its page and window.
 const std::vector<fw::HelpTopic>& topics();

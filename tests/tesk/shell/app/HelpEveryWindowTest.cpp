@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -110,16 +112,46 @@ private:
         }
         m_last = d;
         m_polls = 0;
-        const QString title = d->windowTitle();
-        m_seen.push_back(pressHelp(*d, title));
-        if (m_accept.count(title.toStdString()))
-            d->accept();
-        else
+        const std::string title = d->windowTitle().toStdString();
+        // A choice that stays open behind the window it opened is met again when that closes: Close it.
+        if (!m_met.insert(title).second) {
             d->reject();
+            return;
+        }
+        m_seen.push_back(pressHelp(*d, d->windowTitle()));
+        if (m_accept.count(title)) {
+            chooseFirst(*d);
+            // Answered from outside this poll: the window it opens runs its own loop, where the poll
+            // must go on.
+            QTimer::singleShot(0, d, [d] { d->accept(); });
+        } else {
+            d->reject();
+        }
+    }
+
+    // A list of objects to choose from with nothing chosen: the first one the list lets be chosen
+    // (ticked, in a list of boxes).
+    static void chooseFirst(QDialog& d) {
+        for (QTreeWidget* tree : d.findChildren<QTreeWidget*>()) {
+            QTreeWidgetItem* firstBox = nullptr;
+            bool ticked = false;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if (!(*it)->data(0, Qt::CheckStateRole).isValid()) continue;
+                ticked = ticked || (*it)->checkState(0) != Qt::Unchecked;
+                if (!firstBox && (*it)->childCount() == 0) firstBox = *it;
+            }
+            if (firstBox && !ticked) firstBox->setCheckState(0, Qt::Checked);
+            if (firstBox || !tree->selectedItems().isEmpty()) continue;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                tree->setCurrentItem(*it);
+                if (tree->selectedItems().contains(*it)) break;
+            }
+        }
     }
 
     std::vector<Seen>& m_seen;
     std::set<std::string> m_accept;
+    std::set<std::string> m_met;
     QPointer<QDialog> m_last;
     int m_polls = 0;
     QTimer m_timer;
@@ -236,6 +268,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{32115, "View > Configuration Report",
              {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
              {"Report View - View Level Selection"}},
-        Case{32135, "View > Manager Options", {f1Only("Manager Options", "manager-options.html")}}));
+        Case{32135, "View > Manager Options", {f1Only("Manager Options", "manager-options.html")}},
+        Case{32114, "Configuration > Identifications",
+             {page("Select Object", "select-object.html"),
+              f1Only("Pelta North Identification - Vantor 19", "identifications.html")},
+             {"Select Object"}},
+        Case{32119, "Configuration > Settings",
+             {page("Select Object", "select-object.html"),
+              f1Only("Pelta North Settings - Vantor 19", "node-settings.html")},
+             {"Select Object"}},
+        Case{32219, "Configuration > Network Settings", {f1Only("Network Settings", "network-settings.html")}},
+        Case{32235, "Configuration > Factory Defaults", {f1Only("Factory Defaults", "factory-defaults.html")}},
+        Case{32236, "Configuration > Configuration Backup",
+             {f1Only("Configuration Backup", "configuration-backup.html")}},
+        Case{32221, "Configuration > View AUX & PPP cross-connections",
+             {f1Only("AUX and PPP Cross-connections", "aux-ppp-cross-connections.html")}},
+        Case{32210, "Alarms > Fault Settings", {f1Only("Fault Settings", "fault-settings.html")}},
+        Case{32223, "Maintenance > Fading Margin Measurement",
+             {page("Select Object", "select-object.html"), page("Measure Fading Margin", "fading-margin.html")},
+             {"Select Object"}},
+        Case{32224, "Maintenance > RX-Level Monitoring",
+             {page("Select Object", "select-object.html"),
+              page("RX-Level Monitoring - OU1A:ZentriVantor", "rx-level-monitoring.html")},
+             {"Select Object"}},
+        Case{32128, "Performance > Statistics",
+             {page("Select Targets", "select-targets.html"), page("Statistics", "statistics.html")},
+             {"Select Targets"}}));
 
 }  // namespace help_every_window
