@@ -55,6 +55,14 @@ const std::vector<fw::HelpTopic>& topics() {
         {kConfigurationBackup, "configuration-backup.html", "Configuration Backup"},
         {kAuxPppCrossConnections, "aux-ppp-cross-connections.html", "AUX and PPP Cross-connections"},
         {kFaultSettings, "fault-settings.html", "Fault Settings"},
+        {kRoutingEntry, "network-settings.html", "Routing Table Entry"},
+        {kNtpServer, "network-settings.html", "NTP Server"},
+        {kTrapDestination, "network-settings.html", "Trap Destination Entry"},
+        {kOspfArea, "network-settings.html", "OSPF Area"},
+        {kOspfRange, "network-settings.html", "OSPF Range"},
+        {kOspfVirtualLink, "network-settings.html", "Virtual Link Entry"},
+        {kOspfInterface, "network-settings.html", "More Interface Settings"},
+        {kInterfaceName, "identifications.html", "Change Interface/SB Name"},
     };
     return t;
 }

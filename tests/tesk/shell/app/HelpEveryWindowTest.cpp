@@ -11,12 +11,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -92,10 +94,13 @@ Seen pressHelp(QWidget& window, const QString& title) {
 
 // Presses Help and F1 in every modal dialog as it opens, then closes it (OK when its title is in
 // toAccept, so the window behind it opens).
+// Buttons pressed in a window before it is closed: the tab shown first, then the button.
+using Presses = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
 class DialogPresser {
 public:
-    explicit DialogPresser(std::vector<Seen>& seen, std::set<std::string> toAccept)
-        : m_seen(seen), m_accept(std::move(toAccept)) {
+    explicit DialogPresser(std::vector<Seen>& seen, std::set<std::string> toAccept, Presses inside = {})
+        : m_seen(seen), m_accept(std::move(toAccept)), m_inside(std::move(inside)) {
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
@@ -104,7 +109,7 @@ public:
 private:
     void poll() {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || dynamic_cast<CPrgsDlg*>(d)) return;
+        if (!d || !d->isVisible() || dynamic_cast<CPrgsDlg*>(d) || d == m_acting) return;
         if (d == m_last) {
             // A dialog that stays open after OK or Cancel (its OK found nothing chosen) is ended.
             if (++m_polls > 200) d->done(QDialog::Rejected);
@@ -124,9 +129,30 @@ private:
             // Answered from outside this poll: the window it opens runs its own loop, where the poll
             // must go on.
             QTimer::singleShot(0, d, [d] { d->accept(); });
+        } else if (auto inside = m_inside.find(title); inside != m_inside.end()) {
+            QTimer::singleShot(0, d, [this, d, presses = inside->second] {
+                m_acting = d;
+                for (const auto& [tab, button] : presses) press(*d, tab, button);
+                m_acting = nullptr;
+                d->reject();
+            });
         } else {
             d->reject();
         }
+    }
+
+    // The window's tab of that name shown and its button of that name clicked; the dialogs it opens
+    // are met by the poll.
+    static void press(QDialog& d, const std::string& tab, const std::string& button) {
+        auto plain = [](QString t) { return t.remove(QLatin1Char('&')).toStdString(); };
+        for (QTabBar* bar : d.findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (plain(bar->tabText(i)) == tab) bar->setCurrentIndex(i);
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && plain(b->text()) == button) {
+                b->click();
+                return;
+            }
     }
 
     // A list of objects to choose from with nothing chosen: the first one the list lets be chosen
@@ -152,6 +178,8 @@ private:
     std::vector<Seen>& m_seen;
     std::set<std::string> m_accept;
     std::set<std::string> m_met;
+    Presses m_inside;
+    QPointer<QDialog> m_acting;
     QPointer<QDialog> m_last;
     int m_polls = 0;
     QTimer m_timer;
@@ -162,6 +190,7 @@ struct Case {
     const char* menu;
     std::vector<Seen> expected;
     std::set<std::string> accept = {};
+    Presses inside = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -211,7 +240,7 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
     const QList<QMdiSubWindow*> before = area->subWindowList();
     std::vector<Seen> seen;
     {
-        DialogPresser presser(seen, c.accept);
+        DialogPresser presser(seen, c.accept, c.inside);
         frame().Execute(c.command);
         QApplication::processEvents();
     }
@@ -293,6 +322,22 @@ INSTANTIATE_TEST_SUITE_P(
              {"Select Object"}},
         Case{32128, "Performance > Statistics",
              {page("Select Targets", "select-targets.html"), page("Statistics", "statistics.html")},
-             {"Select Targets"}}));
+             {"Select Targets"}},
+        // The entry dialogs the pages of Network Settings open from their buttons.
+        Case{32219,
+             "Configuration > Network Settings, its entry dialogs",
+             {f1Only("Network Settings", "network-settings.html"),
+              f1Only("Routing Table Entry", "network-settings.html"), f1Only("NTP Server", "network-settings.html"),
+              f1Only("Trap Destination Entry", "network-settings.html"), f1Only("OSPF Area", "network-settings.html"),
+              f1Only("More Interface Settings", "network-settings.html"),
+              f1Only("Virtual Link Entry", "network-settings.html")},
+             {},
+             {{"Network Settings",
+               {{"Routing Table", "New..."},
+                {"NTP Servers", "New..."},
+                {"Trap Destinations", "New..."},
+                {"OSPF", "New area"},
+                {"OSPF", "More interface settings..."},
+                {"OSPF", "Add"}}}}}));
 
 }  // namespace help_every_window
