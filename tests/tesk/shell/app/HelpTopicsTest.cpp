@@ -69,9 +69,10 @@ TEST(HelpTopics, TheIndexListsEveryPage) {
     const QString index = QString::fromUtf8(f.readAll());
     const QStringList pages = QDir(helpDir()).entryList({QStringLiteral("*.html")}, QDir::Files);
     EXPECT_GT(pages.size(), 30);
-    for (const QString& page : pages)
-        if (page != QStringLiteral("index.html"))
-            EXPECT_TRUE(index.contains(QStringLiteral("href=\"") + page + QLatin1Char('"'))) << page.toStdString();
+    for (const QString& page : pages) {
+        if (page == QStringLiteral("index.html")) continue;
+        EXPECT_TRUE(index.contains(QStringLiteral("href=\"") + page + QLatin1Char('"'))) << page.toStdString();
+    }
 }
 
 }  // namespace
