@@ -505,6 +505,7 @@ void CSwmWindow::changeUserLabel() {
     edit->setMaxLength(79);
     lay->addWidget(edit);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    box->addButton(tesk::help::addHelp(dlg, tesk::help::kSoftware), QDialogButtonBox::HelpRole);
     lay->addWidget(box);
     QPushButton* ok = box->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);

@@ -26,6 +26,7 @@
 
 #include "ProgramParts.h"
 #include "shell/progress/PrgsDlg.h"
+#include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
@@ -191,7 +192,37 @@ struct Case {
     std::vector<Seen> expected;
     std::set<std::string> accept = {};
     Presses inside = {};
+    // A command of the window the first one opened, run while that window is active, after prepare.
+    int then = 0;
+    std::function<void(QMdiSubWindow&)> prepare = {};
 };
+
+// The software window's first unit row chosen, as the user does, once the window has read the units.
+void pickSoftwareUnit(QMdiSubWindow& sub) {
+    CSwmWindow* w = nullptr;
+    for (QWidget* child : sub.findChildren<QWidget*>())
+        if (!w) w = dynamic_cast<CSwmWindow*>(child);
+    ASSERT_TRUE(w);
+    auto unitRow = [w] {
+        const auto& rows = w->Logic().Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].unit) return static_cast<int>(i);
+        return -1;
+    };
+    const QDeadlineTimer limit(60000);
+    while (unitRow() < 0 && !limit.hasExpired()) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(unitRow(), 0);
+    QTreeWidget* list = w->BanksList();
+    list->setFocus();
+    w->SetTasksActive(false);
+    list->clearSelection();
+    list->topLevelItem(unitRow())->setSelected(true);
+    list->setCurrentItem(list->topLevelItem(unitRow()), 0, QItemSelectionModel::NoUpdate);
+    w->UpdateCommandStates();
+}
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.menu;
@@ -243,6 +274,17 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
         DialogPresser presser(seen, c.accept, c.inside);
         frame().Execute(c.command);
         QApplication::processEvents();
+        if (c.then) {
+            if (c.prepare && area->activeSubWindow()) c.prepare(*area->activeSubWindow());
+            const QDeadlineTimer ready(60000);
+            while (!frame().Query(c.then).enabled() && !ready.hasExpired()) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(frame().Query(c.then).enabled()) << c.menu;
+            frame().Execute(c.then);
+            QApplication::processEvents();
+        }
     }
     for (QMdiSubWindow* sub : area->subWindowList()) {
         if (before.contains(sub)) continue;
@@ -323,6 +365,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{32128, "Performance > Statistics",
              {page("Select Targets", "select-targets.html"), page("Statistics", "statistics.html")},
              {"Select Targets"}},
+        Case{32102,
+             "Script Tool > Options",
+             {f1Only("Options", "script-tool.html"), f1Only("Script Tool", "script-tool.html")},
+             {},
+             {},
+             32780},
+        Case{32102,
+             "Script Tool > Log File",
+             {f1Only("File Log settings", "script-tool.html"), f1Only("Script Tool", "script-tool.html")},
+             {},
+             {},
+             32198},
+        Case{32137,
+             "Software > Change User Label",
+             {page("Change User Label", "software.html"), page("Software", "software.html")},
+             {},
+             {},
+             32138,
+             pickSoftwareUnit},
         // The entry dialogs the pages of Network Settings open from their buttons.
         Case{32219,
              "Configuration > Network Settings, its entry dialogs",
