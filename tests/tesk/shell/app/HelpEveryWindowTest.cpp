@@ -269,6 +269,7 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
     ASSERT_TRUE(frame().Query(c.command).enabled()) << c.menu;
     QMdiArea* area = frame().GetMdiArea();
     const QList<QMdiSubWindow*> before = area->subWindowList();
+    const QWidgetList topBefore = QApplication::topLevelWidgets();
     std::vector<Seen> seen;
     {
         DialogPresser presser(seen, c.accept, c.inside);
@@ -285,6 +286,13 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
             frame().Execute(c.then);
             QApplication::processEvents();
         }
+    }
+    // Windows of their own beside the main window (not modal), closed as the user does.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (!d || topBefore.contains(w) || !d->isVisible()) continue;
+        seen.push_back(pressHelp(*d, d->windowTitle()));
+        d->close();
     }
     for (QMdiSubWindow* sub : area->subWindowList()) {
         if (before.contains(sub)) continue;
@@ -383,6 +391,13 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {},
              32138,
+             pickSoftwareUnit},
+        Case{32137,
+             "Software > Unit Properties",
+             {f1Only("Software Unit Property Window", "software.html"), page("Software", "software.html")},
+             {},
+             {},
+             32136,
              pickSoftwareUnit},
         // The entry dialogs the pages of Network Settings open from their buttons.
         Case{32219,
