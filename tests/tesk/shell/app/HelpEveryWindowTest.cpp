@@ -311,7 +311,8 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
 
 // The menus' windows and dialogs on a connected node. Left out: the file choosers and the printer's
 // dialogs (the system's), message boxes (they carry the help of the window that asks), the About box,
-// and the node-file commands, which need a node file open.
+// the commands offered only without a connection (New, Open, Connect) and the node-file commands,
+// which need a node file open.
 INSTANTIATE_TEST_SUITE_P(
     Menus, HelpEveryWindow,
     ::testing::Values(
