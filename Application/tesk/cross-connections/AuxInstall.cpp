@@ -14,6 +14,7 @@
 #include "node-settings/NodePageSet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/SelectObjDlg.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/equipment/Composition.h"
 #include "shell/ops/OpsSeams.h"
 #include "ui/Interaction.h"
@@ -46,6 +47,7 @@ void RunFaultSettingsSheet() {
     CCfgPropertySheet sheet(env.MainWindow());
     sheet.setApplyButton(false);
     sheet.setTitle("Fault Settings");
+    sheet.setHelpContext(help::kFaultSettings);
     for (auto& p : pages) sheet.addPage(p.get());
     sheet.doModal();
 }

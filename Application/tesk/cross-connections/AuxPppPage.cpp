@@ -17,6 +17,7 @@
 #include "node-settings/BinderPage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "shell/app/HelpTopics.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Waypoint.h"
 #include "ui/Interaction.h"
@@ -566,6 +567,7 @@ void RunAuxPppSheet() {
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
     sheet.setApplyButton(false);
     sheet.setTitle("AUX and PPP Cross-connections");
+    sheet.setHelpContext(help::kAuxPppCrossConnections);
     sheet.addPage(&page);
     sheet.doModal();
 }

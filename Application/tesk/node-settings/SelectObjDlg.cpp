@@ -27,6 +27,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/Prgs.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/ShellSeams.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
@@ -92,6 +93,7 @@ void RunIdSheet(fw::PropertySheet& sheet, const std::string& title,
                 const std::vector<std::unique_ptr<CCfgPropertyPage>>& pages) {
     sheet.setApplyButton(false);
     sheet.setTitle(title);
+    sheet.setHelpContext(tesk::help::kIdentifications);
     for (const auto& p : pages) sheet.addPage(p.get());
     sheet.doModal();
 }

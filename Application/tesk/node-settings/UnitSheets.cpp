@@ -36,6 +36,7 @@
 #include "node-settings/SnmpPages.h"
 #include "node-settings/TormPages.h"
 #include "node-settings/TreskBusPage.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
@@ -219,6 +220,8 @@ void OpenNodeWideSheet(std::uint32_t titleId, std::uint32_t noneId, bool (*offer
         return;
     }
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
+    sheet.setHelpContext(titleId == tesk::IDS_NS_FACTORY_TITLE ? tesk::help::kFactoryDefaults
+                                                               : tesk::help::kConfigurationBackup);
     RunSheet(sheet, tesk::NsString(titleId), pages);
 }
 }  // namespace
@@ -320,6 +323,7 @@ void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
         const std::string title = UnitSheetTitle(unit, type);
         sheet.setApplyButton(false);
         sheet.setTitle(title);
+        sheet.setHelpContext(tesk::help::kUnitSettings);
         for (const auto& p : pages) sheet.addPage(p.get());
         const int result = sheet.doModal();
         for (const auto& p : pages) sheet.removePage(p.get());
@@ -373,6 +377,7 @@ void OpenNetworkSettingsSheet() {
     CCfgPropertySheet sheet(owner);
     sheet.setApplyButton(false);
     sheet.setTitle("Network Settings");
+    sheet.setHelpContext(tesk::help::kNetworkSettings);
     for (const auto& p : pages) sheet.addPage(p.get());
     FitSheetOnOwner(sheet, owner);
     // OK's progress window opens over the sheet, not hidden behind it by the main window; it goes

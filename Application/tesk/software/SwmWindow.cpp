@@ -505,6 +505,7 @@ void CSwmWindow::changeUserLabel() {
     edit->setMaxLength(79);
     lay->addWidget(edit);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    box->addButton(tesk::help::addHelp(dlg, tesk::help::kSoftware), QDialogButtonBox::HelpRole);
     lay->addWidget(box);
     QPushButton* ok = box->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);
@@ -640,6 +641,10 @@ void CSwmWindow::onEndPrinting(fw::PrintDC&, fw::PrintInfo&) {
 
 CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_owner(owner) {
     setWindowTitle("Software Unit Property Window");
+    fw::addHelpKey(*this, [] {
+        fw::showHelp(tesk::help::kSoftware);
+        return true;
+    });
     auto* form = new QFormLayout(this);
     const std::pair<int, const char*> fields[] = {{4004, "Hardware ID:"}, {4005, "Program ID:"},
                                                   {4006, "Status:"},      {4007, "Activity:"},

@@ -48,6 +48,21 @@ const std::vector<fw::HelpTopic>& topics() {
         {kReportLevel, "report-level.html", "Report View - View Level Selection"},
         {kFadingMargin, "fading-margin.html", "Measure Fading Margin"},
         {kRxLevelMonitoring, "rx-level-monitoring.html", "RX-Level Monitoring"},
+        {kIdentifications, "identifications.html", "Identification"},
+        {kUnitSettings, "node-settings.html", "Network Element Settings"},
+        {kNetworkSettings, "network-settings.html", "Network Settings"},
+        {kFactoryDefaults, "factory-defaults.html", "Factory Defaults"},
+        {kConfigurationBackup, "configuration-backup.html", "Configuration Backup"},
+        {kAuxPppCrossConnections, "aux-ppp-cross-connections.html", "AUX and PPP Cross-connections"},
+        {kFaultSettings, "fault-settings.html", "Fault Settings"},
+        {kRoutingEntry, "network-settings.html", "Routing Table Entry"},
+        {kNtpServer, "network-settings.html", "NTP Server"},
+        {kTrapDestination, "network-settings.html", "Trap Destination Entry"},
+        {kOspfArea, "network-settings.html", "OSPF Area"},
+        {kOspfRange, "network-settings.html", "OSPF Range"},
+        {kOspfVirtualLink, "network-settings.html", "Virtual Link Entry"},
+        {kOspfInterface, "network-settings.html", "More Interface Settings"},
+        {kInterfaceName, "identifications.html", "Change Interface/SB Name"},
     };
     return t;
 }

@@ -65,6 +65,25 @@ inline constexpr unsigned kReportLevel = fw::kHelpResourceBase + 5016;
 // Radio measurement dialogs.
 inline constexpr unsigned kFadingMargin = fw::kHelpResourceBase + 278;
 inline constexpr unsigned kRxLevelMonitoring = fw::kHelpResourceBase + 5754;
+// Sheets of the Configuration and Alarms menus: a unit's identifications and settings, the node's
+// network settings, factory defaults, configuration backup, AUX and PPP cross-connections, fault settings.
+inline constexpr unsigned kIdentifications = fw::kHelpResourceBase + 32114;
+inline constexpr unsigned kUnitSettings = fw::kHelpResourceBase + 32119;
+inline constexpr unsigned kNetworkSettings = fw::kHelpResourceBase + 32219;
+inline constexpr unsigned kFactoryDefaults = fw::kHelpResourceBase + 32235;
+inline constexpr unsigned kConfigurationBackup = fw::kHelpResourceBase + 32236;
+inline constexpr unsigned kAuxPppCrossConnections = fw::kHelpResourceBase + 32221;
+inline constexpr unsigned kFaultSettings = fw::kHelpResourceBase + 32210;
+// Entry dialogs of the Network Settings pages and of the identification sheets: F1 opens the topic of
+// their dialog id.
+inline constexpr unsigned kRoutingEntry = fw::kHelpResourceBase + 285;
+inline constexpr unsigned kNtpServer = fw::kHelpResourceBase + 349;
+inline constexpr unsigned kTrapDestination = fw::kHelpResourceBase + 344;
+inline constexpr unsigned kOspfArea = fw::kHelpResourceBase + 486;
+inline constexpr unsigned kOspfRange = fw::kHelpResourceBase + 487;
+inline constexpr unsigned kOspfVirtualLink = fw::kHelpResourceBase + 600;
+inline constexpr unsigned kOspfInterface = fw::kHelpResourceBase + 536;
+inline constexpr unsigned kInterfaceName = fw::kHelpResourceBase + 147;
 
 // Every context above with its page and window.
 const std::vector<fw::HelpTopic>& topics();

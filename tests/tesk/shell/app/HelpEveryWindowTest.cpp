@@ -11,10 +11,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +26,7 @@
 
 #include "ProgramParts.h"
 #include "shell/progress/PrgsDlg.h"
+#include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
@@ -90,10 +95,13 @@ Seen pressHelp(QWidget& window, const QString& title) {
 
 // Presses Help and F1 in every modal dialog as it opens, then closes it (OK when its title is in
 // toAccept, so the window behind it opens).
+// Buttons pressed in a window before it is closed: the tab shown first, then the button.
+using Presses = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
 class DialogPresser {
 public:
-    explicit DialogPresser(std::vector<Seen>& seen, std::set<std::string> toAccept)
-        : m_seen(seen), m_accept(std::move(toAccept)) {
+    explicit DialogPresser(std::vector<Seen>& seen, std::set<std::string> toAccept, Presses inside = {})
+        : m_seen(seen), m_accept(std::move(toAccept)), m_inside(std::move(inside)) {
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
@@ -102,7 +110,7 @@ public:
 private:
     void poll() {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || dynamic_cast<CPrgsDlg*>(d)) return;
+        if (!d || !d->isVisible() || dynamic_cast<CPrgsDlg*>(d) || d == m_acting) return;
         if (d == m_last) {
             // A dialog that stays open after OK or Cancel (its OK found nothing chosen) is ended.
             if (++m_polls > 200) d->done(QDialog::Rejected);
@@ -110,16 +118,69 @@ private:
         }
         m_last = d;
         m_polls = 0;
-        const QString title = d->windowTitle();
-        m_seen.push_back(pressHelp(*d, title));
-        if (m_accept.count(title.toStdString()))
-            d->accept();
-        else
+        const std::string title = d->windowTitle().toStdString();
+        // A choice that stays open behind the window it opened is met again when that closes: Close it.
+        if (!m_met.insert(title).second) {
             d->reject();
+            return;
+        }
+        m_seen.push_back(pressHelp(*d, d->windowTitle()));
+        if (m_accept.count(title)) {
+            chooseFirst(*d);
+            // Answered from outside this poll: the window it opens runs its own loop, where the poll
+            // must go on.
+            QTimer::singleShot(0, d, [d] { d->accept(); });
+        } else if (auto inside = m_inside.find(title); inside != m_inside.end()) {
+            QTimer::singleShot(0, d, [this, d, presses = inside->second] {
+                m_acting = d;
+                for (const auto& [tab, button] : presses) press(*d, tab, button);
+                m_acting = nullptr;
+                d->reject();
+            });
+        } else {
+            d->reject();
+        }
+    }
+
+    // The window's tab of that name shown and its button of that name clicked; the dialogs it opens
+    // are met by the poll.
+    static void press(QDialog& d, const std::string& tab, const std::string& button) {
+        auto plain = [](QString t) { return t.remove(QLatin1Char('&')).toStdString(); };
+        for (QTabBar* bar : d.findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (plain(bar->tabText(i)) == tab) bar->setCurrentIndex(i);
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && plain(b->text()) == button) {
+                b->click();
+                return;
+            }
+    }
+
+    // A list of objects to choose from with nothing chosen: the first one the list lets be chosen
+    // (ticked, in a list of boxes).
+    static void chooseFirst(QDialog& d) {
+        for (QTreeWidget* tree : d.findChildren<QTreeWidget*>()) {
+            QTreeWidgetItem* firstBox = nullptr;
+            bool ticked = false;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if (!(*it)->data(0, Qt::CheckStateRole).isValid()) continue;
+                ticked = ticked || (*it)->checkState(0) != Qt::Unchecked;
+                if (!firstBox && (*it)->childCount() == 0) firstBox = *it;
+            }
+            if (firstBox && !ticked) firstBox->setCheckState(0, Qt::Checked);
+            if (firstBox || !tree->selectedItems().isEmpty()) continue;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                tree->setCurrentItem(*it);
+                if (tree->selectedItems().contains(*it)) break;
+            }
+        }
     }
 
     std::vector<Seen>& m_seen;
     std::set<std::string> m_accept;
+    std::set<std::string> m_met;
+    Presses m_inside;
+    QPointer<QDialog> m_acting;
     QPointer<QDialog> m_last;
     int m_polls = 0;
     QTimer m_timer;
@@ -130,7 +191,38 @@ struct Case {
     const char* menu;
     std::vector<Seen> expected;
     std::set<std::string> accept = {};
+    Presses inside = {};
+    // A command of the window the first one opened, run while that window is active, after prepare.
+    int then = 0;
+    std::function<void(QMdiSubWindow&)> prepare = {};
 };
+
+// The software window's first unit row chosen, as the user does, once the window has read the units.
+void pickSoftwareUnit(QMdiSubWindow& sub) {
+    CSwmWindow* w = nullptr;
+    for (QWidget* child : sub.findChildren<QWidget*>())
+        if (!w) w = dynamic_cast<CSwmWindow*>(child);
+    ASSERT_TRUE(w);
+    auto unitRow = [w] {
+        const auto& rows = w->Logic().Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].unit) return static_cast<int>(i);
+        return -1;
+    };
+    const QDeadlineTimer limit(60000);
+    while (unitRow() < 0 && !limit.hasExpired()) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(unitRow(), 0);
+    QTreeWidget* list = w->BanksList();
+    list->setFocus();
+    w->SetTasksActive(false);
+    list->clearSelection();
+    list->topLevelItem(unitRow())->setSelected(true);
+    list->setCurrentItem(list->topLevelItem(unitRow()), 0, QItemSelectionModel::NoUpdate);
+    w->UpdateCommandStates();
+}
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.menu;
@@ -177,11 +269,30 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
     ASSERT_TRUE(frame().Query(c.command).enabled()) << c.menu;
     QMdiArea* area = frame().GetMdiArea();
     const QList<QMdiSubWindow*> before = area->subWindowList();
+    const QWidgetList topBefore = QApplication::topLevelWidgets();
     std::vector<Seen> seen;
     {
-        DialogPresser presser(seen, c.accept);
+        DialogPresser presser(seen, c.accept, c.inside);
         frame().Execute(c.command);
         QApplication::processEvents();
+        if (c.then) {
+            if (c.prepare && area->activeSubWindow()) c.prepare(*area->activeSubWindow());
+            const QDeadlineTimer ready(60000);
+            while (!frame().Query(c.then).enabled() && !ready.hasExpired()) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(frame().Query(c.then).enabled()) << c.menu;
+            frame().Execute(c.then);
+            QApplication::processEvents();
+        }
+    }
+    // Windows of their own beside the main window (not modal), closed as the user does.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (!d || topBefore.contains(w) || !d->isVisible()) continue;
+        seen.push_back(pressHelp(*d, d->windowTitle()));
+        d->close();
     }
     for (QMdiSubWindow* sub : area->subWindowList()) {
         if (before.contains(sub)) continue;
@@ -200,7 +311,8 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
 
 // The menus' windows and dialogs on a connected node. Left out: the file choosers and the printer's
 // dialogs (the system's), message boxes (they carry the help of the window that asks), the About box,
-// and the node-file commands, which need a node file open.
+// the commands offered only without a connection (New, Open, Connect) and the node-file commands,
+// which need a node file open.
 INSTANTIATE_TEST_SUITE_P(
     Menus, HelpEveryWindow,
     ::testing::Values(
@@ -236,6 +348,73 @@ INSTANTIATE_TEST_SUITE_P(
         Case{32115, "View > Configuration Report",
              {page("Report View - View Level Selection", "report-level.html"), f1Only("Report View", "report.html")},
              {"Report View - View Level Selection"}},
-        Case{32135, "View > Manager Options", {f1Only("Manager Options", "manager-options.html")}}));
+        Case{32135, "View > Manager Options", {f1Only("Manager Options", "manager-options.html")}},
+        Case{32114, "Configuration > Identifications",
+             {page("Select Object", "select-object.html"),
+              f1Only("Pelta North Identification - Vantor 19", "identifications.html")},
+             {"Select Object"}},
+        Case{32119, "Configuration > Settings",
+             {page("Select Object", "select-object.html"),
+              f1Only("Pelta North Settings - Vantor 19", "node-settings.html")},
+             {"Select Object"}},
+        Case{32219, "Configuration > Network Settings", {f1Only("Network Settings", "network-settings.html")}},
+        Case{32235, "Configuration > Factory Defaults", {f1Only("Factory Defaults", "factory-defaults.html")}},
+        Case{32236, "Configuration > Configuration Backup",
+             {f1Only("Configuration Backup", "configuration-backup.html")}},
+        Case{32221, "Configuration > View AUX & PPP cross-connections",
+             {f1Only("AUX and PPP Cross-connections", "aux-ppp-cross-connections.html")}},
+        Case{32210, "Alarms > Fault Settings", {f1Only("Fault Settings", "fault-settings.html")}},
+        Case{32223, "Maintenance > Fading Margin Measurement",
+             {page("Select Object", "select-object.html"), page("Measure Fading Margin", "fading-margin.html")},
+             {"Select Object"}},
+        Case{32224, "Maintenance > RX-Level Monitoring",
+             {page("Select Object", "select-object.html"),
+              page("RX-Level Monitoring - OU1A:ZentriVantor", "rx-level-monitoring.html")},
+             {"Select Object"}},
+        Case{32128, "Performance > Statistics",
+             {page("Select Targets", "select-targets.html"), page("Statistics", "statistics.html")},
+             {"Select Targets"}},
+        Case{32102,
+             "Script Tool > Options",
+             {f1Only("Options", "script-tool.html"), f1Only("Script Tool", "script-tool.html")},
+             {},
+             {},
+             32780},
+        Case{32102,
+             "Script Tool > Log File",
+             {f1Only("File Log settings", "script-tool.html"), f1Only("Script Tool", "script-tool.html")},
+             {},
+             {},
+             32198},
+        Case{32137,
+             "Software > Change User Label",
+             {page("Change User Label", "software.html"), page("Software", "software.html")},
+             {},
+             {},
+             32138,
+             pickSoftwareUnit},
+        Case{32137,
+             "Software > Unit Properties",
+             {f1Only("Software Unit Property Window", "software.html"), page("Software", "software.html")},
+             {},
+             {},
+             32136,
+             pickSoftwareUnit},
+        // The entry dialogs the pages of Network Settings open from their buttons.
+        Case{32219,
+             "Configuration > Network Settings, its entry dialogs",
+             {f1Only("Network Settings", "network-settings.html"),
+              f1Only("Routing Table Entry", "network-settings.html"), f1Only("NTP Server", "network-settings.html"),
+              f1Only("Trap Destination Entry", "network-settings.html"), f1Only("OSPF Area", "network-settings.html"),
+              f1Only("More Interface Settings", "network-settings.html"),
+              f1Only("Virtual Link Entry", "network-settings.html")},
+             {},
+             {{"Network Settings",
+               {{"Routing Table", "New..."},
+                {"NTP Servers", "New..."},
+                {"Trap Destinations", "New..."},
+                {"OSPF", "New area"},
+                {"OSPF", "More interface settings..."},
+                {"OSPF", "Add"}}}}}));
 
 }  // namespace help_every_window

@@ -62,4 +62,17 @@ TEST(HelpTopics, EveryLinkOfEveryPageLeadsToAnInstalledFile) {
     EXPECT_GE(pages, static_cast<int>(tesk::help::topics().size()) / 2);
 }
 
+// Help > Help Topics opens the index: every page of the help is reached from it.
+TEST(HelpTopics, TheIndexListsEveryPage) {
+    QFile f(QDir(helpDir()).filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(f.readAll());
+    const QStringList pages = QDir(helpDir()).entryList({QStringLiteral("*.html")}, QDir::Files);
+    EXPECT_GT(pages.size(), 30);
+    for (const QString& page : pages) {
+        if (page == QStringLiteral("index.html")) continue;
+        EXPECT_TRUE(index.contains(QStringLiteral("href=\"") + page + QLatin1Char('"'))) << page.toStdString();
+    }
+}
+
 }  // namespace
