@@ -82,8 +82,9 @@ TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CwzUntouched,
-                         ::testing::Values("demo", "pelta_single", "pelta_units", "pelta_aux", "polvi_hop",
-                                           "far_hops", "far_types", "tresk_single", "tresk_hops"));
+                         ::testing::Values("demo", "pelta_single", "pelta_protected", "pelta_protected_torm",
+                                           "pelta_units", "pelta_aux", "polvi_hop", "far_hops", "far_types",
+                                           "tresk_single", "tresk_hops"));
 
 }  // namespace
 
