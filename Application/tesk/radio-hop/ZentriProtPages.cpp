@@ -472,6 +472,8 @@ bool CZentriPairPage::onSetActive() {
         OnModify();
     else
         UpdateInterleaveVisibility();
+    if (m_bWizard && m_bModulation && m_nodeModulation.empty())
+        if (auto* c = control<QComboBox>(kModulation)) m_nodeModulation = c->currentText().toStdString();
     OnModulationChange();
     CheckSharedSettings();
     if (IsRefresh()) {
@@ -656,7 +658,14 @@ std::string CZentriPairPage::GetSummaryText() {
     if (!m_bDiversity) s += "\tTX frequency\t: " + itemText(kTxFreq1) + " kHz" + nl;
     s += "\tInterleaving\t: " + comboText(kInterleave) + nl;
     if (!m_bDiversity && m_bScrambler) s += "\tScrambler\t\t: " + comboText(kScramblerShared) + nl;
-    if (m_bModulation) s += "\tModulation\t: " + comboText(kModulation) + nl;
+    if (m_bModulation) {
+        // A modulation the bus capacity forces is a change the user did not make: the review says so.
+        std::string modulation = comboText(kModulation);
+        if (!m_bAllow16 && !m_nodeModulation.empty() && modulation != m_nodeModulation)
+            modulation += " (changed from " + m_nodeModulation +
+                          ": 16-state needs a Tarvex capacity of 8X2Mbit/s or more)";
+        s += "\tModulation\t: " + modulation + nl;
+    }
     s += nl;
     for (int i = 0; i < 2; ++i) {
         s += "\tOU" + std::to_string(i + 1) + " " + nl;

@@ -126,6 +126,8 @@ private:
     bool m_bSpinsInit = false;
     unsigned m_nOperatingMode = 0;
     int m_nCapacity = -1;
+    // The wizard's first sight of the modulation: the node's, before a capacity rule resets it.
+    std::string m_nodeModulation;
     std::string m_strSlot;
     std::array<unsigned, 2> m_unit{};
     std::array<CQelOrnisFe*, 2> m_fe{};

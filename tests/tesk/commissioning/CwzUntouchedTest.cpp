@@ -82,8 +82,9 @@ TEST_P(CwzUntouched, NextThroughEveryPageAndSendingChangesNoValueOfTheNode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, CwzUntouched,
-                         ::testing::Values("demo", "pelta_single", "pelta_units", "pelta_aux", "polvi_hop",
-                                           "far_hops", "far_types", "tresk_single", "tresk_hops"));
+                         ::testing::Values("demo", "pelta_single", "pelta_protected", "pelta_protected_torm",
+                                           "pelta_units", "pelta_aux", "polvi_hop", "far_hops", "far_types",
+                                           "tresk_single", "tresk_hops"));
 
 }  // namespace
 
@@ -132,6 +133,53 @@ TEST_F(CwzForcedCapacity, TheBusPageSaysWhyAndTheReviewShowsTheChange) {
                     "only: 4X2Mbit/s will be sent.");
     EXPECT_NE(summary.find("Capacity\t\t: 4X2Mbit/s (changed from 16X2Mbit/s: a PolviVantor outdoor unit carries "
                            "4X2Mbit/s only)"),
+              std::string::npos)
+        << summary;
+}
+
+}  // namespace
+
+namespace {
+
+// A protected node whose radios hold 16-state on buses of 2X2Mbit/s: the radio page says why it
+// goes back to 4-state, and the review lists that as a change from the node's value.
+class CwzForcedModulation : public tesktest::NodeSettingsFlow {
+public:
+    CwzForcedModulation() : NodeSettingsFlow("pelta_protected") {}
+
+protected:
+    void SetUp() override {
+        NodeSettingsFlow::SetUp();
+        for (int radio : {3, 6})
+            for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"})
+                link.node().setValue(key, "1", radio);
+        link.node().setRights(true);
+        tesk::installCommissioningWizard();
+    }
+};
+
+TEST_F(CwzForcedModulation, TheRadioPageSaysWhyAndTheReviewShowsTheChange) {
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(fw::IdOk);
+    });
+    std::string summary;
+    ModalWatch<CCwzPropertySheet> watch([&](CCwzPropertySheet& s) {
+        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
+            if (!s.pressButton(fw::IdWizNext)) break;
+        ASSERT_EQ(s.activePage()->dialogId(), 517);
+        summary = s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString();
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+        s.pressButton(fw::IdCancel);
+    });
+    app->GetMainFrame()->runCommand(32089);
+    ASSERT_EQ(watch.count(), 1);
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0].rfind("This modulation is not compatiblie with the Tarvex capacity.", 0), 0u)
+        << asked[0];
+    EXPECT_NE(summary.find("\tModulation\t: 4-state (changed from 16-state: 16-state needs a Tarvex "
+                           "capacity of 8X2Mbit/s or more)"),
               std::string::npos)
         << summary;
 }

@@ -33,8 +33,10 @@ public:
 protected:
     void SetUp() override {
         tesktest::ConnectFlow::SetUp();
-        // Both indoor units' buses at 16x2 Mbit/s: 16-state is allowed.
+        // Both indoor units' buses at 16x2 Mbit/s: 16-state is allowed, and both radios run it.
         for (int iu : {0, 1, 5}) link.node().setValue("k:6,5,1,200,1,0", "4", iu);
+        for (int u : {kA, kB})
+            for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"}) link.node().setValue(key, "1", u);
         prepare(link.node());
         connectNode();
         tesk::installRadioHopSettings();

@@ -39,10 +39,12 @@ protected:
         f.setValue("k:6,5,72,200,2,0", "3");
         n.setRights(true);
         f.setRights(true);
-        // Far radios transmit on the near radios' RX frequency.
+        // Far radios transmit on the near radios' RX frequency and run their modulation.
         for (int fe : {3, 6}) {
             f.setValue("k:6,5,1,100,1,1,0", "39010000", fe);
             f.setValue("k:6,5,1,100,1,2,0", "38000000", fe);
+            for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"})
+                f.setValue(key, n.value(key, fe).value_or("1"), fe);
         }
         f.setValue("k:6,200,7,1,211,1,0", farGating);
         n.setValue("k:6,200,7,1,211,1,0", nearGating);
