@@ -106,7 +106,7 @@ bool CCwzPage07::onSetActive() {
     if (radio == kAllOff) checkButton(kAllOff, 1);
     m_flags = tesk::branching::FlagsForRadio(SettingsRadio(radio));
     for (int id : {kBus1, kBus2, kBus3}) showItem(id, m_embedded);
-    const bool pairOnOneIu = m_wizard.ProtectionEquipment() == 1;
+    const bool pairOnOneIu = m_wizard.ProtectionChoice() == 1;
     setItemText(kBus1, pairOnOneIu ? "TV1&&2" : "TV1");
     setItemText(kBus2, pairOnOneIu ? "TV3" : "TV2");
     setItemText(kBus3, pairOnOneIu ? "TV4" : "TV3");
@@ -134,7 +134,7 @@ tesk::branching::DiagramInput CCwzPage07::DiagramState() const {
         in.topBus = -1;
         in.middleBus = in.bottomBus = 1;
     }
-    in.busLabelsMode1 = m_wizard.ProtectionEquipment() == 1;
+    in.busLabelsMode1 = m_wizard.ProtectionChoice() == 1;
     return in;
 }
 

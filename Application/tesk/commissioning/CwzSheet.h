@@ -148,7 +148,10 @@ public:
     void RemoveCommandItem(unsigned unit) override { m_resets.Remove(static_cast<int>(unit)); }
     int GetBusUse(unsigned iu, unsigned bus) override { return m_busUse.Get(int(iu), int(bus)); }
     void SetResetNeeded() override { resetNeeded = true; }
-    int ProtectionEquipment() override { return m_protectionEquipment; }
+    // The node's code of the chosen equipment (1 single, 2 1IU+2OU, 3 2IU+2OU), as the pair pages read it.
+    int ProtectionEquipment() override { return m_protectionEquipment > 0 ? m_protectionEquipment + 1 : 1; }
+    // The wizard's own numbering: 0 single, 1 1IU+2OU, 2 2IU+2OU.
+    int ProtectionChoice() const { return m_protectionEquipment; }
     int ProtectionMethod() const { return m_protectionMethod; }
     const tesk::cwz::PagePlan& Plan() const { return m_plan; }
     CCfgPropertyPage* ProtectionPage() const { return m_protection.get(); }

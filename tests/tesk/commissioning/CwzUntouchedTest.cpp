@@ -178,6 +178,8 @@ TEST_F(CwzForcedModulation, TheRadioPageSaysWhyAndTheReviewShowsTheChange) {
     ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked[0].rfind("This modulation is not compatiblie with the Tarvex capacity.", 0), 0u)
         << asked[0];
+    // The node protects with two indoor units: the pair's heading names both.
+    EXPECT_NE(summary.find("Two ZentriVantor OUs - Tarvex 1 in IUA and IUB"), std::string::npos) << summary;
     EXPECT_NE(summary.find("\tModulation\t: 4-state (changed from 16-state: 16-state needs a Tarvex "
                            "capacity of 8X2Mbit/s or more)"),
               std::string::npos)
