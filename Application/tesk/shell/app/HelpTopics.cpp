@@ -44,6 +44,7 @@ const std::vector<fw::HelpTopic>& topics() {
         {kSecurityChangePassword, "node-security.html", "Node Security"},
         {kSecuritySessionPassword, "node-security.html", "Node Security"},
         {kOscillatorCalibration, "oscillator-calibration.html", "Oscillator Calibration Wizard"},
+        {kConnect, "connect.html", "Connect"},
         {kManagerOptions, "manager-options.html", "Manager Options"},
         {kReportLevel, "report-level.html", "Report View - View Level Selection"},
         {kFadingMargin, "fading-margin.html", "Measure Fading Margin"},

@@ -58,6 +58,8 @@ inline constexpr unsigned kSecurityChangePassword = fw::kHelpResourceBase + 9203
 inline constexpr unsigned kSecuritySessionPassword = fw::kHelpResourceBase + 9204;
 // The oscillator calibration wizard.
 inline constexpr unsigned kOscillatorCalibration = fw::kHelpResourceBase + 32220;
+// The Connect prompt, where the user names the node to connect to.
+inline constexpr unsigned kConnect = fw::kHelpResourceBase + 32072;
 // The program's options.
 inline constexpr unsigned kManagerOptions = fw::kHelpResourceBase + 32135;
 // The level question of the configuration report.

@@ -23,9 +23,11 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/PrgsStrings.h"
 #include "shell/connect/SecPrivilege.h"
+#include "shell/app/HelpTopics.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwStatusbar.h"
+#include "ui/Help.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -49,11 +51,21 @@ QStringList KnownNodes() {
 
 bool AskNode(QWidget* parent, std::string& address) {
     if (chooser()) return chooser()(address);
-    bool ok = false;
-    const QString name =
-        QInputDialog::getItem(parent, QStringLiteral("Connect"), fw::toQ(CApwConnection::ConnectPromptText()),
-                              KnownNodes(), 0, true, &ok);
-    if (!ok || name.trimmed().isEmpty()) return false;
+    // Built here rather than with QInputDialog::getItem so that F1 in the prompt opens its help.
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Connect"));
+    dialog.setLabelText(fw::toQ(CApwConnection::ConnectPromptText()));
+    const QStringList names = KnownNodes();
+    dialog.setComboBoxItems(names);
+    dialog.setTextValue(names.value(0));
+    dialog.setComboBoxEditable(true);
+    fw::addHelpKey(dialog, [] {
+        fw::showHelp(tesk::help::kConnect);
+        return true;
+    });
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QString name = dialog.textValue();
+    if (name.trimmed().isEmpty()) return false;
     address = fw::fromQ(name.trimmed());
     return true;
 }

@@ -1,11 +1,12 @@
-// Every window and dialog the menus open, on a connected node: its Help button and F1 each open the
-// window's own help page, and that page is installed.
+// Every window and dialog the menus open, on a connected node and with nothing open: its Help button and
+// F1 each open the window's own help page, and that page is installed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -237,53 +238,58 @@ Seen f1Only(const char* window, const char* file) {
     return {window, "no Help button", file};
 }
 
+// Questions a window asks on the way (before it reads, when it closes) get the careful answer.
+int carefulAnswer(const fw::MessageRequest& r) {
+    switch (r.flags & fw::kButtonMask) {
+        case fw::kYesNo: return static_cast<int>(fw::IdNo);
+        case fw::kOk: return static_cast<int>(fw::IdOk);
+        default: return static_cast<int>(fw::IdCancel);
+    }
+}
+
 class HelpEveryWindow : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Case> {
 public:
     HelpEveryWindow() : ConnectFlow("demo") {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installProgramParts();
-        // Questions a window asks on the way (before it reads, when it closes) get the careful answer.
-        ui.onMessage([](const fw::MessageRequest& r) {
-            switch (r.flags & fw::kButtonMask) {
-                case fw::kYesNo: return static_cast<int>(fw::IdNo);
-                case fw::kOk: return static_cast<int>(fw::IdOk);
-                default: return static_cast<int>(fw::IdCancel);
-            }
-        });
+        ui.onMessage(carefulAnswer);
         ASSERT_TRUE(start());
         ASSERT_TRUE(connection().Connect());
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
 };
 
-TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
-    const Case& c = GetParam();
+// Runs the case's command from the menu, presses Help and F1 in every window it opens, closes them all.
+std::vector<Seen> openAndPress(CapwFrameWnd& frame, const Case& c) {
     // An enable check that meets the status poller's read keeps the command's last state: the menu
     // offers the command once the read is over.
     const QDeadlineTimer limit(60000);
-    while (!frame().Query(c.command).enabled() && !limit.hasExpired()) {
+    while (!frame.Query(c.command).enabled() && !limit.hasExpired()) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(frame().Query(c.command).enabled()) << c.menu;
-    QMdiArea* area = frame().GetMdiArea();
+    if (!frame.Query(c.command).enabled()) {
+        ADD_FAILURE() << c.menu << " is not offered";
+        return {};
+    }
+    QMdiArea* area = frame.GetMdiArea();
     const QList<QMdiSubWindow*> before = area->subWindowList();
     const QWidgetList topBefore = QApplication::topLevelWidgets();
     std::vector<Seen> seen;
     {
         DialogPresser presser(seen, c.accept, c.inside);
-        frame().Execute(c.command);
+        frame.Execute(c.command);
         QApplication::processEvents();
         if (c.then) {
             if (c.prepare && area->activeSubWindow()) c.prepare(*area->activeSubWindow());
             const QDeadlineTimer ready(60000);
-            while (!frame().Query(c.then).enabled() && !ready.hasExpired()) {
+            while (!frame.Query(c.then).enabled() && !ready.hasExpired()) {
                 QApplication::processEvents();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            EXPECT_TRUE(frame().Query(c.then).enabled()) << c.menu;
-            frame().Execute(c.then);
+            EXPECT_TRUE(frame.Query(c.then).enabled()) << c.menu;
+            frame.Execute(c.then);
             QApplication::processEvents();
         }
     }
@@ -306,12 +312,18 @@ TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    return seen;
+}
+
+TEST_P(HelpEveryWindow, HelpAndF1OpenTheWindowsOwnPage) {
+    const Case& c = GetParam();
+    const std::vector<Seen> seen = openAndPress(frame(), c);
     EXPECT_EQ(seen, c.expected);
 }
 
 // The menus' windows and dialogs on a connected node. Left out: the file choosers and the printer's
 // dialogs (the system's), message boxes (they carry the help of the window that asks), the About box,
-// the commands offered only without a connection (New, Open, Connect) and the node-file commands,
+// the commands offered only without a connection (HelpWithoutNode below) and the node-file commands,
 // which need a node file open.
 INSTANTIATE_TEST_SUITE_P(
     Menus, HelpEveryWindow,
@@ -416,5 +428,67 @@ INSTANTIATE_TEST_SUITE_P(
                 {"OSPF", "New area"},
                 {"OSPF", "More interface settings..."},
                 {"OSPF", "Add"}}}}}));
+
+// The commands offered while nothing is open: the program started, no node connected.
+class HelpWithoutNode : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Case> {
+public:
+    HelpWithoutNode() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installProgramParts();
+        // The user's prompt, not the test's ready choice of node.
+        CApwConnection::SetNodeChooser({});
+        ui.onMessage(carefulAnswer);
+        ASSERT_TRUE(start());
+    }
+};
+
+TEST_P(HelpWithoutNode, HelpAndF1OpenTheWindowsOwnPage) {
+    const Case& c = GetParam();
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    ASSERT_TRUE(frame.Query(c.command).enabled()) << c.menu;
+    EXPECT_EQ(openAndPress(frame, c), c.expected);
+    // Each window was cancelled: nothing was connected or made.
+    expectNothingOpen();
+}
+
+// File > Open is left out: the system's file chooser.
+INSTANTIATE_TEST_SUITE_P(Menus, HelpWithoutNode,
+                         ::testing::Values(Case{32072, "Connection > Connect", {f1Only("Connect", "connect.html")}},
+                                           Case{32217, "File > New", {page("New File Wizard", "commissioning-wizard.html")}}));
+
+// The Connect prompt that carries the help: it offers the known nodes, takes a typed name and
+// connects to it.
+class ConnectPromptDialog : public tesktest::ConnectFlow {
+public:
+    ConnectPromptDialog() : ConnectFlow("demo") {}
+};
+
+TEST_F(ConnectPromptDialog, OffersTheKnownNodesAndConnectsToTheNodeTyped) {
+    tesk::installProgramParts();
+    CApwConnection::SetNodeChooser({});
+    ASSERT_TRUE(start());
+    QStringList offered;
+    bool editable = false;
+    QString title;
+    QTimer answer;
+    answer.setInterval(2);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        answer.stop();
+        title = d->windowTitle();
+        offered = d->comboBoxItems();
+        editable = d->isComboBoxEditable();
+        d->setTextValue(QStringLiteral("  ") + QString::fromStdString(link.nodeName()) + QStringLiteral(" "));
+        d->accept();
+    });
+    answer.start();
+    EXPECT_TRUE(connection().Connect());
+    EXPECT_EQ(title, QStringLiteral("Connect"));
+    EXPECT_EQ(offered.value(0), QStringLiteral("demo"));
+    EXPECT_TRUE(editable);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
 
 }  // namespace help_every_window
