@@ -3,7 +3,7 @@
 // check, every window the menus open, closing the equipment window, Disconnect and Exit each go
 // on at once. A 200 ms bound tells "waited for the node" (ten seconds and more) from "worked":
 // it counts only the time the UI thread was blocked, not its own work nor its wait for a
-// processor on a loaded machine.
+// processor on a loaded machine (nor that of the thread it waits for).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +20,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <filesystem>
+#include <system_error>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 #include "../../ConnectFixture.h"
@@ -35,16 +39,30 @@
 
 namespace {
 
-// The UI thread's time from the kernel: on a processor, and ready but not run.
+// The UI thread's time from the kernel: on a processor, and ready but not run; and the time the
+// process's other threads were ready but not run. While the UI thread waits for a thread that lets a
+// lock go at once, that thread's wait for a processor is the machine's load, not a wait for the node
+// (a thread that waits for a silent node sleeps and gathers no ready time).
 struct SnmThreadTimes {
-    long long cpuNs = 0, readyNs = 0;
+    long long cpuNs = 0, readyNs = 0, othersReadyNs = 0;
     static SnmThreadTimes Now() {
         SnmThreadTimes t;
-        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-            if (std::fscanf(f, "%lld %lld", &t.cpuNs, &t.readyNs) != 2) t = {};
-            std::fclose(f);
+        ReadSchedstat("/proc/thread-self/schedstat", t.cpuNs, t.readyNs);
+        const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename() == self) continue;
+            long long cpu = 0, ready = 0;
+            if (ReadSchedstat(it->path().string() + "/schedstat", cpu, ready)) t.othersReadyNs += ready;
         }
         return t;
+    }
+    static bool ReadSchedstat(const std::string& path, long long& cpu, long long& ready) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f) return false;
+        const bool ok = std::fscanf(f, "%lld %lld", &cpu, &ready) == 2;
+        std::fclose(f);
+        return ok;
     }
 };
 
@@ -73,9 +91,10 @@ private:
     void Tick() {
         const qint64 now = m_clock.nsecsElapsed();
         const SnmThreadTimes times = SnmThreadTimes::Now();
-        const double blocked = static_cast<double>((now - m_last) - (times.cpuNs - m_lastTimes.cpuNs) -
-                                                   (times.readyNs - m_lastTimes.readyNs)) /
-                               1e6;
+        const long long own = (now - m_last) - (times.cpuNs - m_lastTimes.cpuNs) - (times.readyNs - m_lastTimes.readyNs);
+        // A thread that ended takes its ready time with it: the sum may fall.
+        const long long others = std::max(0LL, times.othersReadyNs - m_lastTimes.othersReadyNs);
+        const double blocked = static_cast<double>(std::max(0LL, own - others)) / 1e6;
         m_longestMs = std::max(m_longestMs, blocked);
         m_last = now;
         m_lastTimes = times;
