@@ -77,6 +77,22 @@ protected:
         ASSERT_TRUE(radio->SettingsApply());
         EXPECT_TRUE(radio->control<QLineEdit>(CCwzPage09::kHopId)->isEnabled());
     }
+    // From the wizard's start to the second-family radio, its operating hop opened for change and its
+    // hop end set to Master (autosearch unless the case picks manual).
+    static void toRadioAsMaster(CCwzPropertySheet& s, CCwzPage09*& radio) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 515);
+        radio = s.SecondFamily(1);
+        ASSERT_NO_FATAL_FAILURE(modifyOperatingHop(s, radio));
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+    }
+    // Every message the wizard shows, answered OK.
+    void recordMessages(std::vector<std::string>& said) {
+        ui.onMessage([&said](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return fw::IdOk;
+        });
+    }
 };
 
 // Master, manual selection: the channel list follows; the node takes the channel, starts its
@@ -85,11 +101,8 @@ TEST_F(CwzRadioFlow, ManualChannelCommissioningLeavesTheNodeCommissioning) {
     std::string summary;
     std::string status;
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 515);
-        CCwzPage09* radio = s.SecondFamily(1);
-        modifyOperatingHop(s, radio);
-        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
         radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
         radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("7");
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
@@ -648,11 +661,8 @@ TEST_F(CwzRadioFlow, MonitorStopsByItselfAfterItsCountdown) {
 TEST_F(CwzRadioFlow, FactoryDisabledChannelKeepsItsTick) {
     link.node().setValue("k:6,200,11,2,2", "1", 4);
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 515);
-        CCwzPage09* radio = s.SecondFamily(1);
-        modifyOperatingHop(s, radio);
-        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master, autosearch
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage105* allowed = s.AutosearchChannels(1);
         ASSERT_EQ(s.activePage(), allowed);
@@ -682,16 +692,10 @@ TEST_F(CwzRadioFlow, FactoryDisabledChannelKeepsItsTick) {
 TEST_F(CwzRadioFlow, AutosearchChannelsTheRadioRefusesAreSaidAndItsCommissioningIsNotStarted) {
     link.node().injectFault("k:6,200,11,1,", sim::Fault::RefuseFunctional);
     std::vector<std::string> said;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        said.push_back(r.text);
-        return fw::IdOk;
-    });
+    recordMessages(said);
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 515);
-        CCwzPage09* radio = s.SecondFamily(1);
-        modifyOperatingHop(s, radio);
-        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);  // Master, autosearch
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage105* allowed = s.AutosearchChannels(1);
         ASSERT_EQ(s.activePage(), allowed);
@@ -715,16 +719,10 @@ TEST_F(CwzRadioFlow, AutosearchChannelsTheRadioRefusesAreSaidAndItsCommissioning
 TEST_F(CwzRadioFlow, ARefusedNoiseMeasurementShowsNoValues) {
     link.node().injectFault("k:11,200,5", sim::Fault::RefuseIllegal);
     std::vector<std::string> said;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        said.push_back(r.text);
-        return fw::IdOk;
-    });
+    recordMessages(said);
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 515);
-        CCwzPage09* radio = s.SecondFamily(1);
-        modifyOperatingHop(s, radio);
-        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
         radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage10* channels = s.ChannelList(1);
@@ -746,16 +744,10 @@ TEST_F(CwzRadioFlow, ARefusedNoiseMeasurementShowsNoValues) {
 TEST_F(CwzRadioFlow, AFailedChannelReadIsSaid) {
     link.node().injectFault("k:6,200,11,", sim::Fault::RefuseFunctional);
     std::vector<std::string> said;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        said.push_back(r.text);
-        return fw::IdOk;
-    });
+    recordMessages(said);
     commission([&](CCwzPropertySheet& s) {
-        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
-        nextTo(s, 515);
-        CCwzPage09* radio = s.SecondFamily(1);
-        modifyOperatingHop(s, radio);
-        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(1);
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
         ASSERT_TRUE(s.pressButton(fw::IdWizNext));
         CCwzPage105* allowed = s.AutosearchChannels(1);
         ASSERT_EQ(s.activePage(), allowed);
