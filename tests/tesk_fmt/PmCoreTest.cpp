@@ -7,6 +7,7 @@
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmMeasLines.h"
 #include "alarms-performance/core/PmResults.h"
+#include "alarms-performance/core/PmTexts.h"
 #include "ovra/OvraResults.h"
 
 using namespace pmtest;
@@ -176,9 +177,11 @@ TEST_F(PmCoreTest, StatisticsOfOneSbAreReadAsOneRange) {
     EXPECT_EQ(rec.at(0).value, 4u);  // item 14
     EXPECT_FALSE(core->IsStatisticsUnreadable(slots[0]));
 
+    // A read that got nothing keeps the last values and says why.
     answer("k:15,1,1,12,14,3,0", {'#'}, 2);
     EXPECT_EQ(core->ReadStatistics(slots, goOn, pos), pm::kRefusedFunctional);
-    EXPECT_TRUE(core->IsStatisticsUnreadable(slots[0]));
+    EXPECT_FALSE(core->IsStatisticsUnreadable(slots[0]));
+    EXPECT_EQ(slots[1].latestValid, 1);
     EXPECT_FALSE(core->IsHistoryTimeRule());
 }
 
@@ -304,14 +307,122 @@ TEST_F(PmCoreTest, AFailedReadAfterAGoodOneIsNotReadable) {
         read();
         ASSERT_EQ(slots[0].latestValid, 1);
         ASSERT_EQ(PmMeasCurrentText(slots[0]), "33");
-        // The current value stops answering while its history still does.
-        answer("k:15,1,1,250,250,3,0", {}, 2, ovra::kLinkLost);
+        // The current value is refused while its history still answers.
+        answer("k:15,1,1,250,250,3,0", {'#'}, 2);
         const base::Result r = read();
         if (!monitoring) {
-            EXPECT_EQ(r, pm::kFail);
+            EXPECT_EQ(r, pm::kReadInPart);
         }
+        EXPECT_EQ(slots[0].history15Valid, 1);
         EXPECT_EQ(slots[0].latestValid, 0);
         EXPECT_EQ(PmMeasCurrentText(slots[0]), "Not readable");
         core->StopMonitoring();
+    }
+}
+
+// One rule for the three reads: what the node gave is taken, an item it refused is not readable and
+// named; a read that got nothing (every item refused, the node silent, the link lost, Cancel) keeps
+// the last values and says why.
+TEST_F(PmCoreTest, AReadTakesWhatTheNodeGaveAndKeepsTheLastValuesWhenItGotNothing) {
+    unit(2, 1, {12, 150, 151, 152, 250, 251, 252});
+    ASSERT_EQ(build(), 0);
+    struct Read {
+        const char* name;
+        int catalogue;
+        std::vector<std::string> commands;  // the reads of the three items; the second is refused
+        bool statistics;
+    } reads[] = {
+        {"counters", CPMCore::kCounters, {"k:15,1,1,150,150,3,0", "k:15,1,1,151,151,3,0", "k:15,1,1,152,152,3,0"}, false},
+        {"measurements", CPMCore::kMeasurements,
+         {"k:15,1,1,250,250,3,0", "k:15,1,1,251,251,3,0", "k:15,1,1,252,252,3,0"}, false},
+        {"statistics", CPMCore::kStatistics, {"k:15,1,1,12,12,1,0", "k:15,1,1,12,12,2,0", "k:15,1,1,12,12,3,0"}, true},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        auto slots = catalog(read.catalogue);
+        for (auto& s : slots) s.wantLatest = 1;
+        core->SetCatalog(read.catalogue, slots);
+        auto run = [&](bool goOn) {
+            CPMCore::Flag flag{goOn};
+            CPMCore::Position pos{0};
+            if (read.catalogue == CPMCore::kCounters) return core->ReadCounters(slots, flag, pos);
+            if (read.catalogue == CPMCore::kMeasurements) return core->ReadMeasurements(slots, flag, pos);
+            return core->ReadStatistics(slots, flag, pos);
+        };
+        std::uint32_t value = 40;
+        for (const std::string& c : read.commands) {
+            const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(c.substr(9)));
+            answer(c, fmttest::frame(longRecord(id, 9000, value++)), 2);
+        }
+        ASSERT_EQ(run(true), 0);
+        auto unread = [&] { return PmUnreadItems(slots, [](const CPMMeasurement&) { return "U"; }, read.statistics); };
+        EXPECT_TRUE(unread().empty());
+
+        answer(read.commands[1], {'#'}, 2);
+        EXPECT_EQ(run(true), pm::kReadInPart);
+        const std::vector<std::string> refused = unread();
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0], read.statistics ? "U: I12 (24h History)" : "U: I" + read.commands[1].substr(9, 3));
+        for (auto& s : slots) {
+            if (read.statistics) {
+                EXPECT_EQ(s.history15Valid, 1);
+                EXPECT_EQ(s.latestValid, 1);
+            } else {
+                EXPECT_EQ(s.latestValid, std::to_string(s.item.id) != read.commands[1].substr(9, 3)) << s.item.id;
+            }
+        }
+        // Nothing got: the values and their marks stay as the last read left them.
+        const auto before = slots;
+        for (const auto& [why, status, goOn] : {std::tuple{"link lost", ovra::kLinkLost, true},
+                                                std::tuple{"cancelled", base::Result{0}, false}}) {
+            SCOPED_TRACE(why);
+            for (const std::string& c : read.commands) answer(c, {}, 2, status);
+            answer("k:11,50,30,0", {}, 0, status);
+            EXPECT_TRUE(base::failed(run(goOn)));
+            EXPECT_EQ(unread(), refused);
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                EXPECT_EQ(slots[i].latestValid, before[i].latestValid);
+                EXPECT_EQ(slots[i].latest.value, before[i].latest.value);
+            }
+        }
+        for (const std::string& c : read.commands) answer(c, {'#'}, 2);
+        EXPECT_EQ(run(true), pm::kRefusedFunctional);
+        EXPECT_EQ(unread(), refused);
+        core->ClearSelection(read.catalogue);
+    }
+}
+
+// The database build gives up on a silent way after three time-outs: a silent far node leaves the
+// near units built (the build then failed in part), a silent near node ends the build with its cause.
+TEST_F(PmCoreTest, TheBuildGivesUpOnASilentWayAndKeepsTheOthers) {
+    struct Case {
+        const char* name;
+        bool nearSilent;
+        base::Result result;
+        std::vector<int> units;
+        std::size_t sbReads;
+    } cases[] = {
+        {"far node silent", false, pm::kFail, {2, 3}, 2 + 3},
+        {"near node silent", true, ovra::kTimeout, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.link.answers.clear();
+        env.link.requests.clear();
+        model.near = {2, 3, 4, 5};
+        model.far = {1002, 1003, 1004, 1005};
+        for (int u : model.near) {
+            if (c.nearSilent)
+                answer("k:15,2", {}, u, ovra::kTimeout);
+            else
+                unit(u, 1, {150});
+        }
+        for (int u : model.far) answer("k:20,1,1," + std::to_string(u % 1000) + ",k:15,2", {}, 126, ovra::kTimeout);
+        if (!c.nearSilent) model.near = {2, 3};
+        EXPECT_EQ(build(), c.result);
+        std::vector<int> units;
+        core->GetUnits(units);
+        EXPECT_EQ(units, c.units);
+        EXPECT_EQ(env.link.count("k:15,2") + env.link.count("k:20,1,"), c.sbReads);
     }
 }

@@ -40,14 +40,14 @@ protected:
             n->alarmStore()->setNodeTime(n->alarmStore()->nodeTime() + ms);
     }
     // The counter catalogue read with every slot wanted.
-    std::vector<CPMMeasurement> readCounters() {
+    std::vector<CPMMeasurement> readCounters(base::Result expected = 0) {
         std::vector<CPMMeasurement> slots;
         core->GetCatalog(CPMCore::kCounters, slots);
         for (auto& s : slots) s.wantLatest = 1;
         core->SetCatalog(CPMCore::kCounters, slots);
         CPMCore::Flag goOn{true};
         CPMCore::Position pos{0};
-        EXPECT_EQ(core->ReadCounters(slots, goOn, pos), 0);
+        EXPECT_EQ(core->ReadCounters(slots, goOn, pos), expected);
         return slots;
     }
     familytest::World w;
@@ -105,17 +105,15 @@ TEST_F(PmSimTest, StatisticsCarryTheirHistory) {
 
 TEST_F(PmSimTest, ARefusingNodeLeavesTheCountersUnread) {
     w.link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional);
-    const auto slots = readCounters();
-    for (const auto& s : slots)
-        if (s.unit < 1000) {
-            EXPECT_EQ(s.latestValid, 0);
-        }
+    // The far node still gives its counters.
+    const auto slots = readCounters(pm::kReadInPart);
+    for (const auto& s : slots) EXPECT_EQ(s.latestValid, s.unit >= 1000 ? 1 : 0) << s.unit;
     w.link.node().injectFault("k:8,3,121", sim::Fault::RefuseRights);
     EXPECT_EQ(core->ResetAllCounters(), pm::kRefusedRights);
 }
 
 // A node that falls silent ends a pass after three time-outs in a row, whatever the number of items
-// left; nothing the pass did not read stays readable, and Cancel stops the counters too.
+// left; a pass that got nothing (silence, Cancel) leaves every value and mark as the last read left it.
 TEST_F(PmSimTest, ASilentNodeEndsEveryPassAfterThreeTimeOuts) {
     testsupport::ScopedFakeClock fake;
     std::vector<CPMMeasurement> counters = readCounters(), stats, measurements;
@@ -141,14 +139,49 @@ TEST_F(PmSimTest, ASilentNodeEndsEveryPassAfterThreeTimeOuts) {
         SCOPED_TRACE(pass.name);
         for (const bool cancelled : {false, true}) {
             w.link.node().clearReceived();
+            const std::vector<CPMMeasurement> before = pass.slots;
             CPMCore::Flag goOn{!cancelled};
             CPMCore::Position pos{0};
             EXPECT_TRUE(base::failed(pass.run(goOn, pos)));
             // At most the node time and three items (each sent twice: one repeat on a time-out).
             EXPECT_LE(w.link.node().received().size(), cancelled ? 2u : 8u);
-            for (const auto& s : pass.slots) EXPECT_EQ(s.latestValid, 0);
+            ASSERT_EQ(pass.slots.size(), before.size());
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(pass.slots[i].latestValid, before[i].latestValid) << i;
+                EXPECT_EQ(pass.slots[i].latest.value, before[i].latest.value) << i;
+            }
         }
     }
+    EXPECT_TRUE(std::any_of(counters.begin(), counters.end(), [](const CPMMeasurement& s) { return s.latestValid; }));
+}
+
+// Near and far counters with the hop down (the near node refuses what goes over it) or the far node
+// silent (a far read times out): the near counters are read, the far ones are not readable, and a
+// silent far node costs three far reads, not one per counter.
+TEST_F(PmSimTest, NearCountersAreReadWhenTheHopIsDown) {
+    testsupport::ScopedFakeClock fake;
+    const auto first = readCounters();
+    const auto farCount = std::count_if(first.begin(), first.end(), [](const CPMMeasurement& s) { return s.unit >= 1000; });
+    ASSERT_GT(farCount, 3);
+    ASSERT_LT(farCount, static_cast<long>(first.size()));
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "far node silent" : "hop down");
+        w.link.node().clearFaults();
+        w.link.node().setValue("hop.1.down", silent ? "0" : "1");
+        if (silent) w.link.farNode(1).injectFault("*", sim::Fault::Silence);
+        w.link.node().clearReceived();
+        const auto slots = readCounters(pm::kReadInPart);
+        ASSERT_EQ(slots.size(), first.size());
+        for (const auto& s : slots) EXPECT_EQ(s.latestValid, s.unit >= 1000 ? 0 : 1) << s.unit << " " << s.item.id;
+        std::size_t farReads = 0;
+        for (const std::string& c : w.link.node().received()) farReads += c.rfind("k:20,1,1,", 0) == 0;
+        if (silent) {
+            EXPECT_LE(farReads, 6u);  // three, each repeated once
+        } else {
+            EXPECT_EQ(farReads, static_cast<std::size_t>(farCount));
+        }
+    }
+    w.link.farNode(1).clearFaults();
 }
 
 TEST_F(PmSimTest, AModelRebuildRaisesTheChangedFlagAndTheActorRefreshes) {

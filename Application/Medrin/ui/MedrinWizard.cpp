@@ -693,9 +693,9 @@ void TestWizard(int, const char* waypoint, const char* neName, int) {
         CWizardSheet sheet(waypoint ? waypoint : "", neName ? neName : "", "Diagnostic Wizard");
         sheet.doModal();
     } catch (const CTaskException& e) {
-        fw::interaction().message(Fill("An error in Medrin has occured. The error is:\n%s", e.what()));
+        fw::interaction().message(Fill("An error in Medrin has occurred. The error is:\n%s", e.what()));
     } catch (...) {
-        fw::interaction().message("An fatal error in Medrin has occured.");
+        fw::interaction().message("A fatal error in Medrin has occurred.");
     }
 }
 

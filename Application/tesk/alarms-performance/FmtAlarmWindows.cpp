@@ -122,6 +122,19 @@ int tesk::AskAndCreateLog(CLogWriter& log, const std::string& baseName, const st
     return 1;
 }
 
+bool tesk::AppendToLog(CLogWriter& log, const std::vector<std::string>& lines) {
+    if (log.AppendLines(lines.data(), static_cast<int>(lines.size())) == 0) return true;
+    std::string path;
+    log.GetFilePath(path);
+    const std::string reason = log.GetLastError();
+    // Closed, so the failure is said once and no later line is taken for logged.
+    log.CreateLogFile("");
+    fw::interaction().message("The log file \"" + path + "\" could not be written: " + reason +
+                                  ". Logging is off; what follows is not logged.",
+                              fw::kIconError);
+    return false;
+}
+
 CRegistryInfo* tesk::AppSettings() {
     return app() ? app()->GetRegistryInfo() : nullptr;
 }
@@ -527,9 +540,8 @@ int CFmtCurrentAlarmsLog::AskForLogFile() {
     return tesk::AskAndCreateLog(*this, "AlarmLog", "Current alarms log file", fw::kIconExclamation);
 }
 
-void CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {
-    const std::vector<std::string> lines = fmt::LogBlock(tesk::LocalTimeText(), rows, order);
-    AppendLines(lines.data(), static_cast<int>(lines.size()));
+bool CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {
+    return tesk::AppendToLog(*this, fmt::LogBlock(tesk::LocalTimeText(), rows, order));
 }
 
 // ------------------------------------------------------------------------------ current alarms
@@ -675,7 +687,14 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
 void CFMTCurrentAlarmsView::LogRows() {
     // A read that failed logs nothing: the list is not what the node has now.
     if (!m_bLogging || m_bReadFailed) return;
-    m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder());
+    if (m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder())) return;
+    // The file could not be written (said): logging goes off, as the user's own switch would.
+    m_bLogging = false;
+    if (CRegistryInfo* s = tesk::AppSettings(); s && s->m_bAlarmLogging) {
+        s->m_bAlarmLogging = false;
+        if (CFMTCurrentAlarmsChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
+    }
+    ShowLogFile();
 }
 
 void CFMTCurrentAlarmsView::OnRefresh() {

@@ -59,6 +59,9 @@ bool TellNodeSilent(long result, const std::string& what);
 // not created), 7 no file and the user said No.
 int AskAndCreateLog(CLogWriter& log, const std::string& baseName, const std::string& firstLine,
                     unsigned questionIcon);
+// Appends the lines to a running log; a file that cannot be written (removed, the disk full) is named
+// with the reason, once, and the log closed: false, and the caller turns its logging off.
+bool AppendToLog(CLogWriter& log, const std::vector<std::string>& lines);
 }  // namespace tesk
 
 // Runs one node read at a time on its own thread and hands the result to the window's thread.
@@ -154,7 +157,8 @@ class CFmtCurrentAlarmsLog : public CLogWriter {
 public:
     // 0 logging on, 1 cancelled, 7 no file and the user said No.
     int AskForLogFile();
-    void LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order);
+    // False when the file could not be written (said, and the log closed).
+    bool LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order);
     bool HasFile() const {
         std::string p;
         GetFilePath(p);

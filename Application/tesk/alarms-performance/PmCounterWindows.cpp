@@ -82,14 +82,14 @@ std::vector<CPMMeasurement> CPMSelectCounterDlg::GetSelectedSlots() const {
     return out;
 }
 
-void CPMSelectCounterDlg::Init() {
+bool CPMSelectCounterDlg::Init() {
     m_pTree->clear();
     CPMCore* core = tesk::AppPmCore();
-    if (!core) return;
-    if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, this);
+    if (!core) return true;
+    if (core->IsEquipmentChanged() && !tesk::RunPmDatabase(*core, true, this)) return false;
     std::vector<int> units;
     core->GetUnits(units);
-    if (!app() || !app()->GetModel()) return;
+    if (!app() || !app()->GetModel()) return true;
     // The window's choice is kept over the catalogue the core has now.
     const std::vector<CPMMeasurement> chosen = m_slots;
     core->GetCatalog(CPMCore::kCounters, m_slots);
@@ -119,7 +119,7 @@ void CPMSelectCounterDlg::Init() {
         }
     }
     m_pTree->expandAll();
-    if (!m_bPreset) return;
+    if (!m_bPreset) return true;
     for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* root = m_pTree->topLevelItem(i);
         for (int k = 0; k < root->childCount(); ++k) {
@@ -132,6 +132,7 @@ void CPMSelectCounterDlg::Init() {
             if (want && !checked(child)) m_pTree->UpdateItemAndAncestors(child, CPMCheckedTreeCtrl::kUnchecked);
         }
     }
+    return true;
 }
 
 bool CPMSelectCounterDlg::OnOK() {
@@ -156,7 +157,7 @@ bool CPMSelectCounterDlg::OnOK() {
 }
 
 int CPMSelectCounterDlg::DoModal() {
-    Init();
+    if (!Init()) return fw::IdCancel;
     return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
 }
 
@@ -186,16 +187,15 @@ std::string ResetUnitsDlg::GetUnitName(int unit) {
     return value;
 }
 
-void ResetUnitsDlg::Init() {
+bool ResetUnitsDlg::Init() {
     m_pTree->clear();
     m_entries.clear();
     CPMCore* core = tesk::AppPmCore();
-    if (!core) return;
+    if (!core) return true;
     QWidget* parent = app() ? app()->GetMainFrame() : nullptr;
-    if (!core->IsDbCreated())
-        tesk::RunPmDatabase(*core, false, parent);
-    else if (core->IsEquipmentChanged())
-        tesk::RunPmDatabase(*core, true, parent);
+    if (!core->IsDbCreated() ? !tesk::RunPmDatabase(*core, false, parent)
+                             : core->IsEquipmentChanged() && !tesk::RunPmDatabase(*core, true, parent))
+        return false;
     std::vector<CPMMeasurement> counters, statistics;
     core->GetCatalog(CPMCore::kCounters, counters);
     core->GetCatalog(CPMCore::kStatistics, statistics);
@@ -225,6 +225,7 @@ void ResetUnitsDlg::Init() {
         CPMCheckedTreeCtrl::InitItem(item);
     }
     m_pTree->expandAll();
+    return true;
 }
 
 void ResetUnitsDlg::Mark(QTreeWidgetItem* item) {
@@ -265,7 +266,7 @@ bool ResetUnitsDlg::OnOK() {
 }
 
 int ResetUnitsDlg::DoModal() {
-    Init();
+    if (!Init()) return fw::IdCancel;
     return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
 }
 
@@ -331,8 +332,13 @@ void CPMErrorCounterView::OnInitialUpdate() {
     CPMCore* core = tesk::AppPmCore();
     if (core) {
         QWidget* parent = app() ? app()->GetMainFrame() : nullptr;
-        if (!core->IsDbCreated()) tesk::RunPmDatabase(*core, false, parent);
-        if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, parent);
+        if (!core->IsDbCreated() ? !tesk::RunPmDatabase(*core, false, parent)
+                                 : core->IsEquipmentChanged() && !tesk::RunPmDatabase(*core, true, parent)) {
+            // Nothing the node answered to choose from: the window goes.
+            m_bReadFailed = true;
+            if (auto* f = dynamic_cast<CBaseFrame*>(GetParentFrame())) f->CloseFrame();
+            return;
+        }
         core->GetCatalog(CPMCore::kCounters, m_slots);
         // Nothing is chosen yet: the selection dialog opens with the window.
         m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(), [](const CPMMeasurement& s) { return !s.wantLatest; }),
@@ -357,23 +363,24 @@ int CPMErrorCounterView::ReadAndFill() {
     CPMCore* core = tesk::AppPmCore();
     if (!app() || !app()->GetModel() || !core) return 1;
     m_bReadFailed = false;
+    long result = 0;
     if (!m_slots.empty()) {
         CPMEcProgressActor actor(*core);
         std::vector<CPMMeasurement> read = m_slots;
         actor.SetTargets(&read);
         long r = 0;
         {
-            CPrgs prgs(kStrReadingCounters, true, app()->GetMainFrame());
+            CPrgs prgs(kStrReadingCounters, false, app()->GetMainFrame());
             prgs.SetActor(&actor);
             r = prgs.Send();
         }
         if (r < 0) {
             // The window keeps the counters of its last good read, and their read time.
-            if (!tesk::TellNodeSilent(r, "The counters could not be read.") && r != RESULT_CANCELLED)
-                fw::interaction().message("The counters could not be read.", fw::kIconError);
+            tesk::TellPmRead(r, "The counters", {});
             m_bReadFailed = true;
             return -1;
         }
+        result = r;
         // The read answers for the whole catalogue: the window keeps its own targets.
         for (CPMMeasurement& s : m_slots)
             for (const CPMMeasurement& r : read)
@@ -385,6 +392,11 @@ int CPMErrorCounterView::ReadAndFill() {
     m_pList->clear();
     for (const PmCounterRow& r : Rows())
         new QTreeWidgetItem(m_pList, QStringList{fw::toQ(r.label), fw::toQ(r.name), fw::toQ(r.value)});
+    if (result > 0) {
+        CQelPmLabels labels = tesk::PmMeasLabels();
+        tesk::TellPmRead(result, "The counters",
+                         PmUnreadItems(m_slots, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); }));
+    }
     return 0;
 }
 

@@ -28,7 +28,8 @@ public:
     // The selected targets, packed.
     std::vector<CPMMeasurement> GetSelectedSlots() const;
 
-    void Init();
+    // False when the database could not be brought up to date (said): the dialog is not shown.
+    bool Init();
     bool OnOK();
     int DoModal();
     CPMCheckedTreeCtrl* Tree() const { return m_pTree; }
@@ -42,7 +43,8 @@ private:
 class ResetUnitsDlg : public QDialog {
 public:
     explicit ResetUnitsDlg(QWidget* parent = nullptr);
-    void Init();
+    // False when the database could not be built (said): the dialog is not shown.
+    bool Init();
     // Asks, then writes one reset item per checked entry behind the progress window and shows what the
     // node refused; false when no reset reached the node (the dialog then closes as cancelled).
     bool OnOK();

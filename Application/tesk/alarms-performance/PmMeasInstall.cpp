@@ -60,7 +60,8 @@ void tesk::installPmMeasWindows() {
         frame.onCommand(32126, [&frame] {
             CPMCore* core = AppPmCore();
             if (!core) return;
-            if (!core->IsDbCreated()) RunPmDatabase(*core, false, &frame);
+            // Without a database there is nothing to choose: no empty selection.
+            if (!core->IsDbCreated() && !RunPmDatabase(*core, false, &frame)) return;
             if (frame.ActivateIfOpen(frame.GetDocumentSlot(8))) return;
             CPMSelectMeasurementDlg dlg(&frame);
             if (dlg.DoModal() != fw::IdOk) return;

@@ -13,6 +13,7 @@
 #include "NodeModel/QelFile.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmShellCore.h"
+#include "alarms-performance/core/PmResults.h"
 #include "base/Clock.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/app/RegisteredMessages.h"
@@ -101,12 +102,12 @@ QTreeWidgetItem* CPMSelectMeasurementDlg::Add(QTreeWidgetItem* parent, const std
     return item;
 }
 
-void CPMSelectMeasurementDlg::Init() {
+bool CPMSelectMeasurementDlg::Init() {
     m_pTree->clear();
     m_map.clear();
     CPMCore* core = tesk::AppPmCore();
-    if (!core || !app() || !app()->GetModel()) return;
-    if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, this);
+    if (!core || !app() || !app()->GetModel()) return true;
+    if (core->IsEquipmentChanged() && !tesk::RunPmDatabase(*core, true, this)) return false;
     std::vector<int> units;
     core->GetUnits(units);
     core->GetCatalog(CPMCore::kMeasurements, m_slots);
@@ -137,7 +138,7 @@ void CPMSelectMeasurementDlg::Init() {
         }
     }
     m_pTree->expandAll();
-    if (!m_bPreset) return;
+    if (!m_bPreset) return true;
     for (int i = 0; i < m_pTree->topLevelItemCount(); ++i)
         Walk(m_pTree->topLevelItem(i), [this](QTreeWidgetItem* item, const CPMItemData& d) {
             const CPMMeasurement& s = m_slots[static_cast<std::size_t>(d.slot)];
@@ -145,6 +146,7 @@ void CPMSelectMeasurementDlg::Init() {
             if (want && CPMCheckedTreeCtrl::GetState(item) == CPMCheckedTreeCtrl::kUnchecked)
                 m_pTree->UpdateItemAndAncestors(item, CPMCheckedTreeCtrl::kUnchecked);
         });
+    return true;
 }
 
 void CPMSelectMeasurementDlg::Walk(QTreeWidgetItem* item,
@@ -178,7 +180,7 @@ bool CPMSelectMeasurementDlg::OnOK() {
 }
 
 int CPMSelectMeasurementDlg::DoModal() {
-    Init();
+    if (!Init()) return fw::IdCancel;
     return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
 }
 
@@ -188,12 +190,12 @@ int CPMMeasurementLog::AskAndCreate() {
     return tesk::AskAndCreateLog(*this, "MeasurementLog", "Measurement log file", fw::kIconQuestion);
 }
 
-void CPMMeasurementLog::Flush(const std::vector<std::string>& lines, const std::string& localTime) {
+bool CPMMeasurementLog::Flush(const std::vector<std::string>& lines, const std::string& localTime) {
     std::vector<std::string> all = PmMeasLogHeader(localTime);
     // The writer puts the blank line that opens the block.
     all.erase(all.begin());
     all.insert(all.end(), lines.begin(), lines.end());
-    AppendLines(all.data(), static_cast<int>(all.size()));
+    return tesk::AppendToLog(*this, all);
 }
 
 // ------------------------------------------------------------------------------ view
@@ -310,26 +312,21 @@ std::string CPMMeasurementView::LabelOf(const CPMMeasurement& slot) const {
     return PmTargetLabel(labels, slot);
 }
 
-bool CPMMeasurementView::ReadFromNode() {
+long CPMMeasurementView::ReadFromNode() {
     CPMCore* core = tesk::AppPmCore();
-    if (!core) return false;
-    // Read into a copy: a failed read leaves the values of the last good one.
+    if (!core) return pm::kNoModel;
+    // Read into a copy: a read that got nothing leaves the values of the last good one.
     std::vector<CPMMeasurement> read = m_slots;
     CPMMcProgressActor actor(*core);
     actor.SetTargets(&read);
     long r = 0;
     {
-        CPrgs prgs(kStrReadingMeasurements, true, app() ? app()->GetMainFrame() : nullptr);
+        CPrgs prgs(kStrReadingMeasurements, false, app() ? app()->GetMainFrame() : nullptr);
         prgs.SetActor(&actor);
         r = prgs.Send();
     }
-    if (r < 0) {
-        if (!tesk::TellNodeSilent(r, "The measurements could not be read.") && r != RESULT_CANCELLED)
-            fw::interaction().message("The measurements could not be read.", fw::kIconError);
-        return false;
-    }
-    m_slots = std::move(read);
-    return true;
+    if (r >= 0) m_slots = std::move(read);
+    return r;
 }
 
 bool CPMMeasurementView::RefreshList() {
@@ -338,7 +335,7 @@ bool CPMMeasurementView::RefreshList() {
     if (core->IsEquipmentChanged()) {
         fw::interaction().message("Equipment structure changed. Do you want to refresh ?");
         // The database is brought up to date; the window keeps its choice for what is still there.
-        tesk::RunPmDatabase(*core, true, app() ? app()->GetMainFrame() : nullptr);
+        if (!tesk::RunPmDatabase(*core, true, app() ? app()->GetMainFrame() : nullptr)) return false;
         core->ClearEquipmentChanged();
         std::vector<CPMMeasurement> fresh;
         core->GetCatalog(CPMCore::kMeasurements, fresh);
@@ -357,15 +354,23 @@ bool CPMMeasurementView::RefreshList() {
             core->StartMonitoring(static_cast<unsigned>(m_nInterval), m_slots);
         }
     }
+    long r = 0;
     if (m_bMonitoring) {
         core->CopyMonitoredValidFlags(m_slots);
-        core->GetMeasurementResults(m_slots);
-    } else if (!ReadFromNode()) {
-        // Nothing new: no log entry, no read time.
+        r = core->GetMeasurementResults(m_slots);
+    } else {
+        r = ReadFromNode();
+    }
+    // Nothing new: no log entry, no read time; a monitoring pass says nothing on its own.
+    if (r < 0) {
+        if (!m_bMonitoring) tesk::TellPmRead(r, "The measurements", {});
         return false;
     }
     FillList();
-    if (m_bLogging) m_log.Flush(PmMeasLogLines(BuildPrintLines()), tesk::LocalTimeText());
+    if (m_bLogging && !m_log.Flush(PmMeasLogLines(BuildPrintLines()), tesk::LocalTimeText())) StopLogging();
+    if (!m_bMonitoring)
+        tesk::TellPmRead(r, "The measurements",
+                         PmUnreadItems(m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); }));
     return true;
 }
 
@@ -509,6 +514,15 @@ void CPMMeasurementView::StartLog() {
     m_bLogging = false;
     m_bLogging = m_log.AskAndCreate() == 0;
     ShowLogFile();
+}
+
+void CPMMeasurementView::StopLogging() {
+    m_bLogging = false;
+    ShowLogFile();
+    if (CRegistryInfo* s = tesk::AppSettings(); s && s->m_bMeasurementLogging) {
+        s->m_bMeasurementLogging = false;
+        if (CPMMeasurementChildWnd* f = Frame(); f && f->Bar()) f->Bar()->ExchangeLoggingSetting(false);
+    }
 }
 
 void CPMMeasurementView::ShowLogFile() {

@@ -49,8 +49,9 @@ public:
     const std::vector<CPMMeasurement>& GetSlots() const { return m_slots; }
     void SetPreset() { m_bPreset = true; }
 
-    // Fills the tree from the core's database; the modal run calls it first.
-    void Init();
+    // Fills the tree from the core's database; the modal run calls it first. False when the database
+    // could not be brought up to date (said to the user): the dialog is not shown.
+    bool Init();
     // False: nothing selected (told) or nothing to store; the dialog stays.
     bool OnOK();
     int DoModal();
@@ -76,8 +77,9 @@ public:
         GetFilePath(p);
         return !p.empty();
     }
-    // One reading: the header block, then its lines.
-    void Flush(const std::vector<std::string>& lines, const std::string& localTime);
+    // One reading: the header block, then its lines. False when the file could not be written (said,
+    // and the log closed).
+    bool Flush(const std::vector<std::string>& lines, const std::string& localTime);
 };
 
 class CPMMeasurementChildWnd;
@@ -101,6 +103,8 @@ public:
     void OnLoggingSwitch();
     // The bar names the file the log goes to.
     void ShowLogFile();
+    // A log that could not be written: logging off, as the bar's switch would turn it.
+    void StopLogging();
     // The window closes: monitoring stops with it and the selection is forgotten.
     void OnClose();
 
@@ -129,7 +133,8 @@ private:
     void Status(int read, int monitoring, int wait);
     void FillList();
     std::string LabelOf(const CPMMeasurement& slot) const;
-    bool ReadFromNode();
+    // The read's result (negative: the slots stay as they were).
+    long ReadFromNode();
     bool RestartMonitoring();
     void ShowContextMenu(const QPoint& global);
 

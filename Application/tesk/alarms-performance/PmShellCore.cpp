@@ -1,10 +1,13 @@
 #include "alarms-performance/PmShellCore.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "alarms-performance/AppFmtServices.h"
+#include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/core/PmQelModel.h"
+#include "ovra/OvraResults.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
@@ -70,15 +73,44 @@ CPMCore* tesk::AppPmCore() {
     return app ? PmCoreOf(app->GetPMCore()) : nullptr;
 }
 
-void tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
+bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
     enum : int { kStrCreatingDb = 5716, kStrRefreshing = 5760 };
     CPMDbProgressActor actor(core);
     if (refresh) actor.SetRefreshMode();
-    CPrgs prgs(refresh ? kStrRefreshing : kStrCreatingDb, true, parent);
+    CPrgs prgs(refresh ? kStrRefreshing : kStrCreatingDb, false, parent);
     prgs.SetActor(&actor);
     const long r = prgs.Send();
-    if (r < 0 && r != RESULT_CANCELLED)
-        fw::interaction().message("An error occured while creating the measurement database", fw::kIconError);
+    if (r >= 0) return true;
+    if (r == RESULT_CANCELLED) return false;
+    // The build gave up on a silent node or a lost link: nothing it has stands for the node.
+    if (r == ovra::kTimeout || r == ovra::kLinkLost) {
+        fw::interaction().message(std::string("The node does not answer. The measurement database could not be ") +
+                                      (refresh ? "brought up to date." : "created."),
+                                  fw::kIconError);
+        return false;
+    }
+    fw::interaction().message("An error occurred while creating the measurement database", fw::kIconError);
+    // Units that answered can be chosen from; with none there is nothing to choose.
+    std::vector<int> units;
+    core.GetUnits(units);
+    return !units.empty();
+}
+
+void tesk::TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread) {
+    if (result == 0 || result == RESULT_CANCELLED) return;
+    if (result < 0) {
+        const std::string text = what + " could not be read.";
+        if (!TellNodeSilent(result, text)) fw::interaction().message(text, fw::kIconError);
+        return;
+    }
+    if (unread.empty()) return;
+    // A long list names its first items and counts the rest.
+    constexpr std::size_t kNamed = 12;
+    std::string text = what + " were read in part. The node gave no value for:";
+    for (std::size_t i = 0; i < unread.size() && i < kNamed; ++i) text += "\n" + unread[i];
+    if (unread.size() > kNamed) text += "\nand " + std::to_string(unread.size() - kNamed) + " more";
+    text += "\nThese show \"Not readable\".";
+    fw::interaction().message(text, fw::kIconExclamation);
 }
 
 void tesk::installPmCore() {

@@ -3,6 +3,8 @@
 // it before its model, so the notice can leave the model it listens to.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/app/CoreSeams.h"
 // Qt's "slots" keyword would swallow the core's member names.
@@ -35,9 +37,14 @@ namespace tesk {
 CPMCore* AppPmCore();
 // The performance core a shell core holds; null for any other.
 CPMCore* PmCoreOf(ShellCore* core);
-// Builds (or, refresh set, brings up to date) the performance database behind the progress window;
-// a failure is reported and the caller goes on.
-void RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent);
+// Builds (or, refresh set, brings up to date) the performance database behind the progress window,
+// which offers Cancel. True when the caller may go on with what the node answered; false after a
+// Cancel, a node that did not answer, or a build that got no unit, each failure said to the user.
+bool RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent);
+// Says what a read of counters, measurements or statistics did not get (what: "The counters"):
+// nothing (why, from the node or the link), or the items named, which show "Not readable". Silent
+// for a good read and a Cancel.
+void TellPmRead(long result, const std::string& what, const std::vector<std::string>& unread);
 // Fills the performance core's factory unless another part did.
 void installPmCore();
 }  // namespace tesk

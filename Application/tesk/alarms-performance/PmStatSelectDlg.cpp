@@ -45,16 +45,16 @@ CPMSelectStatisticsDlg::CPMSelectStatisticsDlg(QWidget* parent) : QDialog(parent
     resize(380, 360);
 }
 
-void CPMSelectStatisticsDlg::OnInitDialog() {
+bool CPMSelectStatisticsDlg::OnInitDialog() {
     m_pTree->clear();
     CTeskApp* app = AfxGetTeskApp();
     CPMCore* core = pmCore();
-    if (!app || !core) return;
-    if (core->IsEquipmentChanged()) tesk::RunPmDatabase(*core, true, this);
+    if (!app || !core) return true;
+    if (core->IsEquipmentChanged() && !tesk::RunPmDatabase(*core, true, this)) return false;
     std::vector<int> units;
     core->GetUnits(units);
     CQel* model = app->GetModel();
-    if (!model) return;
+    if (!model) return true;
     core->GetCatalog(CPMCore::kStatistics, m_list);
     CQelPmLabels labels(model, app->GetCommCore());
     for (const PmStatTreeUnit& unit : PmStatTree(units, m_list)) {
@@ -76,7 +76,7 @@ void CPMSelectStatisticsDlg::OnInitDialog() {
         }
     }
     m_pTree->expandAll();
-    if (!m_bShowStates) return;
+    if (!m_bShowStates) return true;
     for (const auto& [unit, sb] : PmStatSelectedPairs(m_list)) {
         for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
             QTreeWidgetItem* root = m_pTree->topLevelItem(i);
@@ -89,6 +89,7 @@ void CPMSelectStatisticsDlg::OnInitDialog() {
             }
         }
     }
+    return true;
 }
 
 void CPMSelectStatisticsDlg::StoreCheckStates() {
@@ -118,6 +119,6 @@ void CPMSelectStatisticsDlg::accept() {
 }
 
 int CPMSelectStatisticsDlg::DoModal() {
-    OnInitDialog();
+    if (!OnInitDialog()) return fw::IdCancel;
     return exec() == QDialog::Accepted ? fw::IdOk : fw::IdCancel;
 }

@@ -20,8 +20,9 @@ public:
     void GetList(std::vector<CPMMeasurement>& list) const { list = m_list; }
     void SetShowStates() { m_bShowStates = true; }
 
-    // Fills the tree (refreshing the database first when the equipment changed).
-    void OnInitDialog();
+    // Fills the tree (refreshing the database first when the equipment changed); false when that
+    // refresh failed (said to the user): the dialog is not shown.
+    bool OnInitDialog();
     // Stores the check states; false (and the dialog stays open) when nothing is checked.
     bool OnOK();
     // OnInitDialog, then the dialog itself: fw::IdOk or fw::IdCancel.

@@ -185,17 +185,21 @@ long CPMStatisticTabCtrl::ReadStatistics() {
 }
 
 void CPMStatisticTabCtrl::ReportRead(long r) {
-    // A read that failed or was cancelled leaves the last "Read" time.
-    if (r >= 0) {
-        if (m_pFrame) m_pFrame->UpdateReadTime();
-    } else if (!tesk::TellNodeSilent(r, "The statistics could not be read.") && r != RESULT_CANCELLED) {
-        fw::interaction().message("The statistics could not be read.", fw::kIconError);
+    // A read that got nothing or was cancelled leaves the last "Read" time.
+    if (r >= 0 && m_pFrame) m_pFrame->UpdateReadTime();
+    std::vector<std::string> unread;
+    if (r > 0) {
+        CTeskApp* a = app();
+        CQelPmLabels labels(a ? a->GetModel() : nullptr, a ? a->GetCommCore() : nullptr);
+        unread = PmUnreadItems(m_list, [&labels](const CPMMeasurement& s) { return PmTargetLabel(labels, s); }, true);
     }
+    tesk::TellPmRead(r, "The statistics", unread);
 }
 
 void CPMStatisticTabCtrl::Refresh() {
-    ReportRead(ReadStatistics());
+    const long r = ReadStatistics();
     ShowSelection();
+    ReportRead(r);
 }
 
 int CPMStatisticTabCtrl::Reselect() {
@@ -477,7 +481,7 @@ QString CPMStatisticsChildWnd::PaneText() const {
 void tesk::OpenStatistics(CapwFrameWnd& frame) {
     CPMCore* core = tesk::AppPmCore();
     if (!core) return;
-    if (!core->IsDbCreated()) RunPmDatabase(*core, false, &frame);
+    if (!core->IsDbCreated() && !RunPmDatabase(*core, false, &frame)) return;
     if (frame.GetDocumentSlot(kStatisticsKind)) {
         frame.OpenKind(kStatisticsKind, kStatisticsTitle);
         return;

@@ -73,7 +73,7 @@ PolviApplyDecision PolviApplyFor(const PolviApplyInput& in) {
 }
 
 std::string PolviConfigFailure(const std::string& reason) {
-    return "Configuring the outdoor unit has failed. The failure occured because " + reason +
+    return "Configuring the outdoor unit has failed. The failure occurred because " + reason +
            " Check the outdoor unit is operating and then reopen the settings and try again.";
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -86,6 +88,15 @@ protected:
         settle();
         CapwDocument* doc = frame().GetDocumentSlot(8);
         return doc ? dynamic_cast<CPMMeasurementView*>(doc->GetFirstView()) : nullptr;
+    }
+    // The measurement window on item 202, opened with logging on into a new file at path.
+    CPMMeasurementView* openLogging(const std::string& path) {
+        choose(202, true);
+        std::remove(path.c_str());
+        app->GetRegistryInfo()->m_bMeasurementLogging = true;
+        ui.answerMessage(fw::IdYes);
+        ui.answerFile(path);
+        return openMeasurements();
     }
     std::size_t sent(const std::string& text) {
         std::size_t n = 0;
@@ -732,13 +743,8 @@ TEST_F(PmWindows, AMeasurementLogThatCannotBeCreatedTurnsLoggingOffAndSaysWhy) {
 }
 
 TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
-    choose(202, true);
     const std::string path = testing::TempDir() + "pm_meas_window_log.txt";
-    std::remove(path.c_str());
-    app->GetRegistryInfo()->m_bMeasurementLogging = true;
-    ui.answerMessage(fw::IdYes);
-    ui.answerFile(path);
-    CPMMeasurementView* v = openMeasurements();
+    CPMMeasurementView* v = openLogging(path);
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->IsLogging());
     v->RefreshList();
@@ -757,4 +763,144 @@ TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->IsLogging());
     EXPECT_FALSE(app->GetRegistryInfo()->m_bMeasurementLogging);
+}
+
+// On a silent node the database build behind Measurements and Counters offers a working Cancel, ends
+// by itself saying that the node does not answer, and no step goes on as if it had answered: no
+// selection built from nothing, no counter window left open.
+TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
+    struct Case {
+        const char* name;
+        int command;
+        bool cancel;
+    } cases[] = {
+        {"MeasurementsEnds", 32126, false},
+        {"MeasurementsCancelled", 32126, true},
+        {"CountersEnds", 32127, false},
+        {"CountersCancelled", 32127, true},
+    };
+    tesktest::ModalWatch<CPMSelectMeasurementDlg> measurements([](CPMSelectMeasurementDlg& d) { d.reject(); });
+    tesktest::ModalWatch<CPMSelectCounterDlg> counters([](CPMSelectCounterDlg& d) { d.reject(); });
+    link.node().injectFault("*", sim::Fault::Silence);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core().InvalidateDb();
+        int withCancel = 0;
+        tesktest::ShowCounter<CPrgsDlg> progress([&](CPrgsDlg& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text().contains("Cancel") && b->isEnabled()) {
+                    ++withCancel;
+                    QPointer<QPushButton> cancel(b);
+                    if (c.cancel)
+                        QTimer::singleShot(0, b, [cancel] {
+                            if (cancel) cancel->click();
+                        });
+                }
+            return true;
+        });
+        const std::size_t before = ui.messages().size();
+        if (!c.cancel) ui.answerMessage(fw::IdOk);
+        frame().Execute(c.command);
+        for (int i = 0; i < 50 && frame().GetDocumentSlot(9); ++i) settle();
+        EXPECT_EQ(progress.count(), 1);
+        EXPECT_EQ(withCancel, 1);
+        EXPECT_EQ(measurements.count() + counters.count(), 0);
+        EXPECT_EQ(frame().GetDocumentSlot(8), nullptr);
+        EXPECT_EQ(frame().GetDocumentSlot(9), nullptr);
+        EXPECT_FALSE(core().IsDbCreated());
+        if (c.cancel) {
+            EXPECT_EQ(ui.messages().size(), before);
+        } else {
+            ASSERT_EQ(ui.messages().size(), before + 1);
+            EXPECT_EQ(ui.messages().back().text, "The node does not answer. The measurement database could not be created.");
+        }
+    }
+}
+
+// Three measurements, one of which the node refuses: the other two show their values with the read
+// time, the refused one shows "Not readable", and the user is told which one it is.
+TEST_F(PmWindows, AMeasurementTheNodeRefusesIsNamedAndTheOthersAreShown) {
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kMeasurements, list);
+    std::vector<std::uint32_t> ids;
+    for (auto& s : list)
+        if (s.unit == 1 && ids.size() < 3 && std::find(ids.begin(), ids.end(), s.item.id) == ids.end()) {
+            ids.push_back(s.item.id);
+            choose(s.item.id, true);
+        }
+    ASSERT_EQ(ids.size(), 3u);
+    CPMMeasurementView* m = openMeasurements();
+    ASSERT_NE(m, nullptr);
+    auto* mFrame = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+    ASSERT_NE(mFrame, nullptr);
+    ASSERT_EQ(m->List()->topLevelItemCount(), 3);
+    for (QLabel* l : mFrame->findChildren<QLabel*>())
+        if (l->text() == mFrame->PaneText(1)) l->setText("Read  earlier");
+    link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional, 1, 0, 1);
+    const std::size_t before = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    m->OnRefresh();
+    ASSERT_EQ(ui.messages().size(), before + 1);
+    const std::string said = ui.messages().back().text;
+    EXPECT_EQ(said.rfind("The measurements were read in part.", 0), 0u) << said;
+    int unread = 0;
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem* row = m->List()->topLevelItem(i);
+        const bool refused = row->text(2) == "Not readable";
+        unread += refused;
+        EXPECT_EQ(said.find(row->text(0).toStdString() + ": " + row->text(1).toStdString()) != std::string::npos, refused)
+            << row->text(1).toStdString();
+    }
+    EXPECT_EQ(unread, 1);
+    EXPECT_NE(mFrame->PaneText(1), "Read  earlier");
+}
+
+// A running log whose file went away: said once with the file and the reason, the log closed, so no
+// later line is taken for logged; the measurement window turns its logging off.
+TEST_F(PmWindows, ARunningLogThatCannotBeWrittenIsSaidOnceAndGoesOff) {
+    CPMMeasurementLog measurements;
+    CFmtCurrentAlarmsLog alarms;
+    struct Case {
+        const char* name;
+        CLogWriter& log;
+        std::function<bool()> write;
+    } cases[] = {
+        {"Measurements", measurements, [&] { return measurements.Flush({"line"}, "now"); }},
+        {"Alarms", alarms, [&] { return alarms.LogAlarms({}, {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = testing::TempDir() + "pm_running_" + c.name + ".txt";
+        ASSERT_EQ(c.log.CreateLogFile(path), 0);
+        EXPECT_TRUE(c.write());
+        std::remove(path.c_str());
+        const std::size_t before = ui.messages().size();
+        ui.answerMessage(fw::IdOk);
+        EXPECT_FALSE(c.write());
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        const std::string said = ui.messages().back().text;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+        EXPECT_NE(said.find("Logging is off"), std::string::npos) << said;
+        std::string now;
+        c.log.GetFilePath(now);
+        EXPECT_TRUE(now.empty());
+        c.write();
+        EXPECT_EQ(ui.messages().size(), before + 1);
+        EXPECT_FALSE(std::ifstream(path).good());
+    }
+
+    const std::string path = testing::TempDir() + "pm_running_window.txt";
+    CPMMeasurementView* v = openLogging(path);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsLogging());
+    std::remove(path.c_str());
+    const std::size_t before = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    v->RefreshList();
+    EXPECT_EQ(ui.messages().size(), before + 1);
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bMeasurementLogging);
+    v->RefreshList();
+    EXPECT_EQ(ui.messages().size(), before + 1);
 }

@@ -247,21 +247,34 @@ TEST_F(PmStatWindow, TheExportCommandWritesTabsForATxtFile) {
     std::remove(path.c_str());
 }
 
-TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndTheSelectionStillOffered) {
-    link.node().injectFault("k:15,2", sim::Fault::RefuseFunctional);
-    ui.answerMessage(fw::IdOk);
-    Watch watch([](CPMSelectStatisticsDlg& dlg) { dlg.reject(); });
-    frame().Execute(32128);
-    settle();
-    EXPECT_EQ(watch.count(), 1);
-    ASSERT_FALSE(ui.messages().empty());
-    EXPECT_EQ(ui.messages().front().text, "An error occured while creating the measurement database");
-    EXPECT_EQ(view(), nullptr);
+// A build the node refused for every unit is reported; with nothing to choose from, no selection is
+// offered. One refused unit leaves the others to choose from.
+TEST_F(PmStatWindow, AFailedDatabaseBuildIsReportedAndOffersNoEmptySelection) {
+    for (const int refused : {-1, 1}) {
+        SCOPED_TRACE(refused < 0 ? "every unit" : "one unit");
+        core()->InvalidateDb();
+        link.node().clearFaults();
+        if (refused < 0) {
+            link.node().injectFault("k:15,2", sim::Fault::RefuseFunctional);
+            link.node().injectFault("k:20,1,", sim::Fault::RefuseFunctional);  // the far units' lists
+        } else {
+            link.node().injectFault("k:15,2", sim::Fault::RefuseFunctional, 1);
+        }
+        const std::size_t before = ui.messages().size();
+        ui.answerMessage(fw::IdOk);
+        Watch watch([](CPMSelectStatisticsDlg& dlg) { dlg.reject(); });
+        frame().Execute(32128);
+        settle();
+        EXPECT_EQ(watch.count(), refused < 0 ? 0 : 1);
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        EXPECT_EQ(ui.messages().back().text, "An error occurred while creating the measurement database");
+        EXPECT_EQ(view(), nullptr);
+    }
 }
 
-// A node that stops answering: the read says so, leaves the last read time, and the export shows
-// what the window shows (not readable), not the last good values as current.
-TEST_F(PmStatWindow, ASilentNodeIsReportedAndItsValuesExportAsNotReadable) {
+// A node that stops answering: the read says so and got nothing, so the window keeps its last values
+// with their read time, and the export shows what the window shows.
+TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime) {
     auto node = link.node().alarmStore();
     link.node().pmStore();
     node->setNodeTime(node->nodeTime() + 3600 * 1000ull);
@@ -277,6 +290,6 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndItsValuesExportAsNotReadable) {
     EXPECT_EQ(statFrame()->PaneText(), readBefore);
     link.node().clearFaults();
     const std::string exported = view()->ExportBytes("txt");
-    EXPECT_EQ(exported.find("BBE\t514\t"), std::string::npos);
-    EXPECT_NE(exported.find("BBE\tNot readable\t"), std::string::npos);
+    EXPECT_NE(exported.find("BBE\t514\t"), std::string::npos);
+    EXPECT_EQ(exported.find("Not readable"), std::string::npos);
 }

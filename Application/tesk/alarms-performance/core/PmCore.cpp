@@ -1,6 +1,8 @@
 #include "alarms-performance/core/PmCore.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "alarms-performance/core/PmResults.h"
 #include "ovra/OvraResults.h"
@@ -15,22 +17,66 @@ int stepOf(std::size_t count) {
     return count ? CPMCore::kRange / static_cast<int>(count) : 0;
 }
 
-// A lost link, or three time-outs in a row, end a pass: every further item would only wait out the
-// same silence before the user hears that the node does not answer.
-struct Silence {
-    int timeouts = 0;
-    bool gaveUp = false;
-    base::Result cause = base::kOk;  // what ended the pass
-    bool note(base::Result r) {
-        if (gaveUp) return true;
-        timeouts = r == ovra::kTimeout ? timeouts + 1 : 0;
-        gaveUp = r == ovra::kLinkLost || timeouts >= 3;
-        if (gaveUp) cause = r;
-        return gaveUp;
+// One rule for the reads of counters, measurements and statistics: a read that got every value is
+// good; one that got some is good in part (its values are taken, the others are not readable); one
+// that got none keeps the last values, and says why: the user's Cancel, the node's silence, the lost
+// link or the node's refusal.
+base::Result outcome(std::size_t asked, std::size_t got, bool cancelled, base::Result failure) {
+    if (got == asked) return base::kOk;
+    if (got > 0) return pm::kReadInPart;
+    if (cancelled) return pm::kCancelled;
+    return base::failed(failure) ? failure : pm::kFail;
+}
+
+// The catalogue takes a read's results, slot by slot, unless a rebuild changed it meanwhile.
+template <class Take>
+void takeInto(CPMMeasurement* catalogue, std::size_t count, const std::vector<CPMMeasurement>& read, Take take) {
+    if (read.size() != count) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        CPMMeasurement& c = catalogue[i];
+        if (c.unit == read[i].unit && c.sb == read[i].sb && c.item.id == read[i].item.id) take(c, read[i]);
     }
-};
+}
 
 }  // namespace
+
+// A lost link, or three time-outs in a row on one way to the node, end what goes that way: every
+// further item would only wait out the same silence before the user hears that the node does not
+// answer. The ways are the near node and each hop's far node; a far command goes through the near
+// node, so the near node's silence ends them all, while a far node's leaves the near units readable.
+class PmSilence {
+public:
+    // True when the unit's way has given up.
+    bool note(int unit, base::Result r) {
+        const int way = wayOf(unit);
+        if (r == ovra::kLinkLost) {
+            m_all = true;
+            cause = r;
+        } else if (r == ovra::kTimeout) {
+            if (++m_timeouts[way] >= 3) {
+                if (way == 0)
+                    m_all = true;
+                else
+                    m_silent.insert(way);
+                cause = r;
+            }
+        } else if (r != ovra::kCancelled) {
+            // An answer through a hop is also the near node's.
+            m_timeouts[way] = 0;
+            m_timeouts[0] = 0;
+        }
+        return gaveUp(unit);
+    }
+    bool gaveUp(int unit) const { return m_all || m_silent.count(wayOf(unit)) != 0; }
+    bool all() const { return m_all; }
+    base::Result cause = base::kOk;  // what ended a way
+
+private:
+    static int wayOf(int unit) { return unit >= 1000 ? unit / 1000 : 0; }
+    std::map<int, int> m_timeouts;
+    std::set<int> m_silent;
+    bool m_all = false;
+};
 
 CPMCore::CPMCore(PmCoreEnv& env) : m_env(env) {
     m_command.SetLinkSource([this] { return m_env.Link(); });
@@ -89,9 +135,13 @@ base::Result CPMCore::BuildDb(Flag& goOn, Position& position) {
         if (!goOn) return pm::kCancelled;
         const int step = stepOf(units.size());
         int failures = 0;
-        for (int unit : units)
-            if (m_changed || unit >= 1000) failures += base::failed(BuildUnit(unit, position, step)) ? 1 : 0;
-        r = failures ? pm::kFail : base::kOk;
+        PmSilence silence;
+        for (int unit : units) {
+            if (!goOn || silence.all()) break;
+            if (m_changed || unit >= 1000)
+                failures += base::failed(BuildUnit(unit, position, step, silence, goOn)) ? 1 : 0;
+        }
+        r = !goOn ? pm::kCancelled : silence.all() ? silence.cause : failures ? pm::kFail : base::kOk;
     } else {
         r = pm::kNoModel;
     }
@@ -105,7 +155,8 @@ base::Result CPMCore::BuildDb(Flag& goOn, Position& position) {
     return r;
 }
 
-base::Result CPMCore::BuildUnit(int unit, Position& position, int step) {
+base::Result CPMCore::BuildUnit(int unit, Position& position, int step, PmSilence& silence, Flag& goOn) {
+    if (silence.gaveUp(unit)) return silence.cause;
     PmNodeModel* model = m_env.Model();
     const std::uint32_t type = model ? model->UnitType(unit) : 0;
     base::Result r = base::kOk;
@@ -117,10 +168,12 @@ base::Result CPMCore::BuildUnit(int unit, Position& position, int step) {
     }
     FmtBytes sbs;
     r = m_command.ReadSbList(unit, sbs);
+    silence.note(unit, r);
     if (base::failed(r) || sbs.empty()) return r;
-    ReadRecordFormat(unit);
+    if (silence.note(unit, ReadRecordFormat(unit))) return silence.cause;
     const int sub = step / static_cast<int>(sbs.size());
     for (std::uint8_t sb : sbs) {
+        if (!goOn) return pm::kCancelled;
         position += sub;
         {
             std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -128,6 +181,7 @@ base::Result CPMCore::BuildUnit(int unit, Position& position, int step) {
         }
         FmtBytes items;
         r = m_command.ReadItemList(unit, sb, items);
+        if (silence.note(unit, r)) return r;
         if (base::failed(r)) continue;
         std::lock_guard<std::recursive_mutex> g(m_lock);
         for (std::size_t at = 0; at + kPmItemRecordSize <= items.size(); at += kPmItemRecordSize) {
@@ -176,29 +230,38 @@ void CPMCore::RemoveUnitFromCatalogs(int unit) {
     }
 }
 
-void CPMCore::CurrentUnits(std::vector<int>& current) {
+base::Result CPMCore::CurrentUnits(std::vector<int>& current, PmSilence& silence, Flag& goOn) {
     current.clear();
     PmNodeModel* model = m_env.Model();
     std::vector<int> units, far;
-    if (!model || base::failed(model->NearUnits(units))) return;
+    if (!model) return pm::kNoModel;
+    if (const base::Result r = model->NearUnits(units); base::failed(r)) return r;
     model->FarUnits(far);
     units.insert(units.end(), far.begin(), far.end());
     for (int unit : units) {
+        if (!goOn) return pm::kCancelled;
+        if (silence.all()) return silence.cause;
+        if (silence.gaveUp(unit)) continue;
         FmtBytes sbs;
-        if (current.size() < kMaxUnits && !base::failed(m_command.ReadSbList(unit, sbs)) && !sbs.empty())
-            current.push_back(unit);
+        const base::Result r = m_command.ReadSbList(unit, sbs);
+        silence.note(unit, r);
+        if (current.size() < kMaxUnits && !base::failed(r) && !sbs.empty()) current.push_back(unit);
     }
+    return silence.all() ? silence.cause : base::kOk;
 }
 
-base::Result CPMCore::RefreshDb(Flag&, Position& position) {
+base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
     PmNodeModel* model = m_env.Model();
     if (!model) return pm::kFail;
     std::vector<int> current;
-    CurrentUnits(current);
+    PmSilence silence;
+    // A node that did not answer leaves the database as it is: its units are not gone.
+    if (const base::Result r = CurrentUnits(current, silence, goOn); base::failed(r)) return r;
     std::vector<int> known;
     GetUnits(known);
     const int step = stepOf(current.size());
     for (std::size_t i = 0; i < current.size(); ++i) {
+        if (!goOn) return pm::kCancelled;
         const int unit = current[i];
         const std::uint32_t type = model->UnitType(unit);
         if (std::find(known.begin(), known.end(), unit) != known.end()) {
@@ -210,20 +273,24 @@ base::Result CPMCore::RefreshDb(Flag&, Position& position) {
             RemoveUnitFromCatalogs(unit);
         }
         position = static_cast<int>(i) * step;
-        BuildUnit(unit, position, step);
+        BuildUnit(unit, position, step, silence, goOn);
+        if (silence.all()) return silence.cause;
         ClearEquipmentChanged();
     }
     for (int unit : known)
-        if (std::find(current.begin(), current.end(), unit) == current.end()) {
+        // A unit behind a hop that fell silent is not known to be gone.
+        if (std::find(current.begin(), current.end(), unit) == current.end() && !silence.gaveUp(unit)) {
             std::lock_guard<std::recursive_mutex> g(m_lock);
             m_db.RemoveFe(unit);
             RemoveUnitFromCatalogs(unit);
         }
     std::vector<int> units;
     GetUnits(units);
-    for (int unit : units) ReadRecordFormat(unit);
+    for (int unit : units)
+        if (!goOn || silence.all() || silence.gaveUp(unit) || silence.note(unit, ReadRecordFormat(unit))) continue;
     position = kRange;
-    return base::kOk;
+    if (!goOn) return pm::kCancelled;
+    return silence.all() ? silence.cause : base::kOk;
 }
 
 void CPMCore::InvalidateDb() {
@@ -272,10 +339,11 @@ base::Result CPMCore::ClearSelection(int type) {
 
 // ------------------------------------------------------------------------------ reads
 
-void CPMCore::ReadReferenceTime() {
+base::Result CPMCore::ReadReferenceTime() {
     std::uint64_t time = m_referenceTime;
-    m_command.ReadNodeTime(time, 0);
+    const base::Result r = m_command.ReadNodeTime(time, 0);
     m_referenceTime = time;
+    return r;
 }
 
 base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position) {
@@ -290,78 +358,77 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
         work.assign(m_counters.slots.begin(),
                     m_counters.slots.begin() + static_cast<std::ptrdiff_t>(m_counters.count));
     }
-    base::Result r = base::kOk;
-    Silence silence;
-    base::Result stopped = base::kOk;
-    base::Result unanswered = base::kOk;
+    PmSilence silence;
+    std::size_t asked = 0, got = 0;
+    base::Result failure = base::kOk;
     for (CPMMeasurement& s : work) {
         if (!s.wantLatest) continue;
+        ++asked;
         position += step;
-        // Stopped or given up: what this pass did not read is not readable, never the last value.
-        if (!goOn) stopped = pm::kCancelled;
-        if (base::failed(stopped)) {
-            s.latestValid = 0;
-            continue;
-        }
+        // What this pass does not read is not readable, never the last value.
+        s.latestValid = 0;
+        if (!goOn || silence.gaveUp(s.unit)) continue;
         FmtBytes records;
-        r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
-        if (silence.note(r)) stopped = r;
-        // A read the node did not answer makes the pass a failed one, even when the link goes on.
-        if (r == ovra::kTimeout || r == ovra::kLinkLost) unanswered = r;
+        const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
+        silence.note(s.unit, r);
         std::lock_guard<std::recursive_mutex> g(m_lock);
         s.latestValid =
             !base::failed(r) && !records.empty() &&
             !base::failed(m_db.StoreCurrent(s.unit, s.sb, 4, records.data(), records.size(), false));
+        if (s.latestValid)
+            ++got;
+        else
+            failure = base::failed(r) ? r : pm::kFail;
+    }
+    position = kRange;
+    const base::Result result = outcome(asked, got, !goOn, silence.all() ? silence.cause : failure);
+    if (base::failed(result)) {
+        // Nothing read: the catalogue and the caller keep the last values.
+        GetCatalog(kCounters, slots);
+        return result;
     }
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
-        for (CPMMeasurement& s : work) r = m_db.GetCurrent(s.unit, s.sb, 4, s.item, s.latest);
-        // The catalogue takes the results unless a rebuild changed it meanwhile.
-        if (work.size() == m_counters.count)
-            for (std::size_t i = 0; i < work.size(); ++i) {
-                CPMMeasurement& c = m_counters.slots[i];
-                if (c.unit != work[i].unit || c.sb != work[i].sb || c.item.id != work[i].item.id) continue;
-                c.latestValid = work[i].latestValid;
-                c.latest = work[i].latest;
-                c.item = work[i].item;
-            }
+        for (CPMMeasurement& s : work) m_db.GetCurrent(s.unit, s.sb, 4, s.item, s.latest);
+        takeInto(m_counters.slots.data(), m_counters.count, work, [](CPMMeasurement& c, const CPMMeasurement& r) {
+            c.latestValid = r.latestValid;
+            c.latest = r.latest;
+            c.item = r.item;
+        });
     }
     slots = std::move(work);
-    position = kRange;
-    if (base::failed(stopped)) return stopped;
-    return base::failed(unanswered) ? unanswered : r;
+    return result;
 }
 
 base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn,
                                           Position& position) {
     const int step = stepOf(slots.size());
-    ReadReferenceTime();
+    const std::vector<CPMMeasurement> before = slots;
+    PmSilence silence;
+    silence.note(0, ReadReferenceTime());
     m_historyTimeRule = false;
-    bool error = false;
-    base::Result r = base::kOk;
-    Silence silence;
+    std::size_t asked = 0, got = 0;
+    base::Result failure = base::kOk;
     for (CPMMeasurement& s : slots) {
-        if (!goOn) return pm::kCancelled;
         position += step;
-        if (silence.gaveUp) {
-            s.latestValid = s.history15Valid = s.history24Valid = 0;
-            continue;
-        }
-        // A current value this pass did not get is not readable: never the last good one.
-        bool latestFailed = false;
-        if (s.wantLatest || s.wantLatest2) {
-            FmtBytes records;
-            r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
-            silence.note(r);
-            if (base::failed(r)) {
-                error = true;
-                latestFailed = true;
-                s.latestValid = 0;
-            } else {
-                s.latestValid = 1;
-                std::lock_guard<std::recursive_mutex> g(m_lock);
-                r = m_db.StoreCurrent(s.unit, s.sb, 1, records.data(), records.size(), false);
-                if (base::failed(r)) s.latestValid = 0;
+        // A value this pass did not get is not readable: never the last good one.
+        const bool latest = s.wantLatest || s.wantLatest2;
+        if (latest) {
+            ++asked;
+            s.latestValid = 0;
+            if (goOn && !silence.gaveUp(s.unit)) {
+                FmtBytes records;
+                const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
+                silence.note(s.unit, r);
+                if (!base::failed(r)) {
+                    std::lock_guard<std::recursive_mutex> g(m_lock);
+                    s.latestValid =
+                        !base::failed(m_db.StoreCurrent(s.unit, s.sb, 1, records.data(), records.size(), false));
+                }
+                if (s.latestValid)
+                    ++got;
+                else
+                    failure = base::failed(r) ? r : pm::kFail;
             }
         }
         const struct {
@@ -371,43 +438,49 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
         } histories[] = {{s.want15Min, s.history15Valid, 1, 2}, {s.want24h, s.history24Valid, 2, 3}};
         for (const auto& h : histories) {
             if (!h.want) continue;
-            h.valid = 1;
+            ++asked;
+            h.valid = 0;
+            if (!goOn || silence.gaveUp(s.unit)) continue;
             FmtBytes records;
-            r = silence.gaveUp
-                    ? r
-                    : m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
-            silence.note(r);
+            const base::Result r = m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
+            silence.note(s.unit, r);
             if (base::failed(r)) {
-                h.valid = 0;
-                error = true;
+                failure = r;
                 continue;
             }
-            if (!latestFailed) s.latestValid = 1;
             std::lock_guard<std::recursive_mutex> g(m_lock);
-            r = m_db.StoreHistory(s.unit, s.sb, h.kind, records.data(), records.size(), false);
-            if (base::failed(r)) h.valid = 0;
+            h.valid = !base::failed(m_db.StoreHistory(s.unit, s.sb, h.kind, records.data(), records.size(), false));
+            if (!h.valid) {
+                failure = pm::kFail;
+                continue;
+            }
+            ++got;
+            if (!latest) s.latestValid = 1;
         }
     }
     position = kRange;
-    return error ? pm::kFail : r;
+    const base::Result result = outcome(asked, got, !goOn, silence.all() ? silence.cause : failure);
+    // Nothing read: the slots keep the last values.
+    if (base::failed(result)) slots = before;
+    return result;
 }
 
 base::Result CPMCore::ReadMeasurements(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position) {
-    base::Result r = base::kOk;
-    if (!m_monitoring) r = ReadMeasurementList(slots, goOn, position);
+    // While monitoring, the timer's last pass is the read.
+    const base::Result r = m_monitoring ? m_monitorResult.load() : ReadMeasurementList(slots, goOn, position);
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    for (CPMMeasurement& s : slots)
-        if ((s.wantLatest || s.wantLatest2) &&
-            base::failed(m_db.GetCurrent(s.unit, s.sb, 1, s.item, s.latest)))
-            s.latestValid = 0;
+    if (!base::failed(r))
+        for (CPMMeasurement& s : slots)
+            if ((s.wantLatest || s.wantLatest2) && base::failed(m_db.GetCurrent(s.unit, s.sb, 1, s.item, s.latest)))
+                s.latestValid = 0;
     m_newMonitoringData = false;
-    return base::failed(r) ? pm::kFail : base::kOk;
+    return r;
 }
 
-void CPMCore::GetMeasurementResults(std::vector<CPMMeasurement>& slots) {
+base::Result CPMCore::GetMeasurementResults(std::vector<CPMMeasurement>& slots) {
     Flag goOn{true};
     Position position{0};
-    ReadMeasurements(slots, goOn, position);
+    return ReadMeasurements(slots, goOn, position);
 }
 
 base::Result CPMCore::ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last,
@@ -423,37 +496,32 @@ base::Result CPMCore::ReadValueRange(int unit, int sb, std::uint32_t first, std:
 
 base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position) {
     const int step = stepOf(slots.size());
-    ReadReferenceTime();
+    const std::vector<CPMMeasurement> before = slots;
+    PmSilence silence;
+    silence.note(0, ReadReferenceTime());
     m_historyTimeRule = true;
-    {
-        // Until this read gets them, the catalogue's values are not current: a cancelled or failed read
-        // never leaves the last good ones to be printed as current.
-        std::lock_guard<std::recursive_mutex> g(m_lock);
-        for (std::size_t i = 0; i < m_statistics.count; ++i) {
-            CPMMeasurement& c = m_statistics.slots[i];
-            c.latestValid = c.history15Valid = c.history24Valid = 0;
-        }
-    }
     struct Group {
         int unit, sb;
         std::uint32_t low, high;
     };
     std::vector<Group> groups;
-    Silence silence;
+    std::size_t asked = 0, got = 0;
+    base::Result failure = base::kOk;
     for (CPMMeasurement& s : slots) {
         position += step;
         if (!s.wantLatest) continue;
-        if (!goOn) {
-            m_historyTimeRule = false;
-            return pm::kCancelled;
-        }
         if (s.item.attr[1]) {
             s.history15Valid = s.history24Valid = 0;
             for (int operation : {1, 2}) {
-                if (silence.gaveUp) break;
+                ++asked;
+                if (!goOn || silence.gaveUp(s.unit)) continue;
                 const base::Result h = ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, operation);
-                silence.note(h);
+                silence.note(s.unit, h);
                 (operation == 1 ? s.history15Valid : s.history24Valid) = !base::failed(h);
+                if (base::failed(h))
+                    failure = h;
+                else
+                    ++got;
             }
             if (!s.history15Valid || !s.history24Valid) m_historyTimeRule = false;
         }
@@ -467,40 +535,44 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         }
     }
     std::vector<std::pair<int, int>> unreadable, failed;
-    base::Result r = base::kOk;
     for (const Group& grp : groups) {
-        if (!silence.gaveUp) {
-            r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
-            silence.note(r);
-        }
-        if (base::failed(r) || silence.gaveUp) {
-            failed.emplace_back(grp.unit, grp.sb);
-            if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
-            m_historyTimeRule = false;
-        }
-    }
-    {
-        std::lock_guard<std::recursive_mutex> g(m_lock);
-        // A current value is readable when its sub-block's read succeeded; the printout and the export
-        // build from the catalogue, so it keeps what this read got, as the window shows it.
-        for (CPMMeasurement& s : slots) {
-            if (!s.wantLatest) continue;
-            s.latestValid =
-                std::find(failed.begin(), failed.end(), std::make_pair(s.unit, int{s.sb})) == failed.end();
-        }
-        if (slots.size() == m_statistics.count)
-            for (std::size_t i = 0; i < slots.size(); ++i) {
-                CPMMeasurement& c = m_statistics.slots[i];
-                if (c.unit != slots[i].unit || c.sb != slots[i].sb || c.item.id != slots[i].item.id) continue;
-                c.latestValid = slots[i].latestValid;
-                c.history15Valid = slots[i].history15Valid;
-                c.history24Valid = slots[i].history24Valid;
+        ++asked;
+        if (goOn && !silence.gaveUp(grp.unit)) {
+            const base::Result r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
+            silence.note(grp.unit, r);
+            if (!base::failed(r)) {
+                ++got;
+                continue;
             }
-        m_unreadable = std::move(unreadable);
+            failure = r;
+        }
+        failed.emplace_back(grp.unit, grp.sb);
+        if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
+        m_historyTimeRule = false;
     }
     m_historyTimeRule = false;
     position = kRange;
-    return silence.gaveUp ? silence.cause : r;
+    const base::Result result = outcome(asked, got, !goOn, silence.all() ? silence.cause : failure);
+    if (base::failed(result)) {
+        // Nothing read: the window, the printout and the export keep the last values.
+        slots = before;
+        return result;
+    }
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    // A current value is readable when its sub-block's read succeeded; the printout and the export
+    // build from the catalogue, so it keeps what this read got, as the window shows it.
+    for (CPMMeasurement& s : slots) {
+        if (!s.wantLatest) continue;
+        s.latestValid =
+            std::find(failed.begin(), failed.end(), std::make_pair(s.unit, int{s.sb})) == failed.end();
+    }
+    takeInto(m_statistics.slots.data(), m_statistics.count, slots, [](CPMMeasurement& c, const CPMMeasurement& r) {
+        c.latestValid = r.latestValid;
+        c.history15Valid = r.history15Valid;
+        c.history24Valid = r.history24Valid;
+    });
+    m_unreadable = std::move(unreadable);
+    return result;
 }
 
 bool CPMCore::IsStatisticsUnreadable(const CPMMeasurement& slot) const {
@@ -521,6 +593,7 @@ base::Result CPMCore::StartMonitoring(unsigned seconds, const std::vector<CPMMea
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_monitored = slots;
+        m_monitorResult = base::kOk;
         m_measurements.count = std::min(slots.size(), kCatalogSize);
     }
     m_monitoring = true;
@@ -548,7 +621,7 @@ void CPMCore::OnTimer(unsigned id) {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         list = m_monitored;
     }
-    ReadMeasurementList(list, goOn, position);
+    m_monitorResult = ReadMeasurementList(list, goOn, position);
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         if (m_monitoring && m_monitored.size() == list.size()) m_monitored = std::move(list);
@@ -564,8 +637,12 @@ int CPMCore::GetMonitoringCountdown() {
 
 void CPMCore::CopyMonitoredValidFlags(std::vector<CPMMeasurement>& slots) const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    for (std::size_t i = 0; i < slots.size() && i < m_monitored.size(); ++i)
+    // The histories' marks too: a history the last pass did not get is not shown as read.
+    for (std::size_t i = 0; i < slots.size() && i < m_monitored.size(); ++i) {
         slots[i].latestValid = m_monitored[i].latestValid;
+        slots[i].history15Valid = m_monitored[i].history15Valid;
+        slots[i].history24Valid = m_monitored[i].history24Valid;
+    }
 }
 
 // ------------------------------------------------------------------------------ counter reset
@@ -585,26 +662,33 @@ base::Result CPMCore::ResetAllCounters() {
         RefreshDb(goOn, position);
     }
     std::vector<int> units;
-    if (!m_dbCreated)
-        CurrentUnits(units);
-    else
+    if (!m_dbCreated) {
+        Flag goOn{true};
+        PmSilence silence;
+        CurrentUnits(units, silence, goOn);
+    } else
         GetUnits(units);
     if (units.empty()) return pm::kFail;
     base::Result failure = base::kOk;
+    // A silent node or hop is not asked unit after unit.
+    PmSilence silence;
+    auto note = [&](int unit, base::Result r) {
+        silence.note(unit, r);
+        if (base::failed(r)) failure = r;
+        return !silence.gaveUp(unit);
+    };
     for (int unit : units) {
+        if (silence.gaveUp(unit)) continue;
         bool byUnit = true;
         if (base::failed(IsResetByUnitCommand(unit, byUnit))) byUnit = true;
         if (!byUnit) {
             FmtBytes sbs;
-            base::Result r = m_command.ReadSbList(unit, sbs);
-            if (base::failed(r)) failure = r;
+            if (!note(unit, m_command.ReadSbList(unit, sbs))) continue;
             for (std::uint8_t sb : sbs)
                 for (auto [first, last] : {std::pair{100u, 199u}, std::pair{300u, 399u}})
-                    if (const base::Result c = m_command.ResetCounters(unit, sb, first, last);
-                        base::failed(c))
-                        failure = c;
+                    if (!silence.gaveUp(unit)) note(unit, m_command.ResetCounters(unit, sb, first, last));
         }
-        if (const base::Result f = m_command.FinishReset(unit); base::failed(f)) failure = f;
+        if (!silence.gaveUp(unit)) note(unit, m_command.FinishReset(unit));
     }
-    return failure;
+    return silence.all() ? silence.cause : failure;
 }

@@ -12,6 +12,8 @@
 #include "alarms-performance/core/PmCommand.h"
 #include "alarms-performance/core/PmDB.h"
 
+class PmSilence;
+
 // The node model as the core needs it.
 class PmNodeModel {
 public:
@@ -66,10 +68,14 @@ public:
     base::Result SetCatalog(int type, const std::vector<CPMMeasurement>& slots);
     base::Result ClearSelection(int type);
 
-    // Reads.
+    // Reads of counters, measurements and statistics, one rule for all: every value read gives 0; some
+    // read gives pm::kReadInPart, the others marked not readable; none read gives the failure (the
+    // cancel, the silence, the lost link or the refusal) and leaves the slots and the catalogue as
+    // they were.
     base::Result ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
     base::Result ReadMeasurements(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
-    void GetMeasurementResults(std::vector<CPMMeasurement>& slots);
+    // While monitoring: the timer's last pass, with the rule of a read.
+    base::Result GetMeasurementResults(std::vector<CPMMeasurement>& slots);
     base::Result ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
     bool IsStatisticsUnreadable(const CPMMeasurement& slot) const;
     base::Result GetRecords(const CPMMeasurement& slot, int kind, std::vector<CPMMcData>& records) const;
@@ -100,14 +106,14 @@ private:
     const Catalogue* CatalogOf(int type) const;
 
     base::Result BuildDb(Flag& goOn, Position& position);
-    base::Result BuildUnit(int unit, Position& position, int step);
+    base::Result BuildUnit(int unit, Position& position, int step, PmSilence& silence, Flag& goOn);
     void AddToCatalog(int unit, int sb, const std::uint8_t* record);
     void RemoveUnitFromCatalogs(int unit);
     base::Result ReadRecordFormat(int unit);
-    void ReadReferenceTime();
+    base::Result ReadReferenceTime();
     base::Result ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
     base::Result ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation);
-    void CurrentUnits(std::vector<int>& units);
+    base::Result CurrentUnits(std::vector<int>& units, PmSilence& silence, Flag& goOn);
 
     PmCoreEnv& m_env;
     CPMDravoFenkCommand m_command;
@@ -119,6 +125,7 @@ private:
     std::atomic<bool> m_dbCreated{false};
     std::atomic<bool> m_newMonitoringData{false};
     std::atomic<bool> m_monitoring{false};
+    std::atomic<base::Result> m_monitorResult{base::kOk};
     std::atomic<bool> m_historyTimeRule{false};
     std::atomic<unsigned> m_monitoringTimerId{0};
     std::vector<CPMMeasurement> m_monitored;

@@ -5,6 +5,8 @@
 namespace pm {
 
 constexpr base::Result kFail = base::fromBits(0x8000FFDEu);
+// A read that got some of its values: they are taken, the others are marked not readable.
+constexpr base::Result kReadInPart = base::fromBits(0x01019002u);
 constexpr base::Result kCancelled = base::fromBits(0x81019001u);
 constexpr base::Result kNoLink = base::fromBits(0x86013C01u);
 constexpr base::Result kShortValues = base::fromBits(0x86013001u);  // value payload under one record

@@ -82,6 +82,26 @@ std::string PmTimeText(std::uint32_t seconds) {
     return fmt::FormatNodeTime(seconds);
 }
 
+std::vector<std::string> PmUnreadItems(const std::vector<CPMMeasurement>& slots,
+                                       const std::function<std::string(const CPMMeasurement&)>& label,
+                                       bool statistics) {
+    std::vector<std::string> out;
+    for (const CPMMeasurement& s : slots) {
+        const bool histories = statistics ? s.wantLatest && s.item.attr[1] : false;
+        const struct {
+            bool asked, got;
+            const char* part;
+        } parts[] = {
+            {s.wantLatest || s.wantLatest2, s.latestValid != 0, ""},
+            {histories || s.want15Min, s.history15Valid != 0, " (15min History)"},
+            {histories || s.want24h, s.history24Valid != 0, " (24h History)"},
+        };
+        for (const auto& p : parts)
+            if (p.asked && !p.got) out.push_back(label(s) + ": " + PmNameText(s) + p.part);
+    }
+    return out;
+}
+
 int PmBusOfSlot(const std::string& slot) {
     if (slot == "OU1A" || slot == "OU1B" || slot == "OU1") return 1;
     if (slot == "OU2A" || slot == "OU2B" || slot == "OU2") return 2;

@@ -2,7 +2,9 @@
 // unit and supervision-block labels.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "alarms-performance/core/PmCore.h"
 
@@ -39,6 +41,12 @@ std::string PmTargetLabel(PmLabelSource& source, const CPMMeasurement& slot);
 std::string PmUnitTitle(PmLabelSource& source, int unit);
 // The bus number of a near radio slot: OU1A/OU1B/OU1 1, OU2A/OU2B/OU2 2, OU3A/OU3B 3, OU4A/OU4B 4, else 0.
 int PmBusOfSlot(const std::string& slot);
+// The values a read did not get, each "label: name", with the history it is of: the current value
+// of a counter or measurement, the measurement's 15-minute and 24-hour histories; of a statistics
+// target (statistics set) its current values and, where it has them, its two histories.
+std::vector<std::string> PmUnreadItems(const std::vector<CPMMeasurement>& slots,
+                                       const std::function<std::string(const CPMMeasurement&)>& label,
+                                       bool statistics = false);
 // A column of the exported lists: text filled with blanks to width; a longer text stays whole.
 inline std::string PmPadded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
