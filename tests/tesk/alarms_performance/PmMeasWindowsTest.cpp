@@ -904,3 +904,40 @@ TEST_F(PmWindows, ARunningLogThatCannotBeWrittenIsSaidOnceAndGoesOff) {
     v->RefreshList();
     EXPECT_EQ(ui.messages().size(), before + 1);
 }
+
+// Near and far counters with the hop down, where the near node answers every read: the near counters
+// show their counts with the read time, the far ones "Not readable", and the message names them.
+TEST_F(PmWindows, WithTheHopDownTheNearCountersAreShownAndTheFarOnesNamed) {
+    std::vector<CPMMeasurement> targets;
+    core().GetCatalog(CPMCore::kCounters, targets);
+    CPMErrorCounterView counters;
+    std::size_t far = 0;
+    for (CPMMeasurement& t : targets) {
+        t.wantLatest = t.unit == 1 || t.unit >= 1000;
+        if (t.wantLatest) counters.Slots().push_back(t);
+        far += t.wantLatest && t.unit >= 1000;
+    }
+    core().SetCatalog(CPMCore::kCounters, targets);
+    ASSERT_GT(far, 0u);
+    ASSERT_GT(counters.Slots().size(), far);
+    link.node().setValue("hop.1.down", "1");
+    const std::size_t before = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    ASSERT_EQ(counters.ReadAndFill(), 0);
+    ASSERT_EQ(ui.messages().size(), before + 1);
+    const std::string said = ui.messages().back().text;
+    EXPECT_EQ(said.rfind("The counters were read in part. The node gave no value for:\n", 0), 0u) << said;
+    std::size_t unread = 0;
+    for (QTreeWidgetItem* row : all(counters.List())) {
+        const bool farRow = row->text(0).contains("far-end");
+        EXPECT_EQ(row->text(2) == "Not readable", farRow) << row->text(0).toStdString();
+        if (!farRow) continue;
+        // The first ones by name, the rest counted.
+        if (++unread <= 12)
+            EXPECT_NE(said.find(row->text(0).toStdString() + ": " + row->text(1).toStdString()), std::string::npos);
+    }
+    EXPECT_EQ(unread, far);
+    if (far > 12) {
+        EXPECT_NE(said.find("and " + std::to_string(far - 12) + " more"), std::string::npos) << said;
+    }
+}
