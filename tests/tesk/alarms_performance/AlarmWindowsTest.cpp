@@ -640,3 +640,37 @@ TEST_F(AlarmWindows, AFailedOrCancelledReadKeepsTheLastListAndItsReadTime) {
         }
     }
 }
+
+// The alarm log's file is removed while logging runs: the next read says so once, with the file and
+// the reason, and logging goes off with the bar's box, so no later list is taken for logged.
+TEST_F(AlarmWindows, AnAlarmLogThatCannotBeWrittenIsSaidOnceAndLoggingGoesOff) {
+    const std::string path = ::testing::TempDir() + "alarm-log-removed.txt";
+    std::remove(path.c_str());
+    app->GetRegistryInfo()->m_bAlarmLogging = true;
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(path);
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->IsLogging());
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    auto* box = f->Bar()->findChild<QCheckBox*>(QStringLiteral("61453"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isChecked());
+    std::remove(path.c_str());
+    const std::size_t before = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_EQ(ui.messages().size(), before + 1);
+    const std::string said = ui.messages().back().text;
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+    EXPECT_FALSE(v->IsLogging());
+    EXPECT_FALSE(app->GetRegistryInfo()->m_bAlarmLogging);
+    EXPECT_FALSE(box->isChecked());
+    v->OnRefresh();
+    settle(v);
+    EXPECT_EQ(ui.messages().size(), before + 1);
+    EXPECT_FALSE(std::ifstream(path).good());
+}
