@@ -33,6 +33,50 @@ protected:
     std::shared_ptr<mtsttest::Recorder> window = std::make_shared<mtsttest::Recorder>();
 };
 
+// A scan with an item the node leaves unanswered dates nothing: no read time, the list's last scan
+// failed, the window hears of it, and the item is marked not read with the value the model had (no
+// older value of the scanner's comes back). The next scan the node answers in full dates the list.
+TEST_F(ForcedControls, AScanTheNodeDoesNotAnswerSetsNoReadTimeAndMarksItsItemNotRead) {
+    CTstForcedControlList* list = listWith(2);
+    CCfgList* silent = world.item(1, 1184, 1);
+    int later = 0;
+    {
+        mtst::ModelLock hold(world.root.get());
+        silent->Save();
+        later = silent->GetFenkAttr() == 2 ? 3 : 2;
+        silent->SetFenkAttr(later);
+        silent->ResetModified();
+        silent->SetAsRead();
+    }
+    world.link.node().injectFault("k:5,2,1,", sim::Fault::Silence);
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    ASSERT_TRUE(eventually([&] { return !window->posted().empty(); }));
+    list->SetPause(true);
+    const mtsttest::Posted first = window->posted().front();
+    EXPECT_EQ(first.wParam, 1u);
+    EXPECT_FALSE(list->HasRead());
+    EXPECT_EQ(core.ActiveLastScanTime(), 0);
+    EXPECT_TRUE(core.ActiveScanFailed());
+    {
+        mtst::ModelLock hold(world.root.get());
+        EXPECT_FALSE(silent->IsReadAlready());
+        EXPECT_EQ(silent->GetFenkAttr(), later);
+    }
+
+    world.link.node().clearFaults();
+    const std::size_t seen = window->posted().size();
+    list->SetPause(false);
+    ASSERT_TRUE(eventually([&] {
+        const auto p = window->posted();
+        return p.size() > seen && p.back().wParam == 0;
+    }));
+    EXPECT_TRUE(list->HasRead());
+    EXPECT_GT(core.ActiveLastScanTime(), 0);
+    EXPECT_FALSE(core.ActiveScanFailed());
+}
+
 TEST_F(ForcedControls, AListWhoseIntervalWasNeverSetNeverScans) {
     CTstForcedControlList* list = listWith(2);
     core.StartList(list->GetId());

@@ -25,6 +25,12 @@ protected:
         ASSERT_EQ(engine.AddCfgObject(1, 1184, 2, -1, 0), 0);
     }
     std::vector<mtsttest::Posted> posted() { return window->posted(); }
+    bool FailedIn(const CCfgObject* item) {
+        for (const auto& f : engine.GetFailureList())
+            if (auto* c = dynamic_cast<const CPrgsActFailureCfgObject*>(f.get()); c && c->GetCfgObject() == item)
+                return true;
+        return false;
+    }
     int writes() {
         int n = 0;
         for (const std::string& c : world.link.node().received()) n += c.rfind("k:5,2,", 0) == 0 && c.back() != '0';
@@ -101,6 +107,64 @@ TEST_F(TestEngine, TheLastFailureIsReportedAndBothAreListed) {
     EXPECT_EQ(p[1].wParam, static_cast<std::uintptr_t>(CTstCore::kDone));
     // A failed write leaves the item as it was before the write.
     EXPECT_FALSE(world.item(1, 1184, 1)->IsModified());
+}
+
+// A write the node refused leaves the node's value, so the edit goes back; a write whose answer
+// never came (the node fell silent, or Cancel cut the wait) may be on the node: it stays marked
+// for sending, with its failure listed. A read that failed marks the item not read and brings no
+// older value back.
+TEST_F(TestEngine, AnUnansweredWriteStaysUnsentARefusedOneGoesBackAFailedReadIsNotRead) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        bool cancel;
+        bool staysUnsent;
+    } cases[] = {{"refused", sim::Fault::RefuseIllegal, false, false},
+                 {"no answer", sim::Fault::Silence, false, true},
+                 {"cancelled while awaited", sim::Fault::Silence, true, true}};
+    AddTarvexItems();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCfgList* item = world.item(1, 1184, 1);
+        engine.SaveAll();
+        const int before = item->GetFenkAttr();
+        item->SetFenkAttr(before == 2 ? 3 : 2);
+        const int chosen = item->GetFenkAttr();
+        world.link.node().clearFaults();
+        world.link.node().injectFault("k:5,2,1,", c.fault);
+        CQelProgressInfo sink(prgs_info_send);
+        std::atomic<bool> goOn{!c.cancel};
+        long r = 0;
+        {
+            ovra::CancelScope cut(&goOn);
+            r = engine.ActSend(sink);
+        }
+        EXPECT_LT(r, 0);
+        EXPECT_TRUE(FailedIn(item));
+        EXPECT_EQ(item->IsModified(), c.staysUnsent);
+        EXPECT_EQ(item->GetFenkAttr(), c.staysUnsent ? chosen : before);
+        world.link.node().clearFaults();
+        mtst::ModelLock hold(world.root.get());
+        item->ResetModified();
+        item->SetFenkAttr(before);
+        item->ResetModified();
+    }
+
+    // The model holds a value read later than the engine's last save; a read the node does not
+    // answer leaves it, marked not read.
+    CCfgList* item = world.item(1, 1184, 2);
+    engine.SaveAll();
+    const int later = item->GetFenkAttr() == 2 ? 3 : 2;
+    item->SetFenkAttr(later);
+    item->ResetModified();
+    item->SetAsRead();
+    item->ResetRead();
+    world.link.node().injectFault("k:5,2,2,", sim::Fault::Silence);
+    CQelProgressInfo sink(prgs_info_refresh);
+    EXPECT_LT(engine.ActRefresh(sink), 0);
+    EXPECT_FALSE(item->IsReadAlready());
+    EXPECT_FALSE(item->IsModified());
+    EXPECT_EQ(item->GetFenkAttr(), later);
 }
 
 TEST_F(TestEngine, AGoodSendWritesTheNodeAndARefreshReadsOnlyClearedItems) {

@@ -668,6 +668,8 @@ bool CTestingForceView::OnCommandHelp() {
 
 std::int64_t CTestingForceView::GetActiveLastScanTime() { return m_core.ActiveLastScanTime(); }
 
+bool CTestingForceView::IsActiveScanFailed() { return m_core.ActiveScanFailed(); }
+
 int CTestingForceView::GetActiveScanInterval() { return m_core.ActiveScanInterval(); }
 
 int CTestingForceView::GetActiveSecondsToNextScan() { return m_core.ActiveSecondsToNextScan(); }
@@ -734,12 +736,15 @@ long CTestingForceView::SendTracked() {
     PauseLists(m_core, ListIds(), false);
     mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
     for (const Sent& s : sent) {
-        // Refused or not sent (cancelled): the node keeps what it had.
-        if (s.item->IsModified() || FailedInRun(m_engine, s.item)) continue;
-        if (s.preset >= 0 && s.attr == s.preset)
-            m_forcedHere.erase(s.item);
-        else
+        // A set whose answer never came may be on the node: counted as forced until one is confirmed.
+        const bool unconfirmed = UnconfirmedInRun(m_engine, s.item);
+        // Refused or not sent (cancelled before it): the node keeps what it had.
+        if (!unconfirmed && (s.item->IsModified() || FailedInRun(m_engine, s.item))) continue;
+        if (s.preset >= 0 && s.attr == s.preset) {
+            if (!unconfirmed) m_forcedHere.erase(s.item);
+        } else {
             m_forcedHere.insert(s.item);
+        }
     }
     return r;
 }
@@ -759,8 +764,9 @@ bool CTestingForceView::OfferNormalState() {
             CTstForcedControlList* list = p && p->HasList() ? m_core.FindList(p->GetList()) : nullptr;
             if (!list) continue;
             for (const CTstForcedControl& c : list->Controls()) {
+                // A release the node never confirmed may have left it forced.
                 if (!m_forcedHere.count(c.m_pItem) ||
-                    (c.m_nPreset >= 0 && controlAttr(c.m_pItem) == c.m_nPreset))
+                    (c.m_nPreset >= 0 && controlAttr(c.m_pItem) == c.m_nPreset && !c.m_pItem->IsModified()))
                     continue;
                 std::string name = p->Title() + ": ";
                 // Items of the same name sit in several sub-blocks (Tarvex 1, Tarvex 2): say which.
@@ -769,6 +775,7 @@ bool CTestingForceView::OfferNormalState() {
                     sb->GetInitialTypeName(holder);
                 if (!holder.empty()) name += holder + " ";
                 name += c.m_pItem->GetName();
+                if (c.m_pItem->IsModified()) name += " (its last setting was not confirmed by the node)";
                 left.push_back({c.m_pItem, c.m_nPreset, canSendNormal(c.m_pItem, c.m_nPreset), name});
             }
         }
@@ -802,10 +809,11 @@ bool CTestingForceView::OfferNormalState() {
     const long r = SendTracked();
     m_engine.SetNotificationWindow(window);
     {
-        // A run stopped before a control: the item goes back to what the node has.
+        // A run stopped before a control: the item goes back to what the node has. One whose answer
+        // never came may be either: it stays to send.
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
         for (const Left& l : left)
-            if (l.item->IsModified()) l.item->Restore();
+            if (l.item->IsModified() && !UnconfirmedInRun(m_engine, l.item)) l.item->Restore();
     }
     if (r >= 0) return true;
     // The node's reasons; the controls it refused stay forced and the window open.

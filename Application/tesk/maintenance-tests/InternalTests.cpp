@@ -1,6 +1,7 @@
 #include "maintenance-tests/InternalTests.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -367,12 +368,58 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
             queued = true;
         }
     }
+    // A setting whose last send got no answer goes again.
+    for (CCfgObject* item : Items()) {
+        const CTstCoreCfgObject* entry = nullptr;
+        if (!item->IsModified() || send.FindCfgObject(entry, item) >= 0) continue;
+        if (item == m_pNormal.get())
+            send.AddCfgObjectEntry(m_pNormal.get(), m_nUnit, -1, -1, 0);
+        else
+            Queue(send, read, item, 0);
+        queued = true;
+    }
     return queued;
+}
+
+std::vector<CCfgObject*> CTestingInternalPageIU::Items() const {
+    std::vector<CCfgObject*> items;
+    for (CCfgIntInt* t : m_tests)
+        if (t) items.push_back(t);
+    for (CCfgList* i : m_ind)
+        if (i) items.push_back(i);
+    if (m_pNormal) items.push_back(m_pNormal.get());
+    return items;
+}
+
+bool CTestingInternalPageIU::LeftOn(const CCfgObject* item) const {
+    if (auto* t = dynamic_cast<const CCfgIntInt*>(item); t && (t == m_tests[0] || t == m_tests[1]))
+        return t->GetFenkAttr() == kInfinite || t->GetFenkAttr() == kTimed;
+    if (auto* l = dynamic_cast<const CCfgList*>(item))
+        for (CCfgList* i : m_ind)
+            if (i == l) return l->GetFenkAttr() == 1;
+    return false;
+}
+
+std::string CTestingInternalPageIU::ItemName(const CCfgObject* item) const {
+    static const char* const kColours[] = {"green", "yellow", "red"};
+    for (int c = 0; c < 3; ++c)
+        if (m_ind[static_cast<std::size_t>(c)] == item) return std::string(Title()) + ": LED " + kColours[c];
+    for (int t = 0; t < 2; ++t)
+        if (m_tests[static_cast<std::size_t>(t)] == item) return std::string(Title()) + (t == 0 ? ": PRBS2 test" : ": PRBSF test");
+    return std::string(Title()) + ": " + item->GetName();
+}
+
+void CTestingInternalPageIU::SetOff(CCfgObject* item) {
+    if (auto* t = dynamic_cast<CCfgIntInt*>(item)) t->SetFenkAttr(kStop);
+    if (auto* l = dynamic_cast<CCfgList*>(item)) l->SetFenkAttr(2);
 }
 
 bool CTestingInternalPageIU::IsModified() {
     if (!m_bInitialised) return false;
     mtst::ModelLock hold(m_pRoot);
+    // A setting whose send got no answer is still to send.
+    for (CCfgObject* item : Items())
+        if (item->IsModified()) return true;
     if (CCfgIntInt* t = Selected(); t && TestTouched()) {
         const int attr = t->GetFenkAttr();
         const bool inf = m_pInfinite->isChecked(), timed = m_pTimed->isChecked();
@@ -504,6 +551,8 @@ bool CTestingInternalView::OnCommandHelp() {
 
 std::int64_t CTestingInternalView::GetActiveLastScanTime() { return m_core.ActiveLastScanTime(); }
 
+bool CTestingInternalView::IsActiveScanFailed() { return m_core.ActiveScanFailed(); }
+
 int CTestingInternalView::GetActiveScanInterval() { return m_core.ActiveScanInterval(); }
 
 int CTestingInternalView::GetActiveSecondsToNextScan() { return m_core.ActiveSecondsToNextScan(); }
@@ -552,9 +601,88 @@ long CTestingInternalView::SendChanges(bool question) {
     PauseLists(m_core, ListIds(), true);
     m_bLastWasSend = true;
     const long r = RunTestEngine(m_pApp, m_send, true, false);
+    NoteSent();
     // Nothing to send posts no end: the lists must not stay paused.
     PauseLists(m_core, ListIds(), false);
     return r;
+}
+
+void CTestingInternalView::NoteSent() {
+    mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+    for (const CTstCoreCfgObject& e : m_send.Entries()) {
+        CCfgObject* item = e.m_pItem;
+        // A set whose answer never came may be on the node: counted as on until one is confirmed.
+        const bool unconfirmed = UnconfirmedInRun(m_send, item);
+        // Refused or never sent: the node keeps what it had.
+        if (!unconfirmed && (item->IsModified() || FailedInRun(m_send, item))) continue;
+        CTestingInternalPageIU* page = nullptr;
+        for (auto& p : m_pages) {
+            const std::vector<CCfgObject*> items = p->Items();
+            if (std::find(items.begin(), items.end(), item) != items.end()) page = p.get();
+        }
+        if (!page) continue;
+        if (item == page->NormalCommand()) {
+            // Back to normal switches every colour of the unit off.
+            if (!unconfirmed)
+                for (int c = 0; c < 3; ++c) m_onHere.erase(page->Indication(c));
+        } else if (page->LeftOn(item)) {
+            m_onHere.insert(item);
+        } else if (!unconfirmed) {
+            // The colours a back-to-normal lists are not sent themselves: a refused one leaves them on.
+            const CTstCoreCfgObject* normal = nullptr;
+            if (!page->NormalCommand() || m_send.FindCfgObject(normal, page->NormalCommand()) < 0 ||
+                !FailedInRun(m_send, page->NormalCommand()))
+                m_onHere.erase(item);
+        }
+    }
+}
+
+bool CTestingInternalView::OfferNormalState() {
+    struct Left {
+        CTestingInternalPageIU* page;
+        CCfgObject* item;
+        std::string name;
+    };
+    std::vector<Left> left;
+    {
+        // What the node reported at the last read or send, and sets whose answer never came.
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (auto& p : m_pages)
+            for (CCfgObject* item : p->Items())
+                if (m_onHere.count(item) && (p->LeftOn(item) || item->IsModified()))
+                    left.push_back({p.get(), item,
+                                    p->ItemName(item) + (item->IsModified() ? " (not confirmed by the node)" : "")});
+    }
+    if (left.empty()) return true;
+    std::string text = "These tests stay on in the node after this window closes:\n";
+    for (const Left& l : left) text += "\n" + l.name;
+    text +=
+        "\n\nReturn them to the normal state now?\n\nYes sends the normal state, No leaves them on, "
+        "Cancel keeps the window open.";
+    const int answer = fw::interaction().message(text, fw::kYesNoCancel | fw::kIconQuestion);
+    if (answer == fw::IdNo) return true;
+    if (answer != fw::IdYes) return false;
+    m_send.RemoveAll();
+    {
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (const Left& l : left) {
+            l.page->SetOff(l.item);
+            const CTstCoreCfgObject* entry = nullptr;
+            if (m_read.FindCfgObject(entry, l.item) >= 0 && entry) m_send.AddCopy(*entry, 0);
+        }
+    }
+    const std::shared_ptr<base::MessageTarget> window = m_send.GetNotificationWindow();
+    m_send.SetNotificationWindow(nullptr);
+    PauseLists(m_core, ListIds(), true);
+    m_bLastWasSend = true;
+    const long r = RunTestEngine(m_pApp, m_send, true, false);
+    NoteSent();
+    PauseLists(m_core, ListIds(), false);
+    m_send.SetNotificationWindow(window);
+    if (r >= 0) return true;
+    // The node's reasons; what it refused stays on and the window open.
+    ShowTestFailures(&m_send, false, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
+    return false;
 }
 
 bool CTestingInternalView::SendBeforeClose(bool ask) {
@@ -573,7 +701,8 @@ bool CTestingInternalView::SendBeforeClose(bool ask) {
         keep = r >= 0;
     }
     PauseLists(m_core, ListIds(), false);
-    return keep;
+    // An LED colour or endless test this window set stays on in the node: the user is asked first.
+    return keep && (!ask || OfferNormalState());
 }
 
 std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ public:
     // True when something was queued on send (copies of the reading engine's entries).
     bool Apply(CTstCore& send, CTstCore& read);
     bool IsModified();
+    // The page's node items: both tests, the three colours and the back-to-normal command.
+    std::vector<CCfgObject*> Items() const;
+    // The item holds an LED colour switched on or a test that runs (model lock held).
+    bool LeftOn(const CCfgObject* item) const;
+    std::string ItemName(const CCfgObject* item) const;
+    // The item's off state: a test stopped, a colour switched off (model lock held).
+    void SetOff(CCfgObject* item);
     void OnTestChanged();
     void OnTimedClicked();
     void OnInfiniteClicked();
@@ -115,6 +123,7 @@ public:
     QWidget* GetActivePageWnd() override { return m_pSheet; }
     bool OnCommandHelp() override;
     std::int64_t GetActiveLastScanTime() override;
+    bool IsActiveScanFailed() override;
     int GetActiveScanInterval() override;
     int GetActiveSecondsToNextScan() override;
     bool IsAnyPageModified() override;
@@ -138,6 +147,10 @@ private:
     CTestingInternalPageIU* ActivePage() const;
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
+    // After a send: which colours and tests this window left on in the node.
+    void NoteSent();
+    // On closing: names what this window left on and offers the normal state; false keeps the window.
+    bool OfferNormalState();
 
     CTeskApp* m_pApp;
     CTestingPropertySheet* m_pSheet;
@@ -149,4 +162,5 @@ private:
     bool m_bLastWasSend = false;
     bool m_bSingleIU = false;
     fw::MessagePort* m_pPort;
+    std::set<const CCfgObject*> m_onHere;  // colours and tests this window sent on, not sent off since
 };

@@ -1,9 +1,12 @@
 #include "maintenance-tests/LoopbackView.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 
 #include "CfgItems/CfgList.h"
@@ -48,6 +51,19 @@ void showFailures(CQelProgressActor* actor, int icon, long code, QWidget* parent
 }
 
 }  // namespace
+
+std::string ShownLoopName(const std::string& page, const CTstLoopButton& button) {
+    std::string name = page;
+    const auto* box = qobject_cast<const QGroupBox*>(button.parentWidget());
+    if (box && !box->title().isEmpty()) name += ": " + box->title().toStdString();
+    std::string text = button.text().toStdString();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    name += (box && !box->title().isEmpty() ? " " : ": ") + text;
+    // A numbered button says which channel, not which loop.
+    if (button.m_pLoop && !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+        name += std::string(": ") + CTstLoopback::LoopName(button.m_pLoop->GetIndex());
+    return name;
+}
 
 CTstLoopbackView::CTstLoopbackView(CTeskApp* app) : m_pApp(app) {
     auto* column = new QVBoxLayout(this);
@@ -356,12 +372,14 @@ long CTstLoopbackView::SendTracked(bool noCancel) {
     }
     mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
     for (CCfgObject* item : sent) {
-        // Refused or never sent (cancelled): the node keeps what it had.
-        if (item->IsModified() || FailedInRun(m_engine, item)) continue;
+        // A set whose answer never came may be on the node: counted as set until one is confirmed.
+        const bool unconfirmed = UnconfirmedInRun(m_engine, item);
+        // Refused or never sent (cancelled before it): the node keeps what it had.
+        if (!unconfirmed && (item->IsModified() || FailedInRun(m_engine, item))) continue;
         auto* list = dynamic_cast<CCfgList*>(item);
         if (list && list->GetFenkAttr() != 1)
             m_loopsSetHere.insert(item);
-        else
+        else if (!unconfirmed)
             m_loopsSetHere.erase(item);
     }
     return r;
@@ -377,9 +395,10 @@ bool CTstLoopbackView::OfferLoopRelease() {
     if (!m_pApp || m_pApp->GetConnectionState() != 2) return true;
     {
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        // Changes the user chose not to send go first: only what the node has is offered.
+        // Changes the user chose not to send go first: only what the node has is offered. A loop
+        // whose set got no answer may be on the node: it is offered as it was sent.
         for (const CTstCoreCfgObject& e : m_engine.Entries())
-            if (e.m_pItem && e.m_pItem->IsModified()) {
+            if (e.m_pItem && e.m_pItem->IsModified() && !UnconfirmedInRun(m_engine, e.m_pItem)) {
                 e.m_pItem->Restore();
                 e.m_pItem->ResetModified();
             }
@@ -388,7 +407,7 @@ bool CTstLoopbackView::OfferLoopRelease() {
                 CTstLoopback* loop = b->m_pLoop;
                 if (!loop || !m_loopsSetHere.count(loop->GetItem()) || !loop->IsActive()) continue;
                 if (std::any_of(set.begin(), set.end(), [loop](const Set& s) { return s.loop == loop; })) continue;
-                set.push_back({loop, p->Title() + ": " + b->toolTip().toStdString()});
+                set.push_back({loop, ShownLoopName(p->Title(), *b)});
             }
     }
     for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();
@@ -443,7 +462,8 @@ std::intptr_t CTstLoopbackView::OnCoreNotification(std::uintptr_t wParam, std::i
 
 std::intptr_t CTstLoopbackView::OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam) {
     CTstLoopbackPropPage* page = ActivePage();
-    if (wParam == 0 && page && page->GetContainer() == lParam) {
+    // A scan that failed or was cut short may have marked loops not read: they show so too.
+    if (page && page->GetContainer() == lParam) {
         page->RefreshButtons();
         ShowPageState(page);
     }
@@ -455,7 +475,7 @@ std::intptr_t CTstLoopbackView::OnScanStatus(std::uintptr_t wParam, std::intptr_
 std::int64_t CTstLoopbackView::GetActiveLastScanTime() {
     CTstLoopbackPropPage* p = ActivePage();
     CTstLoopbackListsContainer* c = p ? m_core.FindContainer(p->GetContainer()) : nullptr;
-    return c && c->HasScanned() ? c->GetLastScanTime() : 0;
+    return c && c->HasRead() ? c->GetLastReadTime() : 0;
 }
 
 int CTstLoopbackView::GetActiveScanInterval() {
@@ -482,14 +502,13 @@ CCfgObject* CTstLoopbackView::GetFarEndTimeoutItem() {
 }
 
 void CTstLoopbackView::UpdateStatus() {
-    std::string text;
     const std::int64_t last = GetActiveLastScanTime();
-    if (last > 0) {
-        // The scanners keep process-clock seconds; show the wall-clock time they stand for.
-        const std::time_t shown =
-            std::time(nullptr) - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - last);
-        text = mtst::ReadTimeText(shown);
-    }
+    std::time_t shown = 0;
+    // The scanners keep process-clock seconds; show the wall-clock time they stand for.
+    if (last > 0) shown = std::time(nullptr) - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - last);
+    CTstLoopbackPropPage* p = ActivePage();
+    CTstLoopbackListsContainer* c = p ? m_core.FindContainer(p->GetContainer()) : nullptr;
+    std::string text = mtst::ReadStateText(shown, c && c->LastScanFailed());
     const int interval = GetActiveScanInterval();
     if (interval > 0) text += "    " + mtst::IntervalText(interval);
     text += "    " + mtst::WaitText(GetActiveSecondsToNextScan());

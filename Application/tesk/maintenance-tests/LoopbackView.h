@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "maintenance-tests/LoopbackPages.h"
@@ -18,6 +19,10 @@ class QTimer;
 namespace fw {
 class MessagePort;
 }
+
+// A loop as its page shows it: the tab, the box around its button and the button's text ("IUA:ORVU 19:
+// 2M Interface 3: Loop to interface").
+std::string ShownLoopName(const std::string& page, const CTstLoopButton& button);
 
 class CTstLoopbackView : public CBaseView {
 public:

@@ -335,6 +335,8 @@ bool CTestingMeasureView::OnCommandHelp() {
 
 std::int64_t CTestingMeasureView::GetActiveLastScanTime() { return m_core.ActiveLastScanTime(); }
 
+bool CTestingMeasureView::IsActiveScanFailed() { return m_core.ActiveScanFailed(); }
+
 int CTestingMeasureView::GetActiveScanInterval() { return m_core.ActiveScanInterval(); }
 
 int CTestingMeasureView::GetActiveSecondsToNextScan() { return m_core.ActiveSecondsToNextScan(); }

@@ -68,6 +68,7 @@ public:
     QWidget* GetActivePageWnd() override { return m_pSheet; }
     bool OnCommandHelp() override;
     std::int64_t GetActiveLastScanTime() override;
+    bool IsActiveScanFailed() override;
     int GetActiveScanInterval() override;
     int GetActiveSecondsToNextScan() override;
     bool IsAnyPageModified() override;

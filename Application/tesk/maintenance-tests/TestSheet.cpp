@@ -50,7 +50,8 @@ void CTstItemCombo::Redisplay(CQel* root, bool keepUnsent) {
     int attr = -1;
     {
         mtst::ModelLock hold(root);
-        attr = item->GetFenkAttr();
+        // An item whose read failed holds no value of the node's: no choice is shown for it.
+        if (item->IsReadAlready() || item->IsModified()) attr = item->GetFenkAttr();
     }
     // A value the choices do not have leaves no selection (and so nothing to send).
     if (!SelectComboData(combo, attr)) combo->setCurrentIndex(-1);
@@ -62,8 +63,11 @@ int CTstItemCombo::SelectedAttr() const {
 }
 
 bool CTstItemCombo::IsDirty(CQel* root) const {
-    if (!Bound() || combo->currentIndex() < 0 || !UserChanged(combo)) return false;
+    if (!Bound()) return false;
     mtst::ModelLock hold(root);
+    // A choice whose send got no answer stays to send.
+    if (item->IsModified()) return true;
+    if (combo->currentIndex() < 0 || !UserChanged(combo)) return false;
     return SelectedAttr() != item->GetFenkAttr();
 }
 
@@ -99,6 +103,14 @@ bool SelectComboData(QComboBox* combo, int value) {
 bool FailedInRun(const CTstCore& engine, const CCfgObject* item) {
     for (const auto& f : engine.GetFailureList())
         if (auto* c = dynamic_cast<const CPrgsActFailureCfgObject*>(f.get()); c && c->GetCfgObject() == item)
+            return true;
+    return false;
+}
+
+bool UnconfirmedInRun(const CTstCore& engine, const CCfgObject* item) {
+    for (const auto& f : engine.GetFailureList())
+        if (auto* c = dynamic_cast<CPrgsActFailureCfgObject*>(f.get());
+            c && c->GetCfgObject() == item && c->IsWrite() && QelIsUnconfirmedWrite(c->GetErrorCode()))
             return true;
     return false;
 }

@@ -57,6 +57,9 @@ bool SelectComboData(QComboBox* combo, int value);
 
 // The item is in the failure list of the engine's last run.
 bool FailedInRun(const CTstCore& engine, const CCfgObject* item);
+// The item's write in the engine's last run got no answer (silence, lost link, Cancel while awaited):
+// the node may hold the new value.
+bool UnconfirmedInRun(const CTstCore& engine, const CCfgObject* item);
 // The failures of a run, or the link message when nothing failed.
 void ShowTestFailures(CQelProgressActor* actor, bool error, long code, QWidget* parent);
 void ShowPageMessage(const std::string& text);

@@ -76,11 +76,11 @@ void CTestingChildWnd::ShowWait(int seconds) {
     m_panes[2]->setText(QString::fromStdString(mtst::WaitText(seconds)));
 }
 
-void CTestingChildWnd::ShowReadTime(std::int64_t scanSeconds) {
-    std::time_t shown = Now()();
+void CTestingChildWnd::ShowReadTime(std::int64_t scanSeconds, bool failed) {
+    std::time_t shown = 0;
     // The scanners keep process-clock seconds; show the wall-clock time they stand for.
-    if (scanSeconds > 0) shown -= static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - scanSeconds);
-    m_panes[0]->setText(QString::fromStdString(mtst::ReadTimeText(shown)));
+    if (scanSeconds > 0) shown = Now()() - static_cast<std::time_t>(mtst::CTstScanner::NowSeconds() - scanSeconds);
+    m_panes[0]->setText(QString::fromStdString(mtst::ReadStateText(shown, failed)));
 }
 
 std::string CTestingChildWnd::PaneText(int pane) const {
@@ -91,7 +91,7 @@ void CTestingChildWnd::OnTimer() {
     CTestingViewIF* v = TestingViewOfKind(m_nKind);
     if (!v) return;
     ShowInterval(v->GetActiveScanInterval());
-    ShowReadTime(v->GetActiveLastScanTime());
+    ShowReadTime(v->GetActiveLastScanTime(), v->IsActiveScanFailed());
     ShowWait(v->GetActiveSecondsToNextScan());
     // The scan lists read the node's control timeout once per scan on their threads; the tick only
     // shows what the model holds.
@@ -105,14 +105,20 @@ void CTestingChildWnd::ShowNodeTimeout() {
     if (!item) return;
     CTeskApp* app = AfxGetTeskApp();
     std::string text;
+    bool read = false;
     // A run may hold the model while it waits for the user: a later tick shows the value.
     if (CPrgs::AnyActorRunning()) return;
     {
         mtst::ModelLock hold(app ? app->GetModel() : nullptr);
         if (item->IsModified()) return;
+        read = item->IsReadAlready();
         item->GetValueAsString(text);
     }
-    if (!text.empty()) bar->ShowControlTimeoutValue(std::atoi(text.c_str()));
+    // A value the node did not give is not shown as its own.
+    if (!read)
+        bar->ShowControlTimeoutNotRead();
+    else if (!text.empty())
+        bar->ShowControlTimeoutValue(std::atoi(text.c_str()));
 }
 
 CTestingViewIF* CTestingDoc::View() const {

@@ -21,8 +21,11 @@ class QTimer;
 class CTestingViewIF {
 public:
     virtual ~CTestingViewIF() = default;
-    // Scanner seconds of the active list's last scan; 0: no active list or not scanned yet.
+    // Scanner seconds of the active list's last scan that got its answers; 0: no active list or
+    // nothing read yet.
     virtual std::int64_t GetActiveLastScanTime() = 0;
+    // The active list's last scan had an item the node did not answer.
+    virtual bool IsActiveScanFailed() { return false; }
     virtual int GetActiveScanInterval() = 0;
     virtual int GetActiveSecondsToNextScan() = 0;
     virtual bool IsAnyPageModified() = 0;
@@ -50,8 +53,8 @@ public:
     // The open view of this kind (through the main frame) takes the rate for all its lists.
     void SetScanInterval(int seconds) override;
     void ShowInterval(int seconds) override;
-    // Scanner seconds; 0 shows the current time.
-    void ShowReadTime(std::int64_t scanSeconds);
+    // Scanner seconds; 0: nothing read yet. failed: the last read got no answer.
+    void ShowReadTime(std::int64_t scanSeconds, bool failed = false);
     void ShowWait(int seconds);
     void OnTimer();
     void StopTimer();

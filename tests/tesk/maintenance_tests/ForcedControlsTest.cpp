@@ -21,6 +21,7 @@
 #include "maintenance-tests/TestWindowFrame.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
+#include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -153,7 +154,10 @@ TEST_F(ForcedControls, TheMaintenanceCommandOpensAPagePerUnitAndTheFrameShowsIts
     CTestingChildWnd* f = frameOf(kForcedControlsWindow);
     ASSERT_NE(f, nullptr);
     CTestingChildWnd::Now() = [] { return std::time_t(86400 * 365); };
+    // Nothing read yet says so; a read shows its time.
     f->ShowReadTime(0);
+    EXPECT_EQ(f->PaneText(0), "Not read");
+    f->ShowReadTime(mtst::CTstScanner::NowSeconds());
     EXPECT_EQ(f->PaneText(0), mtst::ReadTimeText(86400 * 365));
     f->OnTimer();
     EXPECT_EQ(f->PaneText(1), "Interval 60 secs");

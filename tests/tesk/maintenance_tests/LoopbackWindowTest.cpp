@@ -724,8 +724,10 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
             if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
             d.reject();
         });
-        const std::string loopName = tributary->toolTip().toStdString();
-        const std::string otherName = other->toolTip().toStdString();
+        // Named as the page shows it, the unit once.
+        const std::string loopName = ShownLoopName(view->Pages()[0]->Title(), *tributary);
+        const std::string otherName = ShownLoopName(view->Pages()[0]->Title(), *other);
+        const std::string unit = view->Pages()[0]->Title();
         const std::size_t before = ui.messages().size();
         if (c.asked) ui.answerMessage(c.answer);
         closeWindow();
@@ -733,8 +735,9 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         ASSERT_EQ(ui.messages().size() - before, c.asked ? questions : (c.unsentOther ? 1u : 0u));
         if (c.asked) {
             const std::string& q = ui.messages().back().text;
-            EXPECT_NE(q.find(loopName), std::string::npos) << q;
+            EXPECT_NE(q.find("\n" + loopName + "\n"), std::string::npos) << q;
             EXPECT_EQ(q.find(otherName), std::string::npos) << q;
+            EXPECT_EQ(loopName.find(unit, unit.size()), std::string::npos) << loopName;
         }
         EXPECT_EQ(shown, c.refuse ? 1 : 0);
         EXPECT_EQ(rows, c.refuse ? 1 : 0);

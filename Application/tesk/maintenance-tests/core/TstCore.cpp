@@ -103,7 +103,13 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
                      : e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
                                                mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
             if (r < 0) {
-                e.m_pItem->Restore();
+                // A refused write leaves the node's value; one whose answer never came may have
+                // reached the node, so it stays marked for sending. A failed read marks the item
+                // not read and keeps no older value as the node's.
+                if (!send)
+                    mtst::TakeRead(e.m_pItem, r);
+                else if (!QelIsUnconfirmedWrite(r))
+                    e.m_pItem->Restore();
                 // The node's reason goes with the failure, taken before a scan of the item can clear it.
                 if (send)
                     AddToFailureListAsSendError(e.m_pItem, r, e.m_nUnit, mtst::Param(e.m_nSb),

@@ -31,30 +31,39 @@ void CTstForcedControlList::ClearReadFlags() {
     for (const CTstForcedControl& c : Controls()) c.m_pItem->ResetRead();
 }
 
-bool CTstForcedControlList::Scan() {
-    bool read = false;
+mtst::CTstScanner::ScanEnd CTstForcedControlList::Scan() {
+    bool read = false, failed = false, cut = false;
     for (const CTstForcedControl& c : Controls()) {
         // The pause holds the next read, not the end of the list.
-        if (!WaitWhilePaused() || Leave()) break;
+        if (!WaitWhilePaused() || Leave()) {
+            cut = true;
+            break;
+        }
         read = true;
         long r = 0;
         {
             mtst::ScanLock hold(m_pRoot, GoOn());
-            if (!hold.Held()) break;
+            if (!hold.Held()) {
+                cut = true;
+                break;
+            }
             // A control the window set and has not sent yet is not read over.
             if (c.m_pItem->IsModified()) continue;
             r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit,
                                         mtst::Param(c.m_nSb));
-            if (r < 0)
-                c.m_pItem->Restore();
-            else
-                c.m_pItem->Save();
+            failed = !mtst::TakeRead(c.m_pItem, r) || failed;
         }
         if (r >= 0) base::sleepMs(2);
     }
-    if (read && !Leave()) m_owner.ReadControlTimeout(m_pLink, m_buffer, GoOn());
-    if (read) m_owner.PostScanned(m_nId);
-    return read;
+    if (read && !Leave()) failed = !m_owner.ReadControlTimeout(m_pLink, m_buffer, GoOn()) || failed;
+    if (!read) return ScanEnd::Nothing;
+    // A read the UI thread cut short is no answer of the node's.
+    if (cut || Leave()) return failed ? ScanEnd::Failed : ScanEnd::Cut;
+    return failed ? ScanEnd::Failed : ScanEnd::Complete;
+}
+
+void CTstForcedControlList::Scanned(ScanEnd end) {
+    m_owner.PostScanned(m_nId, end);
 }
 
 CTstForcedControlCore::CTstForcedControlCore() = default;
@@ -64,22 +73,25 @@ void CTstForcedControlCore::SetControlTimeoutItem(CCfgObject* item, unsigned uni
     m_pTimeoutItem = item;
 }
 
-void CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn) {
+bool CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn) {
     CCfgObject* item = m_pTimeoutItem;
-    if (!item || !link) return;
+    if (!item || !link) return true;
     mtst::ScanLock hold(m_pRoot, goOn);
-    if (!hold.Held()) return;
+    if (!hold.Held()) return true;
     // An edit the user has not sent yet stays.
-    if (item->IsModified()) return;
-    if (item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM) < 0)
-        item->Restore();
-    else
-        item->Save();
+    if (item->IsModified()) return true;
+    return mtst::TakeRead(
+        item, item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM));
 }
 
 std::int64_t CTstForcedControlCore::ActiveLastScanTime() {
     CTstForcedControlList* l = FindList(GetActiveList());
-    return l && l->HasScanned() ? l->GetLastScanTime() : 0;
+    return l && l->HasRead() ? l->GetLastReadTime() : 0;
+}
+
+bool CTstForcedControlCore::ActiveScanFailed() {
+    CTstForcedControlList* l = FindList(GetActiveList());
+    return l && l->LastScanFailed();
 }
 
 int CTstForcedControlCore::ActiveScanInterval() {
@@ -111,13 +123,13 @@ void CTstForcedControlCore::SetNotificationWindow(std::shared_ptr<base::MessageT
     m_window = std::move(target);
 }
 
-void CTstForcedControlCore::PostScanned(int id) {
+void CTstForcedControlCore::PostScanned(int id, mtst::CTstScanner::ScanEnd end) {
     std::shared_ptr<base::MessageTarget> window;
     {
         std::lock_guard<std::mutex> g(m_windowMutex);
         window = m_window;
     }
-    if (window) window->post(Message(), 0, id);
+    if (window) window->post(Message(), end == mtst::CTstScanner::ScanEnd::Complete ? 0 : 1, id);
 }
 
 int CTstForcedControlCore::CreateList() {

@@ -38,7 +38,8 @@ public:
     std::vector<CTstForcedControl> Controls() const;
 
 protected:
-    bool Scan() override;
+    ScanEnd Scan() override;
+    void Scanned(ScanEnd end) override;
     bool HasLink() const override { return m_pLink != nullptr; }
 
 private:
@@ -70,7 +71,10 @@ public:
     int SetActiveList(int id);
     int GetActiveList() const { return m_nActive; }
     // The active list's scan status for the side and status bars; 0 without an active list.
+    // The read time of its last scan that got every answer (0: none yet).
     std::int64_t ActiveLastScanTime();
+    // The active list's last scan had an item the node did not answer.
+    bool ActiveScanFailed();
     int ActiveScanInterval();
     int ActiveSecondsToNextScan();
     // Every given list scans at the new rate.
@@ -79,7 +83,8 @@ public:
     // the window shows it without reading the node itself; null: not read. goOn: the scanner's (a
     // UI thread that wants the model lock clears it).
     void SetControlTimeoutItem(CCfgObject* item, unsigned unit);
-    void ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn);
+    // False when the node did not answer it.
+    bool ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn);
     void RemoveAllLists();
 
     static base::MessageId Message();
@@ -87,7 +92,8 @@ public:
 
 private:
     friend class CTstForcedControlList;
-    void PostScanned(int id);
+    // wParam 0: every item answered; 1: an item failed or the scan was cut short.
+    void PostScanned(int id, mtst::CTstScanner::ScanEnd end);
 
     CQel* m_pRoot = nullptr;
     COvraCore* m_pLink = nullptr;

@@ -149,32 +149,44 @@ std::vector<CTstLoopbackList*> CTstLoopbackListsContainer::Lists() {
     return out;
 }
 
-bool CTstLoopbackListsContainer::Scan() {
-    bool counted = false;
+mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
+    bool counted = false, failed = false, cut = false;
     for (CTstLoopbackList* list : Lists()) {
+        if (cut) break;
         std::vector<CTstCfgObject> items;
         {
             mtst::ScanLock hold(m_pRoot, GoOn());
-            if (!hold.Held()) break;
+            if (!hold.Held()) {
+                cut = true;
+                break;
+            }
             for (const auto& i : list->Items()) items.push_back(*i);
         }
         for (const CTstCfgObject& i : items) {
             // The window's Send and Refresh pause the scanner before its next read.
-            if (!WaitWhilePaused() || Leave()) break;
+            if (!WaitWhilePaused() || Leave()) {
+                cut = true;
+                break;
+            }
             counted = true;
             mtst::ScanLock hold(m_pRoot, GoOn());
-            if (!hold.Held()) break;
+            if (!hold.Held()) {
+                cut = true;
+                break;
+            }
             // A loop the user changed and has not sent is not overwritten.
             if (i.m_pItem->IsModified()) continue;
             const long r = i.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, i.m_nUnit, mtst::Param(i.m_nSb));
-            if (r < 0)
-                i.m_pItem->Restore();
-            else
-                i.m_pItem->Save();
+            failed = !mtst::TakeRead(i.m_pItem, r) || failed;
         }
     }
-    if (counted) m_owner.PostScanned(m_nId);
-    return counted;
+    if (!counted) return ScanEnd::Nothing;
+    if (failed) return ScanEnd::Failed;
+    return cut || Leave() ? ScanEnd::Cut : ScanEnd::Complete;
+}
+
+void CTstLoopbackListsContainer::Scanned(ScanEnd end) {
+    m_owner.PostScanned(m_nId, end);
 }
 
 // ---- core ----
@@ -195,13 +207,13 @@ void CTstLoopbackCore::SetNotificationWindow(std::shared_ptr<base::MessageTarget
     m_window = std::move(target);
 }
 
-void CTstLoopbackCore::PostScanned(int id) {
+void CTstLoopbackCore::PostScanned(int id, mtst::CTstScanner::ScanEnd end) {
     std::shared_ptr<base::MessageTarget> window;
     {
         std::lock_guard<std::mutex> g(m_windowMutex);
         window = m_window;
     }
-    if (window) window->post(Message(), 0, id);
+    if (window) window->post(Message(), end == mtst::CTstScanner::ScanEnd::Complete ? 0 : 1, id);
 }
 
 int CTstLoopbackCore::CreateContainer(int scanInterval) {

@@ -97,7 +97,8 @@ public:
     std::vector<CTstLoopbackList*> Lists();
 
 protected:
-    bool Scan() override;
+    ScanEnd Scan() override;
+    void Scanned(ScanEnd end) override;
     bool HasLink() const override { return m_pLink != nullptr; }
 
 private:
@@ -160,7 +161,8 @@ private:
         unsigned char flag = 0;
     };
     long AddGroups(int container, int list, CTstCore* engine, unsigned unit, const std::vector<Group>& groups);
-    void PostScanned(int id);
+    // wParam 0: every item answered; 1: an item failed or the scan was cut short.
+    void PostScanned(int id, mtst::CTstScanner::ScanEnd end);
 
     CQel* m_pRoot = nullptr;
     COvraCore* m_pLink = nullptr;

@@ -12,6 +12,15 @@ unsigned Param(int v) {
     return v < 0 ? CFG_NO_PARAM : static_cast<unsigned>(v);
 }
 
+bool TakeRead(CCfgObject* item, long result) {
+    if (result < 0) {
+        item->ResetRead();
+        return false;
+    }
+    item->Save();
+    return true;
+}
+
 long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemPlace& out) {
     out = ItemPlace{};
     CQelNe* ne = root ? root->GetNodePtr() : nullptr;

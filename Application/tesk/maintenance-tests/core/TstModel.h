@@ -67,4 +67,9 @@ private:
 // The command parameter of a sub-block or fault number (-1: absent).
 unsigned Param(int v);
 
+// After an item's read (model lock held): an answer is kept as the item's last good value; a read
+// that failed leaves the value as it was but marks the item not read, so nothing shows it as the
+// node's. True when the node answered.
+bool TakeRead(CCfgObject* item, long result);
+
 }  // namespace mtst

@@ -12,5 +12,9 @@ std::string IntervalText(int seconds);
 std::string WaitText(int seconds);
 // "Read " and the local time in the program's date and time form.
 std::string ReadTimeText(std::time_t when);
+// The read-time pane: "Read <time>" of the last read that got its answers, "Not read" before one;
+// after a read the node did not answer in full, "The node does not answer" and the older read time.
+// when 0: nothing read yet.
+std::string ReadStateText(std::time_t when, bool failed);
 
 }  // namespace mtst

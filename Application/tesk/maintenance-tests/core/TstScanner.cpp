@@ -49,8 +49,12 @@ void CTstScanner::SetPause(bool on) {
 }
 
 void CTstScanner::MarkRead() {
-    m_nLastScan = NowSeconds();
+    const std::int64_t now = NowSeconds();
+    m_nLastScan = now;
+    m_nLastRead = now;
     m_bScannedOnce = true;
+    m_bReadOnce = true;
+    m_bLastFailed = false;
 }
 
 int CTstScanner::SecondsToNextScan() const {
@@ -79,15 +83,24 @@ void CTstScanner::Loop() {
             Idle(100);
             continue;
         }
+        const std::int64_t started = NowSeconds();
         m_bScannedOnce = true;
-        m_nLastScan = NowSeconds();
+        m_nLastScan = started;
+        ScanEnd end = ScanEnd::Nothing;
         {
             // Armed for each scan; a Stop just before this line keeps it cleared.
             m_goOn = true;
             if (m_bStop) m_goOn = false;
             ovra::CancelScope cancel(&m_goOn);
-            Scan();
+            end = Scan();
         }
+        // Only a scan that got every answer dates what the window shows.
+        if (end == ScanEnd::Complete) {
+            m_nLastRead = started;
+            m_bReadOnce = true;
+        }
+        if (end == ScanEnd::Complete || end == ScanEnd::Failed) m_bLastFailed = end == ScanEnd::Failed;
+        if (end != ScanEnd::Nothing) Scanned(end);
         ++m_nScans;
         if (!m_goOn && !m_bStop) {
             // The UI thread wanted the model lock: leave it the lock for a while before reading again.

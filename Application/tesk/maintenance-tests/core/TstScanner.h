@@ -35,20 +35,31 @@ public:
     void SetPause(bool on);
     bool IsPaused() const { return m_bPause; }
     bool HasScanned() const { return m_bScannedOnce; }
+    // When the last scan started: the next one waits its interval from here, whatever its outcome.
     std::int64_t GetLastScanTime() const { return m_nLastScan; }
+    // A read time belongs to a scan (or Refresh) whose every item was answered; none yet: false.
+    bool HasRead() const { return m_bReadOnce; }
+    std::int64_t GetLastReadTime() const { return m_nLastRead; }
+    // An item of the last scan that ended was not answered; a cut scan leaves it as it was.
+    bool LastScanFailed() const { return m_bLastFailed; }
     // 0 when never scanned or the interval is 0 or less; else the seconds left, at least 0.
     int SecondsToNextScan() const;
     // A read of the scanner's items outside a scan (the window's Refresh) stands for a scan: the read
     // time is now, and the next scan waits its interval from here.
     void MarkRead();
+    // What a scan got: nothing to read, every item's answer, an item the node did not answer (or
+    // refused), or a walk cut short before its end (stop, page change, the UI thread's turn).
+    enum class ScanEnd { Nothing, Complete, Failed, Cut };
     // Whole scans ended so far (tests wait on it).
     int GetScanCount() const { return m_nScans; }
 
     static std::int64_t NowSeconds();
 
 protected:
-    // One scan; true when it read (or counted) at least one item.
-    virtual bool Scan() = 0;
+    // One scan and what it got.
+    virtual ScanEnd Scan() = 0;
+    // After a scan that read something, once its read time and failure mark are set.
+    virtual void Scanned(ScanEnd /*end*/) {}
     virtual bool HasLink() const = 0;
     // True when the walk must end before the next item.
     bool Leave() const { return m_bStop || !m_bMonitoring || !m_goOn; }
@@ -71,6 +82,9 @@ private:
     std::atomic<bool> m_bScannedOnce{false};
     std::atomic<int> m_nInterval{-1};
     std::atomic<std::int64_t> m_nLastScan;
+    std::atomic<bool> m_bReadOnce{false};
+    std::atomic<bool> m_bLastFailed{false};
+    std::atomic<std::int64_t> m_nLastRead{0};
     std::atomic<int> m_nScans{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -24,6 +24,7 @@
 #include "shell/frame/SpinArrows.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/Text.h"
@@ -80,9 +81,8 @@ public:
         long r = QEL_E_FAIL;
         if (m_link) r = m_item->ReadFromNode(m_link, buffer.data(), static_cast<int>(buffer.size()), m_unit,
                                              CFG_NO_PARAM, CFG_NO_PARAM);
+        // A read that failed leaves the item unread: the bar shows no value as the node's.
         if (r < 0) AddToFailureListAsReadError(m_item, r, m_unit, CFG_NO_PARAM, CFG_NO_PARAM);
-        // Read or not, the bar does not ask again: the scans keep it up to date.
-        m_item->SetAsRead();
         return r;
     }
 
@@ -93,11 +93,25 @@ private:
     unsigned m_unit;
 };
 
-void readOnce(CTeskApp* app, CCfgObject* item, unsigned unit) {
+// True when the item holds the node's value afterwards. Cancel ends the wait on the node at once;
+// a read the node did not answer is said, with its reason.
+bool readOnce(CTeskApp* app, CCfgObject* item, unsigned unit) {
     TimeoutRead actor(app->GetModel(), app->GetCommCore(), item, unit);
-    CPrgs prgs(true, app->GetMainFrame());
-    prgs.SetActor(&actor);
-    prgs.Refresh();
+    long r = 0;
+    {
+        CPrgs prgs(false, app->GetMainFrame());
+        prgs.SetActor(&actor);
+        r = prgs.Refresh();
+    }
+    if (r >= 0) return true;
+    if (r != RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0)
+        CPrgsResultDlg(&actor, app->GetMainFrame()).Show(kIconExclamationId, r);
+    return false;
+}
+
+// The item holds the node's value (or the user's unsent one), not a default.
+bool holdsValue(CCfgObject* item) {
+    return item->IsReadAlready() || item->IsModified();
 }
 
 }  // namespace
@@ -140,7 +154,7 @@ CAlarmMeasurementTestsWndDlgBar::CAlarmMeasurementTestsWndDlgBar(int windowKind)
     // The alarm and measurement windows never show it, so only the test windows read it.
     if (m_pTimeoutItem && (m_nBarKind == 3 || m_nBarKind == 4)) {
         if (app->GetConnectionState() == 2) {
-            readOnce(app, m_pTimeoutItem, ne->GetFeNumber());
+            (void)readOnce(app, m_pTimeoutItem, ne->GetFeNumber());
         } else {
             CQelQueryLock hold(app->GetModel());
             m_pTimeoutItem->SetAsRead();
@@ -332,7 +346,10 @@ void CAlarmMeasurementTestsWndDlgBar::SetEditQuietly(QLineEdit* edit, int value)
     if (!edit) return;
     const bool was = m_bUpdating;
     m_bUpdating = true;
-    edit->setText(QString::number(value));
+    if (value == kNotRead)
+        edit->clear();
+    else
+        edit->setText(QString::number(value));
     m_bUpdating = was;
 }
 
@@ -378,16 +395,20 @@ void CAlarmMeasurementTestsWndDlgBar::ShowTimeoutItem() {
     if (!m_pTimeoutItem || !m_pTimeoutEdit) return;
     const CQelQueryLock hold(timeoutModel());
     const bool wasModified = m_pTimeoutItem->IsModified();
-    m_nTimeout = itemValue(m_pTimeoutItem);
     itemLimits(m_pTimeoutItem, m_nTimeoutMin, m_nTimeoutMax);
     m_pTimeoutSpin->SetRange(m_nTimeoutMin, m_nTimeoutMax);
+    // A value typed in another test window and not sent yet is this window's to send too.
+    m_bTimeoutModified = wasModified;
+    if (!holdsValue(m_pTimeoutItem)) {
+        // Not read from the node: the item's default is no value of the node's.
+        m_nTimeout = kNotRead;
+        SetEditQuietly(m_pTimeoutEdit, kNotRead);
+        return;
+    }
+    m_nTimeout = itemValue(m_pTimeoutItem);
     SetEditQuietly(m_pTimeoutEdit, m_nTimeout);
     m_pTimeoutItem->SetValueFromString(std::to_string(m_nTimeout));
     if (!wasModified) m_pTimeoutItem->ResetModified();
-    // A value typed in another test window and not sent yet is this window's to send too.
-    m_bTimeoutModified = wasModified;
-    // What the bar shows is the item's value: nothing is pending a read any more.
-    m_pTimeoutItem->ResetRead();
 }
 
 void CAlarmMeasurementTestsWndDlgBar::OnTimeoutChanged() {
@@ -468,9 +489,10 @@ void CAlarmMeasurementTestsWndDlgBar::AttachFarEndTimeout(CCfgObject* item) {
         m_bUpdating = was;
         return;
     }
-    m_nFeTimeout = itemValue(item);
     itemLimits(item, m_nFeTimeoutMin, m_nFeTimeoutMax);
     m_pFeTimeoutSpin->SetRange(m_nFeTimeoutMin, m_nFeTimeoutMax);
+    // An item the far node has not answered holds its default, no value of the node's: none is shown.
+    m_nFeTimeout = holdsValue(item) ? itemValue(item) : kNotRead;
     SetEditQuietly(m_pFeTimeoutEdit, m_nFeTimeout);
 }
 
@@ -482,9 +504,9 @@ void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
         unsent = m_pTimeoutItem->IsModified();
         if (!unsent) {
             m_pTimeoutItem->SetValueFromString(std::to_string(seconds));
-            // The node's own value: not an edit, and nothing left to read.
+            // The node's own value: not an edit, and read.
             m_pTimeoutItem->ResetModified();
-            m_pTimeoutItem->ResetRead();
+            m_pTimeoutItem->SetAsRead();
         }
     }
     m_bTimeoutModified = unsent;
@@ -496,12 +518,32 @@ void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
     CCfgObject* item = f ? f->GetFarEndTimeoutItem() : nullptr;
     CTeskApp* app = AfxGetTeskApp();
     if (m_pFeTimeoutEdit && m_pParentFrame && !m_bFeTimeoutModified && item && app) {
-        if (app->GetConnectionState() == 2) readOnce(app, item, 0);
-        item->ResetModified();
-        item->ResetRead();
-        m_nFeTimeout = itemValue(item);
-        SetEditQuietly(m_pFeTimeoutEdit, m_nFeTimeout);
+        // Read again now; the far node's silence leaves it unread, shown empty.
+        {
+            const CQelQueryLock hold(timeoutModel());
+            if (!item->IsModified()) item->ResetRead();
+        }
+        if (app->GetConnectionState() == 2) (void)readOnce(app, item, 0);
+        AttachFarEndTimeout(item);
     }
+}
+
+void CAlarmMeasurementTestsWndDlgBar::ControlTimeoutNotRead() {
+    if (m_pTimeoutItem) {
+        const CQelQueryLock hold(timeoutModel());
+        if (!m_pTimeoutItem->IsModified()) m_pTimeoutItem->ResetRead();
+    }
+    ShowControlTimeoutNotRead();
+}
+
+void CAlarmMeasurementTestsWndDlgBar::ShowControlTimeoutNotRead() {
+    if (m_pTimeoutItem) {
+        const CQelQueryLock hold(timeoutModel(), false);
+        if (hold.Held()) m_bTimeoutModified = m_pTimeoutItem->IsModified();
+    }
+    if (m_bTimeoutModified || m_nTimeout == kNotRead) return;
+    m_nTimeout = kNotRead;
+    SetEditQuietly(m_pTimeoutEdit, kNotRead);
 }
 
 void CAlarmMeasurementTestsWndDlgBar::ClearTimeoutModified() {

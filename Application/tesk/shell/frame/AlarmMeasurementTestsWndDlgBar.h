@@ -43,6 +43,7 @@ public:
 
     bool InitDialogBar() override;
     void SetControlTimeout(int seconds) override;
+    void ControlTimeoutNotRead() override;
     void ClearTimeoutModified() override;
 
     void AttachFarEndTimeout(CCfgObject* item);
@@ -54,11 +55,16 @@ public:
     // Shows the control timeout's current value (another test window's edit, or the node's); the
     // bar's unsent mark follows the item's.
     void ShowControlTimeoutValue(int seconds);
+    // The node's control timeout is not known (its read failed): the edit is empty unless it holds
+    // an unsent value.
+    void ShowControlTimeoutNotRead();
 
     int GetBarKind() const { return m_nBarKind; }
     int GetWindowKind() const { return m_nWindowKind; }
     int GetRate() const { return m_nRate; }
     bool GetLogging() const { return m_bLogging; }
+    // The timeout shown; kNotRead while the node's is not known.
+    static constexpr int kNotRead = -1;
     int GetTimeout() const { return m_nTimeout; }
     bool IsTimeoutModified() const { return m_bTimeoutModified; }
     int GetFarEndTimeout() const { return m_nFeTimeout; }

@@ -88,14 +88,23 @@ void CBaseWndDlgBar::RefreshControlTimeout() {
     CTeskApp* app = AfxGetTeskApp();
     std::unique_ptr<CCfgObject> item(QelMakeItem(kControlTimeoutDefinition, nullptr));
     if (!app || !item) return;
-    // Read on the progress worker: node work stays off the UI thread. A failure is not reported.
+    // Read on the progress worker: node work stays off the UI thread; Cancel ends the wait. A failure
+    // is not reported here (the window's own read says it), but the item's default is never shown as
+    // the node's value.
     CPrgsCfgActor actor;
     actor.m_pModel = app->GetModel();
     actor.m_pLink = app->GetCommCore();
     actor.AddCfgObject(item.get(), 0);
-    CPrgs prgs(true, app->GetMainFrame());
-    prgs.SetActor(&actor);
-    prgs.Refresh();
+    long r = 0;
+    {
+        CPrgs prgs(false, app->GetMainFrame());
+        prgs.SetActor(&actor);
+        r = prgs.Refresh();
+    }
+    if (r < 0 || !item->IsReadAlready()) {
+        ControlTimeoutNotRead();
+        return;
+    }
     std::string text;
     item->GetValueAsString(text);
     SetControlTimeout(std::atoi(text.c_str()));

@@ -23,6 +23,8 @@ public:
     // Creates the bar in the frame, then InitDialogBar; false when either fails.
     virtual bool Create(CBaseFrame* parent, unsigned templateId);
     virtual void SetControlTimeout(int seconds);
+    // RefreshControlTimeout's read got no value from the node.
+    virtual void ControlTimeoutNotRead() {}
     virtual bool InitDialogBar();
     // The bar's control-timeout edits have nothing pending any more (after a send).
     virtual void ClearTimeoutModified() {}

@@ -120,7 +120,8 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
     for (auto& e : m_entries) {
         if (!progress.GetContinueFlag()) break;
         progress.SetPgPosition(passed++);
-        if (e.m_pItem->IsReadAlready()) {
+        // A value the user set and has not sent (in this sheet or another window) is never read over.
+        if (e.m_pItem->IsReadAlready() || e.m_pItem->IsModified()) {
             progress.ItemDone();
             continue;
         }

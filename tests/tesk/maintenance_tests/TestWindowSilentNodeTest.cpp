@@ -1,0 +1,190 @@
+// The test windows on a node that does not answer: opening one reads the node's control timeout behind
+// a Cancel that works, a read that got no answer is said and never shown as the node's value, and a
+// read time belongs only to a scan the node answered.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/TestWindowFrame.h"
+#include "maintenance-tests/core/TstPaneTexts.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+
+namespace {
+
+struct SilentOpenCase {
+    const char* name;
+    unsigned command;
+    int kind;
+    bool cancel;  // the user cancels the read, else the link gives it up
+};
+
+class TestWindowOpening : public tesktest::ConnectFlow, public ::testing::WithParamInterface<SilentOpenCase> {
+protected:
+    // A cancel must end a wait the link would hold for seconds: the real clock then.
+    TestWindowOpening() : ConnectFlow("pelta_single", !GetParam().cancel) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    CAlarmMeasurementTestsWndDlgBar* bar() {
+        CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(GetParam().kind);
+        auto* f = doc ? dynamic_cast<CBaseFrame*>(doc->GetFrame()) : nullptr;
+        return f ? dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(f->GetDlgBar()) : nullptr;
+    }
+};
+
+// The node holds 600 s and falls silent: the window opens behind a progress window whose Cancel is
+// enabled; a cancelled read ends before the link gives any command up, a read the link gave up is
+// listed with its reason. Either way the timeout box stays empty (the built-in 60 is no value of the
+// node's) and the item stays unread.
+TEST_P(TestWindowOpening, TheControlTimeoutReadHasAWorkingCancelAndAFailedReadShowsNoValue) {
+    const SilentOpenCase c = GetParam();
+    familytest::PeltaLayout(link.node(), false);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    CQelNe* ne = app->GetNodePtr();
+    link.node().setValue("k:6,1,2,1,0", "600", static_cast<int>(ne->GetFeNumber()));
+    // Only the opening read goes to the node.
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+    app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+    link.node().injectFault("*", sim::Fault::Silence);
+
+    int progress = 0;
+    bool cancelEnabled = false;
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        ++progress;
+        cancelEnabled = d.CancelButton() && d.CancelButton()->isEnabled();
+        if (c.cancel && cancelEnabled) d.CancelButton()->click();
+    });
+    int results = 0;
+    std::string reason;
+    tesktest::ModalWatch<CPrgsResultDlg> listed([&](CPrgsResultDlg& d) {
+        ++results;
+        if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
+        d.reject();
+    });
+    // The Loopbacks command lives in the program's menus; its window opens the same way.
+    if (c.kind == 15)
+        app->GetMainFrame()->OpenKind(15, 8315);
+    else
+        app->GetMainFrame()->Execute(c.command);
+    ASSERT_NE(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
+    if (c.cancel) {
+        EXPECT_GE(progress, 1);
+        EXPECT_TRUE(cancelEnabled);
+        // Ended by the Cancel, not by the link giving the command up.
+        EXPECT_EQ(app->GetCommCore()->GetConsecutiveTimeouts(), 0);
+        EXPECT_EQ(results, 0);
+    } else {
+        EXPECT_EQ(results, 1);
+        EXPECT_NE(reason.find("no answer"), std::string::npos) << reason;
+    }
+    CAlarmMeasurementTestsWndDlgBar* b = bar();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetTimeout(), CAlarmMeasurementTestsWndDlgBar::kNotRead);
+    auto* edit = qobject_cast<QLineEdit*>(b->Control(8506));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "");
+    CCfgObject* item = b->GetControlTimeoutItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->IsReadAlready());
+    EXPECT_FALSE(item->IsModified());
+    link.node().clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TestWindowOpening,
+    ::testing::Values(SilentOpenCase{"ForcedControlsCancelled", 32123, kForcedControlsWindow, true},
+                      SilentOpenCase{"ForcedControlsGivenUp", 32123, kForcedControlsWindow, false},
+                      SilentOpenCase{"MeasurementInterfaceCancelled", 32124, kMeasurementInterfaceWindow, true},
+                      SilentOpenCase{"MeasurementInterfaceGivenUp", 32124, kMeasurementInterfaceWindow, false},
+                      SilentOpenCase{"InternalTestsCancelled", 32125, kInternalTestsWindow, true},
+                      SilentOpenCase{"InternalTestsGivenUp", 32125, kInternalTestsWindow, false},
+                      SilentOpenCase{"LoopbacksCancelled", 32122, 15, true},
+                      SilentOpenCase{"LoopbacksGivenUp", 32122, 15, false}),
+    [](const ::testing::TestParamInfo<SilentOpenCase>& i) { return std::string(i.param.name); });
+
+class ForcedControlsScans : public tesktest::ConnectFlow {
+protected:
+    ForcedControlsScans() : ConnectFlow("pelta_single", true) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    CTestingChildWnd* frame() {
+        CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(kForcedControlsWindow);
+        return doc ? dynamic_cast<CTestingChildWnd*>(doc->GetFrame()) : nullptr;
+    }
+    template <class F>
+    bool until(F done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+};
+
+// With nothing read the status line says so (not the current time); a scan the node answered dates
+// the page; a later scan the node leaves unanswered keeps that date, says the node does not answer,
+// and the control it could not read shows no choice (not the value the model held before).
+TEST_F(ForcedControlsScans, OnlyAnAnsweredScanDatesThePageAndAFailedOneShowsItsControlsUnread) {
+    familytest::PeltaLayout(link.node(), false);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+    app->GetMainFrame()->Execute(32123);
+    auto* view = dynamic_cast<CTestingForceView*>(app->GetMainFrame()->GetViewSlot(kForcedControlsWindow));
+    ASSERT_NE(view, nullptr);
+    CTestingChildWnd* f = frame();
+    ASSERT_NE(f, nullptr);
+    CTestingChildWnd::Now() = [] { return std::time_t(86400 * 365); };
+    f->OnTimer();
+    EXPECT_EQ(f->PaneText(0), "Not read");
+
+    view->Sheet()->setCurrentIndex(1);
+    CTstForcedControlList* list = view->Core().FindList(view->Lists()[1]);
+    ASSERT_NE(list, nullptr);
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    view->SetScanInterval(0);
+    ASSERT_TRUE(until([&] { return list->HasRead(); }));
+    f->OnTimer();
+    EXPECT_EQ(f->PaneText(0).rfind("Read ", 0), 0u) << f->PaneText(0);
+    ASSERT_TRUE(until([&] { return led->currentIndex() >= 0; }));
+
+    link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_TRUE(until([&] { return list->LastScanFailed() && led->currentIndex() < 0; }));
+    // Scans that fail date nothing (one under way when the node fell silent may have ended well).
+    const std::int64_t read = list->GetLastReadTime();
+    const int scans = list->GetScanCount();
+    ASSERT_TRUE(until([&] { return list->GetScanCount() >= scans + 2; }));
+    view->SetScanInterval(-1);
+    EXPECT_EQ(list->GetLastReadTime(), read);
+    EXPECT_TRUE(list->LastScanFailed());
+    f->OnTimer();
+    EXPECT_EQ(f->PaneText(0).rfind("The node does not answer (last read ", 0), 0u) << f->PaneText(0);
+    CTestingChildWnd::Now() = [] { return std::time(nullptr); };
+    link.node().clearFaults();
+}
+
+TEST(TestWindowPanes, TheReadPaneSaysWhatWasRead) {
+    EXPECT_EQ(mtst::ReadStateText(0, false), "Not read");
+    EXPECT_EQ(mtst::ReadStateText(0, true), "The node does not answer (not read)");
+    EXPECT_EQ(mtst::ReadStateText(86400 * 365, false), mtst::ReadTimeText(86400 * 365));
+    EXPECT_EQ(mtst::ReadStateText(86400 * 365, true),
+              "The node does not answer (last r" + mtst::ReadTimeText(86400 * 365).substr(1) + ")");
+}
+
+}  // namespace
