@@ -172,6 +172,9 @@ const std::set<int> kNotOpenedInTheWalk = {
     32226, 32225, 57667,                        // help pages (a browser)
 };
 
+// Each command to the silent node gives up after 0.5 s, tried twice, instead of 5 s.
+constexpr const char* kShortLinkTimes = ",TIME=500,RETRY=1";
+
 class SilentNodeMenus : public tesktest::ConnectFlow {
 protected:
     explicit SilentNodeMenus(const char* profile = "pelta_single") : ConnectFlow(profile, false) {}
@@ -180,6 +183,11 @@ protected:
         // The whole program, as main() installs it.
         tesk::resetShellSeams();
         tesk::installProgramParts();
+        // A short give-up time: these tests are about what waits, not how long the link waits.
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + kShortLinkTimes;
+            return true;
+        });
         // The scripted user answers every question with its "no" answer (Cancel, No, OK).
         ui.onMessage([this](const fw::MessageRequest& r) {
             asked.push_back(r.text);
