@@ -9,6 +9,7 @@
 #include "Monitoring.h"
 #include "NodeStrategies.h"
 #include "TaskException.h"
+#include "base/BusLabel.h"
 
 namespace medrin {
 
@@ -136,9 +137,7 @@ CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool sec
     m_ouFe = fe(ou);
     m_indoorFe = fe(indoor);
     m_owningFe = fe(owning);
-    char name[64];
-    std::snprintf(name, sizeof name, "%s:TV%d", BusCarrierName(indoor, owning).c_str(), m_bus);
-    m_name = name;
+    m_name = base::TarvexBusLabel(BusCarrierName(indoor, owning), m_bus);
     m_outdoor = std::make_unique<CHdlcCounter>(model, m_ouFe, m_bus, hop);
     if (m_outdoor->IsSupported())
         m_supported = true;

@@ -7,6 +7,7 @@
 #include "Monitoring.h"
 #include "NodeClient.h"
 #include "TaskException.h"
+#include "base/BusLabel.h"
 #include "base/Clock.h"
 #include "base/Format.h"
 
@@ -46,7 +47,7 @@ void CVantorHDLCTestCase::UpdateName(int seconds) {
         if (m_buses.size() == 1)
             label = m_buses[0]->GetName();
         else if (m_buses.size() == 2)
-            label = vamoSlot + ":TV1&2";
+            label = base::TarvexBusLabel(vamoSlot, "1&2");
         else
             label = vamoSlot;
         m_unavailable = m_buses.size() != 1 && m_buses.size() != 2;
@@ -54,7 +55,8 @@ void CVantorHDLCTestCase::UpdateName(int seconds) {
         label = m_buses[0]->GetName();
         m_unavailable = false;
     } else if (m_buses.size() == 2) {
-        label = m_model->GetProtectionMode(0, 0) == 2 ? "IUA:TV1&2" : "IUA&IUB:TV1";
+        label = m_model->GetProtectionMode(0, 0) == 2 ? base::TarvexBusLabel("IUA", "1&2")
+                                                      : base::TarvexBusLabel("IUA&IUB", "1");
         m_unavailable = false;
     } else {
         label = "NA";

@@ -77,7 +77,7 @@ TEST(HdlcCounterIdentity, LeadingAsterisksOfTheVersionAreDropped) {
     EXPECT_EQ(c.GetCommand(), "m:9,200,200,1,2,0x82272a,1");
 }
 
-// IUA with an own-command counter, OU1A (software D at E9) with its own counter: one bus IUA:TV1.
+// IUA with an own-command counter, OU1A (software D at E9) with its own counter: one bus IUA:Tarvex 1.
 struct Bus : ::testing::Test {
     ScopedFakeNode fake;
     testsupport::ScopedFakeClock clock;
@@ -131,7 +131,7 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         CTarvex bus("OU1A", 0, &model);
         ASSERT_TRUE(bus.IsSupported());
         ASSERT_TRUE(bus.IndoorCounter() && bus.OutdoorCounter());
-        EXPECT_EQ(bus.GetName(), "IUA:TV1");
+        EXPECT_EQ(bus.GetName(), "IUA:Tarvex 1");
         bus.ReadInitialCounters();
         if (c.indoor)
             fake.node.answers["m:9,200,5,1,0"] = c.indoor;
@@ -164,7 +164,7 @@ TEST_F(Bus, AnOuOfProductCKeepsOnlyItsOwnCounter) {
 TEST_F(Bus, TheNameTableFollowsTheBusesAndTheMode) {
     {
         CVantorHDLCTestCase one(&model, 1);
-        EXPECT_EQ(one.GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
+        EXPECT_EQ(one.GetName(), "IUA:Tarvex 1: Tarvex test (non-intrusive)");
         EXPECT_FALSE(one.IsUnavailable());
     }
     auto ou2 = std::make_unique<CFe>(4, "ZentriVantor", "OU2A");
@@ -172,13 +172,13 @@ TEST_F(Bus, TheNameTableFollowsTheBusesAndTheMode) {
     ou2->SetSoftwareId("", "", "", swproduct::kD, "E9");
     model.AddFe(std::move(ou2));
     model.SetProtectionMode(2, 0, 0);  // hop 1 carries OU1A and OU2A
-    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA:Tarvex 1&2: Tarvex test (non-intrusive)");
     auto ou1b = std::make_unique<CFe>(5, "ZentriVantor", "OU1B");
     ou1b->SetPresent(true);
     ou1b->SetSoftwareId("", "", "", swproduct::kD, "E9");
     model.AddFe(std::move(ou1b));
     model.SetProtectionMode(3, 0, 0);  // hop 1 carries OU1A and OU1B
-    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA&IUB:TV1: Tarvex test (non-intrusive)");
+    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA&IUB:Tarvex 1: Tarvex test (non-intrusive)");
     CVantorHDLCTestCase none(&model, 2);
     EXPECT_EQ(none.GetName(), "NA: Tarvex test (non-intrusive)");
     EXPECT_TRUE(none.IsUnavailable());
@@ -239,7 +239,7 @@ TEST_F(Bus, AnErrorOnTheFirstBusEndsTheRunWithItsName) {
                       }};
     t.Execute(&sink);
     EXPECT_EQ(t.GetStatus(), kStatusFailed);
-    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:Tarvex 1 cable."), std::string::npos)
         << t.GetResult();
 }
 
@@ -269,7 +269,7 @@ TEST(HdlcOnTheNode, TheDemoHopPassesAndFailsWhenItsCounterRises) {
     for (CTestCase* t : session.GetTests(1, 0))
         if (dynamic_cast<CVantorHDLCTestCase*>(t)) tests.push_back(t);
     ASSERT_EQ(tests.size(), 1u);
-    EXPECT_EQ(tests[0]->GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
+    EXPECT_EQ(tests[0]->GetName(), "IUA:Tarvex 1: Tarvex test (non-intrusive)");
     tests[0]->Execute(nullptr);
     EXPECT_EQ(tests[0]->GetStatus(), kStatusPassed) << tests[0]->GetResult();
     link.node().setValue("sim:hdlc.step", "1", 1);
@@ -314,7 +314,7 @@ TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
     fake.node.answers["m:9,200,5,2,0"] = "4";
     CVantorHDLCTestCase t(&model, 1);
     ASSERT_EQ(t.GetBuses().size(), 2u);
-    EXPECT_EQ(t.GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(t.GetName(), "IUA:Tarvex 1&2: Tarvex test (non-intrusive)");
     struct Ctx {
         ScopedFakeNode* fake;
         int cycles = 0;
@@ -326,7 +326,7 @@ TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
                       }};
     t.Execute(&sink);
     EXPECT_EQ(t.GetStatus(), kStatusFailed);
-    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:Tarvex 1 cable."), std::string::npos)
         << t.GetResult();
     const auto n = [&](const char* c) { return std::count(fake.node.sent.begin(), fake.node.sent.end(), c); };
     EXPECT_EQ(n("m:9,200,5,1,0"), n("m:9,200,5,2,0") + 1);
@@ -357,7 +357,7 @@ TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
     m.AddRadio("SLOT1-VAMO:OU2", true, true, 5);
     CVamoHDLCTestCase t(&m, 2, 5);
     ASSERT_EQ(t.GetBuses().size(), 1u);
-    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(t.GetName(), "SLOT1:Tarvex 2: Tarvex test (non-intrusive)");
     EXPECT_EQ(t.GetOwner(), 5);
     ASSERT_TRUE(t.GetBuses()[0]->IndoorCounter());
     EXPECT_EQ(t.GetBuses()[0]->IndoorCounter()->GetCommand(), "m:9,2,200,5,0");
@@ -459,17 +459,17 @@ TEST(HdlcOnTheNode, ANodeThatFallsSilentEndsTheRunWithinTheLinksGiveUpTime) {
 namespace {
 
 // A bus of the indoor unit's Tarvex plug-in (slot 3A or 3B) is named after its indoor unit, as the
-// program names it, never by the raw slot ("SLOT3A:TV3").
+// program names it, never by the raw slot ("SLOT3A:Tarvex 3").
 TEST(BusNames, ThePlugInsBusesAreNamedAfterTheirIndoorUnit) {
     ScopedFakeNode fake;
     CHardwareModel model;
     model.SetWaypoint("wp");
     model.SetProtectionMode(1, 0, 0);
-    const std::pair<const char*, const char*> cases[] = {{"OU1A", "IUA:TV1"},
-                                                         {"OU3A", "IUA:TV3"},
-                                                         {"OU4A", "IUA:TV4"},
-                                                         {"OU3B", "IUB:TV3"},
-                                                         {"OU2B", "IUB:TV2"}};
+    const std::pair<const char*, const char*> cases[] = {{"OU1A", "IUA:Tarvex 1"},
+                                                         {"OU3A", "IUA:Tarvex 3"},
+                                                         {"OU4A", "IUA:Tarvex 4"},
+                                                         {"OU3B", "IUB:Tarvex 3"},
+                                                         {"OU2B", "IUB:Tarvex 2"}};
     for (const auto& [ou, name] : cases) {
         CTarvex bus(ou, 0, &model, false);
         EXPECT_EQ(bus.GetName(), name) << ou;
