@@ -205,7 +205,7 @@ double CTarvex::GetBERReading(int fe, int meter, int attempts) {
     }
 }
 
-bool CTarvex::CheckCable(bool& error) {
+bool CTarvex::CheckCable(bool& error, std::string* reason) {
     error = false;
     bool failed = false;
     try {
@@ -213,7 +213,8 @@ bool CTarvex::CheckCable(bool& error) {
             std::uint32_t reading = 0;
             try {
                 reading = m_indoor->Read();
-            } catch (const CTaskException&) {
+            } catch (const CTaskException& e) {
+                if (reason) *reason = e.what();
                 return false;
             }
             const bool changed = reading != m_indoor->GetPrevious();
@@ -232,8 +233,9 @@ bool CTarvex::CheckCable(bool& error) {
                 return true;
             }
         }
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
         failed = true;
+        if (reason) *reason = e.what();
     }
     if (!failed) return true;
     int link = 1;

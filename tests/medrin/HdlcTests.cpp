@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "HdlcCounter.h"
 #include "HdlcTest.h"
@@ -93,12 +96,23 @@ struct Bus : ::testing::Test {
         ou->SetPresent(true);
         ou->SetSoftwareId("", "", "", swproduct::kD, "E9");
         model.AddFe(std::move(ou));
-        fake.node.answers = {{"k:7,200,1,1", busStatus(1, 1, 0)}, {"m:9,200,5,1,0", "5"}, {"m:9,200,2,0", "7"},
-                             {"k:7,1,211", berFrame(0)},           {"m:8,200,200,1,0", "2"},
-                             {"m:7,200,200,24,1", "105,20"},       {"m:7,200,200,24,2,1,1", "OK"},
-                             {"m:7,200,200,24,2,1,0", "OK"},       {"m:11,50,200,847260", "OK"},
-                             {"m:11,50,200,372816", "OK"},         {"m:11,50,200,205738", "OK"},
-                             {"k:6,2,1,1", std::string("\x02" "1\x00\x00\x03", 5)}};
+        fake.node.answers = {{"k:7,200,1,1", busStatus(1, 1, 0)},
+                             {"m:9,200,5,1,0", "5"},
+                             {"m:9,200,2,0", "7"},
+                             {"k:7,1,211", berFrame(0)},
+                             {"m:8,200,200,1,0", "2"},
+                             {"m:7,200,200,24,1", "105,20"},
+                             {"m:7,200,200,24,2,1,1", "OK"},
+                             {"m:7,200,200,24,2,1,0", "OK"},
+                             {"m:11,50,200,847260", "OK"},
+                             {"m:11,50,200,372816", "OK"},
+                             {"m:11,50,200,205738", "OK"},
+                             {"k:6,2,1,1", std::string("\x02"
+                                                       "1\x00\x00\x03",
+                                                       5)},
+                             {"k:13,4,0,70,0", std::string("\x02"
+                                                           "1\x00\x00\x03",
+                                                           5)}};
     }
 };
 
@@ -241,6 +255,60 @@ TEST_F(Bus, AnErrorOnTheFirstBusEndsTheRunWithItsName) {
     EXPECT_EQ(t.GetStatus(), kStatusFailed);
     EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:Tarvex 1 cable."), std::string::npos)
         << t.GetResult();
+}
+
+// Counters or alarm history that could not be read during the run: no finding is then no pass. A
+// read that failed for a while and came back leaves the verdict to the counters, which only grow.
+TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
+    struct Case {
+        const char* what;
+        std::set<std::string> failing;  // from the run's first check on
+        bool recover;                   // the node answers again after a minute
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"counters never read",
+         {"m:9,200,5,1,0"},
+         false,
+         kStatusProblems,
+         {"The error counters of IUA:Tarvex 1 could not be read: no answer to m:9,200,5,1,0"}},
+        {"counters and alarms never read",
+         {"m:9,200,5,1,0", "k:13,4,0,70,0"},
+         false,
+         kStatusProblems,
+         {"The error counters of IUA:Tarvex 1 could not be read",
+          "The alarm history could not be read: no answer to"}},
+        {"alarms never read",
+         {"k:13,4,0,70,0"},
+         false,
+         kStatusProblems,
+         {"The alarm history could not be read"}},
+        {"counters back after a minute", {"m:9,200,5,1,0"}, true, kStatusPassed, {"no bit errors detected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVantorHDLCTestCase t(&model, 1);
+        struct Ctx {
+            ScopedFakeNode* fake;
+            const Case* c;
+            int checks = 0;
+        } ctx{&fake, &c};
+        fake.node.failing.clear();
+        ProgressSink sink{&ctx, [](void* p, int, int, const char* text) {
+                              auto* x = static_cast<Ctx*>(p);
+                              if (std::string(text).find("Checking cable") == std::string::npos) return;
+                              ++x->checks;
+                              // The first check is the set-up's.
+                              if (x->checks == 2) x->fake->node.failing = x->c->failing;
+                              if (x->c->recover && x->checks == 16) x->fake->node.failing.clear();
+                          }};
+        t.Execute(&sink);
+        EXPECT_EQ(t.GetStatus(), c.status) << t.GetResult();
+        for (const std::string& text : c.said)
+            EXPECT_NE(t.GetResult().find(text), std::string::npos) << t.GetResult();
+        if (c.status != kStatusPassed)
+            EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
+    }
 }
 
 TEST_F(Bus, AFailedSetUpStillSwitchesMeasurementAndMonitoringOff) {
