@@ -61,14 +61,20 @@ int CFaultHistoryReader::ReadHistoryPage(int feNumber, std::string& payload, int
     std::string answer;
     try {
         answer = m_client->SendCommand(feNumber, m_hop, command);
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
+        m_failure = e.what();
         return kFailure;
     }
-    return ParseRawAnswer(answer, payload);
+    const int status = ParseRawAnswer(answer, payload);
+    if (status < 0)
+        m_failure = "Command " + command + " was refused by unit " + std::to_string(feNumber) + ".";
+    return status;
 }
 
 int CFaultHistoryReader::CollectHistory(int mode) {
     m_records.clear();
+    m_failure.clear();
+    bool failed = false;
     std::uint64_t newest = m_newest;
     bool anyPage = false;
     for (const Unit& u : m_units) {
@@ -79,7 +85,10 @@ int CFaultHistoryReader::CollectHistory(int mode) {
         int offset = 0;
         for (;;) {
             std::string payload;
-            if (ReadHistoryPage(u.feNumber, payload, offset, kPageEntries, t) < 0) break;
+            if (ReadHistoryPage(u.feNumber, payload, offset, kPageEntries, t) < 0) {
+                failed = true;
+                break;
+            }
             if (payload.size() < kEntrySize) break;
             anyPage = true;
             const std::size_t first = m_records.size();
@@ -106,8 +115,9 @@ int CFaultHistoryReader::CollectHistory(int mode) {
         }
     }
     if (anyPage) ResolveTexts();
+    if (failed && mode == 1) return kFailure;
     m_newest = newest;
-    return 0;
+    return failed ? kFailure : 0;
 }
 
 int CFaultHistoryReader::ReadFaultCodeText(int feNumber, int subBlock, unsigned faultCode, std::string& text) {

@@ -33,7 +33,10 @@ public:
     // The unit list from the equipment structure; 0 or a negative status. Client failures pass on.
     int ReadUnits();
     // Mode 2: finds the newest time stamp; mode 1: collects what is newer than the stored one.
+    // kFailure when a unit's history could not be read (LastFailure says why); mode 1 then keeps the
+    // stored time stamp, so the next collection asks that unit from the same time again.
     int CollectHistory(int mode);
+    const std::string& LastFailure() const { return m_failure; }
     const std::vector<FaultRecord>& GetRecords() const { return m_records; }
     std::uint64_t GetNewestTimeStamp() const { return m_newest; }
     int ResetHistory(int feNumber);
@@ -42,6 +45,7 @@ public:
     static int ParseRawAnswer(const std::string& answer, std::string& payload);
 
 private:
+    std::string m_failure;
     struct Unit {
         int feNumber;
         bool present;

@@ -11,7 +11,7 @@
 
 namespace medrin {
 
-// The carrier's part of a bus name ("IUA:TV3"): the indoor unit for the buses of its Tarvex plug-in
+// The carrier's part of a bus name ("IUA:Tarvex 3"): the indoor unit for the buses of its Tarvex plug-in
 // (slots 3A and 3B, buses 3 and 4), as the program names them; otherwise the owning unit's slot.
 std::string BusCarrierName(const std::string& indoorUnit, const std::string& owningUnit);
 

@@ -9,6 +9,7 @@
 #include "Monitoring.h"
 #include "NodeStrategies.h"
 #include "TaskException.h"
+#include "base/BusLabel.h"
 
 namespace medrin {
 
@@ -136,9 +137,7 @@ CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool sec
     m_ouFe = fe(ou);
     m_indoorFe = fe(indoor);
     m_owningFe = fe(owning);
-    char name[64];
-    std::snprintf(name, sizeof name, "%s:TV%d", BusCarrierName(indoor, owning).c_str(), m_bus);
-    m_name = name;
+    m_name = base::TarvexBusLabel(BusCarrierName(indoor, owning), m_bus);
     m_outdoor = std::make_unique<CHdlcCounter>(model, m_ouFe, m_bus, hop);
     if (m_outdoor->IsSupported())
         m_supported = true;
@@ -206,7 +205,7 @@ double CTarvex::GetBERReading(int fe, int meter, int attempts) {
     }
 }
 
-bool CTarvex::CheckCable(bool& error) {
+bool CTarvex::CheckCable(bool& error, std::string* reason) {
     error = false;
     bool failed = false;
     try {
@@ -214,7 +213,8 @@ bool CTarvex::CheckCable(bool& error) {
             std::uint32_t reading = 0;
             try {
                 reading = m_indoor->Read();
-            } catch (const CTaskException&) {
+            } catch (const CTaskException& e) {
+                if (reason) *reason = e.what();
                 return false;
             }
             const bool changed = reading != m_indoor->GetPrevious();
@@ -233,8 +233,9 @@ bool CTarvex::CheckCable(bool& error) {
                 return true;
             }
         }
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
         failed = true;
+        if (reason) *reason = e.what();
     }
     if (!failed) return true;
     int link = 1;

@@ -66,7 +66,8 @@ public:
 
     // True when the counters could be read (or a read failure proved a broken link); error tells
     // whether a counter rose in a way that only a faulty cable explains.
-    bool CheckCable(bool& error);
+    // False when the counters could not be read; reason (when given) then says why.
+    bool CheckCable(bool& error, std::string* reason = nullptr);
     void ReadInitialCounters();
     // True when read; fault when the signal quality is out of tolerance.
     bool CheckSignalQuality(bool& fault);

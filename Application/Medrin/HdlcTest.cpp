@@ -7,6 +7,7 @@
 #include "Monitoring.h"
 #include "NodeClient.h"
 #include "TaskException.h"
+#include "base/BusLabel.h"
 #include "base/Clock.h"
 #include "base/Format.h"
 
@@ -46,7 +47,7 @@ void CVantorHDLCTestCase::UpdateName(int seconds) {
         if (m_buses.size() == 1)
             label = m_buses[0]->GetName();
         else if (m_buses.size() == 2)
-            label = vamoSlot + ":TV1&2";
+            label = base::TarvexBusLabel(vamoSlot, "1&2");
         else
             label = vamoSlot;
         m_unavailable = m_buses.size() != 1 && m_buses.size() != 2;
@@ -54,7 +55,8 @@ void CVantorHDLCTestCase::UpdateName(int seconds) {
         label = m_buses[0]->GetName();
         m_unavailable = false;
     } else if (m_buses.size() == 2) {
-        label = m_model->GetProtectionMode(0, 0) == 2 ? "IUA:TV1&2" : "IUA&IUB:TV1";
+        label = m_model->GetProtectionMode(0, 0) == 2 ? base::TarvexBusLabel("IUA", "1&2")
+                                                      : base::TarvexBusLabel("IUA&IUB", "1");
         m_unavailable = false;
     } else {
         label = "NA";
@@ -130,9 +132,14 @@ void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
 
 bool CVantorHDLCTestCase::CheckAlarms(std::string& body, const ProgressSink* sink) {
     Step(sink, Str(6106));
+    // An alarm check that could not read the history cannot clear the cable: the run keeps why.
     try {
-        m_reader.CollectHistory(1);
-    } catch (const CTaskException&) {
+        m_alarmFailure.clear();
+        if (m_reader.CollectHistory(1) < 0)
+            m_alarmFailure =
+                m_reader.LastFailure().empty() ? std::string("no answer") : m_reader.LastFailure();
+    } catch (const CTaskException& e) {
+        m_alarmFailure = e.what();
     }
     std::string list;
     for (const AlarmFilter& f : m_filters) {
@@ -152,9 +159,17 @@ bool CVantorHDLCTestCase::CheckAlarms(std::string& body, const ProgressSink* sin
 
 bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* sink, bool full) {
     bool readFailed = false;
-    for (const auto& bus : m_buses) {
+    m_counterFailure.resize(m_buses.size());
+    for (std::size_t i = 0; i < m_buses.size(); ++i) {
+        const auto& bus = m_buses[i];
         bool error = false;
-        if (!bus->CheckCable(error)) readFailed = true;
+        std::string reason;
+        // A later good read covers the gap: the counters only grow.
+        m_counterFailure[i].clear();
+        if (!bus->CheckCable(error, &reason)) {
+            readFailed = true;
+            m_counterFailure[i] = reason.empty() ? std::string("no answer") : reason;
+        }
         if (error) {
             body = Fill(Str(6125), Escape(bus->GetName()));
             return true;
@@ -176,8 +191,24 @@ bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* s
     return false;
 }
 
+std::string CVantorHDLCTestCase::UnreadText() const {
+    std::string text;
+    for (std::size_t i = 0; i < m_counterFailure.size() && i < m_buses.size(); ++i) {
+        if (m_counterFailure[i].empty()) continue;
+        text += "The error counters of " + Escape(m_buses[i]->GetName()) +
+                " could not be read: " + Escape(m_counterFailure[i]) + "<p />";
+    }
+    if (!m_alarmFailure.empty())
+        text += "The alarm history could not be read: " + Escape(m_alarmFailure) + "<p />";
+    if (text.empty()) return text;
+    return "The test could not be completed, so nothing is known of the cable.<p />" + text +
+           "Workaround:<p />Check the connection to the node and run the test again.";
+}
+
 std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
     m_status = kStatusPassed;
+    m_counterFailure.assign(m_buses.size(), std::string());
+    m_alarmFailure.clear();
     std::string body = Str(6126);
     double threshold = 60.0, elapsed = 0.0;
     const std::int64_t start = base::nowMs();
@@ -201,6 +232,14 @@ std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
             return {};
         }
         UpdateName(static_cast<int>(elapsed));
+    }
+    // No finding is a pass only when the last look read what it asked for.
+    if (m_status == kStatusPassed) {
+        const std::string unread = UnreadText();
+        if (!unread.empty()) {
+            m_status = kStatusProblems;
+            body = unread;
+        }
     }
     return FormatMessage(body);
 }

@@ -41,8 +41,15 @@ private:
     void ResetMarkedUnits();
     void Monitoring(int fe, int hop, bool on);
 
+    // Why the run could give no verdict on the cable: what its last look could not read.
+    std::string UnreadText() const;
+
     std::vector<std::unique_ptr<CTarvex>> m_buses;
     std::vector<AlarmFilter> m_filters;
+    // Per bus, why its counters could not be read at its last check; empty: read.
+    std::vector<std::string> m_counterFailure;
+    // Why the alarm history could not be read at the last alarm check; empty: read.
+    std::string m_alarmFailure;
     CFaultHistoryReader m_reader;
     bool m_second = false;
 };

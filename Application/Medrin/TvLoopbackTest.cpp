@@ -7,6 +7,7 @@
 #include "HardwareModel.h"
 #include "MedrinStrings.h"
 #include "TaskException.h"
+#include "base/BusLabel.h"
 #include "base/Clock.h"
 
 namespace medrin {
@@ -36,7 +37,7 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
     : CTestCase(model), m_protected(protectedHop), m_ouSlot(ou) {
     std::string indoor;
     m_bus = model->GetTvNumberForOUSlotName(ou, indoor, m_owningSlot);
-    m_busName = BusCarrierName(indoor, m_owningSlot) + ":TV" + std::to_string(m_bus);
+    m_busName = base::TarvexBusLabel(BusCarrierName(indoor, m_owningSlot), m_bus);
     auto fe = [model](const std::string& slot) {
         const CFe* u = model->FindFeBySlotName(slot);
         return u ? u->GetFeNumber() : -1;
@@ -60,7 +61,7 @@ CVantorTvTestCase::CVantorTvTestCase(CHardwareModel* model, const std::string& o
     : CTestCase(model), m_protected(false), m_second(true), m_ouSlot(ou) {
     std::string indoor;
     m_bus = model->GetTvNumberForOUSlotName(ou, indoor, m_owningSlot);
-    m_busName = BusCarrierName(indoor, m_owningSlot) + ":TV" + std::to_string(m_bus);
+    m_busName = base::TarvexBusLabel(BusCarrierName(indoor, m_owningSlot), m_bus);
     // The module carries the bus, does the indoor side's work and sets the loop.
     m_indoorFe = m_owningFe = m_ouFe = moduleFe;
     m_owner = moduleFe;

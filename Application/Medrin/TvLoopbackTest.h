@@ -45,7 +45,7 @@ private:
     std::string m_ouSlot;
     int m_bus = 0;
     std::string m_owningSlot;
-    std::string m_busName;  // "IUA:TV3"
+    std::string m_busName;  // "IUA:Tarvex 3"
     int m_savedTimeout = -1, m_savedGating = 5, m_savedBridge = 0;
     int m_bfi = 0;
     bool m_loopSet = false;

@@ -8,14 +8,16 @@
 #include "Monitoring.h"
 #include "NodeStrategies.h"
 #include "TaskException.h"
+#include "base/BusLabel.h"
 
 namespace medrin {
 
 namespace {
 
-std::string fmt(const char* f, const std::string& s, int n) {
+// format's one %s is the bus label.
+std::string fmt(const char* f, const std::string& busLabel) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, f, s.c_str(), n);
+    std::snprintf(buf, sizeof buf, f, busLabel.c_str());
     return buf;
 }
 
@@ -47,7 +49,7 @@ CVantorTvPreAnalysis::CVantorTvPreAnalysis(CHardwareModel* model, const std::str
     m_indoorFe = fe(indoor);
     m_testingTime += 9;
     m_progressTotal += 9;
-    m_caption = fmt("Analysing %s:Tarvex%d", m_busCarrier, m_bus);
+    m_caption = Label("Analysing %s");
 }
 
 std::string CVantorTvPreAnalysis::BusStatusCommand() const {
@@ -84,7 +86,7 @@ void CVantorTvPreAnalysis::Advance(int by) {
 }
 
 std::string CVantorTvPreAnalysis::Label(const char* format) const {
-    return fmt(format, m_busCarrier, m_bus);
+    return fmt(format, base::TarvexBusLabel(m_busCarrier, m_bus));
 }
 
 bool CVantorTvPreAnalysis::Fail(std::string& body, const std::string& name, const std::string& text) {
@@ -104,7 +106,7 @@ bool CVantorTvPreAnalysis::ReadTarvexStatus(std::string& body) {
         return true;
     } catch (const CTaskException& e) {
         Advance();
-        return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
+        return Fail(body, Label("Error occurred when analysing %s."),
                     "Unable to read Tarvex status. " + FailureText(e) + ".");
     }
 }
@@ -112,9 +114,10 @@ bool CVantorTvPreAnalysis::ReadTarvexStatus(std::string& body) {
 bool CVantorTvPreAnalysis::CheckInstalled(std::string& body) {
     const CFe* ou = m_model->FindFe(m_ouFe);
     if (ou && ou->IsPresent() && !ou->IsInstalled())
-        return Fail(body, Label("%s:TV%d: Radio is not installed."),
-                    "Radio is present in the equipment structure but not installed.<p />Workaround:<p />Install " +
-                        Escape(m_ouSlot) + ".");
+        return Fail(
+            body, Label("%s: Radio is not installed."),
+            "Radio is present in the equipment structure but not installed.<p />Workaround:<p />Install " +
+                Escape(m_ouSlot) + ".");
     return true;
 }
 
@@ -125,26 +128,27 @@ bool CVantorTvPreAnalysis::CheckInUse(std::string& body) {
         answer = m_model->SendCommandAsString(m_owningFe, 0, withBus("m:6,5,%d,6,0", m_bus), 1, 2000);
     } catch (const CTaskException& e) {
         Advance();
-        return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
+        return Fail(body, Label("Error occurred when analysing %s."),
                     "Unable to read Tarvex usage setting. " + FailureText(e));
     }
     Advance();
     if (answer == "Yes") return true;
-    return Fail(body, Label("%s:TV%d: Interface is not in use."),
+    return Fail(body, Label("%s: Interface is not in use."),
                 "Radio is installed but the interface is not in use.<p />Workaround:<p />Activate " +
-                    Label("%s:Tarvex %d") + " interface.");
+                    Label("%s") + " interface.");
 }
 
 bool CVantorTvPreAnalysis::CheckOuPower(std::string& body) {
     try {
         if (m_model->SendCommandAsInt(m_owningFe, 0, withBus("k:6,5,%d,200,2,0", m_bus), 1, 2000) == 1) return true;
     } catch (const CTaskException& e) {
-        return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
+        return Fail(body, Label("Error occurred when analysing %s."),
                     "Unable to read Tarvex power setting status. " + FailureText(e) + ".");
     }
-    return Fail(body, Label("%s:TV%d: OU power is disabled."),
-                "Radio is installed but power supply is disabled.<p />Workaround:<p />A) Restore OU power supply for " +
-                    Label("%s:Tarvex %d") + ".<p />B) If the radio was removed, uninstall " + Escape(m_ouSlot) +
+    return Fail(body, Label("%s: OU power is disabled."),
+                "Radio is installed but power supply is disabled.<p />Workaround:<p />A) Restore OU power "
+                "supply for " +
+                    Label("%s") + ".<p />B) If the radio was removed, uninstall " + Escape(m_ouSlot) +
                     " from equipment structure.");
 }
 
@@ -201,24 +205,24 @@ bool CVantorTvPreAnalysis::CheckVoltages(std::string& body) {
     try {
         const double v = ReadSupplyVoltage();
         if (v < limit)
-            return Fail(body, Label("%s:TV%d: Low external power supply voltage."),
+            return Fail(body, Label("%s: Low external power supply voltage."),
                         fmtVolts("Voltage %.1fV is below recommended low limit %.1fV.<p />Workaround: Assure "
                                  "sufficient external power supply voltage.",
                                  v, limit));
     } catch (const CTaskException& e) {
         ReportProgress(m_sink, m_progressPosition + 2, m_progressTotal, m_caption);
         return Fail(
-            body, Label("Error occurred when analysing %s:Tarvex%d."),
+            body, Label("Error occurred when analysing %s."),
             "Unable to read " + Escape(m_busCarrier) + " supply power voltage. " + FailureText(e) + ".\n");
     }
     try {
         const double v = ReadTarvexVoltage();
         if (v < kBusLimit)
-            return Fail(body, Label("%s:TV%d: Low Tarvex power supply voltage."), fmtVolts(kLowBus, v, kBusLimit));
+            return Fail(body, Label("%s: Low Tarvex power supply voltage."), fmtVolts(kLowBus, v, kBusLimit));
     } catch (const CTaskException& e) {
         Advance();
-        return Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-                    "Unable to read " + Label("%s:Tarvex%d") + " power voltage. " + FailureText(e) + ".\n");
+        return Fail(body, Label("Error occurred when analysing %s."),
+                    "Unable to read " + Label("%s") + " power voltage. " + FailureText(e) + ".\n");
     }
     return true;
 }
@@ -227,7 +231,7 @@ bool CVamoTvPreAnalysis::CheckVoltages(std::string& body) {
     try {
         const double v = ReadTarvexVoltage();
         if (v < kBusLimit)
-            return Fail(body, Label("%s:TV%d: Low Tarvex power supply voltage."), fmtVolts(kLowBus, v, kBusLimit));
+            return Fail(body, Label("%s: Low Tarvex power supply voltage."), fmtVolts(kLowBus, v, kBusLimit));
     } catch (const CTaskException&) {
         Advance();
     }
@@ -257,26 +261,34 @@ bool CVantorTvPreAnalysis::CheckEyeClosure(std::string& body) {
         if (m_lockState == 1) {
             result = eyeGood && CheckOuSignalQuality();
             if (!result)
-                Fail(body, Label("%s:TV%d: IU - OU traffic out of tolerance."),
-                     "IU is locked to OU and OU is operating, but signal quality measurement indicates problems.<p />"
-                     "Workaround:<p />Use cable tests to test cable condition. Do not use over length cables.");
+                Fail(body, Label("%s: IU - OU traffic out of tolerance."),
+                     "IU is locked to OU and OU is operating, but signal quality measurement indicates "
+                     "problems.<p />"
+                     "Workaround:<p />Use cable tests to test cable condition. Do not use over length "
+                     "cables.");
         } else if (eyeGood) {
-            Fail(body, Label("%s:TV%d: Cable not connected."),
-                 "IU is locked to own transmitted signal reflected by the cable.\nThis situation is most probably "
-                 "caused by the cable fault.<p />Workaround:<p />Measure the cable. Pay special attention to the "
+            Fail(body, Label("%s: Cable not connected."),
+                 "IU is locked to own transmitted signal reflected by the cable.\nThis situation is most "
+                 "probably "
+                 "caused by the cable fault.<p />Workaround:<p />Measure the cable. Pay special attention to "
+                 "the "
                  "connectors. If no fault found from the cable or connectors replace the OU.");
         } else {
-            Fail(body, Label("%s:TV%d: Unable to lock to OU signal."),
-                 "IU is locked to own transmitted signal reflected by the cable.\nThis situation is most probably "
-                 "caused by the cable fault. Tarvex connector may be faulty in the OU side or OU is broken.<p />"
+            Fail(body, Label("%s: Unable to lock to OU signal."),
+                 "IU is locked to own transmitted signal reflected by the cable.\nThis situation is most "
+                 "probably "
+                 "caused by the cable fault. Tarvex connector may be faulty in the OU side or OU is "
+                 "broken.<p />"
                  "Workaround:<p />1) Disconnect the cable from IU and repeat the diagnosis to test the cable "
-                 "interface. The result should give \"Cable not connected.\" statement if the IU is operating and the "
-                 "fault is in the cable.<p />2) Measure the cable. If no fault found from the cable or connectors "
+                 "interface. The result should give \"Cable not connected.\" statement if the IU is "
+                 "operating and the "
+                 "fault is in the cable.<p />2) Measure the cable. If no fault found from the cable or "
+                 "connectors "
                  "replace the OU.");
         }
     } catch (const CTaskException& e) {
-        Fail(body, Label("Error occurred when analysing %s:Tarvex%d."),
-             "Unable to read " + Label("%s:Tarvex%d") + " eye closure condition. " + FailureText(e) + ".\n");
+        Fail(body, Label("Error occurred when analysing %s."),
+             "Unable to read " + Label("%s") + " eye closure condition. " + FailureText(e) + ".\n");
         result = false;
     }
     Advance();
@@ -293,17 +305,19 @@ bool CVantorTvPreAnalysis::CheckLockState(std::string& body) {
         "and the fault is in the cable.<p />2) Measure the cable. If no fault found from the cable or connectors "
         "replace the OU.";
     if (m_lockIndication != 1 || (m_lockState != 0 && m_lockState != 1))
-        return Fail(body, Label("%s:TV%d: Unable to lock to OU signal."), kUnable);
+        return Fail(body, Label("%s: Unable to lock to OU signal."), kUnable);
     if (m_lockState == 0) return true;
     const CFe* ou = m_model->FindFe(m_ouFe);
     if (ou && ou->IsPresent()) return true;
-    return Fail(body, Label("%s:TV%d: Connection break."),
-                "Cable interface is locked to OU transmitted signal, but the communication is not established. "
-                "Interface status indicates that indoor unit is able to lock to OU signal, but it is possible that the "
-                "connection randomly breaks preventing successful communication.\nThis situation is most probably "
-                "caused by the cable fault. Tarvex connector may have a break or cold soldering.<p />Workaround:<p />"
-                "Measure the cable. Pay special attention to connectors. If no fault found from the cable or "
-                "connectors replace the OU.");
+    return Fail(
+        body, Label("%s: Connection break."),
+        "Cable interface is locked to OU transmitted signal, but the communication is not established. "
+        "Interface status indicates that indoor unit is able to lock to OU signal, but it is possible that "
+        "the "
+        "connection randomly breaks preventing successful communication.\nThis situation is most probably "
+        "caused by the cable fault. Tarvex connector may have a break or cold soldering.<p />Workaround:<p />"
+        "Measure the cable. Pay special attention to connectors. If no fault found from the cable or "
+        "connectors replace the OU.");
 }
 
 std::string CVantorTvPreAnalysis::RunChecks(const ProgressSink* sink) {
@@ -322,7 +336,7 @@ std::string CVantorTvPreAnalysis::RunChecks(const ProgressSink* sink) {
             ok = CheckOuPower(body) && CheckVoltages(body) && CheckLockState(body) && CheckEyeClosure(body);
     }
     if (ok) {
-        m_name = Label("%s:TV%d");
+        m_name = Label("%s");
         body = FormatMessage("OK");
         m_status = kStatusPassed;
     } else {

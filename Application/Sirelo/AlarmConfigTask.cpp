@@ -5,6 +5,7 @@
 
 #include "base/Clock.h"
 #include "base/Format.h"
+#include "ovra/OvraCore.h"
 
 namespace sirelo {
 
@@ -23,6 +24,8 @@ int CAlarmConfigTask::Run(AlarmProgressWindow* window) {
 }
 
 void CAlarmConfigTask::Work() {
+    // Cancel ends a wait on the node at once: the window's thread waits for this worker.
+    ovra::CancelScope cancel(m_progress.GoOn());
     int status = 0;
     std::unique_ptr<NodeInterface> node;
     // Any failure that is not a status (a query, the tables) ends the work as a communication problem;
@@ -112,17 +115,20 @@ int CAlarmConfigTask::ConfigureAlarms(NodeInterface& node) {
         }
         status = node.SetAlarmState(job.fe, job.hop, job.state, job.subBlock, job.alarmId, switchOffWarnings);
         ShowProgress(job.unitName, job.unitType, job.alarmName, i, count);
-        for (int retry = 0; status < 0 && retry < 3; ++retry) {
-            base::sleepMs(3000);
+        // A cancel ends the retries, their pauses and the reconnects.
+        for (int retry = 0; status < 0 && retry < 3 && !m_progress.IsCancelled(); ++retry) {
+            if (m_progress.PauseUnlessCancelled(3000)) break;
             status = node.SetAlarmState(job.fe, job.hop, job.state, job.subBlock, job.alarmId, switchOffWarnings);
-            if (status == -20) {
+            if (status == -20 && !m_progress.IsCancelled()) {
                 node.Disconnect();
-                base::sleepMs(5000);
+                if (m_progress.PauseUnlessCancelled(5000)) break;
                 status = node.Connect();
                 if (status == 0) status = -20;
             }
         }
         m_jobDone[static_cast<std::size_t>(i)] = status >= 0;
+        // A job the cancel cut short is not configured; the run counts as cancelled, not failed.
+        if (status < 0 && m_progress.IsCancelled()) break;
         lowest = std::min(lowest, status);
     }
     if (m_progress.IsCancelled()) m_cancelled = true;

@@ -1,5 +1,7 @@
 #include "AlarmProgressState.h"
 
+#include "base/Clock.h"
+
 namespace sirelo {
 
 void CAlarmProgressState::SetProgress(const std::string& text, int position, int range) {
@@ -8,6 +10,20 @@ void CAlarmProgressState::SetProgress(const std::string& text, int position, int
     if (!m_textLock.acquire(500)) return;
     m_text = text;
     m_textLock.release();
+}
+
+void CAlarmProgressState::Cancel() {
+    {
+        std::lock_guard<std::mutex> g(m_pauseLock);
+        m_cancelled = true;
+        m_goOn = false;
+    }
+    m_pauseEnd.notify_all();
+}
+
+bool CAlarmProgressState::PauseUnlessCancelled(long ms) {
+    std::unique_lock<std::mutex> lk(m_pauseLock);
+    return base::clock().waitFor(lk, m_pauseEnd, base::Millis(ms), [this] { return m_cancelled.load(); });
 }
 
 bool CAlarmProgressState::TakeText(std::string& text) {

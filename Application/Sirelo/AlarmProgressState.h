@@ -2,6 +2,8 @@
 // leaves, the user's Cancel and the worker's end. Either side may come first.
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "base/Event.h"
@@ -17,8 +19,12 @@ public:
     int Position() const { return m_position.load(); }
     int Range() const { return m_range.load(); }
 
-    void Cancel() { m_cancelled = true; }
+    void Cancel();
     bool IsCancelled() const { return m_cancelled.load(); }
+    // Worker: pauses ms, or less when the user cancels meanwhile; true when cancelled.
+    bool PauseUnlessCancelled(long ms);
+    // For an ovra::CancelScope: false once the user cancelled, so a wait on the node ends at once.
+    const std::atomic<bool>* GoOn() const { return &m_goOn; }
 
     // Worker: its work is over; the window closes when it sees this, also before it first shows.
     void Finish() { m_finished = true; }
@@ -30,7 +36,10 @@ private:
     std::atomic<int> m_position{0};
     std::atomic<int> m_range{0};
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_goOn{true};
     std::atomic<bool> m_finished{false};
+    std::mutex m_pauseLock;
+    std::condition_variable m_pauseEnd;
 };
 
 // The modal window that shows a state until the user cancels or the state is finished.

@@ -212,8 +212,16 @@ Reply SimNode::process(const Bytes& command, int unit, int speed, bool binary) {
 Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     State& st = *m_state;
-    remember(st, "datalink:" + std::to_string(command.size()));
+    const std::string text = "datalink:" + std::to_string(command.size());
+    remember(st, text);
     if (speed > 0 && st.serialSpeed > 0 && speed != st.serialSpeed) return Reply{Reply::Kind::Silence, {}};
+    // A node that has fallen silent or dropped its link does so for data-link commands too. Such
+    // commands do not count towards a rule's times or after: those count the menu commands.
+    for (const FaultRule& rule : st.faults) {
+        if (rule.times == 0 || rule.after > 0 || !patternMatches(rule.pattern, text)) continue;
+        if (rule.fault == Fault::Silence) return Reply{Reply::Kind::Silence, {}};
+        if (rule.fault == Fault::DropLink) return Reply{Reply::Kind::Drop, {}};
+    }
     (void)address;
     if (command.size() == 1 && command[0] == 0x01) return handlers::unitStatus(*this, st);
     if (command.size() == 3 && command[0] == 0x71) {

@@ -1,6 +1,10 @@
 // Node commands from scripts and what the scripts make of the node's answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "ScrTestHost.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
@@ -95,6 +99,52 @@ TEST(NodeCommands, CommandsGoToTheSelectedUnit) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], "m:4,1");
     EXPECT_EQ(got[1], "k:4,24,3");
+}
+
+}  // namespace
+
+namespace {
+
+// A node that does not answer: time stands still, so only Stop or the window's close (Halt) can end
+// the wait for the answer. Stop ends the run as stopped and the log says the command was stopped.
+TEST(NodeCommands, StopAndHaltEndTheWaitForASilentNode) {
+    for (const bool halt : {false, true}) {
+        SCOPED_TRACE(halt ? "halt" : "stop");
+        testsupport::ScopedFakeClock fake;
+        testsupport::SimLink link;
+        link.node().injectFault("k:90,1", sim::Fault::Silence);
+        scrtest::Rig rig;
+        rig.scripter->AttachOvraCore(&link.core());
+        ASSERT_EQ(scrtest::compile(*rig.scripter, "< k:90,1\r\n< k:90,2"), 0);
+        int line = 0;
+        rig.scripter->GotoFirstOpCode(line);
+        fake.clock().setAutoAdvance(false);
+        link.node().clearReceived();
+        rig.scripter->Run(1);
+        while (link.node().received().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        auto ended = std::async(std::launch::async, [&] {
+            if (halt)
+                rig.scripter->Halt();
+            else
+                rig.scripter->Stop();
+            return halt || rig.host->waitNotices(1, std::chrono::seconds(60));
+        });
+        // Only a guard against a hang: time is let go again if the stop did not end the wait.
+        if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the wait for the node did not end";
+            fake.clock().setAutoAdvance(true);
+        }
+        EXPECT_TRUE(ended.get());
+        EXPECT_EQ(link.node().received(), std::vector<std::string>{"k:90,1"});
+        if (!halt) {
+            EXPECT_EQ(rig.host->lastNotice().result, -1);
+            const auto lines = rig.host->logLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(),
+                      "//The command k:90,1 was stopped while it waited for the node's answer.");
+        }
+        fake.clock().setAutoAdvance(true);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "HdlcCounter.h"
 #include "HdlcTest.h"
@@ -77,7 +80,7 @@ TEST(HdlcCounterIdentity, LeadingAsterisksOfTheVersionAreDropped) {
     EXPECT_EQ(c.GetCommand(), "m:9,200,200,1,2,0x82272a,1");
 }
 
-// IUA with an own-command counter, OU1A (software D at E9) with its own counter: one bus IUA:TV1.
+// IUA with an own-command counter, OU1A (software D at E9) with its own counter: one bus IUA:Tarvex 1.
 struct Bus : ::testing::Test {
     ScopedFakeNode fake;
     testsupport::ScopedFakeClock clock;
@@ -93,12 +96,23 @@ struct Bus : ::testing::Test {
         ou->SetPresent(true);
         ou->SetSoftwareId("", "", "", swproduct::kD, "E9");
         model.AddFe(std::move(ou));
-        fake.node.answers = {{"k:7,200,1,1", busStatus(1, 1, 0)}, {"m:9,200,5,1,0", "5"}, {"m:9,200,2,0", "7"},
-                             {"k:7,1,211", berFrame(0)},           {"m:8,200,200,1,0", "2"},
-                             {"m:7,200,200,24,1", "105,20"},       {"m:7,200,200,24,2,1,1", "OK"},
-                             {"m:7,200,200,24,2,1,0", "OK"},       {"m:11,50,200,847260", "OK"},
-                             {"m:11,50,200,372816", "OK"},         {"m:11,50,200,205738", "OK"},
-                             {"k:6,2,1,1", std::string("\x02" "1\x00\x00\x03", 5)}};
+        fake.node.answers = {{"k:7,200,1,1", busStatus(1, 1, 0)},
+                             {"m:9,200,5,1,0", "5"},
+                             {"m:9,200,2,0", "7"},
+                             {"k:7,1,211", berFrame(0)},
+                             {"m:8,200,200,1,0", "2"},
+                             {"m:7,200,200,24,1", "105,20"},
+                             {"m:7,200,200,24,2,1,1", "OK"},
+                             {"m:7,200,200,24,2,1,0", "OK"},
+                             {"m:11,50,200,847260", "OK"},
+                             {"m:11,50,200,372816", "OK"},
+                             {"m:11,50,200,205738", "OK"},
+                             {"k:6,2,1,1", std::string("\x02"
+                                                       "1\x00\x00\x03",
+                                                       5)},
+                             {"k:13,4,0,70,0", std::string("\x02"
+                                                           "1\x00\x00\x03",
+                                                           5)}};
     }
 };
 
@@ -131,7 +145,7 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         CTarvex bus("OU1A", 0, &model);
         ASSERT_TRUE(bus.IsSupported());
         ASSERT_TRUE(bus.IndoorCounter() && bus.OutdoorCounter());
-        EXPECT_EQ(bus.GetName(), "IUA:TV1");
+        EXPECT_EQ(bus.GetName(), "IUA:Tarvex 1");
         bus.ReadInitialCounters();
         if (c.indoor)
             fake.node.answers["m:9,200,5,1,0"] = c.indoor;
@@ -164,7 +178,7 @@ TEST_F(Bus, AnOuOfProductCKeepsOnlyItsOwnCounter) {
 TEST_F(Bus, TheNameTableFollowsTheBusesAndTheMode) {
     {
         CVantorHDLCTestCase one(&model, 1);
-        EXPECT_EQ(one.GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
+        EXPECT_EQ(one.GetName(), "IUA:Tarvex 1: Tarvex test (non-intrusive)");
         EXPECT_FALSE(one.IsUnavailable());
     }
     auto ou2 = std::make_unique<CFe>(4, "ZentriVantor", "OU2A");
@@ -172,13 +186,13 @@ TEST_F(Bus, TheNameTableFollowsTheBusesAndTheMode) {
     ou2->SetSoftwareId("", "", "", swproduct::kD, "E9");
     model.AddFe(std::move(ou2));
     model.SetProtectionMode(2, 0, 0);  // hop 1 carries OU1A and OU2A
-    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA:Tarvex 1&2: Tarvex test (non-intrusive)");
     auto ou1b = std::make_unique<CFe>(5, "ZentriVantor", "OU1B");
     ou1b->SetPresent(true);
     ou1b->SetSoftwareId("", "", "", swproduct::kD, "E9");
     model.AddFe(std::move(ou1b));
     model.SetProtectionMode(3, 0, 0);  // hop 1 carries OU1A and OU1B
-    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA&IUB:TV1: Tarvex test (non-intrusive)");
+    EXPECT_EQ(CVantorHDLCTestCase(&model, 1).GetName(), "IUA&IUB:Tarvex 1: Tarvex test (non-intrusive)");
     CVantorHDLCTestCase none(&model, 2);
     EXPECT_EQ(none.GetName(), "NA: Tarvex test (non-intrusive)");
     EXPECT_TRUE(none.IsUnavailable());
@@ -239,8 +253,62 @@ TEST_F(Bus, AnErrorOnTheFirstBusEndsTheRunWithItsName) {
                       }};
     t.Execute(&sink);
     EXPECT_EQ(t.GetStatus(), kStatusFailed);
-    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:Tarvex 1 cable."), std::string::npos)
         << t.GetResult();
+}
+
+// Counters or alarm history that could not be read during the run: no finding is then no pass. A
+// read that failed for a while and came back leaves the verdict to the counters, which only grow.
+TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
+    struct Case {
+        const char* what;
+        std::set<std::string> failing;  // from the run's first check on
+        bool recover;                   // the node answers again after a minute
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"counters never read",
+         {"m:9,200,5,1,0"},
+         false,
+         kStatusProblems,
+         {"The error counters of IUA:Tarvex 1 could not be read: no answer to m:9,200,5,1,0"}},
+        {"counters and alarms never read",
+         {"m:9,200,5,1,0", "k:13,4,0,70,0"},
+         false,
+         kStatusProblems,
+         {"The error counters of IUA:Tarvex 1 could not be read",
+          "The alarm history could not be read: no answer to"}},
+        {"alarms never read",
+         {"k:13,4,0,70,0"},
+         false,
+         kStatusProblems,
+         {"The alarm history could not be read"}},
+        {"counters back after a minute", {"m:9,200,5,1,0"}, true, kStatusPassed, {"no bit errors detected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVantorHDLCTestCase t(&model, 1);
+        struct Ctx {
+            ScopedFakeNode* fake;
+            const Case* c;
+            int checks = 0;
+        } ctx{&fake, &c};
+        fake.node.failing.clear();
+        ProgressSink sink{&ctx, [](void* p, int, int, const char* text) {
+                              auto* x = static_cast<Ctx*>(p);
+                              if (std::string(text).find("Checking cable") == std::string::npos) return;
+                              ++x->checks;
+                              // The first check is the set-up's.
+                              if (x->checks == 2) x->fake->node.failing = x->c->failing;
+                              if (x->c->recover && x->checks == 16) x->fake->node.failing.clear();
+                          }};
+        t.Execute(&sink);
+        EXPECT_EQ(t.GetStatus(), c.status) << t.GetResult();
+        for (const std::string& text : c.said)
+            EXPECT_NE(t.GetResult().find(text), std::string::npos) << t.GetResult();
+        if (c.status != kStatusPassed)
+            EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
+    }
 }
 
 TEST_F(Bus, AFailedSetUpStillSwitchesMeasurementAndMonitoringOff) {
@@ -269,7 +337,7 @@ TEST(HdlcOnTheNode, TheDemoHopPassesAndFailsWhenItsCounterRises) {
     for (CTestCase* t : session.GetTests(1, 0))
         if (dynamic_cast<CVantorHDLCTestCase*>(t)) tests.push_back(t);
     ASSERT_EQ(tests.size(), 1u);
-    EXPECT_EQ(tests[0]->GetName(), "IUA:TV1: Tarvex test (non-intrusive)");
+    EXPECT_EQ(tests[0]->GetName(), "IUA:Tarvex 1: Tarvex test (non-intrusive)");
     tests[0]->Execute(nullptr);
     EXPECT_EQ(tests[0]->GetStatus(), kStatusPassed) << tests[0]->GetResult();
     link.node().setValue("sim:hdlc.step", "1", 1);
@@ -314,7 +382,7 @@ TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
     fake.node.answers["m:9,200,5,2,0"] = "4";
     CVantorHDLCTestCase t(&model, 1);
     ASSERT_EQ(t.GetBuses().size(), 2u);
-    EXPECT_EQ(t.GetName(), "IUA:TV1&2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(t.GetName(), "IUA:Tarvex 1&2: Tarvex test (non-intrusive)");
     struct Ctx {
         ScopedFakeNode* fake;
         int cycles = 0;
@@ -326,7 +394,7 @@ TEST_F(Bus, ACounterErrorOnTheFirstOfTwoBusesLeavesTheSecondUnread) {
                       }};
     t.Execute(&sink);
     EXPECT_EQ(t.GetStatus(), kStatusFailed);
-    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:TV1 cable."), std::string::npos)
+    EXPECT_NE(t.GetResult().find("Errors detected in the Tarvex IUA:Tarvex 1 cable."), std::string::npos)
         << t.GetResult();
     const auto n = [&](const char* c) { return std::count(fake.node.sent.begin(), fake.node.sent.end(), c); };
     EXPECT_EQ(n("m:9,200,5,1,0"), n("m:9,200,5,2,0") + 1);
@@ -357,7 +425,7 @@ TEST(VamoHdlc, TheBusOfAVamoHopUsesTheModulesCommands) {
     m.AddRadio("SLOT1-VAMO:OU2", true, true, 5);
     CVamoHDLCTestCase t(&m, 2, 5);
     ASSERT_EQ(t.GetBuses().size(), 1u);
-    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex test (non-intrusive)");
+    EXPECT_EQ(t.GetName(), "SLOT1:Tarvex 2: Tarvex test (non-intrusive)");
     EXPECT_EQ(t.GetOwner(), 5);
     ASSERT_TRUE(t.GetBuses()[0]->IndoorCounter());
     EXPECT_EQ(t.GetBuses()[0]->IndoorCounter()->GetCommand(), "m:9,2,200,5,0");
@@ -459,17 +527,17 @@ TEST(HdlcOnTheNode, ANodeThatFallsSilentEndsTheRunWithinTheLinksGiveUpTime) {
 namespace {
 
 // A bus of the indoor unit's Tarvex plug-in (slot 3A or 3B) is named after its indoor unit, as the
-// program names it, never by the raw slot ("SLOT3A:TV3").
+// program names it, never by the raw slot ("SLOT3A:Tarvex 3").
 TEST(BusNames, ThePlugInsBusesAreNamedAfterTheirIndoorUnit) {
     ScopedFakeNode fake;
     CHardwareModel model;
     model.SetWaypoint("wp");
     model.SetProtectionMode(1, 0, 0);
-    const std::pair<const char*, const char*> cases[] = {{"OU1A", "IUA:TV1"},
-                                                         {"OU3A", "IUA:TV3"},
-                                                         {"OU4A", "IUA:TV4"},
-                                                         {"OU3B", "IUB:TV3"},
-                                                         {"OU2B", "IUB:TV2"}};
+    const std::pair<const char*, const char*> cases[] = {{"OU1A", "IUA:Tarvex 1"},
+                                                         {"OU3A", "IUA:Tarvex 3"},
+                                                         {"OU4A", "IUA:Tarvex 4"},
+                                                         {"OU3B", "IUB:Tarvex 3"},
+                                                         {"OU2B", "IUB:Tarvex 2"}};
     for (const auto& [ou, name] : cases) {
         CTarvex bus(ou, 0, &model, false);
         EXPECT_EQ(bus.GetName(), name) << ou;

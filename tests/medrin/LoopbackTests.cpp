@@ -49,7 +49,7 @@ struct Loopback : ::testing::Test {
 
 TEST_F(Loopback, SixtySecondsAreTwelveReadingsAndTotals31And33) {
     CVantorSingleTvTestCase single(&model, "OU1A");
-    EXPECT_EQ(single.GetName(), "IUA:TV1: Tarvex cable loopback test (intrusive)");
+    EXPECT_EQ(single.GetName(), "IUA:Tarvex 1: Tarvex cable loopback test (intrusive)");
     EXPECT_EQ(single.GetReadingCount(), 12);
     EXPECT_EQ(single.GetProgressTotal(), 31);
     EXPECT_NE(single.GetDescription().find("for 1 minute(s)"), std::string::npos);
@@ -227,7 +227,7 @@ TEST(VamoLoopback, TheModuleRunsTheLoopWithItsOwnBridgeAndCommands) {
     m.AddFe(std::move(ou));
     m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
     CVamoTvTestCase t(&m, "SLOT1-VAMO:OU2", 5);
-    EXPECT_EQ(t.GetName(), "SLOT1:TV2: Tarvex cable loopback test (intrusive)");
+    EXPECT_EQ(t.GetName(), "SLOT1:Tarvex 2: Tarvex cable loopback test (intrusive)");
     EXPECT_EQ(t.GetOwner(), 5);
     EXPECT_EQ(t.GetProgressTotal(), 31);
     EXPECT_FALSE(t.HasAttention());

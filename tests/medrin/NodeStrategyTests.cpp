@@ -313,7 +313,7 @@ TEST_F(Families, TheDemoNodeIsDetectedAndItsItemsRun) {
     // The node can be told to drop the bus voltage: the analysis then says so.
     link.node().setValue("sim:bus.mv:1", "51900", 1);
     items[2]->Execute(nullptr);
-    EXPECT_EQ(items[2]->GetName(), "IUA:TV1: Low Tarvex power supply voltage.");
+    EXPECT_EQ(items[2]->GetName(), "IUA:Tarvex 1: Low Tarvex power supply voltage.");
     items[1]->Execute(nullptr);
     const std::string r = items[1]->GetResult();
     EXPECT_NE(r.find("<grouplabel>OU1A: ZentriVantor</grouplabel>"), std::string::npos) << r;

@@ -57,7 +57,7 @@ TEST_F(PreAnalysis, TheHealthyBusPassesAsIuaTv1WithNoBody) {
     EXPECT_EQ(a.GetProgressTotal(), 9);
     a.Execute(nullptr);
     EXPECT_EQ(a.GetStatus(), kStatusPassed);
-    EXPECT_EQ(a.GetName(), "IUA:TV1");
+    EXPECT_EQ(a.GetName(), "IUA:Tarvex 1");
     EXPECT_EQ(a.GetResult(), "");
 }
 
@@ -69,12 +69,12 @@ TEST_F(PreAnalysis, SupplyAndBusVoltagesAgainstTheirLimits) {
         const char* text;
     };
     const Case cases[] = {
-        {"OU3A", 48000, 52000, "IUA:TV3: Low external power supply voltage.",
+        {"OU3A", 48000, 52000, "IUA:Tarvex 3: Low external power supply voltage.",
          "Voltage 48.0V is below recommended low limit 52.0V."},
         {"OU1A", 45000, 52000, "", ""},
-        {"OU1A", 48000, 51900, "IUA:TV1: Low Tarvex power supply voltage.",
+        {"OU1A", 48000, 51900, "IUA:Tarvex 1: Low Tarvex power supply voltage.",
          "Voltage 51.9V is below specified low limit 52.0V."},
-        {"OU3A", 52000, 51900, "IUA:TV3: Low Tarvex power supply voltage.", "51.9V"},
+        {"OU3A", 52000, 51900, "IUA:Tarvex 3: Low Tarvex power supply voltage.", "51.9V"},
         {"OU1A", 48000, 52000, "", ""},
     };
     for (const Case& c : cases) {
@@ -97,7 +97,7 @@ TEST_F(PreAnalysis, AWrongReplyLengthIsAnAnalysisError) {
     fake.node.answers["k:7,11,400"] = std::string("\x02" "1\x00\x02" "ab\x03", 7);
     CVantorTvPreAnalysis a(&model, "OU1A");
     a.Execute(nullptr);
-    EXPECT_EQ(a.GetName(), "Error occurred when analysing IUA:Tarvex1.");
+    EXPECT_EQ(a.GetName(), "Error occurred when analysing IUA:Tarvex 1.");
     EXPECT_NE(a.GetResult().find("Wrong data lenght received."), std::string::npos);
 }
 
@@ -105,7 +105,7 @@ TEST_F(PreAnalysis, InUseMustBeExactlyYes) {
     fake.node.answers["m:6,5,1,6,0"] = "yes";
     CVantorTvPreAnalysis a(&model, "OU1A");
     a.Execute(nullptr);
-    EXPECT_EQ(a.GetName(), "IUA:TV1: Interface is not in use.");
+    EXPECT_EQ(a.GetName(), "IUA:Tarvex 1: Interface is not in use.");
     EXPECT_NE(a.GetResult().find("Activate IUA:Tarvex 1 interface."), std::string::npos);
 }
 
@@ -122,7 +122,7 @@ TEST_F(PreAnalysis, SignalQualityOfAZentriVantorAbove26Fails) {
         a.Execute(nullptr);
         EXPECT_EQ(a.GetStatus() == kStatusPassed, passes) << value;
         if (!passes) {
-            EXPECT_EQ(a.GetName(), "IUA:TV2: IU - OU traffic out of tolerance.");
+            EXPECT_EQ(a.GetName(), "IUA:Tarvex 2: IU - OU traffic out of tolerance.");
         }
     }
 }
@@ -137,7 +137,7 @@ TEST_F(PreAnalysis, MonitoringIsSwitchedOffAfterAFailedReading) {
     CVantorTvPreAnalysis a(&model, "OU2A");
     fake.node.sent.clear();
     a.Execute(nullptr);
-    EXPECT_EQ(a.GetName(), "Error occurred when analysing IUA:Tarvex2.");
+    EXPECT_EQ(a.GetName(), "Error occurred when analysing IUA:Tarvex 2.");
     const auto& s = fake.node.sent;
     const auto read = std::find(s.begin(), s.end(), "m:7,200,200,24,0");
     ASSERT_NE(read, s.end());
@@ -149,11 +149,11 @@ TEST_F(PreAnalysis, AnAbsentOuIsJudgedByItsLockState) {
     fake.node.answers["k:7,200,1,1"] = statusFrame(1, 1);
     CVantorTvPreAnalysis brk(&model, "OU1A");
     brk.Execute(nullptr);
-    EXPECT_EQ(brk.GetName(), "IUA:TV1: Connection break.");
+    EXPECT_EQ(brk.GetName(), "IUA:Tarvex 1: Connection break.");
     fake.node.answers["k:7,200,1,1"] = statusFrame(0, 1);
     CVantorTvPreAnalysis reflected(&model, "OU1A");
     reflected.Execute(nullptr);
-    EXPECT_EQ(reflected.GetName(), "IUA:TV1: Cable not connected.");
+    EXPECT_EQ(reflected.GetName(), "IUA:Tarvex 1: Cable not connected.");
 }
 
 TEST_F(PreAnalysis, ASecondFamilyModuleBelowVersionDIsSkipped) {
@@ -190,7 +190,7 @@ TEST(VamoPreAnalysis, AModuleAtVersionDIsAnalysedWithItsOwnCommands) {
     m.AddFe(std::move(ou));
     CVamoTvPreAnalysis a(&m, "SLOT1-VAMO:OU2");
     a.Execute(nullptr);
-    EXPECT_EQ(a.GetName(), "SLOT1:TV2: Low Tarvex power supply voltage.");
+    EXPECT_EQ(a.GetName(), "SLOT1:Tarvex 2: Low Tarvex power supply voltage.");
     EXPECT_NE(a.GetResult().find("Voltage 51.9V"), std::string::npos) << a.GetResult();
     // No supply reading in this family; a failed bus reading is passed over.
     EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:7,11,400"), 0);
@@ -198,7 +198,7 @@ TEST(VamoPreAnalysis, AModuleAtVersionDIsAnalysedWithItsOwnCommands) {
     CVamoTvPreAnalysis b(&m, "SLOT1-VAMO:OU2");
     b.Execute(nullptr);
     EXPECT_EQ(b.GetStatus(), kStatusPassed) << b.GetResult();
-    EXPECT_EQ(b.GetName(), "SLOT1:TV2");
+    EXPECT_EQ(b.GetName(), "SLOT1:Tarvex 2");
 }
 
 }  // namespace

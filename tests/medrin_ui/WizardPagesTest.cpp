@@ -528,7 +528,7 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
     sheet.Progress().OnStart();
     EXPECT_FALSE(sheet.Progress().IsRunning());
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_NE(ui.messages()[0].text.find("IUA:TV1: Tarvex cable loopback test (intrusive)"),
+    EXPECT_NE(ui.messages()[0].text.find("IUA:Tarvex 1: Tarvex cable loopback test (intrusive)"),
               std::string::npos);
     EXPECT_TRUE(fake.node.sent.empty());
 }
@@ -547,9 +547,10 @@ TEST_F(Pages, NoPageWidensTheWindowWhateverItsTexts) {
     QApplication::processEvents();
     const int width = sheet.width();
     const std::string longText =
-        "IUA:TV1: Tarvex cable loopback test (intrusive):\nUser aborted the test.\nCleaning up, this may "
+        "IUA:Tarvex 1: Tarvex cable loopback test (intrusive):\nUser aborted the test.\nCleaning up, this "
+        "may "
         "take "
-        "several minutes... Analysing SLOT3A:Tarvex3 Reading Tarvex status of every unit on the bus";
+        "several minutes... Analysing SLOT3A:Tarvex 3 Reading Tarvex status of every unit on the bus";
     auto fill = [&](fw::PropertyPage& page, std::initializer_list<int> ids) {
         for (int id : ids) {
             page.showItem(id, true);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "AlarmConfigTask.h"
 #include "support/core/ScopedFakeClock.h"
@@ -20,7 +23,7 @@ struct SetCall {
 };
 
 // A node held in memory; every call is counted.
-struct FakeNode final : NodeInterface {
+struct FakeNode : NodeInterface {
     struct Script {
         std::vector<NodeUnit> units;
         std::map<int, std::string> types{{0, "Vantor 19"}};
@@ -184,6 +187,43 @@ TEST(AlarmTask, CommunicationFailureReconnectsBeforeEachRetry) {
     EXPECT_EQ(recovered.calls.size(), 3u + 13u);
 }
 
+// The user cancels while a switch fails: no retry, pause or reconnect follows, and the run counts as
+// cancelled with that unit not configured.
+TEST(AlarmTask, CancelDuringAFailingSwitchEndsTheRetriesAtOnce) {
+    testsupport::ScopedFakeClock clock;
+    for (const int failure : {-20, -10}) {
+        SCOPED_TRACE(failure);
+        FakeNode::Script s;
+        s.units = {{1, "IUA"}};
+        s.types = {{0, "Vantor 19"}, {1, "ORVU 19"}};
+        s.statuses = {0, failure, failure, failure, failure};
+        CAlarmConfigTask* task = nullptr;
+        AlarmTaskDeps deps = depsFor(s);
+        CAlarmConfigTask* const* current = &task;
+        deps.createNodeInterface = [&s, current](const std::string&, const std::string&) {
+            struct Cancelling final : FakeNode {
+                Cancelling(Script& sc, CAlarmConfigTask* const* t) : FakeNode(sc), task(t) {}
+                int SetAlarmState(int fe, int hop, bool on, int sb, int id, bool off) override {
+                    const int r = FakeNode::SetAlarmState(fe, hop, on, sb, id, off);
+                    if (m.calls.size() == 2) (*task)->Progress().Cancel();
+                    return r;
+                }
+                CAlarmConfigTask* const* task;
+            };
+            return std::unique_ptr<NodeInterface>(std::make_unique<Cancelling>(s, current));
+        };
+        CAlarmConfigTask t("fake", 1, -1, 1, deps);
+        task = &t;
+        const auto start = base::nowMs();
+        t.Work();
+        EXPECT_EQ(t.Result(), 1);
+        EXPECT_EQ(s.calls.size(), 2u);
+        EXPECT_EQ(s.connectCalls, 1);
+        EXPECT_EQ(base::nowMs() - start, 0);
+        EXPECT_EQ(t.UnitsConfigured(false).size(), 2u);  // the node's own alarms and the unit's
+    }
+}
+
 TEST(AlarmTask, NoConnectionGivesMinusOneAndTouchesNothing) {
     FakeNode::Script s;
     s.connects = {-1};
@@ -312,6 +352,37 @@ TEST(AlarmTaskOnNode, ProtectedNodeGivesMinusTen) {
     sim.node().injectFault("k:6,6,1,", sim::Fault::RefuseRights);
     CAlarmConfigTask task(sim.nodeName(), 0, -1, 0);
     EXPECT_EQ(task.Run(nullptr), -10);
+}
+
+// Cancel while the node does not answer: time stands still, so only the cancel can end the wait on
+// the node, and the window's thread gets the worker back with the run cancelled.
+TEST(AlarmTaskOnNode, CancelEndsTheWaitOnASilentNode) {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink sim("pelta_single");
+    struct CancelOnceAsked final : AlarmProgressWindow {
+        explicit CancelOnceAsked(sim::SimNode& n) : node(n) {}
+        void RunModal(CAlarmProgressState& state) override {
+            auto asked = [this] {
+                for (const std::string& t : node.received())
+                    if (t.rfind("k:6,6,1,", 0) == 0) return true;
+                return false;
+            };
+            while (!asked() && !state.IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            state.Cancel();
+        }
+        sim::SimNode& node;
+    } window(sim.node());
+    sim.node().injectFault("k:6,6,1,", sim::Fault::Silence);
+    clock.clock().setAutoAdvance(false);
+    CAlarmConfigTask task(sim.nodeName(), 1, -1, 1);
+    auto run = std::async(std::launch::async, [&] { return task.Run(&window); });
+    // Only a guard against a hang: time is let go again if the cancel did not end the wait.
+    if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the cancel did not end the wait on the node";
+        clock.clock().setAutoAdvance(true);
+    }
+    EXPECT_EQ(run.get(), 1);
+    EXPECT_TRUE(task.IsCancelled());
 }
 
 TEST(AlarmTaskOnNode, UnknownNodeGivesMinusOne) {

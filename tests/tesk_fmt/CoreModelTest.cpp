@@ -112,6 +112,23 @@ TEST_F(CoreModelTest, AlarmsRaisedOnTheNodeAppearWithTheirTexts) {
     EXPECT_EQ(core.GetCurrentAlarmCount(), 2u);
 }
 
+// A far node whose status read fails may have alarms on any unit: the read fails and names the hop;
+// the near node's alarms are still read.
+TEST_F(CoreModelTest, AFarStatusThatFailsNamesTheHopAndKeepsTheNearAlarms) {
+    store->raise(3, 2, 0x01, 1234);
+    CFMTCore core(env);
+    ASSERT_EQ(core.Init(), base::kOk);
+    core.SetFarEndSelected(0, 1);
+    w.link.node().injectFault("k:20,2,1,1", sim::Fault::RefuseIllegal);
+    EXPECT_TRUE(base::failed(core.ReadCurrentAlarms()));
+    EXPECT_EQ(core.GetCurrentAlarmCount(), 1u);
+    const std::vector<FmtUnreadUnit> unread = core.GetUnreadUnits();
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].hop, 1);
+    EXPECT_EQ(unread[0].unit, -1);
+    EXPECT_EQ(unread[0].name, "Hop 1 Far-end");
+}
+
 TEST_F(CoreModelTest, HistoryRefreshReadsOnlyNewEvents) {
     store->raise(3, 2, 0x01, 1234);
     store->setNodeTime(1700000005000ull);

@@ -69,8 +69,35 @@ TEST_F(CoreTest, FailedUnitMarksTheReadButTheWalkGoesOn) {
     link.onStatus({0x00, 0x01, 0x01});
     link.on("k:13,2", {}, 1, ovra::kLinkLost);
     link.onData("k:13,2", record(1, 1, 9, 1000), 2);
-    EXPECT_EQ(core.ReadCurrentAlarms(), fmt::kFail);
+    EXPECT_EQ(core.ReadCurrentAlarms(), ovra::kLinkLost);
     EXPECT_EQ(core.GetCurrentAlarmCount(), 1u);
+    const std::vector<FmtUnreadUnit> unread = core.GetUnreadUnits();
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].hop, 0);
+    EXPECT_EQ(unread[0].unit, 1);
+    EXPECT_EQ(unread[0].name, "Unit 1");
+}
+
+// A node that does not answer the status read, whether or not a unit was in alarm: nothing is known
+// of its alarms, so the read fails and the last list stays.
+TEST_F(CoreTest, AStatusReadThatFailsFailsTheReadAndKeepsTheLastList) {
+    for (const FmtBytes& quiet : {FmtBytes{0x00, 0x00}, FmtBytes{0x00, 0x01}}) {
+        SCOPED_TRACE(quiet[1]);
+        link.onStatus({0x00, 0x01});
+        link.statusFails = 0;
+        link.onData("k:13,2", record(1, 1, 9, 1000), 1);
+        ASSERT_EQ(core.ReadCurrentAlarms(), base::kOk);
+        ASSERT_EQ(core.GetCurrentAlarmCount(), 1u);
+        link.onStatus(quiet);
+        link.statusFails = ovra::kTimeout;
+        const std::size_t asked = link.count("k:13,2");
+        EXPECT_EQ(core.ReadCurrentAlarms(), ovra::kTimeout);
+        EXPECT_EQ(link.count("k:13,2"), asked);
+        EXPECT_EQ(core.GetCurrentAlarmCount(), 1u);
+        EXPECT_TRUE(core.GetUnreadUnits().empty());
+        // Monitoring waits for its next interval rather than asking the silent node again at once.
+        EXPECT_EQ(core.GetRequest(), 0);
+    }
 }
 
 TEST_F(CoreTest, UnreadableLiteralIsNotFatalAndNotRetriedEverySecond) {

@@ -3,6 +3,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "base/BusLabel.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
 
@@ -68,16 +69,15 @@ BYTE CStrategyOperatingMode::SlotByte(CQelFe* unit) {
 }
 
 std::string CStrategyOperatingMode::BusLabel(CQelFe* unit) {
-    std::string label = SlotName(unit ? unit->GetParentFe() : nullptr) + ":Tarvex";
     const std::string own = SlotName(unit);
+    std::string bus;
     for (const char digit : {'1', '2', '3', '4'}) {
         if (own.find(digit) != std::string::npos) {
-            label += ' ';
-            label += digit;
+            bus = std::string(1, digit);
             break;
         }
     }
-    return label;
+    return base::TarvexBusLabel(SlotName(unit ? unit->GetParentFe() : nullptr), bus);
 }
 
 int CStrategyOperatingMode::UnitOnBus3(CQelFe* unit) {

@@ -9,6 +9,7 @@
 #include "ScrStrings.h"
 #include "ScrTokens.h"
 #include "ovra/OvraCore.h"
+#include "ovra/OvraResults.h"
 
 namespace {
 
@@ -44,11 +45,20 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
                                         kCommand ? 1 : 0, -1, -1, -1, -1, nullptr);
     if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
     DropDoneMark();
+    if (CommandStopped(command)) return true;
     if (m_status < 0) {
         m_answerLength = 0;
         RunTimeError(16, -1);
         return false;
     }
+    return true;
+}
+
+bool CScrScriptEngine::CommandStopped(const std::string& command) {
+    if (m_status != ovra::kCancelled || !StopSeen()) return false;
+    // The run ends as stopped, not as failed: the node may still carry the command out.
+    m_answerLength = 0;
+    PostLogLine("//The command " + command + " was stopped while it waited for the node's answer.", 0);
     return true;
 }
 
@@ -65,14 +75,12 @@ bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
     std::vector<std::uint8_t> bytes;
     const CScrDataCommands* list = (listIndex >= 0 && m_program) ? m_program->GetByteList(listIndex) : nullptr;
     if (list) bytes = list->Bytes();
-    if (report != 0) {
-        std::string line = "//Cmd:  Fe(" + std::to_string(unit) + ")  b:";
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (i) line += ',';
-            line += std::to_string(bytes[i]);
-        }
-        PostLogLine(line, 0);
+    std::string command = "b:";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) command += ',';
+        command += std::to_string(bytes[i]);
     }
+    if (report != 0) PostLogLine("//Cmd:  Fe(" + std::to_string(unit) + ")  " + command, 0);
     COvraCore* link = m_link.load();
     if (!link) {
         m_answerLength = 0;
@@ -84,6 +92,7 @@ bool CScrScriptEngine::SendDatalinkCommand(int listIndex) {
                                         static_cast<int>(bytes.size()), m_answer.data(), &m_answerLength, nullptr);
     if (m_answerLength < 0 || m_answerLength > kAnswerSize) m_answerLength = 0;
     DropDoneMark();
+    if (CommandStopped(command)) return true;
     if (m_status < 0) {
         m_answerLength = 0;
         // An empty data-link command only probes the link: its failure is kept as status alone.

@@ -4,6 +4,7 @@
 
 #include "ScrScripter.h"
 #include "base/Clock.h"
+#include "ovra/OvraCore.h"
 
 CScrScriptEngine::CScrScriptEngine() : m_answer(kAnswerSize, 0) {
     ClearProgram();
@@ -106,6 +107,7 @@ bool CScrScriptEngine::Start(int line, int runFlag, int notify) {
     m_curLine = line;
     m_exit = 0;
     m_abort = 0;
+    m_goOn = true;
     m_running = 1;
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -119,6 +121,7 @@ void CScrScriptEngine::RequestStop() {
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_stop = 1;
+        m_goOn = false;
     }
     m_cv.notify_all();
 }
@@ -128,6 +131,7 @@ void CScrScriptEngine::Halt() {
         std::lock_guard<std::mutex> g(m_mutex);
         m_terminate = 1;
         m_stop = 1;
+        m_goOn = false;
     }
     m_cv.notify_all();
     if (m_thread.joinable()) m_thread.join();
@@ -145,7 +149,12 @@ void CScrScriptEngine::ThreadProc() {
         m_running = 1;
         const int mode = m_runFlag;
         m_executed = 0;
-        int result = mode == 1 ? RunLoop() : StepLoop();
+        int result = 0;
+        {
+            // Stop and halt end a wait for the node's answer at once, not after the link's time-out.
+            ovra::CancelScope cancel(&m_goOn);
+            result = mode == 1 ? RunLoop() : StepLoop();
+        }
         // Once halting has begun no notice is sent: the host may be waiting for this thread.
         const bool terminating = m_terminate.load() != 0;
         if (m_notify && !terminating) {

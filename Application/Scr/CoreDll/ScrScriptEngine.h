@@ -110,6 +110,8 @@ private:
     bool SendMenuCommand(int textIndex, bool kCommand);
     bool SendDatalinkCommand(int listIndex);
     void DropDoneMark();
+    // After a node command: true when a stop cut the wait for its answer (then said in the log).
+    bool CommandStopped(const std::string& command);
     void CommandReport(bool hex);
     void AnswerToPendingText();
     std::string HexDump() const;
@@ -123,6 +125,8 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<int> m_terminate{0};
     std::atomic<int> m_stop{0};
+    // False once a stop or halt is asked: ends the wait for a node's answer (ovra::CancelScope).
+    std::atomic<bool> m_goOn{true};
     std::atomic<int> m_exit{0};
     std::atomic<int> m_abort{0};
     std::atomic<int> m_notify{1};

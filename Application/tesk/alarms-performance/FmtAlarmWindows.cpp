@@ -73,6 +73,7 @@ struct ReadResult {
     base::Result result = base::kOk;
     bool noCore = false;
     std::vector<CFMTAlarmObjUI> rows;
+    std::vector<FmtUnreadUnit> unread;  // the units a current-alarm read could not read
 };
 
 QString latin1(const std::string& s) {
@@ -294,6 +295,12 @@ void CFMTAlarmsListCtrl::Fill(const std::vector<CFMTAlarmObjUI>& rows, const std
         item->setText(2, latin1(fmt::FormatNodeTime(r.time)));
         item->setText(3, latin1(r.unitName));
         item->setText(4, latin1(r.Description()));
+        if (r.unread) {
+            for (int c = 0; c < columnCount(); ++c) {
+                item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+                item->setToolTip(c, QStringLiteral("Not read: the unit did not answer at the last refresh."));
+            }
+        }
     }
     FitColumns();
     if (selected >= 0) SelectRow(selected);
@@ -651,6 +658,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
                 return;
             }
             read->result = core->ReadCurrentAlarms();
+            read->unread = core->GetUnreadUnits();
             const std::size_t n = core->GetCurrentAlarmCount();
             for (std::size_t i = 0; i < n; ++i) {
                 CFMTAlarmObjUI row;
@@ -659,22 +667,35 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
-            m_bReadFailed = read->noCore || base::failed(read->result) || m_reader.Cancelled();
+            // Some units answered: their alarms are shown with the read time, the others' rows stay
+            // marked as not read. A read that got nothing keeps the last list and its read time.
+            const bool partial =
+                !read->noCore && !m_reader.Cancelled() && base::failed(read->result) && !read->unread.empty();
+            m_bReadFailed = read->noCore || m_reader.Cancelled() || (base::failed(read->result) && !partial);
             if (read->noCore) {
                 if (done) done();
                 return;
             }
-            // A failed or cancelled read brought no list: the last good one stays.
             if (!m_bReadFailed) {
-                fmt::MergeCurrentAlarms(m_rows, read->rows);
+                std::vector<std::pair<int, int>> unread;
+                for (const FmtUnreadUnit& u : read->unread) unread.emplace_back(u.hop, u.unit);
+                fmt::MergeCurrentAlarms(m_rows, read->rows, unread);
                 m_bEverRead = true;
                 SortAndFill();
             }
             if (m_bTitleUpdates && m_pDoc)
                 m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size())));
             if (done) done();
-            const std::string failure = m_reader.FailureText(
-                "Could not read the current alarms. The network element may not be responding.");
+            std::string what =
+                "Could not read the current alarms. The network element may not be responding.";
+            if (partial) {
+                std::string names;
+                for (const FmtUnreadUnit& u : read->unread) names += (names.empty() ? "" : ", ") + u.name;
+                what =
+                    "Could not read the current alarms of " + names +
+                    ". The network element may not be responding. Their alarms shown are from the last read.";
+            }
+            const std::string failure = m_reader.FailureText(what);
             if (base::failed(read->result) && !failure.empty() && !m_bMessageShown) {
                 m_bMessageShown = true;
                 fw::interaction().message(failure, fw::kIconError);

@@ -673,4 +673,65 @@ TEST_F(AlarmWindows, AnAlarmLogThatCannotBeWrittenIsSaidOnceAndLoggingGoesOff) {
     settle(v);
     EXPECT_EQ(ui.messages().size(), before + 1);
     EXPECT_FALSE(std::ifstream(path).good());
+
+// With no unit in alarm no alarm read is sent, so only the status read can fail: a node that does
+// not answer it is a failed read, never "No alarms" with a new read time.
+TEST_F(AlarmWindows, ASilentNodeWithNoUnitInAlarmIsAFailedRead) {
+    store->clearAll();
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - No alarms");
+    markEarlierRead(f, f->PaneText(1));
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.answerMessage(fw::IdOk);
+    v->OnRefresh();
+    settle(v);
+    EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - No alarms - read failed");
+    EXPECT_EQ(f->PaneText(1), QStringLiteral("Read  earlier"));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The node does not answer.", 0), 0u) << ui.messages()[0].text;
+}
+
+// One unit refuses its alarm read: the others' alarms are shown as read, the refusing unit's rows
+// from the last read stay, marked as not read, and the message names that unit.
+TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(frame().GetDocumentSlot(2)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(v->Rows().size(), 2u);
+    const std::string unit3 = rowWithCode(v, 1234)->unitName;
+    store->clear(1, 1, 55);
+    store->setFaultText(77, "Fan failure");
+    store->raise(3, 1, 0x01, 77);
+    store->raise(1, 2, 0x02, 66);
+    // Unit 1 is asked first and answers; unit 3 refuses.
+    link.node().injectFault("k:13,2", sim::Fault::RefuseFunctional, -1, 0, 1);
+    markEarlierRead(f, f->PaneText(1));
+    ui.answerMessage(fw::IdOk);
+    v->OnRefresh();
+    settle(v);
+    ASSERT_EQ(v->Rows().size(), 2u);
+    const CFMTAlarmObjUI* kept = rowWithCode(v, 1234);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->unread, 1);
+    EXPECT_EQ(rowWithCode(v, 55), nullptr);
+    const CFMTAlarmObjUI* fresh = rowWithCode(v, 66);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->unread, 0);
+    EXPECT_NE(f->PaneText(1), QStringLiteral("Read  earlier"));
+    EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 2 alarms");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("Could not read the current alarms of " + unit3 + "."),
+              std::string::npos)
+        << ui.messages()[0].text;
+    // The next good read clears the mark.
+    link.node().clearFaults();
+    v->OnRefresh();
+    settle(v);
+    ASSERT_NE(rowWithCode(v, 1234), nullptr);
+    EXPECT_EQ(rowWithCode(v, 1234)->unread, 0);
+    EXPECT_NE(rowWithCode(v, 77), nullptr);
 }

@@ -1,5 +1,8 @@
 #include "alarms-performance/core/FmtCore.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -179,7 +182,8 @@ base::Result CFMTCore::ReadStatus() {
     return ReadStatusInto(near, ok);
 }
 
-base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk) {
+base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
+                                      std::vector<int>* failedHops) {
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_statusValid = 0;
@@ -194,7 +198,8 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
             m_statusValid = 1;
         }
     }
-    if (!m_femOn) return r;
+    // Far nodes are reached through the near one: when it did not answer, they are not asked.
+    if (!m_femOn || base::failed(r)) return r;
     for (int i = 0; i < kFarEnds; ++i) {
         int hop = 0;
         {
@@ -207,6 +212,8 @@ base::Result CFMTCore::ReadStatusInto(std::vector<std::uint8_t>& near, bool& nea
         if (r == base::kOk) {
             std::lock_guard<std::recursive_mutex> g(m_lock);
             m_farEnds[static_cast<std::size_t>(i)].SetStatus(far.data(), far.size());
+        } else if (failedHops) {
+            failedHops->push_back(hop);
         }
     }
     return r;
@@ -295,15 +302,25 @@ base::Result CFMTCore::ResolveNames(int list) {
 
 base::Result CFMTCore::ReadCurrentAlarms() {
     std::lock_guard<std::recursive_mutex> db(m_dbLock);
-    base::Result r = ReadStatus();
+    m_unread.clear();
+    std::vector<std::uint8_t> near;
+    bool nearOk = false;
+    std::vector<int> failedHops;
+    const base::Result statusResult = ReadStatusInto(near, nearOk, &failedHops);
+    // The monitoring request is served either way: the window waits for its next interval.
+    m_request = 0;
+    // Without the node's status nothing is known of its alarms: the last list stays.
+    if (!nearOk) return base::failed(statusResult) ? statusResult : fmt::kFail;
     m_db.ClearList(0);
-    bool error = false;
+    base::Result failure = base::kOk;
     const std::vector<std::uint8_t> status = GetStatusBytes();
     FmtBytes payload;
     for (std::size_t i = 0; i < status.size(); ++i) {
         if (IsStatusSkipped(status[i])) continue;
-        if (base::failed(m_command.ReadCurrentAlarms(static_cast<int>(i), payload))) {
-            error = true;
+        if (const base::Result r = m_command.ReadCurrentAlarms(static_cast<int>(i), payload);
+            base::failed(r)) {
+            failure = r;
+            m_unread.push_back({0, static_cast<int>(i), {}});
             continue;
         }
         for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)
@@ -317,10 +334,18 @@ base::Result CFMTCore::ReadCurrentAlarms() {
                 if (f.GetSelected() && f.GetPresent()) farEnds.push_back({f.GetHop(), f.GetUnits()});
         }
         for (const auto& [hop, units] : farEnds) {
+            // A far node whose status was not read may have alarms on any of its units.
+            if (std::find(failedHops.begin(), failedHops.end(), hop) != failedHops.end()) {
+                failure = fmt::kFail;
+                m_unread.push_back({hop, -1, {}});
+                continue;
+            }
             for (const auto& [unit, byte] : units) {
                 if (IsStatusSkipped(byte)) continue;
-                if (base::failed(m_command.ReadFarCurrentAlarms(hop, unit, payload))) {
-                    error = true;
+                if (const base::Result r = m_command.ReadFarCurrentAlarms(hop, unit, payload);
+                    base::failed(r)) {
+                    failure = r;
+                    m_unread.push_back({hop, unit, {}});
                     continue;
                 }
                 for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)
@@ -334,10 +359,34 @@ base::Result CFMTCore::ReadCurrentAlarms() {
         ResolveNames(0);
         m_db.SetSecondsCurrent();
     }
-    r = base::kOk;
-    m_request = 0;
-    if (error) r = fmt::kFail;
-    return r;
+    NameUnreadUnits();
+    return m_unread.empty() ? base::kOk : (base::failed(failure) ? failure : fmt::kFail);
+}
+
+void CFMTCore::NameUnreadUnits() {
+    if (m_unread.empty()) return;
+    std::optional<FmtModelNames> model;
+    FmtNames* names = m_names;
+    if (!names) names = &model.emplace(m_env.Model(), m_env.OvraLink());
+    for (FmtUnreadUnit& u : m_unread) {
+        std::string name;
+        if (u.hop == 0) {
+            if (base::failed(names->UnitLongTypeName(static_cast<unsigned>(u.unit), name)) || name.empty())
+                name = "Unit " + std::to_string(u.unit);
+            u.name = name;
+        } else if (u.unit < 0) {
+            u.name = "Hop " + std::to_string(u.hop) + " Far-end";
+        } else {
+            if (base::failed(names->FarUnitName(u.hop, u.unit, name)) || name.empty())
+                name = "Unit " + std::to_string(u.unit);
+            u.name = "Hop " + std::to_string(u.hop) + " Far-end: " + name;
+        }
+    }
+}
+
+std::vector<FmtUnreadUnit> CFMTCore::GetUnreadUnits() const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_unread;
 }
 
 base::Result CFMTCore::ReadAlarmHistory() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "alarms-performance/core/FmtAlarmDB.h"
@@ -65,6 +66,14 @@ private:
     int m_hop = 0;
 };
 
+// A unit whose current alarms could not be read: hop 0 is the near node; unit -1 stands for every
+// unit of a far node whose status could not be read.
+struct FmtUnreadUnit {
+    int hop = 0;
+    int unit = 0;
+    std::string name;
+};
+
 class CFMTCore : public FmtTimerClient {
 public:
     static constexpr int kMaxUnits = 50;
@@ -91,7 +100,10 @@ public:
 
     base::Result ReadStatus();
     base::Result ReadFaultStatus();
+    // Fails with the list untouched when the node's status could not be read; when only some units
+    // failed, the list holds what the others answered and GetUnreadUnits names the rest.
     base::Result ReadCurrentAlarms();
+    std::vector<FmtUnreadUnit> GetUnreadUnits() const;
     base::Result ReadAlarmHistory();
     base::Result ClearAlarmList(int list);
     std::size_t GetCurrentAlarmCount() const;
@@ -123,8 +135,11 @@ public:
     CFMTAlarmDB& Database() { return m_db; }
 
 private:
-    base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk);
+    // Far nodes are asked only after the near node answered; failedHops gets those that did not.
+    base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
+                                std::vector<int>* failedHops = nullptr);
     base::Result ResolveNames(int list);
+    void NameUnreadUnits();
 
     FmtCoreEnv& m_env;
     // Guards the status bytes and far-end records, which the status poller and the windows'
@@ -138,6 +153,7 @@ private:
     std::uint64_t m_historySince = 0;
     // Node time of each unit's last complete history read.
     std::map<int, std::uint64_t> m_unitSince;
+    std::vector<FmtUnreadUnit> m_unread;  // of the last current-alarm read
     // Read by the timer service's thread.
     std::atomic<unsigned> m_readTimer{0};
     std::atomic<unsigned> m_frameTimer{0};

@@ -113,9 +113,14 @@ int ColumnClickMode(int mode, int column, RowKind kind) {
     }
 }
 
-void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFMTAlarmObjUI>& read) {
+void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFMTAlarmObjUI>& read,
+                        const std::vector<std::pair<int, int>>& unread) {
     for (CFMTAlarmObjUI& r : rows) {
-        r.present = 0;
+        const bool notRead = std::any_of(unread.begin(), unread.end(), [&r](const std::pair<int, int>& u) {
+            return u.first == r.hop && (u.second < 0 || u.second == r.unit);
+        });
+        r.present = notRead ? 1 : 0;
+        r.unread = notRead ? 1 : 0;
         r.textRead = 0;
     }
     const std::size_t existing = rows.size();
@@ -126,6 +131,7 @@ void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFM
             if (r.flags == n.flags && r.faultCode == n.faultCode && r.unit == n.unit && r.subBlock == n.subBlock &&
                 r.hop == n.hop && r.time == n.time) {
                 r.present = 1;
+                r.unread = 0;
                 r.subBlockName = n.subBlockName;
                 matched = true;
             }

@@ -26,6 +26,7 @@ struct CFMTAlarmObjUI : FmtAlarmNames {
     std::uint8_t textRead = 0;
     std::uint8_t acknowledged = 0;
     std::uint8_t present = 0;
+    std::uint8_t unread = 0;  // its unit could not be read at the last refresh: the row is from before
     int index = 0;
     std::uint8_t icon = 0;
     std::string severityText;
@@ -55,8 +56,10 @@ std::vector<int> SortRows(const std::vector<CFMTAlarmObjUI>& rows, int mode);
 int ColumnClickMode(int mode, int column, RowKind kind);
 
 // The current-alarm merge: rows of the same alarm keep their acknowledgement; vanished rows go;
-// new ones are appended. Rows are renumbered.
-void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFMTAlarmObjUI>& read);
+// new ones are appended. Rows of the units in unread (hop, unit; unit -1 every unit of the hop) were
+// not read again: they stay, marked unread. Rows are renumbered.
+void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFMTAlarmObjUI>& read,
+                        const std::vector<std::pair<int, int>>& unread = {});
 
 // Print-form line: (text, x in twips) cells.
 using PrintLine = std::vector<std::pair<std::string, int>>;
