@@ -673,6 +673,7 @@ TEST_F(AlarmWindows, AnAlarmLogThatCannotBeWrittenIsSaidOnceAndLoggingGoesOff) {
     settle(v);
     EXPECT_EQ(ui.messages().size(), before + 1);
     EXPECT_FALSE(std::ifstream(path).good());
+}
 
 // With no unit in alarm no alarm read is sent, so only the status read can fail: a node that does
 // not answer it is a failed read, never "No alarms" with a new read time.
