@@ -89,6 +89,14 @@ protected:
         CapwDocument* doc = frame().GetDocumentSlot(8);
         return doc ? dynamic_cast<CPMMeasurementView*>(doc->GetFirstView()) : nullptr;
     }
+    // The measurement window on item 202 with monitoring on; f: its frame.
+    CPMMeasurementView* openMonitoring(CPMMeasurementChildWnd*& f) {
+        choose(202, true);
+        CPMMeasurementView* v = openMeasurements();
+        f = v ? dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame()) : nullptr;
+        if (v && f) v->OnMonitor();
+        return v;
+    }
     // The measurement window on item 202, opened with logging on into a new file at path.
     CPMMeasurementView* openLogging(const std::string& path) {
         choose(202, true);
@@ -243,12 +251,10 @@ TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {
 }
 
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
-    choose(202, true);
-    CPMMeasurementView* v = openMeasurements();
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
     ASSERT_NE(f, nullptr);
-    v->OnMonitor();
     ASSERT_TRUE(v->IsMonitoring());
     ASSERT_EQ(manual.timers.size(), 1u);
     EXPECT_EQ(manual.timers.begin()->second.period, 10u);
@@ -946,12 +952,10 @@ TEST_F(PmWindows, WithTheHopDownTheNearCountersAreShownAndTheFarOnesNamed) {
 // A monitoring pass that got nothing from a silent node leaves the list and its read time; the next
 // pass the node answers stamps the time again.
 TEST_F(PmWindows, AMonitoringPassThatGotNothingLeavesTheReadTime) {
-    choose(202, true);
-    CPMMeasurementView* v = openMeasurements();
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
     ASSERT_NE(f, nullptr);
-    v->OnMonitor();
     ASSERT_TRUE(v->IsMonitoring());
     ASSERT_GT(v->List()->topLevelItemCount(), 0);
     const QString shown = v->List()->topLevelItem(0)->text(2);
