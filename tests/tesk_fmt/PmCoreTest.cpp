@@ -445,3 +445,15 @@ TEST_F(PmCoreTest, AResetGivesUpOnASilentWay) {
         EXPECT_EQ(env.link.count("k:20,1,"), nearSilent ? 0u : 3u);
     }
 }
+
+// Cancel during a counter reset (the link ends its wait with the cancel): no further unit is sent a
+// reset, and the reset answers the cancel.
+TEST_F(PmCoreTest, ACancelledResetSendsToNoFurtherUnit) {
+    model.near = {2, 3, 4};
+    for (int u : model.near) unit(u, 1, {150});
+    ASSERT_EQ(build(), 0);
+    env.link.requests.clear();
+    answer("k:8,3,121", {}, 2, ovra::kCancelled);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kCancelled);
+    EXPECT_EQ(env.link.texts(), (std::vector<std::string>{"2:k:8,3,121"}));
+}
