@@ -426,3 +426,34 @@ TEST_F(PmCoreTest, TheBuildGivesUpOnASilentWayAndKeepsTheOthers) {
         EXPECT_EQ(env.link.count("k:15,2") + env.link.count("k:20,1,"), c.sbReads);
     }
 }
+
+// A counter reset on a node that falls silent ends after three time-outs, not one per unit, and
+// answers the silence; a silent far node leaves the near units reset.
+TEST_F(PmCoreTest, AResetGivesUpOnASilentWay) {
+    model.near = {2, 3, 4, 5};
+    model.far = {1002, 1003, 1004, 1005};
+    for (int u : model.near) unit(u, 1, {150});
+    for (int u : model.far) unit(u, 1, {150});
+    ASSERT_EQ(build(), 0);
+    for (const bool nearSilent : {false, true}) {
+        SCOPED_TRACE(nearSilent ? "near node silent" : "far node silent");
+        env.link.requests.clear();
+        for (int u : model.far) answer("k:20,1,1," + std::to_string(u % 1000) + ",k:8,3,121", {}, 126, ovra::kTimeout);
+        for (int u : model.near) answer("k:8,3,121", {}, u, nearSilent ? ovra::kTimeout : base::kOk);
+        EXPECT_EQ(core->ResetAllCounters(), ovra::kTimeout);
+        EXPECT_EQ(env.link.count("k:8,3,121"), nearSilent ? 3u : 4u);
+        EXPECT_EQ(env.link.count("k:20,1,"), nearSilent ? 0u : 3u);
+    }
+}
+
+// Cancel during a counter reset (the link ends its wait with the cancel): no further unit is sent a
+// reset, and the reset answers the cancel.
+TEST_F(PmCoreTest, ACancelledResetSendsToNoFurtherUnit) {
+    model.near = {2, 3, 4};
+    for (int u : model.near) unit(u, 1, {150});
+    ASSERT_EQ(build(), 0);
+    env.link.requests.clear();
+    answer("k:8,3,121", {}, 2, ovra::kCancelled);
+    EXPECT_EQ(core->ResetAllCounters(), pm::kCancelled);
+    EXPECT_EQ(env.link.texts(), (std::vector<std::string>{"2:k:8,3,121"}));
+}

@@ -74,13 +74,14 @@ void tesk::installPmMeasWindows() {
         ResetUnitsDlg dlg(&frame);
         return dlg.DoModal() == fw::IdOk;
     };
-    // The wizard's "reset all counters": every unit's counters, behind the progress window.
+    // The wizard's "reset all counters": every unit's counters, behind the progress window; Cancel
+    // ends the wait on the node and sends to no further unit.
     tools.resetAllCounters = []() -> long {
         CPMCore* core = AppPmCore();
         if (!core) return QEL_E_FAIL;
         CCallActor reset([core] { return core->ResetAllCounters(); });
         CTeskApp* app = AfxGetTeskApp();
-        CPrgs prgs(true, app ? app->GetMainFrame() : nullptr);
+        CPrgs prgs(false, app ? app->GetMainFrame() : nullptr);
         prgs.SetActor(&reset);
         return prgs.Send();
     };

@@ -494,10 +494,11 @@ void CPMMeasurementView::OnTimerTick() {
         return;
     }
     if (core->HasNewMonitoringData()) {
-        Status(1, 1, 0);
+        Status(0, 1, 0);
         fw::WaitCursor wait;
-        RefreshList();
-        Status(1, 1, m_nInterval);
+        // A pass that got nothing leaves the list and its read time.
+        const bool read = RefreshList();
+        Status(read ? 1 : 0, 1, m_nInterval);
         m_bWait = false;
         return;
     }

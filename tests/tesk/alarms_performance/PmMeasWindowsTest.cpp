@@ -89,6 +89,14 @@ protected:
         CapwDocument* doc = frame().GetDocumentSlot(8);
         return doc ? dynamic_cast<CPMMeasurementView*>(doc->GetFirstView()) : nullptr;
     }
+    // The measurement window on item 202 with monitoring on; f: its frame.
+    CPMMeasurementView* openMonitoring(CPMMeasurementChildWnd*& f) {
+        choose(202, true);
+        CPMMeasurementView* v = openMeasurements();
+        f = v ? dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame()) : nullptr;
+        if (v && f) v->OnMonitor();
+        return v;
+    }
     // The measurement window on item 202, opened with logging on into a new file at path.
     CPMMeasurementView* openLogging(const std::string& path) {
         choose(202, true);
@@ -243,12 +251,10 @@ TEST_F(PmWindows, ValueAndHistoriesAreReadBehindTheProgressWindow) {
 }
 
 TEST_F(PmWindows, MonitoringFollowsTheRateEndsWithItsTimeFrameAndStopsOnClose) {
-    choose(202, true);
-    CPMMeasurementView* v = openMeasurements();
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
     ASSERT_NE(v, nullptr);
-    auto* f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
     ASSERT_NE(f, nullptr);
-    v->OnMonitor();
     ASSERT_TRUE(v->IsMonitoring());
     ASSERT_EQ(manual.timers.size(), 1u);
     EXPECT_EQ(manual.timers.begin()->second.period, 10u);
@@ -933,11 +939,44 @@ TEST_F(PmWindows, WithTheHopDownTheNearCountersAreShownAndTheFarOnesNamed) {
         EXPECT_EQ(row->text(2) == "Not readable", farRow) << row->text(0).toStdString();
         if (!farRow) continue;
         // The first ones by name, the rest counted.
-        if (++unread <= 12)
+        if (++unread <= 12) {
             EXPECT_NE(said.find(row->text(0).toStdString() + ": " + row->text(1).toStdString()), std::string::npos);
+        }
     }
     EXPECT_EQ(unread, far);
     if (far > 12) {
         EXPECT_NE(said.find("and " + std::to_string(far - 12) + " more"), std::string::npos) << said;
     }
+}
+
+// A monitoring pass that got nothing from a silent node leaves the list and its read time; the next
+// pass the node answers stamps the time again.
+TEST_F(PmWindows, AMonitoringPassThatGotNothingLeavesTheReadTime) {
+    CPMMeasurementChildWnd* f = nullptr;
+    CPMMeasurementView* v = openMonitoring(f);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(v->IsMonitoring());
+    ASSERT_GT(v->List()->topLevelItemCount(), 0);
+    const QString shown = v->List()->topLevelItem(0)->text(2);
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "answering");
+        for (QLabel* l : f->findChildren<QLabel*>())
+            if (l->text() == f->PaneText(1)) l->setText("Read  earlier");
+        link.node().clearFaults();
+        if (silent) link.node().injectFault("*", sim::Fault::Silence);
+        const std::size_t before = ui.messages().size();
+        for (int i = 0; i < 10; ++i) manual.tick();
+        ASSERT_TRUE(core().HasNewMonitoringData());
+        v->OnTimerTick();
+        EXPECT_EQ(ui.messages().size(), before);
+        EXPECT_EQ(f->PaneText(1) == "Read  earlier", silent);
+        const QString value = v->List()->topLevelItem(0)->text(2);
+        if (silent) {
+            EXPECT_EQ(value, shown);
+        } else {
+            EXPECT_NE(value, "Not readable");
+        }
+    }
+    v->OnMonitor();
 }

@@ -670,14 +670,17 @@ base::Result CPMCore::ResetAllCounters() {
         GetUnits(units);
     if (units.empty()) return pm::kFail;
     base::Result failure = base::kOk;
-    // A silent node or hop is not asked unit after unit.
+    // A silent node or hop is not asked unit after unit; after the user's Cancel no unit is.
     PmSilence silence;
+    bool cancelled = false;
     auto note = [&](int unit, base::Result r) {
         silence.note(unit, r);
         if (base::failed(r)) failure = r;
-        return !silence.gaveUp(unit);
+        cancelled = cancelled || r == ovra::kCancelled;
+        return !silence.gaveUp(unit) && !cancelled;
     };
     for (int unit : units) {
+        if (cancelled) return pm::kCancelled;
         if (silence.gaveUp(unit)) continue;
         bool byUnit = true;
         if (base::failed(IsResetByUnitCommand(unit, byUnit))) byUnit = true;
@@ -686,9 +689,10 @@ base::Result CPMCore::ResetAllCounters() {
             if (!note(unit, m_command.ReadSbList(unit, sbs))) continue;
             for (std::uint8_t sb : sbs)
                 for (auto [first, last] : {std::pair{100u, 199u}, std::pair{300u, 399u}})
-                    if (!silence.gaveUp(unit)) note(unit, m_command.ResetCounters(unit, sb, first, last));
+                    if (!silence.gaveUp(unit) && !cancelled) note(unit, m_command.ResetCounters(unit, sb, first, last));
         }
-        if (!silence.gaveUp(unit)) note(unit, m_command.FinishReset(unit));
+        if (!silence.gaveUp(unit) && !cancelled) note(unit, m_command.FinishReset(unit));
     }
+    if (cancelled) return pm::kCancelled;
     return silence.all() ? silence.cause : failure;
 }
