@@ -311,6 +311,24 @@ TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
     }
 }
 
+// The set-up's history read gives the time the run's alarm checks start from: without it the test
+// cannot run, and says why.
+TEST_F(Bus, ASetUpThatCannotReadTheAlarmHistoryFails) {
+    CVantorHDLCTestCase t(&model, 1);
+    fake.node.failing = {"k:13,4,0,70,0"};
+    // The history answers again once the run is under way.
+    ProgressSink sink{&fake, [](void* p, int, int, const char* text) {
+                          if (std::string(text).find("Refresh after") != std::string::npos)
+                              static_cast<ScopedFakeNode*>(p)->node.failing.clear();
+                      }};
+    t.Execute(&sink);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    EXPECT_NE(t.GetResult().find("The alarm history could not be read: no answer to k:13,4,0,70,0"),
+              std::string::npos)
+        << t.GetResult();
+    EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
+}
+
 TEST_F(Bus, AFailedSetUpStillSwitchesMeasurementAndMonitoringOff) {
     fake.node.failing = {"m:9,200,5,1,0"};
     CVantorHDLCTestCase t(&model, 1);
