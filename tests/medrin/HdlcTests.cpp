@@ -304,10 +304,12 @@ TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
                           }};
         t.Execute(&sink);
         EXPECT_EQ(t.GetStatus(), c.status) << t.GetResult();
-        for (const std::string& text : c.said)
+        for (const std::string& text : c.said) {
             EXPECT_NE(t.GetResult().find(text), std::string::npos) << t.GetResult();
-        if (c.status != kStatusPassed)
+        }
+        if (c.status != kStatusPassed) {
             EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
+        }
     }
 }
 
