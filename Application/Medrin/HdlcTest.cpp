@@ -114,7 +114,9 @@ void CVantorHDLCTestCase::SetUp(const ProgressSink* sink) {
     Step(sink, Str(6106));
     m_reader.SetClient(&m_model->GetClient());
     m_reader.ReadUnits();
-    m_reader.CollectHistory(2);
+    // Without the newest entry of every unit the run's alarm checks would take old alarms for new.
+    if (m_reader.CollectHistory(2) < 0)
+        throw CTaskException("The alarm history could not be read: " + m_reader.LastFailure());
     ResetMarkedUnits();
 }
 

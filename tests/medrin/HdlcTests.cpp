@@ -304,11 +304,31 @@ TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
                           }};
         t.Execute(&sink);
         EXPECT_EQ(t.GetStatus(), c.status) << t.GetResult();
-        for (const std::string& text : c.said)
+        for (const std::string& text : c.said) {
             EXPECT_NE(t.GetResult().find(text), std::string::npos) << t.GetResult();
-        if (c.status != kStatusPassed)
+        }
+        if (c.status != kStatusPassed) {
             EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
+        }
     }
+}
+
+// The set-up's history read gives the time the run's alarm checks start from: without it the test
+// cannot run, and says why.
+TEST_F(Bus, ASetUpThatCannotReadTheAlarmHistoryFails) {
+    CVantorHDLCTestCase t(&model, 1);
+    fake.node.failing = {"k:13,4,0,70,0"};
+    // The history answers again once the run is under way.
+    ProgressSink sink{&fake, [](void* p, int, int, const char* text) {
+                          if (std::string(text).find("Refresh after") != std::string::npos)
+                              static_cast<ScopedFakeNode*>(p)->node.failing.clear();
+                      }};
+    t.Execute(&sink);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    EXPECT_NE(t.GetResult().find("The alarm history could not be read: no answer to k:13,4,0,70,0"),
+              std::string::npos)
+        << t.GetResult();
+    EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
 }
 
 TEST_F(Bus, AFailedSetUpStillSwitchesMeasurementAndMonitoringOff) {

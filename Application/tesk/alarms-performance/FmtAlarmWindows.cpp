@@ -690,10 +690,16 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
                 "Could not read the current alarms. The network element may not be responding.";
             if (partial) {
                 std::string names;
-                for (const FmtUnreadUnit& u : read->unread) names += (names.empty() ? "" : ", ") + u.name;
-                what =
-                    "Could not read the current alarms of " + names +
-                    ". The network element may not be responding. Their alarms shown are from the last read.";
+                bool unanswered = false;
+                for (const FmtUnreadUnit& u : read->unread) {
+                    const std::string refusal = fmt::RefusalText(u.result);
+                    unanswered = unanswered || refusal.empty();
+                    names += (names.empty() ? "" : ", ") + u.name +
+                             (refusal.empty() ? "" : " (the node answered: " + refusal + ")");
+                }
+                what = "Could not read the current alarms of " + names + "." +
+                       (unanswered ? " The network element may not be responding." : "") +
+                       " Their alarms shown are from the last read.";
             }
             const std::string failure = m_reader.FailureText(what);
             if (base::failed(read->result) && !failure.empty() && !m_bMessageShown) {

@@ -725,9 +725,11 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
     EXPECT_NE(f->PaneText(1), QStringLiteral("Read  earlier"));
     EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 2 alarms");
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_NE(ui.messages()[0].text.find("Could not read the current alarms of " + unit3 + "."),
-              std::string::npos)
-        << ui.messages()[0].text;
+    EXPECT_EQ(ui.messages()[0].text,
+              "Could not read the current alarms of " + unit3 +
+                  " (the node answered: functional error). Their alarms shown are from "
+                  "the last read.");
+    tesktest::shoot(*f, "alarms-unit-not-read.png");
     // The next good read clears the mark.
     link.node().clearFaults();
     v->OnRefresh();

@@ -320,7 +320,7 @@ base::Result CFMTCore::ReadCurrentAlarms() {
         if (const base::Result r = m_command.ReadCurrentAlarms(static_cast<int>(i), payload);
             base::failed(r)) {
             failure = r;
-            m_unread.push_back({0, static_cast<int>(i), {}});
+            m_unread.push_back({0, static_cast<int>(i), {}, r});
             continue;
         }
         for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)
@@ -337,7 +337,7 @@ base::Result CFMTCore::ReadCurrentAlarms() {
             // A far node whose status was not read may have alarms on any of its units.
             if (std::find(failedHops.begin(), failedHops.end(), hop) != failedHops.end()) {
                 failure = fmt::kFail;
-                m_unread.push_back({hop, -1, {}});
+                m_unread.push_back({hop, -1, {}, fmt::kFail});
                 continue;
             }
             for (const auto& [unit, byte] : units) {
@@ -345,7 +345,7 @@ base::Result CFMTCore::ReadCurrentAlarms() {
                 if (const base::Result r = m_command.ReadFarCurrentAlarms(hop, unit, payload);
                     base::failed(r)) {
                     failure = r;
-                    m_unread.push_back({hop, unit, {}});
+                    m_unread.push_back({hop, unit, {}, r});
                     continue;
                 }
                 for (std::size_t k = 0; k + kFmtRecordSize <= payload.size(); k += kFmtRecordSize)

@@ -72,6 +72,7 @@ struct FmtUnreadUnit {
     int hop = 0;
     int unit = 0;
     std::string name;
+    base::Result result = 0;  // why: a refusal, or the link's failure
 };
 
 class CFMTCore : public FmtTimerClient {

@@ -16,4 +16,12 @@ constexpr base::Result kNoText = base::fromBits(0x84025005u);       // empty tro
 constexpr base::Result kBadIndex = base::fromBits(0x84012C01u);     // row index beyond the list
 constexpr base::Result kBadLine = base::fromBits(0x84030401u);      // print-form line beyond the form
 
+// The node's refusal as the user reads it; empty for any other failure.
+inline const char* RefusalText(base::Result r) {
+    if (r == kRefusedIllegal) return "illegal command";
+    if (r == kRefusedRights) return "missing rights";
+    if (r == kRefusedFunctional) return "functional error";
+    return "";
+}
+
 }  // namespace fmt
