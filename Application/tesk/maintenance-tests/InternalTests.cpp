@@ -217,7 +217,8 @@ void CTestingInternalPageIU::SetRadios() {
         // The model follows the node's status without that being a change of the user's.
         for (int c = 0; c < 3; ++c) {
             CCfgList* item = m_ind[static_cast<std::size_t>(c)];
-            if (!item) continue;
+            // A colour set and not yet confirmed by the node is not taken back.
+            if (!item || item->IsModified()) continue;
             const int want = c == colour ? 1 : 2;
             if (item->GetFenkAttr() != want && item->SetFenkAttr(want)) item->ResetModified();
         }

@@ -173,11 +173,19 @@ void CTestingMeasInterfacePage::ShowItem() {
     if (!m_bBound || !m_pItem) return;
     int attr = 0;
     long v1 = 0, v2 = 0;
+    bool read = true;
     {
         mtst::ModelLock hold(m_pRoot);
+        read = m_pItem->IsReadAlready() || m_pItem->IsModified();
         attr = m_pItem->GetFenkAttr();
         v1 = m_pItem->GetValue1();
         v2 = m_pItem->GetValue2();
+    }
+    if (!read) {
+        // The node did not answer its read: no signal is shown as the node's.
+        m_pSignal->setCurrentIndex(-1);
+        m_pChannel->setCurrentIndex(-1);
+        return;
     }
     const int before = m_pSignal->currentIndex();
     if (!SelectComboData(m_pSignal, attr)) return;
@@ -216,7 +224,13 @@ void CTestingMeasInterfacePage::Apply() {
 }
 
 bool CTestingMeasInterfacePage::IsModified() const {
-    if (!m_bActivated || !m_pItem || m_pSignal->currentIndex() < 0) return false;
+    if (!m_bActivated || !m_pItem) return false;
+    {
+        // A setting whose send got no answer is still to send.
+        mtst::ModelLock hold(m_pRoot);
+        if (m_pItem->IsModified()) return true;
+    }
+    if (m_pSignal->currentIndex() < 0) return false;
     if (!UserChanged(m_pSignal) && !UserChanged(m_pChannel)) return false;
     const int type = m_pSignal->currentData().toInt();
     if (noChannel(type)) return Differs(type, -1, -1) || type != m_pItem->GetFenkAttr();

@@ -101,7 +101,16 @@ CNESPage2::CNESPage2(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActo
     for (const auto& f : fields) {
         QSpinBox* spin = tesk::AddSpinEdit(*this, this, f.edit, f.spin);
         form->addRow(QString::fromUtf8(f.text), spin);
+        // The test windows' side bars edit the control timeout too: a value typed there and not sent
+        // is the user's, shown here and never read over.
+        CQelNe* ne = cfgPageEnvironment().Model() ? cfgPageEnvironment().Model()->GetNodePtr() : nullptr;
+        CCfgObject* shared = ne ? ne->SeekCfgObject(unit, f.item, CFG_NO_PARAM, CFG_NO_PARAM) : nullptr;
+        const bool typed = shared && shared->IsModified();
         Bind<CCfgCtrlInt>(f.edit, unit, f.item);
+        if (typed && BoundItem(f.edit) == shared) {
+            shared->SetAsModified();
+            shared->SetAsRead();
+        }
         // The spin buttons' range is the item's; the binder refuses anything typed outside it.
         tesk::SetSpinRange(spin, BoundItem(f.edit), f.min, f.max);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -322,6 +324,53 @@ TEST_F(InternalTests, ARefusedStartIsListedAndClosingWithoutSendingKeepsNothingP
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(nodeValue(kPrbs2), "0");
     for (int id : view->ListIds()) EXPECT_FALSE(view->Core().FindList(id)->IsPaused());
+}
+
+// An LED colour this window sent stays on in the node after it closes: closing asks, Yes switches
+// it off, No leaves it on, Cancel keeps the window. A colour the node had before is not this window's.
+TEST_F(InternalTests, ClosingWithAnLEDColourItSentStillOnOffersTheNormalState) {
+    struct Case {
+        const char* name;
+        bool sentHere;
+        int answer;
+        bool closes;
+        const char* green;  // on the node afterwards: 1 on, 2 off
+    } cases[] = {{"YesSwitchesItOff", true, fw::IdYes, true, "2"},
+                 {"NoLeavesItOn", true, fw::IdNo, true, "1"},
+                 {"CancelKeepsTheWindow", true, fw::IdCancel, false, "1"},
+                 {"OnBeforeTheWindow", false, 0, true, "1"}};
+    bool started = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue("k:5,4,1,0", c.sentHere ? "2" : "1", kUnitA);
+        CTestingInternalView* view = nullptr;
+        if (!started) {
+            view = open();
+            started = true;
+        } else {
+            app->GetMainFrame()->Execute(32125);
+            view = dynamic_cast<CTestingInternalView*>(app->GetMainFrame()->GetViewSlot(kInternalTestsWindow));
+            if (view) reread(view);
+        }
+        ASSERT_NE(view, nullptr);
+        CTestingInternalPageIU* a = view->Page(0);
+        if (c.sentHere) {
+            a->Radio(0)->setChecked(true);
+            ASSERT_GE(view->SendChanges(false), 0);
+            ASSERT_EQ(nodeValue("k:5,4,1,0"), "1");
+        }
+        CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(kInternalTestsWindow);
+        ASSERT_NE(doc, nullptr);
+        const std::size_t before = ui.messages().size();
+        if (c.sentHere) ui.answerMessage(c.answer);
+        EXPECT_EQ(doc->SaveModified(), c.closes);
+        ASSERT_EQ(ui.messages().size() - before, c.sentHere ? 1u : 0u);
+        if (c.sentHere) EXPECT_NE(ui.messages().back().text.find("IUA: LED green"), std::string::npos);
+        EXPECT_EQ(nodeValue("k:5,4,1,0"), c.green) << ::testing::PrintToString(writesSince(0));
+        doc->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(app->GetMainFrame()->GetViewSlot(kInternalTestsWindow), nullptr);
+    }
 }
 
 TEST_F(InternalTests, TheSharedRateReachesTheInternalTestsWindow) {

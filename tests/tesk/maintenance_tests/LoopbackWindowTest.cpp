@@ -612,6 +612,42 @@ TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
     EXPECT_FALSE(bar->IsFarEndTimeoutModified());
 }
 
+// A timeout read the node leaves unanswered shows an empty box, never the built-in 60 (the far node
+// holds 450, the near one 900); the next read the node answers shows its value.
+TEST_F(DemoLoopbackWindow, ATimeoutReadTheNodeLeavesUnansweredShowsNoValue) {
+    struct Case {
+        const char* name;
+        const char* silenced;
+        int edit;
+    } cases[] = {{"FarEnd", "k:20,", 8508}, {"NearEnd", "k:6,1,2,1,", 8506}};
+    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+    ASSERT_TRUE(connectDemo());
+    link.node().setValue("k:6,1,2,1,0", "900", static_cast<int>(app->GetNodePtr()->GetFeNumber()));
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    view->SetActivePage(1);
+    ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
+    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(
+        dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame())->GetDlgBar());
+    ASSERT_NE(bar, nullptr);
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) { d.reject(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = qobject_cast<QLineEdit*>(bar->Control(c.edit));
+        ASSERT_NE(edit, nullptr);
+        view->OnRefresh();
+        EXPECT_EQ(edit->text().toStdString(), c.edit == 8508 ? "450" : "900");
+        link.node().injectFault(c.silenced, sim::Fault::Silence);
+        view->OnRefresh();
+        EXPECT_EQ(edit->text().toStdString(), "");
+        link.node().clearFaults();
+        view->OnRefresh();
+        EXPECT_EQ(edit->text().toStdString(), c.edit == 8508 ? "450" : "900");
+    }
+}
+
 // A far-end timeout typed on the radio page goes to the far node whatever page is active when it is
 // sent: by Send, or by Yes on closing.
 TEST_F(DemoLoopbackWindow, AFarEndTimeoutTypedOnARadioPageIsSentFromAnyPage) {
@@ -752,6 +788,44 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
             ASSERT_EQ(frame().GetViewSlot(15), nullptr);
         }
     }
+}
+
+// A loop whose set got no answer (the node fell silent) may be on the node: it stays to send, and on
+// closing, once its send is declined, it is offered for release with the loops the node confirmed.
+TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease) {
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
+    ASSERT_NE(tributary, nullptr);
+    const std::string key = "k:5,2," + std::to_string(tributary->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    link.node().setValue(key + "0", "1", 1);
+    view->OnRefresh();
+    ASSERT_FALSE(tributary->isChecked());
+    tributary->click();
+    link.node().injectFault(key + "2", sim::Fault::Silence);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.reject();
+    });
+    view->OnSend();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(view->HasPendingChanges());
+    link.node().clearFaults();
+    const std::string name = ShownLoopName(view->Pages()[0]->Title(), *tributary);
+    ui.answerMessage(fw::IdNo);
+    ui.answerMessage(fw::IdCancel);
+    const std::size_t before = ui.messages().size();
+    closeWindow();
+    ASSERT_EQ(ui.messages().size() - before, 2u);
+    EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
+    ASSERT_NE(frame().GetViewSlot(15), nullptr);
+    EXPECT_TRUE(view->HasPendingChanges());
 }
 
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {

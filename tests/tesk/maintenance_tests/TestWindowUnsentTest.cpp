@@ -10,7 +10,9 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 
 namespace {
 
@@ -130,6 +132,41 @@ TEST_P(TestWindowUnsent, AScanOfTheActivePageKeepsAChoiceNotSentYetAndSendSendsI
     EXPECT_TRUE(testing->SendBeforeClose(false));
     EXPECT_EQ(writes(c.write, mark), 1u);
     EXPECT_FALSE(testing->IsAnyPageModified());
+}
+
+// A choice whose send got no answer (the node fell silent) may be on the node: it is listed, stays
+// to send, and on closing, once its send is declined, the window that sets things on the node offers
+// it back to normal as not confirmed.
+TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClosing) {
+    const TestWindowCase& c = GetParam();
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    auto* testing = dynamic_cast<CTestingViewIF*>(view);
+    ASSERT_NE(testing, nullptr);
+    ASSERT_GE(c.showPage(view), 0);
+    c.choose(view);
+    CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(c.kind);
+    ASSERT_NE(doc, nullptr);
+    link.node().injectFault(c.write, sim::Fault::Silence);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.reject();
+    });
+    EXPECT_FALSE(doc->SendPendingChanges());
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(doc->HasPendingChanges());
+    EXPECT_TRUE(c.showsChoice(view));
+    link.node().clearFaults();
+
+    // The measurement interface leaves nothing on the node to offer.
+    const bool offers = c.kind != kMeasurementInterfaceWindow;
+    ui.answerMessage(fw::IdNo);
+    if (offers) ui.answerMessage(fw::IdCancel);
+    const std::size_t before = ui.messages().size();
+    EXPECT_EQ(doc->SaveModified(), !offers);
+    ASSERT_EQ(ui.messages().size() - before, offers ? 2u : 1u);
+    if (offers) EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos) << ui.messages().back().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kWindows),

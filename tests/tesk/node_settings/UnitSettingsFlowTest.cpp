@@ -35,6 +35,7 @@
 #include "nodesim/src/SimNode.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/BaseFrame.h"
 #include "shell/ops/InstallAll.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
@@ -133,6 +134,43 @@ TEST_F(UnitSettingsFlow, CommandTimeoutsWriteOnlyTheChangedItemAndReachTheTestWi
     EXPECT_EQ(sent("k:6,1,2,1,1,"), std::vector<std::string>{"k:6,1,2,1,1,300"});
     EXPECT_TRUE(sent("k:6,1,2,2,1,").empty());
     EXPECT_EQ(timeouts, std::vector<long>{300});
+}
+
+// A control timeout typed in a test window's side bar and not sent yet (never read: the node did not
+// answer then) is what the sheet shows; its read never overwrites it: Cancel keeps it to send, OK
+// sends it as shown.
+TEST_F(UnitSettingsFlow, ATimeoutTypedInATestWindowAndNotSentIsNotReadOver) {
+    const struct {
+        const char* name;
+        int button;
+        const char* node;
+        bool staysUnsent;
+    } cases[] = {{"Cancel", fw::IdCancel, "600", true}, {"OK", fw::IdOk, "450", false}};
+    CQelNe* ne = app->GetNodePtr();
+    CCfgObject* item = ne->SeekCfgObject(ne->GetFeNumber(), kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(item, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CQelQueryLock hold(app->GetModel());
+            item->SetValueFromString("450");
+            item->SetAsModified();
+            item->ResetRead();
+        }
+        std::string shown;
+        openSettings(0, [&](CCfgPropertySheet& s) {
+            auto* page = find<CNESPage2>(s);
+            ASSERT_NE(page, nullptr);
+            shown = page->itemText(CNESPage2::kControl);
+            s.pressButton(c.button);
+        });
+        EXPECT_EQ(shown, "450");
+        EXPECT_EQ(node("k:6,1,2,1,0"), c.node);
+        std::string value;
+        item->GetValueAsString(value);
+        EXPECT_EQ(value, "450");
+        EXPECT_EQ(item->IsModified(), c.staysUnsent);
+    }
 }
 
 // The timeouts are spin boxes with their items' limits; a step moves the shown value.

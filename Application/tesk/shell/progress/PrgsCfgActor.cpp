@@ -120,8 +120,7 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
     for (auto& e : m_entries) {
         if (!progress.GetContinueFlag()) break;
         progress.SetPgPosition(passed++);
-        // A value the user set and has not sent (in this sheet or another window) is never read over.
-        if (e.m_pItem->IsReadAlready() || e.m_pItem->IsModified()) {
+        if (e.m_pItem->IsReadAlready()) {
             progress.ItemDone();
             continue;
         }
