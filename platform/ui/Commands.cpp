@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <QToolBar>
 
 #include "base/NoWait.h"
@@ -39,16 +40,35 @@ bool CommandTarget::hasUpdate(int id) const {
     return false;
 }
 
+namespace {
+
+int qtLoopLevel() {
+    return static_cast<int>(QThread::currentThread()->loopLevel());
+}
+
+// A command whose lock stays taken past its bound was not run: the user is told so.
+void runRefusable(const std::function<void()>& f) {
+    base::RefusableScope::SetLoopLevelProbe(&qtLoopLevel);
+    try {
+        const base::RefusableScope refusable;
+        f();
+    } catch (const base::WouldBlock&) {
+        interaction().message(kBusyRefusalText, kIconExclamation);
+    }
+}
+
+}  // namespace
+
 bool CommandTarget::runCommand(int id) {
     if (auto it = m_commands.find(id); it != m_commands.end()) {
         auto f = it->second;  // the handler may change the map
-        f();
+        runRefusable(f);
         return true;
     }
     for (const auto& r : m_commandRanges) {
         if (id >= r.first && id <= r.last) {
             auto f = r.f;
-            f(id);
+            runRefusable([&f, id] { f(id); });
             return true;
         }
     }

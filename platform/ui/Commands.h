@@ -17,6 +17,11 @@ class QAction;
 
 namespace fw {
 
+// Said when a command was not run because the node's model stayed busy past the wait's bound.
+inline constexpr const char* kBusyRefusalText =
+    "The command was not carried out: the program is busy with another operation on the node. "
+    "Try again when it has ended.";
+
 // What an update handler may change about a command while a menu opens or on idle.
 class CommandUi {
 public:

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "NodeModel/Qel.h"
+#include "base/NoWait.h"
 #include "qel/TestFamily.h"
 
 namespace {
@@ -289,6 +291,39 @@ TEST_F(TreeTest, QueriesWaitForTheModelLock) {
     root().UnLockNE(lock);
     other.join();
     EXPECT_TRUE(done.load());
+}
+
+// A holder that names no yield flag keeps the lock: the UI thread's wait inside a menu command is
+// refused at its bound (nothing held); outside one it goes on until the holder lets go.
+TEST_F(TreeTest, TheUiThreadsWaitInsideACommandEndsAtItsBound) {
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        CSingleLock* lock = nullptr;
+        root().LockNE(lock);
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        root().UnLockNE(lock);
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        const base::RefusableScope command;
+        CSingleLock* lock = nullptr;
+        EXPECT_THROW(root().LockNE(lock), base::WouldBlock);
+        EXPECT_EQ(lock, nullptr);
+        EXPECT_THROW(CQelQueryLock query(&root()), base::WouldBlock);
+        EXPECT_FALSE(root().IsLockedByMe());
+    }
+    EXPECT_EQ(root().LockWaiters(), 0);
+    std::thread releaser([&] {
+        while (root().LockWaiters() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release = true;
+    });
+    CSingleLock* lock = nullptr;
+    EXPECT_NE(root().LockNE(lock), nullptr);
+    EXPECT_TRUE(root().IsLockedByMe());
+    root().UnLockNE(lock);
+    releaser.join();
+    holder.join();
 }
 
 TEST_F(TreeTest, RootQueriesWithoutANetworkElement) {

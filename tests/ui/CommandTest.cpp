@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NoWait.h"
 #include "support/qt/ScriptedInteraction.h"
 #include "ui/Commands.h"
 
@@ -61,6 +62,24 @@ TEST_F(Route, CommandsRunAtTheFirstTargetWithAHandler) {
     EXPECT_TRUE(route().execute(57618));
     EXPECT_TRUE(route().execute(32135));
     EXPECT_EQ(ran, (std::vector<std::string>{"view:send", "main:disconnect", "doc:mru2", "app:options"}));
+}
+
+// A command whose lock stays taken past its bound is refused there (the model lock throws
+// WouldBlock only inside a command): the user is told it was not carried out.
+TEST_F(Route, ACommandRefusedForABusyLockSaysSo) {
+    fw::test::ScriptedInteraction ui;
+    ui.answerMessage(fw::IdOk);
+    bool refusable = false;
+    app.onCommand(32135, [&] {
+        refusable = base::RefusableScope::active();
+        throw base::WouldBlock{};
+    });
+    EXPECT_FALSE(base::RefusableScope::active());
+    EXPECT_TRUE(route().execute(32135));
+    EXPECT_TRUE(refusable);
+    EXPECT_FALSE(base::RefusableScope::active());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, fw::kBusyRefusalText);
 }
 
 TEST_F(Route, DisabledCommandsDoNotRun) {

@@ -37,7 +37,7 @@ void CQel::SetCCOInterfaceObject(CQelNodeFileIF* storage) {
 CSingleLock* CQel::LockNE(CSingleLock*& lock) {
     lock = nullptr;
     try {
-        lock = new CSingleLock(m_lock);
+        lock = new CSingleLock(*this);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -48,7 +48,6 @@ CSingleLock* CQel::LockNE(CSingleLock*& lock) {
         lock = nullptr;
         throw;
     }
-    m_owner = std::this_thread::get_id();
     return lock;
 }
 
@@ -57,19 +56,65 @@ void CQel::SetYieldFlag(std::atomic<bool>* goOn) {
     m_yield = goOn;
 }
 
+bool CQel::TakeIfFree(bool ui) {
+    if (m_locked || (!ui && m_uiWaiting > 0)) return false;
+    m_locked = true;
+    m_owner = std::this_thread::get_id();
+    return true;
+}
+
+bool CQel::TryLock() {
+    std::lock_guard<std::mutex> g(m_lockMutex);
+    return TakeIfFree(std::this_thread::get_id() == m_uiThread);
+}
+
+void CQel::ReleaseLock() {
+    {
+        std::lock_guard<std::mutex> g(m_lockMutex);
+        m_owner = std::thread::id();
+        m_locked = false;
+    }
+    m_lockFree.notify_all();
+}
+
+int CQel::LockWaiters() const {
+    std::lock_guard<std::mutex> g(m_lockMutex);
+    return m_waiters;
+}
+
 void CQel::AcquireLock() {
-    if (m_lock.acquire(0)) return;
+    const bool ui = std::this_thread::get_id() == m_uiThread;
+    std::unique_lock<std::mutex> lk(m_lockMutex);
+    if (TakeIfFree(ui)) return;
     // An enable check on the UI thread neither waits nor stops the holder's read: it keeps its
     // last answer.
     if (base::NoWaitScope::active()) throw base::WouldBlock{};
-    if (std::this_thread::get_id() != m_uiThread) {
-        m_lock.acquire();
+    ++m_waiters;
+    if (!ui) {
+        m_lockFree.wait(lk, [this] { return TakeIfFree(false); });
+        --m_waiters;
         return;
     }
+    // From now on no other thread takes the lock. A holder that named a flag gives its wait on
+    // the node up within the link's cancel slice; asking again at every slice also reaches one
+    // that named its flag after the first request. Real time: a fake clock must not stall it.
     ++m_uiWaiting;
-    AskHolderToYield();
-    m_lock.acquire();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUiWaitBoundMs);
+    for (;;) {
+        lk.unlock();
+        AskHolderToYield();
+        lk.lock();
+        if (m_lockFree.wait_for(lk, std::chrono::milliseconds(20), [this] { return TakeIfFree(true); })) break;
+        if (std::chrono::steady_clock::now() >= bound && base::RefusableScope::active()) {
+            --m_uiWaiting;
+            --m_waiters;
+            lk.unlock();
+            m_lockFree.notify_all();
+            throw base::WouldBlock{};
+        }
+    }
     --m_uiWaiting;
+    --m_waiters;
 }
 
 void CQel::AddYieldFlag(std::atomic<bool>* goOn) {
@@ -84,20 +129,23 @@ void CQel::RemoveYieldFlag(std::atomic<bool>* goOn) {
 
 CSingleLock* CQel::LockNEWhile(CSingleLock*& lock, const std::atomic<bool>& goOn) {
     lock = nullptr;
-    // Short real-time turns: the flag is seen at once, and a fake clock in tests cannot stall it.
+    try {
+        lock = new CSingleLock(*this);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> lk(m_lockMutex);
+    ++m_waiters;
+    // Short real-time slices: the flag is seen at once, and a fake clock in tests cannot stall it.
     while (goOn.load()) {
-        if (m_uiWaiting.load() == 0 && m_lock.acquire(0)) {
-            try {
-                lock = new CSingleLock(m_lock);
-            } catch (const std::bad_alloc&) {
-                m_lock.release();
-                return nullptr;
-            }
-            m_owner = std::this_thread::get_id();
+        if (m_lockFree.wait_for(lk, std::chrono::milliseconds(2), [this] { return TakeIfFree(false); })) {
+            --m_waiters;
             return lock;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    --m_waiters;
+    delete lock;
+    lock = nullptr;
     return nullptr;
 }
 
@@ -112,8 +160,7 @@ void CQel::AskHolderToYield() {
 
 void CQel::UnLockNE(CSingleLock* lock) {
     if (!lock) return;
-    m_owner = std::thread::id();
-    lock->m_sem.release();
+    ReleaseLock();
     delete lock;
 }
 
@@ -121,20 +168,16 @@ CQelQueryLock::CQelQueryLock(CQel* root, bool wait) : m_root(root) {
     if (m_root && !m_root->IsLockedByMe()) {
         if (wait) {
             m_root->AcquireLock();
-        } else if (!m_root->m_lock.acquire(0)) {
+        } else if (!m_root->TryLock()) {
             m_held = false;
             return;
         }
-        m_root->m_owner = std::this_thread::get_id();
         m_taken = true;
     }
 }
 
 CQelQueryLock::~CQelQueryLock() {
-    if (m_taken) {
-        m_root->m_owner = std::thread::id();
-        m_root->m_lock.release();
-    }
+    if (m_taken) m_root->ReleaseLock();
 }
 
 void CQel::InstallNetworkElement(CQelNe* ne) {

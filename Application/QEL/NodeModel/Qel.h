@@ -2,6 +2,7 @@
 // rebuilds, keeps the death row and answers the program's queries.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,11 +35,13 @@ struct FE_DATA {
     char key[12];
 };
 
+class CQel;
+
 // The lock object LockNE hands out; UnLockNE releases and deletes it.
 class CSingleLock {
 public:
-    explicit CSingleLock(base::Semaphore& s) : m_sem(s) {}
-    base::Semaphore& m_sem;
+    explicit CSingleLock(CQel& root) : m_root(root) {}
+    CQel& m_root;
 };
 
 class CQel {
@@ -75,7 +78,11 @@ public:
     CQelNotifier& GetNotifier() { return m_notifier; }
     void SetNeFactory(NeFactory factory) { m_factory = std::move(factory); }
 
-    // Model lock (count 1, not re-entrant).
+    // Model lock (count 1, not re-entrant). While the UI thread (the one that made the model) waits
+    // for it, no other thread takes it: the UI thread has it next. The UI thread asks the holders
+    // that named a yield flag to give way at every slice of its wait; a holder that does not let go
+    // within kUiWaitBoundMs makes a menu command (base::RefusableScope) refused with WouldBlock.
+    static constexpr int kUiWaitBoundMs = 1000;
     CSingleLock* LockNE(CSingleLock*& lock);
     void UnLockNE(CSingleLock* lock);
     // True when the calling thread holds the model lock.
@@ -95,9 +102,10 @@ public:
     // their flags here while they wait for or hold the lock; a waiting UI thread clears them too.
     void AddYieldFlag(std::atomic<bool>* goOn);
     void RemoveYieldFlag(std::atomic<bool>* goOn);
-    // Takes the model lock unless *goOn reads false first (nullptr and nothing held then). It
-    // leaves the lock to a UI thread that waits for it.
+    // Takes the model lock unless *goOn reads false first (nullptr and nothing held then).
     CSingleLock* LockNEWhile(CSingleLock*& lock, const std::atomic<bool>& goOn);
+    // How many threads wait for the model lock now (a test's view of the queue).
+    int LockWaiters() const;
 
     int RegisterNIF(CQelNotificationIF* listener) {
         m_notifier.Register(listener);
@@ -180,6 +188,11 @@ private:
     friend class CQelQueryLock;
     // Takes the model lock, asking a holder that may give up its node reads to do so first.
     void AcquireLock();
+    // Takes the lock when it is free and, for a thread other than the UI thread, no UI thread
+    // waits for it (m_lockMutex held).
+    bool TakeIfFree(bool ui);
+    bool TryLock();
+    void ReleaseLock();
     // Puts ne (may be null) in place of the current network element under the lock; the old one
     // goes when its last holder lets it go.
     void InstallNetworkElement(CQelNe* ne);
@@ -192,13 +205,16 @@ private:
     mutable std::mutex m_neMutex;
     CQelNodeFileIF* m_storage = nullptr;
     std::vector<CQelFePosition> m_wizardRecords;
-    base::Semaphore m_lock{1, 1};
+    mutable std::mutex m_lockMutex;
+    std::condition_variable m_lockFree;
+    bool m_locked = false;  // under m_lockMutex
+    int m_waiters = 0;      // under m_lockMutex
     std::atomic<std::thread::id> m_owner{};
     std::mutex m_yieldMutex;
     std::atomic<bool>* m_yield = nullptr;  // under m_yieldMutex
     std::atomic<int> m_yieldsAsked{0};
     std::vector<std::atomic<bool>*> m_yieldFlags;  // under m_yieldMutex
-    std::atomic<int> m_uiWaiting{0};
+    int m_uiWaiting = 0;  // under m_lockMutex
     const std::thread::id m_uiThread = std::this_thread::get_id();
     CQelNotifier m_notifier;
     int m_swdlPacketSize = -1;

@@ -153,18 +153,19 @@ bool CApwConnection::Opened(long r, const COvraFenkCSError& error) {
     return r != ovra::RESULT_CONNECT_NO_READ;
 }
 
-void CApwConnection::ReadAfterOpen(const std::string& address, int value1, int value2) {
+bool CApwConnection::ReadAfterOpen(const std::string& address, int value1, int value2) {
     m_app.SetLinkState(1);
     const long r = ReadNodeIntoModel(address, value1, value2);
     if (r < 0) {
         Disconnect();
-        return;
+        return false;
     }
     m_app.SetConnectionState(2);
     m_frame.OpenEquipmentView();
     // With the equipment window open, password prompts are never refused for their count.
     if (auto* security = dynamic_cast<CSecPrivilegeCore*>(m_app.GetSecurityCore()))
         security->SetNodeWindow(m_frame.GetViewSlot(1) != nullptr);
+    return m_app.GetConnectionState() == 2;
 }
 
 bool CApwConnection::Connect() {
@@ -175,8 +176,7 @@ bool CApwConnection::Connect() {
     COvraFenkCSError error;
     if (!Opened(OpenLink(false, address, value1, value2, &error), error)) return false;
     if (CQel* model = m_app.GetModel()) model->SetSwdlPacketEffectiveSize(m_app.GetRegistryInfo()->m_nSwdlPacketSize);
-    ReadAfterOpen(address, value1, value2);
-    return true;
+    return ReadAfterOpen(address, value1, value2);
 }
 
 bool CApwConnection::OpenChosenNode(std::string& address, int& value1, int& value2) {
@@ -201,8 +201,7 @@ bool CApwConnection::ConnectLocally() {
     }
     if (!Opened(r, error)) return false;
     // The link is open: link state 1, so a disconnect closes it again.
-    ReadAfterOpen(address, value1, value2);
-    return true;
+    return ReadAfterOpen(address, value1, value2);
 }
 
 bool CApwConnection::ConnectAtStart(const std::string& node) {
@@ -212,6 +211,7 @@ bool CApwConnection::ConnectAtStart(const std::string& node) {
     COvraFenkCSError error;
     if (!Opened(OpenLink(false, address, value1, value2, &error), error)) return false;
     fw::WaitCursor wait;
+    // A read that failed was reported: the program stays up without a connection.
     ReadAfterOpen(address, 0, 0);
     return true;
 }

@@ -16,6 +16,7 @@ public:
     // The frame's connection commands (null before installConnectRoad ran).
     static CApwConnection* Of(CapwFrameWnd& frame);
 
+    // True when the node was read and the equipment window opened (connection state 2).
     bool Connect();
     bool ConnectLocally();
     bool ConnectAtStart(const std::string& node);
@@ -39,8 +40,8 @@ private:
     long OpenLink(bool serial, std::string& address, int& value1, int& value2, COvraFenkCSError* error);
     // Whether an open went through; a failure is shown, a cancel or "no read" ends quietly.
     bool Opened(long r, const COvraFenkCSError& error);
-    // After a successful open: link state 1, read, and state 2 or a disconnect.
-    void ReadAfterOpen(const std::string& address, int value1, int value2);
+    // After a successful open: link state 1, read, and state 2 (true) or a disconnect.
+    bool ReadAfterOpen(const std::string& address, int value1, int value2);
 
     CapwFrameWnd& m_frame;
     CTeskApp& m_app;

@@ -57,11 +57,17 @@ void CEqvStatusPoller::SetStatusText(std::string text) {
 }
 
 void CEqvStatusPoller::KeepAlive(bool force) {
+    if (KeepAliveFailed(force)) m_host->ReopenLink();
+}
+
+bool CEqvStatusPoller::KeepAliveFailed(bool force) {
     const int cycles = m_cycles.fetch_add(1) + 1;
-    if (!force && cycles <= kKeepAliveCycles) return;
+    if (!force && cycles <= kKeepAliveCycles) return false;
     m_cycles.store(0);
-    if (!m_host || !m_host->KeepAliveOn()) return;
-    if (!m_host->SendKeepAlive()) m_host->ReopenLink();
+    if (!m_host || !m_host->KeepAliveOn()) return false;
+    // A keep-alive whose wait was cancelled (a thread wants the model lock, Stop, Cancel) says
+    // nothing of the link.
+    return !m_host->SendKeepAlive() && !ovra::CancelScope::Cancelled();
 }
 
 bool CEqvStatusPoller::Cycle() {
@@ -92,13 +98,15 @@ bool CEqvStatusPoller::Cycle() {
     CSingleLock* lock = nullptr;
     // Named before the lock is taken, so a thread that finds the lock taken always finds the flag.
     if (model) model->SetYieldFlag(&m_goOn);
-    if (model) model->LockNE(lock);
-    SetStatusText("refreshing now...");
-    bool gaveUp = false;
-    {
+    // A thread that waits for the lock, or asked the poller to give way meanwhile, goes first.
+    const bool locked = !model || model->LockNEWhile(lock, m_goOn) != nullptr;
+    bool gaveUp = !locked;
+    bool reopen = false;
+    if (locked) {
+        SetStatusText("refreshing now...");
         ovra::CancelScope cancel(&m_goOn);
         m_cycles.store(kKeepAliveCycles + 1);
-        KeepAlive(false);
+        reopen = KeepAliveFailed(false);
         const bool redraw = m_host && m_host->RefreshStatus();
         gaveUp = !m_goOn.load();
         if (redraw && !gaveUp) m_host->PostRefreshment();
@@ -112,6 +120,8 @@ bool CEqvStatusPoller::Cycle() {
     }
     if (model) model->UnLockNE(lock);
     if (model) model->SetYieldFlag(nullptr);
+    // Re-opening waits for the link behind other threads' commands: never under the model lock.
+    if (reopen && m_stop.load() == 0) m_host->ReopenLink();
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_busy.store(false);

@@ -26,7 +26,8 @@ public:
         virtual CQel* Model() = 0;
         // The setting "LED flash".
         virtual bool KeepAliveOn() = 0;
-        // The data-link command "0"; false when it failed (the link is then re-opened).
+        // The data-link command "0"; false when it failed (the link is then re-opened unless the
+        // wait was cancelled).
         virtual bool SendKeepAlive() = 0;
         virtual void ReopenLink() = 0;
     };
@@ -77,6 +78,8 @@ public:
 
 private:
     static constexpr std::int64_t kDue = INT64_MIN;
+    // Sends the keep-alive when due; true when it failed for want of an answer (not cancelled).
+    bool KeepAliveFailed(bool force);
     void SetStatusText(std::string text);
 
     Host* m_host;

@@ -94,7 +94,7 @@ TEST_F(ConnectFlow, CancelDuringTheReadShowsNothingAndLeavesNothingOpen) {
         d.CancelButton()->click();
         clock->clock().setAutoAdvance(true);
     });
-    EXPECT_TRUE(connection().Connect());
+    EXPECT_FALSE(connection().Connect());
     EXPECT_GE(cancel.count(), 1);
     EXPECT_TRUE(ui.messages().empty());
     expectNothingOpen();
@@ -127,7 +127,7 @@ TEST_P(NodeGoesSilent, FailureIsShownAndNothingHalfBuiltStays) {
         shown.push_back(r.text.substr(0, r.text.find('.') + 1));
         return int(fw::IdOk);
     });
-    EXPECT_TRUE(connection().Connect());
+    EXPECT_FALSE(connection().Connect());
     EXPECT_EQ(shown, GetParam().shown);
     EXPECT_GT(ticks, 0);  // the window kept running its loop while the link waited
     expectNothingOpen();
@@ -145,6 +145,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Vantor Manager could not read the software version information from the network element."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A node that refuses the site-location read is not connected: Connect says so, and the failure
+// names the refused item and the node's reason.
+TEST_F(ConnectFlow, ARefusedSiteLocationReadFailsTheConnectAndSaysWhy) {
+    ASSERT_TRUE(start());
+    link.node().injectFault("k:4,8,0", sim::Fault::RefuseFunctional);
+    std::vector<std::string> shown;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        shown.push_back(d.itemText(9004));
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            shown.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
+                            d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        shown.push_back(r.text);
+        return int(fw::IdOk);
+    });
+    EXPECT_FALSE(connection().Connect());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Vantor Manager encountered a problem reading configuration data from the network element.",
+                         "Site location | functional error"}));
+    expectNothingOpen();
+}
+
 TEST_F(ConnectFlow, DecliningTheUnknownSoftwareWarningShowsNothing) {
     auto units = link.node().units();
     units[0].version = "OVU199999 Z9";
@@ -157,7 +181,7 @@ TEST_F(ConnectFlow, DecliningTheUnknownSoftwareWarningShowsNothing) {
                               d.List()->topLevelItem(i)->text(1).toStdString());
         d.endDialog(fw::IdCancel);
     });
-    EXPECT_TRUE(connection().Connect());
+    EXPECT_FALSE(connection().Connect());
     EXPECT_EQ(decline.count(), 1);
     // The question names the unknown unit and its software, not "Empty".
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"IUA:ORVU 19", "OVU199999 Z9"}}));

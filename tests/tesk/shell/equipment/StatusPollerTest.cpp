@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "NodeModel/Qel.h"
+#include "ovra/OvraCore.h"
 #include "shell/equipment/StatusPoller.h"
 #include "support/core/ScopedFakeClock.h"
 
@@ -33,9 +34,14 @@ public:
     bool KeepAliveOn() override { return ledFlash; }
     bool SendKeepAlive() override {
         ++sends;
+        // A thread that wants the model lock cancels the keep-alive's wait for its answer.
+        if (lockRequestDuringSend && poller) poller->Yield();
         return sendOk;
     }
-    void ReopenLink() override { ++reopens; }
+    void ReopenLink() override {
+        ++reopens;
+        lockHeldAtReopen = model.IsLockedByMe();
+    }
 
     void release() {
         {
@@ -49,6 +55,8 @@ public:
     CEqvStatusPoller* poller = nullptr;
     std::atomic<int> reads{0}, posts{0}, sends{0}, reopens{0};
     std::atomic<bool> lockHeld{false};
+    std::atomic<bool> lockHeldAtReopen{false};
+    bool lockRequestDuringSend = false;
     std::string textDuringRead;
     bool ledFlash = true;
     bool sendOk = true;
@@ -118,10 +126,35 @@ TEST_F(StatusPollerTest, KeepAliveGoesOutBeforeEveryReadAndAFailureReopensTheLin
     EXPECT_TRUE(p.Cycle());
     EXPECT_EQ(host.sends, 1);
     EXPECT_EQ(host.reopens, 1);
+    EXPECT_FALSE(host.lockHeldAtReopen);
     EXPECT_EQ(host.reads, 1);
     // Forced from the Refresh command: sends whatever the count.
     p.KeepAlive(true);
     EXPECT_EQ(host.sends, 2);
+}
+
+// A keep-alive the poller's own read sends fails; the link is re-opened once the model lock is
+// let go (re-opening waits for the link behind other threads' commands). One cancelled because a
+// thread wants the lock is no sign of a dead link: nothing is re-opened.
+TEST_F(StatusPollerTest, AFailedKeepAliveReopensTheLinkOutsideTheLockAndACancelledOneNot) {
+    struct Case {
+        bool lockRequest;
+        int reopens;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+        FakeHost h;
+        h.sendOk = false;
+        h.lockRequestDuringSend = c.lockRequest;
+        CEqvStatusPoller p(&h, 10, false, false);
+        h.poller = &p;
+        p.SetEnabled(true);
+        p.MakeDue();
+        p.Cycle();
+        EXPECT_EQ(h.sends, 1) << c.lockRequest;
+        EXPECT_EQ(h.reopens, c.reopens) << c.lockRequest;
+        EXPECT_FALSE(h.lockHeldAtReopen) << c.lockRequest;
+        EXPECT_EQ(p.IsHeldBack(), c.lockRequest);
+    }
 }
 
 TEST_F(StatusPollerTest, DueAtConstructionReadsAtOnce) {
@@ -205,6 +238,75 @@ TEST(StatusPollerThread, WaitIdleGivesUpAfterItsLimit) {
     }
     EXPECT_FALSE(p.WaitIdle({}, 30));
     host.release();
+}
+
+// A status read of a node that stopped answering: it ends when its wait is cancelled or, much
+// later, when the link gives up (counted: the UI thread must never wait that out).
+class SilentNodeHost : public CEqvStatusPoller::Host {
+public:
+    bool RefreshStatus() override {
+        const auto end = std::chrono::steady_clock::now() + seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (ovra::CancelScope::Cancelled()) return false;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        ++gaveUpOnTheNode;
+        return false;
+    }
+    void PostRefreshment() override {}
+    CQel* Model() override { return &model; }
+    bool KeepAliveOn() override { return false; }
+    bool SendKeepAlive() override { return true; }
+    void ReopenLink() override {}
+
+    CQel model;  // made on the test's thread: its UI thread
+    std::atomic<int> gaveUpOnTheNode{0};
+};
+
+// The UI thread wants the model lock while a scanner holds it for a silent node and the poller,
+// due meanwhile, queues for it: the scanner gives way, the UI thread has the lock next, and no
+// read of the silent node runs to its end while the UI thread waits.
+TEST(StatusPollerLock, TheUiThreadHasTheLockBeforeAPollerThatQueuedForItWhileItWaited) {
+    SilentNodeHost host;
+    CQel& model = host.model;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        CEqvStatusPoller poller(&host, 10, true, false);
+        std::atomic<bool> scanGoOn{true}, scanHolds{false}, stop{false};
+        std::thread scanner([&] {
+            model.AddYieldFlag(&scanGoOn);
+            CSingleLock* lock = nullptr;
+            if (model.LockNEWhile(lock, scanGoOn)) {
+                scanHolds = true;
+                {
+                    const ovra::CancelScope cancel(&scanGoOn);
+                    while (!ovra::CancelScope::Cancelled()) std::this_thread::sleep_for(milliseconds(1));
+                }
+                // The poller queues behind the waiting UI thread before the scanner lets go.
+                const auto end = std::chrono::steady_clock::now() + seconds(2);
+                while (model.LockWaiters() < 2 && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(milliseconds(1));
+                model.UnLockNE(lock);
+            }
+            model.RemoveYieldFlag(&scanGoOn);
+        });
+        while (!scanHolds) std::this_thread::sleep_for(milliseconds(1));
+        std::thread pollerThread([&] {
+            while (!stop) {
+                if (poller.IsHeldBack()) poller.Resume();
+                poller.RequestRead();
+                poller.Cycle();
+            }
+        });
+        CSingleLock* lock = nullptr;
+        ASSERT_NE(model.LockNE(lock), nullptr);
+        EXPECT_EQ(host.gaveUpOnTheNode, 0);
+        model.UnLockNE(lock);
+        stop = true;
+        poller.Stop();
+        pollerThread.join();
+        scanner.join();
+    }
 }
 
 }  // namespace
