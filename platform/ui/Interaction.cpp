@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -114,6 +116,12 @@ public:
         auto* v = new QVBoxLayout(this);
         v->addLayout(top);
         v->addLayout(row);
+        // A short text must not cut the title: room for it (title bars often use a bold face) beside
+        // the title bar's icon and buttons.
+        QFont bold = font();
+        bold.setBold(true);
+        const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 4 * std::max(bar, 24));
     }
     void reject() override {
         // Esc answers only when the box has a way out (Cancel, or a single button).

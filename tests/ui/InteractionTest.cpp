@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -95,6 +96,26 @@ TEST(QtInteraction, MessageBoxButtonsAndHelp) {
 }  // namespace
 
 namespace {
+
+// A one-line message still shows the program's whole name in its title bar.
+TEST(QtInteraction, AShortMessageLeavesRoomForTheWholeTitle) {
+    fw::test::ModalGuard guard;
+    fw::QtInteraction qt;
+    int width = 0, title = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        QFont bold = box->font();
+        bold.setBold(true);
+        title = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        box->close();
+    });
+    qt.messageBox({"The node file was sent to the node.", fw::kIconInformation});
+    ASSERT_GT(title, 0);
+    // The title bar's icon and its three buttons take room beside the title.
+    EXPECT_GE(width, title + 4 * 24);
+}
 
 TEST(QtInteraction, MessageBoxWithoutOwnerOpensCentredOnTheActiveWindow) {
     fw::test::ModalGuard guard;

@@ -465,6 +465,10 @@ std::vector<std::string> CQelLumoFe::RadiosASendSwitches(CQel& model) {
     return NamesOfRadios(model, [](CQelLumoFe& radio) { return radio.HasOwnSettingsToSend(1, 0); });
 }
 
+std::vector<std::string> CQelLumoFe::RadiosAFileSendSwitches(CQel& model) {
+    return NamesOfRadios(model, [](CQelLumoFe& radio) { return radio.HasOwnSettingsToSend(0, 1); });
+}
+
 std::vector<std::string> CQelLumoFe::TakeRadiosSwitchedToRx(CQel& model) {
     return NamesOfRadios(model, [](CQelLumoFe& radio) { return radio.m_switchedBySend.exchange(false); });
 }

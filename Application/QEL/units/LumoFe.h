@@ -80,6 +80,8 @@ public:
     // The names of the second-family radios under root with settings to send: a send places each
     // one that transmits in receive-only mode.
     static std::vector<std::string> RadiosASendSwitches(CQel& model);
+    // The same for a node file sent whole: every radio with settings of its own in the file.
+    static std::vector<std::string> RadiosAFileSendSwitches(CQel& model);
     // The names of the radios the sends since the last call placed in receive-only mode.
     static std::vector<std::string> TakeRadiosSwitchedToRx(CQel& model);
     long CreateSbs() override;

@@ -127,6 +127,13 @@ void RunNeSheetFollowUp(CProtectionEQChecker& checker, bool methodFromNode) {
         const AutoRefreshPause pause;
         const long r = RunUnitRestart(*target, item.get(), IDS_NS_RESETTING, 122, kResetWaitMs, nullptr,
                                       env.MainWindow());
+        if (r == kUnitRestartNotStarted) {
+            // The user kept a window open: the reset the change needs is still to be made.
+            fw::interaction().message("The unit was not reset: a window was kept open. The change takes effect "
+                                      "when the unit is reset.",
+                                      fw::kOk | fw::kIconExclamation, 0, env.MainWindow());
+            return;
+        }
         bool reScanned = false;
         if (reScan) {
             fw::WaitCursor wait;

@@ -153,8 +153,8 @@ bool CfgPageEnvironment::IsAnyNodeWindowOpen() {
     return f && f->IsAnyNodeWindowOpen();
 }
 
-void CfgPageEnvironment::CloseNodeWindows() {
-    eqvEnvironment().CloseNodeWindows();
+bool CfgPageEnvironment::CloseNodeWindows() {
+    return eqvEnvironment().CloseNodeWindows();
 }
 
 bool CfgPageEnvironment::IsCrossConnectionWindowOpen() {

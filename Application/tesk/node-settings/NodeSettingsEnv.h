@@ -32,7 +32,8 @@ public:
     virtual void UpdateFrameTitle();
     // Node windows other than the equipment view (alarms, measurements, tests, cross-connections).
     virtual bool IsAnyNodeWindowOpen();
-    virtual void CloseNodeWindows();
+    // False, with nothing closed, when a node window was kept open by its own question.
+    virtual bool CloseNodeWindows();
     virtual bool IsCrossConnectionWindowOpen();
     // The equipment view's automatic refresh.
     virtual void SuspendAutoRefresh();

@@ -28,8 +28,9 @@ constexpr int kErrorIcon = 32513;
 long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
                           CPrgsCfgActor* sheetActor, QWidget* parent) {
     auto& env = cfgPageEnvironment();
+    // The restart closes the node windows: one kept open by its own question stops it first.
+    if (env.IsAnyNodeWindowOpen() && !env.CloseNodeWindows()) return kUnitRestartNotStarted;
     item->SetAsModified();
-    if (env.IsAnyNodeWindowOpen()) env.CloseNodeWindows();
     env.SuspendAutoRefresh();
     CUnitResetActor actor(static_cast<int>(unit), item, countdownId, waitMs);
     actor.m_pModel = env.Model();

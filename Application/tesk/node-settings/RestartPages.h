@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CfgItems/QelResults.h"
 #include "node-settings/CfgPropertyPage.h"
 
 class CCfgVoid;
@@ -15,10 +16,12 @@ namespace tesk {
 // Sends item to unit under a progress window with captionId (Cancel disabled), waits waitMs with the
 // countdown text countdownId and re-reads the node; a failure is shown with message 137. Whatever the
 // result the follow-up runs: cores start over, sheetActor's items count as unread (when given), the
-// equipment view redraws and its automatic refresh resumes. The run's result.
+// equipment view redraws and its automatic refresh resumes. The run's result; kUnitRestartNotStarted,
+// with nothing sent, when a node window was kept open by its own question.
 long RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int countdownId, int waitMs,
                     CPrgsCfgActor* sheetActor, QWidget* parent);
 constexpr int kUnitRestartWaitMs = 45000;
+constexpr long kUnitRestartNotStarted = QEL_RESULT(0x81019002u);
 }  // namespace tesk
 
 class CFactoryDefaults : public CCfgPropertyPage {

@@ -348,16 +348,19 @@ TEST_F(CwzNewFileToNode, ANewFileOfTheNodesHardwareIsSentToIt) {
     ASSERT_TRUE(app->GetNodePtr()->FindFeFromSlotName("OU2A"));
     ASSERT_EQ(link.node().value("k:4,2,0").value_or(""), "Pelta North");
     link.node().clearReceived();
-    // The traffic warning; then the program's link to the node instead of the serial port.
+    // The traffic warning, the second-family radio the send switches to receive only; then the
+    // program's link to the node instead of the serial port.
+    ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
     // The end of the send: the file went to the node, and its second-family radio now only receives.
     ui.answerMessage(fw::IdOk);
     ui.answerMessage(fw::IdOk);
     app->GetMainFrame()->runCommand(32093);
-    ASSERT_EQ(ui.messages().size(), 4u);
-    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
-    EXPECT_EQ(ui.messages()[3].text.rfind("These radios now receive only (RX)", 0), 0u) << ui.messages()[3].text;
+    ASSERT_EQ(ui.messages().size(), 5u);
+    EXPECT_EQ(ui.messages()[1].text.rfind("Sending places each of these radios", 0), 0u) << ui.messages()[1].text;
+    EXPECT_EQ(ui.messages()[3].text, "The node file was sent to the node.");
+    EXPECT_EQ(ui.messages()[4].text.rfind("These radios now receive only (RX)", 0), 0u) << ui.messages()[4].text;
     std::string name;
     app->GetNodePtr()->GetNodeName(name);
     ASSERT_FALSE(name.empty());

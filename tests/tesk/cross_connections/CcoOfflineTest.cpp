@@ -179,3 +179,54 @@ TEST_F(CcoOffline, AProtectionChangeOfTheSettingsPagesRebuildsTheOpenWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// File > Close of the node file and opening a recent file while it is open: the window's unsent edit
+// is asked about first; Cancel keeps the file, the window and the edit, Yes keeps the edit in the file.
+TEST_F(CcoOffline, ClosingTheNodeFileAsksTheWindowFirst) {
+    struct Road {
+        const char* name;
+        bool recent;  // else File > Close
+    } roads[] = {{"FileClose", false}, {"RecentFile", true}};
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        if (app->GetConnectionState() == 0) {
+            ask.answerFile((dir / "a.nod").string());
+            ASSERT_TRUE(frame().Execute(32218));
+        }
+        ASSERT_EQ(app->GetConnectionState(), 1);
+        ASSERT_TRUE(frame().Execute(32148));
+        auto* view = dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(CcoAddRun(view->Core(), Point(1, 3), Point(2, 3), 1, "kept"), "");
+        std::vector<std::string> asked;
+        int answer = fw::IdCancel;
+        ask.onMessage([&](const fw::MessageRequest& m) -> int {
+            asked.push_back(m.text);
+            // The road's own question (close the session?) is answered Yes; the window's and the file's as told.
+            return (m.flags & fw::kButtonMask) == fw::kYesNoCancel ? answer : fw::IdYes;
+        });
+        auto road = [&] {
+            if (r.recent)
+                CApwNodeFiles::Of(frame())->OpenRecentFile((dir / "a.nod").string());
+            else
+                ASSERT_TRUE(frame().Execute(32155));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        road();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_NE(asked.back().find("keep those changes"), std::string::npos) << asked.back();
+        EXPECT_EQ(app->GetConnectionState(), 1);
+        ASSERT_NE(frame().GetDocumentSlot(16), nullptr);
+        EXPECT_TRUE(view->Core().IsModified());
+        // No: the edit is dropped as the user chose; the file goes (and comes again for the recent file).
+        asked.clear();
+        answer = fw::IdNo;
+        road();
+        EXPECT_EQ(frame().GetDocumentSlot(16), nullptr);
+        EXPECT_EQ(app->GetConnectionState(), r.recent ? 1 : 0);
+    }
+}
+
+}  // namespace

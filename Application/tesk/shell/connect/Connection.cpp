@@ -19,6 +19,7 @@
 #include "shell/frame/ApwDocTemplate.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/connect/ConnectBaudScan.h"
+#include "shell/equipment/EquipmentView.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/PrgsStrings.h"
@@ -283,11 +284,13 @@ long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, i
 }
 
 void CApwConnection::Disconnect() {
-    bool refused = false;
-    for (CapwDocTemplate* t : m_app.GetTemplateList())
-        if (!t->SaveAllModified()) refused = true;
-    if (refused) {
-        if (CapwDocument* d = m_app.GetRefusingDocument()) m_frame.ActivateIfOpen(d);
+    // The equipment window's question asks the node windows' first, as its close does; a window kept
+    // open is shown by them, a disconnect refused leaves the equipment window in front.
+    CapwDocument* equipment = m_frame.GetDocumentSlot(1);
+    if (!m_frame.AskNodeWindows()) return;
+    auto* eqv = dynamic_cast<CEqvDoc*>(equipment);
+    if (equipment && !(eqv ? eqv->AskOwnQuestion() : equipment->SaveModified())) {
+        m_frame.ActivateIfOpen(equipment);
         return;
     }
     for (int kind : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16})

@@ -36,7 +36,11 @@ public:
     // The fault-management core reads the units' fault status (kept alive meanwhile).
     virtual void ReadFaultStatus();
     virtual bool IsAnyNodeWindowOpen();
-    virtual void CloseNodeWindows();
+    // Asks each open node window its own question first (CapwFrameWnd::AskNodeWindows); false, with
+    // nothing closed, when one is kept open.
+    virtual bool CloseNodeWindows();
+    // The node windows' questions alone, for a road that asks its own question after them.
+    virtual bool AskNodeWindows();
     // Runs actor's refresh under the progress window with caption string id; its result.
     virtual long RunRefresh(CQelProgressActor& actor, unsigned captionId);
     // The far-end manager's view of the far ends changed (the far-end model answers it).
@@ -100,4 +104,8 @@ void setEqvEnvironment(EqvEnvironment* env);
 namespace tesk {
 // The equipment window's texts by string id.
 std::string EqvString(unsigned id);
+// Before a road ends the session: the items still marked for the next send (an edit not sent, a
+// write the node never confirmed, a send cancelled midway), one "unit: item" a line, then the
+// question. Empty when the model holds none.
+std::string UnsentItemsQuestion(CQel* model, const std::string& question);
 }  // namespace tesk

@@ -7,7 +7,10 @@
 #include <map>
 #include <vector>
 
+#include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 #include "farend/QelFem.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/FaultFarEnds.h"
@@ -80,10 +83,13 @@ bool EqvEnvironment::IsAnyNodeWindowOpen() {
     CapwFrameWnd* f = MainFrame();
     return f && f->IsAnyNodeWindowOpen();
 }
-void EqvEnvironment::CloseNodeWindows() {
-    if (CapwFrameWnd* f = MainFrame())
-        for (int k = 2; k <= 16; ++k)
-            if (CapwDocument* d = f->GetDocumentSlot(k)) d->OnCloseDocument();
+bool EqvEnvironment::CloseNodeWindows() {
+    CapwFrameWnd* f = MainFrame();
+    return !f || f->CloseNodeWindows();
+}
+bool EqvEnvironment::AskNodeWindows() {
+    CapwFrameWnd* f = MainFrame();
+    return !f || f->AskNodeWindows();
 }
 bool EqvEnvironment::SaveNodeFileAs() {
     CapwFrameWnd* f = MainFrame();
@@ -128,6 +134,46 @@ int EqvEnvironment::EqViewPeriod() {
 bool EqvEnvironment::FemFullSupport() {
     CRegistryInfo* s = Settings();
     return s ? s->m_bFemFullSupport : false;
+}
+
+namespace {
+void collectUnsent(CQelFe& unit, std::vector<std::string>& out) {
+    auto add = [&out](CQelVg& owner, CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) {
+            if (!item->IsModified()) continue;
+            std::string where, name;
+            owner.GetVgName(where);
+            item->GetNameString(name);
+            out.push_back(where.empty() ? name : where + ": " + name);
+        }
+    };
+    add(unit, unit.GetCfgListPtr());
+    for (CQelSb* sb : unit.GetSbList()) {
+        add(*sb, sb->GetCfgListPtr());
+        for (CQelFault* f : sb->GetFaultListPtr()) add(*f, f->GetCfgListPtr());
+    }
+    for (CQelFe* c : unit.GetChildren()) collectUnsent(*c, out);
+}
+}  // namespace
+
+std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
+    if (!model) return {};
+    std::vector<std::string> names;
+    bool dirty = false;
+    {
+        CQelQueryLock hold(model);
+        CQelNe* ne = model->GetNodePtr();
+        if (!ne) return {};
+        ne->IsDirty(dirty);
+        if (!dirty) return {};
+        collectUnsent(*ne, names);
+    }
+    constexpr std::size_t kShown = 12;
+    std::string list;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += "\n" + names[i];
+    if (names.size() > kShown) list += "\n... and " + std::to_string(names.size() - kShown) + " more";
+    return "These changes have not reached the node and will not reach it:\n" +
+           (list.empty() ? std::string("\nChanged settings of the node") : list) + "\n\n" + question;
 }
 
 std::string tesk::EqvString(unsigned id) {
@@ -223,12 +269,24 @@ bool CEqvDoc::HasPendingChanges() {
 
 bool CEqvDoc::SaveModified() {
     EqvEnvironment& env = eqvEnvironment();
+    // The node windows close with this one: each asks its own question first.
+    return env.AskNodeWindows() && AskOwnQuestion();
+}
+
+bool CEqvDoc::AskOwnQuestion() {
+    EqvEnvironment& env = eqvEnvironment();
     const bool modified = modelChanged(true);
     CRegistryInfo* s = env.Settings();
     if (!s) return true;
     if (!s->m_bVerifyOnClose && !modified) return true;
     if (env.ConnectionState() == 2) {
-        if (env.ConfirmDisconnect()) return true;
+        // What the node has not got is named and asked about whatever the verification setting says.
+        const std::string unsent = modified ? tesk::UnsentItemsQuestion(env.Model(), tesk::LoadStr(160)) : "";
+        const bool agreed =
+            unsent.empty() ? env.ConfirmDisconnect()
+                           : fw::interaction().message(unsent, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) ==
+                                 fw::IdYes;
+        if (agreed) return true;
         // The session goes on: a password prompt refused in it may ask again.
         if (COvraCore* link = env.Link()) link->ResetPrivilegeFaultHandler();
         return false;
@@ -636,7 +694,10 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
             return false;
         }
     }
-    env.CloseNodeWindows();
+    if (!env.CloseNodeWindows()) {
+        commonEnd();
+        return false;
+    }
     CEqvRefreshActor actor(this, false, link, buffer.data());
     result = env.RunRefresh(actor, 1553);
     if (result < 0) {
@@ -666,7 +727,7 @@ bool CEqvView::RefreshFarEndModel(bool force) {
                                       fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
             return false;
     }
-    env.CloseNodeWindows();
+    if (!env.CloseNodeWindows()) return false;
     EqvWorkActor work(1553, [&env](CQelProgressInfo&) { return env.RefreshFarEnd(); });
     env.RunRefresh(work, 1553);
     env.RecreateCores();

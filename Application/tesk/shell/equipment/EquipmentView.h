@@ -22,7 +22,10 @@ class TimerPort;
 class CEqvDoc : public CapwDocument {
 public:
     bool HasPendingChanges() override;
+    // The node windows' questions (they close with this window), then AskOwnQuestion.
     bool SaveModified() override;
+    // The disconnect question, naming what the node has not got; offline the node file's save question.
+    bool AskOwnQuestion();
     void OnCloseDocument() override;
 };
 

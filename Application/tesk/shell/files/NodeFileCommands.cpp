@@ -185,6 +185,8 @@ void CApwNodeFiles::CloseNodeFile() {
     // Only a change is worth the question, the one the title marks; the close setting is about a
     // node's connection, and a file has none.
     (void)settings;
+    // The node windows first: an edit a window holds reaches the model only through it.
+    if (!eqvEnvironment().AskNodeWindows()) return;
     if (model && model->CheckModel()) {
         switch (fw::interaction().message(tesk::EqvString(1560), fw::kYesNoCancel | fw::kIconExclamation)) {
             case fw::IdYes:
@@ -196,7 +198,8 @@ void CApwNodeFiles::CloseNodeFile() {
                 return;
         }
     }
-    eqvEnvironment().CloseNodeWindows();
+    for (int k = 2; k <= 16; ++k)
+        if (CapwDocument* d = m_frame.GetDocumentSlot(k)) d->OnCloseDocument();
     if (CEqvView* view = equipmentView(m_frame)) {
         view->StopAutoRefresh();
         if (CapwDocument* doc = m_frame.GetDocumentSlot(1)) doc->OnCloseDocument();

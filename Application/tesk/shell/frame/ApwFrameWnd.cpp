@@ -23,6 +23,7 @@
 #include "shell/app/ShellStrings.h"
 #include "shell/app/SplashWnd.h"
 #include "shell/app/TeskApp.h"
+#include "shell/equipment/EquipmentEnv.h"
 #include "shell/frame/ApwDocTemplate.h"
 #include "shell/frame/ReportLevelDlg.h"
 #include "shell/progress/Prgs.h"
@@ -455,6 +456,24 @@ bool CapwFrameWnd::IsAnyNodeWindowOpen() const {
     return false;
 }
 
+bool CapwFrameWnd::AskNodeWindows() {
+    for (int k : kSlotOrder) {
+        if (k < 2 || k > 16) continue;
+        CapwDocument* d = GetDocumentSlot(k);
+        if (!d || d->SaveModified()) continue;
+        ActivateIfOpen(d);
+        return false;
+    }
+    return true;
+}
+
+bool CapwFrameWnd::CloseNodeWindows() {
+    if (!AskNodeWindows()) return false;
+    for (int k = 2; k <= 16; ++k)
+        if (CapwDocument* d = GetDocumentSlot(k)) d->OnCloseDocument();
+    return true;
+}
+
 bool CapwFrameWnd::IsCrossConnectionWindowOpen() const {
     return GetViewSlot(16) != nullptr;
 }
@@ -651,8 +670,13 @@ void CapwFrameWnd::OnTooltips() {
 }
 
 bool CapwFrameWnd::CanClose() {
+    // The node windows close with the program: each asks its own question first.
+    if (!AskNodeWindows()) return false;
     if (m_app.GetConnectionState() == 2) {
-        if (fw::interaction().message(tesk::LoadStr(61492), fw::kYesNo | fw::kIconExclamation) != fw::IdYes)
+        // What the node has not got is named, and losing it is never the default answer.
+        const std::string unsent = tesk::UnsentItemsQuestion(m_app.GetModel(), tesk::LoadStr(61492));
+        const unsigned flags = fw::kYesNo | fw::kIconExclamation | (unsent.empty() ? 0u : fw::kDefButton2);
+        if (fw::interaction().message(unsent.empty() ? tesk::LoadStr(61492) : unsent, flags) != fw::IdYes)
             return false;
     } else {
         CQel* model = m_app.GetModel();

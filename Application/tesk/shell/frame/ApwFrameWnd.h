@@ -50,6 +50,12 @@ public:
     void OpenKind(int kind, unsigned titleId);
 
     bool IsAnyNodeWindowOpen() const;
+    // Every road that closes the node windows asks this first: each open node window's own question
+    // (unsent changes, loops or forced controls it left on the node), in slot order. False at the
+    // first window kept open, which is then shown; the road then closes nothing.
+    bool AskNodeWindows();
+    // Asks the node windows, then closes them all; false (nothing closed) when one was kept open.
+    bool CloseNodeWindows();
     bool IsCrossConnectionWindowOpen() const;
     bool HasAnyPendingChanges() const;
     void InvalidateReportView();

@@ -66,6 +66,16 @@ std::string radioList(const std::vector<std::string>& names) {
     return out;
 }
 
+// A second-family radio takes its settings only while it receives: the radios a send switches are
+// named before the hop goes down, with a way out. True to go on.
+bool agreeRadiosSwitch(const std::vector<std::string>& switching) {
+    return switching.empty() ||
+           fw::interaction().message("Sending places each of these radios that transmits in Receiving only (RX) "
+                                     "mode, which breaks all hop traffic until the hop is commissioned:\n\n" +
+                                         radioList(switching) + "\n\nDo you want to continue?",
+                                     fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) == fw::IdYes;
+}
+
 // Names the second-family radios a send placed in receive-only mode.
 void sayRadiosNowReceivingOnly(CQel& model) {
     const std::vector<std::string> switched = CQelLumoFe::TakeRadiosSwitchedToRx(model);
@@ -117,6 +127,8 @@ void CapwFrameWnd::SendAll(bool quiet) {
                 fw::IdYes)
                 return;
         }
+        // The file carries every radio's settings: each radio that has some goes to receive only.
+        if (model && !agreeRadiosSwitch(CQelLumoFe::RadiosAFileSendSwitches(*model))) return;
         if (model) model->SetSavingFromFileToNode(true);
         SendNodeFileToNode();
         if (model) model->SetSavingFromFileToNode(false);
@@ -130,14 +142,7 @@ void CapwFrameWnd::SendAll(bool quiet) {
         return;
     }
     if (!model || !model->CheckModifiedCfgItems()) return;
-    // A second-family radio takes its settings only while it receives: say so before the hop goes down.
-    const std::vector<std::string> switching = CQelLumoFe::RadiosASendSwitches(*model);
-    if (!switching.empty() &&
-        fw::interaction().message("Sending places each of these radios that transmits in Receiving only (RX) "
-                                  "mode, which breaks all hop traffic until the hop is commissioned:\n\n" +
-                                      radioList(switching) + "\n\nDo you want to continue?",
-                                  fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)
-        return;
+    if (!agreeRadiosSwitch(CQelLumoFe::RadiosASendSwitches(*model))) return;
     CQelSendAllProgressActor actor(model, m_app.GetCommCore());
     long r;
     {
@@ -214,7 +219,7 @@ void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         if (!quiet && fw::interaction().message(tesk::OpsStr(1559), fw::kYesNo | fw::kIconQuestion | fw::kDefButton2) !=
                           fw::IdYes)
             return;
-        eqvEnvironment().CloseNodeWindows();
+        if (!eqvEnvironment().CloseNodeWindows()) return;
     }
     CEqvView* view = opsEquipmentView(*this);
     if (view) view->SuspendAutoRefresh();
@@ -266,8 +271,10 @@ std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std
     }
     CEqvView* view = opsEquipmentView(*this);
     if (!view) return 1;
+    // A window kept open by its own question keeps the old picture: the equipment window's Refresh
+    // reads the node again when the user is ready.
+    if (IsAnyNodeWindowOpen() && !eqvEnvironment().CloseNodeWindows()) return 1;
     view->SuspendAutoRefresh();
-    if (IsAnyNodeWindowOpen()) eqvEnvironment().CloseNodeWindows();
     CEqvRefreshActor refresh(view, true, m_app.GetCommCore(), buffer.data());
     long r;
     {

@@ -48,7 +48,12 @@ public:
         return linkStates;
     }
     bool IsAnyNodeWindowOpen() override { return windowsOpen; }
-    void CloseNodeWindows() override { ++closes; }
+    bool CloseNodeWindows() override {
+        ++closes;
+        return keepWindows == 0;
+    }
+    bool AskNodeWindows() override { return keepWindows == 0; }
+    int keepWindows = 0;  // non-zero: a window keeps itself open
     // Node work runs on a worker thread, as under the progress window.
     long RunRefresh(CQelProgressActor& actor, unsigned caption) override {
         captions.push_back(caption);
@@ -443,6 +448,15 @@ TEST_F(EquipmentViewTest, TreskHopsSingleAndProtected) {
     EXPECT_EQ(dlg->ProtectedHop()->PartnerSlot(), "OU2");
 }
 
+// Takes the unit at position off the node; the units it keeps.
+std::vector<sim::Unit> removeUnit(sim::SimNode& node, const std::string& position) {
+    auto units = node.units();
+    units.erase(std::remove_if(units.begin(), units.end(), [&](const sim::Unit& u) { return u.position == position; }),
+                units.end());
+    node.setUnits(units);
+    return units;
+}
+
 // RefreshEquipment: each branch, with its questions and node work off this thread.
 TEST_F(EquipmentViewTest, RefreshWithAnUnchangedStructureOnlyRedraws) {
     Connect("pelta_single");
@@ -470,10 +484,7 @@ TEST_F(EquipmentViewTest, RefreshCommandSaysWhatEachStepDoes) {
 TEST_F(EquipmentViewTest, RefreshWithAChangedStructureAsksThenRebuilds) {
     Connect("pelta_single");
     view = MakeView();
-    auto units = world->link.node().units();
-    units.erase(std::remove_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; }),
-                units.end());
-    world->link.node().setUnits(units);
+    const auto units = removeUnit(world->link.node(), "17");
     env.windowsOpen = true;
 
     ask.answerMessage(fw::IdNo);
@@ -513,6 +524,35 @@ TEST_F(EquipmentViewTest, RefreshRebuildsTheFarEndWhenItChanged) {
     env.farNeeds = false;
     EXPECT_FALSE(view->RefreshFarEndModel(false));
     EXPECT_EQ(view->RefreshFarEndModel(true), active);
+}
+
+// A node window its own question keeps open (its Cancel) stops the rebuild that would close it.
+TEST_F(EquipmentViewTest, AWindowKeptOpenByItsQuestionStopsTheRebuild) {
+    Connect("pelta_single");
+    view = MakeView();
+    removeUnit(world->link.node(), "17");
+    env.windowsOpen = true;
+    env.keepWindows = 1;
+    ask.answerMessage(fw::IdYes);
+    long result = 0;
+    EXPECT_FALSE(view->RefreshEquipment(false, result));
+    EXPECT_NE(world->ne()->FindFeFromSlotName("OU2A"), nullptr);
+    EXPECT_EQ(env.captions, (std::vector<unsigned>{1554}));
+}
+
+TEST_F(EquipmentViewTest, AWindowKeptOpenByItsQuestionStopsTheFarEndRebuild) {
+    Connect("demo");
+    view = MakeView();
+    ASSERT_TRUE(world->ne()->IsFarEndActive());
+    env.windowsOpen = true;
+    env.keepWindows = 1;
+    env.farNeeds = true;
+    EXPECT_FALSE(view->RefreshFarEndModel(true));
+    EXPECT_EQ(env.farRefreshes, 0);
+    EXPECT_EQ(env.recreated, 0);
+    env.keepWindows = 0;
+    EXPECT_TRUE(view->RefreshFarEndModel(true));
+    EXPECT_EQ(env.farRefreshes, 1);
 }
 
 TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {

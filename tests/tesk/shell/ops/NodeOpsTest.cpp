@@ -93,6 +93,16 @@ protected:
         return n;
     }
     void OfflineRoad(int speed);
+    // The node's first second-family radio, or null.
+    CQelLumoFe* firstPolviRadio() {
+        CQelLumoFe* radio = nullptr;
+        std::function<void(CQelFe&)> find = [&](CQelFe& fe) {
+            if (!radio) radio = dynamic_cast<CQelLumoFe*>(&fe);
+            for (CQelFe* child : fe.GetChildren()) find(*child);
+        };
+        find(*app->GetNodePtr());
+        return radio;
+    }
     std::vector<int> asked;
 };
 
@@ -167,17 +177,22 @@ void NodeOps::OfflineRoad(int speed) {
     EXPECT_TRUE(frame().Query(32093).enabled());
     link.node().clearReceived();
     ui.clear();
-    ui.onMessage([this](const fw::MessageRequest&) {
-        // Yes to string 256 (send these settings) and to string 118 (connect with the connection tool
-        // instead), then OK to what the send says at its end.
-        return ui.messages().size() <= 2 ? fw::IdYes : fw::IdOk;
+    ui.onMessage([](const fw::MessageRequest& m) {
+        // Yes to string 256 (send these settings), to the second-family radios the send switches (the
+        // demo node has one) and to string 118 (connect with the connection tool instead), then OK to
+        // what the send says at its end.
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
     });
     frame().Execute(32093);
-    ASSERT_GE(ui.messages().size(), 3u);
-    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    // The radio question, when there is one, comes right after the first.
+    const std::size_t radios =
+        ui.messages().size() > 1 && ui.messages()[1].text.rfind("Sending places each of these radios", 0) == 0;
+    ASSERT_GE(ui.messages().size(), 3u + radios);
+    EXPECT_EQ(ui.messages()[2 + radios].text, "The node file was sent to the node.");
     EXPECT_TRUE(ui.messages()[0].text == tesk::OpsStr(256) || ui.messages()[0].text == tesk::OpsStr(255));
     // The missing port is named at once, before the offer of the connection tool; no speed is scanned.
-    EXPECT_EQ(ui.messages()[1].text, "There is no serial port 250 (/dev/ttyS249) on this computer.\n\n" + tesk::OpsStr(118));
+    EXPECT_EQ(ui.messages()[1 + radios].text,
+              "There is no serial port 250 (/dev/ttyS249) on this computer.\n\n" + tesk::OpsStr(118));
     EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
     // The node keeps what it was sent.
     EXPECT_EQ(link.send("k:4,2,0", nullptr, static_cast<int>(app->GetNodePtr()->GetFeNumber())), "FILENAME");
@@ -225,12 +240,7 @@ TEST_P(PolviSendAll, ARadioIsSwitchedOnlyWithSettingsOfItsOwnAndNamedBeforeAndAf
     const PolviSendCase& c = GetParam();
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
-    CQelLumoFe* radio = nullptr;
-    std::function<void(CQelFe&)> find = [&](CQelFe& fe) {
-        if (!radio) radio = dynamic_cast<CQelLumoFe*>(&fe);
-        for (CQelFe* child : fe.GetChildren()) find(*child);
-    };
-    find(*app->GetNodePtr());
+    CQelLumoFe* radio = firstPolviRadio();
     ASSERT_NE(radio, nullptr);
     const int unit = static_cast<int>(radio->GetFeNumber());
     std::string radioName;
@@ -277,6 +287,69 @@ INSTANTIATE_TEST_SUITE_P(
                       PolviSendCase{"RadioEditedAndCancelled", true, fw::IdNo, true, false, false},
                       PolviSendCase{"RadioEditedAndSent", true, fw::IdYes, true, true, true}),
     [](const ::testing::TestParamInfo<PolviSendCase>& i) { return std::string(i.param.name); });
+
+// A node file sent to a node with a second-family radio: the radio is named before the send, with the
+// connected Send All's question and its way out, and named again when the send ends; File > Close then
+// closes the file at once.
+class PolviFileSend : public NodeOps {
+public:
+    PolviFileSend() : NodeOps("polvi_hop") {}
+};
+
+TEST_F(PolviFileSend, TheRadiosAreNamedBeforeAndWhenTheSendEndsAndCloseCloses) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("polvi_file_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    ASSERT_TRUE(connection().Connect());
+    CQelLumoFe* radio = firstPolviRadio();
+    ASSERT_NE(radio, nullptr);
+    const int unit = static_cast<int>(radio->GetFeNumber());
+    std::string radioName;
+    radio->GetFeName(radioName);
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ASSERT_EQ(app->GetConnectionState(), 0);
+    for (const int answer : {fw::IdNo, fw::IdYes}) {
+        SCOPED_TRACE(answer == fw::IdYes ? "sent" : "declined");
+        link.send("k:5,200,3,1,0", nullptr, unit);  // the radio transmits
+        ASSERT_EQ(link.send("k:5,200,3,0", nullptr, unit), "0");
+        ui.answerFile(path);
+        ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+        nameItem()->SetValueFromString("FILENAME");
+        nameItem()->SetAsModified();
+        link.node().clearReceived();
+        ui.clear();
+        ui.onMessage([&](const fw::MessageRequest& m) -> int {
+            if (m.text.find("Receiving only (RX)") != std::string::npos) return answer;
+            return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+        });
+        frame().Execute(32093);
+        const auto& said = ui.messages();
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_NE(said[1].text.find("Receiving only (RX)"), std::string::npos) << said[1].text;
+        EXPECT_NE(said[1].text.find(radioName), std::string::npos) << said[1].text;
+        EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), answer == fw::IdYes ? 1u : 0u);
+        EXPECT_EQ(link.send("k:5,200,3,0", nullptr, unit), answer == fw::IdYes ? "1" : "0");
+        if (answer == fw::IdYes) {
+            ASSERT_GE(said.size(), 5u);
+            EXPECT_EQ(said[said.size() - 2].text, "The node file was sent to the node.");
+            EXPECT_NE(said.back().text.find("receive only"), std::string::npos) << said.back().text;
+            EXPECT_NE(said.back().text.find(radioName), std::string::npos) << said.back().text;
+        } else {
+            EXPECT_EQ(said.size(), 2u);
+        }
+        // One Close closes the file, and says nothing more of the radios.
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdNo; });
+        frame().Execute(32155);
+        EXPECT_EQ(app->GetConnectionState(), 0);
+        for (const auto& m : ui.messages()) EXPECT_EQ(m.text.find("receive only"), std::string::npos) << m.text;
+    }
+    std::filesystem::remove(path);
+}
 
 struct ProtectionCase {
     const char* name;

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgVoid.h"
+#include "NodeModel/QelNe.h"
+#include "cross-connections/CcoInstall.h"
+#include "cross-connections/CcoWindow.h"
+#include "cross-connections/core/CcoCore.h"
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/TestSheet.h"
+#include "maintenance-tests/TestWindowFrame.h"
+#include "node-settings/RestartPages.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/progress/WaitActors.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+// Every road that closes the node windows, by every window that has something to say before it goes:
+// the window's own question comes first, and its Cancel keeps it, the other windows and the session
+// open, with nothing of the road done.
+struct Road {
+    const char* name;
+    // Runs the road; the frame and the equipment view are those of the connected program.
+    std::function<void(CapwFrameWnd&, CApwConnection&, CTeskApp&)> run;
+};
+
+struct Window {
+    const char* name;
+    const char* profile;
+    int kind;
+    // Leaves the window holding what its question is about; the node's value that must stay, and its key.
+    std::function<bool(CapwFrameWnd&, sim::SimNode&, std::string& key, std::string& value)> arrange;
+};
+
+bool loopSent(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
+    frame.OpenKind(15, 8315);
+    auto* view = dynamic_cast<CTstLoopbackView*>(frame.GetViewSlot(15));
+    if (!view) return false;
+    view->SetScanInterval(-1);
+    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
+    if (!tributary || !tributary->m_pLoop) return false;
+    key = "k:5,2," + std::to_string(tributary->m_pLoop->GetCfgObject()->m_nSb) + ",0";
+    node.setValue(key, "1", 1);
+    view->OnRefresh();
+    tributary->click();
+    view->OnSend();
+    value = node.value(key, 1).value_or("");
+    return value == "2";
+}
+
+bool ledForced(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
+    for (int unit : {0, 1}) node.setValue("k:6,1,2,1,0", "10000000", unit);  // no timeout in the test
+    frame.Execute(32123);
+    auto* view = dynamic_cast<CTestingForceView*>(frame.GetViewSlot(kForcedControlsWindow));
+    if (!view) return false;
+    view->Sheet()->setCurrentIndex(1);
+    view->OnRefresh();
+    view->ActivePage()->Redisplay();
+    QComboBox* led = view->Page(1)->findChildren<QComboBox*>()[0];
+    if (!SelectComboData(led, 2) || view->SendChanges(false) < 0) return false;
+    QCoreApplication::sendPostedEvents();
+    key = "k:5,5,1,200,2,0";
+    value = node.value(key, 1).value_or("");
+    return value == "2";
+}
+
+bool testRunning(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
+    frame.Execute(32125);
+    auto* view = dynamic_cast<CTestingInternalView*>(frame.GetViewSlot(kInternalTestsWindow));
+    if (!view) return false;
+    view->OnRefresh();
+    for (int i = 0; i < view->PageCount(); ++i) view->Page(i)->Redisplay(false);
+    CTestingInternalPageIU* a = view->Page(0);
+    a->Infinite()->setChecked(true);
+    a->OnInfiniteClicked();
+    if (view->SendChanges(false) < 0) return false;
+    QCoreApplication::sendPostedEvents();
+    key = "k:9,5,9,200,0";
+    value = node.value(key, 1).value_or("0");
+    return value != "0";
+}
+
+bool removalUnsent(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
+    if (!frame.Execute(32148)) return false;
+    auto* view = dynamic_cast<CCcoView*>(frame.GetViewSlot(16));
+    if (!view) return false;
+    CCCUIConnection c;
+    if (view->Core().FindConnectionAt(1, 0, c) != 0) return false;
+    key = "sim:cco:conn:0";
+    value = node.value(key).value_or("");
+    view->Core().RemoveConnections(&c, 1);
+    return view->Core().IsModified() && !value.empty();
+}
+
+const Window kWindows[] = {
+    {"LoopbacksWithALoopSent", "pelta_single", 15, loopSent},
+    {"ForcedControlsWithAForcedLed", "pelta_single", kForcedControlsWindow, ledForced},
+    {"InternalTestsWithATestOn", "pelta_single", kInternalTestsWindow, testRunning},
+    {"CrossConnectionsWithAnUnsentRemoval", "demo", 16, removalUnsent},
+};
+
+const Road kRoads[] = {
+    {"Exit", [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.close(); }},
+    {"ClosingTheEquipmentWindow",
+     [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.GetDocumentSlot(1)->GetFrame()->close(); }},
+    {"Disconnect", [](CapwFrameWnd&, CApwConnection& c, CTeskApp&) { c.Disconnect(); }},
+    {"UnitRestart",
+     [](CapwFrameWnd& f, CApwConnection&, CTeskApp& app) {
+         CCfgVoid reset(kResetDefinition, app.GetNodePtr());
+         EXPECT_EQ(tesk::RunUnitRestart(1, &reset, 0, 122, 1000, nullptr, &f), tesk::kUnitRestartNotStarted);
+         EXPECT_FALSE(reset.IsModified());
+     }},
+    {"SendInstallAll", [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.SendInstallAll(false, true); }},
+    {"ReadAfterSoftwareActivation",
+     [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.OnRefreshAfterActivatedSw(1, 0); }},
+};
+
+// Rows that fail here only because Internal Tests has no question of its own yet (a Yes, No or Cancel
+// question like the other test windows'); it comes with the test windows' own change, after which
+// this list is emptied.
+const char* const kWaitingForTheirWindowsQuestion[] = {"InternalTestsWithATestOn"};
+
+struct Case {
+    Road road;
+    Window window;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.road.name << " with " << c.window.name;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& i) {
+    return std::string(i.param.road.name) + "_" + i.param.window.name;
+}
+
+class CloseRoads : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Case> {
+public:
+    CloseRoads() : ConnectFlow(GetParam().window.profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+        tesk::installCrossConnections();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+    }
+};
+
+TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) {
+    const Case& c = GetParam();
+    for (const char* waiting : kWaitingForTheirWindowsQuestion)
+        if (std::string(waiting) == c.window.name) GTEST_SKIP() << "its window has no question of its own yet";
+    if (std::string(c.window.profile) == "pelta_single") {
+        familytest::PeltaLayout(link.node(), true);
+        familytest::KnownVersions(link.node());
+    }
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    frame.OpenEquipmentView();
+    ASSERT_NE(frame.GetDocumentSlot(1), nullptr);
+    std::string key, value;
+    ASSERT_TRUE(c.window.arrange(frame, link.node(), key, value));
+    // The road's own questions are answered Yes; a window's (Yes, No or Cancel) Cancel.
+    std::vector<std::string> windowQuestions;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if ((r.flags & fw::kButtonMask) != fw::kYesNoCancel) return fw::IdYes;
+        windowQuestions.push_back(r.text);
+        return fw::IdCancel;
+    });
+    c.road.run(frame, connection(), *app);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(windowQuestions.size(), 1u);
+    EXPECT_NE(frame.GetDocumentSlot(c.window.kind), nullptr);
+    EXPECT_NE(frame.GetDocumentSlot(1), nullptr);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    EXPECT_TRUE(frame.isVisible());
+    // What the window left on the node, or holds unsent, is as it was.
+    if (key.rfind("sim:", 0) == 0)
+        EXPECT_EQ(link.node().value(key).value_or(""), value);
+    else
+        EXPECT_EQ(link.node().value(key, 1).value_or(""), value);
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> out;
+    for (const Road& r : kRoads)
+        for (const Window& w : kWindows) out.push_back({r, w});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsByWindows, CloseRoads, ::testing::ValuesIn(allCases()), caseName);
+
+}  // namespace
+
+namespace {
+
+// What is still marked for the next send (an edit not sent, a write the node never confirmed, a send
+// cancelled between two items) is named before the session ends, whatever the verification settings;
+// No keeps the session, Yes ends it.
+class EndingTheSession : public tesktest::ConnectFlow {
+public:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+    }
+};
+
+TEST_F(EndingTheSession, NamesWhatTheNodeHasNotGotAndAsks) {
+    struct Road {
+        const char* name;
+        std::function<void(EndingTheSession&)> run;
+        bool ended;  // the road's end after Yes: the session is over
+    } roads[] = {
+        {"Disconnect", [](EndingTheSession& t) { t.connection().Disconnect(); }, true},
+        {"ClosingTheEquipmentWindow",
+         [](EndingTheSession& t) { t.app->GetMainFrame()->GetDocumentSlot(1)->GetFrame()->close(); }, true},
+        {"Exit", [](EndingTheSession& t) { t.app->GetMainFrame()->close(); }, false},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+        CRegistryInfo* settings = app->GetRegistryInfo();
+        settings->m_bVerifyOnClose = false;
+        settings->m_bVerifyOnExit = false;
+        CapwFrameWnd& frame = *app->GetMainFrame();
+        frame.OpenEquipmentView();
+        CQelNe* ne = app->GetNodePtr();
+        CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_NE(name, nullptr);
+        name->SetValueFromString("UNSENT");
+        name->SetAsModified();
+        std::string itemName;
+        name->GetNameString(itemName);
+        for (const int answer : {fw::IdNo, fw::IdYes}) {
+            ui.clear();
+            ui.answerMessage(answer);
+            r.run(*this);
+            ASSERT_EQ(ui.messages().size(), 1u);
+            const auto& q = ui.messages()[0];
+            EXPECT_NE(q.text.find("have not reached the node"), std::string::npos) << q.text;
+            EXPECT_NE(q.text.find(itemName), std::string::npos) << q.text;
+            // Losing them is never the default.
+            EXPECT_TRUE(q.flags & fw::kDefButton2);
+            if (answer == fw::IdNo) {
+                EXPECT_EQ(app->GetConnectionState(), 2);
+                EXPECT_NE(frame.GetDocumentSlot(1), nullptr);
+                EXPECT_TRUE(frame.isVisible());
+            } else if (r.ended) {
+                EXPECT_EQ(app->GetConnectionState(), 0);
+            } else {
+                EXPECT_FALSE(frame.isVisible());
+            }
+        }
+        if (app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+    }
+}
+
+}  // namespace
