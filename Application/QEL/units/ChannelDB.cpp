@@ -114,6 +114,7 @@ long CQelLumoFe::CreateChannelData(COvraCore* link, int& channelCount, CQelProgr
     bool readFailed = false;
     long last = r;
     for (int ch = 1; ch <= n; ++ch) {
+        if (Cancelled(progress)) return QEL_E_CANCELLED;
         const unsigned c = static_cast<unsigned>(ch);
         if (ReadVar(link, m_channelState.get(), progress, c, c) < 0 ||
             ReadVar(link, m_channelFrequency.get(), progress, c, c) < 0) {
@@ -196,12 +197,22 @@ long CQelLumoFe::SendChannelExclInclStates(COvraCore* link, CQelProgressInfo* pr
     if (progress) progress->SetActionString("Sending channel states...", m_channelCount);
     bool failed = false;
     long last = 0;
+    if (progress) progress->SetItemCount(m_channelCount);
     for (int ch = 1; ch <= m_channelCount; ++ch) {
+        if (Cancelled(progress)) return QEL_E_CANCELLED;
         m_channelState->SetFenkAttr(m_channels[ch - 1].GetStatus() == 0 ? 1 : 0);
         const unsigned c = static_cast<unsigned>(ch);
         last = WriteVar(link, m_channelState.get(), progress, c, c);
-        if (last < 0) failed = true;
-        if (progress) progress->SetPgPosition(ch);
+        if (last < 0) {
+            failed = true;
+            // A radio that stopped answering is not asked about every other channel.
+            if (progress)
+                if (const long stop = progress->LinkFault(link)) return stop;
+        }
+        if (progress) {
+            progress->ItemDone();
+            progress->SetPgPosition(ch);
+        }
     }
     return failed ? QEL_E_LUMO_NODE : last;
 }
@@ -264,6 +275,13 @@ long CQelLumoFe::MeasureChannelNoiseLevels(COvraCore* link, int step, int* remai
     for (int attempt = 1; attempt <= 5; ++attempt) {
         r = SendNoiseCommand(link, kReadNoise, length);
         if (r >= 0) break;
+        if (Cancelled(progress)) return QEL_E_CANCELLED;
+        // The retries are for a node that answers not yet, not for one that stopped answering.
+        if (progress)
+            if (const long stop = progress->LinkFault(link)) {
+                qelunits::RecordCommand(progress, kNoiseName, kReadNoise, r, m_feNumber);
+                return stop;
+            }
         if (progress)
             progress->SetActionString("Error reading noise measurement values. Waiting and retrying.");
         if (!SleepUnlessCancelled(5000, progress)) return QEL_E_CANCELLED;
@@ -329,18 +347,23 @@ long CQelLumoFe::ChangeChannelSpacing(COvraCore* link, CQelProgressInfo* progres
 // ---- actors
 
 long CQelLumoCreateChannelDataProgressActor::ActRefresh(CQelProgressInfo& progress) {
+    // A fresh run: its failures alone, and the result window knows it was a read.
+    CQelProgressActor::ActRefresh(progress);
     return m_unit ? m_unit->CreateChannelData(m_link, m_channels, &progress) : QEL_E_FAIL;
 }
 
 long CQelLumoSendChannelStatesProgressActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
     return m_unit ? m_unit->SendChannelExclInclStates(m_link, &progress) : QEL_E_FAIL;
 }
 
 long CQelLumoSetChannelSpacingProgressActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
     return m_unit ? m_unit->ChangeChannelSpacing(m_link, &progress) : QEL_E_FAIL;
 }
 
 long CQelLumoMeasureChannelNoisesProgressActor::ActSend(CQelProgressInfo& progress) {
+    CQelProgressActor::ActSend(progress);
     if (!m_unit) return QEL_E_FAIL;
     int remaining = 0;
     long r = m_unit->MeasureChannelNoiseLevels(m_link, 1, &remaining, &progress);

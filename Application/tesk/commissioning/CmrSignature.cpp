@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QVariant>
+#include <ctime>
 
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgString.h"
@@ -26,6 +27,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/SetClockDlg.h"
 #include "alarms-performance/core/PmResults.h"
+#include "base/DateTimeText.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/ops/OpsStrings.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -194,6 +196,16 @@ void CCwzSignature::UpdateHiddenTexts() {
     m_timeText->setText(m_time->time().toString(QStringLiteral("HH:mm:ss")));
 }
 
+std::string CCwzSignature::ShownDate() const {
+    // The node's item keeps its own form; the user reads the program's.
+    const QDate d = m_date->date();
+    std::tm fields{};
+    fields.tm_year = d.year() - 1900;
+    fields.tm_mon = d.month() - 1;
+    fields.tm_mday = d.day();
+    return base::dateTimeText(fields, base::kDateFormat);
+}
+
 std::uint64_t CCwzSignature::PickedNodeTime() const {
     return tesk::WallClockToNodeTime(m_date->date(), m_time->time());
 }
@@ -262,7 +274,7 @@ bool CCwzSignature::onWizardFinish() {
             CPrgsResultDlg(actor, this).Show(32515, r);
         else if (r >= 0 && r != RESULT_CANCELLED)
             SayInStatusBar(env.MainWindow(),
-                           tesk::cmr::InstallationWrittenText(texts[0], texts[1], texts[2], units));
+                           tesk::cmr::InstallationWrittenText(ShownDate(), texts[1], texts[2], units));
     }
     if (buttonState(kResetCounters) == 1 && env.Model()) {
         CQel* model = env.Model();

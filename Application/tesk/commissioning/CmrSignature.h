@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "node-settings/CfgPropertyPage.h"
@@ -44,6 +45,8 @@ public:
     bool Ticking() const;
     // The node time the pickers stand for.
     std::uint64_t PickedNodeTime() const;
+    // The picked date in the program's date form.
+    std::string ShownDate() const;
 
 private:
     void UpdateHiddenTexts();

@@ -157,37 +157,47 @@ CCwzPage015::CCwzPage015(CCwzPropertySheet& sheet)
 
 CCwzPage015::~CCwzPage015() = default;
 
-long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work) {
-    CPrgs runner(true, this);
+long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool allowCancel) {
+    CPrgs runner(!allowCancel, this);
     CwzWorkActor actor(work);
     runner.SetActor(&actor);
     return runner.Send();
 }
 
-bool CCwzPage015::onInitDialog() {
-    const bool r = CCfgPropertyPage::onInitDialog();
+bool CCwzPage015::ReadNode() {
+    if (m_nodeRead) return true;
     auto& env = cfgPageEnvironment();
     COvraCore* link = env.Link();
-    if (!Node() || !link) return r;
+    if (!Node() || !link) return true;
     env.CloseNodeWindows();
-    // The node's units as they are now, before anything is powered.
-    RunOnWorker([link](CQelProgressInfo&) {
+    // The node's units as they are now, before anything is powered. Without them the pages that
+    // follow would be made for a node nobody heard: the wizard goes no further.
+    const long structure = RunOnWorker([link](CQelProgressInfo&) {
         CQelNe* ne = Node();
         std::uint32_t found = 0;
         return ne ? ne->BuildNewEQStructure(link, found, 15) : 0;
-    });
+    }, true);
     env.UpdateEquipmentView();
+    if (structure == RESULT_CANCELLED) return false;
+    if (structure < 0) {
+        fw::interaction().message("The node does not answer: its units could not be read, so the wizard cannot go "
+                                  "on. Check the connection and press Next again.",
+                                  fw::kOk | fw::kIconError, 0, this);
+        return false;
+    }
     CTeskApp* app = AfxGetTeskApp();
     if (app && app->GetMainFrame()) app->GetMainFrame()->SendInstallAll(true, false);
-    RunOnWorker([link](CQelProgressInfo& progress) {
+    const long status = RunOnWorker([link](CQelProgressInfo& progress) {
         CQelNe* ne = Node();
         bool changed = false;
         return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
-    });
+    }, true);
     env.UpdateEquipmentView();
+    if (status == RESULT_CANCELLED) return false;
     // The pages that follow were made for the model as it was before this reading.
     m_wizard.RenewPagesAfter(this);
-    return r;
+    m_nodeRead = true;
+    return true;
 }
 
 void CCwzPage015::ReadBuses() {

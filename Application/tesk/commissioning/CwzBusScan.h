@@ -63,7 +63,9 @@ public:
     explicit CCwzPage015(CCwzPropertySheet& sheet);
     ~CCwzPage015() override;
 
-    bool onInitDialog() override;
+    // Reads the node's units and status before the page is first shown; false (said) when the node
+    // did not answer or the user cancelled: the wizard then stays where it is.
+    bool ReadNode();
     bool onSetActive() override;
     int onWizardNext() override;
     int onWizardBack() override;
@@ -81,7 +83,7 @@ private:
     void ShowBusStatus(int index, int kind);
     bool CheckScan();
     // Runs node work on the runner's worker; its result.
-    long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work);
+    long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool allowCancel = false);
     // The bus's power switched; the node's reason when it refused (empty: taken).
     std::string SetBusPower(int index, bool on);
     void EndScan(bool markMissing);
@@ -95,5 +97,6 @@ private:
     bool m_scanning = false;
     int m_countdown = 0;
     bool m_foundDuringScan = false;
+    bool m_nodeRead = false;
     bool m_unitFound = false;
 };

@@ -101,7 +101,7 @@ void CCwzChannelPageBase::ReadChannelData(bool allowedFlags) {
                                                        radiohop::SlotName(m_fe), r), this);
     }
     CQelLumoCreateChannelDataProgressActor actor(m_fe, Link());
-    CPrgs runner(194, true, this);
+    CPrgs runner(194, false, this);
     runner.SetActor(&actor);
     const long read = runner.Refresh();
     if (ChannelRunFailed(actor, read)) {
@@ -199,7 +199,7 @@ bool CCwzPage10::onInitDialog() {
 void CCwzPage10::Measure() {
     if (m_dataRead && m_fe && Link()) {
         CQelLumoMeasureChannelNoisesProgressActor actor(m_fe, Link());
-        CPrgs runner(196, true, this);
+        CPrgs runner(196, false, this);
         runner.SetActor(&actor);
         const long r = runner.Send();
         const bool measured = !ChannelRunFailed(actor, r);
@@ -318,7 +318,7 @@ void CCwzPage105::SaveToModel() {
     updateData(true);
     for (std::size_t i = 0; i < m_rows.size(); ++i) m_fe->ExcludeChannel(!RowChecked(static_cast<int>(i)), static_cast<int>(i));
     CQelLumoSendChannelStatesProgressActor actor(m_fe, Link());
-    CPrgs runner(195, true, this);
+    CPrgs runner(195, false, this);
     runner.SetActor(&actor);
     const long r = runner.Send();
     m_sendFailed = ChannelRunFailed(actor, r);

@@ -16,6 +16,8 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/ProtectionPage.h"
 #include "radio-hop/RadioKit.h"
+#include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -233,10 +235,22 @@ long CCwzPropertySheet::SendRadioCapacityChanges() {
     CPrgs runner(-1, true, this);
     runner.SetActor(&actor);
     const long r = runner.Send();
-    if (r >= 0)
+    const bool cancelled = r == RESULT_CANCELLED;
+    if (r >= 0 && !cancelled && actor.GetFailureList().empty()) {
         for (CCfgObject* i : listed)
             i->SetStatusBits(i->GetStatusBits() & ~static_cast<std::uint32_t>(CFG_STATUS_READ | CFG_STATUS_MODIFIED));
-    return r;
+        return r;
+    }
+    // A capacity the node did not take leaves the radio settings made for it unsent: the user
+    // learns which write failed and why, and the wizard stays where it is.
+    if (!cancelled || !actor.GetFailureList().empty()) {
+        CPrgsResultDlg dlg(&actor, this);
+        dlg.Show(kIconErrorId, r);
+    }
+    fw::interaction().message("The Tarvex capacity was not changed, so the wizard sent nothing else: the radio "
+                              "settings made for the new capacity would not match it.",
+                              fw::kOk | fw::kIconError, 0, this);
+    return r < 0 ? r : QEL_E_FAIL;
 }
 
 bool CCwzPropertySheet::ResetAndRefreshNode() {

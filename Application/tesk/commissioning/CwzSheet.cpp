@@ -110,6 +110,7 @@ int CCwzPage01::onWizardNext() {
     const int mode = m_wizard.Mode();
     if (mode == 1 || mode == 6) return 0;
     if (!Ne()) return fw::kStay;
+    if (CCwzPage015* scan = m_wizard.BusScan(); scan && !scan->ReadNode()) return fw::kStay;
     m_wizard.AddIdentificationPages();
     return 0;
 }
@@ -646,7 +647,8 @@ bool CCwzPropertySheet::SendSettings(CCfgPropertyPage& sender) {
     }
     SaveAllPagesToModel();
     auto& env = cfgPageEnvironment();
-    if (env.ConnectionState() == 2) SendRadioCapacityChanges();
+    // Frequency, power and modulation are made for the new capacity: nothing more goes out without it.
+    if (env.ConnectionState() == 2 && SendRadioCapacityChanges() < 0) return false;
     sender.SendChanges();
     env.UpdateEquipmentView();
     if (env.ConnectionState() == 2) env.UpdateFrameTitle();

@@ -372,7 +372,9 @@ void CNESPage1Prot::ShowCurrentSettings() {
     std::string text = NameOf(m_pCurrent[0], equipment);
     if (text.empty()) return;
     setItemText(kCurrentEquipment, text);
-    const int method = m_pCurrent[1] ? m_pCurrent[1]->GetFenkAttr() : kNone;
+    // A node without protection runs no method, whatever its method item holds.
+    const bool protectedNode = equipment == 2 || equipment == 3;
+    const int method = m_pCurrent[1] && protectedNode ? m_pCurrent[1]->GetFenkAttr() : kNone;
     text = NameOf(m_pCurrent[1], method);
     if (text.empty()) return;
     setItemText(kCurrentMethod, text);

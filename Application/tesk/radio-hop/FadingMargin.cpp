@@ -31,6 +31,8 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
         case FmOutcome::Refused:
             return "The fading margin measurement could not be started.\nThe hop may not be up or the far-end does "
                    "not support this function.";
+        case FmOutcome::NoAnswer:
+            return "The fading margin measurement failed: the node stopped answering while its results were read.";
         case FmOutcome::PointFailed:
             return "Measurements cannot be done.\nThe hop may not be up or the far-end does not support this function";
         default:
@@ -79,12 +81,17 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
     long raw = 0;
     if (!p.far()) {
         if (m_node.ReadResult(p, false, raw) < 0) return false;
+        bool lastFailed = false;
         while (raw == 0 && attempts > 0) {
             if (!Wait(m_timing.retryWaitMs)) return m_stop = true, false;
             --attempts;
             long again = 0;
-            if (m_node.ReadResult(p, false, again) >= 0) raw = again;
+            lastFailed = m_node.ReadResult(p, false, again) < 0;
+            if (!lastFailed) raw = again;
         }
+        // A node that stopped answering gave no verdict on the result: that is a failure, not
+        // "no results".
+        if (raw == 0 && lastFailed) return m_noAnswer = true, false;
         // Still 0 after every try: the node gave no result.
         out.noResult = raw == 0;
     } else {
@@ -108,7 +115,7 @@ bool FmMeasurement::WaitForResult(const FmPoint& p, bool waitFirst, FmReading& o
 
 FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
                              const std::function<void(size_t, const FmReading&)>& shown, std::string& nodeError) {
-    m_stop = false;
+    m_stop = m_noAnswer = false;
     if (points.empty()) return FmOutcome::Done;
     long value = 0;
     if (m_node.ReadStart(points.front(), value, nodeError) < 0) return FmOutcome::NotSent;
@@ -117,7 +124,8 @@ FmOutcome FmMeasurement::Run(const std::vector<FmPoint>& points,
     for (size_t i = 0; i < points.size(); ++i) {
         if (m_cancelled && m_cancelled()) return FmOutcome::Cancelled;
         FmReading reading;
-        if (!WaitForResult(points[i], i == 0, reading)) return m_stop ? FmOutcome::Cancelled : FmOutcome::PointFailed;
+        if (!WaitForResult(points[i], i == 0, reading))
+            return m_stop ? FmOutcome::Cancelled : m_noAnswer ? FmOutcome::NoAnswer : FmOutcome::PointFailed;
         if (shown) shown(i, reading);
     }
     return FmOutcome::Done;

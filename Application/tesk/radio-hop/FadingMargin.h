@@ -39,7 +39,8 @@ int FmMargin(long raw);
 // The line a reading adds to a field.
 std::string FmLine(int value, bool noResult);
 
-enum class FmOutcome { Done, NotSent, Incompatible, Refused, PointFailed, Cancelled };
+// NoAnswer: the node stopped answering while a point's result was awaited.
+enum class FmOutcome { Done, NotSent, Incompatible, Refused, PointFailed, NoAnswer, Cancelled };
 std::string FmMessage(FmOutcome outcome, const std::string& nodeError);
 
 struct FmTiming {
@@ -66,6 +67,7 @@ private:
     std::function<bool()> m_cancelled;
     FmTiming m_timing;
     bool m_stop = false;
+    bool m_noAnswer = false;
 };
 
 }  // namespace radiohop

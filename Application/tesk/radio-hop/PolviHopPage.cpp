@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -143,7 +144,7 @@ long CHopPagePolviSingleSetting::ReadHopChannels() {
     if (r < 0) return r;
     if (m_near.empty()) {
         CQelLumoCreateChannelDataProgressActor actor(m_pNear, Link());
-        CPrgs runner(194, true, this);
+        CPrgs runner(194, false, this);
         runner.SetActor(&actor);
         r = runner.Refresh();
         if (r < 0) return r;
@@ -159,7 +160,7 @@ long CHopPagePolviSingleSetting::ReadHopChannels() {
     }
     if (m_far.empty()) {
         CQelFarLumoCreateChannelDataProgressActor actor(m_pFar, Link());
-        CPrgs runner(194, true, this);
+        CPrgs runner(194, false, this);
         runner.SetActor(&actor);
         r = runner.Refresh();
         if (r < 0) return r;
@@ -195,7 +196,7 @@ long CHopPagePolviSingleSetting::ReadHopNoiseLevels() {
                     this);
     if (r < 0) return r;
     CQelLumoMeasureChannelNoisesProgressActor actor(m_pNear, Link());
-    CPrgs runner(196, true, this);
+    CPrgs runner(196, false, this);
     runner.SetActor(&actor);
     r = runner.Send();
     if (r < 0) return r;
@@ -207,11 +208,16 @@ void CHopPagePolviSingleSetting::OnSetChannel() {
     if (!m_pNear || !AskYesNo(PolviString(184), this, true)) return;
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     const long current = nearChannel ? nearChannel->GetValue() : 1;
-    if (ReadHopChannels() < 0) {
+    // A run the user cancelled needs no message.
+    const long channels = ReadHopChannels();
+    if (channels == RESULT_CANCELLED) return;
+    if (channels < 0) {
         Exclaim(kNoChannels, this, kBoxHelp);
         return;
     }
-    if (ReadHopNoiseLevels() < 0) {
+    const long noise = ReadHopNoiseLevels();
+    if (noise == RESULT_CANCELLED) return;
+    if (noise < 0) {
         Exclaim("Couldn't read the noise levels from the outdoor units", this, kBoxHelp);
         return;
     }
@@ -257,8 +263,24 @@ void CHopPagePolviSingleSetting::onOK() {
     }
     CQelSetHopParamsActor* actor = m_pHop->GetSetHopParamsActor(Link());
     if (actor) actor->SetOldFrequency(static_cast<unsigned>(m_nearAtActivation), static_cast<unsigned>(m_farAtActivation));
-    if (RunHopActor(*this, actor) == HopRun::Cancelled) return;
-    for (int id : {kHopId, kChannel, kInterleave})
-        if (CCfgObject* item = BoundItem(id)) item->ResetStatusBits();
+    const HopRun run = RunHopActor(*this, actor);
+    if (run == HopRun::Cancelled) return;
+    // A setting an end refused, or one the run never reached, keeps its unsent mark but stays out
+    // of the item list OK sends next, which would write it alone, outside the hop's order.
+    // The run clears the mark of each setting it wrote; the far end's settings it leaves are the
+    // sheet's to send.
+    std::vector<CCfgObject*> unsent;
+    if (run == HopRun::Done)
+        for (int id : {kHopId, kChannel, kInterleave})
+            if (CCfgObject* item = BoundItem(id); item && item->IsModified()) {
+                unsent.push_back(item);
+                item->ResetModified();
+            }
+    for (int id : {kHopId, kChannel, kInterleave}) {
+        CCfgObject* item = BoundItem(id);
+        if (item && std::find(unsent.begin(), unsent.end(), item) == unsent.end()) item->ResetStatusBits();
+    }
     CRhBinderPage::onOK();
+    for (CCfgObject* item : unsent) item->SetAsModified();
 }
+

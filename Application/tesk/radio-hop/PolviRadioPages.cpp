@@ -18,6 +18,8 @@
 #include "radio-hop/PolviRules.h"
 #include "radio-hop/RadioKit.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
@@ -49,6 +51,27 @@ std::string ValueText(CCfgObject* item) {
 
 void ConfigFailure(const std::string& reason, QWidget* parent) {
     Stop(PolviConfigFailure(reason), parent);
+}
+
+// The failures a run listed, one line each with its reason, after a blank line; empty without any.
+std::string FailureReasons(const CQelProgressActor& actor) {
+    std::string text;
+    for (const auto& f : actor.GetFailureList()) {
+        std::string name, reason;
+        f->GetCommandName(name);
+        f->GetFenkError(reason);
+        if (reason.empty()) reason = QelRefusalText(f->GetErrorCode());
+        text += "\n" + name + (reason.empty() ? std::string() : ": " + reason);
+    }
+    return text.empty() ? text : "\n" + text;
+}
+
+// Marks the unit's items that hold no unsent edit as unread, so the next activation reads what the
+// node holds now; edits and the other units' items are left alone.
+void ForgetUnreadOfUnit(CPrgsCfgActor* actor, unsigned unit) {
+    if (!actor) return;
+    for (const CPrgsCfgObject& e : actor->Entries())
+        if (e.m_pItem && e.m_nUnit == static_cast<int>(unit) && !e.m_pItem->IsModified()) e.m_pItem->ResetStatusBits();
 }
 }  // namespace
 
@@ -260,18 +283,18 @@ long CPolviOU1BPage1::ReadChannelList() {
     }
     if (m_channels.empty()) {
         unsigned state = 1;
-        r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
+        r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
                         this);
-        if (r < 0) {
+        if (r < 0 || r == RESULT_CANCELLED) {
             m_radioState = 1;
             m_channelData = false;
         } else {
             m_radioState = state;
             CQelLumoCreateChannelDataProgressActor actor(m_pFe, Link());
-            CPrgs runner(194, true, this);
+            CPrgs runner(194, false, this);
             runner.SetActor(&actor);
             r = runner.Refresh();
-            if (r < 0) {
+            if (r < 0 || r == RESULT_CANCELLED) {
                 m_channelData = false;
             } else {
                 m_channels.assign(static_cast<size_t>(actor.GetNumberOfChannels()), {});
@@ -286,6 +309,7 @@ long CPolviOU1BPage1::ReadChannelList() {
             }
         }
     }
+    if (r == RESULT_CANCELLED) return QEL_E_CANCELLED;  // the user stopped it: nothing to say
     if (r < 0) Exclaim("Could not read the channels from the outdoor unit", this, kBoxHelp);
     return r;
 }
@@ -293,23 +317,26 @@ long CPolviOU1BPage1::ReadChannelList() {
 long CPolviOU1BPage1::ReadNoiseLevels(std::vector<double>& noise, float& limit) {
     if (!Connected()) return 0;
     unsigned state = 1;
-    long r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    long r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         const long l = m_pFe->GetInternalNoiseLimit(Link(), limit, &p);
         if (l < 0) return l;
         return m_pFe->ScanRadioState(Link(), state, &p);
     }, this);
+    if (r == RESULT_CANCELLED) return QEL_E_CANCELLED;
     if (r >= 0) m_radioState = state;
     if (r < 0 || state != 1) {
         Exclaim(PolviString(185), this, kBoxHelp);
         return QEL_E_FAIL;
     }
     CQelLumoMeasureChannelNoisesProgressActor actor(m_pFe, Link());
-    CPrgs runner(196, true, this);
+    CPrgs runner(196, false, this);
     runner.SetActor(&actor);
     r = runner.Send();
+    if (r == RESULT_CANCELLED || r == QEL_E_CANCELLED) return QEL_E_CANCELLED;
     if (r < 0) {
-        Exclaim("Could not read the noise measurements from the outdoor unit. Close the dialog and try again.", this,
-                kBoxHelp);
+        Exclaim("Could not read the noise measurements from the outdoor unit. Close the dialog and try again." +
+                    FailureReasons(actor),
+                this, kBoxHelp);
         return r;
     }
     for (size_t i = 0; i < noise.size(); ++i) {
@@ -326,32 +353,41 @@ long CPolviOU1BPage1::SetMode(unsigned mode) {
 }
 
 long CPolviOU1BPage1::CancelCommissioning() {
+    // Only the transmitter mode follows the node: the page's other choices are the user's, unsent.
+    const int chosenMode = GetSelectedMode();
+    const bool modeChosen = chosenMode != m_previousMode;
     long r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
         m_pFe->AbortCommissioning(Link(), &p);
         std::vector<char> buffer(4096);
         return m_items[0]->ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, CFG_NO_PARAM, CFG_NO_PARAM);
     }, this);
-    updateData(false);
+    Load({kModeItem});
     if (r >= 0) {
         ScanState();
-        updateData(false);
+        Load({kModeItem});
         CopyModeToList();
+        if (modeChosen) {
+            control<QComboBox>(kModeList)->setCurrentIndex(chosenMode);
+            UpdateControls();
+        }
     }
     return r;
 }
 
 long CPolviOU1BPage1::SendExcludedChannels() {
     unsigned state = 1;
-    long r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    long r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         const long s = m_pFe->ScanRadioState(Link(), state, &p);
         if (s < 0 || state == 1) return s;
         return m_pFe->ChangeRadioMode(Link(), 1, &p);
     }, this);
+    if (r == RESULT_CANCELLED) return QEL_E_CANCELLED;
     if (r < 0) return r;
     CQelLumoSendChannelStatesProgressActor actor(m_pFe, Link());
-    CPrgs runner(195, true, this);
+    CPrgs runner(195, false, this);
     runner.SetActor(&actor);
-    return runner.Send();
+    r = runner.Send();
+    return r == RESULT_CANCELLED ? QEL_E_CANCELLED : r;
 }
 
 void CPolviOU1BPage1::OnSetChannel() {
@@ -370,9 +406,14 @@ void CPolviOU1BPage1::OnSetChannel() {
     std::vector<double> noise(m_channels.size(), 0.0);
     float limit = 0;
     if (connected) {
+        // The noise is measured receiving only: a transmitting radio goes back to its mode unless
+        // the sheet's OK gives it another.
+        if ((m_radioState == 0 || m_radioState == 2) && !m_modeToRestore) m_modeToRestore = m_radioState;
         unsigned state = 0;
-        RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFe->PrepareRadioCommissioning(Link(), state, &p); },
-                    this);
+        if (RunOnWorker(-1, true,
+                        [&](CQelProgressInfo& p) { return m_pFe->PrepareRadioCommissioning(Link(), state, &p); },
+                        this) == RESULT_CANCELLED)
+            return;
     }
     if (ReadNoiseLevels(noise, limit) < 0) return;
     CPolviManualChannel dlg(current - 1, m_channels, noise, limit, connected, this);
@@ -490,6 +531,8 @@ void CPolviOU1BPage1::onOK() {
         return RunOnWorker(-1, false,
                            [&](CQelProgressInfo& p) { return m_pFe->GotoAutoSearchCommissioning(Link(), &p); }, this);
     };
+    // From here the sheet's mode sequence decides the radio's mode.
+    m_modeToRestore.reset();
     const std::string failure = PolviRunModeSequence(in, ops);
     if (failure.empty()) return;
     if (mode == kModeTdd)
@@ -499,14 +542,24 @@ void CPolviOU1BPage1::onOK() {
 }
 
 void CPolviOU1BPage1::onCancel() {
-    if (m_pFe && Connected() && m_radioState == 0) SetMode(0);
+    if (m_pFe && Connected() && m_modeToRestore) {
+        const unsigned mode = *m_modeToRestore;
+        m_modeToRestore.reset();
+        if (SetMode(mode) < 0) {
+            Exclaim(std::string("The outdoor unit could not be returned to ") + kModes[mode] +
+                        ": it stays in Receiving only (RX), and its hop stays down until the unit transmits again.",
+                    this, kBoxHelp);
+        } else {
+            m_radioState = mode;
+        }
+    }
     CRhBinderPage::onCancel();
 }
 
 // ---- channel spacing
 
 CPolviOU1BPage4::CPolviOU1BPage4(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
-    : CRhBinderPage(474, sheetRunner, sheetActor) {
+    : CRhBinderPage(474, sheetRunner, sheetActor), m_nUnit(unit) {
     setTitle("Channel Spacing");
     auto* grid = new QGridLayout(this);
     auto* current = new QComboBox(this);
@@ -561,12 +614,23 @@ void CPolviOU1BPage4::OnActivate() {
     if (!m_pFe || !AskYesNo(PolviString(61471), this, true) || !updateData(true)) return;
     Store({kSpacing});
     CQelLumoSetChannelSpacingProgressActor actor(m_pFe, cfgPageEnvironment().Link());
-    CPrgs runner(61470, true, this);
+    CPrgs runner(61470, false, this);
     runner.SetActor(&actor);
-    if (runner.Send() < 0) return;
-    // The unit restarted with the new table: everything the sheet holds is read afresh.
-    if (GetSheetActor()) GetSheetActor()->ClearFlags();
-    GetPageActor().ClearFlags();
+    const long r = runner.Send();
+    const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_CANCELLED;
+    if (r < 0 || cancelled) {
+        // A refusal, or no answer: the user learns which command failed and why.
+        if (!cancelled || !actor.GetFailureList().empty()) {
+            CPrgsResultDlg dlg(&actor, this);
+            dlg.Show(32513, r);
+        }
+        // A cancelled wait comes after the reset: the unit may run the new spacing already.
+        if (!cancelled) return;
+    }
+    // The unit restarted with the new table: its own settings are read afresh, but an edit the
+    // user has not sent yet stays, and so does every other unit's.
+    ForgetUnreadOfUnit(GetSheetActor(), m_nUnit);
+    ForgetUnreadOfUnit(&GetPageActor(), m_nUnit);
     onSetActive();
     updateData(false);
     SetDone(true);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "radio-hop/ChannelChoice.h"
@@ -77,6 +78,8 @@ private:
     std::vector<radiohop::PolviChannelEntry> m_channels;
     bool m_manualChosen = false, m_allowedChanged = false, m_channelData = true, m_channelSet = false;
     int m_previousMode = 1;
+    // The transmitting mode Set Channel left for receive-only, to return to when the sheet is cancelled.
+    std::optional<unsigned> m_modeToRestore;
     bool m_scanned = false;
     std::unique_ptr<CCfgList> m_hopEndCopy;
     CCfgList* m_hopEndModel = nullptr;
@@ -94,5 +97,6 @@ public:
     void OnActivate();
 
 private:
+    unsigned m_nUnit;
     CQelLumoFe* m_pFe = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/DataExchange.h"
+
 CCfgCtrl* CRhBinderPage::Binder(int control) const {
     for (const auto& b : m_bindings)
         if (b.control == control) return b.binder.get();
@@ -23,6 +25,12 @@ void CRhBinderPage::exchange(fw::DataExchange& dx) {
 void CRhBinderPage::Store(std::initializer_list<int> controls) {
     for (int id : controls)
         if (CCfgCtrl* b = Binder(id)) b->SaveCtrlData();
+}
+
+void CRhBinderPage::Load(std::initializer_list<int> controls) {
+    fw::DataExchange dx(*this, false);
+    for (int id : controls)
+        if (CCfgCtrl* b = Binder(id); b && hasControl(id)) b->DoDataExchange(&dx, static_cast<unsigned>(id), nullptr);
 }
 
 void CRhBinderPage::Unbind(int control) {

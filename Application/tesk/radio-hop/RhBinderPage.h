@@ -34,6 +34,8 @@ protected:
         if (item) RegisterItem(item, unit, sb);
     }
     void Store(std::initializer_list<int> controls);
+    // Fills only these controls from their items; the page's other controls keep what the user chose.
+    void Load(std::initializer_list<int> controls);
     void Unbind(int control);
 
 private:

@@ -2,6 +2,8 @@
 // as the settings dialogs run them: through their progress actors, on a fake clock.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,43 @@ TEST_F(ChannelNode, FailedNoiseReadsAreRetriedFiveTimes) {
     EXPECT_EQ(sink.GetPgString(), "Error reading noise measurement values. Waiting and retrying.");
     EXPECT_EQ(unitstest::FailureLines(actor), (std::vector<std::string>{"10 -1 Noise measurement"}));
     sink.AttachActor(nullptr);
+}
+
+// A radio that stopped answering ends the noise read's retries and the channel-state send once the
+// link gives it up, with one failure that says so, instead of waiting out every command's time-out.
+TEST_F(ChannelNode, ASilentRadioEndsTheNoiseRetriesAndTheChannelSendAtTheLinksGiveUp) {
+    ASSERT_EQ(ReadChannels(), 20);
+    struct Case {
+        const char* name;
+        const char* silenced;
+        std::function<long(CQelProgressInfo&)> run;
+    };
+    const Case cases[] = {
+        {"noise", "k:11,200,6",
+         [&](CQelProgressInfo& sink) { return radio->MeasureChannelNoiseLevels(&w.link.core(), 3, nullptr, &sink); }},
+        {"states", "k:6,200,11,1,",
+         [&](CQelProgressInfo& sink) { return radio->SendChannelExclInclStates(&w.link.core(), &sink); }},
+    };
+    for (const Case& c : cases) {
+        node().clearFaults();
+        node().injectFault(c.silenced, sim::Fault::Silence);
+        node().clearReceived();
+        CQelProgressInfo sink;
+        CQelProgressActor actor;
+        sink.AttachActor(&actor);
+        EXPECT_EQ(c.run(sink), QEL_E_NODE_SILENT) << c.name;
+        std::set<std::string> asked;
+        for (const std::string& t : Sent(node(), c.silenced)) asked.insert(t);
+        EXPECT_LE(asked.size(), static_cast<std::size_t>(CQelProgressInfo::kSilentLimit)) << c.name;
+        bool said = false;
+        for (const auto& f : actor.GetFailureList()) {
+            std::string reason;
+            f->GetFenkError(reason);
+            said = said || reason.find("the node does not answer") != std::string::npos;
+        }
+        EXPECT_TRUE(said) << c.name;
+        sink.AttachActor(nullptr);
+    }
 }
 
 // The measurement and its retries block the worker: a cancel must end them promptly.

@@ -21,6 +21,8 @@
 #include "node-settings/ProtectionPage.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsDlg.h"
+#include "support/core/ScopedFakeClock.h"
 #include "tesk/Shots.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -275,6 +277,74 @@ TEST_F(CwzFlow, FinishAfterChoosingTwoIndoorUnitsTakesTheSendRoad) {
         EXPECT_EQ(sent("m:11,2").empty(), !yes);
         EXPECT_EQ(link.node().value("k:4,2,0").value_or("") == "Finish North", yes);
     }
+}
+
+// The first Next reads the node's units: on a silent node that wait offers a Cancel that works, or
+// ends by itself and says that the node does not answer; either way the wizard does not go on.
+class CwzSilentNext : public CwzFlow {
+protected:
+    // Next on the welcome page with the node silent; the page the wizard stays on.
+    int nextOnASilentNode(bool cancel) {
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return fw::IdOk;
+        });
+        int stayedOn = 0;
+        commission([&](CCwzPropertySheet& s) {
+            link.node().injectFault("*", sim::Fault::Silence);
+            ModalWatch<CPrgsDlg> wait([&](CPrgsDlg& d) {
+                cancelEnabled = d.CancelButton()->isEnabled();
+                if (cancel) d.CancelButton()->click();
+            });
+            s.pressButton(fw::IdWizNext);
+            shown = wait.count();
+            stayedOn = s.activePage()->dialogId();
+            link.node().clearFaults();
+            s.pressButton(fw::IdCancel);
+        });
+        return stayedOn;
+    }
+    bool noAnswerSaid() const {
+        return std::any_of(said.begin(), said.end(),
+                           [](const std::string& t) { return t.rfind("The node does not answer", 0) == 0; });
+    }
+    std::vector<std::string> said;
+    int shown = 0;
+    bool cancelEnabled = false;
+};
+
+TEST_F(CwzSilentNext, CancelEndsTheWaitAndTheWizardStays) {
+    EXPECT_EQ(nextOnASilentNode(true), 507);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_FALSE(noAnswerSaid()) << ::testing::PrintToString(said);
+}
+
+// The link's give-up time passes on a fake clock.
+class CwzSilentNextGivenUp : public tesktest::FakeTime, public CwzSilentNext {};
+
+TEST_F(CwzSilentNextGivenUp, TheWaitEndsSaysTheNodeDoesNotAnswerAndTheWizardStays) {
+    EXPECT_EQ(nextOnASilentNode(false), 507);
+    EXPECT_TRUE(noAnswerSaid()) << ::testing::PrintToString(said);
+}
+
+// A node without protection runs no method, whatever its method item holds: the page names none.
+TEST_F(CwzFlow, TheProtectionPageOfANodeWithoutProtectionNamesNoCurrentMethod) {
+    link.node().setValue("k:6,5,72,200,2,0", "1");
+    link.node().setValue("k:6,5,72,200,3,0", "1");
+    std::string equipment, method;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        passBusScan(s);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        auto* page = dynamic_cast<CNESPage1Prot*>(s.activePage());
+        ASSERT_NE(page, nullptr);
+        equipment = page->itemText(CNESPage1Prot::kCurrentEquipment);
+        method = page->itemText(CNESPage1Prot::kCurrentMethod);
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(equipment, "Single");
+    EXPECT_EQ(method, "None");
 }
 
 // The identification page offers no < Back and says why; the summary's values stand in one column

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -32,6 +33,7 @@
 #include "radio-hop/RadioKit.h"
 #include "support/core/ScopedFakeClock.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "tesk/commissioning/CwzFinish.h"
@@ -380,23 +382,30 @@ protected:
         clock.reset();
     }
     std::unique_ptr<testsupport::ScopedFakeClock> clock;
+    // Radio 3's bus (unit 1, bus 1) set to a new capacity, its frequency changed with it.
+    static CCfgList* changeCapacity() {
+        CQelFe* radio = tesk::cfgPageEnvironment().Model()->GetNodePtr()->FindFe(3u);
+        EXPECT_TRUE(radio);
+        if (!radio) return nullptr;
+        unsigned unit = 0, bus = 0;
+        CCfgList* capacity = radiohop::CapacityItem(radio, unit, bus);
+        EXPECT_TRUE(capacity);
+        EXPECT_EQ(unit, 1u);
+        EXPECT_EQ(bus, 1u);
+        CCfgObject* frequency = radio->SeekCfgObject(1105, CFG_NO_PARAM, CFG_NO_PARAM);
+        EXPECT_TRUE(frequency);
+        if (!capacity || !frequency) return nullptr;
+        capacity->SetFenkAttr(3);
+        capacity->SetAsModified();
+        frequency->SetAsModified();
+        return capacity;
+    }
 };
 
 TEST_F(CwzCapacityFlow, CapacityChangeIsSentWithAResetThatReachesTheNode) {
     commission([&](CCwzPropertySheet& s) {
-        CQelNe* ne = tesk::cfgPageEnvironment().Model()->GetNodePtr();
-        CQelFe* radio = ne->FindFe(3u);
-        ASSERT_TRUE(radio);
-        unsigned unit = 0, bus = 0;
-        CCfgList* capacity = radiohop::CapacityItem(radio, unit, bus);
+        CCfgList* capacity = changeCapacity();
         ASSERT_TRUE(capacity);
-        EXPECT_EQ(unit, 1u);
-        EXPECT_EQ(bus, 1u);
-        capacity->SetFenkAttr(3);
-        capacity->SetAsModified();
-        CCfgObject* frequency = radio->SeekCfgObject(1105, CFG_NO_PARAM, CFG_NO_PARAM);
-        ASSERT_TRUE(frequency);
-        frequency->SetAsModified();
         link.node().clearReceived();
         EXPECT_GE(s.SendRadioCapacityChanges(), 0) << ::testing::PrintToString(link.node().received());
         EXPECT_FALSE(capacity->IsModified());
@@ -407,6 +416,41 @@ TEST_F(CwzCapacityFlow, CapacityChangeIsSentWithAResetThatReachesTheNode) {
     ASSERT_NE(write, rx.end()) << ::testing::PrintToString(rx);
     EXPECT_NE(std::find(write, rx.end(), "m:11,2"), rx.end()) << ::testing::PrintToString(rx);
     EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
+}
+
+// A capacity the node refuses is said with its reason; the settings made for it do not go out and
+// the wizard stays on the summary.
+TEST_F(CwzCapacityFlow, ARefusedCapacityIsSaidAndNothingElseIsSent) {
+    link.node().injectFault("k:6,5,1,200,1,", sim::Fault::RefuseIllegal);
+    std::vector<std::string> said;
+    recordMessages(said);
+    std::vector<std::string> reasons;
+    ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    int stayedOn = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ASSERT_TRUE(changeCapacity());
+        link.node().clearReceived();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        stayedOn = s.activePage()->dialogId();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(stayedOn, 517);
+    EXPECT_GE(failures.count(), 1);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_NE(reasons[0].find("illegal command"), std::string::npos) << reasons[0];
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [](const std::string& t) { return t.find("sent nothing else") != std::string::npos; }))
+        << ::testing::PrintToString(said);
+    // No unit was reset for a capacity it did not take, and the summary's send did not run.
+    for (const auto& t : link.node().received()) EXPECT_NE(t, "m:11,2");
+    EXPECT_NE(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
 }
 
 // A protection change with "Reset units" left ticked resets the indoor unit once; the listed
@@ -553,10 +597,11 @@ TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAn
     EXPECT_EQ(link.node().value("k:4,21,1,0").value_or(""), "2026-06-15");
     EXPECT_EQ(link.node().value("k:4,21,2,0").value_or(""), "08:45:00");
     EXPECT_EQ(link.node().value("k:4,21,3,0").value_or(""), "R. Fitter");
-    // Finish says what was written where the user still looks: no box to dismiss.
+    // Finish says what was written where the user still looks: no box to dismiss; the date in the
+    // program's form, though the node's item keeps its own.
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString(),
-              "Installation details written to the network element and 1 unit: date 2026-06-15, time "
+              "Installation details written to the network element and 1 unit: date 15-06-2026, time "
               "08:45:00, installer R. Fitter.");
 }
 

@@ -103,6 +103,29 @@ TEST(FadingMargin, APointThatNeverGivesAResultSaysSo) {
     EXPECT_EQ(FmLine(-10, false), "-10");
 }
 
+// A node that falls silent during the retries failed the measurement: never "No results available";
+// one that answers again before the retries end still counts its answer.
+TEST(FadingMargin, ANodeThatStopsAnsweringDuringTheRetriesFailsTheRun) {
+    struct Case {
+        std::deque<long> answers;
+        FmOutcome outcome;
+        size_t shown;
+    };
+    const Case cases[] = {{{0, 0, -1000000}, FmOutcome::NoAnswer, 0u}, {{0, -1000000, 1049}, FmOutcome::Done, 2u}};
+    for (const Case& c : cases) {
+        testsupport::ScopedFakeClock clock;
+        ScriptedNode node;
+        node.results["0:0"] = c.answers;
+        FmMeasurement m(node, false, nullptr);
+        std::vector<FmReading> shown;
+        std::string error;
+        EXPECT_EQ(m.Run({kNear1, kNear2}, [&](size_t, const FmReading& r) { shown.push_back(r); }, error), c.outcome);
+        EXPECT_EQ(shown.size(), c.shown);
+        for (const FmReading& r : shown) EXPECT_FALSE(r.noResult);
+    }
+    EXPECT_NE(FmMessage(FmOutcome::NoAnswer, "").find("stopped answering"), std::string::npos);
+}
+
 // A margin the node has not measured answers 0: it shows as not measured, never as 0 dB, at either
 // end and for the second radio of a pair.
 TEST(FadingMargin, AMarginNotMeasuredIsNeverZero) {

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ protected:
     static CHopPagePolviSingleSetting* page(fw::PropertySheet& s) {
         return s.pageCount() ? dynamic_cast<CHopPagePolviSingleSetting*>(s.page(0)) : nullptr;
     }
+    // Switches the page's interleaving; its item, null without the page.
+    static CCfgObject* toggleInterleave(fw::PropertySheet& s) {
+        auto* p = page(s);
+        if (!p) return nullptr;
+        auto* il = p->control<QComboBox>(CHopPagePolviSingleSetting::kInterleave);
+        il->setCurrentIndex(il->currentIndex() == 0 ? 1 : 0);
+        return p->BoundItem(CHopPagePolviSingleSetting::kInterleave);
+    }
     std::vector<std::string> farChannelWrites() {
         std::vector<std::string> out;
         for (const auto& c : link.node().received())
@@ -60,6 +69,7 @@ protected:
 
 TEST_F(PolviHopFlow, TheHopGetsThePageAndTheFarChannelIsSetEvenWhenUnchanged) {
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    CCfgObject* nearChannel = nullptr;
     ASSERT_EQ(openHop([&](fw::PropertySheet& s) {
                   auto* p = page(s);
                   ASSERT_NE(p, nullptr);
@@ -75,13 +85,17 @@ TEST_F(PolviHopFlow, TheHopGetsThePageAndTheFarChannelIsSetEvenWhenUnchanged) {
                   EXPECT_TRUE(p->ChannelChosen());
                   EXPECT_EQ(p->ChosenFar(), 1);
                   EXPECT_GT(p->NearList().size(), 9u);
+                  nearChannel = p->BoundItem(CHopPagePolviSingleSetting::kChannel);
                   link.node().clearReceived();
                   s.pressButton(fw::IdOk);
               }),
               1);
     const auto writes = farChannelWrites();
-    ASSERT_EQ(writes.size(), 1u);
+    ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(link.node().received());
     EXPECT_NE(writes[0].find("k:6,200,2,1,1"), std::string::npos) << writes[0];
+    // Nothing the hop took is left marked unsent.
+    ASSERT_NE(nearChannel, nullptr);
+    EXPECT_FALSE(nearChannel->IsModified());
 }
 
 class ShortFarTable : public PolviHopFlow {
@@ -113,11 +127,8 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
     ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
     CCfgObject* interleave = nullptr;
     openHop([&](fw::PropertySheet& s) {
-        auto* p = page(s);
-        ASSERT_NE(p, nullptr);
-        auto* il = p->control<QComboBox>(CHopPagePolviSingleSetting::kInterleave);
-        il->setCurrentIndex(il->currentIndex() == 0 ? 1 : 0);
-        interleave = p->BoundItem(CHopPagePolviSingleSetting::kInterleave);
+        interleave = toggleInterleave(s);
+        ASSERT_NE(interleave, nullptr);
         // The hop goes down: the hop run waits for it until the user cancels.
         link.node().setValue("hop.2.down", "1");
         link.node().clearReceived();
@@ -127,7 +138,7 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
         s.pressButton(fw::IdOk);
         EXPECT_GE(cancel.count(), 1);
         // The page's base OK did not run: it is not finished and sent nothing of the sheet.
-        EXPECT_FALSE(p->IsDone());
+        EXPECT_FALSE(page(s)->IsDone());
         if (s.isVisible()) s.pressButton(fw::IdCancel);
     });
     for (const auto& c : link.node().received()) EXPECT_EQ(c.find("k:6,200,5,1,"), std::string::npos) << c;
@@ -155,6 +166,32 @@ TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {
     });
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "Couldn't read the channels from the outdoor units");
+}
+
+class NearRefusesInterleave : public PolviHopFlow {
+    void prepare(sim::SimNode& n) override { n.injectFault("k:6,200,5,1,", sim::Fault::RefuseIllegal); }
+};
+
+TEST_F(NearRefusesInterleave, TheRefusedSettingKeepsItsUnsentMark) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    std::vector<std::string> reasons;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    CCfgObject* interleave = nullptr;
+    openHop([&](fw::PropertySheet& s) {
+        interleave = toggleInterleave(s);
+        ASSERT_NE(interleave, nullptr);
+        s.pressButton(fw::IdOk);
+        if (s.isVisible()) s.pressButton(fw::IdCancel);
+    });
+    EXPECT_GE(failures.count(), 1);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_NE(reasons[0].find("illegal command"), std::string::npos) << reasons[0];
+    ASSERT_NE(interleave, nullptr);
+    EXPECT_TRUE(interleave->IsModified());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QRadioButton>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "radio-hop/ChannelDialogs.h"
 #include "radio-hop/PolviRadioPages.h"
 #include "radio-hop/RadioHopSheets.h"
+#include "radio-hop/RadioKit.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
@@ -179,6 +183,154 @@ TEST_F(UnreadChannel, OkDropsOnlyThisPagesItemsAndTheOtherPagesEditsAreSent) {
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(name->IsModified());
     EXPECT_EQ(static_cast<CCfgString*>(name)->AsString(), "Radio East");
+}
+
+// The spacing's reset waits on the clock: a fake one here.
+class PolviSpacing : public tesktest::FakeTime, public PolviRadioFlow {
+protected:
+    // Opens the sheet, leaves an edit on the radio page and one of another unit, then activates 50 MHz.
+    void activate(CCfgObject*& otherUnit, CCfgObject*& hopId, CCfgObject*& current) {
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            said.push_back(r.text);
+            return fw::IdYes;
+        });
+        openRadio([&](CCfgPropertySheet& s) {
+            auto* page = find<CPolviOU1BPage1>(s);
+            ASSERT_NE(page, nullptr);
+            page->GetSheetActor()->AddCfgObject(0, 1001, -1, -1, &otherUnit);
+            ASSERT_NE(otherUnit, nullptr);
+            *static_cast<CCfgString*>(otherUnit) = std::string("Node East");
+            otherUnit->SetAsModified();
+            hopId = page->BoundItem(CPolviOU1BPage1::kHopId);
+            ASSERT_NE(hopId, nullptr);
+            auto* spacing = find<CPolviOU1BPage4>(s);
+            ASSERT_NE(spacing, nullptr);
+            // The radio page's hop id, edited and not yet sent.
+            hopId->SetValueFromString("77");
+            hopId->SetAsModified();
+            current = spacing->BoundItem(CPolviOU1BPage4::kCurrent);
+            auto* combo = spacing->control<QComboBox>(CPolviOU1BPage4::kSpacing);
+            combo->setCurrentIndex(combo->findText("50 Mhz"));
+            spacing->OnActivate();
+            shownSpacing = spacing->itemText(CPolviOU1BPage4::kCurrentText);
+            // Seen before the sheet's Cancel puts every item back.
+            otherKept = otherUnit->IsModified() && static_cast<CCfgString*>(otherUnit)->AsString() == "Node East";
+            hopIdKept = hopId->IsModified() && ItemText(hopId) == "77";
+            s.pressButton(fw::IdCancel);
+        });
+    }
+    std::string shownSpacing;
+    std::vector<std::string> said;
+    bool otherKept = false, hopIdKept = false;
+};
+
+TEST_F(PolviSpacing, ActivateRereadsOnlyTheUnitsUneditedItems) {
+    CCfgObject *otherUnit = nullptr, *hopId = nullptr, *current = nullptr;
+    activate(otherUnit, hopId, current);
+    EXPECT_EQ(value("k:11,200,20,1"), "2");
+    EXPECT_EQ(shownSpacing, "50 Mhz");
+    // Neither the other unit's edit nor the radio page's unsent hop id was read over or unmarked.
+    EXPECT_TRUE(otherKept);
+    EXPECT_TRUE(hopIdKept);
+}
+
+class RefusedSpacing : public PolviSpacing {
+    void prepare(sim::SimNode& n) override {
+        PolviRadioFlow::prepare(n);
+        n.injectFault("k:11,200,20,3,", sim::Fault::RefuseIllegal);
+    }
+};
+
+TEST_F(RefusedSpacing, TheRefusalIsShownWithItsReason) {
+    std::vector<std::string> reasons;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    CCfgObject *otherUnit = nullptr, *hopId = nullptr, *current = nullptr;
+    activate(otherUnit, hopId, current);
+    EXPECT_EQ(failures.count(), 1) << ::testing::PrintToString(said);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("illegal command"), std::string::npos) << reasons[0];
+    EXPECT_EQ(value("k:11,200,20,1"), "1");
+    EXPECT_EQ(shownSpacing, "100 MHz");
+}
+
+// Set Channel measures the noise receiving only; a sheet cancelled without a channel taken puts a
+// transmitting radio back as it was, and says so when the radio refuses.
+struct RestoreCase {
+    const char* name;
+    bool refused;
+    const char* mode;  // the radio's transmitter mode afterwards
+};
+
+class OperatingRadio : public PolviRadioFlow, public ::testing::WithParamInterface<RestoreCase> {
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:5,200,3,0", "0", kPolvi);
+        // The noise step's switch to receive-only goes through; any later mode write is refused.
+        if (GetParam().refused) n.injectFault("k:5,200,3,1,", sim::Fault::RefuseIllegal, -1, 0, 1);
+    }
+};
+
+TEST_P(OperatingRadio, CancelAfterSetChannelReturnsTheRadioToItsMode) {
+    std::vector<std::string> texts;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        texts.push_back(r.text);
+        return fw::IdYes;
+    });
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->RadioState(), 0u);
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([&](radiohop::CPolviManualChannel& d) {
+            EXPECT_EQ(value("k:5,200,3,0"), "1");  // measuring, receive only
+            d.reject();
+        });
+        page->OnSetChannel();
+        EXPECT_EQ(choose.count(), 1);
+        texts.clear();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(value("k:5,200,3,0"), GetParam().mode);
+    const bool said = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("could not be returned to Operating (TDD)") != std::string::npos;
+    });
+    EXPECT_EQ(said, GetParam().refused) << ::testing::PrintToString(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OperatingRadio,
+                         ::testing::Values(RestoreCase{"Returned", false, "0"}, RestoreCase{"Refused", true, "1"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+class CommissioningRadio : public PolviRadioFlow {
+    void prepare(sim::SimNode& n) override { n.setValue("k:5,200,3,0", "3", kPolvi); }
+};
+
+// Leaving commissioning for the channel choice changes the radio's mode only: what the user typed
+// or chose on the page and has not sent stays.
+TEST_F(CommissioningRadio, SetChannelKeepsThePagesUnsentChoices) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
+    std::string hopId;
+    int interleave = -1, chosenInterleave = -1;
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->RadioState(), 3u);
+        page->control<QLineEdit>(CPolviOU1BPage1::kHopId)->setText("4321");
+        auto* il = page->control<QComboBox>(CPolviOU1BPage1::kInterleave);
+        chosenInterleave = il->currentIndex() == 0 ? 1 : 0;
+        il->setCurrentIndex(chosenInterleave);
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) { d.reject(); });
+        page->OnSetChannel();
+        EXPECT_EQ(choose.count(), 1);
+        EXPECT_EQ(page->RadioState(), 1u);
+        hopId = page->control<QLineEdit>(CPolviOU1BPage1::kHopId)->text().toStdString();
+        interleave = il->currentIndex();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(hopId, "4321");
+    EXPECT_EQ(interleave, chosenInterleave);
 }
 
 }  // namespace
