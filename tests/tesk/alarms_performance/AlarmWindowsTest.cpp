@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/FmtShellCore.h"
@@ -644,7 +645,7 @@ TEST_F(AlarmWindows, AFailedOrCancelledReadKeepsTheLastListAndItsReadTime) {
 // The alarm log's file is removed while logging runs: the next read says so once, with the file and
 // the reason, and logging goes off with the bar's box, so no later list is taken for logged.
 TEST_F(AlarmWindows, AnAlarmLogThatCannotBeWrittenIsSaidOnceAndLoggingGoesOff) {
-    const std::string path = ::testing::TempDir() + "alarm-log-removed.txt";
+    const std::string path = ::testing::TempDir() + "alarm-log-removed" + std::to_string(::getpid()) + ".txt";
     std::remove(path.c_str());
     app->GetRegistryInfo()->m_bAlarmLogging = true;
     ui.answerMessage(fw::IdYes);

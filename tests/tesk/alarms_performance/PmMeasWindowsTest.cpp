@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <unistd.h>
 
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmCounterWindows.h"
@@ -876,7 +877,7 @@ TEST_F(PmWindows, ARunningLogThatCannotBeWrittenIsSaidOnceAndGoesOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = testing::TempDir() + "pm_running_" + c.name + ".txt";
+        const std::string path = testing::TempDir() + "pm_running_" + c.name + std::to_string(::getpid()) + ".txt";
         ASSERT_EQ(c.log.CreateLogFile(path), 0);
         EXPECT_TRUE(c.write());
         std::remove(path.c_str());
@@ -896,7 +897,7 @@ TEST_F(PmWindows, ARunningLogThatCannotBeWrittenIsSaidOnceAndGoesOff) {
         EXPECT_FALSE(std::ifstream(path).good());
     }
 
-    const std::string path = testing::TempDir() + "pm_running_window.txt";
+    const std::string path = testing::TempDir() + "pm_running_window" + std::to_string(::getpid()) + ".txt";
     CPMMeasurementView* v = openLogging(path);
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->IsLogging());
