@@ -311,7 +311,8 @@ void CTstLoopbackView::SendFarEndControlTimeout() {
         actor.RestoreAll();
         return;
     }
-    CPrgs prgs(true, main);
+    // Cancel ends the wait on the far node; a value whose answer never came stays to send.
+    CPrgs prgs(false, main);
     prgs.SetActor(&actor);
     const long r = prgs.Send();
     if (r < 0 && !(r == RESULT_CANCELLED && actor.GetCountOfFailedItems() == 0))

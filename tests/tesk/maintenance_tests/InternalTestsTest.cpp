@@ -365,7 +365,9 @@ TEST_F(InternalTests, ClosingWithAnLEDColourItSentStillOnOffersTheNormalState) {
         if (c.sentHere) ui.answerMessage(c.answer);
         EXPECT_EQ(doc->SaveModified(), c.closes);
         ASSERT_EQ(ui.messages().size() - before, c.sentHere ? 1u : 0u);
-        if (c.sentHere) EXPECT_NE(ui.messages().back().text.find("IUA: LED green"), std::string::npos);
+        if (c.sentHere) {
+            EXPECT_NE(ui.messages().back().text.find("IUA: LED green"), std::string::npos);
+        }
         EXPECT_EQ(nodeValue("k:5,4,1,0"), c.green) << ::testing::PrintToString(writesSince(0));
         doc->OnCloseDocument();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

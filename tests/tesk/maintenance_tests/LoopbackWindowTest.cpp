@@ -49,6 +49,11 @@ protected:
         if (doc->SaveModified()) doc->OnCloseDocument();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    CAlarmMeasurementTestsWndDlgBar* sideBar() {
+        CapwDocument* doc = frame().GetDocumentSlot(15);
+        auto* f = doc ? dynamic_cast<CBaseFrame*>(doc->GetFrame()) : nullptr;
+        return f ? dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(f->GetDlgBar()) : nullptr;
+    }
     CCfgList* item(unsigned fe, unsigned guid, int sb) {
         return dynamic_cast<CCfgList*>(
             app->GetNodePtr()->SeekCfgObject(fe, guid, mtst::Param(sb), CFG_NO_PARAM));
@@ -590,8 +595,7 @@ TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
     view->SetScanInterval(-1);
     view->SetActivePage(1);
     ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
-    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(
-        dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame())->GetDlgBar());
+    CAlarmMeasurementTestsWndDlgBar* bar = sideBar();
     ASSERT_NE(bar, nullptr);
     int refused = 0;
     tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
@@ -629,8 +633,7 @@ TEST_F(DemoLoopbackWindow, ATimeoutReadTheNodeLeavesUnansweredShowsNoValue) {
     view->SetScanInterval(-1);
     view->SetActivePage(1);
     ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
-    auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(
-        dynamic_cast<CBaseFrame*>(frame().GetDocumentSlot(15)->GetFrame())->GetDlgBar());
+    CAlarmMeasurementTestsWndDlgBar* bar = sideBar();
     ASSERT_NE(bar, nullptr);
     tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) { d.reject(); });
     for (const Case& c : cases) {

@@ -166,7 +166,9 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     const std::size_t before = ui.messages().size();
     EXPECT_EQ(doc->SaveModified(), !offers);
     ASSERT_EQ(ui.messages().size() - before, offers ? 2u : 1u);
-    if (offers) EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos) << ui.messages().back().text;
+    if (offers) {
+        EXPECT_NE(ui.messages().back().text.find("not confirmed"), std::string::npos) << ui.messages().back().text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kWindows),

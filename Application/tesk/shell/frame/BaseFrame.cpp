@@ -283,7 +283,8 @@ void CBaseView::SendControlTimeout() {
     actor.m_pModel = app->GetModel();
     actor.m_pLink = app->GetCommCore();
     actor.AddCfgObject(item, static_cast<int>(app->GetNodePtr()->GetFeNumber()));
-    CPrgs prgs(true, app->GetMainFrame());
+    // Cancel ends the wait on the node; a value whose answer never came stays to send.
+    CPrgs prgs(false, app->GetMainFrame());
     prgs.SetActor(&actor);
     if (actor.IsSendNeeded() && app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) {
         actor.RestoreAll();
