@@ -254,6 +254,8 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
     QObject::connect(m_pIdle, &QTimer::timeout, this, [this] {
         UpdateToolbars();
         UpdateModifiedMark();
+        // The connection text says when the node stopped answering, and when it answers again.
+        if (m_app.GetConnectionState() == 2 && LinkAnswer() != m_nLinkAnswer) UpdateConnectionStatusText();
     });
     m_pIdle->start(300);
     UpdateToolbars();
@@ -553,6 +555,13 @@ void CapwFrameWnd::UpdateModifiedMark() {
     if (NodeFileModified() != m_bShownModified) OnUpdateFrameTitle();
 }
 
+int CapwFrameWnd::LinkAnswer() const {
+    const COvraCore* core = m_app.GetCommCore();
+    if (!core) return 0;
+    if (core->IsLinkLost()) return 2;
+    return core->GetConsecutiveTimeouts() > 0 ? 1 : 0;
+}
+
 void CapwFrameWnd::UpdateConnectionStatusText() {
     const auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
     switch (m_app.GetConnectionState()) {
@@ -595,6 +604,11 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
     } else if (port == 2) {
         text = "Connected to " + quoted(name) + " via Ethernet";
     }
+    m_nLinkAnswer = LinkAnswer();
+    if (m_nLinkAnswer == 2)
+        text += " - the link is lost";
+    else if (m_nLinkAnswer == 1)
+        text += " - the node does not answer";
     m_pStatusBar->SetConnectionText(text);
 }
 

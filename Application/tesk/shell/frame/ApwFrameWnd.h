@@ -69,6 +69,8 @@ public:
     void UpdateModifiedMark();
     bool NodeFileModified() const;
     void UpdateConnectionStatusText();
+    // What the link says of the node: 0 it answers, 1 its last command got no answer, 2 link lost.
+    int LinkAnswer() const;
 
     // Verification prompts: true when their setting is off, else the user's Yes.
     bool ConfirmSendToNode() const;
@@ -162,6 +164,7 @@ private:
     QTimer* m_pIdle = nullptr;
     bool m_bShownModified = false;  // the title shows the unsaved mark
     bool m_bSendingNodeFile = false;  // the open node file is being sent to a node
+    int m_nLinkAnswer = 0;            // shown in the connection text: 0 answers, 1 no answer, 2 link lost
     unsigned m_nMenuResource = 0;
     std::array<CapwDocument*, 19> m_docs{};
     std::array<QWidget*, 19> m_views{};

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "NodeModel/Qel.h"
+#include "maintenance-tests/core/TstModel.h"
 #include "ovra/OvraCore.h"
 #include "shell/equipment/StatusPoller.h"
 #include "support/core/ScopedFakeClock.h"
+#include "support/core/ThreadTimes.h"
 
 namespace {
 
@@ -307,6 +310,98 @@ TEST(StatusPollerLock, TheUiThreadHasTheLockBeforeAPollerThatQueuedForItWhileItW
         pollerThread.join();
         scanner.join();
     }
+}
+
+// A node that answers at once, then falls silent: a command to it then waits until its wait is
+// cancelled or, much later, the link gives up.
+struct StressNode {
+    std::atomic<bool> silent{false};
+    bool Command() {
+        if (!silent) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return true;
+        }
+        const auto end = std::chrono::steady_clock::now() + seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (ovra::CancelScope::Cancelled()) return false;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    }
+};
+
+class StressHost : public CEqvStatusPoller::Host {
+public:
+    explicit StressHost(StressNode& n) : node(n) {}
+    bool RefreshStatus() override { return node.Command() && node.Command(); }
+    void PostRefreshment() override {}
+    CQel* Model() override { return &model; }
+    bool KeepAliveOn() override { return true; }
+    bool SendKeepAlive() override { return node.Command(); }
+    void ReopenLink() override {}
+    StressNode& node;
+    CQel model;  // made on the test's thread: its UI thread
+};
+
+// The whole lock protocol at random moments: the poller with its keep-alive, two window scanners
+// and the UI thread's lock requests, over a node that falls silent a third of the way through.
+// The UI thread is never blocked long for the lock (its own blocked time, not the wall time of a
+// loaded machine).
+TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfThePollerScannersAndKeepAlive) {
+    StressNode node;
+    StressHost host(node);
+    CQel& model = host.model;
+    std::atomic<bool> stop{false};
+    CEqvStatusPoller poller(&host, 10, true, false);
+    std::thread pollerThread([&] {
+        std::mt19937 random(1);
+        while (!stop) {
+            if (poller.IsHeldBack()) poller.Resume();
+            if (random() % 2) poller.RequestRead();
+            if (random() % 4 == 0) poller.KeepAlive(true);
+            poller.Cycle();
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        }
+    });
+    auto scan = [&](unsigned seed) {
+        std::mt19937 random(seed);
+        std::atomic<bool> goOn{true};
+        while (!stop) {
+            goOn = true;
+            {
+                const mtst::ScanLock lock(&model, goOn);
+                if (lock.Held()) {
+                    const ovra::CancelScope cancel(&goOn);
+                    node.Command();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (goOn ? 1000 : 5000)));
+        }
+    };
+    std::thread scanner1(scan, 2u), scanner2(scan, 3u);
+    std::mt19937 random(4);
+    long long longestNs = 0;
+    int waited = 0;
+    for (int round = 0; round < 1000; ++round) {
+        if (round == 330) node.silent = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
+        const auto start = std::chrono::steady_clock::now();
+        CSingleLock* lock = nullptr;
+        ASSERT_NE(model.LockNE(lock), nullptr);
+        const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
+        if (wall.count() > 1000000) ++waited;
+        longestNs = std::max(longestNs, testsupport::ThreadTimes::BlockedNs(wall.count(), before, after));
+        model.UnLockNE(lock);
+    }
+    stop = true;
+    poller.Stop();
+    pollerThread.join();
+    scanner1.join();
+    scanner2.join();
+    EXPECT_LT(static_cast<double>(longestNs) / 1e6, 200.0);
+    EXPECT_GT(waited, 0);  // the lock was often taken when the UI thread asked
 }
 
 }  // namespace

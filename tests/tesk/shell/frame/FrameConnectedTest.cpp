@@ -2,7 +2,10 @@
 
 #include "CfgItems/CfgList.h"
 
+#include <QApplication>
 #include <QWidget>
+#include <thread>
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -50,6 +53,52 @@ TEST_F(FrameConnected, ConnectedLoopbacksReadTheAttributesFirst) {
     const std::size_t after = log.size();
     frame().Execute(32122);
     EXPECT_EQ(log.size(), after);
+}
+
+// The connection text says when the node stopped answering, and when it answers again.
+TEST_F(FrameConnected, TheStatusBarSaysWhenTheConnectedNodeDoesNotAnswer) {
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=300,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    const auto text = [this] {
+        return frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
+    };
+    // Waits (serving the event loop, whose idle turns update the text) until the text holds part or not.
+    const auto shows = [&](const std::string& part, bool held = true) {
+        for (int i = 0; i < 1000 && (text().find(part) != std::string::npos) != held; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return (text().find(part) != std::string::npos) == held;
+    };
+    ASSERT_EQ(text().rfind("Connected to ", 0), 0u) << text();
+    EXPECT_EQ(text().find("answer"), std::string::npos) << text();
+    // A command of another thread (the poller's, a window's) over the program's link.
+    const auto ask = [this] {
+        base::Result r = base::kOk;
+        std::thread([&] {
+            const char probe[] = "m:4,1";
+            BYTE answer[256];
+            int length = sizeof answer;
+            r = app->GetCommCore()->SendMenuCommand(0, reinterpret_cast<const BYTE*>(probe), 5, answer, &length, 0,
+                                                    -1, -1, -1, -1, nullptr, CString());
+        }).join();
+        return r;
+    };
+    link.node().injectFault("*", sim::Fault::Silence);
+    base::Result r = base::kOk;
+    r = ask();
+    EXPECT_LT(r, 0);
+    EXPECT_TRUE(shows(" - the node does not answer")) << text();
+    EXPECT_EQ(text().rfind("Connected to ", 0), 0u) << text();
+    link.node().clearFaults();
+    r = ask();
+    EXPECT_GE(r, 0);
+    EXPECT_TRUE(shows(" - the node does not answer", false)) << text();
+    EXPECT_EQ(text().rfind("Connected to ", 0), 0u) << text();
 }
 
 TEST_F(FrameConnected, FailedReadListsTheFailureAndKeepsTheWindowClosed) {

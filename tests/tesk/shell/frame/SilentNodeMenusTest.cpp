@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../../ConnectFixture.h"
+#include "support/core/ThreadTimes.h"
 #include "NodeModel/Qel.h"
 #include "ProgramParts.h"
 #include "shell/app/RegistryInfo.h"
@@ -38,33 +39,6 @@
 #include "ui/RecentFiles.h"
 
 namespace {
-
-// The UI thread's time from the kernel: on a processor, and ready but not run; and the time the
-// process's other threads were ready but not run. While the UI thread waits for a thread that lets a
-// lock go at once, that thread's wait for a processor is the machine's load, not a wait for the node
-// (a thread that waits for a silent node sleeps and gathers no ready time).
-struct SnmThreadTimes {
-    long long cpuNs = 0, readyNs = 0, othersReadyNs = 0;
-    static SnmThreadTimes Now() {
-        SnmThreadTimes t;
-        ReadSchedstat("/proc/thread-self/schedstat", t.cpuNs, t.readyNs);
-        const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->path().filename() == self) continue;
-            long long cpu = 0, ready = 0;
-            if (ReadSchedstat(it->path().string() + "/schedstat", cpu, ready)) t.othersReadyNs += ready;
-        }
-        return t;
-    }
-    static bool ReadSchedstat(const std::string& path, long long& cpu, long long& ready) {
-        std::FILE* f = std::fopen(path.c_str(), "r");
-        if (!f) return false;
-        const bool ok = std::fscanf(f, "%lld %lld", &cpu, &ready) == 2;
-        std::fclose(f);
-        return ok;
-    }
-};
 
 // Notes the longest time the UI thread spent blocked (neither working nor waiting for a
 // processor) between two turns of its event loop, nested loops of modal windows included.
@@ -79,7 +53,7 @@ public:
     }
     void Reset() {
         m_last = m_clock.nsecsElapsed();
-        m_lastTimes = SnmThreadTimes::Now();
+        m_lastTimes = testsupport::ThreadTimes::Now();
         m_longestMs = 0;
     }
     double LongestBlockedMs() {
@@ -90,11 +64,8 @@ public:
 private:
     void Tick() {
         const qint64 now = m_clock.nsecsElapsed();
-        const SnmThreadTimes times = SnmThreadTimes::Now();
-        const long long own = (now - m_last) - (times.cpuNs - m_lastTimes.cpuNs) - (times.readyNs - m_lastTimes.readyNs);
-        // A thread that ended takes its ready time with it: the sum may fall.
-        const long long others = std::max(0LL, times.othersReadyNs - m_lastTimes.othersReadyNs);
-        const double blocked = static_cast<double>(std::max(0LL, own - others)) / 1e6;
+        const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now();
+        const double blocked = static_cast<double>(testsupport::ThreadTimes::BlockedNs(now - m_last, m_lastTimes, times)) / 1e6;
         m_longestMs = std::max(m_longestMs, blocked);
         m_last = now;
         m_lastTimes = times;
@@ -102,7 +73,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
-    SnmThreadTimes m_lastTimes;
+    testsupport::ThreadTimes m_lastTimes;
     double m_longestMs = 0;
 };
 
