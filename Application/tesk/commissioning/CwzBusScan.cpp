@@ -169,7 +169,12 @@ bool CCwzPage015::ReadNode() {
     auto& env = cfgPageEnvironment();
     COvraCore* link = env.Link();
     if (!Node() || !link) return true;
-    env.CloseNodeWindows();
+    // The scan rebuilds the units the node windows show: a window its own question kept open stops it.
+    if (!env.CloseNodeWindows()) {
+        fw::interaction().message("A window was kept open: the node's buses were not scanned again.",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
+        return false;
+    }
     // The node's units as they are now, before anything is powered. Without them the pages that
     // follow would be made for a node nobody heard: the wizard goes no further.
     const long structure = RunOnWorker([link](CQelProgressInfo&) {

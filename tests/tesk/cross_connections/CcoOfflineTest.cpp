@@ -208,10 +208,11 @@ TEST_F(CcoOffline, ClosingTheNodeFileAsksTheWindowFirst) {
             return (m.flags & fw::kButtonMask) == fw::kYesNoCancel ? answer : fw::IdYes;
         });
         auto road = [&] {
-            if (r.recent)
+            if (r.recent) {
                 CApwNodeFiles::Of(frame())->OpenRecentFile((dir / "a.nod").string());
-            else
+            } else {
                 ASSERT_TRUE(frame().Execute(32155));
+            }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
         road();

@@ -376,8 +376,7 @@ bool CTeskApp::OpenDocumentFile(const std::string& path) {
 void CTeskApp::CloseEquipmentWindowHook() {
     if (!m_pMainFrame) return;
     // The node windows and the software window go with the node; the communication log stays.
-    for (int k = 2; k <= 16; ++k)
-        if (CapwDocument* d = m_pMainFrame->GetDocumentSlot(k)) d->OnCloseDocument();
+    m_pMainFrame->CloseAskedNodeWindows();
     if (const auto& close = tesk::shellSeams().closeConnection) {
         close(*m_pMainFrame);
         return;

@@ -198,8 +198,7 @@ void CApwNodeFiles::CloseNodeFile() {
                 return;
         }
     }
-    for (int k = 2; k <= 16; ++k)
-        if (CapwDocument* d = m_frame.GetDocumentSlot(k)) d->OnCloseDocument();
+    m_frame.CloseAskedNodeWindows();
     if (CEqvView* view = equipmentView(m_frame)) {
         view->StopAutoRefresh();
         if (CapwDocument* doc = m_frame.GetDocumentSlot(1)) doc->OnCloseDocument();

@@ -471,9 +471,13 @@ bool CapwFrameWnd::AskNodeWindows() {
 
 bool CapwFrameWnd::CloseNodeWindows() {
     if (!AskNodeWindows()) return false;
+    CloseAskedNodeWindows();
+    return true;
+}
+
+void CapwFrameWnd::CloseAskedNodeWindows() {
     for (int k = 2; k <= 16; ++k)
         if (CapwDocument* d = GetDocumentSlot(k)) d->OnCloseDocument();
-    return true;
 }
 
 bool CapwFrameWnd::IsCrossConnectionWindowOpen() const {

@@ -56,6 +56,8 @@ public:
     bool AskNodeWindows();
     // Asks the node windows, then closes them all; false (nothing closed) when one was kept open.
     bool CloseNodeWindows();
+    // Closes them without asking, for a road that has asked them already.
+    void CloseAskedNodeWindows();
     bool IsCrossConnectionWindowOpen() const;
     bool HasAnyPendingChanges() const;
     void InvalidateReportView();

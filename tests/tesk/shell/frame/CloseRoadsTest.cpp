@@ -189,10 +189,9 @@ TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) 
     EXPECT_EQ(app->GetConnectionState(), 2);
     EXPECT_TRUE(frame.isVisible());
     // What the window left on the node, or holds unsent, is as it was.
-    if (key.rfind("sim:", 0) == 0)
-        EXPECT_EQ(link.node().value(key).value_or(""), value);
-    else
-        EXPECT_EQ(link.node().value(key, 1).value_or(""), value);
+    const std::string now = key.rfind("sim:", 0) == 0 ? link.node().value(key).value_or("")
+                                                      : link.node().value(key, 1).value_or("");
+    EXPECT_EQ(now, value);
 }
 
 std::vector<Case> allCases() {
