@@ -30,6 +30,14 @@ QWidget* ControlHost::control(int id) const {
     return it == m_controls.end() ? nullptr : it->second;
 }
 
+std::vector<int> ControlHost::controlIds() const {
+    std::vector<int> ids;
+    ids.reserve(m_controls.size());
+    for (const auto& [id, w] : m_controls)
+        if (w) ids.push_back(id);
+    return ids;
+}
+
 QWidget* ControlHost::replaceControl(int id, QWidget* w) {
     QWidget* old = control(id);
     if (!old || !w || old == w) return nullptr;

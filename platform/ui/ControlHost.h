@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +23,8 @@ public:
     // 0 when the widget is not registered.
     int controlId(const QWidget* w) const;
     bool hasControl(int id) const { return control(id) != nullptr; }
+    // Every registered id, in increasing order.
+    std::vector<int> controlIds() const;
     // Puts w in the place (layout slot or geometry) of the control with this id, under the same id;
     // the old control is deleted. Returns w, or null when there is no such control.
     QWidget* replaceControl(int id, QWidget* w);

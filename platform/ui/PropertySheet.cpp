@@ -299,12 +299,14 @@ bool PropertySheet::activate(int index, int direction, bool killCurrent) {
         if (pageIndex(p) < 0) return false;  // removed itself
         const int previous = m_active;
         m_active = pageIndex(p);
+        p->onBeforeSetActive();
         if (p->onSetActive()) {
             m_active = pageIndex(p);
             if (m_active < 0) {
                 m_active = previous;
                 return false;
             }
+            p->onAfterSetActive();
             m_stack->setCurrentWidget(p);
             syncTabs();
             refreshButtons();

@@ -70,6 +70,9 @@ public:
     virtual void exchange(DataExchange& dx) {}
     virtual bool onInitDialog();  // first activation: fills the controls
     virtual bool onSetActive();   // false refuses (a wizard skips the page)
+    // Around an activation by the sheet: before onSetActive, and after it accepted.
+    virtual void onBeforeSetActive() {}
+    virtual void onAfterSetActive() {}
     virtual bool onKillActive();  // false keeps the page (validation failed)
     virtual bool onApply();       // OK and Apply; base: onOK(), true
     virtual void onOK() {}

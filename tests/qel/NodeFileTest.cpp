@@ -7,6 +7,7 @@
 #include <set>
 
 #include "CfgItems/CfgFactory.h"
+#include "CfgItems/CfgString.h"
 #include "CfgItems/tables/TableItemFactory.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFile.h"
@@ -135,6 +136,51 @@ TEST_F(NodeFileTest, SaveThenLoadGivesTheSameModel) {
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.find("secret7"), std::string::npos);
     root().SetCCOInterfaceObject(nullptr);
+}
+
+// Written from a model that mirrors a node, an item it did not read goes into the file without a
+// value: loaded, it stays unknown, a send leaves the node's own, and saving the file again keeps it
+// so. What was read (an empty text too) or edited keeps its value; an edit makes a value known.
+TEST_F(NodeFileTest, WhatTheNodeDidNotAnswerIsSavedWithoutAValue) {
+    const auto seek = [](CQelNe& n, unsigned fe, unsigned guid, unsigned sb = CFG_NO_PARAM,
+                         unsigned fault = CFG_NO_PARAM) { return n.SeekCfgObject(fe, guid, sb, fault); };
+    seek(ne(), 0, 1001)->SetAsRead();
+    Set(1, "1", 1003, "");
+    seek(ne(), 1, 1003, 1)->SetAsRead();
+    seek(ne(), 1, 1033, 1, 12)->SetAsModified();
+    // Radio B's name (unit 4) was never answered.
+    CQelMemFile out;
+    out.SetUnreadWithoutValue(true);
+    ASSERT_EQ(ne().SaveIntoFile(out), 0);
+    const std::string text(out.Bytes().begin(), out.Bytes().end());
+    EXPECT_EQ(text.find("Radio B"), std::string::npos);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "saved from the node" : "saved again offline");
+        CQelMemFile in(pass == 0 ? out.Bytes() : Save());
+        ASSERT_EQ(root().LoadNetworkElement("Vantor 19", in, "01.20.000"), 0);
+        CQelNe& n = ne();
+        EXPECT_EQ(Get(n, 0, 1001), "Pelta North");
+        EXPECT_FALSE(seek(n, 0, 1001)->IsValueUnknown());
+        EXPECT_EQ(Get(n, 1, 1003, 1), "");
+        EXPECT_FALSE(seek(n, 1, 1003, 1)->IsValueUnknown());
+        EXPECT_EQ(Get(n, 1, 1033, 1, 12), "fault text");
+        EXPECT_FALSE(seek(n, 1, 1033, 1, 12)->IsValueUnknown());
+        CCfgObject* unread = seek(n, 4, 1001);
+        ASSERT_NE(unread, nullptr);
+        EXPECT_TRUE(unread->IsValueUnknown());
+        EXPECT_NE(Get(n, 4, 1001), "Radio B");
+        // A send writes nothing for it (no link is needed to see that).
+        char buffer[64] = {};
+        unread->SetAsRead();
+        EXPECT_EQ(unread->WriteIntoNode(nullptr, buffer, sizeof buffer, 4), 0);
+        unread->ResetStatusBits();
+    }
+    auto* edited = dynamic_cast<CCfgString*>(seek(ne(), 4, 1001));
+    ASSERT_NE(edited, nullptr);
+    *edited = std::string("Radio C");
+    EXPECT_TRUE(edited->IsModified());
+    EXPECT_FALSE(edited->IsValueUnknown());
 }
 
 TEST_F(NodeFileTest, NodesOfMoreThanTwentyUnitsLoad) {

@@ -134,7 +134,7 @@ int CCfgList::GetFenkAttr() const {
 bool CCfgList::SetFenkAttr(int attribute) {
     for (const CCfgListItem* i : m_items) {
         if (i->GetFenkAttribute() != attribute) continue;
-        if (i->GetItemGUID() != m_nSelectedGUID) SetAsModified();
+        if (i->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
         m_nSelectedGUID = i->GetItemGUID();
         return true;
     }
@@ -312,12 +312,12 @@ const CCfgLeafItem* CCfgIntInt::SelectedLeaf() const {
 }
 
 void CCfgIntInt::SetValue1(long v) {
-    if (v != m_lValue1) SetAsModified();
+    if (v != m_lValue1 || m_bValueUnknown) SetEdited();
     m_lValue1 = v;
 }
 
 void CCfgIntInt::SetValue2(long v) {
-    if (v != m_lValue2) SetAsModified();
+    if (v != m_lValue2 || m_bValueUnknown) SetEdited();
     m_lValue2 = v;
 }
 
@@ -329,7 +329,7 @@ int CCfgIntInt::GetFenkAttr() const {
 bool CCfgIntInt::SetFenkAttr(int attribute) {
     for (const CCfgLeafItem* l : m_leaves) {
         if (l->GetFenkAttribute() != attribute) continue;
-        if (l->GetItemGUID() != m_nSelectedGUID) SetAsModified();
+        if (l->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
         m_nSelectedGUID = l->GetItemGUID();
         return true;
     }

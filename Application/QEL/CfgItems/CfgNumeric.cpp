@@ -100,7 +100,7 @@ void CCfgInt::Restore() {
 }
 
 long CCfgInt::operator=(long value) {
-    if (value != m_lValue) SetAsModified();
+    if (value != m_lValue || m_bValueUnknown) SetEdited();
     m_lValue = value;
     return m_lValue;
 }
@@ -167,7 +167,7 @@ void CCfgUInt::Restore() {
 
 unsigned long CCfgUInt::operator=(unsigned long value) {
     value = static_cast<std::uint32_t>(value);
-    if (value != m_ulValue) SetAsModified();
+    if (value != m_ulValue || m_bValueUnknown) SetEdited();
     m_ulValue = value;
     return m_ulValue;
 }

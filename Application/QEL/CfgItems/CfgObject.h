@@ -157,6 +157,12 @@ public:
     void ResetStatusBits() { m_dwStatus = 0; }
     void SetAsRead() { m_dwStatus |= CFG_STATUS_READ; }
     void SetAsModified() { m_dwStatus |= CFG_STATUS_MODIFIED; }
+    // An edit: marked for the send, and a value of the item's own from now on (a node file may have
+    // left it unknown).
+    void SetEdited() {
+        m_dwStatus |= CFG_STATUS_MODIFIED;
+        m_bValueUnknown = false;
+    }
     std::uint32_t ResetRead() { return m_dwStatus &= ~CFG_STATUS_READ; }
     std::uint32_t ResetModified() { return m_dwStatus &= ~CFG_STATUS_MODIFIED; }
     bool IsModified() const { return (m_dwStatus & CFG_STATUS_MODIFIED) != 0; }

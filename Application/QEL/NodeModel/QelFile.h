@@ -25,8 +25,14 @@ public:
     void SetRefusal(std::string text) { m_refusal = std::move(text); }
     const std::string& Refusal() const { return m_refusal; }
 
+    // The model being written mirrors a connected node: an item it has not read (nor edited) goes
+    // into the file without a value, so that sending the file leaves the node's own.
+    void SetUnreadWithoutValue(bool on) { m_unreadWithoutValue = on; }
+    bool UnreadWithoutValue() const { return m_unreadWithoutValue; }
+
 private:
     std::string m_refusal;
+    bool m_unreadWithoutValue = false;
 };
 
 class CQelMemFile final : public CQelFile {

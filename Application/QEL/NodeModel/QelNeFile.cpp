@@ -256,8 +256,9 @@ long CQelNe::ReadConfigurationItems(CQelFile& file, NeFileStorage* storage) {
                 return QEL_E_FILE_VALUE_SIZE;
             }
             if (item && !acceptableText(*item, value.data())) return QEL_E_FILE_TEXT;
-            // Secrets are saved empty: such a secret is unknown, and the node keeps its own.
-            if (item && value[0] == 0 && item->IsSecretValue())
+            // No value at all (not read when the file was written), or a secret saved empty: the
+            // value is unknown, and the node keeps its own.
+            if (item && (v == 0 || (value[0] == 0 && item->IsSecretValue())))
                 item->SetValueUnknown(true);
             else if (item)
                 item->SetValueFromString(value.data());

@@ -75,20 +75,26 @@ int CountItems(CQelFe& unit, bool send, int modifiedOnly, int skipControl) {
 long WriteItemChunk(CQelFile& file, const char* tag, const std::string& key, const unsigned* numbers,
                     int count, CCfgObject* item) {
     std::string value;
-    // Secrets stay out of node files; an empty value on load leaves the node's value. A text keeps
-    // its line breaks, which its display form turns into blanks.
-    if (auto* text = dynamic_cast<CCfgString*>(item); text && !QelIsSecretItem(item))
+    // A value the model does not know (not read from the node, or without one in the file it came
+    // from) is written as none at all, not even its NUL: loading the file keeps it unknown, and a
+    // send leaves the node's value. An empty text stays a value of its own.
+    // Secrets stay out of node files, saved empty as they always were; an empty value on load leaves
+    // the node's value. A text keeps its line breaks, which its display form turns into blanks.
+    const bool secret = QelIsSecretItem(item);
+    const bool unknown = !secret && (item->IsValueUnknown() || (file.UnreadWithoutValue() &&
+                                                                !item->IsReadAlready() && !item->IsModified()));
+    if (auto* text = dynamic_cast<CCfgString*>(item); text && !unknown && !secret)
         value = text->FileText();
-    else if (!QelIsSecretItem(item))
+    else if (!unknown && !secret)
         item->GetValueAsString(value);
     const std::uint32_t k = static_cast<std::uint32_t>(key.size() + 1);
-    const std::uint32_t v = static_cast<std::uint32_t>(value.size() + 1);
+    const std::uint32_t v = unknown ? 0u : static_cast<std::uint32_t>(value.size() + 1);
     // CIFA counts one number fewer than it holds; readers go field by field.
     const std::uint32_t fixed = count == 0 ? 20 : 24;
     bool ok =
         file.WriteU32(k + v + fixed) && file.Write(tag, 4) && file.WriteU32(k) && file.Write(key.c_str(), k);
     for (int i = 0; ok && i < count; ++i) ok = file.WriteU32(numbers[i]);
-    ok = ok && file.WriteU32(item->GetGUID()) && file.WriteU32(v) && file.Write(value.c_str(), v);
+    ok = ok && file.WriteU32(item->GetGUID()) && file.WriteU32(v) && (v == 0 || file.Write(value.c_str(), v));
     return ok ? 0 : -1;
 }
 

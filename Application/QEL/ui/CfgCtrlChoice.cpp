@@ -100,7 +100,7 @@ bool CCfgCtrlCheck::SaveCtrlData() {
     CCfgList* list = List();
     if (!list || list->GetSelectedItemGUID() == m_guid) return false;
     list->SetSelectedItemGUID(m_guid);
-    list->SetAsModified();
+    list->SetEdited();
     return true;
 }
 
@@ -168,7 +168,7 @@ bool CCfgCtrlCombo::SaveCtrlData() {
     CCfgList* list = List();
     if (!list || list->GetSelectedItemGUID() == m_guid) return false;
     list->SetSelectedItemGUID(m_guid);
-    list->SetAsModified();
+    list->SetEdited();
     return true;
 }
 

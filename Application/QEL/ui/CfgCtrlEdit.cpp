@@ -193,7 +193,7 @@ bool CCfgCtrlWhole<TItem, TValue>::SaveCtrlData() {
     TItem* it = Item();
     if (!it || it->GetValue() == m_value) return false;
     *it = m_value;
-    it->SetAsModified();
+    it->SetEdited();
     return true;
 }
 
@@ -231,7 +231,7 @@ bool CCfgCtrlFloat::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
 bool CCfgCtrlFloat::SaveCtrlData() {
     CCfgFloatLike* it = Item();
     if (!it || static_cast<float>(*it) == m_value) return false;
-    it->SetAsModified();
+    it->SetEdited();
     *it = m_value;
     return true;
 }
@@ -302,7 +302,7 @@ bool CCfgCtrlEdit::SaveCtrlData() {
     CCfgString* it = Item();
     if (!it || it->AsString() == m_value || m_value == m_shown) return false;
     *it = m_value;
-    it->SetAsModified();
+    it->SetEdited();
     return true;
 }
 

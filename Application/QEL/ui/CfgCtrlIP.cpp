@@ -98,7 +98,7 @@ bool CfgCtrlIP::SaveCtrlData() {
     CCfgUInt* it = Item();
     if (!it || it->GetValue() == m_value) return false;
     *it = m_value;
-    it->SetAsModified();
+    it->SetEdited();
     return true;
 }
 
@@ -149,7 +149,7 @@ bool CCfgCtrlIPCombo::SaveCtrlData() {
     // Only a whole address reaches the item.
     if (!CfgCtrlParseAddress(text, address, false)) return false;
     *it = address;
-    it->SetAsModified();
+    it->SetEdited();
     return true;
 }
 

@@ -38,7 +38,7 @@ bool CCfgCtrlList::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
 
 bool CCfgCtrlList::SaveCtrlData() {
     if (IsReadOnly() || !m_pCfgObject) return true;
-    m_pCfgObject->SetAsModified();
+    m_pCfgObject->SetEdited();
     return true;
 }
 

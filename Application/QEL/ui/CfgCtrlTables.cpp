@@ -491,6 +491,6 @@ CoSValue CfgCtrlRemappingTable::getSelected() const {
 void CfgCtrlRemappingTable::setValue(const CoSValue& value) {
     CfgRemappingTable* item = Item();
     if (!item) return;
-    item->Save(value);
+    item->SetEntry(value);
     Refill();
 }

@@ -140,12 +140,12 @@ void CUnitCBSettingPage::OnRestoreNow() {
     if (!actor) return;
     // Cancel ends the wait for the restarting unit early; the re-read follows all the same.
     RunActor(actor, static_cast<int>(tesk::IDS_NS_RESTORING), false, true, this);
-    // The unit's configuration changed: the sheet reads everything again, but this page's own
-    // switches were just read and stay so.
+    // The unit's configuration changed: the sheet reads that unit's items again (the other pages'
+    // unsent choices stay), but this page's own switches were just read and stay so.
     CCfgObject* own[] = {m_pContext->GetStoringStatusCfgObject(), m_pContext->GetRestoringStatusCfgObject()};
     bool wasRead[2] = {};
     for (int i = 0; i < 2; ++i) wasRead[i] = own[i] && (own[i]->GetStatusBits() & CFG_STATUS_READ);
-    if (GetSheetActor()) GetSheetActor()->ClearFlags();
+    if (GetSheetActor()) GetSheetActor()->ClearFlags(static_cast<int>(m_nUnit));
     for (int i = 0; i < 2; ++i)
         if (wasRead[i]) own[i]->SetAsRead();
     cfgPageEnvironment().UpdateEquipmentView();

@@ -1,5 +1,17 @@
 #include "node-settings/CfgPropertyPage.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -86,29 +98,121 @@ void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {
 }
 
 bool CCfgPropertyPage::onSetActive() {
-    m_bRefresh = true;
+    const bool first = !m_bActivated;
+    const bool connected = cfgPageEnvironment().ConnectionState() == 2;
+    // The items this activation reads: a refresh passes over edits the node has not got.
+    std::vector<CCfgObject*> unread;
+    if (connected)
+        for (const auto& e : m_pageActor.Entries())
+            if (!e.m_pItem->IsReadAlready() && !e.m_pItem->IsModified()) unread.push_back(e.m_pItem);
+    m_bRefresh = connected ? !unread.empty() : first;
     bool failed = false;
-    if (cfgPageEnvironment().ConnectionState() == 2) {
-        m_bRefresh = m_pageActor.IsRefreshNeeded();
+    if (connected) {
         const long r = m_pageRunner.Refresh();
         if (RunFailed(r, m_pageActor)) {
             ShowFailures(m_pageActor);
             failed = true;
         }
-    } else if (m_bActivated) {
-        m_bRefresh = false;
     }
-    if (!m_bFilled || failed) {
+    if (first) {
+        // The first fill is the undo point.
         updateData(false);
         m_pageActor.SaveAll();
+    } else if (m_bRefresh || failed) {
+        // What the node answered now is where Cancel goes back to; every other item keeps its undo
+        // point, an edit made in a dialog included. The sheet puts the user's choices back after.
+        for (CCfgObject* item : unread)
+            if (item->IsReadAlready()) item->Save();
+        updateData(false);
     }
     m_bFilled = !failed;
-    if (m_bRefresh) {
-        m_pageActor.SaveAll();
-        updateData(false);
-    }
     m_bActivated = true;
     return true;
+}
+
+void CCfgPropertyPage::onBeforeSetActive() {
+    if (!m_bActivated) return;
+    // What differs from the last activation's fill is the user's: it stays until OK or Cancel.
+    for (const auto& [id, now] : CaptureControls()) {
+        const auto shown = m_shown.find(id);
+        if (shown != m_shown.end() && !(shown->second == now)) m_chosen[id] = now;
+    }
+}
+
+void CCfgPropertyPage::onAfterSetActive() {
+    for (const auto& [id, state] : m_chosen)
+        if (QWidget* w = control<QWidget>(id)) Apply(w, state);
+    m_shown = CaptureControls();
+}
+
+std::map<int, CCfgPropertyPage::ControlState> CCfgPropertyPage::CaptureControls() const {
+    std::map<int, ControlState> out;
+    for (int id : controlIds()) {
+        ControlState state = Capture(control<QWidget>(id));
+        if (state.kind != 0) out.emplace(id, std::move(state));
+    }
+    return out;
+}
+
+namespace {
+enum ControlKind : int { kNone, kButton, kCombo, kEditableCombo, kLine, kPlain, kRich, kSpin, kReal, kWhen, kGroup, kSlider };
+}  // namespace
+
+CCfgPropertyPage::ControlState CCfgPropertyPage::Capture(const QWidget* w) {
+    if (!w) return {};
+    if (auto* d = qobject_cast<const QDateTimeEdit*>(w)) return {kWhen, d->dateTime()};
+    if (auto* d = qobject_cast<const QDoubleSpinBox*>(w)) return {kReal, d->value()};
+    if (auto* n = qobject_cast<const QSpinBox*>(w)) return {kSpin, n->value()};
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->isEditable() ? ControlState{kEditableCombo, c->currentText()} : ControlState{kCombo, QVariantList{c->currentText(), c->currentIndex()}};
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return {kLine, e->text()};
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return {kPlain, p->toPlainText()};
+    if (auto* t = qobject_cast<const QTextEdit*>(w)) return {kRich, t->toPlainText()};
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        if (!b->isCheckable()) return {};
+        if (auto* c = qobject_cast<const QCheckBox*>(w)) return {kButton, static_cast<int>(c->checkState())};
+        return {kButton, b->isChecked() ? static_cast<int>(Qt::Checked) : static_cast<int>(Qt::Unchecked)};
+    }
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->isCheckable() ? ControlState{kGroup, g->isChecked()} : ControlState{};
+    if (auto* s = qobject_cast<const QAbstractSlider*>(w)) return {kSlider, s->value()};
+    return {};
+}
+
+void CCfgPropertyPage::Apply(QWidget* w, const ControlState& state) {
+    // A control that is no longer of that kind (replaced) keeps what it shows.
+    if (!w || Capture(w).kind != state.kind || Capture(w) == state) return;
+    // As the user left it: the page's reactions to a change already ran when the user made it.
+    const QSignalBlocker quiet(w);
+    switch (state.kind) {
+        case kWhen: static_cast<QDateTimeEdit*>(w)->setDateTime(state.value.toDateTime()); break;
+        case kReal: static_cast<QDoubleSpinBox*>(w)->setValue(state.value.toDouble()); break;
+        case kSpin: static_cast<QSpinBox*>(w)->setValue(state.value.toInt()); break;
+        case kEditableCombo: static_cast<QComboBox*>(w)->setEditText(state.value.toString()); break;
+        case kCombo: {
+            // By its text: the page may have filled the list again; a choice it no longer offers stays away.
+            auto* c = static_cast<QComboBox*>(w);
+            const QVariantList v = state.value.toList();
+            const QString text = v.value(0).toString();
+            int at = v.value(1).toInt();
+            if (c->itemText(at) != text) at = c->findText(text, Qt::MatchExactly);
+            if (at >= 0) c->setCurrentIndex(at);
+            break;
+        }
+        case kLine: static_cast<QLineEdit*>(w)->setText(state.value.toString()); break;
+        case kPlain: static_cast<QPlainTextEdit*>(w)->setPlainText(state.value.toString()); break;
+        case kRich: static_cast<QTextEdit*>(w)->setPlainText(state.value.toString()); break;
+        case kButton: {
+            auto* b = static_cast<QAbstractButton*>(w);
+            if (auto* c = qobject_cast<QCheckBox*>(w))
+                c->setCheckState(static_cast<Qt::CheckState>(state.value.toInt()));
+            else
+                b->setChecked(state.value.toInt() == Qt::Checked);
+            break;
+        }
+        case kGroup: static_cast<QGroupBox*>(w)->setChecked(state.value.toBool()); break;
+        case kSlider: static_cast<QAbstractSlider*>(w)->setValue(state.value.toInt()); break;
+        default: break;
+    }
 }
 
 void CCfgPropertyPage::Reactivate() {

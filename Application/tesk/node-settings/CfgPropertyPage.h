@@ -1,6 +1,8 @@
 // CCfgPropertyPage: the base of every settings page. Binds controls to configuration items, reads them
 // when first shown while connected, and on OK the last page of the sheet sends all modified items once.
 #pragma once
+#include <QVariant>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,8 @@ public:
 
     // The protocol.
     bool onSetActive() override;
+    void onBeforeSetActive() override;
+    void onAfterSetActive() override;
     bool onKillActive() override { return true; }
     bool onApply() override;
     void onOK() override;
@@ -87,6 +91,17 @@ protected:
 private:
     void ShowFailures(CPrgsCfgActor& actor);
 
+    // What a control shows, as far as a user can set it (text, choice, check state, number).
+    struct ControlState {
+        int kind = 0;
+        QVariant value;
+        bool operator==(const ControlState& o) const { return kind == o.kind && value == o.value; }
+    };
+    // kind 0: a control the user sets nothing in (labels, lists, plain buttons).
+    static ControlState Capture(const QWidget* control);
+    static void Apply(QWidget* control, const ControlState& state);
+    std::map<int, ControlState> CaptureControls() const;
+
     std::string m_strTitle;
     CPrgs m_pageRunner;
     CPrgsCfgActor m_pageActor;
@@ -99,4 +114,8 @@ private:
     std::vector<std::unique_ptr<CCfgSharedGroup>> m_groups;
     int m_nPictureId = 0;
     int m_nPictureFrame = 0;
+    // The controls as the last activation left them, and what the user set since, by control id:
+    // a later activation that fills the page again puts the user's choices back.
+    std::map<int, ControlState> m_shown;
+    std::map<int, ControlState> m_chosen;
 };

@@ -166,6 +166,10 @@ void OrvueIPSettings::OnConfigurePppCrossConnections() {
     const auto& sheet = tesk::nodeSettingsSeams().pppCrossConnectionSheet;
     if (!sheet) return;
     sheet();
+    // What that sheet did stands: the time slots it set are where this sheet's Cancel goes back to
+    // (the IP and routing pages share them), as the node or the node file now holds them.
+    for (int n = 0; n < 3; ++n)
+        if (CCfgObject* item = BoundItem(kTsaBinder - n)) item->Save();
     // A changed time slot shows or hides the notes at once; the addresses typed here stay as they are.
     ApplyAutoConfiguration();
 }

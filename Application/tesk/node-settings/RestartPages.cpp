@@ -48,9 +48,10 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
         dlg.m_nMessageId = static_cast<int>(IDS_NS_NO_COMMUNICATION);
         dlg.Show(kErrorIcon);
     }
-    // The unit restarted (or may have): everything that mirrors it starts over.
+    // The unit restarted (or may have): everything that mirrors it starts over. The sheet reads that
+    // unit's items again, but not over an edit the node has not got.
     env.ResyncCoresAfterRestart();
-    if (sheetActor) sheetActor->ClearFlags();
+    if (sheetActor) sheetActor->ClearFlags(static_cast<int>(unit));
     env.UpdateEquipmentView();
     env.ApplyRefreshSettings();
     return r;

@@ -325,10 +325,18 @@ TEST_F(RemapTableTest, DefaultTextWriteAndRead) {
     seed("sim:remap:2", "7 6 5 4 3 2 1 0");
     EXPECT_EQ(read(t, 2), 0);
     EXPECT_EQ(t.GetValueAsArray(), (std::vector<std::uint8_t>{7, 6, 5, 4, 3, 2, 1, 0}));
-    t.Save(CoSValue{8, 1});
-    t.Save(CoSValue{1, 1});
-    t.Restore();
+    t.Save();
+    t.SetEntry(CoSValue{8, 1});
+    EXPECT_FALSE(t.IsModified());
+    t.SetEntry(CoSValue{1, 6});
+    EXPECT_FALSE(t.IsModified());  // the queue it had
+    t.SetEntry(CoSValue{1, 1});
     EXPECT_EQ(t.GetSelected(1).value, 1);
+    EXPECT_TRUE(t.IsModified());
+    // A new queue is an edit: the undo point is still the node's table.
+    t.Restore();
+    EXPECT_EQ(t.GetSelected(1).value, 6);
+    EXPECT_FALSE(t.IsModified());
 }
 
 TEST_F(RemapTableTest, OddReadsAndRefusedWritesFail) {

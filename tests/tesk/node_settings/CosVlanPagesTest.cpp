@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/tables/RemappingTable.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/CosVlanPages.h"
 #include "node-settings/TormPages.h"
 #include "node-settings/UnitSheets.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
@@ -66,6 +68,15 @@ protected:
         tesktest::ModalWatch<Dlg> watch([&](Dlg& d) { act(d); });
         open();
         EXPECT_EQ(watch.count(), 1);
+    }
+    // Modify on the selected remapping row, the queue chosen and OK in its dialog.
+    static void chooseQueue(CCoSSettingsPage& cos, const std::string& queue) {
+        withDialog<CoSModifyMappingDlg>(
+            [&](CoSModifyMappingDlg& d) {
+                d.control<QComboBox>(CoSModifyMappingDlg::kQueue)->setCurrentText(QString::fromStdString(queue));
+                d.control<QPushButton>(fw::IdOk)->click();
+            },
+            [&cos] { cos.OnModify(); });
     }
     static const CPrgsResetRecord* resetOf(CCfgPropertyPage& page) {
         for (const auto& e : page.GetSheetActor()->Entries())
@@ -180,12 +191,7 @@ TEST_F(CosVlanFlow, RemapCancelDiscardsAndOkKeepsTheRowSelected) {
             [cos] { cos->OnModify(); });
         EXPECT_EQ(remap.GetItemText(0, 1), before);
         EXPECT_FALSE(cos->BoundItem(CCoSSettingsPage::kRemap)->IsModified());
-        withDialog<CoSModifyMappingDlg>(
-            [&](CoSModifyMappingDlg& d) {
-                d.control<QComboBox>(CoSModifyMappingDlg::kQueue)->setCurrentText(QString::fromStdString(other));
-                d.control<QPushButton>(fw::IdOk)->click();
-            },
-            [cos] { cos->OnModify(); });
+        chooseQueue(*cos, other);
         EXPECT_EQ(remap.GetItemText(0, 1), other);
         EXPECT_TRUE(remap.HasSelection());
         EXPECT_TRUE(cos->isItemEnabled(CCoSSettingsPage::kModify));
@@ -197,6 +203,38 @@ TEST_F(CosVlanFlow, RemapCancelDiscardsAndOkKeepsTheRowSelected) {
         s.pressButton(fw::IdCancel);
     });
     EXPECT_NE(after, before);
+}
+
+// A new queue is an edit, marked for the send: the sheet's Cancel puts the node's queue back, and so
+// does a write the node refuses (the model never keeps a refused value).
+TEST_F(CosVlanFlow, RemapChoiceIsPutBackByCancelAndByARefusal) {
+    cosInNode(true);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused write" : "cancel");
+        if (refused) link.node().injectFault("k:6,200,20,3,2,1", sim::Fault::RefuseIllegal);
+        tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        CCfgObject* item = nullptr;
+        std::string before;
+        openTorm([&](CCfgPropertySheet& s) {
+            auto* cos = find<CCoSSettingsPage>(s);
+            ASSERT_NE(cos, nullptr);
+            item = cos->BoundItem(CCoSSettingsPage::kRemap);
+            auto& remap = *cos->Remapping();
+            remap.SelectRows({0});
+            before = remap.GetItemText(0, 1);
+            const std::string other = before == "3" ? "0" : "3";
+            chooseQueue(*cos, other);
+            EXPECT_EQ(remap.GetItemText(0, 1), other);
+            EXPECT_TRUE(item->IsModified());
+            s.pressButton(refused ? fw::IdOk : fw::IdCancel);
+        });
+        ASSERT_NE(item, nullptr);
+        auto* table = dynamic_cast<CfgRemappingTable*>(item);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(std::to_string(table->GetSelected(7).value), before);
+        EXPECT_FALSE(item->IsModified());
+        link.node().clearFaults();
+    }
 }
 
 TEST_F(CosVlanFlow, VlansAddedModifiedAndRemovedReadBack) {

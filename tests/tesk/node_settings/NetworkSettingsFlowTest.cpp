@@ -193,6 +193,41 @@ TEST_F(NetworkSettingsFlow, CrossConnectionButtonWaitsForItsSheetAndRefreshesThe
     });
 }
 
+// What the cross-connection sheet did stands when Network Settings is cancelled after it, with the IP
+// and routing pages both shown: a time slot the node took, and one marked for a later send (as a node
+// file's edit is).
+TEST_F(NetworkSettingsFlow, CancelKeepsWhatTheCrossConnectionSheetDid) {
+    if (!tesk::UsesPppTimeSlots()) GTEST_SKIP() << "profile without PPP time slots";
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked for a send" : "taken by the node");
+        const std::string slot = marked ? "4261412865" : "4261412864";
+        tesk::nodeSettingsSeams().pppCrossConnectionSheet = [this, marked, slot] {
+            CCfgObject* item =
+                app->GetNodePtr()->SeekCfgObject(0, 1505, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+            ASSERT_NE(item, nullptr);
+            item->SetValueFromString(slot);
+            if (marked)
+                item->SetAsModified();
+            else
+                link.node().setValue("k:6,2,200,1,1,1,11,0,3", slot);
+        };
+        openNetwork([](CCfgPropertySheet& s) {
+            find<OrvueRoutingTable>(s);  // shown first, where the node has routes
+            auto* page = find<OrvueIPSettings>(s);
+            ASSERT_NE(page, nullptr);
+            page->OnConfigurePppCrossConnections();
+            find<OrvueRoutingTable>(s);
+            s.pressButton(fw::IdCancel);
+        });
+        CCfgObject* item =
+            app->GetNodePtr()->SeekCfgObject(0, 1505, static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+        std::string value;
+        EXPECT_EQ(item->GetValueAsString(value), slot);
+        EXPECT_EQ(item->IsModified(), marked);
+        item->ResetModified();
+    }
+}
+
 // The cross-connection sheet refreshes the notes only: every address typed on the page stays, and
 // OK sends it.
 TEST_F(NetworkSettingsFlow, CrossConnectionSheetKeepsTheTypedAddresses) {

@@ -247,6 +247,70 @@ TEST_F(SheetHarness, FailedReadIsListedAndTriedAgainAtTheNextActivation) {
     sheet.pressButton(fw::IdCancel);
 }
 
+// A choice typed on a page whose read failed stays through every later visit, whether the read then
+// succeeds (once refused) or keeps failing, and OK sends it.
+class ChoiceAfterFailedRead : public SheetHarness, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChoiceAfterFailedRead, StaysOnEveryReturnAndOkSendsIt) {
+    link.node().injectFault("k:4,7,0", sim::Fault::RefuseIllegal, GetParam());
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    sheet.showModeless();
+    open(1);
+    ASSERT_FALSE(pages[1]->IsFilled());
+    pages[1]->edit()->setText("Chosen group");
+    for (int other : {0, 2}) {
+        open(other);
+        open(1);
+        EXPECT_EQ(fw::fromQ(pages[1]->edit()->text()), "Chosen group") << "back from page " << other + 1;
+    }
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_EQ(node("k:4,7,0"), "Chosen group");
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetHarness, ChoiceAfterFailedRead, ::testing::Values(1, -1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 1 ? "ReadThenSucceeds" : "ReadKeepsFailing");
+                         });
+
+// An edit that went into an item after its read failed (as a page's own dialog does) is never read
+// over when the page is shown again: OK sends it, and Cancel still goes back to where the page began.
+class EditAfterFailedRead : public SheetHarness, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EditAfterFailedRead, IsNotReadOverOnReturn) {
+    const bool ok = GetParam();
+    link.node().injectFault("k:4,7,0", sim::Fault::RefuseIllegal, 1);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    sheet.showModeless();
+    open(1);
+    const std::string before = value(1);
+    const std::string onNode = node("k:4,7,0");
+    *items[1] = std::string("Dialog group");
+    ASSERT_TRUE(items[1]->IsModified());
+    pages[1]->updateData(false);
+    link.node().clearReceived();
+    open(0);
+    open(1);
+    EXPECT_FALSE(sawRead("k:4,7,0"));
+    EXPECT_EQ(value(1), "Dialog group");
+    EXPECT_TRUE(items[1]->IsModified());
+    EXPECT_EQ(fw::fromQ(pages[1]->edit()->text()), "Dialog group");
+    ASSERT_TRUE(sheet.pressButton(ok ? fw::IdOk : fw::IdCancel));
+    EXPECT_FALSE(sheet.isRunning());
+    if (ok) {
+        EXPECT_EQ(node("k:4,7,0"), "Dialog group");
+    } else {
+        EXPECT_EQ(value(1), before);
+        EXPECT_FALSE(items[1]->IsModified());
+        EXPECT_EQ(node("k:4,7,0"), onNode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetHarness, EditAfterFailedRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Ok" : "Cancel");
+                         });
+
 TEST_F(SheetHarness, WizardSendKeepsAFailedValueForTheNextTry) {
     sheet.showModeless();
     const std::string before = node("k:4,2,0");

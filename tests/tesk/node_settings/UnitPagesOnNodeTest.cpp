@@ -227,6 +227,33 @@ TEST_F(BackupPage, RestoreWaitEndsOnCancelAndTheReadFollows) {
     EXPECT_NE(std::find(restore, got.end(), "k:4,2,0"), got.end());
 }
 
+// Restoring one unit's settings makes the items it may have changed unread; another page's edit the
+// node has not got stays, marked, and the next read passes it by.
+TEST_F(BackupPage, RestoreKeepsAnotherPagesUnsentEdit) {
+    link.node().setValue("sim:cb:ids:3", "1");
+    CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+    CCfgObject* edited = nullptr;
+    ASSERT_EQ(actor.AddCfgObject(0, 1262, -1, -1, &edited), 0);  // the privilege timeout
+    ASSERT_EQ(actor.AddCfgObject(0, 1261, -1, -1, nullptr), 0);
+    show(page, [&](CCfgPropertySheet& s) {
+        CQelProgressInfo sink;
+        ASSERT_EQ(actor.ActRefresh(sink), 0);
+        std::string was, now;
+        const std::string unsent = edited->GetValueAsString(was) == "600" ? "900" : "600";
+        edited->SetValueFromString(unsent);
+        edited->SetAsModified();
+        ui.answerMessage(fw::IdYes);
+        page.OnRestoreNow();
+        EXPECT_TRUE(actor.IsRefreshNeeded());
+        EXPECT_TRUE(edited->IsModified());
+        EXPECT_EQ(actor.ActRefresh(sink), 0);
+        EXPECT_EQ(edited->GetValueAsString(now), unsent);
+        EXPECT_TRUE(edited->IsModified());
+        s.pressButton(fw::IdCancel);
+    });
+    edited->ResetModified();
+}
+
 TEST_F(BackupPage, RestoreWithoutCancelWaitsTheFullTime) {
     link.node().setValue("sim:cb:ids:3", "1");
     CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);

@@ -361,6 +361,7 @@ TEST_F(UnitSettingsFlow, FactoryDefaultsRestoreWaitsOnTheFakeClockAndBringsTheVi
 }
 
 // After the unit restarts, the sheet's other pages read it again: their items are no longer read.
+// An edit on another page that was not sent yet stays, marked, and is not read over.
 TEST_F(UnitSettingsFlow, ResetAndFactoryDefaultsMakeTheSheetReadAgain) {
     for (const bool factoryDefaults : {true, false}) {
         SCOPED_TRACE(factoryDefaults ? "factory defaults" : "hardware reset");
@@ -369,13 +370,25 @@ TEST_F(UnitSettingsFlow, ResetAndFactoryDefaultsMakeTheSheetReadAgain) {
         actor.m_pModel = app->GetModel();
         actor.m_pLink = app->GetCommCore();
         ASSERT_EQ(actor.AddCfgObject(0, 1262, -1, -1, nullptr), 0);  // another page's item
+        CCfgObject* edited = nullptr;
+        ASSERT_EQ(actor.AddCfgObject(0, 1001, -1, -1, &edited), 0);
         auto restartWithEverythingRead = [&](auto& page, auto run) {
             CQelProgressInfo sink;
             ASSERT_EQ(actor.ActRefresh(sink), 0);
             ASSERT_FALSE(actor.IsRefreshNeeded());
+            edited->SetValueFromString("Unsent name");
+            edited->SetAsModified();
             ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });
             (page.*run)();
             EXPECT_TRUE(actor.IsRefreshNeeded());
+            EXPECT_TRUE(edited->IsModified());
+            link.node().clearReceived();
+            ASSERT_EQ(actor.ActRefresh(sink), 0);
+            EXPECT_TRUE(sent("k:4,2,0").empty());
+            std::string name;
+            EXPECT_EQ(edited->GetValueAsString(name), "Unsent name");
+            EXPECT_TRUE(edited->IsModified());
+            edited->ResetModified();
         };
         if (factoryDefaults) {
             CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);

@@ -23,9 +23,12 @@ CoSValue CfgRemappingTable::GetSelected(int index) const {
     return v;
 }
 
-void CfgRemappingTable::Save(const CoSValue& value) {
-    if (value.index >= 0 && value.index < 8) m_map.map[static_cast<std::size_t>(value.index)] = value.value;
-    Save();
+void CfgRemappingTable::SetEntry(const CoSValue& value) {
+    if (value.index < 0 || value.index >= 8) return;
+    std::uint8_t& entry = m_map.map[static_cast<std::size_t>(value.index)];
+    if (entry == value.value) return;
+    entry = value.value;
+    SetEdited();
 }
 
 std::string& CfgRemappingTable::GetValueAsString(std::string& out) {

@@ -13,8 +13,9 @@ public:
 
     std::vector<std::uint8_t> GetValueAsArray() const { return {m_map.map.begin(), m_map.map.end()}; }
     CoSValue GetSelected(int index) const;
-    // Sets one entry (index 0..7) and takes a save point either way.
-    void Save(const CoSValue& value);
+    // Sets one entry (index 0..7), marked for the next send when it changes; the undo point stays
+    // where it was, so Cancel or a refused write puts the queue back.
+    void SetEntry(const CoSValue& value);
     const CoSMappingStruct& mapping() const { return m_map; }
 
     std::string& GetValueAsString(std::string& out) override;

@@ -260,6 +260,7 @@ long CFioFileNode::ReadBody(CQelFile& file, const std::string& path) {
 
 bool CFioFileNode::WriteBody(CQelFile& file, const std::string&) {
     CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
+    file.SetUnreadWithoutValue(m_bMirrorsNode);
     return ne && ne->SaveIntoFile(file) >= 0;
 }
 

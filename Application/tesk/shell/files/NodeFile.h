@@ -106,6 +106,11 @@ public:
     std::string GetDefaultExt() override { return "*.nod"; }
     std::string GetFilter() override { return "Node Files (*.nod)|*.nod|All Files (*.*)|*.*||"; }
     std::string GetFormatVersion() const { return tesk::kNodeFileFormat; }
+    // The model mirrors a connected node: what it has not read is written without a value.
+    void SetMirrorsNode(bool on) { m_bMirrorsNode = on; }
+
+private:
+    bool m_bMirrorsNode = false;
 };
 
 // The node-file dialog: the header description while browsing, the user comment when saving.

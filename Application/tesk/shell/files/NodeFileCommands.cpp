@@ -101,6 +101,7 @@ bool CApwNodeFiles::SaveNodeFile() {
     const std::string path = m_app.GetNodeFilePath();
     if (path.empty()) return SaveNodeFileAs();
     CFioFileNode file(m_app.GetModel());
+    file.SetMirrorsNode(m_app.GetConnectionState() == 2);
     // A file of this program keeps its creation date, comment and the fields the model does not fill.
     CFioFileHeader old(tesk::kNodeFileKind, tesk::kNodeFileFormat);
     if (readOwnHeader(path, old)) file.CopyHeaderFrom(old);
@@ -141,6 +142,7 @@ bool CApwNodeFiles::SaveNodeFileAs() {
         if (view) view->ApplyRefreshSettings();
     }
     CFioFileNode file(model);
+    file.SetMirrorsNode(m_app.GetConnectionState() == 2);
     auto* header = dynamic_cast<CFioFileHeader*>(file.GetHeader());
     // The comment box starts with the open file's comment: the user's note goes along.
     if (m_app.GetConnectionState() == 1 && header) {

@@ -94,13 +94,45 @@ void CPrgsCfgActor::RestoreAll() {
     for (auto& e : m_entries) e.m_pItem->Restore();
 }
 
+namespace {
+// A read puts the node's value over the item: never over an edit the node has not got.
+bool WantsRead(const CCfgObject& item) {
+    return !item.IsReadAlready() && !item.IsModified();
+}
+
+void Unread(CCfgObject& item) {
+    if (item.IsModified()) return;
+    item.ResetStatusBits();
+    item.Save();
+}
+
+bool HoldsUnit(const CQelFe* fe, unsigned unit) {
+    if (!fe) return false;
+    if (fe->GetFeNumber() == unit) return true;
+    for (const CQelFe* child : fe->GetChildren())
+        if (HoldsUnit(child, unit)) return true;
+    return false;
+}
+}  // namespace
+
 void CPrgsCfgActor::ClearFlags() {
-    for (auto& e : m_entries) e.m_pItem->ResetStatusBits();
+    for (auto& e : m_entries) Unread(*e.m_pItem);
+}
+
+void CPrgsCfgActor::ClearFlags(int unit) {
+    CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
+    const CQelFe* fe = ne && unit >= 0 ? ne->FindFe(static_cast<unsigned>(unit)) : nullptr;
+    for (auto& e : m_entries) {
+        // The node's own items live in its units: they count as the unit's too.
+        const bool held = e.m_nUnit == unit || e.m_nUnit == 0 ||
+                          (fe && e.m_nUnit > 0 && HoldsUnit(fe, static_cast<unsigned>(e.m_nUnit)));
+        if (held) Unread(*e.m_pItem);
+    }
 }
 
 bool CPrgsCfgActor::IsRefreshNeeded() {
     for (auto& e : m_entries)
-        if (!e.m_pItem->IsReadAlready()) return true;
+        if (WantsRead(*e.m_pItem)) return true;
     return false;
 }
 
@@ -120,7 +152,7 @@ long CPrgsCfgActor::ActRefresh(CQelProgressInfo& progress) {
     for (auto& e : m_entries) {
         if (!progress.GetContinueFlag()) break;
         progress.SetPgPosition(passed++);
-        if (e.m_pItem->IsReadAlready()) {
+        if (!WantsRead(*e.m_pItem)) {
             progress.ItemDone();
             continue;
         }

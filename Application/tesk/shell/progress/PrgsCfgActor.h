@@ -47,7 +47,12 @@ public:
 
     void SaveAll();
     void RestoreAll();
+    // Marks the listed items unread, so the next refresh reads them again, and makes that their undo
+    // point. An item holding an edit the node has not got keeps it, its mark and its undo point.
     void ClearFlags();
+    // The same for the items of one unit, of the units it holds and of the node itself (0: the node,
+    // every item): what a restart or a restore of that unit may have changed.
+    void ClearFlags(int unit);
     // Forgets every item (their model is about to be replaced).
     void Clear() {
         m_entries.clear();

@@ -13,6 +13,8 @@
 #include "NodeModel/QelNe.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/BaseFrame.h"
+#include "families/Families.h"
+#include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
@@ -352,6 +354,39 @@ TEST_F(FrameSaveAs, UnsentEditsSurviveTheReadAndStayUnsent) {
         EXPECT_TRUE(app->GetModel()->CheckModifiedCfgItems());
         name->ResetModified();
     }
+}
+
+// The node does not answer the control timeout's read before the save: the file holds no value for
+// it, so the file, opened and sent, leaves the node's 900 (its default would be 60).
+TEST_F(FrameSaveAs, AnItemTheNodeDidNotAnswerIsSavedWithoutAValue) {
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    const unsigned unit = app->GetNodePtr()->GetFeNumber();
+    link.node().setValue("k:6,1,2,1,0", "900", static_cast<int>(unit));
+    CCfgObject* timeout = controlTimeout(*app);
+    ASSERT_NE(timeout, nullptr);
+    timeout->ResetStatusBits();
+    link.node().injectFault("k:6,1,2,1,0", sim::Fault::RefuseIllegal);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.answerFile(path);
+    ASSERT_TRUE(frame().Execute(32154));
+    EXPECT_EQ(result.count(), 1);
+    link.node().clearFaults();
+
+    CQel opened;
+    QelInstallNodeFamilies(opened);
+    CFioFileNode reader(&opened);
+    ASSERT_TRUE(reader.Open(path));
+    CQelNe* ne = opened.GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    CCfgObject* saved = ne->SeekCfgObject(unit, kControlTimeoutItem, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->IsValueUnknown());
+    // Sent as Send All of the file sends it: marked, written only when its value is known.
+    saved->SetAsModified();
+    link.node().clearReceived();
+    char buffer[4096];
+    EXPECT_EQ(saved->WriteIntoNode(app->GetCommCore(), buffer, sizeof buffer, unit), 0);
+    EXPECT_EQ(link.node().value("k:6,1,2,1,0", static_cast<int>(unit)).value_or(""), "900");
 }
 
 TEST_F(FrameSaveAs, AFailedReadListsTheMissedItemsAndStillSaves) {

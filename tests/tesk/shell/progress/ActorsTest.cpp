@@ -11,6 +11,7 @@
 #include "CfgItems/CfgObject.h"
 #include "CfgItems/CfgVoid.h"
 #include "CfgItems/QelResults.h"
+#include "NodeModel/QelNe.h"
 #include "ovra/ScopedConfigDir.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/connect/ConnectBaudScan.h"
@@ -104,6 +105,68 @@ TEST_F(CfgActorTest, RefreshReadsUnreadItemsAndListsFailures) {
     EXPECT_EQ(received(), std::vector<std::string>{"m:10,4,1,0"});  // only what was not read yet
     EXPECT_EQ(actor.GetCountOfFailedItems(), 0);
     EXPECT_FALSE(actor.IsRefreshNeeded());
+}
+
+// An edit the node has not got is never read over: a refresh passes it by, and clearing the flags
+// (after a restart or a restore) leaves it, its mark and its undo point as they are.
+TEST_F(CfgActorTest, EditsTheNodeHasNotGotAreNeverReadOver) {
+    actor.ClearFlags();
+    items[2]->Save();
+    items[2]->SetValueFromString("Pelta South");
+    items[2]->SetAsModified();
+    RecordingSink sink;
+    EXPECT_EQ(actor.ActRefresh(sink), 0);
+    EXPECT_EQ(received().size(), 2u);
+    EXPECT_FALSE(actor.IsRefreshNeeded());
+    world.link.node().clearReceived();
+    actor.ClearFlags();
+    EXPECT_FALSE(items[0]->IsReadAlready());
+    EXPECT_FALSE(items[1]->IsReadAlready());
+    EXPECT_TRUE(items[2]->IsModified());
+    EXPECT_EQ(actor.ActRefresh(sink), 0);
+    EXPECT_EQ(received().size(), 2u);
+    for (const auto& r : received()) EXPECT_NE(r.rfind("k:4,2,", 0), 0u) << r;
+    std::string name;
+    EXPECT_EQ(items[2]->GetValueAsString(name), "Pelta South");
+    EXPECT_TRUE(items[2]->IsModified());
+    EXPECT_FALSE(actor.IsRefreshNeeded());
+    items[2]->Restore();
+    EXPECT_FALSE(items[2]->IsModified());
+    EXPECT_NE(items[2]->GetValueAsString(name), "Pelta South");
+}
+
+// A unit's restart or restore clears its own items, those of the units it holds and the node's;
+// another unit's stay read.
+TEST(CfgActorUnits, ClearingAUnitsFlagsLeavesTheOtherUnits) {
+    familytest::World world{"pelta_units"};
+    familytest::KnownVersions(world.link.node());
+    CQelProgressInfo sink;
+    ASSERT_EQ(world.Connect(sink), 0);
+    CPrgsCfgActor actor;
+    actor.m_pModel = world.root.get();
+    actor.m_pLink = &world.link.core();
+    CQelNe* ne = world.root->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    const auto firstReadable = [](CQelFe& fe) -> CCfgObject* {
+        for (CCfgObject* item : fe.GetCfgListPtr())
+            if (!item->GetReadTemplate().empty()) return item;
+        return nullptr;
+    };
+    CCfgObject* own = firstReadable(*ne);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(actor.AddCfgObject(own, 0), 0);
+    std::vector<std::pair<unsigned, CCfgObject*>> units;
+    for (CQelFe* fe : ne->GetChildren())
+        if (CCfgObject* item = firstReadable(*fe)) units.emplace_back(fe->GetFeNumber(), item);
+    ASSERT_GE(units.size(), 2u);
+    for (const auto& [unit, item] : units) ASSERT_EQ(actor.AddCfgObject(item, static_cast<int>(unit)), 0);
+    for (const auto& e : actor.Entries()) e.m_pItem->SetAsRead();
+    actor.ClearFlags(static_cast<int>(units[0].first));
+    EXPECT_FALSE(units[0].second->IsReadAlready());
+    EXPECT_FALSE(own->IsReadAlready());
+    for (std::size_t i = 1; i < units.size(); ++i) EXPECT_TRUE(units[i].second->IsReadAlready()) << units[i].first;
+    actor.ClearFlags(0);
+    for (const auto& e : actor.Entries()) EXPECT_FALSE(e.m_pItem->IsReadAlready()) << e.m_nUnit;
 }
 
 TEST_F(CfgActorTest, CancelStopsBeforeTheNextItem) {
