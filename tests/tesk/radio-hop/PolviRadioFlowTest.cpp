@@ -216,7 +216,7 @@ protected:
             // Seen before the sheet's Cancel puts every item back.
             otherKept =
                 otherUnit->IsModified() && static_cast<CCfgString*>(otherUnit)->AsString() == "Node East";
-            hopIdKept = hopId->IsModified() && ItemText(hopId) == "77";
+            hopIdKept = hopId->IsModified() && radiohop::ItemText(hopId) == "77";
             s.pressButton(fw::IdCancel);
         });
     }
