@@ -206,8 +206,8 @@ long CQelLumoFe::SendChannelExclInclStates(COvraCore* link, CQelProgressInfo* pr
         if (last < 0) {
             failed = true;
             // A radio that stopped answering is not asked about every other channel.
-            if (progress)
-                if (const long stop = progress->LinkFault(link)) return stop;
+            const long stop = progress ? progress->LinkFault(link) : 0;
+            if (stop) return stop;
         }
         if (progress) {
             progress->ItemDone();
@@ -277,11 +277,10 @@ long CQelLumoFe::MeasureChannelNoiseLevels(COvraCore* link, int step, int* remai
         if (r >= 0) break;
         if (Cancelled(progress)) return QEL_E_CANCELLED;
         // The retries are for a node that answers not yet, not for one that stopped answering.
-        if (progress)
-            if (const long stop = progress->LinkFault(link)) {
-                qelunits::RecordCommand(progress, kNoiseName, kReadNoise, r, m_feNumber);
-                return stop;
-            }
+        if (const long stop = progress ? progress->LinkFault(link) : 0) {
+            qelunits::RecordCommand(progress, kNoiseName, kReadNoise, r, m_feNumber);
+            return stop;
+        }
         if (progress)
             progress->SetActionString("Error reading noise measurement values. Waiting and retrying.");
         if (!SleepUnlessCancelled(5000, progress)) return QEL_E_CANCELLED;

@@ -177,26 +177,31 @@ bool CCwzPage015::ReadNode() {
     }
     // The node's units as they are now, before anything is powered. Without them the pages that
     // follow would be made for a node nobody heard: the wizard goes no further.
-    const long structure = RunOnWorker([link](CQelProgressInfo&) {
-        CQelNe* ne = Node();
-        std::uint32_t found = 0;
-        return ne ? ne->BuildNewEQStructure(link, found, 15) : 0;
-    }, true);
+    const long structure = RunOnWorker(
+        [link](CQelProgressInfo&) {
+            CQelNe* ne = Node();
+            std::uint32_t found = 0;
+            return ne ? ne->BuildNewEQStructure(link, found, 15) : 0;
+        },
+        true);
     env.UpdateEquipmentView();
     if (structure == RESULT_CANCELLED) return false;
     if (structure < 0) {
-        fw::interaction().message("The node does not answer: its units could not be read, so the wizard cannot go "
-                                  "on. Check the connection and press Next again.",
-                                  fw::kOk | fw::kIconError, 0, this);
+        fw::interaction().message(
+            "The node does not answer: its units could not be read, so the wizard cannot go "
+            "on. Check the connection and press Next again.",
+            fw::kOk | fw::kIconError, 0, this);
         return false;
     }
     CTeskApp* app = AfxGetTeskApp();
     if (app && app->GetMainFrame()) app->GetMainFrame()->SendInstallAll(true, false);
-    const long status = RunOnWorker([link](CQelProgressInfo& progress) {
-        CQelNe* ne = Node();
-        bool changed = false;
-        return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
-    }, true);
+    const long status = RunOnWorker(
+        [link](CQelProgressInfo& progress) {
+            CQelNe* ne = Node();
+            bool changed = false;
+            return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
+        },
+        true);
     env.UpdateEquipmentView();
     if (status == RESULT_CANCELLED) return false;
     // The pages that follow were made for the model as it was before this reading.

@@ -247,9 +247,10 @@ long CCwzPropertySheet::SendRadioCapacityChanges() {
         CPrgsResultDlg dlg(&actor, this);
         dlg.Show(kIconErrorId, r);
     }
-    fw::interaction().message("The Tarvex capacity was not changed, so the wizard sent nothing else: the radio "
-                              "settings made for the new capacity would not match it.",
-                              fw::kOk | fw::kIconError, 0, this);
+    fw::interaction().message(
+        "The Tarvex capacity was not changed, so the wizard sent nothing else: the radio "
+        "settings made for the new capacity would not match it.",
+        fw::kOk | fw::kIconError, 0, this);
     return r < 0 ? r : QEL_E_FAIL;
 }
 

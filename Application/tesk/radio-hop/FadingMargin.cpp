@@ -32,7 +32,8 @@ std::string FmMessage(FmOutcome outcome, const std::string& nodeError) {
             return "The fading margin measurement could not be started.\nThe hop may not be up or the far-end does "
                    "not support this function.";
         case FmOutcome::NoAnswer:
-            return "The fading margin measurement failed: the node stopped answering while its results were read.";
+            return "The fading margin measurement failed: the node stopped answering while its results were "
+                   "read.";
         case FmOutcome::PointFailed:
             return "Measurements cannot be done.\nThe hop may not be up or the far-end does not support this function";
         default:

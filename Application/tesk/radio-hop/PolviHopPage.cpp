@@ -283,4 +283,3 @@ void CHopPagePolviSingleSetting::onOK() {
     CRhBinderPage::onOK();
     for (CCfgObject* item : unsent) item->SetAsModified();
 }
-

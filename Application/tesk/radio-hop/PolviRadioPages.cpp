@@ -71,7 +71,8 @@ std::string FailureReasons(const CQelProgressActor& actor) {
 void ForgetUnreadOfUnit(CPrgsCfgActor* actor, unsigned unit) {
     if (!actor) return;
     for (const CPrgsCfgObject& e : actor->Entries())
-        if (e.m_pItem && e.m_nUnit == static_cast<int>(unit) && !e.m_pItem->IsModified()) e.m_pItem->ResetStatusBits();
+        if (e.m_pItem && e.m_nUnit == static_cast<int>(unit) && !e.m_pItem->IsModified())
+            e.m_pItem->ResetStatusBits();
 }
 }  // namespace
 
@@ -283,8 +284,8 @@ long CPolviOU1BPage1::ReadChannelList() {
     }
     if (m_channels.empty()) {
         unsigned state = 1;
-        r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
-                        this);
+        r = RunOnWorker(
+            -1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); }, this);
         if (r < 0 || r == RESULT_CANCELLED) {
             m_radioState = 1;
             m_channelData = false;
@@ -317,11 +318,14 @@ long CPolviOU1BPage1::ReadChannelList() {
 long CPolviOU1BPage1::ReadNoiseLevels(std::vector<double>& noise, float& limit) {
     if (!Connected()) return 0;
     unsigned state = 1;
-    long r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
-        const long l = m_pFe->GetInternalNoiseLimit(Link(), limit, &p);
-        if (l < 0) return l;
-        return m_pFe->ScanRadioState(Link(), state, &p);
-    }, this);
+    long r = RunOnWorker(
+        -1, true,
+        [&](CQelProgressInfo& p) {
+            const long l = m_pFe->GetInternalNoiseLimit(Link(), limit, &p);
+            if (l < 0) return l;
+            return m_pFe->ScanRadioState(Link(), state, &p);
+        },
+        this);
     if (r == RESULT_CANCELLED) return QEL_E_CANCELLED;
     if (r >= 0) m_radioState = state;
     if (r < 0 || state != 1) {
@@ -334,9 +338,10 @@ long CPolviOU1BPage1::ReadNoiseLevels(std::vector<double>& noise, float& limit) 
     r = runner.Send();
     if (r == RESULT_CANCELLED || r == QEL_E_CANCELLED) return QEL_E_CANCELLED;
     if (r < 0) {
-        Exclaim("Could not read the noise measurements from the outdoor unit. Close the dialog and try again." +
-                    FailureReasons(actor),
-                this, kBoxHelp);
+        Exclaim(
+            "Could not read the noise measurements from the outdoor unit. Close the dialog and try again." +
+                FailureReasons(actor),
+            this, kBoxHelp);
         return r;
     }
     for (size_t i = 0; i < noise.size(); ++i) {
@@ -376,11 +381,14 @@ long CPolviOU1BPage1::CancelCommissioning() {
 
 long CPolviOU1BPage1::SendExcludedChannels() {
     unsigned state = 1;
-    long r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
-        const long s = m_pFe->ScanRadioState(Link(), state, &p);
-        if (s < 0 || state == 1) return s;
-        return m_pFe->ChangeRadioMode(Link(), 1, &p);
-    }, this);
+    long r = RunOnWorker(
+        -1, true,
+        [&](CQelProgressInfo& p) {
+            const long s = m_pFe->ScanRadioState(Link(), state, &p);
+            if (s < 0 || state == 1) return s;
+            return m_pFe->ChangeRadioMode(Link(), 1, &p);
+        },
+        this);
     if (r == RESULT_CANCELLED) return QEL_E_CANCELLED;
     if (r < 0) return r;
     CQelLumoSendChannelStatesProgressActor actor(m_pFe, Link());
@@ -410,9 +418,10 @@ void CPolviOU1BPage1::OnSetChannel() {
         // the sheet's OK gives it another.
         if ((m_radioState == 0 || m_radioState == 2) && !m_modeToRestore) m_modeToRestore = m_radioState;
         unsigned state = 0;
-        if (RunOnWorker(-1, true,
-                        [&](CQelProgressInfo& p) { return m_pFe->PrepareRadioCommissioning(Link(), state, &p); },
-                        this) == RESULT_CANCELLED)
+        if (RunOnWorker(
+                -1, true,
+                [&](CQelProgressInfo& p) { return m_pFe->PrepareRadioCommissioning(Link(), state, &p); },
+                this) == RESULT_CANCELLED)
             return;
     }
     if (ReadNoiseLevels(noise, limit) < 0) return;
@@ -547,7 +556,8 @@ void CPolviOU1BPage1::onCancel() {
         m_modeToRestore.reset();
         if (SetMode(mode) < 0) {
             Exclaim(std::string("The outdoor unit could not be returned to ") + kModes[mode] +
-                        ": it stays in Receiving only (RX), and its hop stays down until the unit transmits again.",
+                        ": it stays in Receiving only (RX), and its hop stays down until the unit transmits "
+                        "again.",
                     this, kBoxHelp);
         } else {
             m_radioState = mode;

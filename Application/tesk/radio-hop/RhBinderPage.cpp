@@ -30,7 +30,8 @@ void CRhBinderPage::Store(std::initializer_list<int> controls) {
 void CRhBinderPage::Load(std::initializer_list<int> controls) {
     fw::DataExchange dx(*this, false);
     for (int id : controls)
-        if (CCfgCtrl* b = Binder(id); b && hasControl(id)) b->DoDataExchange(&dx, static_cast<unsigned>(id), nullptr);
+        if (CCfgCtrl* b = Binder(id); b && hasControl(id))
+            b->DoDataExchange(&dx, static_cast<unsigned>(id), nullptr);
 }
 
 void CRhBinderPage::Unbind(int control) {

@@ -254,7 +254,9 @@ TEST_F(ChannelNode, ASilentRadioEndsTheNoiseRetriesAndTheChannelSendAtTheLinksGi
     };
     const Case cases[] = {
         {"noise", "k:11,200,6",
-         [&](CQelProgressInfo& sink) { return radio->MeasureChannelNoiseLevels(&w.link.core(), 3, nullptr, &sink); }},
+         [&](CQelProgressInfo& sink) {
+             return radio->MeasureChannelNoiseLevels(&w.link.core(), 3, nullptr, &sink);
+         }},
         {"states", "k:6,200,11,1,",
          [&](CQelProgressInfo& sink) { return radio->SendChannelExclInclStates(&w.link.core(), &sink); }},
     };

@@ -11,10 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
-
 #include <algorithm>
 
 #include "CfgItems/CfgList.h"
@@ -31,12 +29,12 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/RadioKit.h"
-#include "support/core/ScopedFakeClock.h"
 #include "shell/app/RegistryInfo.h"
-#include "shell/progress/PrgsResultDlg.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "tesk/node_settings/NodeSettingsFlow.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "support/core/ScopedFakeClock.h"
 #include "tesk/commissioning/CwzFinish.h"
+#include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
 
@@ -445,9 +443,9 @@ TEST_F(CwzCapacityFlow, ARefusedCapacityIsSaidAndNothingElseIsSent) {
     EXPECT_GE(failures.count(), 1);
     ASSERT_FALSE(reasons.empty());
     EXPECT_NE(reasons[0].find("illegal command"), std::string::npos) << reasons[0];
-    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
-                            [](const std::string& t) { return t.find("sent nothing else") != std::string::npos; }))
-        << ::testing::PrintToString(said);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("sent nothing else") != std::string::npos;
+    })) << ::testing::PrintToString(said);
     // No unit was reset for a capacity it did not take, and the summary's send did not run.
     for (const auto& t : link.node().received()) EXPECT_NE(t, "m:11,2");
     EXPECT_NE(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");

@@ -111,7 +111,8 @@ TEST(FadingMargin, ANodeThatStopsAnsweringDuringTheRetriesFailsTheRun) {
         FmOutcome outcome;
         size_t shown;
     };
-    const Case cases[] = {{{0, 0, -1000000}, FmOutcome::NoAnswer, 0u}, {{0, -1000000, 1049}, FmOutcome::Done, 2u}};
+    const Case cases[] = {{{0, 0, -1000000}, FmOutcome::NoAnswer, 0u},
+                          {{0, -1000000, 1049}, FmOutcome::Done, 2u}};
     for (const Case& c : cases) {
         testsupport::ScopedFakeClock clock;
         ScriptedNode node;
@@ -119,7 +120,9 @@ TEST(FadingMargin, ANodeThatStopsAnsweringDuringTheRetriesFailsTheRun) {
         FmMeasurement m(node, false, nullptr);
         std::vector<FmReading> shown;
         std::string error;
-        EXPECT_EQ(m.Run({kNear1, kNear2}, [&](size_t, const FmReading& r) { shown.push_back(r); }, error), c.outcome);
+        EXPECT_EQ(m.Run(
+                      {kNear1, kNear2}, [&](size_t, const FmReading& r) { shown.push_back(r); }, error),
+                  c.outcome);
         EXPECT_EQ(shown.size(), c.shown);
         for (const FmReading& r : shown) EXPECT_FALSE(r.noResult);
     }

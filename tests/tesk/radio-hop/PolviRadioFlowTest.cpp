@@ -4,8 +4,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -214,8 +214,9 @@ protected:
             spacing->OnActivate();
             shownSpacing = spacing->itemText(CPolviOU1BPage4::kCurrentText);
             // Seen before the sheet's Cancel puts every item back.
-            otherKept = otherUnit->IsModified() && static_cast<CCfgString*>(otherUnit)->AsString() == "Node East";
-            hopIdKept = hopId->IsModified() && ItemText(hopId) == "77";
+            otherKept =
+                otherUnit->IsModified() && static_cast<CCfgString*>(otherUnit)->AsString() == "Node East";
+            hopIdKept = hopId->IsModified() && radiohop::ItemText(hopId) == "77";
             s.pressButton(fw::IdCancel);
         });
     }
@@ -300,7 +301,8 @@ TEST_P(OperatingRadio, CancelAfterSetChannelReturnsTheRadioToItsMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OperatingRadio,
-                         ::testing::Values(RestoreCase{"Returned", false, "0"}, RestoreCase{"Refused", true, "1"}),
+                         ::testing::Values(RestoreCase{"Returned", false, "0"},
+                                           RestoreCase{"Refused", true, "1"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 class CommissioningRadio : public PolviRadioFlow {
@@ -321,7 +323,8 @@ TEST_F(CommissioningRadio, SetChannelKeepsThePagesUnsentChoices) {
         auto* il = page->control<QComboBox>(CPolviOU1BPage1::kInterleave);
         chosenInterleave = il->currentIndex() == 0 ? 1 : 0;
         il->setCurrentIndex(chosenInterleave);
-        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) { d.reject(); });
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose(
+            [](radiohop::CPolviManualChannel& d) { d.reject(); });
         page->OnSetChannel();
         EXPECT_EQ(choose.count(), 1);
         EXPECT_EQ(page->RadioState(), 1u);
