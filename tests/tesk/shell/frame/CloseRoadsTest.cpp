@@ -128,11 +128,6 @@ const Road kRoads[] = {
      [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.OnRefreshAfterActivatedSw(1, 0); }},
 };
 
-// Rows that fail here only because Internal Tests has no question of its own yet (a Yes, No or Cancel
-// question like the other test windows'); it comes with the test windows' own change, after which
-// this list is emptied.
-const char* const kWaitingForTheirWindowsQuestion[] = {"InternalTestsWithATestOn"};
-
 struct Case {
     Road road;
     Window window;
@@ -160,8 +155,6 @@ public:
 
 TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) {
     const Case& c = GetParam();
-    for (const char* waiting : kWaitingForTheirWindowsQuestion)
-        if (std::string(waiting) == c.window.name) GTEST_SKIP() << "its window has no question of its own yet";
     if (std::string(c.window.profile) == "pelta_single") {
         familytest::PeltaLayout(link.node(), true);
         familytest::KnownVersions(link.node());
