@@ -1134,9 +1134,11 @@ void tesk::installAlarmWindows() {
             r = core->ClearAlarmHistory();
             return 0L;
         });
-        CPrgs prgs(true, app() ? app()->GetMainFrame() : nullptr);
+        // Each unit's history is cleared alone: a Cancel between them leaves no unit half cleared.
+        CPrgs prgs(false, app() ? app()->GetMainFrame() : nullptr);
         prgs.SetActor(&actor);
-        prgs.Send();
+        const long run = prgs.Send();
+        if (run == RESULT_CANCELLED || r < 0) return -1;
         return r != 0 ? 1 : 0;
     };
 }

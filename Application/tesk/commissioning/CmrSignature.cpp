@@ -311,7 +311,9 @@ void CCwzSignature::ClearAlarmHistory() {
         fw::WaitCursor wait;
         if (tools.clearAlarmHistory) r = tools.clearAlarmHistory();
     }
-    if (r != 0)
+    if (r < 0)
+        fw::interaction().message(tesk::kHistoryNotCleared, fw::kOk | fw::kIconError, 0, this);
+    else if (r != 0)
         fw::interaction().message(
             "Some units do not support alarms history clearing.\nTherefore history data is not completelly "
             "cleared.",

@@ -65,9 +65,10 @@ long RunActor(CQelProgressActor* actor, int captionId, bool canCancel, bool send
     CPrgs runner(captionId, !canCancel, parent);
     runner.SetActor(actor);
     const long r = send ? runner.Send() : runner.Refresh();
-    const bool failed =
-        (r < 0 && r != RESULT_CANCELLED) ||
-        (r == RESULT_CANCELLED && pageActor && pageActor->GetCountOfFailedItems() > 0);
+    // A cancelled wait is listed too when it cut the run's (or the page's) reads or writes short.
+    const bool failed = (r < 0 && r != RESULT_CANCELLED) ||
+                        (r == RESULT_CANCELLED && (actor->GetCountOfFailedItems() > 0 ||
+                                                   (pageActor && pageActor->GetCountOfFailedItems() > 0)));
     if (failed) {
         CPrgsResultDlg dlg(actor, parent);
         dlg.Show(32515, 0);

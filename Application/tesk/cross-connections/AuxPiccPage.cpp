@@ -217,7 +217,9 @@ void CAuxPICC::ReadConnections() {
 
 void CAuxPICC::RunOnNode(CQelProgressActor* actor, int captionId, bool send) {
     m_nodeWork = true;
-    tesk::aux::RunActor(actor, captionId, false, send, &GetPageActor(), this);
+    // A read may stop anywhere; a send stopped half-way would leave the node with only part of the
+    // connections the user set.
+    tesk::aux::RunActor(actor, captionId, !send, send, &GetPageActor(), this);
     m_nodeWork = false;
 }
 

@@ -36,7 +36,8 @@ long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send,
         runner.SetActor(actor);
         r = send ? runner.Send() : runner.Refresh();
     }
-    if (r < 0 && r != RESULT_CANCELLED) {
+    // A cancelled wait is listed too when it cut a read or a write short.
+    if ((r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor->GetCountOfFailedItems() > 0)) {
         CPrgsResultDlg dlg(actor, parent);
         dlg.m_nMessageId = static_cast<int>(tesk::IDS_NS_NO_COMMUNICATION);
         dlg.Show(kExclamationIcon);
@@ -122,10 +123,11 @@ void CUnitCBSettingPage::RefreshBackupState() {
     }
     COvraCore* link = cfgPageEnvironment().Link();
     if (!link || cfgPageEnvironment().ConnectionState() != 2) return;
-    RunActor(m_pContext->GetReadCfgBupIdsActor(link), static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), true,
-             false, this);
+    const long r = RunActor(m_pContext->GetReadCfgBupIdsActor(link),
+                            static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false, false, this);
+    // Without an answer nobody knows whether a backup is held: nothing is offered to restore.
     bool stored = false;
-    m_pContext->HasStoredConfigData(stored);
+    if (r >= 0) m_pContext->HasStoredConfigData(stored);
     enableItem(kRestoreNow, stored);
 }
 

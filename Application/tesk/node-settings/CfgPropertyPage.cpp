@@ -53,7 +53,8 @@ bool Refuse(std::uint32_t id) {
 
 CCfgPropertyPage::CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     : PropertyPage(dialogId),
-      m_pageRunner(true, nullptr),
+      // A page's read waits on the node: Cancel ends it, and the page takes it as a failed read.
+      m_pageRunner(false, nullptr),
       m_pSheetRunner(sheetRunner),
       m_pSheetActor(sheetActor) {
     m_pageActor.m_pModel = cfgPageEnvironment().Model();

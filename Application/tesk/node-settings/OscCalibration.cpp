@@ -86,7 +86,8 @@ long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int valu
         CCfgString item(definitionId, nullptr);
         return item.ReadOnceFromNode(link, buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
     });
-    CPrgs runner(true, cfgPageEnvironment().MainWindow());
+    // One command: a cancelled one leaves the node as one that went unanswered.
+    CPrgs runner(false, cfgPageEnvironment().MainWindow());
     runner.SetActor(&actor);
     return runner.Send();
 }

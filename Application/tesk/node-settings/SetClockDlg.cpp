@@ -193,7 +193,8 @@ long CSetClock::RunOnNode(const std::function<long(CNESClock&)>& work) {
         CCfgObject::CFG_FENKCOMMAND_FAILED(r);
         return r;
     });
-    CPrgs runner(true, this);
+    // One command: a cancelled one leaves the node as one that went unanswered.
+    CPrgs runner(false, this);
     runner.SetActor(&actor);
     return runner.Send();
 }

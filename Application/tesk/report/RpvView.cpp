@@ -184,10 +184,15 @@ void CRpvView::FillHeadings() {
 
 void CRpvView::ReadFromNode() {
     if (m_app.GetConnectionState() != 2) return;
-    CPrgs prgs(true, this);
+    CPrgs prgs(false, this);
     prgs.SetActor(m_pActor.get());
     const long r = prgs.Refresh();
-    if (r < 0) {
+    if (r == RESULT_CANCELLED) {
+        // Not a lost connection: the user stopped the read, and what it did not reach is as last read.
+        fw::interaction().message("Reading the report from the node was cancelled. Items not read show the "
+                                  "values last read from the node.",
+                                  fw::kIconExclamation);
+    } else if (r < 0) {
         CPrgsResultDlg dlg(m_pActor.get(), this);
         dlg.m_nMessageId = 5020;
         dlg.Show(32513, r);

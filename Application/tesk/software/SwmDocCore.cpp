@@ -69,10 +69,11 @@ long CSwmDocCore::RegisterDownload(const std::string& path) {
 long CSwmDocCore::ReadSWConfiguration(int index) {
     if (index < 0) return -1;
     const short unit = m_core.GetFENumber(index);
-    onNode([&] {
-        RefreshReleaseName(unit, 0);
-        RefreshReleaseName(unit, 1);
-    });
+    if (!onNode([&] {
+            RefreshReleaseName(unit, 0);
+            RefreshReleaseName(unit, 1);
+        }))
+        return kReadCancelled;
     return keep(m_core.RegisterReadSWConfiguration(index, nullptr));
 }
 

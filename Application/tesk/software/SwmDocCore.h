@@ -62,16 +62,19 @@ public:
     virtual long RegisterCopy() { return keep(m_core.RegisterCopy()); }
     virtual long RegisterChngUL(const std::string& label) { return keep(m_core.RegisterChngUL(label)); }
     virtual long RegisterDownload(const std::string& path);
+    // -1 for no unit, kReadCancelled when the user cancelled the release-name reads before it.
     virtual long ReadSWConfiguration(int index);
+    static constexpr long kReadCancelled = -3;
     virtual long RefreshSWConfiguration();
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
     virtual void StopTransaction(long tid) { m_core.StopTransaction(tid); }
 
     // Runs a short node exchange (release names, product code, packet state, channel test) and
-    // returns when it is done; the window runs it on a worker while its events go on. Unset, the
-    // work runs on the calling thread.
-    using NodeRunner = std::function<void(const std::function<void()>&)>;
+    // returns when it is done; the window runs it on a worker while its events go on. False when the
+    // user cancelled it (its node reads then ended unanswered). Unset, the work runs on the calling
+    // thread.
+    using NodeRunner = std::function<bool(const std::function<void()>&)>;
     void SetNodeRunner(NodeRunner runner) { m_runner = std::move(runner); }
 
     // The "SWDL continue" setting passed to downloads (true without a settings record).
@@ -97,9 +100,10 @@ public:
     CQelFe* FindModelUnit(int unit, bool& farEndOff) const;
 
 protected:
-    void onNode(const std::function<void()>& work) {
-        if (m_runner) m_runner(work);
-        else work();
+    bool onNode(const std::function<void()>& work) {
+        if (m_runner) return m_runner(work);
+        work();
+        return true;
     }
     long keep(long tid) {
         m_tid = tid;

@@ -32,6 +32,7 @@ std::string formatD(std::string f, const std::vector<int>& args) {
 }
 
 const char* kReadFailed = "The software configuration cannot be read because of a communications error.";
+const char* kReadCancelled = "The software configuration was not read: reading it from the node was cancelled.";
 const char* kNoActivation = "Can not create activation transaction.";
 const char* kNoCancelStba = "Can not create 'erase pending state' transaction.";
 const char* kNoErase = "Can not create software erase transaction.";
@@ -190,7 +191,7 @@ void CSwmWindowLogic::StartConfigurationRead() {
         m_doc.ActivateTransaction();
         m_ui.SetWaitCursor();
     } else {
-        m_ui.ShowError(kReadFailed);
+        m_ui.ShowError(tid == CSwmDocCore::kReadCancelled ? kReadCancelled : kReadFailed);
         m_rows.clear();
         m_ui.BanksChanged();
         m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);

@@ -222,9 +222,9 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
             work();
             return 0;
         });
-        CPrgs runner(true, this);
+        CPrgs runner(false, this);
         runner.SetActor(&actor);
-        runner.Send();
+        return runner.Send() != RESULT_CANCELLED;
     });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });

@@ -9,12 +9,16 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "ovra/OvraCore.h"
+#include "shell/progress/PrgsDlg.h"
 #include "software/SwmWindow.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/ModalWatch.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -223,6 +227,42 @@ TEST(SwmWindow, ABurstOfReportsReachesTheWindowAsOneMessage) {
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     EXPECT_EQ(counter.posted, 1);
     EXPECT_EQ(logic.State().stepCounter, 499);  // every report was handled
+}
+
+// A core whose release-name reads wait on a node that does not answer, until their wait is cancelled.
+class SilentNamesDoc : public CSwmDocCore {
+public:
+    SilentNamesDoc() : CSwmDocCore(nullptr, nullptr) {}
+    int ReadFEConfiguration() override { return 1; }
+    int GetNumberOfFEs() const override { return 1; }
+    bool RefreshReleaseName(int, int) override {
+        for (int i = 0; i < 30000 && !ovra::CancelScope::Cancelled(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }
+};
+
+// Opening the window reads the release names under a progress window whose Cancel ends the wait;
+// the configuration is then not read as if the node had answered, and the window says why.
+TEST(SwmWindow, TheReleaseNameReadEndsOnCancelAndTheConfigurationIsNotRead) {
+    fw::test::ScriptedInteraction answers;
+    answers.answerMessage(fw::IdOk);
+    CPrgsDlg::SetShowDelayMs(0);
+    int cancelled = 0;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+        if (!d.CancelButton()->isEnabled()) return;
+        ++cancelled;
+        d.CancelButton()->click();
+    });
+    SilentNamesDoc doc;
+    CSwmWindow window(doc);
+    window.show();
+    window.OnInitialUpdate();
+    CPrgsDlg::SetShowDelayMs(100);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(doc.CurrentTID(), -1);  // no configuration read registered
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_NE(answers.messages()[0].text.find("cancelled"), std::string::npos) << answers.messages()[0].text;
 }
 
 TEST(SwmSettingsDlg, PacketSizeAndChannelChecks) {

@@ -539,7 +539,8 @@ base::Result CFMTCore::ClearAlarmHistory() {
         const base::Result r = link->SendMenuCommand(static_cast<int>(unit),
                                                      reinterpret_cast<const std::uint8_t*>(kClear.data()),
                                                      static_cast<int>(kClear.size()), reply.data(), &length, 1);
-        if (base::failed(r) || isNodeRefusal(r)) result = r;
+        if (base::failed(r)) return r;  // unanswered: the next unit would wait in vain
+        if (isNodeRefusal(r)) result = r;
     }
     return result;
 }

@@ -121,6 +121,8 @@ public:
     void SetFarEndSelected(int index, int flag);
 
     bool CanClearAlarmHistory();
+    // Clears each unit that supports it; stops at the first unit the node leaves unanswered (or a
+    // cancelled wait), whose result it returns.
     base::Result ClearAlarmHistory();
     bool CanClearUnitHistory(unsigned unit);
     // Tests (and nodes without a version database) give the per-unit rule directly.

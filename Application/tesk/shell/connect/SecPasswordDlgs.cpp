@@ -78,7 +78,8 @@ long RunSecurityItems(CPrgsCfgActor& actor, bool send, QWidget* parent) {
     CPrgs prgs(false, parent);
     prgs.SetActor(&actor);
     const long r = send ? prgs.Send() : prgs.Refresh();
-    if (r < 0 && r != RESULT_CANCELLED) {
+    // A cancelled wait is listed too when it cut a read or a write short.
+    if ((r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0)) {
         CPrgsResultDlg dlg(&actor, parent);
         dlg.m_nMessageId = 137;
         dlg.Show(32513, r);

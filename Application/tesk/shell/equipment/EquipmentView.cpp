@@ -97,7 +97,8 @@ bool EqvEnvironment::SaveNodeFileAs() {
     return files && files->SaveNodeFileAs();
 }
 long EqvEnvironment::RunRefresh(CQelProgressActor& actor, unsigned captionId) {
-    CPrgs runner(static_cast<int>(captionId), true, MainFrame());
+    // Cancel ends the wait on the node; the caller reports the run as failed.
+    CPrgs runner(static_cast<int>(captionId), false, MainFrame());
     runner.SetActor(&actor);
     return runner.Refresh();
 }
@@ -739,12 +740,18 @@ void CEqvView::OnRefresh() {
     main->SuspendAutoRefresh();
     EqvEnvironment& env = eqvEnvironment();
     if (COvraCore* link = env.Link()) {
-        EqvWorkActor reopen(1553, [this, link](CQelProgressInfo&) {
-            link->ReOpenAndCheckConnection();
-            if (m_pPoller) m_pPoller->KeepAlive(true);
+        long check = 0;
+        EqvWorkActor reopen(1553, [this, link, &check](CQelProgressInfo&) {
+            check = link->ReOpenAndCheckConnection();
+            if (check >= 0 && m_pPoller) m_pPoller->KeepAlive(true);
             return 0L;
         });
-        env.RunRefresh(reopen, 1553);
+        // A node that does not answer the check (or a check the user cancelled) is not read either.
+        if (env.RunRefresh(reopen, 1553) < 0 || check < 0) {
+            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+            main->ApplyRefreshSettings();
+            return;
+        }
     }
     long result = 0;
     RefreshEquipment(false, result);

@@ -244,7 +244,10 @@ void installFrameTools() {
                      fw::WaitCursor wait;
                      skipped = toolSeams().clearAlarmHistory();
                  }
-                 if (skipped) fw::interaction().message(OpsStr(61491), fw::kIconInformation);
+                 if (skipped < 0)
+                     fw::interaction().message(kHistoryNotCleared, fw::kIconError);
+                 else if (skipped)
+                     fw::interaction().message(OpsStr(61491), fw::kIconInformation);
              },
              [state] { return state() == 2 && toolSeams().canClearAlarmHistory && toolSeams().canClearAlarmHistory(); },
              [] { return bool(toolSeams().clearAlarmHistory); });

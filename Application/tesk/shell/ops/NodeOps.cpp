@@ -233,12 +233,12 @@ void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         return;
     }
     {
-        // The node takes its time to bring the units in.
+        // The node takes its time to bring the units in. The node has taken the command: Cancel only
+        // ends the wait early (a countdown has nothing to fail), the re-read below still follows.
         CPrgsWaitActor wait(45000, 9020);
         CPrgs prgs(false, this);
         prgs.SetActor(&wait);
-        const long r = prgs.Send();
-        if (r < 0) showResult(wait, this, r, 137);
+        prgs.Refresh();
     }
     view = opsEquipmentView(*this);
     if (!view) return;

@@ -22,6 +22,10 @@ struct NodeOpsSeams {
 };
 NodeOpsSeams& nodeOpsSeams();
 
+// Said when the node left a unit's alarm-history clear unanswered (or the user cancelled the wait).
+constexpr const char* kHistoryNotCleared =
+    "The alarm history was not cleared from every unit: the node did not answer.";
+
 struct ToolSeams {
     // Modal tools of their own libraries: the alarm configuration answers its status.
     std::function<int(const std::string& waypoint, int mode, int unit, int showProgress)> configAlarms;
@@ -35,7 +39,8 @@ struct ToolSeams {
     std::function<void(CapwFrameWnd&, int unit, int partner, bool farEnd)> fadingMargin;
     // Alarm and performance commands.
     std::function<bool()> canClearAlarmHistory;
-    std::function<int()> clearAlarmHistory;  // non-zero: some units were skipped
+    // 0 cleared, 1 some units refused (kHistoryNotCleared says the -1), -1 the node did not answer (or the user cancelled the wait).
+    std::function<int()> clearAlarmHistory;
     std::function<bool(CapwFrameWnd&)> resetUnitsDialog;  // true after OK
     std::function<long()> resetAllCounters;
     std::function<void(CapwFrameWnd&)> refreshCounterWindows;

@@ -33,6 +33,7 @@ CPrgs::CPrgs(int captionId, bool noCancel, QWidget* parent)
 
 void CPrgs::Start() {
     m_worker = std::thread([this] { WorkerLoop(); });
+    m_dlg.SetWorkerThread(m_worker.get_id());
 }
 
 CPrgs::~CPrgs() {

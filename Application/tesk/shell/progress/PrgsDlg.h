@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "NodeModel/ProgressInfo.h"
 #include "base/Clock.h"
@@ -55,6 +56,10 @@ public:
     QProgressBar* Bar() const { return m_pBar; }
     QPushButton* CancelButton() const { return m_pCancel; }
     QPlainTextEdit* TextControl() const { return m_pText; }
+    // The thread the runner's actor works on (set by the runner), so node work is told apart from
+    // other threads' work on the same link.
+    void SetWorkerThread(std::thread::id id) { m_worker = id; }
+    std::thread::id WorkerThread() const { return m_worker; }
 
 protected:
     bool onInitDialog() override;
@@ -86,6 +91,7 @@ private:
     int m_nFrame = 0;
     base::TimePoint m_shownAt{};
     int m_nLastHoldMs = 0;
+    std::thread::id m_worker;
 };
 
 // Asks whether to go on with a node some of whose unit software is unknown.

@@ -1,12 +1,16 @@
 #include "shell/progress/PrgsResultDlg.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CfgItems/QelResults.h"
 #include "shell/progress/PrgsStrings.h"
@@ -23,6 +27,21 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint) override {
         QTreeWidget::scrollTo(index.isValid() ? index.siblingAtColumn(0) : index, hint);
     }
+};
+
+// Sizes a row to its texts wrapped at their columns' widths, which a tree view leaves to one line.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem wrapped = option;
+        wrapped.rect = QRect(0, 0, m_view->header()->sectionSize(index.column()), 1);
+        wrapped.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeView* m_view;
 };
 }  // namespace
 
@@ -53,6 +72,10 @@ CPrgsResultDlg::CPrgsResultDlg(CQelProgressActor* actor, QWidget* parent)
     addControl(9010, label);
     box->addWidget(label);
     m_pList = tesk::MakeReportList(this);
+    // Rows take their wrapped height again whenever a column's width changes.
+    connect(m_pList->header(), &QHeaderView::sectionResized, m_pList, [list = m_pList] {
+        QMetaObject::invokeMethod(list, [list] { list->doItemsLayout(); }, Qt::QueuedConnection);
+    });
     addControl(9001, m_pList);
     box->addWidget(m_pList);
     auto* row = new QHBoxLayout;
@@ -105,6 +128,7 @@ bool CPrgsResultDlg::onInitDialog() {
     }
     if (m_nRows == 0 && FillList() == 0)
         m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{fw::toQ(tesk::PrgsStr(9014))}));
+    FitColumns();
     auto* icon = control<QLabel>(9002);
     QStyle::StandardPixmap px = QStyle::SP_MessageBoxCritical;
     switch (m_nIconId) {
@@ -126,6 +150,37 @@ bool CPrgsResultDlg::onInitDialog() {
     }
     icon->setPixmap(style()->standardIcon(px).pixmap(32, 32));
     return true;
+}
+
+void CPrgsResultDlg::FitColumns() {
+    // A reason is read whole: the window widens to it as far as the screen allows, and what still
+    // does not fit wraps onto more lines instead of being cut.
+    m_pList->setWordWrap(true);
+    m_pList->setItemDelegate(new WrappingDelegate(m_pList));
+    m_pList->setUniformRowHeights(false);
+    m_pList->setTextElideMode(Qt::ElideNone);
+    QHeaderView* header = m_pList->header();
+    header->setStretchLastSection(true);
+    const QFontMetrics fm = m_pList->fontMetrics();
+    const int pad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pList) + 12;
+    int widths[3] = {80, 80, 150};
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_pList->topLevelItem(i);
+        for (int c = 0; c < 3; ++c) {
+            widths[c] = std::max(widths[c], fm.horizontalAdvance(item->text(c)) + pad);
+            item->setToolTip(c, item->text(c));
+        }
+    }
+    for (int c = 0; c < 2; ++c) header->resizeSection(c, std::min(widths[c], 320));
+    const int reason = widths[2];
+
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int want = header->sectionSize(0) + header->sectionSize(1) + reason + 2 * m_pList->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pList) + margins.left() +
+                     margins.right();
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : want;
+    if (want > width()) resize(std::min(want, room), height());
 }
 
 int CPrgsResultDlg::FillList() {

@@ -34,6 +34,7 @@ protected:
 
 private:
     int FillList();
+    void FitColumns();
     // A write is listed whose answer never came: the node may hold either value.
     bool HasUnconfirmed() const;
 

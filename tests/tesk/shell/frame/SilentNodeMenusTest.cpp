@@ -11,12 +11,17 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,8 +40,10 @@
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Messages.h"
 #include "ui/RecentFiles.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -203,6 +210,15 @@ protected:
         silencedPrefix = silenced;
         link.node().injectFault(silenced, sim::Fault::Silence);
         ASSERT_TRUE(PollerStuck());
+    }
+    // Connects with the equipment window's poller off and idle: only the command under test talks
+    // to the node.
+    void ConnectWithPollerOff() {
+        ASSERT_TRUE(connection().Connect()) << ::testing::PrintToString(asked);
+        ASSERT_NE(view(), nullptr);
+        CEqvStatusPoller* poller = view()->Poller();
+        poller->SetEnabled(false);
+        ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
     }
     // True once the poller waits for the silent node with the model lock taken: it is reading and
     // the node has taken a command since the poller was last seen idle, the last one silenced.
@@ -376,11 +392,8 @@ TEST_P(SilentNodeScanningWindows, ClosingTheWindowWhileItsScanWaitsOnTheNodeGoes
     app->GetRegistryInfo()->m_nForcedControlsRefresh = 0;
     app->GetRegistryInfo()->m_nLoopsRefresh = 0;
     answerer.on = false;
-    ASSERT_TRUE(connection().Connect()) << ::testing::PrintToString(asked);
-    ASSERT_NE(view(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     CEqvStatusPoller* poller = view()->Poller();
-    poller->SetEnabled(false);
-    ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
     frame().Execute(w.command);
     answerer.on = true;
     ASSERT_NE(frame().GetDocumentSlot(w.kind), nullptr);
@@ -409,6 +422,251 @@ INSTANTIATE_TEST_SUITE_P(InternalTests, SilentNodeScanningWindows,
                          ::testing::Values(SnmScanWindow{"Internal Tests", 32125, 13}));
 INSTANTIATE_TEST_SUITE_P(Loopbacks, SilentNodeScanningWindows,
                          ::testing::Values(SnmScanWindow{"Loopbacks", 32122, 15}));
+
+// Every modal wait on a silent node offers a Cancel that ends it at once: the table below runs each
+// menu command that reads or writes the node with the node silent from the start. Each progress
+// window's Cancel must be enabled; it is pressed while the window's worker waits for an answer; no
+// command the worker sends after that waits out the link's time (the run ends on the cancel, not on
+// the link giving up), the window closes, and the user is told what failed.
+struct SncRow {
+    const char* name;
+    int command;
+    int openFirst = 0;      // a window to open (node answering) before the node falls silent
+    bool answerYes = false; // the command asks first; the scripted user says Yes
+    int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
+};
+
+void PrintTo(const SncRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// Commands that read or write the node only after a step of the user's own (a wizard's Next, a
+// dialog's Start), or on a thread of their window's own with no modal wait, are not rows: the
+// alarm windows, the commissioning report, fading margin, RX-level monitoring, the oscillator
+// calibration; nor those with nothing to send while nothing is changed (Send All). The unit sheets
+// (Identifications, Settings) read through the same page runner as Network Settings.
+
+// Rows whose wait is made cancellable on another branch; they run once it is merged (drop the
+// name here then).
+const std::set<std::string> kNotYetCancellable = {
+    "Commission",         // fixed on another branch
+    "Measurements",       // fixed on another branch
+    "Counters",           // fixed on another branch
+    "ForcedControls",     // fixed on another branch
+    "Statistics",         // the measurement database it reads first: fixed on another branch
+    "ResetCounters",      // the measurement database it reads first: fixed on another branch
+};
+
+// What the watcher saw of one progress window.
+struct SncRun {
+    QPointer<CPrgsDlg> dlg;
+    std::thread::id worker;
+    bool looked = false;  // still running when its worker had sent a command (or after 3 s)
+    bool cancelEnabled = false;
+    bool clicked = false;
+    bool ended = false;
+    std::size_t logAtClick = 0;
+    std::string caption;  // the window's caption and text when its Cancel was looked at
+};
+
+// Presses Cancel in each progress window once its worker has sent a node command (so the press ends
+// a wait on the node); records what every other modal window says and closes it unanswered.
+class CancelWatch : public QObject {
+public:
+    explicit CancelWatch(tesktest::ThreadLog& log) : m_log(log) { qApp->installEventFilter(this); }
+    ~CancelWatch() override { qApp->removeEventFilter(this); }
+
+    std::vector<SncRun> runs;
+    std::vector<std::string> said;  // texts of the result windows shown
+    int accept = 0;                 // windows still to answer OK instead of closing them
+
+    bool AnyRunning() const {
+        for (const SncRun& r : runs)
+            if (!r.ended) return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        fw::acquirePostedMessages();
+        if (e->type() == QEvent::Hide) {
+            for (SncRun& r : runs)
+                if (r.dlg.data() == o) r.ended = true;
+            return false;
+        }
+        if (e->type() != QEvent::Show) return false;
+        auto* d = qobject_cast<QDialog*>(o);
+        if (!d || !d->isModal()) return false;
+        if (auto* p = dynamic_cast<CPrgsDlg*>(d)) {
+            for (const SncRun& r : runs)
+                if (r.dlg.data() == p && !r.ended) return false;
+            SncRun run;
+            run.dlg = p;
+            run.worker = p->WorkerThread();
+            runs.push_back(run);
+            const std::size_t index = runs.size() - 1;
+            const std::size_t logAtShow = m_log.size();
+            auto* timer = new QTimer(p);
+            timer->setInterval(5);
+            QElapsedTimer shown;
+            shown.start();
+            QObject::connect(timer, &QTimer::timeout, p, [this, index, logAtShow, shown, timer] {
+                SncRun& r = runs[index];
+                if (!r.dlg || r.ended) {
+                    timer->stop();
+                    return;
+                }
+                bool sent = false;
+                const auto entries = m_log.entries();
+                for (std::size_t i = logAtShow; i < entries.size() && !sent; ++i)
+                    sent = entries[i].thread == r.worker && entries[i].text.rfind("> ", 0) == 0;
+                // A worker that waits for something else than a node answer is cancelled too.
+                if (!sent && shown.elapsed() < 3000) return;
+                timer->stop();
+                QPushButton* cancel = r.dlg->CancelButton();
+                r.looked = true;
+                r.caption = fw::fromQ(r.dlg->windowTitle()) + ": " + fw::fromQ(r.dlg->TextControl()->toPlainText());
+                r.cancelEnabled = cancel->isEnabled();
+                if (!r.cancelEnabled) return;  // the run is left to end by itself
+                r.logAtClick = m_log.size();
+                r.clicked = true;
+                cancel->click();
+            });
+            timer->start();
+            return false;
+        }
+        if (auto* result = dynamic_cast<CPrgsResultDlg*>(d)) {
+            std::string text;
+            for (QLabel* l : result->findChildren<QLabel*>()) text += fw::fromQ(l->text()) + "\n";
+            QTreeWidget* list = result->List();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int c = 0; c < list->columnCount(); ++c) text += fw::fromQ(list->topLevelItem(i)->text(c)) + "\t";
+            said.push_back(text);
+        }
+        // Closed unanswered (or answered OK) once it is the top window and has had its reads (a
+        // sheet reads its first page as it shows).
+        const bool ok = !dynamic_cast<CPrgsResultDlg*>(d) && accept > 0;
+        if (ok) --accept;
+        QPointer<QDialog> p(d);
+        auto* timer = new QTimer(d);
+        timer->setInterval(20);
+        auto quiet = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, d, [this, p, timer, quiet, ok] {
+            if (!p || !p->isVisible()) {
+                timer->stop();
+                return;
+            }
+            if (AnyRunning() || QApplication::activeModalWidget() != p.data()) {
+                *quiet = 0;
+                return;
+            }
+            if (++*quiet < 5) return;
+            timer->stop();
+            if (ok)
+                p->accept();
+            else
+                p->done(QDialog::Rejected);
+        });
+        timer->start();
+        return false;
+    }
+
+private:
+    tesktest::ThreadLog& m_log;
+};
+
+// A text that names what went wrong with the node.
+bool SncNamesFailure(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed"})
+        if (text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {};
+
+TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
+    const SncRow row = GetParam();
+    if (kNotYetCancellable.count(row.name)) GTEST_SKIP() << row.name << " is made cancellable on another branch";
+    ASSERT_TRUE(start());
+    answerer.on = false;
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+    if (row.openFirst) frame().Execute(row.openFirst);
+    link.node().injectFault("*", sim::Fault::Silence);
+    answerYes = row.answerYes;
+    CancelWatch watch(log);
+    watch.accept = row.accept;
+    const std::size_t askedBefore = asked.size();
+    log.clear();
+    frame().Execute(row.command);
+    // A window the command opens may start its read from the event loop.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         std::chrono::steady_clock::now() < end;) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        if (!watch.AnyRunning()) {
+            QApplication::processEvents();
+            if (!watch.AnyRunning()) break;
+        }
+    }
+    ASSERT_FALSE(watch.runs.empty()) << row.name << " showed no progress window";
+    const auto entries = log.entries();
+    bool clicked = false;
+    for (const SncRun& r : watch.runs) {
+        EXPECT_TRUE(!r.looked || r.cancelEnabled) << row.name << ": the Cancel of \"" << r.caption << "\" is greyed";
+        EXPECT_TRUE(r.ended) << row.name << ": a progress window stayed open";
+        if (!r.clicked) continue;
+        clicked = true;
+        // The worker's commands sent after the press end as cancelled, never by the link's time-out.
+        bool sentAfter = false;
+        for (std::size_t i = r.logAtClick; i < entries.size(); ++i) {
+            if (entries[i].thread != r.worker) continue;
+            if (entries[i].text.rfind("> ", 0) == 0) sentAfter = true;
+            EXPECT_FALSE(sentAfter && entries[i].text.find("no answer in time") != std::string::npos)
+                << row.name << ": a command sent after Cancel waited out the link";
+            EXPECT_EQ(entries[i].text.find("(repeat"), std::string::npos) << row.name << ": repeated after Cancel";
+        }
+    }
+    ASSERT_TRUE(clicked) << row.name;
+    std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
+    told.insert(told.end(), watch.said.begin(), watch.said.end());
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
+        << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
+    for (const std::string& t : told) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+    link.node().clearFaults();
+    CloseNodeWindows();
+}
+
+std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
+                         ::testing::Values(SncRow{"Commission", 32089},
+                                           SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
+                                           SncRow{"SendInstallAll", 32196, 0, true},
+                                           SncRow{"CancelAccessRights", 32185, 0, true},
+                                           SncRow{"NodeSecuritySettings", 32187},
+                                           SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(CrossConnections, SilentNodeCancel,
+                         ::testing::Values(SncRow{"CrossConnections", 32148}, SncRow{"AuxPppCrossConnections", 32221}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Alarms, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ClearAlarmHistory", 32232, 0, true},
+                                           SncRow{"FaultSettings", 32210}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Maintenance, SilentNodeCancel,
+                         ::testing::Values(SncRow{"Loopbacks", 32122}, SncRow{"ForcedControls", 32123}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Performance, SilentNodeCancel,
+                         ::testing::Values(SncRow{"Measurements", 32126}, SncRow{"Counters", 32127},
+                                           SncRow{"Statistics", 32128}, SncRow{"ResetCounters", 32208, 0, true}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ConfigurationReport", 32115, 0, false, 1},
+                                           SncRow{"RefreshEquipment", 32091}),
+                         SncRowName);
 
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());

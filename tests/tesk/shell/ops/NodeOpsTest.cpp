@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
@@ -473,6 +474,40 @@ TEST_F(NodeOps, SendInstallAllCommandForcesTheInstallWaitsAndRereads) {
     ASSERT_TRUE(frame().Execute(32196));
     EXPECT_EQ(sentWithPrefix("m:6,2,2,1"), 1u);
     EXPECT_GE(clock->clock().elapsedMs() - before, 45000);
+    EXPECT_GT(link.node().received().size(), 1u);  // the structure read again
+}
+
+// The node took the install command: Cancel of the wait that follows ends it at once, says no
+// failure and leaves the re-read of the structure to follow.
+TEST_F(NodeOps, SendInstallAllWaitEndsOnCancelWithoutAFailureAndTheStructureIsReadAgain) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().clearReceived();
+    int cancelled = 0;
+    QTimer poke;
+    poke.setInterval(2);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = dynamic_cast<CPrgsDlg*>(w);
+            if (!d || !d->isVisible() || !d->CancelButton()->isEnabled()) continue;
+            if (!d->TextControl()->toPlainText().contains(QStringLiteral("Waiting"))) continue;
+            ++cancelled;
+            d->CancelButton()->click();
+            // The countdown sleeps on the held clock: let it see the press.
+            clock->clock().setAutoAdvance(true);
+        }
+    });
+    poke.start();
+    // Time stands until the countdown is cancelled.
+    clock->clock().setAutoAdvance(false);
+    // The sleeps, not the clock: a wait on another thread can let the fake clock jump.
+    const auto before = clock->clock().sleptMs();
+    ASSERT_TRUE(frame().Execute(32196));
+    clock->clock().setAutoAdvance(true);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(sentWithPrefix("m:6,2,2,1"), 1u);
+    EXPECT_LT(clock->clock().sleptMs() - before, 45000);
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
     EXPECT_GT(link.node().received().size(), 1u);  // the structure read again
 }
 

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 #include <QTreeWidget>
 #include <chrono>
@@ -422,6 +423,36 @@ TEST_F(PrgsTest, ResultDialogSaysAnUnansweredWriteMayHaveReachedTheNode) {
               "no answer in time: the node did not confirm it and may hold the old or the new value");
     EXPECT_EQ(reasons[1], "refused");
     EXPECT_EQ(label, "The following attributes could not be sent, or the node did not confirm them:");
+}
+
+// Every reason is shown whole: its column reaches it, or its row wraps it onto more lines.
+TEST_F(PrgsTest, ResultDialogShowsEveryReasonWhole) {
+    CQelProgressActor actor;
+    CQelProgressInfo sink;
+    actor.ActSend(sink);
+    actor.AddToFailureList("Group name", "k:4,7,1,x", ovra::kTimeout, 0, static_cast<unsigned>(-1),
+                           static_cast<unsigned>(-1), "no answer in time");
+    actor.AddToFailureList("Connection to the node", "", QEL_E_NODE_SILENT, 0, static_cast<unsigned>(-1),
+                           static_cast<unsigned>(-1),
+                           "the node does not answer: stopped after 12 of 420 items; the rest were not reached");
+    int rows = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        QTreeWidget* list = d.List();
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QString text = list->topLevelItem(i)->text(2);
+            const QRect cell = list->visualRect(list->model()->index(i, 2));
+            const QRect need = list->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 2 * margin, 100000),
+                                                                Qt::TextWordWrap, text);
+            EXPECT_LE(cell.right(), list->viewport()->width()) << text.toStdString();
+            EXPECT_GE(cell.height(), need.height()) << text.toStdString() << ": cut to one line of " << cell.width();
+            ++rows;
+        }
+        d.endDialog(fw::IdOk);
+    });
+    CPrgsResultDlg dlg(&actor);
+    EXPECT_EQ(dlg.Show(32513), fw::IdOk);
+    EXPECT_EQ(rows, 2);
 }
 
 // A settings sheet's send can be stopped between two items.
