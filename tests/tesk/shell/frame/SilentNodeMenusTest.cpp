@@ -446,17 +446,6 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 // calibration; nor those with nothing to send while nothing is changed (Send All). The unit sheets
 // (Identifications, Settings) read through the same page runner as Network Settings.
 
-// Rows whose wait is made cancellable on another branch; they run once it is merged (drop the
-// name here then).
-const std::set<std::string> kNotYetCancellable = {
-    "Commission",         // fixed on another branch
-    "Measurements",       // fixed on another branch
-    "Counters",           // fixed on another branch
-    "ForcedControls",     // fixed on another branch
-    "Statistics",         // the measurement database it reads first: fixed on another branch
-    "ResetCounters",      // the measurement database it reads first: fixed on another branch
-};
-
 // What the watcher saw of one progress window.
 struct SncRun {
     QPointer<CPrgsDlg> dlg;
@@ -587,7 +576,6 @@ class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInte
 
 TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     const SncRow row = GetParam();
-    if (kNotYetCancellable.count(row.name)) GTEST_SKIP() << row.name << " is made cancellable on another branch";
     ASSERT_TRUE(start());
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());

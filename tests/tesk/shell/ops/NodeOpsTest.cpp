@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
