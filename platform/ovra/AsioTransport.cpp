@@ -178,4 +178,14 @@ std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base
     return std::make_unique<StreamTransport<asio::serial_port>>(std::move(io), std::move(port), true);
 }
 
+std::string serialPortProblem(const std::string& device) {
+    asio::io_context io;
+    asio::serial_port port(io);
+    asio::error_code ec;
+    // Opening sets the line up, which a device that is no terminal refuses.
+    port.open(device, ec);
+    if (!ec) port.close(ec);
+    return ec ? ec.message() : std::string();
+}
+
 }  // namespace ovra

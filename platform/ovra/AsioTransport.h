@@ -15,4 +15,8 @@ std::unique_ptr<Transport> openTcp(const std::string& host, unsigned short port,
 // Opens a serial device (8N1, no flow control) at speed.
 std::unique_ptr<Transport> openSerial(const std::string& device, int speed, base::Result* result);
 
+// Why a device cannot serve as a serial port (cannot be opened, or is no terminal line), empty when it
+// can. A machine without the hardware still has its /dev/ttyS devices.
+std::string serialPortProblem(const std::string& device);
+
 }  // namespace ovra

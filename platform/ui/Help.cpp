@@ -197,6 +197,10 @@ bool HelpSystem::showContents() {
     return showPage(QStringLiteral("index.html"), QStringLiteral("Vantor Manager Help Topics"));
 }
 
+void HelpSystem::close() {
+    if (m_window) m_window->close();
+}
+
 void HelpSystem::install() {
     g_installed = this;
     setHelpHandler([](unsigned context) {

@@ -67,6 +67,9 @@ public:
     // modal dialog it belongs to that dialog, so it takes input while the dialog is open.
     HelpWindow* window();
     QString currentPage() const { return m_current; }
+    // Closes the window if it is open: it ends with the program's main window, which it would
+    // otherwise outlive (the program runs until its last window closes).
+    void close();
 
     // Routes message-box and dialog Help buttons here (see setHelpHandler).
     void install();

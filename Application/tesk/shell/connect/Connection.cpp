@@ -14,6 +14,7 @@
 #include "families/ModelExtras.h"
 #include "families/Families.h"
 #include "base/Format.h"
+#include "ovra/AsioTransport.h"
 #include "ovra/OvraCore.h"
 #include "ovra/Waypoint.h"
 #include "shell/frame/ApwDocTemplate.h"
@@ -92,6 +93,19 @@ private:
     int& m_v2;
     COvraFenkCSError* m_error;
 };
+
+// Why serial port n of the options cannot be used, empty when it can (an in-process node always can).
+std::string LocalPortProblem(int port) {
+    if (port < 1) return "No serial port is set in Manager Options.";
+    const std::string device = ovra::portDevice(port);
+    if (device.rfind("sim:", 0) == 0) return {};
+    const std::string name = "serial port " + std::to_string(port) + " (" + device + ")";
+    std::error_code missing;
+    if (!std::filesystem::exists(device, missing)) return "There is no " + name + " on this computer.";
+    const std::string problem = ovra::serialPortProblem(device);
+    if (problem.empty()) return {};
+    return "The " + name + " cannot be opened: " + problem + ".";
+}
 
 }  // namespace
 
@@ -226,15 +240,9 @@ long CApwConnection::OpenLocalLink(std::string& address, int& value1, int& value
     if (!settings || !link) return QEL_E_FAIL;
     const int port = settings->m_nSerialPort;
     int speed = settings->m_nSerialSpeed;
-    // Without the port there is nothing to scan or open: say so at once.
-    const std::string device = port >= 1 ? ovra::portDevice(port) : std::string();
-    std::error_code missing;
-    if (port < 1 || (device.rfind("sim:", 0) != 0 && !std::filesystem::exists(device, missing))) {
-        if (error)
-            error->SetError(ovra::kMajorLink, 0, 0,
-                            port < 1 ? std::string("No serial port is set in Manager Options.")
-                                     : "There is no serial port " + std::to_string(port) + " (" + device +
-                                           ") on this computer.");
+    // Without a port that opens there is nothing to scan or open: say so at once.
+    if (const std::string problem = LocalPortProblem(port); !problem.empty()) {
+        if (error) error->SetError(ovra::kMajorLink, 0, 0, problem);
         return QEL_E_FAIL;
     }
     if (speed == 0) {

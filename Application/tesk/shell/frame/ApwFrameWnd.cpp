@@ -1,5 +1,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 
+#include "ui/Help.h"
+
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMdiArea>
@@ -728,5 +730,6 @@ void CapwFrameWnd::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    if (fw::HelpSystem* help = fw::HelpSystem::installed()) help->close();
     e->accept();
 }

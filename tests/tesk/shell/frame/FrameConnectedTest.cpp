@@ -19,6 +19,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "ui/Help.h"
 
 namespace {
 
@@ -118,6 +119,21 @@ TEST_F(FrameConnected, FailedReadListsTheFailureAndKeepsTheWindowClosed) {
     EXPECT_EQ(result.count(), 1);
     EXPECT_EQ(icon, 32513);  // an error, not a cancel
     EXPECT_GT(rows, 0);
+}
+
+// The program runs until its last window closes: an open help window ends with the main window.
+TEST_F(FrameConnected, ExitClosesAnOpenHelpWindowWithTheMainWindow) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    fw::HelpSystem* help = fw::HelpSystem::installed();
+    ASSERT_NE(help, nullptr);
+    help->showContents();
+    ASSERT_TRUE(help->window()->isVisible());
+    app->GetRegistryInfo()->m_bVerifyOnExit = false;
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdYes; });  // disconnect and exit
+    frame().Execute(57665);
+    EXPECT_FALSE(frame().isVisible());
+    EXPECT_FALSE(help->window()->isVisible());
 }
 
 TEST_F(FrameConnected, OfflineFileOpensWithoutTouchingTheNode) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@
 #include "shell/options/ManagerOptionsSheet.h"
 #include "shell/frame/SpinArrows.h"
 #include "tesk/ConnectFixture.h"
+#include "ovra/ScopedConfigDir.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ protected:
             if (c.rfind(prefix, 0) == 0) ++n;
         return n;
     }
-    void OfflineRoad(int speed);
+    void OfflineRoad(int speed, const std::string& device = {});
     // The node's first second-family radio, or null.
     CQelLumoFe* firstPolviRadio() {
         CQelLumoFe* radio = nullptr;
@@ -161,11 +163,16 @@ TEST_F(NodeOps, SendAllConnectedNamesTheSendInItsWindowsCaption) {
 
 // The whole road of a node file: saved from the node, opened offline, a name changed, sent back with
 // Send All through the node chosen after the serial port failed.
-void NodeOps::OfflineRoad(int speed) {
+// With a device, serial port 1 is that device (one that exists but is no serial line).
+void NodeOps::OfflineRoad(int speed, const std::string& device) {
     const std::string path = (std::filesystem::temp_directory_path() / ("i22_" + std::to_string(::getpid()) + ".nod")).string();
+    std::optional<ovratest::ScopedConfigDir> config;
+    if (!device.empty()) config.emplace("nodeops-ports").write("ports", "1 " + device + "\n");
     ASSERT_TRUE(start());
-    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here
+    app->GetRegistryInfo()->m_nSerialPort = device.empty() ? 250 : 1;  // 250: no such port here
     app->GetRegistryInfo()->m_nSerialSpeed = speed;
+    std::vector<std::string> captions;
+    tesktest::ModalWatch<CPrgsDlg> seen([&](CPrgsDlg& d) { captions.push_back(d.windowTitle().toStdString()); });
     ASSERT_TRUE(connection().Connect());
     ui.answerFile(path);
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
@@ -193,8 +200,11 @@ void NodeOps::OfflineRoad(int speed) {
     EXPECT_EQ(ui.messages()[2 + radios].text, "The node file was sent to the node.");
     EXPECT_TRUE(ui.messages()[0].text == tesk::OpsStr(256) || ui.messages()[0].text == tesk::OpsStr(255));
     // The missing port is named at once, before the offer of the connection tool; no speed is scanned.
-    EXPECT_EQ(ui.messages()[1 + radios].text,
-              "There is no serial port 250 (/dev/ttyS249) on this computer.\n\n" + tesk::OpsStr(118));
+    const std::string reason = device.empty() ? "There is no serial port 250 (/dev/ttyS249) on this computer."
+                                              : "The serial port 1 (" + device + ") cannot be opened: ";
+    EXPECT_EQ(ui.messages()[1 + radios].text.rfind(reason, 0), 0u) << ui.messages()[1 + radios].text;
+    EXPECT_NE(ui.messages()[1 + radios].text.find(".\n\n" + tesk::OpsStr(118)), std::string::npos) << ui.messages()[1 + radios].text;
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Autoscan for connection speed..."), 0);
     EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
     // The node keeps what it was sent.
     EXPECT_EQ(link.send("k:4,2,0", nullptr, static_cast<int>(app->GetNodePtr()->GetFeNumber())), "FILENAME");
@@ -208,6 +218,12 @@ void NodeOps::OfflineRoad(int speed) {
 
 TEST_F(NodeOps, SendAllOfflineSendsTheFileToTheNodeAndKeepsItsValues) {
     OfflineRoad(9600);
+}
+
+// A port whose device exists but is no serial line (a /dev/ttyS of a machine without the hardware) is
+// named at once too, before any speed is scanned.
+TEST_F(NodeOps, SendAllOfflineNamesAPortThatCannotBeOpenedWithoutScanningSpeeds) {
+    OfflineRoad(0, "/dev/null");
 }
 
 // The same on the node the program offers as "demo".
