@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MtstWorld.h"
 #include "maintenance-tests/core/TstForcedControlCore.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "NodeModel/NodeActors.h"
 
 namespace {
 
@@ -166,6 +169,49 @@ TEST_F(ForcedControls, AScanLeavesAControlTheWindowSetAndHasNotSent) {
     EXPECT_GE(otherReads, 1);
     EXPECT_TRUE(chosen->IsModified());
     EXPECT_EQ(chosen->GetFenkAttr(), attr);
+}
+
+// Send All walks the model without the model lock while a scanner reads the same controls under it:
+// every edit reaches the node, none is read over before it is sent, and each round ends with the
+// node's value shown unmarked.
+TEST_F(ForcedControls, SendAllBesideAScanningListSendsEveryEditAndTheScanShowsIt) {
+    // One scanned control is edited and sent; the other and the control timeout are read all along.
+    CTstForcedControlList* list = listWith(2);
+    CCfgList* edited = world.item(1, 1184, 1);
+    CCfgList* other = world.item(1, 1184, 2);
+    CCfgObject* timeout = world.ne()->SeekCfgObject(world.ne()->GetFeNumber(), 1027, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(edited, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(timeout, nullptr);
+    core.SetControlTimeoutItem(timeout, world.ne()->GetFeNumber());
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+    for (int round = 0; round < 40; ++round) {
+        const int attr = round % 2 ? 2 : 3;
+        {
+            mtst::ModelLock hold(world.root.get());
+            ASSERT_TRUE(edited->SetFenkAttr(attr));
+            ASSERT_TRUE(edited->IsModified());
+        }
+        world.link.node().clearReceived();
+        CQelSendAllProgressActor actor(world.root.get(), &world.link.core());
+        CQelProgressInfo progress(prgs_info_send);
+        ASSERT_EQ(actor.ActSend(progress), 0) << "round " << round;
+        EXPECT_EQ(actor.GetCountOfFailedItems(), 0);
+        const auto sent = world.link.node().received();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "k:5,2,1," + std::to_string(attr)), 1) << "round " << round;
+        const int scans = list->GetScanCount();
+        // A scan that starts after the send reads the node's value back.
+        ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= scans + 2; }));
+        mtst::ModelLock hold(world.root.get());
+        EXPECT_FALSE(edited->IsModified()) << "round " << round;
+        EXPECT_EQ(edited->GetFenkAttr(), attr) << "round " << round;
+        EXPECT_FALSE(other->IsModified());
+        EXPECT_FALSE(timeout->IsModified());
+    }
+    core.RemoveAllLists();
 }
 
 TEST_F(ForcedControls, LookupsAndIdsFailCleanly) {

@@ -1,6 +1,7 @@
 // CCfgObject: one node parameter made from its definition string, read from and written to
 // the node by one text command each.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -222,7 +223,10 @@ protected:
     std::string m_strReadCmd;
     COvraFenkCSError m_error;
     std::uint32_t m_dwProperty = 0;
-    std::uint32_t m_dwStatus = 0;
+    // Atomic: the send walks run without the model lock beside scanners that hold it. An edited item
+    // belongs to the send until this word says it is sent (scanners and reads pass edited items by),
+    // so the store of the word also hands over the error text and value the send wrote.
+    std::atomic<std::uint32_t> m_dwStatus{0};
     bool m_bSaved = false;
     std::uint32_t m_dwSavedStatus = 0;
     CCfgParent* m_pParent = nullptr;

@@ -31,6 +31,8 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
     return 0;
 }
 
+// Runs without the model lock, which no thread holds while it waits for the node: an item's status
+// word is atomic, and an edited item's other state is the send's alone until that word says it is sent.
 long SendItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
                int modifiedOnly, int skipControl, unsigned fe, unsigned p1, unsigned p2) {
     for (CCfgObject* item : items) {
