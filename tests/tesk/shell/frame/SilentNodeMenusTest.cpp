@@ -42,6 +42,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Messages.h"
+#include "ui/PropertySheet.h"
 #include "ui/RecentFiles.h"
 #include "ui/Text.h"
 
@@ -434,6 +435,7 @@ struct SncRow {
     int openFirst = 0;      // a window to open (node answering) before the node falls silent
     bool answerYes = false; // the command asks first; the scripted user says Yes
     int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
+    bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -468,6 +470,7 @@ public:
     std::vector<SncRun> runs;
     std::vector<std::string> said;  // texts of the result windows shown
     int accept = 0;                 // windows still to answer OK instead of closing them
+    int next = 0;                   // wizards still to move on once with Next
 
     bool AnyRunning() const {
         for (const SncRun& r : runs)
@@ -532,6 +535,13 @@ protected:
                 for (int c = 0; c < list->columnCount(); ++c) text += fw::fromQ(list->topLevelItem(i)->text(c)) + "\t";
             said.push_back(text);
         }
+        if (auto* sheet = dynamic_cast<fw::PropertySheet*>(d); sheet && sheet->isWizard() && next > 0) {
+            --next;
+            QPointer<fw::PropertySheet> w(sheet);
+            QTimer::singleShot(0, sheet, [w] {
+                if (w) w->pressButton(fw::IdWizNext);
+            });
+        }
         // Closed unanswered (or answered OK) once it is the top window and has had its reads (a
         // sheet reads its first page as it shows).
         const bool ok = !dynamic_cast<CPrgsResultDlg*>(d) && accept > 0;
@@ -584,6 +594,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     answerYes = row.answerYes;
     CancelWatch watch(log);
     watch.accept = row.accept;
+    watch.next = row.next ? 1 : 0;
     const std::size_t askedBefore = asked.size();
     log.clear();
     frame().Execute(row.command);
@@ -615,7 +626,14 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
             EXPECT_EQ(entries[i].text.find("(repeat"), std::string::npos) << row.name << ": repeated after Cancel";
         }
     }
-    ASSERT_TRUE(clicked) << row.name;
+    std::string seen;
+    for (const SncRun& r : watch.runs)
+        seen += std::string(r.looked ? "looked at" : "ended unlooked") + " \"" + r.caption + "\"; ";
+    ASSERT_TRUE(clicked) << row.name << ": " << seen << "log: " << [&] {
+        std::string all;
+        for (const auto& e : entries) all += e.text;
+        return all;
+    }();
     std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
     told.insert(told.end(), watch.said.begin(), watch.said.end());
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
@@ -630,7 +648,7 @@ std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
-                         ::testing::Values(SncRow{"Commission", 32089},
+                         ::testing::Values(SncRow{"Commission", 32089, 0, false, 0, true},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
                                            SncRow{"SendInstallAll", 32196, 0, true},
                                            SncRow{"CancelAccessRights", 32185, 0, true},
