@@ -497,21 +497,26 @@ protected:
             run.worker = p->WorkerThread();
             runs.push_back(run);
             const std::size_t index = runs.size() - 1;
-            const std::size_t logAtShow = m_log.size();
             auto* timer = new QTimer(p);
             timer->setInterval(5);
             QElapsedTimer shown;
             shown.start();
-            QObject::connect(timer, &QTimer::timeout, p, [this, index, logAtShow, shown, timer] {
+            QObject::connect(timer, &QTimer::timeout, p, [this, index, shown, timer] {
                 SncRun& r = runs[index];
                 if (!r.dlg || r.ended) {
                     timer->stop();
                     return;
                 }
+                // The window may show after its worker sent: a worker whose last line is a command
+                // (or its repeat) waits for the node's answer.
                 bool sent = false;
                 const auto entries = m_log.entries();
-                for (std::size_t i = logAtShow; i < entries.size() && !sent; ++i)
-                    sent = entries[i].thread == r.worker && entries[i].text.rfind("> ", 0) == 0;
+                for (std::size_t i = entries.size(); i-- > 0;)
+                    if (entries[i].thread == r.worker) {
+                        sent = entries[i].text.rfind("> ", 0) == 0 ||
+                               entries[i].text.find("(repeat") != std::string::npos;
+                        break;
+                    }
                 // A worker that waits for something else than a node answer is cancelled too.
                 if (!sent && shown.elapsed() < 3000) return;
                 timer->stop();
