@@ -733,10 +733,10 @@ base::Result COvraCore::ReOpenAndCheckConnection() {
     if (r < 0) return r;
     static const char probe[] = "m:4,1";
     ovra::Answer a;
-    std::string why;
-    r = m_impl->exchangeLocked(ovra::RequestKind::Menu, 0, reinterpret_cast<const BYTE*>(probe), 5, 0,
-                               kNoChannel, &a, &why);
-    m_impl->log(r < 0 ? "(reopen: " + why + ")\r\n" : "(reopened " + wp + ")\r\n");
+    // The probe is a node command like any other: it shows in the log, with its failure.
+    r = m_impl->roundTrip(ovra::RequestKind::Menu, 0, reinterpret_cast<const BYTE*>(probe), 5, 0, kNoChannel, &a,
+                          nullptr);
+    m_impl->log(r < 0 ? "(reopen failed)\r\n" : "(reopened " + wp + ")\r\n");
     return r < 0 ? r : base::kOk;
 }
 

@@ -257,10 +257,17 @@ bool ResetUnitsDlg::OnOK() {
         r = prgs.Send();
     }
     const std::size_t failed = static_cast<std::size_t>(std::max(0, actor.GetCountOfFailedItems()));
-    if (r < 0 && !(r == RESULT_CANCELLED && failed == 0)) CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);
     // A reset left modified was never sent (cancelled, or the link went).
     const std::size_t unsent = static_cast<std::size_t>(
         std::count_if(items.begin(), items.end(), [](const auto& i) { return i->IsModified(); }));
+    if (r == RESULT_CANCELLED && failed == 0) {
+        if (unsent > 0)
+            TellSendCancelled(unsent == items.size() ? "The counters were not reset"
+                                                     : "The counters of some units were not reset",
+                              main);
+    } else if (r < 0) {
+        CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);
+    }
     // The counter windows read again only when the node took a reset.
     return failed + unsent < items.size();
 }

@@ -81,7 +81,12 @@ bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
     prgs.SetActor(&actor);
     const long r = prgs.Send();
     if (r >= 0) return true;
-    if (r == RESULT_CANCELLED) return false;
+    if (r == RESULT_CANCELLED) {
+        TellReadCancelled(refresh ? "The measurement database was not brought up to date"
+                                  : "The measurement database was not created",
+                          parent);
+        return false;
+    }
     // The build gave up on a silent node or a lost link: nothing it has stands for the node.
     if (r == ovra::kTimeout || r == ovra::kLinkLost) {
         fw::interaction().message(std::string("The node does not answer. The measurement database could not be ") +

@@ -185,7 +185,10 @@ bool CCwzPage015::ReadNode() {
         },
         true);
     env.UpdateEquipmentView();
-    if (structure == RESULT_CANCELLED) return false;
+    if (structure == RESULT_CANCELLED) {
+        TellReadCancelled("The node's units were not read, so the wizard cannot go on", this);
+        return false;
+    }
     if (structure < 0) {
         fw::interaction().message(
             "The node does not answer: its units could not be read, so the wizard cannot go "
@@ -203,7 +206,10 @@ bool CCwzPage015::ReadNode() {
         },
         true);
     env.UpdateEquipmentView();
-    if (status == RESULT_CANCELLED) return false;
+    if (status == RESULT_CANCELLED) {
+        TellReadCancelled("The status of the node's units was not read, so the wizard cannot go on", this);
+        return false;
+    }
     // The pages that follow were made for the model as it was before this reading.
     m_wizard.RenewPagesAfter(this);
     m_nodeRead = true;

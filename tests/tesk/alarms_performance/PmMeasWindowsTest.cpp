@@ -806,7 +806,7 @@ TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
             return true;
         });
         const std::size_t before = ui.messages().size();
-        if (!c.cancel) ui.answerMessage(fw::IdOk);
+        ui.answerMessage(fw::IdOk);
         frame().Execute(c.command);
         for (int i = 0; i < 50 && frame().GetDocumentSlot(9); ++i) settle();
         EXPECT_EQ(progress.count(), 1);
@@ -815,12 +815,11 @@ TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
         EXPECT_EQ(frame().GetDocumentSlot(8), nullptr);
         EXPECT_EQ(frame().GetDocumentSlot(9), nullptr);
         EXPECT_FALSE(core().IsDbCreated());
-        if (c.cancel) {
-            EXPECT_EQ(ui.messages().size(), before);
-        } else {
-            ASSERT_EQ(ui.messages().size(), before + 1);
-            EXPECT_EQ(ui.messages().back().text, "The node does not answer. The measurement database could not be created.");
-        }
+        // Either way the user hears why no window opened: a cancel is named as such, not as a fault.
+        ASSERT_EQ(ui.messages().size(), before + 1);
+        EXPECT_EQ(ui.messages().back().text,
+                  c.cancel ? "The measurement database was not created: reading it from the node was cancelled."
+                           : "The node does not answer. The measurement database could not be created.");
     }
 }
 

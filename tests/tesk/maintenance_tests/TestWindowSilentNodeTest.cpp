@@ -75,6 +75,9 @@ TEST_P(TestWindowOpening, TheControlTimeoutReadHasAWorkingCancelAndAFailedReadSh
         if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
         d.reject();
     });
+    // A cancelled read is said once: the window opens without the node's time-out.
+    const std::size_t askedBefore = ui.messages().size();
+    if (c.cancel) ui.answerMessage(fw::IdOk);
     // The Loopbacks command lives in the program's menus; its window opens the same way.
     if (c.kind == 15)
         app->GetMainFrame()->OpenKind(15, 8315);
@@ -87,6 +90,9 @@ TEST_P(TestWindowOpening, TheControlTimeoutReadHasAWorkingCancelAndAFailedReadSh
         // Ended by the Cancel, not by the link giving the command up.
         EXPECT_EQ(app->GetCommCore()->GetConsecutiveTimeouts(), 0);
         EXPECT_EQ(results, 0);
+        ASSERT_EQ(ui.messages().size(), askedBefore + 1);
+        EXPECT_EQ(ui.messages().back().text,
+                  "The control time-out was not read: reading it from the node was cancelled.");
     } else {
         EXPECT_EQ(results, 1);
         EXPECT_NE(reason.find("no answer"), std::string::npos) << reason;

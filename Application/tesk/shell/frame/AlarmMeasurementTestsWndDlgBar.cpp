@@ -93,9 +93,9 @@ private:
     unsigned m_unit;
 };
 
-// True when the item holds the node's value afterwards. Cancel ends the wait on the node at once;
-// a read the node did not answer is said, with its reason.
-bool readOnce(CTeskApp* app, CCfgObject* item, unsigned unit) {
+// True when the item holds the node's value afterwards. Cancel ends the wait on the node at once
+// and says what was not read; a read the node did not answer is said, with its reason.
+bool readOnce(CTeskApp* app, CCfgObject* item, unsigned unit, const char* notRead) {
     TimeoutRead actor(app->GetModel(), app->GetCommCore(), item, unit);
     long r = 0;
     {
@@ -104,7 +104,9 @@ bool readOnce(CTeskApp* app, CCfgObject* item, unsigned unit) {
         r = prgs.Refresh();
     }
     if (r >= 0) return true;
-    if (r != RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0)
+    if (r == RESULT_CANCELLED)
+        TellReadCancelled(notRead, app->GetMainFrame());
+    else if (actor.GetCountOfFailedItems() > 0)
         CPrgsResultDlg(&actor, app->GetMainFrame()).Show(kIconExclamationId, r);
     return false;
 }
@@ -154,7 +156,7 @@ CAlarmMeasurementTestsWndDlgBar::CAlarmMeasurementTestsWndDlgBar(int windowKind)
     // The alarm and measurement windows never show it, so only the test windows read it.
     if (m_pTimeoutItem && (m_nBarKind == 3 || m_nBarKind == 4)) {
         if (app->GetConnectionState() == 2) {
-            (void)readOnce(app, m_pTimeoutItem, ne->GetFeNumber());
+            (void)readOnce(app, m_pTimeoutItem, ne->GetFeNumber(), "The control time-out was not read");
         } else {
             CQelQueryLock hold(app->GetModel());
             m_pTimeoutItem->SetAsRead();
@@ -523,7 +525,8 @@ void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
             const CQelQueryLock hold(timeoutModel());
             if (!item->IsModified()) item->ResetRead();
         }
-        if (app->GetConnectionState() == 2) (void)readOnce(app, item, 0);
+        if (app->GetConnectionState() == 2)
+            (void)readOnce(app, item, 0, "The far end's control time-out was not read");
         AttachFarEndTimeout(item);
     }
 }

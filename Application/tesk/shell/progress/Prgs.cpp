@@ -11,6 +11,7 @@
 #include "ovra/OvraCore.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/TeskApp.h"
+#include "ui/Interaction.h"
 
 namespace {
 // The idle worker looks at its command word this often.
@@ -162,4 +163,14 @@ unsigned CPrgs::WorkerLoop() {
         }
         m_cv.notify_all();
     }
+}
+
+void TellReadCancelled(const std::string& notDone, QWidget* parent) {
+    fw::interaction().message(notDone + ": reading it from the node was cancelled.", fw::kOk | fw::kIconInformation,
+                              0, parent);
+}
+
+void TellSendCancelled(const std::string& notDone, QWidget* parent) {
+    fw::interaction().message(notDone + ": sending it to the node was cancelled.", fw::kOk | fw::kIconInformation,
+                              0, parent);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "CfgItems/QelResults.h"
@@ -68,3 +69,9 @@ private:
     int m_nCaptionId = -1;
     bool m_bShowAtOnce = false;
 };
+
+// After a Cancel that stopped a command: says what was not done and that the user's Cancel stopped
+// it ("<notDone>: reading it from the node was cancelled."), so a window that does not open, or a
+// step that does not go on, is not taken for a fault.
+void TellReadCancelled(const std::string& notDone, QWidget* parent = nullptr);
+void TellSendCancelled(const std::string& notDone, QWidget* parent = nullptr);

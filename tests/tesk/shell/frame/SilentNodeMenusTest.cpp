@@ -42,6 +42,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Messages.h"
+#include "ui/PropertySheet.h"
 #include "ui/RecentFiles.h"
 #include "ui/Text.h"
 
@@ -434,6 +435,7 @@ struct SncRow {
     int openFirst = 0;      // a window to open (node answering) before the node falls silent
     bool answerYes = false; // the command asks first; the scripted user says Yes
     int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
+    bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -468,6 +470,7 @@ public:
     std::vector<SncRun> runs;
     std::vector<std::string> said;  // texts of the result windows shown
     int accept = 0;                 // windows still to answer OK instead of closing them
+    int next = 0;                   // wizards still to move on once with Next
 
     bool AnyRunning() const {
         for (const SncRun& r : runs)
@@ -494,21 +497,26 @@ protected:
             run.worker = p->WorkerThread();
             runs.push_back(run);
             const std::size_t index = runs.size() - 1;
-            const std::size_t logAtShow = m_log.size();
             auto* timer = new QTimer(p);
             timer->setInterval(5);
             QElapsedTimer shown;
             shown.start();
-            QObject::connect(timer, &QTimer::timeout, p, [this, index, logAtShow, shown, timer] {
+            QObject::connect(timer, &QTimer::timeout, p, [this, index, shown, timer] {
                 SncRun& r = runs[index];
                 if (!r.dlg || r.ended) {
                     timer->stop();
                     return;
                 }
+                // The window may show after its worker sent: a worker whose last line is a command
+                // (or its repeat) waits for the node's answer.
                 bool sent = false;
                 const auto entries = m_log.entries();
-                for (std::size_t i = logAtShow; i < entries.size() && !sent; ++i)
-                    sent = entries[i].thread == r.worker && entries[i].text.rfind("> ", 0) == 0;
+                for (std::size_t i = entries.size(); i-- > 0;)
+                    if (entries[i].thread == r.worker) {
+                        sent = entries[i].text.rfind("> ", 0) == 0 ||
+                               entries[i].text.find("(repeat") != std::string::npos;
+                        break;
+                    }
                 // A worker that waits for something else than a node answer is cancelled too.
                 if (!sent && shown.elapsed() < 3000) return;
                 timer->stop();
@@ -531,6 +539,13 @@ protected:
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 for (int c = 0; c < list->columnCount(); ++c) text += fw::fromQ(list->topLevelItem(i)->text(c)) + "\t";
             said.push_back(text);
+        }
+        if (auto* sheet = dynamic_cast<fw::PropertySheet*>(d); sheet && sheet->isWizard() && next > 0) {
+            --next;
+            QPointer<fw::PropertySheet> w(sheet);
+            QTimer::singleShot(0, sheet, [w] {
+                if (w) w->pressButton(fw::IdWizNext);
+            });
         }
         // Closed unanswered (or answered OK) once it is the top window and has had its reads (a
         // sheet reads its first page as it shows).
@@ -584,6 +599,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     answerYes = row.answerYes;
     CancelWatch watch(log);
     watch.accept = row.accept;
+    watch.next = row.next ? 1 : 0;
     const std::size_t askedBefore = asked.size();
     log.clear();
     frame().Execute(row.command);
@@ -615,7 +631,14 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
             EXPECT_EQ(entries[i].text.find("(repeat"), std::string::npos) << row.name << ": repeated after Cancel";
         }
     }
-    ASSERT_TRUE(clicked) << row.name;
+    std::string seen;
+    for (const SncRun& r : watch.runs)
+        seen += std::string(r.looked ? "looked at" : "ended unlooked") + " \"" + r.caption + "\"; ";
+    ASSERT_TRUE(clicked) << row.name << ": " << seen << "log: " << [&] {
+        std::string all;
+        for (const auto& e : entries) all += e.text;
+        return all;
+    }();
     std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
     told.insert(told.end(), watch.said.begin(), watch.said.end());
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
@@ -630,7 +653,7 @@ std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
-                         ::testing::Values(SncRow{"Commission", 32089},
+                         ::testing::Values(SncRow{"Commission", 32089, 0, false, 0, true},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
                                            SncRow{"SendInstallAll", 32196, 0, true},
                                            SncRow{"CancelAccessRights", 32185, 0, true},
