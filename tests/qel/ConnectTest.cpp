@@ -440,6 +440,32 @@ TEST_F(ConnectTest, PrintHeaderAndSecurityItems) {
     EXPECT_EQ(ne()->ReadSecurityCfgItemsFromNode(&link.core(), buffer, cancelled), QEL_E_CANCELLED);
 }
 
+// Re-reading the basic items refreshes what nobody edited and passes by an edit the node has not
+// got: it keeps its value and its unsent mark.
+TEST_F(ConnectTest, MandatoryReReadKeepsUnsentEdits) {
+    KnownVersions(link.node());
+    CQelProgressInfo sink(prgs_info_refresh);
+    ASSERT_EQ(Connect(sink), 0);
+    CQelFe* unit = ne()->FindFe(1u);
+    ASSERT_NE(unit, nullptr);
+    CCfgObject* typed = ne()->GetNameCfgObject();
+    CCfgObject* untouched = unit->GetNameCfgObject();
+    ASSERT_NE(typed, nullptr);
+    ASSERT_NE(untouched, nullptr);
+    typed->SetValueFromString("Typed");
+    typed->SetAsModified();
+    link.node().setValue("k:4,2,0", "Node renamed", 0);
+    link.node().setValue("k:4,2,0", "Unit renamed", 1);
+    BYTE buffer[4096];
+    CQelProgressInfo again(prgs_info_refresh);
+    EXPECT_EQ(ne()->ReadMandatoryCfgItemsFromNode(&link.core(), buffer, again), 0);
+    std::string value;
+    EXPECT_EQ(typed->GetValueAsString(value), "Typed");
+    EXPECT_TRUE(typed->IsModified());
+    EXPECT_EQ(untouched->GetValueAsString(value), "Unit renamed");
+    EXPECT_FALSE(untouched->IsModified());
+}
+
 TEST_F(ConnectTest, RescanRebuildsUnderTheLockAndTellsListeners) {
     KnownVersions(link.node());
     CQelProgressInfo sink(prgs_info_refresh);

@@ -293,6 +293,18 @@ long CQelFe::ReReadCfgItem(CCfgObject** found, COvraCore* link, BYTE* buffer, un
     return item->ReturnsAlwaysError() ? 0 : r;
 }
 
+long CQelFe::RefreshCfgItem(CCfgObject** found, COvraCore* link, BYTE* buffer, unsigned fe, unsigned itemId,
+                            unsigned sb, unsigned fault) {
+    CQelFe* rootFe = dynamic_cast<CQelFe*>(GetNodePtr());
+    CQelFe* unit = rootFe ? rootFe->FindFe(fe) : nullptr;
+    CCfgObject* item = unit ? unit->SeekCfgObject(itemId, sb, fault) : nullptr;
+    if (item && item->IsModified()) {
+        if (found) *found = item;
+        return 0;
+    }
+    return ReReadCfgItem(found, link, buffer, fe, itemId, sb, fault);
+}
+
 int CQelFe::GetLedColour() {
     unsigned colour = 0;
     if (GetForcedIndication(colour)) return static_cast<int>(colour);
@@ -651,7 +663,7 @@ long CQelFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progres
 long CQelFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     long r = 0;
     if (CCfgObject* name = GetNameCfgObject()) {
-        r = ReReadCfgItem(link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
+        r = RefreshCfgItem(nullptr, link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
         if (r < 0) return QEL_E_UNIT_COMMAND;
     }
     for (CQelFe* c : m_children) {

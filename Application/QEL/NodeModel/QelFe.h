@@ -126,6 +126,10 @@ public:
                        unsigned fault) {
         return ReReadCfgItem(nullptr, link, buffer, fe, itemId, sb, fault);
     }
+    // A refresh of the model from the node: an item holding an edit the node has not got keeps
+    // its value and its unsent mark (a fresh model has none, so it reads everything).
+    long RefreshCfgItem(CCfgObject** found, COvraCore* link, BYTE* buffer, unsigned fe, unsigned itemId,
+                        unsigned sb, unsigned fault);
     int GetLedColour();
     int GetCountOfMeasurementAttrs() const;
     void CountFes(int& count) const;

@@ -348,7 +348,7 @@ long CQelNe::ReReadNeItem(COvraCore* link, BYTE* buffer, CQelProgressInfo& progr
     CCfgObject* item = nullptr;
     // A family that has no such item has nothing to read.
     if (!SeekCfgObject(itemId, sb, CFG_NO_PARAM)) return 0;
-    const long r = ReReadCfgItem(&item, link, buffer, 0, itemId, sb, CFG_NO_PARAM);
+    const long r = RefreshCfgItem(&item, link, buffer, 0, itemId, sb, CFG_NO_PARAM);
     if (r < 0) {
         if (CQelProgressActor* actor = progress.GetActor())
             actor->AddToFailureListAsReadError(item, r, 0, sb, CFG_NO_PARAM);

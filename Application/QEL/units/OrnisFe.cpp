@@ -195,7 +195,7 @@ long CQelOrnisFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, C
     int position = 0;
     if (l54) {
         CCfgObject* item = nullptr;
-        const long r = ReReadCfgItem(&item, link, buffer, m_feNumber, 1534, CFG_NO_PARAM, CFG_NO_PARAM);
+        const long r = RefreshCfgItem(&item, link, buffer, m_feNumber, 1534, CFG_NO_PARAM, CFG_NO_PARAM);
         if (r < 0) {
             if (actor && item)
                 actor->AddToFailureListAsReadError(item, r, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);

@@ -173,7 +173,7 @@ long CQelPeltaFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, C
         if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
         progress.SetPgPosition(static_cast<int>(sb));
         CCfgObject* item = nullptr;
-        r = ReReadCfgItem(&item, link, buffer, m_feNumber, 1230, sb, CFG_NO_PARAM);
+        r = RefreshCfgItem(&item, link, buffer, m_feNumber, 1230, sb, CFG_NO_PARAM);
         if (r < 0) {
             if (actor && item) actor->AddToFailureListAsReadError(item, r, m_feNumber, sb, CFG_NO_PARAM);
             if (stop) return r;

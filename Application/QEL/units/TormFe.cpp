@@ -60,7 +60,7 @@ long CQelTormFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQ
         if (!progress.GetContinueFlag()) return QEL_E_CANCELLED;
         progress.SetPgPosition(++position);
         CCfgObject* item = nullptr;
-        const long r = ReReadCfgItem(&item, link, buffer, m_feNumber, 1557, sb, CFG_NO_PARAM);
+        const long r = RefreshCfgItem(&item, link, buffer, m_feNumber, 1557, sb, CFG_NO_PARAM);
         // Named by this unit and interface, so the result dialog points at the right place;
         // a failure never ends the read.
         if (r < 0 && actor && item) actor->AddToFailureListAsReadError(item, r, m_feNumber, sb, CFG_NO_PARAM);

@@ -115,7 +115,7 @@ long CQelSarkoFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, C
     for (unsigned sb : {3u, 4u}) {
         if (sb == 4 && !withTarvex4) break;
         CCfgObject* item = nullptr;
-        const long r = ReReadCfgItem(&item, link, buffer, m_feNumber, 1230, sb, CFG_NO_PARAM);
+        const long r = RefreshCfgItem(&item, link, buffer, m_feNumber, 1230, sb, CFG_NO_PARAM);
         if (r < 0) {
             // Named by this unit and bus, so the result dialog points at the right place.
             if (actor && item) actor->AddToFailureListAsReadError(item, r, m_feNumber, sb, CFG_NO_PARAM);

@@ -28,6 +28,7 @@
 #include "node-settings/OscCalibration.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/RestartPages.h"
+#include "node-settings/SelectObjDlg.h"
 #include "node-settings/TormPages.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
@@ -252,6 +253,46 @@ TEST_F(BackupPage, RestoreKeepsAnotherPagesUnsentEdit) {
         s.pressButton(fw::IdCancel);
     });
     edited->ResetModified();
+}
+
+// The restore's re-read of every unit's name passes by a name the node has not got: it keeps the
+// typed name and its mark, and OK sends it; a name nobody touched comes from the node.
+TEST_F(BackupPage, RestoreRereadsOnlyTheUnitNamesNobodyEdited) {
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "edited name" : "untouched name");
+        link.node().setValue("sim:cb:ids:3", "1");
+        link.node().setValue("k:4,2,0", "Indoor before", kIndoorA);
+        std::string type;
+        app->GetNodePtr()->GetFeType(kIndoorA, type);
+        CPrgsCfgActor names;
+        names.m_pModel = app->GetModel();
+        names.m_pLink = app->GetCommCore();
+        CPrgs sheetRunner;
+        sheetRunner.SetActor(&names);
+        CCfgObject* name = nullptr;
+        ASSERT_EQ(names.AddCfgObject(static_cast<int>(kIndoorA),
+                                     static_cast<unsigned>(GetUnitNameItemId(kIndoorA, type)), -1, -1, &name),
+                  0);
+        CUnitCBSettingPage page(kIndoorA, "ORVU 19", &sheetRunner, &names);
+        show(page, [&](CCfgPropertySheet& s) {
+            CQelProgressInfo sink;
+            ASSERT_EQ(names.ActRefresh(sink), 0);
+            if (typed) {
+                name->SetValueFromString("Typed unsent");
+                name->SetAsModified();
+            }
+            // Somebody renames the unit on the node meanwhile.
+            link.node().setValue("k:4,2,0", "Renamed on node", kIndoorA);
+            ui.answerMessage(fw::IdYes);
+            page.OnRestoreNow();
+            std::string now;
+            EXPECT_EQ(name->GetValueAsString(now), typed ? "Typed unsent" : "Renamed on node");
+            EXPECT_EQ(name->IsModified(), typed);
+            s.pressButton(fw::IdOk);
+        });
+        EXPECT_EQ(node("k:4,2,0", kIndoorA), typed ? "Typed unsent" : "Renamed on node");
+        EXPECT_FALSE(name->IsModified());
+    }
 }
 
 TEST_F(BackupPage, RestoreWithoutCancelWaitsTheFullTime) {
