@@ -39,6 +39,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
+#include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Messages.h"
@@ -560,7 +561,8 @@ protected:
                 timer->stop();
                 return;
             }
-            if (AnyRunning() || QApplication::activeModalWidget() != p.data()) {
+            // A run that has not shown its window yet (it shows after its delay) counts as running.
+            if (AnyRunning() || CPrgs::AnyActorRunning() || QApplication::activeModalWidget() != p.data()) {
                 *quiet = 0;
                 return;
             }
@@ -595,6 +597,14 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
+    // An enable check that met another thread's read keeps the command's last state: the menu offers
+    // the command once that read is over, before the node falls silent.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !frame().Query(row.command).enabled() && std::chrono::steady_clock::now() < end;) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(frame().Query(row.command).enabled()) << row.name << " is not offered";
     link.node().injectFault("*", sim::Fault::Silence);
     answerYes = row.answerYes;
     CancelWatch watch(log);
@@ -608,12 +618,19 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
          std::chrono::steady_clock::now() < end;) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, 0);
-        if (!watch.AnyRunning()) {
+        // A run whose window is not yet due (it shows after its delay) still runs.
+        if (!watch.AnyRunning() && !CPrgs::AnyActorRunning()) {
             QApplication::processEvents();
-            if (!watch.AnyRunning()) break;
+            if (!watch.AnyRunning() && !CPrgs::AnyActorRunning()) break;
         }
     }
-    ASSERT_FALSE(watch.runs.empty()) << row.name << " showed no progress window";
+    ASSERT_FALSE(watch.runs.empty()) << row.name << " showed no progress window; said: " << [&] {
+        std::string all;
+        for (const auto& t : watch.said) all += t + " | ";
+        for (std::size_t i = askedBefore; i < asked.size(); ++i) all += asked[i] + " | ";
+        for (const auto& e : log.entries()) all += e.text;
+        return all;
+    }();
     const auto entries = log.entries();
     bool clicked = false;
     for (const SncRun& r : watch.runs) {
