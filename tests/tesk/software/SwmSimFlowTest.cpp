@@ -58,9 +58,7 @@ public:
         tesk::installEquipmentWindow();
         tesk::installSoftwareWindow();
         tesk::installFrameTools();
-        // A transfer the node holds must not time out however slow the build runs.
         timing = tftp::timing();
-        tftp::setTiming({60000, timing.retries});
         dir = fs::temp_directory_path() / ("swm-flow-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
@@ -75,6 +73,10 @@ public:
         fs::remove_all(dir, ec);
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    // A transfer the node holds must not time out however slow the build runs (on), while the
+    // transfers after it keep the usual timing (off): a datagram lost on a busy machine must cost a
+    // retry, not the whole wait of a held one.
+    void holdTiming(bool on) { tftp::setTiming(on ? tftp::Timing{60000, timing.retries} : timing); }
     // Runs the event loop until done() holds; the limit only guards against a hang.
     bool waitFor(const std::function<bool()>& done) {
         QElapsedTimer t;
@@ -248,6 +250,7 @@ TEST_F(SwmSimFlow, DownloadReplacesTheOlderReleaseWithABarAndStaysResponsive) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 1024 * 1024;
     }
+    holdTiming(true);
     pick(*w, {row(*w, 1, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kDownload)->isEnabled());
     ui.answerFile(image);
@@ -261,6 +264,7 @@ TEST_F(SwmSimFlow, DownloadReplacesTheOlderReleaseWithABarAndStaysResponsive) {
         std::lock_guard<std::mutex> g(store->mutex);
         return store->holding;
     }));
+    holdTiming(false);
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -310,6 +314,7 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 64 * 1024;
     }
+    holdTiming(true);
     // The near unit's empty bank, then while that runs the far end's: two tasks, one after the other.
     pick(*w, {row(*w, 1, "1")});
     ui.answerFile(image);
@@ -327,6 +332,7 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
         std::lock_guard<std::mutex> g(store->mutex);
         return store->holding && w->TaskBar(first) && w->TaskBar(first)->value() > 0;
     }));
+    holdTiming(false);
     // Stop from the tasks pane while the node holds the first transfer.
     w->TasksList()->setFocus();
     w->SetTasksActive(true);
@@ -526,6 +532,7 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 32 * 1024;
     }
+    holdTiming(true);
     pick(*w, {row(*w, 1, "1")});
     ui.answerFile(image);
     ui.answerMessage(fw::IdYes);
@@ -535,6 +542,7 @@ TEST_F(SwmSimFlow, AnActivationWhileADownloadRunsLeavesTheDownloadsSelectionAlon
         std::lock_guard<std::mutex> g(store->mutex);
         return store->holding;
     }));
+    holdTiming(false);
     // The activation starts from a fresh selection; the running download keeps its own.
     pick(*w, {row(*w, 2, "1")});
     ASSERT_TRUE(w->Button(swmcmd::kActivate)->isEnabled());
@@ -567,6 +575,7 @@ TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 64 * 1024;
     }
+    holdTiming(true);
     pick(*w, {row(*w, 1, "1")});
     ui.answerFile(image);
     ui.answerMessage(fw::IdYes);
@@ -577,6 +586,7 @@ TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
         std::lock_guard<std::mutex> g(store->mutex);
         return store->holding && w->TaskBar(key) && w->TaskBar(key)->value() > 0;
     }));
+    holdTiming(false);
     QWidget* top = w->window();
     top->show();
     ASSERT_TRUE(waitFor([top] { return top->windowHandle() && top->windowHandle()->isExposed(); }));
@@ -714,6 +724,7 @@ TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
         std::lock_guard<std::mutex> g(store->mutex);
         store->holdAt = 16 * 1024;
     }
+    holdTiming(true);
     pick(*w, {row(*w, 1, "1")});
     ui.answerFile(writeImage("keys.bin", code, "R6K", 64 * 1024));
     ui.answerMessage(fw::IdYes);
@@ -724,6 +735,7 @@ TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
         std::lock_guard<std::mutex> g(store->mutex);
         return store->holding && w->TaskBar(key) && w->TaskBar(key)->value() > 0;
     }));
+    holdTiming(false);
     w->TasksList()->topLevelItem(0)->setSelected(true);
     w->SetTasksActive(true);
     w->UpdateCommandStates();
