@@ -157,6 +157,13 @@ public:
         const sim::SwBank* b = store->bank(unit, id);
         return b ? b->image.size() : 0;
     }
+    // Where an operation stands, for a wait that never ended.
+    static std::string stateOf(CSwmWindow& w) {
+        const auto& s = w.Logic().State();
+        return "operations " + std::to_string(s.word) + ", loaded " + std::to_string(s.loaded) + ", phase " +
+               std::to_string(s.phase) + ", unit " + std::to_string(s.unitCursor) + ", transaction " +
+               std::to_string(s.activeTid);
+    }
     bool idle(CSwmWindow& w) {
         return w.Logic().State().word == 0 && w.Logic().State().loaded;
     }
@@ -409,7 +416,7 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     ASSERT_TRUE(w->Button(swmcmd::kErase)->isEnabled());
     ui.answerMessage(fw::IdYes);
     w->Button(swmcmd::kErase)->click();
-    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
     EXPECT_EQ(nodeBank(link.node(), 1, 1).status, 2);
     EXPECT_EQ(texts(1, "1")[5], "Empty");
     EXPECT_EQ(texts(1, "1")[3], "");
@@ -632,7 +639,7 @@ TEST_F(SwmSimFlow, AClickOnStopLandsWhileTheTransferKeepsReporting) {
     if (sentWhenStopped < 0) sentWhenStopped = sent;
     EXPECT_LT(sentWhenStopped, kLimit);
     store->releaseHold();
-    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
     EXPECT_NE(nodeBank(link.node(), 1, 1).status, 0u);
 }
 
@@ -752,7 +759,7 @@ TEST_F(SwmSimFlow, MenuBarAndSoftwareWindowMnemonicsDoNotClash) {
     EXPECT_EQ(openMenu(), "");
     ASSERT_TRUE(waitFor([&] { return w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kStopped; }));
     store->releaseHold();
-    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
     // The side bar's letters work while the user is in the software window...
     std::size_t before = log.all().size();
     press(w->BanksList(), Qt::Key_R, "r");
