@@ -22,6 +22,7 @@
 #include "maintenance-tests/TestWindowFrame.h"
 #include "shell/app/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -115,6 +116,11 @@ protected:
         if (loop->isChecked() && !loop->IsShownNotRead() && l.scans) l.loop = loop;
         return l;
     }
+    // The frame's status and timeout panes as its timer shows them.
+    void tick() {
+        CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(kInternalTestsWindow);
+        if (auto* f = doc ? dynamic_cast<CTestingChildWnd*>(doc->GetFrame()) : nullptr) f->OnTimer();
+    }
     static int checkedRadio(CTestingInternalPageIU* p) {
         for (int i = 0; i < 4; ++i)
             if (p->Radio(i)->isChecked()) return i;
@@ -145,6 +151,7 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
         EXPECT_FALSE(loop->isChecked());
         EXPECT_NE(loop->toolTip().toStdString().find("(not read)"), std::string::npos);
         EXPECT_FALSE(l.view->HasPendingChanges());
+        tesktest::shoot(*l.view->window(), (std::string(c.name) + "-notread.png").c_str());
 
         link.node().clearFaults();
         ASSERT_TRUE(until([&] { return !loop->IsShownNotRead(); }));
@@ -175,6 +182,8 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
     EXPECT_EQ(view->SendChanges(false), 0);
     EXPECT_TRUE(writesSince(mark, "m:9,5,").empty());
     EXPECT_TRUE(writesSince(mark, "k:5,4,").empty());
+    tick();
+    tesktest::shoot(*view->window(), (std::string(c.name) + "-notread.png").c_str());
 
     link.node().clearFaults();
     view->SetScanInterval(0);
@@ -184,6 +193,8 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
     EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
     EXPECT_EQ(checkedRadio(a), 0);
     EXPECT_FALSE(view->IsAnyPageModified());
+    tick();
+    tesktest::shoot(*view->window(), (std::string(c.name) + "-read.png").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
