@@ -19,6 +19,7 @@
 #include "maintenance-tests/InternalTests.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestWindowFrame.h"
 #include "shell/app/RegistryInfo.h"
 #include "tesk/ConnectFixture.h"
@@ -29,8 +30,9 @@ namespace {
 constexpr int kNotReadUnit = 1;
 const char* const kNotReadPrbs2 = "k:9,5,9,200,0";
 const char* const kNotReadGreen = "k:5,4,1,0";  // also the LED status item's read
+const char* const kNotReadSource = "k:5,5,8,200,1,0";  // the measurement interface's signal
 
-enum class Shown { TestBoxes, LedRadios, LoopButton };
+enum class Shown { TestBoxes, LedRadios, LoopButton, SignalChoice };
 
 struct NotReadCase {
     const char* name;
@@ -160,6 +162,31 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
         EXPECT_EQ(loop->toolTip().toStdString().find("(not read)"), std::string::npos);
         return;
     }
+    if (c.control == Shown::SignalChoice) {
+        // The measured signal is the indoor unit's 2M PRBS.
+        link.node().setValue(kNotReadSource, "3", kNotReadUnit);
+        ASSERT_TRUE(connect(true));
+        app->GetMainFrame()->Execute(32124);
+        auto* view = dynamic_cast<CTestingMeasureView*>(app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+        ASSERT_NE(view, nullptr);
+        view->OnRefresh();
+        CTestingMeasInterfacePage* a = view->Page(0);
+        ASSERT_NE(a, nullptr);
+        a->Redisplay();
+        ASSERT_EQ(a->Signal()->currentData().toInt(), 3);
+        CTstForcedControlList* scans = view->Core().FindList(view->Core().GetActiveList());
+        ASSERT_NE(scans, nullptr);
+        link.node().injectFault(*c.pattern ? c.pattern : "*", c.fault);
+        view->SetScanInterval(0);
+        ASSERT_TRUE(until([&] { return scans->LastScanFailed() && a->Signal()->currentIndex() < 0; }));
+        EXPECT_FALSE(view->IsAnyPageModified());
+        link.node().clearFaults();
+        ASSERT_TRUE(until([&] { return !scans->LastScanFailed() && a->Signal()->currentIndex() >= 0; }));
+        view->SetScanInterval(-1);
+        EXPECT_EQ(a->Signal()->currentData().toInt(), 3);
+        EXPECT_FALSE(view->IsAnyPageModified());
+        return;
+    }
     CTestingInternalView* view = openInternalTests();
     ASSERT_NE(view, nullptr);
     CTestingInternalPageIU* a = view->Page(0);
@@ -204,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NotReadCase{"LedRadiosSilentNode", Shown::LedRadios, "*", sim::Fault::Silence},
                       NotReadCase{"LedRadiosRefusedRead", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
                       NotReadCase{"LoopButtonSilentNode", Shown::LoopButton, "*", sim::Fault::Silence},
-                      NotReadCase{"LoopButtonRefusedRead", Shown::LoopButton, "", sim::Fault::RefuseIllegal}),
+                      NotReadCase{"LoopButtonRefusedRead", Shown::LoopButton, "", sim::Fault::RefuseIllegal},
+                      NotReadCase{"SignalChoiceSilentNode", Shown::SignalChoice, "*", sim::Fault::Silence},
+                      NotReadCase{"SignalChoiceRefusedRead", Shown::SignalChoice, kNotReadSource,
+                                  sim::Fault::RefuseIllegal}),
     [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
 
 class UnreadControlChoice : public UnreadControls {};
