@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +25,17 @@
 #include "support/qt/ScriptedInteraction.h"
 
 namespace tesktest {
+
+// Runs the UI thread's events until done() holds, for at most about ten seconds; done()'s answer.
+// For what other threads post (a scan's end); never a measure of time.
+template <class F>
+bool pumpUntil(F done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
 
 // Every text the link logs, with the thread that logged it: commands are logged by the thread that
 // sends them.

@@ -48,6 +48,15 @@ int durationOf(const std::string& text) {
     return v >= 1 && v <= 86400 ? v : -1;
 }
 
+// Ticked by the node's state or the user's click; a box shown not read is neither on nor off.
+bool ticked(const QCheckBox* box) {
+    return box->checkState() == Qt::Checked;
+}
+
+bool notReadShown(const QCheckBox* box) {
+    return box->checkState() == Qt::PartiallyChecked;
+}
+
 const char* const kDurationMessage =
     "The time entered for the internal test duration is not correct. It must be a value in the range 1 - 86400 sec.";
 
@@ -85,7 +94,7 @@ CTestingInternalPageIU::CTestingInternalPageIU(CQel* root, CQelNe* ne, bool sing
 
     auto* led = new QGroupBox("Indicator LED tests");
     auto* radios = new QVBoxLayout(led);
-    auto* group = new QButtonGroup(this);
+    auto* group = m_pGroup = new QButtonGroup(this);
     const char* names[4] = {"Green", "Yellow", "Red", "Normal"};
     for (int i = 0; i < 4; ++i) {
         m_radios[static_cast<std::size_t>(i)] = new QRadioButton(names[i]);
@@ -162,16 +171,33 @@ void CTestingInternalPageIU::SetTestChecks() {
     if (!t) return;
     int attr = 0;
     long seconds = -1;
+    bool read = true;
     {
         mtst::ModelLock hold(m_pRoot);
+        read = mtst::HoldsNodeValue(t);
         attr = t->GetFenkAttr();
         seconds = t->GetValue2();
-        if (attr != kPerformed && attr != kStop && attr != kInfinite && attr != kTimed) {
+        if (read && attr != kPerformed && attr != kStop && attr != kInfinite && attr != kTimed) {
             // A state the window cannot show: taken as stopped (no change to send).
             if (t->SetFenkAttr(kStop)) t->ResetModified();
         }
     }
+    if (!read) {
+        // The node's state of the test is not known: neither box shows one; a click on either is
+        // the user's choice.
+        for (QCheckBox* box : {m_pTimed, m_pInfinite}) {
+            box->setCheckState(Qt::PartiallyChecked);
+            box->setEnabled(true);
+        }
+        m_pDurationLabel->setEnabled(false);
+        m_pSecondsLabel->setEnabled(false);
+        m_pDuration->setEnabled(false);
+        m_pDuration->clear();
+        return;
+    }
     const bool known = attr == kPerformed || attr == kStop || attr == kInfinite || attr == kTimed;
+    m_pTimed->setTristate(false);
+    m_pInfinite->setTristate(false);
     m_pTimed->setChecked(attr == kTimed);
     m_pInfinite->setChecked(attr == kInfinite);
     m_pTimed->setEnabled(known && attr != kInfinite);
@@ -183,15 +209,24 @@ void CTestingInternalPageIU::SetTestChecks() {
 }
 
 void CTestingInternalPageIU::EnableDuration() {
-    const bool timed = m_pTimed->isChecked();
+    const bool timed = ticked(m_pTimed);
     int attr = -1;
+    bool read = true;
     if (CCfgIntInt* t = Selected()) {
         mtst::ModelLock hold(m_pRoot);
+        read = mtst::HoldsNodeValue(t);
         attr = t->GetFenkAttr();
     }
     m_pDurationLabel->setEnabled(timed);
     m_pSecondsLabel->setEnabled(timed);
-    m_pDuration->setEnabled(timed && (attr == kPerformed || attr == kInfinite || attr == kStop));
+    m_pDuration->setEnabled(timed && (!read || attr == kPerformed || attr == kInfinite || attr == kStop));
+}
+
+void CTestingInternalPageIU::SettleChecks() {
+    for (QCheckBox* box : {m_pTimed, m_pInfinite}) {
+        if (notReadShown(box)) box->setCheckState(Qt::Unchecked);
+        box->setTristate(false);
+    }
 }
 
 void CTestingInternalPageIU::OnTestChanged() {
@@ -199,18 +234,24 @@ void CTestingInternalPageIU::OnTestChanged() {
 }
 
 void CTestingInternalPageIU::OnTimedClicked() {
-    if (m_pTimed->isChecked()) m_pInfinite->setChecked(false);
+    SettleChecks();
+    if (ticked(m_pTimed)) m_pInfinite->setChecked(false);
     EnableDuration();
 }
 
 void CTestingInternalPageIU::OnInfiniteClicked() {
-    if (m_pInfinite->isChecked()) m_pTimed->setChecked(false);
+    SettleChecks();
+    if (ticked(m_pInfinite)) m_pTimed->setChecked(false);
     EnableDuration();
 }
 
 void CTestingInternalPageIU::SetRadios() {
     mtst::ModelLock hold(m_pRoot);
     if (!m_bSingleIU) {
+        if (m_pStatus && !mtst::HoldsNodeValue(m_pStatus)) {
+            ShowNoColour();
+            return;
+        }
         const int status = m_pStatus ? m_pStatus->GetFenkAttr() : 0;
         const int colour = status >= 1 && status <= 3 ? status - 1 : 3;
         m_radios[static_cast<std::size_t>(colour)]->setChecked(true);
@@ -225,15 +266,28 @@ void CTestingInternalPageIU::SetRadios() {
         return;
     }
     int checked = 0, last = -1;
+    bool read = true;
     for (int c = 0; c < 3; ++c) {
         CCfgList* item = m_ind[static_cast<std::size_t>(c)];
         m_radios[static_cast<std::size_t>(c)]->setEnabled(item != nullptr);
+        read = read && (!item || mtst::HoldsNodeValue(item));
         if (item && item->GetFenkAttr() == 1) {
             ++checked;
             last = c;
         }
     }
+    if (!read) {
+        ShowNoColour();
+        return;
+    }
     m_radios[static_cast<std::size_t>(checked == 1 ? last : 3)]->setChecked(true);
+}
+
+void CTestingInternalPageIU::ShowNoColour() {
+    // An exclusive group keeps one button checked.
+    m_pGroup->setExclusive(false);
+    for (QRadioButton* r : m_radios) r->setChecked(false);
+    m_pGroup->setExclusive(true);
 }
 
 void CTestingInternalPageIU::ComputeStatus() {
@@ -264,16 +318,16 @@ int CTestingInternalPageIU::CheckedColour() const {
 void CTestingInternalPageIU::MarkShown(bool test, bool radios) {
     if (test) {
         m_nShownTest = m_pTest->currentIndex();
-        m_bShownTimed = m_pTimed->isChecked();
-        m_bShownInfinite = m_pInfinite->isChecked();
+        m_nShownTimed = m_pTimed->checkState();
+        m_nShownInfinite = m_pInfinite->checkState();
     }
     if (radios) m_nShownColour = CheckedColour();
 }
 
 // A scan may change the items between two redisplays: only what the user set since counts.
 bool CTestingInternalPageIU::TestTouched() const {
-    return m_pTest->currentIndex() != m_nShownTest || m_pTimed->isChecked() != m_bShownTimed ||
-           m_pInfinite->isChecked() != m_bShownInfinite;
+    return m_pTest->currentIndex() != m_nShownTest || m_pTimed->checkState() != m_nShownTimed ||
+           m_pInfinite->checkState() != m_nShownInfinite;
 }
 
 bool CTestingInternalPageIU::RadiosTouched() const {
@@ -283,10 +337,11 @@ bool CTestingInternalPageIU::RadiosTouched() const {
 bool CTestingInternalPageIU::Validate(std::string& message) {
     if (!m_bInitialised) return true;
     CCfgIntInt* t = Selected();
-    if (!t || !m_pTimed->isChecked()) return true;
+    if (!t || !ticked(m_pTimed)) return true;
     {
+        // A test the node runs timed keeps its duration; one not read takes the typed one.
         mtst::ModelLock hold(m_pRoot);
-        if (t->GetFenkAttr() == kTimed) return true;
+        if (mtst::HoldsNodeValue(t) && t->GetFenkAttr() == kTimed) return true;
     }
     const int seconds = durationOf(m_pDuration->text().toStdString());
     if (seconds < 0) {
@@ -312,22 +367,27 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
     bool queued = false;
     mtst::ModelLock hold(m_pRoot);
     CCfgIntInt* t = Selected();
-    if (t && TestTouched()) {
+    // A test not read goes out only when the user ticked or unticked one of its boxes.
+    const bool testRead = t && mtst::HoldsNodeValue(t);
+    if (t && TestTouched() && (testRead || (!notReadShown(m_pTimed) && !notReadShown(m_pInfinite)))) {
         CCfgIntInt* o = Other();
         const int attr = t->GetFenkAttr();
+        const bool inf = ticked(m_pInfinite), timed = ticked(m_pTimed);
         auto stopOther = [&] {
             // One test at a time: the running one stops before the other starts.
-            if (!o || (o->GetFenkAttr() != kInfinite && o->GetFenkAttr() != kTimed)) return;
+            // One not read is left: the node refuses the start, with its reason, if that one runs.
+            if (!o || !mtst::HoldsNodeValue(o) || (o->GetFenkAttr() != kInfinite && o->GetFenkAttr() != kTimed))
+                return;
             o->SetFenkAttr(kStop);
             Queue(send, read, o, 0);
             queued = true;
         };
         bool set = false;
-        if (m_pInfinite->isChecked() && attr != kInfinite) {
+        if (inf && (!testRead || attr != kInfinite)) {
             stopOther();
             t->SetFenkAttr(kInfinite);
             set = true;
-        } else if (m_pTimed->isChecked() && attr != kTimed) {
+        } else if (timed && (!testRead || attr != kTimed)) {
             stopOther();
             t->SetFenkAttr(kTimed);
             if (t->GetValue1() != m_nDuration || t->GetValue2() != m_nDuration) {
@@ -336,23 +396,28 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
                 t->SetAsModified();
             }
             set = true;
-        } else if (!m_pInfinite->isChecked() && !m_pTimed->isChecked() && attr != kPerformed && attr != kStop) {
+        } else if (!inf && !timed && (!testRead || (attr != kPerformed && attr != kStop))) {
             t->SetFenkAttr(kStop);
             set = true;
         }
         if (set) {
+            // The node's state is not known: the choice goes out even where the model held it.
+            t->SetAsModified();
             Queue(send, read, t, 0);
             queued = true;
         }
     }
     if (HasList() && RadiosTouched()) {
         bool changed = false;
+        // A colour chosen where none was shown goes out whole: the node's colours are not known.
+        const bool shownRead = m_nShownColour >= 0;
         for (int c = 0; c < 3; ++c) {
             CCfgList* item = m_ind[static_cast<std::size_t>(c)];
             if (!item) continue;
             const int want = m_radios[static_cast<std::size_t>(c)]->isChecked() ? 1 : 2;
-            if (item->GetFenkAttr() == want) continue;
+            if (shownRead && item->GetFenkAttr() == want) continue;
             item->SetFenkAttr(want);
+            item->SetAsModified();
             // Every switch-off goes before every switch-on.
             Queue(send, read, item, want == 1 ? 0 : 1);
             changed = true;
@@ -423,12 +488,15 @@ bool CTestingInternalPageIU::IsModified() {
         if (item->IsModified()) return true;
     if (CCfgIntInt* t = Selected(); t && TestTouched()) {
         const int attr = t->GetFenkAttr();
-        const bool inf = m_pInfinite->isChecked(), timed = m_pTimed->isChecked();
-        if ((inf && attr != kInfinite) || (timed && attr != kTimed) ||
+        const bool inf = ticked(m_pInfinite), timed = ticked(m_pTimed);
+        if (!mtst::HoldsNodeValue(t)) {
+            if (!notReadShown(m_pTimed) && !notReadShown(m_pInfinite)) return true;
+        } else if ((inf && attr != kInfinite) || (timed && attr != kTimed) ||
             (!inf && !timed && attr != kPerformed && attr != kStop))
             return true;
     }
     if (HasList() && RadiosTouched()) {
+        if (m_nShownColour < 0) return true;
         for (int c = 0; c < 3; ++c) {
             CCfgList* item = m_ind[static_cast<std::size_t>(c)];
             if (!item) continue;

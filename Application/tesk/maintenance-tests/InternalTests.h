@@ -14,6 +14,7 @@
 class CCfgIntInt;
 class CCfgList;
 class CCfgVoid;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -76,6 +77,10 @@ private:
     void SetTestChecks();
     void EnableDuration();
     void SetRadios();
+    // No colour checked: the node's is not known.
+    void ShowNoColour();
+    // After a click on either box: a box still shown not read takes the unticked state.
+    void SettleChecks();
     void ComputeStatus();
     int CheckedColour() const;
     void MarkShown(bool test = true, bool radios = true);
@@ -106,11 +111,12 @@ private:
     QLineEdit* m_pDuration;
     QLabel* m_pSecondsLabel;
     std::array<QRadioButton*, 4> m_radios{};
+    QButtonGroup* m_pGroup;
 
     // What the controls showed when the page last set them from the items.
     int m_nShownTest = -1;
-    bool m_bShownTimed = false;
-    bool m_bShownInfinite = false;
+    int m_nShownTimed = 0;  // Qt::CheckState; partly checked: not read
+    int m_nShownInfinite = 0;
     int m_nShownColour = -1;
 };
 

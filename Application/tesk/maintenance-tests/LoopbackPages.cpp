@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "CfgItems/CfgFactory.h"
@@ -71,7 +72,9 @@ CTstLoopbackPropPage::CTstLoopbackPropPage(CQelFe* unit, const CTstLoopbackEnv& 
     m_pBottom = new QLabel(this);
     m_pBottom->setWordWrap(true);
     // An active loop must stand out from the diagram.
+    // A loop not read shows neither on nor off: a dashed frame.
     setStyleSheet("QToolButton:checked { background: #e8a33d; border: 1px solid #8a5a10; }"
+                  "QToolButton[notRead=\"true\"] { border: 1px dashed #606060; }"
                   "QToolButton:disabled { color: #a0a0a0; }");
 }
 
@@ -108,6 +111,22 @@ void CTstLoopbackPropPage::Bind(CTstLoopButton* button, CTstLoopback* loop) {
     button->m_pLoop = loop;
     button->setEnabled(loop != nullptr);
     if (loop) button->setToolTip(QString::fromStdString(holderName(loop) + ":" + loop->GetTooltip()));
+}
+
+void CTstLoopButton::ShowNotRead(bool notRead) {
+    if (property(kNotReadProperty).toBool() == notRead) return;
+    setProperty(kNotReadProperty, notRead);
+    QString tip = toolTip();
+    const QString mark = QStringLiteral(" (not read)");
+    if (tip.endsWith(mark)) tip.chop(mark.size());
+    setToolTip(notRead ? tip + mark : tip);
+    // The style sheet reads the property when the button is polished.
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+bool CTstLoopButton::IsShownNotRead() const {
+    return property(kNotReadProperty).toBool();
 }
 
 std::vector<CTstLoopButton*> CTstLoopbackPropPage::AddRow(const std::string& title, int list, int group, bool indicators,
@@ -170,7 +189,10 @@ void CTstLoopbackPropPage::RefreshButtons() {
     mtst::ModelLock hold(m_env.root);
     for (CTstLoopButton* b : Buttons()) {
         if (!b->m_pLoop) continue;
-        const bool on = b->m_pLoop->IsActive();
+        // A loop item the node did not answer is shown neither on nor off.
+        const bool read = mtst::HoldsNodeValue(b->m_pLoop->GetItem());
+        const bool on = read && b->m_pLoop->IsActive();
+        b->ShowNotRead(!read);
         b->setChecked(on);
         b->setEnabled(!unavailable.count(b));
         if (b->m_pIndicator) b->m_pIndicator->setChecked(on);
@@ -209,7 +231,8 @@ void CTstLoopbackPropPage::SetLinkedButtonState(CTstLoopButton* button, bool sta
     bool active = false;
     {
         mtst::ModelLock hold(m_env.root);
-        active = button->m_pLoop->IsActive();
+        // A loop not read is shown off: the linked press turns it on as the user sees it.
+        active = mtst::HoldsNodeValue(button->m_pLoop->GetItem()) && button->m_pLoop->IsActive();
     }
     if (active != state) button->m_pLoop->Toggle(-1);
     RefreshButtons();

@@ -39,6 +39,10 @@ public:
     int GetBitmapId() const override { return m_nBitmap; }
     void LoadBitmapResource(int id, bool) override { m_nBitmap = id; }
     void SetStateValue(int value) override { m_nState = value; }
+    // Marks the button as showing a loop whose item was not read (neither on nor off).
+    void ShowNotRead(bool notRead);
+    bool IsShownNotRead() const;
+    static constexpr const char* kNotReadProperty = "notRead";
 
     CTstLoopback* m_pLoop = nullptr;
     int m_nRequested = -1;  // node attribute the button asks for; -1 a plain toggle

@@ -176,7 +176,7 @@ void CTestingMeasInterfacePage::ShowItem() {
     bool read = true;
     {
         mtst::ModelLock hold(m_pRoot);
-        read = m_pItem->IsReadAlready() || m_pItem->IsModified();
+        read = mtst::HoldsNodeValue(m_pItem);
         attr = m_pItem->GetFenkAttr();
         v1 = m_pItem->GetValue1();
         v2 = m_pItem->GetValue2();

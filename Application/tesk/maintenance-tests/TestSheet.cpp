@@ -51,7 +51,7 @@ void CTstItemCombo::Redisplay(CQel* root, bool keepUnsent) {
     {
         mtst::ModelLock hold(root);
         // An item whose read failed holds no value of the node's: no choice is shown for it.
-        if (item->IsReadAlready() || item->IsModified()) attr = item->GetFenkAttr();
+        if (mtst::HoldsNodeValue(item)) attr = item->GetFenkAttr();
     }
     // A value the choices do not have leaves no selection (and so nothing to send).
     if (!SelectComboData(combo, attr)) combo->setCurrentIndex(-1);

@@ -135,11 +135,7 @@ protected:
     }
     template <class F>
     bool until(F done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+        return tesktest::pumpUntil(done);
     }
 };
 

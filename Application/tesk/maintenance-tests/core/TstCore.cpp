@@ -119,6 +119,8 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
                                                 mtst::Param(e.m_nFault));
             } else {
                 e.m_pItem->Save();
+                // A write the node confirmed is the node's value: its control shows it as read.
+                if (send) e.m_pItem->SetAsRead();
             }
         }
         if (r < 0) {

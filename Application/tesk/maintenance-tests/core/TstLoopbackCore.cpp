@@ -95,7 +95,10 @@ long CTstLoopbackList::SetLoopAttribute(CTstLoopback& loop, int requested) {
     auto* item = dynamic_cast<CCfgList*>(loop.GetItem());
     if (!item) return mtst::kMissing;
     int current = item->GetFenkAttr();
-    if (!IsLoopState(current)) {
+    // A loop item not read is shown off: a press means what it shows, whatever the model held, and
+    // goes to the node even when the model held that value.
+    const bool read = mtst::HoldsNodeValue(item);
+    if (!IsLoopState(current) || !read) {
         item->SetFenkAttr(1);
         current = 1;
     }
@@ -112,6 +115,11 @@ long CTstLoopbackList::SetLoopAttribute(CTstLoopback& loop, int requested) {
             case 3: next = index == 1 ? 1 : 2; break;
             default: return mtst::kMissing;  // a chain loop takes only a requested value
         }
+    }
+    if (!read) {
+        item->SetFenkAttr(next);
+        item->SetAsModified();
+        return 0;
     }
     return item->SetFenkAttr(next) ? 0 : mtst::kMissing;
 }

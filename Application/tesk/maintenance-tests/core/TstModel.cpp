@@ -21,6 +21,10 @@ bool TakeRead(CCfgObject* item, long result) {
     return true;
 }
 
+bool HoldsNodeValue(const CCfgObject* item) {
+    return item && (item->IsReadAlready() || item->IsModified());
+}
+
 long FindItem(CQel* root, unsigned unit, unsigned guid, int sb, int fault, ItemPlace& out) {
     out = ItemPlace{};
     CQelNe* ne = root ? root->GetNodePtr() : nullptr;

@@ -72,4 +72,8 @@ unsigned Param(int v);
 // node's. True when the node answered.
 bool TakeRead(CCfgObject* item, long result);
 
+// The item holds the node's value or an edit of the user's (model lock held); else its control
+// shows that it is not read, and only a choice the user makes on it is sent.
+bool HoldsNodeValue(const CCfgObject* item);
+
 }  // namespace mtst

@@ -1,0 +1,311 @@
+// The test windows' controls after a scan the node did not answer: a control whose item was not read
+// shows no value (no LED colour, a loop neither on nor off, test boxes partly checked and no
+// duration), nothing of it goes out unless the user chooses it, and the node's values come back
+// with the next scan it answers.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <chrono>
+#include <thread>
+
+#include "CfgItems/CfgIntInt.h"
+#include "CfgItems/CfgList.h"
+#include "NodeModel/QelNe.h"
+#include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/TestWindowFrame.h"
+#include "shell/app/RegistryInfo.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/Shots.h"
+
+namespace {
+
+constexpr int kNotReadUnit = 1;
+const char* const kNotReadPrbs2 = "k:9,5,9,200,0";
+const char* const kNotReadGreen = "k:5,4,1,0";  // also the LED status item's read
+const char* const kNotReadSource = "k:5,5,8,200,1,0";  // the measurement interface's signal
+
+enum class Shown { TestBoxes, LedRadios, LoopButton, SignalChoice };
+
+struct NotReadCase {
+    const char* name;
+    Shown control;
+    const char* pattern;  // the reads the node leaves unanswered or refuses
+    sim::Fault fault;
+};
+
+void PrintTo(const NotReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadControls : public tesktest::ConnectFlow, public ::testing::WithParamInterface<NotReadCase> {
+protected:
+    UnreadControls() : ConnectFlow("pelta_single", true) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+    void TearDown() override {
+        link.node().clearFaults();
+        ConnectFlow::TearDown();
+    }
+    template <class F>
+    bool until(F done) {
+        return tesktest::pumpUntil(done);
+    }
+    bool connect(bool twoIndoorUnits) {
+        familytest::PeltaLayout(link.node(), twoIndoorUnits);
+        familytest::KnownVersions(link.node());
+        // No control or test ends on its own during the test.
+        link.node().setValue("k:6,1,2,1,0", "100000", 0);
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return false;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        // Only the test's scans read the node.
+        app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+        app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+        return true;
+    }
+    // Internal Tests on a node whose PRBS2 runs without end and whose LED shows green, both read
+    // and shown; null when anything of it fails.
+    CTestingInternalView* openInternalTests() {
+        link.node().setValue(kNotReadPrbs2, "1", kNotReadUnit);
+        link.node().setValue(kNotReadGreen, "1", kNotReadUnit);
+        if (!connect(true)) return nullptr;
+        app->GetMainFrame()->Execute(32125);
+        auto* view = dynamic_cast<CTestingInternalView*>(app->GetMainFrame()->GetViewSlot(kInternalTestsWindow));
+        if (!view) return nullptr;
+        view->OnRefresh();
+        CTestingInternalPageIU* a = view->Page(0);
+        a->Redisplay(false);
+        const bool shown = a->Infinite()->checkState() == Qt::Checked && checkedRadio(a) == 0;
+        return shown && view->Core().FindList(a->GetList()) ? view : nullptr;
+    }
+    // The test's boxes partly checked with no duration, or no LED colour checked.
+    static bool showsNotRead(CTestingInternalPageIU* a, Shown control) {
+        if (control == Shown::TestBoxes)
+            return a->Timed()->checkState() == Qt::PartiallyChecked &&
+                   a->Infinite()->checkState() == Qt::PartiallyChecked && a->Duration()->text().isEmpty();
+        return checkedRadio(a) == -1;
+    }
+    // The Loopbacks window with a tributary loop of the first indoor unit set on the node and read.
+    struct Loop {
+        CTstLoopbackView* view = nullptr;
+        CTstLoopButton* loop = nullptr;
+        std::string key;  // its read
+        CTstLoopbackListsContainer* scans = nullptr;
+    };
+    Loop loopSetOnTheNode() {
+        Loop l;
+        if (!connect(false)) return l;
+        app->GetMainFrame()->OpenKind(15, 8315);
+        l.view = dynamic_cast<CTstLoopbackView*>(app->GetMainFrame()->GetViewSlot(15));
+        CTstLoopbackPropPage* page = l.view ? l.view->Pages()[0] : nullptr;
+        CTstLoopButton* loop = page ? page->ButtonAt(2, 5) : nullptr;
+        if (!loop) return l;
+        l.key = "k:5,2," + std::to_string(loop->m_pLoop->GetCfgObject()->m_nSb) + ",0";
+        link.node().setValue(l.key, "2", kNotReadUnit);
+        l.view->OnRefresh();
+        l.scans = l.view->Core().FindContainer(page->GetContainer());
+        // Shown on, as the node's.
+        if (loop->isChecked() && !loop->IsShownNotRead() && l.scans) l.loop = loop;
+        return l;
+    }
+    // The frame's status and timeout panes as its timer shows them.
+    void tick() {
+        CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(kInternalTestsWindow);
+        if (auto* f = doc ? dynamic_cast<CTestingChildWnd*>(doc->GetFrame()) : nullptr) f->OnTimer();
+    }
+    static int checkedRadio(CTestingInternalPageIU* p) {
+        for (int i = 0; i < 4; ++i)
+            if (p->Radio(i)->isChecked()) return i;
+        return -1;
+    }
+    // The writes the node received since the mark (reads end in ",0").
+    std::vector<std::string> writesSince(std::size_t mark, const char* prefix) {
+        std::vector<std::string> out;
+        const std::vector<std::string> all = link.node().received();
+        for (std::size_t i = mark; i < all.size(); ++i)
+            if (all[i].rfind(prefix, 0) == 0 && all[i].compare(all[i].size() - 2, 2, ",0") != 0) out.push_back(all[i]);
+        return out;
+    }
+};
+
+// The node answers, then leaves the control's reads unanswered (or refuses them): the control shows
+// that it is not read, not the value the model held before; no change is offered and Send sends
+// nothing of it. The node answers again: its values show.
+TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanShowsTheNodesValue) {
+    const NotReadCase c = GetParam();
+    if (c.control == Shown::LoopButton) {
+        const Loop l = loopSetOnTheNode();
+        ASSERT_NE(l.loop, nullptr);
+        CTstLoopButton* loop = l.loop;
+        link.node().injectFault(*c.pattern ? c.pattern : l.key, c.fault);
+        l.view->SetScanInterval(0);
+        ASSERT_TRUE(until([&] { return l.scans->LastScanFailed() && loop->IsShownNotRead(); }));
+        EXPECT_FALSE(loop->isChecked());
+        EXPECT_NE(loop->toolTip().toStdString().find("(not read)"), std::string::npos);
+        EXPECT_FALSE(l.view->HasPendingChanges());
+        tesktest::shoot(*l.view->window(), (std::string(c.name) + "-notread.png").c_str());
+
+        link.node().clearFaults();
+        ASSERT_TRUE(until([&] { return !loop->IsShownNotRead(); }));
+        l.view->SetScanInterval(-1);
+        EXPECT_TRUE(loop->isChecked());
+        EXPECT_EQ(loop->toolTip().toStdString().find("(not read)"), std::string::npos);
+        return;
+    }
+    if (c.control == Shown::SignalChoice) {
+        // The measured signal is the indoor unit's 2M PRBS.
+        link.node().setValue(kNotReadSource, "3", kNotReadUnit);
+        ASSERT_TRUE(connect(true));
+        app->GetMainFrame()->Execute(32124);
+        auto* view = dynamic_cast<CTestingMeasureView*>(app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+        ASSERT_NE(view, nullptr);
+        view->OnRefresh();
+        CTestingMeasInterfacePage* a = view->Page(0);
+        ASSERT_NE(a, nullptr);
+        a->Redisplay();
+        ASSERT_EQ(a->Signal()->currentData().toInt(), 3);
+        CTstForcedControlList* scans = view->Core().FindList(view->Core().GetActiveList());
+        ASSERT_NE(scans, nullptr);
+        link.node().injectFault(*c.pattern ? c.pattern : "*", c.fault);
+        view->SetScanInterval(0);
+        ASSERT_TRUE(until([&] { return scans->LastScanFailed() && a->Signal()->currentIndex() < 0; }));
+        EXPECT_FALSE(view->IsAnyPageModified());
+        link.node().clearFaults();
+        ASSERT_TRUE(until([&] { return !scans->LastScanFailed() && a->Signal()->currentIndex() >= 0; }));
+        view->SetScanInterval(-1);
+        EXPECT_EQ(a->Signal()->currentData().toInt(), 3);
+        EXPECT_FALSE(view->IsAnyPageModified());
+        return;
+    }
+    CTestingInternalView* view = openInternalTests();
+    ASSERT_NE(view, nullptr);
+    CTestingInternalPageIU* a = view->Page(0);
+    CTstForcedControlList* scans = view->Core().FindList(a->GetList());
+    auto shownNotRead = [&] { return showsNotRead(a, c.control); };
+
+    link.node().injectFault(*c.pattern ? c.pattern : "*", c.fault);
+    view->SetScanInterval(0);
+    ASSERT_TRUE(until([&] { return scans->LastScanFailed() && shownNotRead(); }));
+    // A box shown not read is neither ticked nor unticked, and both can be chosen.
+    if (c.control == Shown::TestBoxes) {
+        EXPECT_TRUE(a->Timed()->isEnabled());
+        EXPECT_TRUE(a->Infinite()->isEnabled());
+    } else {
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(a->Radio(i)->isEnabled()) << i;
+    }
+    EXPECT_FALSE(view->IsAnyPageModified());
+    view->SetScanInterval(-1);
+    const std::size_t mark = link.node().received().size();
+    EXPECT_EQ(view->SendChanges(false), 0);
+    EXPECT_TRUE(writesSince(mark, "m:9,5,").empty());
+    EXPECT_TRUE(writesSince(mark, "k:5,4,").empty());
+    tick();
+    tesktest::shoot(*view->window(), (std::string(c.name) + "-notread.png").c_str());
+
+    link.node().clearFaults();
+    view->SetScanInterval(0);
+    ASSERT_TRUE(until([&] { return !scans->LastScanFailed() && !shownNotRead(); }));
+    view->SetScanInterval(-1);
+    EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
+    EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(checkedRadio(a), 0);
+    EXPECT_FALSE(view->IsAnyPageModified());
+    tick();
+    tesktest::shoot(*view->window(), (std::string(c.name) + "-read.png").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, UnreadControls,
+    ::testing::Values(NotReadCase{"TestBoxesSilentNode", Shown::TestBoxes, "*", sim::Fault::Silence},
+                      NotReadCase{"TestBoxesRefusedRead", Shown::TestBoxes, kNotReadPrbs2, sim::Fault::RefuseIllegal},
+                      NotReadCase{"LedRadiosSilentNode", Shown::LedRadios, "*", sim::Fault::Silence},
+                      NotReadCase{"LedRadiosRefusedRead", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
+                      NotReadCase{"LoopButtonSilentNode", Shown::LoopButton, "*", sim::Fault::Silence},
+                      NotReadCase{"LoopButtonRefusedRead", Shown::LoopButton, "", sim::Fault::RefuseIllegal},
+                      NotReadCase{"SignalChoiceSilentNode", Shown::SignalChoice, "*", sim::Fault::Silence},
+                      NotReadCase{"SignalChoiceRefusedRead", Shown::SignalChoice, kNotReadSource,
+                                  sim::Fault::RefuseIllegal}),
+    [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
+
+class UnreadControlChoice : public UnreadControls {};
+
+// A click on a control shown not read is the user's choice and goes to the node as shown, even where
+// the model still held that value from before: the node had meanwhile changed it.
+TEST_P(UnreadControlChoice, AClickOnAControlNotReadSendsWhatItShows) {
+    const NotReadCase c = GetParam();
+    if (c.control == Shown::LoopButton) {
+        const Loop l = loopSetOnTheNode();
+        ASSERT_NE(l.loop, nullptr);
+        CTstLoopButton* loop = l.loop;
+        const std::string key = l.key;
+        link.node().injectFault(key, c.fault);
+        l.view->SetScanInterval(0);
+        ASSERT_TRUE(until([&] { return l.scans->LastScanFailed() && loop->IsShownNotRead(); }));
+        // No scan under way reads the node after this.
+        l.scans->Stop();
+        // Someone released the loop meanwhile; the user sets it again.
+        link.node().setValue(key, "1", kNotReadUnit);
+        loop->click();
+        EXPECT_TRUE(loop->isChecked());
+        EXPECT_FALSE(loop->IsShownNotRead());
+        EXPECT_TRUE(l.view->HasPendingChanges());
+        l.view->OnSend();
+        EXPECT_EQ(link.node().value(key, kNotReadUnit).value_or("?"), "2");
+        EXPECT_FALSE(l.view->HasPendingChanges());
+        // The node confirmed it: shown as the node's.
+        EXPECT_TRUE(loop->isChecked());
+        EXPECT_FALSE(loop->IsShownNotRead());
+        return;
+    }
+    CTestingInternalView* view = openInternalTests();
+    ASSERT_NE(view, nullptr);
+    CTestingInternalPageIU* a = view->Page(0);
+    CTstForcedControlList* scans = view->Core().FindList(a->GetList());
+    link.node().injectFault(c.pattern, c.fault);
+    view->SetScanInterval(0);
+    ASSERT_TRUE(until([&] { return scans->LastScanFailed() && showsNotRead(a, c.control); }));
+    // No scan under way reads the node after this.
+    scans->Stop();
+    const std::size_t mark = link.node().received().size();
+    if (c.control == Shown::TestBoxes) {
+        // The test was stopped meanwhile; the user starts it without end.
+        link.node().setValue(kNotReadPrbs2, "9", kNotReadUnit);
+        a->Infinite()->click();
+        EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
+        EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
+        EXPECT_TRUE(view->IsAnyPageModified());
+        EXPECT_GE(view->SendChanges(false), 0);
+        EXPECT_EQ(writesSince(mark, "m:9,5,"), (std::vector<std::string>{"m:9,5,9,200,1"}));
+        EXPECT_EQ(link.node().value(kNotReadPrbs2, kNotReadUnit).value_or("?"), "1");
+    } else {
+        // Green was switched off meanwhile; the user chooses it again.
+        link.node().setValue(kNotReadGreen, "2", kNotReadUnit);
+        a->Radio(0)->click();
+        EXPECT_TRUE(view->IsAnyPageModified());
+        EXPECT_GE(view->SendChanges(false), 0);
+        const std::vector<std::string> writes = writesSince(mark, "k:5,4,");
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), "k:5,4,1,1");
+        EXPECT_EQ(link.node().value(kNotReadGreen, kNotReadUnit).value_or("?"), "1");
+    }
+    EXPECT_FALSE(view->IsAnyPageModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, UnreadControlChoice,
+    ::testing::Values(NotReadCase{"TestBoxes", Shown::TestBoxes, kNotReadPrbs2, sim::Fault::RefuseIllegal},
+                      NotReadCase{"LedRadios", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
+                      NotReadCase{"LoopButton", Shown::LoopButton, "", sim::Fault::RefuseIllegal}),
+    [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
