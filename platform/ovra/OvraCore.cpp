@@ -719,14 +719,20 @@ base::Result COvraCore::CloseT() {
 }
 
 base::Result COvraCore::ReopenConnection(int, int) {
-    std::lock_guard<std::mutex> lk(m_impl->link);
+    // A Cancel ends the wait for another thread's command on a silent node, as for any command.
+    std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
+    if (!Impl::lockLink(lk)) return ovra::kCancelled;
     if (m_impl->waypoint.empty()) return ovra::kNotConnected;
     const std::string wp = m_impl->waypoint;
     return m_impl->openLocked(wp);
 }
 
 base::Result COvraCore::ReOpenAndCheckConnection() {
-    std::lock_guard<std::mutex> lk(m_impl->link);
+    std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
+    if (!Impl::lockLink(lk)) {
+        m_impl->log("(reopen cancelled)\r\n");
+        return ovra::kCancelled;
+    }
     if (m_impl->waypoint.empty()) return ovra::kNotConnected;
     const std::string wp = m_impl->waypoint;
     base::Result r = m_impl->openLocked(wp);
@@ -736,7 +742,9 @@ base::Result COvraCore::ReOpenAndCheckConnection() {
     // The probe is a node command like any other: it shows in the log, with its failure.
     r = m_impl->roundTrip(ovra::RequestKind::Menu, 0, reinterpret_cast<const BYTE*>(probe), 5, 0, kNoChannel, &a,
                           nullptr);
-    m_impl->log(r < 0 ? "(reopen failed)\r\n" : "(reopened " + wp + ")\r\n");
+    m_impl->log(r == ovra::kCancelled ? "(reopen cancelled)\r\n"
+                : r < 0                  ? "(reopen failed)\r\n"
+                                         : "(reopened " + wp + ")\r\n");
     return r < 0 ? r : base::kOk;
 }
 

@@ -172,9 +172,11 @@ public:
     base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);
     // Closes the link; a command in flight on another thread ends with kLinkLost.
     base::Result CloseT();
-    // Opens the last waypoint again (both arguments -1: unchanged).
+    // Opens the last waypoint again (both arguments -1: unchanged). Inside a cancelled CancelScope
+    // the wait for another thread's command ends with kCancelled and the link is left as it was.
     base::Result ReopenConnection(int a, int b);
-    // Opens the last waypoint again and checks that the node answers.
+    // Opens the last waypoint again and checks that the node answers. kCancelled when a CancelScope
+    // ended the wait for the link or for the node's answer.
     base::Result ReOpenAndCheckConnection();
     base::Result SetFenkTunnelingMode(bool on);
 

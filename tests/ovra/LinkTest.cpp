@@ -333,6 +333,58 @@ TEST(Link, CancelEndsAWaitForAnotherThreadsCommand) {
     EXPECT_EQ(sendTo(link.core(), "m:4,1").result, base::kOk);
 }
 
+// Re-opening the link waits for another thread's command like any command does: a Cancel ends that
+// wait and says so, and the other thread's command and the link are left as they were.
+TEST(Link, CancelEndsAReopensWaitForAnotherThreadsCommand) {
+    struct Reopen {
+        const char* name;
+        base::Result (*call)(COvraCore&);
+    };
+    const Reopen reopens[] = {
+        {"ReopenConnection", [](COvraCore& c) { return c.ReopenConnection(-1, -1); }},
+        {"ReOpenAndCheckConnection", [](COvraCore& c) { return c.ReOpenAndCheckConnection(); }},
+    };
+    for (const Reopen& reopen : reopens) {
+        SCOPED_TRACE(reopen.name);
+        // Time stands still: the first command waits for ever, holding the link.
+        testsupport::ScopedFakeClock clock(false);
+        SimLink link;
+        link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+        link.node().clearReceived();
+        std::atomic<bool> readGoOn{true}, reopenGoOn{true};
+        auto read = std::async(std::launch::async, [&] {
+            ovra::CancelScope scope(&readGoOn);
+            return sendTo(link.core(), "k:6,1,1,1,2,0");
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(link.node().received().size(), 1u);
+        auto reopened = std::async(std::launch::async, [&] {
+            ovra::CancelScope scope(&reopenGoOn);
+            return reopen.call(link.core());
+        });
+        struct EndBoth {
+            std::atomic<bool>& a;
+            std::atomic<bool>& b;
+            ~EndBoth() { a = b = false; }
+        } endBoth{readGoOn, reopenGoOn};
+        EXPECT_EQ(reopened.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+        reopenGoOn = false;
+        ASSERT_EQ(reopened.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+        EXPECT_EQ(reopened.get(), ovra::kCancelled);
+        // The read still waits on the link it had: nothing was closed or re-opened under it.
+        EXPECT_EQ(read.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        EXPECT_EQ(link.node().received().size(), 1u);
+        EXPECT_FALSE(link.core().IsLinkLost());
+        readGoOn = false;
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+        EXPECT_EQ(read.get().result, ovra::kCancelled);
+        link.node().clearFaults();
+        EXPECT_EQ(reopen.call(link.core()), base::kOk);
+    }
+}
+
 TEST(Link, ReopenFailsWhileTheNodeIsSilent) {
     testsupport::ScopedFakeClock clock;
     SimLink link;

@@ -245,6 +245,25 @@ TEST_F(CommandsTest, AddRetriesReopensAndVerifies) {
     EXPECT_EQ(link.requests.size(), 3u);
 }
 
+// A Cancel is no broken link: a cancelled send is neither re-opened nor tried again, and a re-open the
+// user cancelled ends the tries at once, without the pause between them.
+TEST_F(CommandsTest, AddEndsOnACancelWithoutReopeningOrRetrying) {
+    testsupport::ScopedFakeClock clock;
+    AddCase a;
+    link.failLink(ovra::kCancelled);
+    EXPECT_EQ(cmd.AddConnections(0, &a.c, 1), ovra::kCancelled);
+    EXPECT_EQ(link.reopenCount, 0);
+    EXPECT_EQ(link.requests.size(), 1u);
+
+    link.requests.clear();
+    link.failLink(ovra::kLinkLost);
+    link.reopens = {ovra::kCancelled};
+    EXPECT_EQ(cmd.AddConnections(0, &a.c, 1), ovra::kCancelled);
+    EXPECT_EQ(link.reopenCount, 1);
+    EXPECT_EQ(link.requests.size(), 1u);
+    EXPECT_EQ(clock.clock().elapsedMs(), 0);
+}
+
 TEST_F(CommandsTest, VerifyConnection) {
     AddCase a;
     const CcoConnectionRecord r = MakeConnectionRecord(0, a.c);

@@ -61,13 +61,18 @@ bool confirmed(const std::string& text, QWidget* parent) {
 }
 
 // Sends the core's model under the progress window; the node result.
+// A send the user cancelled says so (with the bank the node runs) and ends as CCO_E_CANCELLED, which
+// the callers do not report again as a failure.
 long RunCcoSend(CCCOCore& core, QWidget* parent) {
     CPrgs prgs(false, parent);
     prgs.GetDialog().setWindowTitle(QStringLiteral("Sending cross-connection data."));
     CCcoProgressActor actor(&core);
     actor.SetMode(0);
     prgs.SetActor(&actor);
-    return prgs.Send();
+    const long r = prgs.Send();
+    if (r != RESULT_CANCELLED && r != CCO_E_CANCELLED) return r;
+    fw::interaction().message(CcoSendCancelledText(core), fw::kOk | fw::kIconInformation, 0, parent);
+    return CCO_E_CANCELLED;
 }
 
 // True when the model held unnamed banks and the user had them dropped.

@@ -30,6 +30,21 @@ public:
         if (!frame().Execute(32148)) return nullptr;
         return dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
     }
+    // Connected, the window open with its first connection removed (a change to send); every
+    // message is noted and answered Yes.
+    CCcoView* OpenWithAChange() {
+        if (!start() || !connection().Connect()) return nullptr;
+        CCcoView* view = Open();
+        CCCUIConnection c;
+        if (!view || view->Core().FindConnectionAt(1, 0, c) != 0) return nullptr;
+        view->Core().RemoveConnections(&c, 1);
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdYes;
+        });
+        return view;
+    }
+    std::vector<std::string> asked;
 };
 
 TEST_F(CcoWindow, OpensFromTheMenuWithOneTabPerBankReadOffTheUiThread) {
@@ -136,19 +151,9 @@ TEST_F(CcoWindow, AddedRunIsSentOffTheUiThreadWhileTheWindowKeepsWorking) {
 }
 
 TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(connection().Connect());
-    CCcoView* view = Open();
+    CCcoView* view = OpenWithAChange();
     ASSERT_NE(view, nullptr);
-    CCCUIConnection c;
-    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
-    view->Core().RemoveConnections(&c, 1);
     link.node().injectFault("k:14,6,1,8", sim::Fault::RefuseFunctional);
-    std::vector<std::string> asked;
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        asked.push_back(r.text);
-        return fw::IdYes;
-    });
     CapwDocument* doc = frame().GetDocumentSlot(16);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->HasPendingChanges());
@@ -161,6 +166,22 @@ TEST_F(CcoWindow, ClosingAfterAFailedSendKeepsTheWindowAndItsChanges) {
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_FALSE(view->Core().IsModified());
     EXPECT_EQ(link.node().value("sim:cco:conn:0").value_or("").find("Trunk A"), std::string::npos);
+}
+
+// A send whose wait on a silent node the user cancels says it was cancelled, not that it failed, and
+// keeps the window's changes.
+TEST_F(CcoWindow, ACancelledSendSaysItWasCancelled) {
+    CCcoView* view = OpenWithAChange();
+    ASSERT_NE(view, nullptr);
+    link.node().injectFault("*", sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
+    ASSERT_TRUE(frame().Execute(32092));
+    EXPECT_GE(cancel.count(), 1);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find("network element was cancelled"), std::string::npos) << asked.back();
+    for (const std::string& t : asked) EXPECT_EQ(t.find("failed"), std::string::npos) << t;
+    EXPECT_TRUE(view->Core().IsModified());
+    link.node().clearFaults();
 }
 
 // A bank's connection rows without their serial numbers.

@@ -297,11 +297,16 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
         int length = kAnswerCapacity;
         const long sent = link->Send(m_unit, request.data(), static_cast<int>(request.size()), answer.data(),
                                      &length, 1);
+        // A send the user cancelled is no broken link: nothing is re-opened or tried again.
+        if (sent == ovra::kCancelled) {
+            result = sent;
+            break;
+        }
         if (sent < 0) {
             long reopened = sent;
             for (int t = 0; t < 3; ++t) {
                 reopened = link->Reopen();
-                if (reopened >= 0) break;
+                if (reopened >= 0 || reopened == ovra::kCancelled) break;
                 base::sleepMs(1000);
             }
             if (reopened < 0) {

@@ -89,11 +89,20 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
     return true;
 }
 
-std::string CcoSendFailedText(const CCCOCore& core) {
-    std::string text = "Sending the cross-connections to the \n network element failed";
+namespace {
+std::string withRunningBank(const CCCOCore& core, std::string text) {
     const std::string running = core.FenkModel().RunningBankText();
     if (!running.empty()) text += "\n\n" + running;
     return text;
+}
+}  // namespace
+
+std::string CcoSendFailedText(const CCCOCore& core) {
+    return withRunningBank(core, "Sending the cross-connections to the \n network element failed");
+}
+
+std::string CcoSendCancelledText(const CCCOCore& core) {
+    return withRunningBank(core, "Sending the cross-connections to the \n network element was cancelled");
 }
 
 std::string CcoUnnamedBankQuestion(const CCCOCore& core) {

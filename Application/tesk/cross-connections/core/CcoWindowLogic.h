@@ -27,6 +27,8 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
 
 // The message of a failed send: says which bank the node runs when the write had switched banks.
 std::string CcoSendFailedText(const CCCOCore& core);
+// The same for a send the user cancelled.
+std::string CcoSendCancelledText(const CCCOCore& core);
 
 // The question a read or send asks when the model holds unnamed banks, which a cut send left in the
 // node; Yes drops them (CCCOCore::DropUnnamedBanks) before the model goes to the node. Empty when

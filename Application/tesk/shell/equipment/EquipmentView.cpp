@@ -651,6 +651,14 @@ long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
                    : tesk::EQV_E_NO_NE;
 }
 
+namespace {
+// A Refresh the user cancelled is said as such, not as a node that failed to answer. True when said.
+bool TellRefreshCancelled(bool cancelled) {
+    if (cancelled) TellReadCancelled("The equipment structure was not refreshed", eqvEnvironment().MainFrame());
+    return cancelled;
+}
+}  // namespace
+
 bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     result = 0;
     EqvEnvironment& env = eqvEnvironment();
@@ -676,7 +684,8 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     });
     result = env.RunRefresh(scan, 1554);
     if (result < 0) {
-        fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+        if (!TellRefreshCancelled(result == RESULT_CANCELLED))
+            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
         commonEnd();
         return false;
     }
@@ -702,7 +711,8 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     CEqvRefreshActor actor(this, false, link, buffer.data());
     result = env.RunRefresh(actor, 1553);
     if (result < 0) {
-        fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+        if (!TellRefreshCancelled(result == RESULT_CANCELLED))
+            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
         UpdateView(false);
         commonEnd();
         return false;
@@ -747,8 +757,10 @@ void CEqvView::OnRefresh() {
             return 0L;
         });
         // A node that does not answer the check (or a check the user cancelled) is not read either.
-        if (env.RunRefresh(reopen, 1553) < 0 || check < 0) {
-            fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+        const long run = env.RunRefresh(reopen, 1553);
+        if (run < 0 || check < 0) {
+            if (!TellRefreshCancelled(run == RESULT_CANCELLED || check == ovra::kCancelled))
+                fw::interaction().message(tesk::EqvString(137), fw::kIconError);
             main->ApplyRefreshSettings();
             return;
         }

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "qel/families/FamilyWorld.h"
@@ -19,6 +21,7 @@
 #include "shell/equipment/EquipmentPictures.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/UnitPicture.h"
+#include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsStrings.h"
 #include "support/qt/ScriptedInteraction.h"
 
@@ -54,9 +57,12 @@ public:
     }
     bool AskNodeWindows() override { return keepWindows == 0; }
     int keepWindows = 0;  // non-zero: a window keeps itself open
+    int cancelRun = 0;    // the run (counted from 1) whose Cancel the user presses; 0 none
     // Node work runs on a worker thread, as under the progress window.
     long RunRefresh(CQelProgressActor& actor, unsigned caption) override {
         captions.push_back(caption);
+        // The user's Cancel ends this run, as the progress runner reports it.
+        if (cancelRun == static_cast<int>(captions.size())) return RESULT_CANCELLED;
         long r = 0;
         std::thread worker([&] {
             CQelProgressInfo sink;
@@ -569,6 +575,43 @@ TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
               "device.");
     EXPECT_EQ(ask.messages()[0].flags, fw::kIconError);
 }
+
+// A Refresh the user cancels, at any of its steps, says it was cancelled instead of that the node
+// could not be reached.
+struct CancelStep {
+    const char* name;
+    int run;       // the progress run whose Cancel is pressed, counted from 1
+    bool changed;  // the structure changed, so the Refresh gets to its rebuild
+    std::vector<unsigned> captions;
+};
+
+void PrintTo(const CancelStep& step, std::ostream* os) {
+    *os << step.name;
+}
+
+class EquipmentViewCancel : public EquipmentViewTest, public ::testing::WithParamInterface<CancelStep> {};
+
+TEST_P(EquipmentViewCancel, ACancelledRefreshSaysItWasCancelled) {
+    const CancelStep& step = GetParam();
+    Connect("pelta_single");
+    view = MakeView();
+    if (step.changed) removeUnit(world->link.node(), "17");
+    env.cancelRun = step.run;
+    ask.answerMessage(fw::IdOk);
+    view->OnRefresh();
+    EXPECT_EQ(env.captions, step.captions);
+    ASSERT_EQ(ask.messages().size(), 1u);
+    const auto& said = ask.messages().back();
+    EXPECT_NE(said.text.find("was cancelled"), std::string::npos) << said.text;
+    EXPECT_EQ(said.text.find("could not communicate"), std::string::npos) << said.text;
+    EXPECT_EQ(said.flags & fw::kIconError, 0) << said.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, EquipmentViewCancel,
+                         ::testing::Values(CancelStep{"LinkCheck", 1, false, {1553}},
+                                           CancelStep{"Scan", 2, false, {1553, 1554}},
+                                           CancelStep{"Rebuild", 3, true, {1553, 1554, 1553}}),
+                         [](const ::testing::TestParamInfo<CancelStep>& info) { return std::string(info.param.name); });
 
 TEST_F(EquipmentViewTest, RescanResultCodes) {
     Connect("pelta_single");

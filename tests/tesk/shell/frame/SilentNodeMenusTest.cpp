@@ -17,10 +17,12 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cctype>
 #include <functional>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -36,6 +38,7 @@
 #include "support/core/ThreadTimes.h"
 #include "NodeModel/Qel.h"
 #include "ProgramParts.h"
+#include "ovra/OvraCore.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
@@ -696,6 +699,66 @@ INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
                          ::testing::Values(SncRow{"ConfigurationReport", 32115, 0, false, 1},
                                            SncRow{"RefreshEquipment", 32091}),
                          SncRowName);
+
+// The equipment Refresh re-opens the link and checks the node; while another thread's read of the
+// silent node holds the link, its Cancel ends that wait at once (long before the other read gives
+// up) and the user is told the Refresh was cancelled, not that the node could not be reached.
+TEST_F(SilentNodeMenus, CancelOfTheRefreshsLinkCheckEndsItsWaitForTheLinkAndSaysSo) {
+    ASSERT_TRUE(start());
+    // A long give-up time: the other read holds the link far longer than the Refresh may take.
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=30000,RETRY=0";
+        return true;
+    });
+    answerer.on = false;
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+    answerer.on = true;
+    // Only the other thread's read goes unanswered: the connect's own reads still ending on other threads
+    // get their answers.
+    link.node().injectFault("k:6,1,1,1,2,0", sim::Fault::Silence);
+    const std::size_t before = link.node().received().size();
+    COvraCore* core = app->GetCommCore();
+    std::atomic<bool> holderGoOn{true};
+    auto holder = std::async(std::launch::async, [core, &holderGoOn] {
+        ovra::CancelScope scope(&holderGoOn);
+        std::vector<BYTE> answer(4096);
+        int length = 4096;
+        const std::string cmd = "k:6,1,1,1,2,0";
+        return core->ReadMenuCommand(0, reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
+                                     answer.data(), &length, 0, nullptr);
+    });
+    struct EndHolder {
+        std::atomic<bool>& goOn;
+        std::future<base::Result>& f;
+        ~EndHolder() {
+            goOn = false;
+            if (f.valid()) f.wait();
+        }
+    } endHolder{holderGoOn, holder};
+    // The link is the holder's once its command is the last the node got (other threads' reads of the
+    // connect may still be ending).
+    auto holding = [&] {
+        const std::vector<std::string> got = link.node().received();
+        return got.size() > before && got.back() == "k:6,1,1,1,2,0";
+    };
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !holding() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(holding()) << "the other read never reached the node";
+
+    const std::size_t askedBefore = asked.size();
+    frame().Execute(32091);
+    // The Refresh is over while the other thread still waits for the node with the link held.
+    EXPECT_EQ(holder.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the Refresh waited for the other thread's read";
+    const std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_NE(told[0].find("cancelled"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("could not communicate"), std::string::npos) << told[0];
+    holderGoOn = false;
+    EXPECT_EQ(holder.get(), ovra::kCancelled);
+    link.node().clearFaults();
+}
 
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
