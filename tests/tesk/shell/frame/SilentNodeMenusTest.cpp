@@ -65,8 +65,8 @@ public:
         m_timer.start();
     }
     void Reset() {
-        m_last = m_clock.nsecsElapsed();
         m_lastTimes = testsupport::ThreadTimes::Now();
+        m_last = m_clock.nsecsElapsed();
         m_longestMs = 0;
     }
     double LongestBlockedMs() {
@@ -76,11 +76,14 @@ public:
 
 private:
     void Tick() {
-        const qint64 now = m_clock.nsecsElapsed();
+        // The meter's own reading of the threads' times (slow on a loaded machine) lies outside the
+        // spans it measures: it is not the program's wait.
+        const qint64 start = m_clock.nsecsElapsed();
         const testsupport::ThreadTimes times = testsupport::ThreadTimes::Now();
-        const double blocked = static_cast<double>(testsupport::ThreadTimes::BlockedNs(now - m_last, m_lastTimes, times)) / 1e6;
+        const double blocked =
+            static_cast<double>(testsupport::ThreadTimes::BlockedNs(start - m_last, m_lastTimes, times)) / 1e6;
         m_longestMs = std::max(m_longestMs, blocked);
-        m_last = now;
+        m_last = m_clock.nsecsElapsed();
         m_lastTimes = times;
     }
     QTimer m_timer;
