@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTimer>
