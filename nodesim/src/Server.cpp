@@ -48,8 +48,8 @@ int speedOf(speed_t s) {
 // One TCP connection: the session lives as long as reads go on.
 class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
 public:
-    TcpConnection(asio::ip::tcp::socket socket, std::shared_ptr<SimNode> node)
-        : m_socket(std::move(socket)), m_session(std::move(node), false) {}
+    TcpConnection(asio::ip::tcp::socket socket, std::shared_ptr<SimNode> node, Session::Log log)
+        : m_socket(std::move(socket)), m_session(std::move(node), false, std::move(log)) {}
 
     void start() { read(); }
 
@@ -97,13 +97,14 @@ struct Server::Impl {
     std::array<std::uint8_t, 4096> ptyBuf{};
     std::thread thread;
     unsigned short tftpPort = 0;
+    Session::Log log;
 
     void accept() {
         acceptor->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) {
             if (ec) return;
             asio::error_code ignored;
             s.set_option(asio::ip::tcp::no_delay(true), ignored);
-            std::make_shared<TcpConnection>(std::move(s), node)->start();
+            std::make_shared<TcpConnection>(std::move(s), node, log)->start();
             accept();
         });
     }
@@ -180,9 +181,13 @@ std::string Server::openPty() {
     }
     m_impl->slaveFd = slave;
     m_impl->master.emplace(m_impl->io, fd);
-    m_impl->ptySession = std::make_unique<Session>(m_impl->node, true);
+    m_impl->ptySession = std::make_unique<Session>(m_impl->node, true, m_impl->log);
     m_impl->readPty();
     return name;
+}
+
+void Server::setLog(std::function<void(const std::string&)> log) {
+    m_impl->log = std::move(log);
 }
 
 void Server::start() {

@@ -1,5 +1,6 @@
 // Serves a simulated node over TCP on loopback and over a pseudo-terminal.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ public:
     // Opens a pseudo-terminal; the path of its serial side, empty on failure. The node
     // sees the speed the other side set on the line.
     std::string openPty();
+    // Every link's requests are told to log, one line each (set before serving).
+    void setLog(std::function<void(const std::string&)> log);
     // Starts serving (once, after listenTcp/openPty).
     void start();
     void stop();

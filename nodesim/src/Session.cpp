@@ -1,10 +1,52 @@
 #include "nodesim/src/Session.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
 constexpr std::size_t kOversize = 5000;
+
+// A command as a line of text: binary bytes as \xNN.
+std::string printable(const Bytes& b) {
+    static const char hex[] = "0123456789abcdef";
+    std::string s;
+    for (const std::uint8_t c : b) {
+        if (c >= 0x20 && c < 0x7F) {
+            s += static_cast<char>(c);
+        } else {
+            s += "\\x";
+            s += hex[c >> 4];
+            s += hex[c & 15];
+        }
+    }
+    return s;
 }
+
+const char* kindName(Reply::Kind k) {
+    switch (k) {
+        case Reply::Kind::Answer:
+            return "answered";
+        case Reply::Kind::Busy:
+            return "busy";
+        case Reply::Kind::Silence:
+            return "silent";
+        case Reply::Kind::Short:
+            return "short answer";
+        case Reply::Kind::Oversized:
+            return "oversized answer";
+        case Reply::Kind::Garbage:
+            return "garbage";
+        case Reply::Kind::Drop:
+            return "dropped the link";
+        case Reply::Kind::AcceptedReset:
+            return "accepted, unit resets";
+        case Reply::Kind::AcceptedLinkDown:
+            return "accepted, link goes down";
+    }
+    return "?";
+}
+}  // namespace
 
 Bytes Session::onBytes(const std::uint8_t* data, std::size_t n, int speed, bool* drop) {
     *drop = false;
@@ -31,6 +73,17 @@ Bytes Session::onBytes(const std::uint8_t* data, std::size_t n, int speed, bool*
         const Reply r = req.kind == ovra::RequestKind::Datalink
                             ? m_node->processDatalink(req.payload, req.unit, speed)
                             : m_node->process(req.payload, req.unit, speed, (req.options & 1) != 0);
+        if (m_log) {
+            const bool datalink = req.kind == ovra::RequestKind::Datalink;
+            std::string line = std::to_string(++m_requests) + (datalink ? " datalink " : " unit ") +
+                               std::to_string(req.unit) + " " + printable(req.payload) + " : " + kindName(r.kind);
+            if (r.kind == Reply::Kind::Answer) {
+                const Bytes head(r.data.begin(), r.data.begin() + static_cast<std::ptrdiff_t>(
+                                                                      std::min<std::size_t>(r.data.size(), 40)));
+                line += " " + printable(head);
+            }
+            m_log(line);
+        }
         ovra::Answer a;
         a.id = req.id;
         switch (r.kind) {

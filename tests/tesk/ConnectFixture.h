@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "qel/families/FamilyWorld.h"
 #include "shell/connect/Connection.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "shell/app/QelModelCore.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -23,6 +26,7 @@
 #include "shell/frame/ApwStatusbar.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "tesk/ModalWatch.h"
 
 namespace tesktest {
 
@@ -127,6 +131,22 @@ public:
         return ok;
     }
     CApwConnection& connection() { return *CApwConnection::Of(*app->GetMainFrame()); }
+    // Connects; what the user was shown on the way: each message, the result window's text and its
+    // rows ("name | reason").
+    bool connectNoting(std::vector<std::string>& shown) {
+        ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            shown.push_back(d.itemText(9004));
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                shown.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
+                                d.List()->topLevelItem(i)->text(2).toStdString());
+            d.endDialog(fw::IdOk);
+        });
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            shown.push_back(r.text);
+            return int(fw::IdOk);
+        });
+        return connection().Connect();
+    }
     void expectNothingOpen() {
         EXPECT_EQ(app->GetConnectionState(), 0);
         EXPECT_EQ(app->GetLinkState(), 0);

@@ -61,10 +61,11 @@ void CQelProgressActor::DeleteFailedList() {
 long CQelProgressActor::AddToFailureList(const std::string& name, const std::string& command, long error,
                                          unsigned fe, unsigned sb, unsigned fault, const std::string& reason) {
     try {
+        std::lock_guard<std::mutex> g(m_mutex);
+        // A failure of a read (a refresh, a connect) is no write the node may have taken.
         auto f = std::make_unique<CPrgsActFailureStringObject>(name, command, error, static_cast<int>(fe),
                                                                static_cast<int>(sb), static_cast<int>(fault),
-                                                               true, false, reason);
-        std::lock_guard<std::mutex> g(m_mutex);
+                                                               m_lastAction != 1, false, reason);
         m_lastError = error;
         m_failures.push_back(std::move(f));
     } catch (const std::bad_alloc&) {

@@ -98,7 +98,17 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
     if (IsFEMSupported() && readAll) {
         m_farEndActive = true;
         CQelProgressInfo local;
-        m_fem->BuildUpFarNodes(protection, link, buffer, local);
+        const long far = m_fem->BuildUpFarNodes(protection, link, buffer, local);
+        // A far end that fails leaves its hop out and the connect stands; a near node that stopped
+        // answering (or a lost link) fails it.
+        if (QelIsLinkStop(far) && r >= 0) {
+            if (CQelProgressActor* actor = progress.GetActor())
+                actor->AddToFailureList("Connection to the node", std::string(), far, 0, CFG_NO_PARAM, CFG_NO_PARAM,
+                                        far == QEL_E_CONNECTION_LOST
+                                            ? "the link was lost while the far ends were read"
+                                            : "the node stopped answering while the far ends were read");
+            r = far;
+        }
     } else {
         m_farEndActive = false;
     }

@@ -11,6 +11,7 @@
 #include "farend/QelFarNode.h"
 #include "farend/QelFarNodeTypes.h"
 #include "farend/QelFarVamo.h"
+#include "ovra/OvraCore.h"
 #include "units/UnitCommon.h"
 
 namespace {
@@ -117,7 +118,8 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     if (info.hops == 0) {
         // Kept so that an unchanged node without hops is not rebuilt again and again.
         m_hopStatus = CreateHopStatusList(link);
-        return r;
+        const long near = NearNodeSilence(link);
+        return near < 0 ? near : r;
     }
     std::vector<BYTE> own;
     if (!buffer) {
@@ -151,7 +153,15 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
         }
     }
     m_hopStatus = CreateHopStatusList(link);
-    return 0;
+    return NearNodeSilence(link);
+}
+
+long CQelFem::NearNodeSilence(COvraCore* link) {
+    // The hop queries that end every build are the near node's own answers. A far end that fails
+    // leaves its hop out; a near node that did not answer them has stopped answering altogether.
+    if (!link) return 0;
+    if (link->IsLinkLost()) return QEL_E_CONNECTION_LOST;
+    return link->GetConsecutiveTimeouts() > 0 ? QEL_E_NODE_SILENT : 0;
 }
 
 long CQelFem::TypeRead(int hop, unsigned unit, COvraCore* link, BYTE* buffer, std::string& type,
@@ -278,9 +288,11 @@ long CQelFem::QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* p
 std::vector<near_hop_info> CQelFem::CreateHopStatusList(COvraCore* link) {
     std::vector<near_hop_info> list;
     // Every hop 1..4: a change of hop 4 must ask for a rebuild as well.
+    bool silent = false;
     for (int hop = 1; hop <= kHops; ++hop) {
         bool up = false;
-        QueryHopUp(up, link, hop, nullptr);
+        // A near node that left one query unanswered is not asked again: its hops count as down.
+        if (!silent && QueryHopUp(up, link, hop, nullptr) < 0) silent = NearNodeSilence(link) < 0;
         list.push_back({hop, up});
     }
     return list;

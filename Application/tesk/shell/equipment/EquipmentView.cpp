@@ -588,7 +588,10 @@ bool CEqvView::SendKeepAlive() {
     int length = 4096;
     const BYTE command[2] = {'0', 0};
     COvraFenkCSError error;
-    return link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error) >= 0;
+    const base::Result r = link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error);
+    // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it.
+    if (r != ovra::kCancelled && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
+    return r >= 0;
 }
 
 void CEqvView::ReopenLink() {

@@ -256,8 +256,10 @@ bool CapwFrameWnd::LoadFrame(unsigned menuResource) {
     QObject::connect(m_pIdle, &QTimer::timeout, this, [this] {
         UpdateToolbars();
         UpdateModifiedMark();
-        // The connection text says when the node stopped answering, and when it answers again.
-        if (m_app.GetConnectionState() == 2 && LinkAnswer() != m_nLinkAnswer) UpdateConnectionStatusText();
+        // The connection text says when the node stopped answering, and when it answers again. A link
+        // the poller found failing keeps saying so until a read of the poller's gets its answer.
+        if (m_app.GetConnectionState() == 2 && m_app.GetLinkState() != 2 && LinkAnswer() != m_nLinkAnswer)
+            UpdateConnectionStatusText();
     });
     m_pIdle->start(300);
     UpdateToolbars();
@@ -589,6 +591,11 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
     }
     const std::shared_ptr<CQelNe> ne = m_app.GetNode();
     if (!ne) return;
+    if (m_app.GetLinkState() == 2) {
+        // A title refresh does not say Connected over a link the poller found failing.
+        m_pStatusBar->SetConnectionText(tesk::LoadStr(266));
+        return;
+    }
     std::string name;
     ne->GetNodeName(name);
     int port = -1;

@@ -151,18 +151,7 @@ TEST_F(ConnectFlow, ARefusedSiteLocationReadFailsTheConnectAndSaysWhy) {
     ASSERT_TRUE(start());
     link.node().injectFault("k:4,8,0", sim::Fault::RefuseFunctional);
     std::vector<std::string> shown;
-    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
-        shown.push_back(d.itemText(9004));
-        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-            shown.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
-                            d.List()->topLevelItem(i)->text(2).toStdString());
-        d.endDialog(fw::IdOk);
-    });
-    ui.onMessage([&](const fw::MessageRequest& r) {
-        shown.push_back(r.text);
-        return int(fw::IdOk);
-    });
-    EXPECT_FALSE(connection().Connect());
+    EXPECT_FALSE(connectNoting(shown));
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "Vantor Manager encountered a problem reading configuration data from the network element.",
                          "Site location | functional error"}));

@@ -399,30 +399,43 @@ TEST_F(PrgsTest, ResultDialogListsEveryFailureInSendingWords) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
-// A write whose answer never came is not called unsent: the node may hold either value.
+// A write whose answer never came is not called unsent: the node may hold either value. A read that
+// got no answer changed nothing on the node and says only why.
 TEST_F(PrgsTest, ResultDialogSaysAnUnansweredWriteMayHaveReachedTheNode) {
-    CQelProgressActor actor;
-    CQelProgressInfo sink;
-    actor.ActSend(sink);
-    actor.AddToFailureList("Group name", "k:4,7,1,x", ovra::kTimeout, 0, static_cast<unsigned>(-1),
-                           static_cast<unsigned>(-1), "no answer in time");
-    actor.AddToFailureList("Node name", "k:4,2,1,x", QEL_E_EQS_FUNCTIONAL_ERROR, 0, static_cast<unsigned>(-1),
-                           static_cast<unsigned>(-1), "refused");
-    std::vector<std::string> reasons;
-    std::string label;
-    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
-        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
-            reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
-        label = d.itemText(9010);
-        d.endDialog(fw::IdOk);
-    });
-    CPrgsResultDlg dlg(&actor);
-    EXPECT_EQ(dlg.Show(32513), fw::IdOk);
-    ASSERT_EQ(reasons.size(), 2u);
-    EXPECT_EQ(reasons[0],
-              "no answer in time: the node did not confirm it and may hold the old or the new value");
-    EXPECT_EQ(reasons[1], "refused");
-    EXPECT_EQ(label, "The following attributes could not be sent, or the node did not confirm them:");
+    struct Case {
+        bool send;
+        const char* unanswered;
+        const char* label;
+    };
+    for (const Case& c : {Case{true, "no answer in time: the node did not confirm it and may hold the old or the new value",
+                               "The following attributes could not be sent, or the node did not confirm them:"},
+                          Case{false, "no answer in time", "The following attributes could not be read:"}}) {
+        SCOPED_TRACE(c.send ? "send" : "read");
+        CQelProgressActor actor;
+        CQelProgressInfo sink;
+        if (c.send)
+            actor.ActSend(sink);
+        else
+            actor.ActRefresh(sink);
+        actor.AddToFailureList("Group name", "k:4,7,1,x", ovra::kTimeout, 0, static_cast<unsigned>(-1),
+                               static_cast<unsigned>(-1), "no answer in time");
+        actor.AddToFailureList("Node name", "k:4,2,1,x", QEL_E_EQS_FUNCTIONAL_ERROR, 0, static_cast<unsigned>(-1),
+                               static_cast<unsigned>(-1), "refused");
+        std::vector<std::string> reasons;
+        std::string label;
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+                reasons.push_back(d.List()->topLevelItem(i)->text(2).toStdString());
+            label = d.itemText(9010);
+            d.endDialog(fw::IdOk);
+        });
+        CPrgsResultDlg dlg(&actor);
+        EXPECT_EQ(dlg.Show(32513), fw::IdOk);
+        ASSERT_EQ(reasons.size(), 2u);
+        EXPECT_EQ(reasons[0], c.unanswered);
+        EXPECT_EQ(reasons[1], "refused");
+        EXPECT_EQ(label, c.label);
+    }
 }
 
 // Every reason is shown whole: its column reaches it, or its row wraps it onto more lines.

@@ -1,0 +1,96 @@
+// The status bar's link state while the connected node stops answering and answers again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/equipment/EquipmentView.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ApwStatusbar.h"
+#include "tesk/ConnectFixture.h"
+
+namespace {
+
+constexpr const char* kLost = "Connection to node is lost. Refresh to attempt reconnection.";
+
+struct Shown {
+    std::string text;
+    int icon;
+};
+
+class StatusBarLink : public tesktest::ConnectFlow, public ::testing::WithParamInterface<bool> {
+protected:
+    StatusBarLink() : ConnectFlow("pelta_single") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installEquipmentWindow();
+        // A short give-up time: the test is about what the bar says, not how long the link waits.
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=200,RETRY=0";
+            return true;
+        });
+    }
+    Shown shown() {
+        CApwStatusbar& bar = app->GetMainFrame()->GetStatusBar();
+        return {bar.GetPaneText(CApwStatusbar::ConnectionTextPane), bar.GetConnectionIcon()};
+    }
+    // Serves the event loop until done says so (or a long real-time limit), noting every change shown.
+    bool until(const std::function<bool(const Shown&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const Shown s = shown();
+            if (seen.empty() || seen.back().text != s.text || seen.back().icon != s.icon) seen.push_back(s);
+            if (done(s)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    static bool connected(const Shown& s) {
+        return s.icon == 0 && s.text.rfind("Connected to ", 0) == 0 && s.text.find(" - ") == std::string::npos;
+    }
+    std::string history() const {
+        std::string out;
+        for (const Shown& s : seen) out += std::to_string(s.icon) + " " + s.text + "\n";
+        return out;
+    }
+    std::vector<Shown> seen;
+};
+
+// The node stops answering after the connect: the bar says so, with the poller's text and icon, and
+// keeps saying so while every read fails, also over the link re-opened after a failed keep-alive;
+// once the node answers again it says Connected.
+TEST_P(StatusBarLink, SaysTheNodeDoesNotAnswerUntilItAnswersAgain) {
+    ASSERT_TRUE(start());
+    CRegistryInfo* settings = app->GetRegistryInfo();
+    settings->m_nEqViewRefresh = 10;
+    settings->m_bConnectionNotification = GetParam();  // keep-alives on the link
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NE(app->GetMainFrame()->GetDocumentSlot(1), nullptr);
+    ASSERT_TRUE(until(connected)) << history();
+
+    link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_TRUE(until([](const Shown& s) { return s.text == kLost && s.icon == 1; })) << history();
+    // A title refresh (a window opened or activated, the model changed) says the same.
+    app->GetMainFrame()->OnUpdateFrameTitle();
+    EXPECT_EQ(shown().text, kLost);
+    // Several failed cycles later nothing has said Connected.
+    const std::size_t from = seen.size();
+    const std::size_t before = link.node().received().size();
+    until([&](const Shown&) { return link.node().received().size() >= before + 40; });
+    for (std::size_t i = from; i < seen.size(); ++i)
+        EXPECT_NE(seen[i].text.rfind("Connected to ", 0), 0u) << history();
+    EXPECT_EQ(shown().text, kLost) << history();
+
+    link.node().clearFaults();
+    EXPECT_TRUE(until(connected)) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepAlive, StatusBarLink, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "On" : "Off"); });
+
+}  // namespace
