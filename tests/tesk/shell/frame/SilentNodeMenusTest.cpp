@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -437,6 +438,7 @@ struct SncRow {
     bool answerYes = false; // the command asks first; the scripted user says Yes
     int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
     bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
+    const char* choose = nullptr;  // the row of the unit chooser to pick (its text holds this) before OK
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -446,8 +448,7 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 // Commands that read or write the node only after a step of the user's own (a wizard's Next, a
 // dialog's Start), or on a thread of their window's own with no modal wait, are not rows: the
 // alarm windows, the commissioning report, fading margin, RX-level monitoring, the oscillator
-// calibration; nor those with nothing to send while nothing is changed (Send All). The unit sheets
-// (Identifications, Settings) read through the same page runner as Network Settings.
+// calibration; nor those with nothing to send while nothing is changed (Send All).
 
 // What the watcher saw of one progress window.
 struct SncRun {
@@ -472,6 +473,7 @@ public:
     std::vector<std::string> said;  // texts of the result windows shown
     int accept = 0;                 // windows still to answer OK instead of closing them
     int next = 0;                   // wizards still to move on once with Next
+    const char* choose = nullptr;   // the unit chooser's row to pick before its OK
 
     bool AnyRunning() const {
         for (const SncRun& r : runs)
@@ -550,8 +552,8 @@ protected:
         }
         // Closed unanswered (or answered OK) once it is the top window and has had its reads (a
         // sheet reads its first page as it shows).
-        const bool ok = !dynamic_cast<CPrgsResultDlg*>(d) && accept > 0;
-        if (ok) --accept;
+        auto ok = std::make_shared<bool>(!dynamic_cast<CPrgsResultDlg*>(d) && accept > 0);
+        if (*ok) --accept;
         QPointer<QDialog> p(d);
         auto* timer = new QTimer(d);
         timer->setInterval(20);
@@ -568,10 +570,26 @@ protected:
             }
             if (++*quiet < 5) return;
             timer->stop();
-            if (ok)
-                p->accept();
-            else
+            if (!*ok) {
                 p->done(QDialog::Rejected);
+                return;
+            }
+            // A chooser that opens its choice stays open over it: it is closed once quiet again.
+            *ok = false;
+            *quiet = 0;
+            if (QTreeWidget* tree = choose ? p->findChild<QTreeWidget*>() : nullptr) {
+                QTreeWidgetItem* row = nullptr;
+                for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+                    if ((*it)->text(0).contains(QString::fromLatin1(choose))) row = *it;
+                if (!row) {
+                    ADD_FAILURE() << "the chooser has no row " << choose;
+                    p->done(QDialog::Rejected);
+                    return;
+                }
+                tree->setCurrentItem(row);
+            }
+            p->accept();
+            if (p && p->isVisible()) timer->start();
         });
         timer->start();
         return false;
@@ -610,6 +628,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     CancelWatch watch(log);
     watch.accept = row.accept;
     watch.next = row.next ? 1 : 0;
+    watch.choose = row.choose;
     const std::size_t askedBefore = asked.size();
     log.clear();
     frame().Execute(row.command);
@@ -671,6 +690,9 @@ std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
                          ::testing::Values(SncRow{"Commission", 32089, 0, false, 0, true},
+                                           SncRow{"Identifications", 32114, 0, false, 1},
+                                           SncRow{"Settings", 32119, 0, false, 1},
+                                           SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
                                            SncRow{"SendInstallAll", 32196, 0, true},
                                            SncRow{"CancelAccessRights", 32185, 0, true},
