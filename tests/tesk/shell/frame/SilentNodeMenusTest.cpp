@@ -40,6 +40,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
+#include "shell/ops/SendFileToNode.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -718,6 +719,37 @@ INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
                          ::testing::Values(SncRow{"ConfigurationReport", 32115, 0, false, 1},
                                            SncRow{"RefreshEquipment", 32091}),
                          SncRowName);
+
+// A node file's send resets the node's active indoor unit and waits for it to come back: on a silent
+// node that wait offers a Cancel that ends it, and the send stops with a message.
+class SilentProtectedNode : public SilentNodeMenus {
+protected:
+    SilentProtectedNode() : SilentNodeMenus("pelta_protected") {}
+};
+
+class SnmFileRun : public CSendFileToNodeRun {
+public:
+    using CSendFileToNodeRun::CSendFileToNodeRun;
+    using CSendFileToNodeRun::ResetActiveUnit;
+};
+
+TEST_F(SilentProtectedNode, TheNodeFilesWaitForAResetUnitEndsOnItsCancelWithAMessage) {
+    ASSERT_TRUE(start());
+    answerer.on = false;
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+    link.node().injectFault("*", sim::Fault::Silence);
+    CancelWatch watch(log);
+    const std::size_t askedBefore = asked.size();
+    log.clear();
+    SnmFileRun run(&frame(), *app);
+    EXPECT_EQ(run.ResetActiveUnit(), RESULT_CANCELLED);
+    ASSERT_EQ(watch.runs.size(), 1u);
+    EXPECT_TRUE(watch.runs[0].cancelEnabled) << watch.runs[0].caption;
+    EXPECT_TRUE(watch.runs[0].clicked);
+    EXPECT_TRUE(watch.runs[0].ended);
+    ASSERT_EQ(asked.size(), askedBefore + 1);
+    EXPECT_EQ(asked.back(), "The node file: sending it to the node was cancelled.");
+}
 
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
