@@ -608,7 +608,19 @@ bool SncNamesFailure(std::string text) {
     return false;
 }
 
-class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {};
+class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {
+protected:
+    void SetUp() override {
+        SilentNodeMenus::SetUp();
+        // Cancel is pressed while the worker waits for an answer: on a busy machine the progress
+        // window may show late, and a wait that gave up before it showed leaves nothing to cancel.
+        // Each command gives up after 1.5 s, tried twice: the pressed Cancel ends it long before.
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=1500,RETRY=1";
+            return true;
+        });
+    }
+};
 
 TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     const SncRow row = GetParam();
