@@ -44,6 +44,8 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "tesk/ModalWatch.h"
 #include "ui/Messages.h"
 #include "ui/PropertySheet.h"
 #include "ui/RecentFiles.h"
@@ -475,6 +477,7 @@ public:
     int accept = 0;                 // windows still to answer OK instead of closing them
     int next = 0;                   // wizards still to move on once with Next
     const char* choose = nullptr;   // the unit chooser's row to pick before its OK
+    bool press = true;              // off: Cancel is left alone and each run ends by itself
 
     bool AnyRunning() const {
         for (const SncRun& r : runs)
@@ -528,7 +531,7 @@ protected:
                 r.looked = true;
                 r.caption = fw::fromQ(r.dlg->windowTitle()) + ": " + fw::fromQ(r.dlg->TextControl()->toPlainText());
                 r.cancelEnabled = cancel->isEnabled();
-                if (!r.cancelEnabled) return;  // the run is left to end by itself
+                if (!r.cancelEnabled || !press) return;  // the run is left to end by itself
                 r.logAtClick = m_log.size();
                 r.clicked = true;
                 cancel->click();
@@ -761,6 +764,30 @@ TEST_F(SilentProtectedNode, TheNodeFilesWaitForAResetUnitEndsOnItsCancelWithAMes
     EXPECT_TRUE(watch.runs[0].ended);
     ASSERT_EQ(asked.size(), askedBefore + 1);
     EXPECT_EQ(asked.back(), "The node file: sending it to the node was cancelled.");
+}
+
+// Left alone, a radio's settings on a silent node end once the link gives up its protection read,
+// say that the node does not answer, and open no sheet on a guessed protection method.
+TEST_F(SilentNodeMenus, ARadiosSettingsOnASilentNodeEndByThemselvesAndSayTheNodeDoesNotAnswer) {
+    ASSERT_TRUE(start());
+    answerer.on = false;
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+    link.node().injectFault("*", sim::Fault::Silence);
+    CancelWatch watch(log);
+    watch.accept = 1;
+    watch.choose = "ZentriVantor";
+    watch.press = false;
+    int sheets = 0;
+    tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet&) { ++sheets; });
+    const std::size_t askedBefore = asked.size();
+    frame().Execute(32119);
+    EXPECT_EQ(sheets, 0);
+    ASSERT_FALSE(watch.runs.empty());
+    EXPECT_TRUE(watch.runs[0].ended);
+    EXPECT_FALSE(watch.runs[0].clicked);
+    ASSERT_EQ(asked.size(), askedBefore + 1);
+    EXPECT_EQ(asked.back(), "The node does not answer. The radio's protection method could not be read.");
+    link.node().clearFaults();
 }
 
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
