@@ -226,6 +226,13 @@ protected:
         poller->SetEnabled(false);
         ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
     }
+    // Connects with the poller off, its windows left to run, and silences the node.
+    void ConnectSilentFromTheStart() {
+        ASSERT_TRUE(start());
+        answerer.on = false;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+        link.node().injectFault("*", sim::Fault::Silence);
+    }
     // True once the poller waits for the silent node with the model lock taken: it is reading and
     // the node has taken a command since the poller was last seen idle, the last one silenced.
     bool PollerStuck() {
@@ -749,10 +756,7 @@ public:
 };
 
 TEST_F(SilentProtectedNode, TheNodeFilesWaitForAResetUnitEndsOnItsCancelWithAMessage) {
-    ASSERT_TRUE(start());
-    answerer.on = false;
-    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
-    link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_NO_FATAL_FAILURE(ConnectSilentFromTheStart());
     CancelWatch watch(log);
     const std::size_t askedBefore = asked.size();
     log.clear();
@@ -769,10 +773,7 @@ TEST_F(SilentProtectedNode, TheNodeFilesWaitForAResetUnitEndsOnItsCancelWithAMes
 // Left alone, a radio's settings on a silent node end once the link gives up its protection read,
 // say that the node does not answer, and open no sheet on a guessed protection method.
 TEST_F(SilentNodeMenus, ARadiosSettingsOnASilentNodeEndByThemselvesAndSayTheNodeDoesNotAnswer) {
-    ASSERT_TRUE(start());
-    answerer.on = false;
-    ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
-    link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_NO_FATAL_FAILURE(ConnectSilentFromTheStart());
     CancelWatch watch(log);
     watch.accept = 1;
     watch.choose = "ZentriVantor";
