@@ -73,7 +73,9 @@ public:
             progress.SetActionString(tesk::PrgsStr(static_cast<std::uint32_t>(tesk::cmr::kResettingText)), 1);
             resetResult = m_reset();
         }
-        if (m_settleMs > 0) tesk::RunCountdown(progress, m_settleMs, tesk::cmr::kSettleText, false, false);
+        // Cancel ends the reset's wait on the node (as cancelled) and the settling time.
+        if (m_settleMs > 0 && progress.GetContinueFlag())
+            tesk::RunCountdown(progress, m_settleMs, tesk::cmr::kSettleText, false, true);
         return 0;
     }
     std::atomic<long> resetResult{0};
@@ -327,9 +329,13 @@ bool CCrptFileSelPropPage::RunMeasurement() {
     }
     {
         PrepareActor prepare(reset, s.settleMs);
-        CPrgs runner(tesk::cmr::kPrepareCaption, true, this);
+        CPrgs runner(tesk::cmr::kPrepareCaption, false, this);
         runner.SetActor(&prepare);
-        runner.Send();
+        if (runner.Send() == RESULT_CANCELLED) {
+            fw::interaction().message("The measurement was not started: its preparation was cancelled.",
+                                      fw::kOk | fw::kIconInformation, 0, this);
+            return false;
+        }
         if (reset && Failed(prepare.resetResult))
             fw::interaction().message(tesk::OpsStr(5725), fw::kIconError, 0, this);
     }

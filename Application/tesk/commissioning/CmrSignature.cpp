@@ -41,10 +41,10 @@ namespace {
 constexpr unsigned kNodeItems[3] = {1013, 1014, 1015};     // installation date, time, person name of the node
 constexpr unsigned kUnitItems[3] = {10055, 10056, 10057};  // the same of a unit
 
-// Runs work on a progress worker; its result.
+// Runs work on a progress worker; its result (RESULT_CANCELLED when Cancel ended its wait on the node).
 long OnWorker(QWidget* parent, std::function<long()> work) {
     CCallActor actor(std::move(work));
-    CPrgs runner(true, parent);
+    CPrgs runner(false, parent);
     runner.SetActor(&actor);
     return runner.Send();
 }

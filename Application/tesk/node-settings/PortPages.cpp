@@ -17,6 +17,7 @@
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/UnitSheets.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
@@ -49,23 +50,20 @@ long LeadingNumber(const std::string& text) {
 }
 
 bool OpenPortSettingsSheet(long code, QWidget* parent) {
-    CPrgs runner(true, parent);
-    CPrgsCfgActor actor;
-    actor.m_pModel = cfgPageEnvironment().Model();
-    actor.m_pLink = cfgPageEnvironment().Link();
-    runner.SetActor(&actor);
+    // The page's read and OK's send wait on the node: Cancel ends them.
+    tesk::SheetRoad road;
     std::unique_ptr<CNESPortPage> page;
     if (code == 0x02100403)
-        page = std::make_unique<CNESPage6>(0u, &runner, &actor);
+        page = std::make_unique<CNESPage6>(0u, &road.runner, &road.actor);
     else
-        page = std::make_unique<CNESPage7>(0u, &runner, &actor);
+        page = std::make_unique<CNESPage7>(0u, &road.runner, &road.actor);
     CCfgPropertySheet sheet(parent);
     sheet.setApplyButton(false);
     sheet.setTitle(tesk::UnitSheetTitle(0, ""));
     sheet.addPage(page.get());
     const bool ok = sheet.doModal() == fw::IdOk;
     sheet.removePage(page.get());
-    if (ok) actor.SaveAll();
+    if (ok) road.actor.SaveAll();
     return ok;
 }
 

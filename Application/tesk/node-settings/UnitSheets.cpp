@@ -311,6 +311,8 @@ void OpenUnitSettingsSheet(unsigned unit, const std::string& type) {
     const NeCheckerScope scope(checker ? &*checker : nullptr);
     try {
         pages = BuildUnitSettingsPages(unit, type, &road.runner, &road.actor, &sheet);
+    } catch (const SheetNotOpened&) {
+        return;
     } catch (const std::bad_alloc&) {
         pages.clear();
         fw::interaction().message(NsString(IDS_NS_OUT_OF_MEMORY), fw::kOk | fw::kIconError, 0, env.MainWindow());

@@ -24,6 +24,10 @@ struct SheetRoad {
     CPrgsCfgActor actor;
 };
 
+// Thrown by a page builder whose read of the node failed or was cancelled, once the user was told:
+// the sheet does not open.
+struct SheetNotOpened {};
+
 // The pages of a unit's settings sheet (unit 0: the node's), in their order, made for runner and
 // actor; the sheet, when given, is handed to the pages that share its value.
 std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,

@@ -213,14 +213,18 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
     std::array<std::optional<FmReading>, 4> last;
     ModelFmNode node;
     FmMeasurement m(node, m_protected, nullptr);
-    CPrgs runner(true, this);
+    // Cancel ends the wait on the node; no reading is then shown as if the node had answered.
+    CPrgs runner(kCaptionRefreshing, false, this);
     CCallActor actor([&] {
         for (size_t i = 0; i < 4; ++i)
             if (m_points[i]) last[i] = m.ReadLast(*m_points[i]);
         return 0L;
     });
     runner.SetActor(&actor);
-    runner.Send();
+    if (runner.Send() == RESULT_CANCELLED) {
+        TellReadCancelled("The last measurement", this);
+        return;
+    }
     for (int i = 0; i < 4; ++i)
         if (last[static_cast<size_t>(i)]) Show(i, *last[static_cast<size_t>(i)], "Earlier");
 }

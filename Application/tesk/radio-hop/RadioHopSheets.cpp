@@ -1,7 +1,5 @@
 #include "radio-hop/RadioHopSheets.h"
 
-#include <QApplication>
-
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "families/FamilyNe.h"
@@ -13,6 +11,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/PerformancePage.h"
 #include "node-settings/SelectObjDlg.h"
+#include "node-settings/UnitSheets.h"
 #include "radio-hop/FactoryReportPage.h"
 #include "radio-hop/FadingMarginDlg.h"
 #include "radio-hop/HopProtectedPages.h"
@@ -36,22 +35,32 @@ using tesk::cfgPageEnvironment;
 namespace radiohop {
 
 namespace {
-// The node's status once before the radio pages decide what they show; its result is not needed.
-void ScanNodeStatus() {
+// The node's status once before the radio pages decide what they show; the run's result.
+long ScanNodeStatus() {
     auto* family = dynamic_cast<CQelFamilyNe*>(Ne());
-    if (!family || !Connected()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CPrgs runner(true, cfgPageEnvironment().MainWindow());
+    if (!family || !Connected()) return 0;
+    CPrgs runner(kCaptionRefreshing, false, cfgPageEnvironment().MainWindow());
     std::vector<BYTE> buffer(4096);
     CCallActor scan([&] {
         bool changed = false;
         CQelProgressInfo progress;
-        family->ScanStatusOnlyNE(changed, cfgPageEnvironment().Link(), progress, buffer.data());
-        return 0L;
+        return family->ScanStatusOnlyNE(changed, cfgPageEnvironment().Link(), progress, buffer.data());
     });
     runner.SetActor(&scan);
-    runner.Send();
-    QApplication::restoreOverrideCursor();
+    return runner.Send();
+}
+
+// A read the pages' choice depends on did not get its answer: the user is told, and no sheet opens on
+// a guess.
+bool SheetReadFailed(long r, const std::string& what) {
+    if (r >= 0) return false;
+    QWidget* parent = cfgPageEnvironment().MainWindow();
+    if (r == RESULT_CANCELLED)
+        TellReadCancelled(what, parent);
+    else
+        fw::interaction().message("The node does not answer. " + what + " could not be read.", fw::kOk | fw::kIconError,
+                                  0, parent);
+    return true;
 }
 
 std::string Slot(unsigned unit) {
@@ -60,29 +69,28 @@ std::string Slot(unsigned unit) {
 }  // namespace
 
 bool OpenRadioCorrectionSheet(unsigned unit, const std::string& title, QWidget* parent) {
-    CPrgs runner(true, parent);
-    CPrgsCfgActor actor;
-    actor.m_pModel = cfgPageEnvironment().Model();
-    actor.m_pLink = cfgPageEnvironment().Link();
-    runner.SetActor(&actor);
-    CZentriOU1BPage1 page(unit, &runner, &actor);
+    // The page's read and OK's send wait on the node: Cancel ends them.
+    tesk::SheetRoad road;
+    CZentriOU1BPage1 page(unit, &road.runner, &road.actor);
     CCfgPropertySheet sheet(parent);
     sheet.setApplyButton(false);
     sheet.setTitle(title);
     sheet.addPage(&page);
     const bool ok = sheet.doModal() == fw::IdOk;
     sheet.removePage(&page);
-    if (ok) actor.SaveAll();
+    if (ok) road.actor.SaveAll();
     return ok;
 }
 
 PageList BuildZentriRadioPages(unsigned unit, const std::string& type, CPrgs* r, CPrgsCfgActor* a) {
     PageList pages;
-    const int method = ProtectionMethod();
+    long read = 0;
+    const int method = ProtectionMethod(&read);
+    if (SheetReadFailed(read, "The radio's protection method")) throw tesk::SheetNotOpened{};
     CNodeComposition composition(Ne());
     const bool pair = IsProtectedPair(IsProtectedRadio(unit), composition.m_nZentriRadiosOU12A,
                                       composition.m_nZentriRadiosOU1, tesk::OperatingMode());
-    ScanNodeStatus();
+    if (SheetReadFailed(ScanNodeStatus(), "The node's status")) throw tesk::SheetNotOpened{};
     const RadioPage kind = RadioPageFor(pair, method);
     if (kind == RadioPage::Single) {
         pages.push_back(std::make_unique<CZentriOU1BPage1>(unit, r, a));
@@ -118,7 +126,9 @@ PageList BuildHopSettingsPages(int hopItem, CPrgs* r, CPrgsCfgActor* a) {
     if (hop <= 0) return pages;
     CQelFarNode* node = FindFarNodeOfHop(hop);
     if (!node || FormatHopLabel(node).empty() || !node->GetHop()) return pages;
-    const int method = ProtectionMethod();
+    long read = 0;
+    const int method = ProtectionMethod(&read);
+    if (SheetReadFailed(read, "The hop's protection method")) return pages;
     CQelPtrDoublet<CQelFarFe> fars;
     node->GetHop()->GetFarRadio(fars);
     const int typeA = fars.a ? fars.a->IsA() : 0;
@@ -148,12 +158,8 @@ void OpenHopSettingsSheet(int hopItem) {
     if (env.ConnectionState() != 2 || !env.Model() || !env.Link() || !Ne()) return;
     CQelFarNode* node = FindFarNodeOfHop(hopItem - kHopBase);
     if (!node) return;
-    CPrgs runner(true, env.MainWindow());
-    CPrgsCfgActor actor;
-    actor.m_pModel = env.Model();
-    actor.m_pLink = env.Link();
-    runner.SetActor(&actor);
-    PageList pages = BuildHopSettingsPages(hopItem, &runner, &actor);
+    tesk::SheetRoad road;
+    PageList pages = BuildHopSettingsPages(hopItem, &road.runner, &road.actor);
     if (pages.empty()) return;
     fw::PropertySheet sheet({}, env.MainWindow());
     sheet.setApplyButton(false);

@@ -117,16 +117,19 @@ unsigned char TransmitterSlot() {
     return first != 0 ? first : second;
 }
 
-int ProtectionMethod() {
+int ProtectionMethod(long* read) {
+    if (read) *read = 0;
     CQelNe* ne = Ne();
     if (!ne) return 9;
     int method = 9, future = 9;
     if (Connected()) {
         // The node is asked on the runner's worker, never on this thread.
-        CPrgs runner(true, cfgPageEnvironment().MainWindow());
-        CCallActor read([&] { return ne->ReSenseProtectionMethod(method, future, true, cfgPageEnvironment().Link(), nullptr); });
-        runner.SetActor(&read);
-        runner.Send();
+        CPrgs runner(kCaptionRefreshing, false, cfgPageEnvironment().MainWindow());
+        CCallActor actor([&] { return ne->ReSenseProtectionMethod(method, future, true, cfgPageEnvironment().Link(), nullptr); });
+        runner.SetActor(&actor);
+        const long r = runner.Send();
+        if (read) *read = r;
+        if (r < 0) return 9;
     } else {
         ne->ReSenseProtectionMethod(method, future, false, nullptr, nullptr);
     }

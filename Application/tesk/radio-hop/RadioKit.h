@@ -60,8 +60,10 @@ struct PairInfo {
 PairInfo ProtectedPair(unsigned unit, bool future = false);
 // The slot byte of the transmitting outdoor unit (0 unknown).
 unsigned char TransmitterSlot();
-// The protection method the node answers (9 none or unknown), read from the node when connected.
-int ProtectionMethod();
+// The protection method the node answers (9 none or unknown), read from the node when connected
+// under a progress window whose Cancel ends the wait; read, when given, gets the read's result
+// (negative: the node did not answer or the user cancelled, and the method is not known).
+int ProtectionMethod(long* read = nullptr);
 // The Tarvex bus (1..4) whose radio is unit on indoor-unit selector iu; 0 when none.
 unsigned BusOfRadio(unsigned unit, int iu = 0);
 // The capacity code (1..4) of a bus of the radio's parent indoor unit; -1 unknown.

@@ -284,6 +284,34 @@ TEST_F(CmrFlow, AFileThatCannotBeMadeIsSaidAtNextAndAtFinish) {
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+// The window that resets the counters and lets them settle has a Cancel: it ends the wait, and the
+// run stops on the file page with no start value read.
+TEST_F(CmrFlow, CancellingThePreparationStopsTheRunAndSaysSo) {
+    int cancelled = 0;
+    report([&](CCrptPropertySheet& s) {
+        s.settleMs = 24 * 3600 * 1000;
+        tick(s, "BER counter", ":Tarvex 1");
+        s.pressButton(fw::IdWizNext);
+        typeName(s, (dir / "r").string());
+        ui.answerMessage(fw::IdNo);
+        ui.answerMessage(fw::IdOk);
+        ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+            if (d.windowTitle() != QStringLiteral("Commissioning Report - Preparing the Measurement")) return;
+            ASSERT_TRUE(d.CancelButton()->isEnabled());
+            ++cancelled;
+            d.CancelButton()->click();
+        });
+        link.node().clearReceived();
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.FilePage());
+        EXPECT_TRUE(s.data.startValues.empty());
+    });
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(anySent("m:8,2,"));
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text, "The measurement was not started: its preparation was cancelled.");
+}
+
 TEST_F(CmrFlow, AStartValueReadThatFailsIsReportedAndTheRunStops) {
     link.node().injectFault("m:8,2,1,300,0", sim::Fault::RefuseFunctional);
     int results = 0;

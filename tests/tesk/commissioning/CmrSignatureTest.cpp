@@ -15,6 +15,8 @@
 #include "nodesim/src/SimNode.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/progress/PrgsDlg.h"
+#include "tesk/ModalWatch.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -186,6 +188,26 @@ TEST_F(CmrSignature, AClockWriteTheNodeRefusesIsSaid) {
     EXPECT_EQ(nodeClock(), before);
     // The installation details still went.
     EXPECT_EQ(sent("k:4,21,1,1,").size(), 1u);
+}
+
+// A node that does not answer the clock write: its window's Cancel ends the wait, and the failure
+// is said.
+TEST_F(CmrSignature, AClockWriteOnASilentNodeEndsOnItsCancelAndIsSaid) {
+    link.node().injectFault("k:11,50,30,1", sim::Fault::Silence);
+    std::vector<bool> cancellable;
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        cancellable.push_back(d.CancelButton()->isEnabled());
+        if (cancellable.back()) d.CancelButton()->click();
+    });
+    const int delay = CPrgsDlg::ShowDelayMs();
+    CPrgsDlg::SetShowDelayMs(0);
+    EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
+    CPrgsDlg::SetShowDelayMs(delay);
+    link.node().clearFaults();
+    ASSERT_FALSE(cancellable.empty());
+    EXPECT_TRUE(cancellable[0]);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "Cannot set the network element clock.");
 }
 
 // The counter reset ticked for Finish: a refusal is said with the node's reason, as the report

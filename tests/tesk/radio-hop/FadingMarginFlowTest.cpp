@@ -16,6 +16,7 @@
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
@@ -90,6 +91,28 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     EXPECT_TRUE(dlg.AdditionalButton()->isEnabled());
     EXPECT_EQ(starts(), 1);
     tesktest::shoot(dlg, "fading-margin.png");
+}
+
+// Opening reads the last results under a window whose Cancel ends the wait on a silent node: the
+// fields then show no reading as if the node had answered, and the dialog says why.
+TEST_F(FadingMarginFlow, TheLastResultsReadOnASilentNodeEndsOnItsCancel) {
+    link.node().injectFault("*", sim::Fault::Silence);
+    int cancelled = 0;
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        ASSERT_TRUE(d.CancelButton()->isEnabled());
+        ++cancelled;
+        d.CancelButton()->click();
+    });
+    ui.answerMessage(fw::IdOk);
+    const int delay = CPrgsDlg::ShowDelayMs();
+    CPrgsDlg::SetShowDelayMs(0);
+    radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+    CPrgsDlg::SetShowDelayMs(delay);
+    link.node().clearFaults();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(dlg.Field(2, false)->toPlainText(), "");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The last measurement: reading it from the node was cancelled.");
 }
 
 TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {

@@ -97,9 +97,15 @@ long CSendFileToNodeRun::ResetActiveUnit() {
     CUnitResetActor actor(static_cast<int>(unit->GetFeNumber()), item.get(), 45000);
     actor.m_pLink = m_app.GetCommCore();
     actor.m_pModel = model;
-    CPrgs prgs(204, true, m_pFrame);
+    // Cancel ends the reset's wait on the node and the wait for the unit; the send stops there.
+    actor.m_bCancellableWait = true;
+    CPrgs prgs(204, false, m_pFrame);
     prgs.SetActor(&actor);
     const long r = prgs.Refresh();
+    if (r == RESULT_CANCELLED) {
+        TellSendCancelled("The node file", m_pFrame);
+        return r;
+    }
     if (r < 0) {
         CPrgsResultDlg dlg(&actor, m_pFrame);
         dlg.m_nMessageId = 137;

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -43,9 +44,12 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
+#include "shell/ops/SendFileToNode.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "node-settings/CfgPropertySheet.h"
+#include "tesk/ModalWatch.h"
 #include "ui/Messages.h"
 #include "ui/PropertySheet.h"
 #include "ui/RecentFiles.h"
@@ -228,6 +232,13 @@ protected:
         CEqvStatusPoller* poller = view()->Poller();
         poller->SetEnabled(false);
         ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    }
+    // Connects with the poller off, its windows left to run, and silences the node.
+    void ConnectSilentFromTheStart() {
+        ASSERT_TRUE(start());
+        answerer.on = false;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+        link.node().injectFault("*", sim::Fault::Silence);
     }
     // True once the poller waits for the silent node with the model lock taken: it is reading and
     // the node has taken a command since the poller was last seen idle, the last one silenced.
@@ -444,6 +455,7 @@ struct SncRow {
     bool answerYes = false; // the command asks first; the scripted user says Yes
     int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
     bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
+    const char* choose = nullptr;  // the row of the unit chooser to pick (its text holds this) before OK
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -453,8 +465,7 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 // Commands that read or write the node only after a step of the user's own (a wizard's Next, a
 // dialog's Start), or on a thread of their window's own with no modal wait, are not rows: the
 // alarm windows, the commissioning report, fading margin, RX-level monitoring, the oscillator
-// calibration; nor those with nothing to send while nothing is changed (Send All). The unit sheets
-// (Identifications, Settings) read through the same page runner as Network Settings.
+// calibration; nor those with nothing to send while nothing is changed (Send All).
 
 // What the watcher saw of one progress window.
 struct SncRun {
@@ -479,6 +490,8 @@ public:
     std::vector<std::string> said;  // texts of the result windows shown
     int accept = 0;                 // windows still to answer OK instead of closing them
     int next = 0;                   // wizards still to move on once with Next
+    const char* choose = nullptr;   // the unit chooser's row to pick before its OK
+    bool press = true;              // off: Cancel is left alone and each run ends by itself
 
     bool AnyRunning() const {
         for (const SncRun& r : runs)
@@ -532,7 +545,7 @@ protected:
                 r.looked = true;
                 r.caption = fw::fromQ(r.dlg->windowTitle()) + ": " + fw::fromQ(r.dlg->TextControl()->toPlainText());
                 r.cancelEnabled = cancel->isEnabled();
-                if (!r.cancelEnabled) return;  // the run is left to end by itself
+                if (!r.cancelEnabled || !press) return;  // the run is left to end by itself
                 r.logAtClick = m_log.size();
                 r.clicked = true;
                 cancel->click();
@@ -557,8 +570,8 @@ protected:
         }
         // Closed unanswered (or answered OK) once it is the top window and has had its reads (a
         // sheet reads its first page as it shows).
-        const bool ok = !dynamic_cast<CPrgsResultDlg*>(d) && accept > 0;
-        if (ok) --accept;
+        auto ok = std::make_shared<bool>(!dynamic_cast<CPrgsResultDlg*>(d) && accept > 0);
+        if (*ok) --accept;
         QPointer<QDialog> p(d);
         auto* timer = new QTimer(d);
         timer->setInterval(20);
@@ -575,10 +588,26 @@ protected:
             }
             if (++*quiet < 5) return;
             timer->stop();
-            if (ok)
-                p->accept();
-            else
+            if (!*ok) {
                 p->done(QDialog::Rejected);
+                return;
+            }
+            // A chooser that opens its choice stays open over it: it is closed once quiet again.
+            *ok = false;
+            *quiet = 0;
+            if (QTreeWidget* tree = choose ? p->findChild<QTreeWidget*>() : nullptr) {
+                QTreeWidgetItem* row = nullptr;
+                for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+                    if ((*it)->text(0).contains(QString::fromLatin1(choose))) row = *it;
+                if (!row) {
+                    ADD_FAILURE() << "the chooser has no row " << choose;
+                    p->done(QDialog::Rejected);
+                    return;
+                }
+                tree->setCurrentItem(row);
+            }
+            p->accept();
+            if (p && p->isVisible()) timer->start();
         });
         timer->start();
         return false;
@@ -596,7 +625,19 @@ bool SncNamesFailure(std::string text) {
     return false;
 }
 
-class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {};
+class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {
+protected:
+    void SetUp() override {
+        SilentNodeMenus::SetUp();
+        // Cancel is pressed while the worker waits for an answer: on a busy machine the progress
+        // window may show late, and a wait that gave up before it showed leaves nothing to cancel.
+        // Each command gives up after 1.5 s, tried twice: the pressed Cancel ends it long before.
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=1500,RETRY=1";
+            return true;
+        });
+    }
+};
 
 TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     const SncRow row = GetParam();
@@ -617,6 +658,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     CancelWatch watch(log);
     watch.accept = row.accept;
     watch.next = row.next ? 1 : 0;
+    watch.choose = row.choose;
     const std::size_t askedBefore = asked.size();
     log.clear();
     frame().Execute(row.command);
@@ -678,6 +720,10 @@ std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
                          ::testing::Values(SncRow{"Commission", 32089, 0, false, 0, true},
+                                           SncRow{"Identifications", 32114, 0, false, 1},
+                                           SncRow{"Settings", 32119, 0, false, 1},
+                                           SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
+                                           SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
                                            SncRow{"SendInstallAll", 32196, 0, true},
                                            SncRow{"CancelAccessRights", 32185, 0, true},
@@ -760,6 +806,54 @@ TEST_F(SilentNodeMenus, CancelOfTheRefreshsLinkCheckEndsItsWaitForTheLinkAndSays
     EXPECT_EQ(told[0].find("could not communicate"), std::string::npos) << told[0];
     holderGoOn = false;
     EXPECT_EQ(holder.get(), ovra::kCancelled);
+}
+
+// A node file's send resets the node's active indoor unit and waits for it to come back: on a silent
+// node that wait offers a Cancel that ends it, and the send stops with a message.
+class SilentProtectedNode : public SilentNodeMenus {
+protected:
+    SilentProtectedNode() : SilentNodeMenus("pelta_protected") {}
+};
+
+class SnmFileRun : public CSendFileToNodeRun {
+public:
+    using CSendFileToNodeRun::CSendFileToNodeRun;
+    using CSendFileToNodeRun::ResetActiveUnit;
+};
+
+TEST_F(SilentProtectedNode, TheNodeFilesWaitForAResetUnitEndsOnItsCancelWithAMessage) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSilentFromTheStart());
+    CancelWatch watch(log);
+    const std::size_t askedBefore = asked.size();
+    log.clear();
+    SnmFileRun run(&frame(), *app);
+    EXPECT_EQ(run.ResetActiveUnit(), RESULT_CANCELLED);
+    ASSERT_EQ(watch.runs.size(), 1u);
+    EXPECT_TRUE(watch.runs[0].cancelEnabled) << watch.runs[0].caption;
+    EXPECT_TRUE(watch.runs[0].clicked);
+    EXPECT_TRUE(watch.runs[0].ended);
+    ASSERT_EQ(asked.size(), askedBefore + 1);
+    EXPECT_EQ(asked.back(), "The node file: sending it to the node was cancelled.");
+}
+
+// Left alone, a radio's settings on a silent node end once the link gives up its protection read,
+// say that the node does not answer, and open no sheet on a guessed protection method.
+TEST_F(SilentNodeMenus, ARadiosSettingsOnASilentNodeEndByThemselvesAndSayTheNodeDoesNotAnswer) {
+    ASSERT_NO_FATAL_FAILURE(ConnectSilentFromTheStart());
+    CancelWatch watch(log);
+    watch.accept = 1;
+    watch.choose = "ZentriVantor";
+    watch.press = false;
+    int sheets = 0;
+    tesktest::ModalWatch<CCfgPropertySheet> sheet([&](CCfgPropertySheet&) { ++sheets; });
+    const std::size_t askedBefore = asked.size();
+    frame().Execute(32119);
+    EXPECT_EQ(sheets, 0);
+    ASSERT_FALSE(watch.runs.empty());
+    EXPECT_TRUE(watch.runs[0].ended);
+    EXPECT_FALSE(watch.runs[0].clicked);
+    ASSERT_EQ(asked.size(), askedBefore + 1);
+    EXPECT_EQ(asked.back(), "The node does not answer. The radio's protection method could not be read.");
     link.node().clearFaults();
 }
 
