@@ -128,20 +128,20 @@ const Road kRoads[] = {
      [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.OnRefreshAfterActivatedSw(1, 0); }},
 };
 
-struct Case {
+struct RoadCase {
     Road road;
     Window window;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
+void PrintTo(const RoadCase& c, std::ostream* os) {
     *os << c.road.name << " with " << c.window.name;
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& i) {
+std::string caseName(const ::testing::TestParamInfo<RoadCase>& i) {
     return std::string(i.param.road.name) + "_" + i.param.window.name;
 }
 
-class CloseRoads : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Case> {
+class CloseRoads : public tesktest::ConnectFlow, public ::testing::WithParamInterface<RoadCase> {
 public:
     CloseRoads() : ConnectFlow(GetParam().window.profile) {}
     void SetUp() override {
@@ -154,7 +154,7 @@ public:
 };
 
 TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) {
-    const Case& c = GetParam();
+    const RoadCase& c = GetParam();
     if (std::string(c.window.profile) == "pelta_single") {
         familytest::PeltaLayout(link.node(), true);
         familytest::KnownVersions(link.node());
@@ -187,8 +187,8 @@ TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) 
     EXPECT_EQ(now, value);
 }
 
-std::vector<Case> allCases() {
-    std::vector<Case> out;
+std::vector<RoadCase> allCases() {
+    std::vector<RoadCase> out;
     for (const Road& r : kRoads)
         for (const Window& w : kWindows) out.push_back({r, w});
     return out;
