@@ -239,7 +239,7 @@ TEST_F(ForcedControls, ReadAllBesideAScanningListListsTheItemTheNodeRefusesAndRe
     core.StartList(list->GetId());
     core.SetActiveList(list->GetId());
     ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 100; ++round) {
         CQelReadAllFromNodeProgressActor actor(world.root.get(), &world.link.core());
         CQelProgressInfo progress(prgs_info_refresh);
         progress.AttachActor(&actor);
