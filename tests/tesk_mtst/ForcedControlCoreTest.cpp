@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "MtstWorld.h"
 #include "maintenance-tests/core/TstForcedControlCore.h"
@@ -24,6 +27,14 @@ protected:
         CTstForcedControlList* list = core.FindList(id);
         for (int sb = 1; sb <= controls; ++sb) EXPECT_EQ(list->AddControl(-1, 1, 1184, sb), 0);
         return list;
+    }
+    // The node command that reads the control timeout.
+    std::string timeoutReadCommand(CCfgObject* timeout) {
+        std::vector<char> b(256);
+        EXPECT_GE(timeout->GetExpandedFenkReadCmd(b.data(), static_cast<int>(b.size()), world.ne()->GetFeNumber(),
+                                                  CFG_NO_PARAM, CFG_NO_PARAM),
+                  0);
+        return b.data();
     }
     int reads() {
         int n = 0;
@@ -212,6 +223,100 @@ TEST_F(ForcedControls, SendAllBesideAScanningListSendsEveryEditAndTheScanShowsIt
         EXPECT_FALSE(timeout->IsModified());
     }
     core.RemoveAllLists();
+}
+
+// Read All reads the control timeout the scanner reads under the model lock. The node refuses it, so
+// both read it every time: each read lists that item alone with the node's reason and shows every
+// other item read.
+TEST_F(ForcedControls, ReadAllBesideAScanningListListsTheItemTheNodeRefusesAndReadsTheRest) {
+    CTstForcedControlList* list = listWith(2);
+    CCfgObject* timeout = world.ne()->SeekCfgObject(world.ne()->GetFeNumber(), 1027, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(timeout, nullptr);
+    const std::string refused = timeoutReadCommand(timeout);
+    core.SetControlTimeoutItem(timeout, world.ne()->GetFeNumber());
+    world.link.node().injectFault(refused, sim::Fault::RefuseIllegal);
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+    for (int round = 0; round < 100; ++round) {
+        CQelReadAllFromNodeProgressActor actor(world.root.get(), &world.link.core());
+        CQelProgressInfo progress(prgs_info_refresh);
+        progress.AttachActor(&actor);
+        EXPECT_LT(actor.ActRefresh(progress), 0) << "round " << round;
+        ASSERT_EQ(actor.GetCountOfFailedItems(), 1) << "round " << round;
+        std::string command;
+        actor.GetFailureList().front()->GetCommand(command);
+        EXPECT_EQ(command, refused) << "round " << round;
+        mtst::ModelLock hold(world.root.get());
+        EXPECT_FALSE(timeout->IsReadAlready());
+        EXPECT_EQ(timeout->GetError().GetMinorCode(), '?');
+        // The next round reads again whatever this one left unread, and nothing else.
+        EXPECT_FALSE(world.root->CheckModifiedCfgItems());
+    }
+    core.RemoveAllLists();
+}
+
+// The node answers Read All while the model lock is free, and an edit made in that time stays, with
+// its value, marked for the send.
+TEST_F(ForcedControls, ReadAllLeavesTheModelLockFreeWhileTheNodeAnswersAndKeepsAnEditMadeMeanwhile) {
+    CCfgObject* timeout = world.ne()->SeekCfgObject(world.ne()->GetFeNumber(), 1027, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(timeout, nullptr);
+    const std::string command = timeoutReadCommand(timeout);
+    {
+        mtst::ModelLock hold(world.root.get());
+        timeout->ResetRead();
+    }
+    // Holds the read of the timeout on the reading thread until the test lets it go.
+    struct Gate : ovra::LogSink {
+        void logged(const std::string& text) override {
+            if (text.find(watched) == std::string::npos) return;
+            std::unique_lock<std::mutex> lk(m);
+            reached = true;
+            cv.notify_all();
+            cv.wait(lk, [this] { return open; });
+        }
+        std::string watched;
+        std::mutex m;
+        std::condition_variable cv;
+        bool reached = false, open = false;
+    } gate;
+    gate.watched = "] " + command + "\r\n";
+    world.link.core().setLogSink(&gate);
+    long result = 1;
+    int failed = -1;
+    std::thread reader([&] {
+        CQelReadAllFromNodeProgressActor actor(world.root.get(), &world.link.core());
+        CQelProgressInfo progress(prgs_info_refresh);
+        progress.AttachActor(&actor);
+        result = actor.ActRefresh(progress);
+        failed = actor.GetCountOfFailedItems();
+    });
+    {
+        std::unique_lock<std::mutex> lk(gate.m);
+        ASSERT_TRUE(gate.cv.wait_for(lk, std::chrono::seconds(10), [&] { return gate.reached; }));
+    }
+    {
+        CQelQueryLock probe(world.root.get(), false);
+        EXPECT_TRUE(probe.Held());
+        if (probe.Held()) {
+            ASSERT_TRUE(timeout->SetValueFromString("77"));
+            timeout->SetEdited();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(gate.m);
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    reader.join();
+    world.link.core().setLogSink(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failed, 0);
+    mtst::ModelLock hold(world.root.get());
+    EXPECT_TRUE(timeout->IsModified());
+    std::string value;
+    EXPECT_EQ(timeout->GetValueAsString(value), "77");
 }
 
 TEST_F(ForcedControls, LookupsAndIdsFailCleanly) {

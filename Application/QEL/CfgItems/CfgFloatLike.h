@@ -13,8 +13,9 @@ public:
     std::string& PrintValue(std::string& out) override;
     void Save() override;
     void Restore() override;
-    long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
-                          unsigned int p2) override;
+    // A read the far end cannot be wrapped for is not sent.
+    bool StrictReadWrap() const override { return true; }
+    long TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) override;
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                            unsigned int p2) override;
     long GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit, unsigned int p1,

@@ -289,27 +289,17 @@ float CCfgFloatLike::GetMax() const {
     return m_lScale ? static_cast<float>(m_lMax) / static_cast<float>(m_lScale) : 0.0f;
 }
 
-long CCfgFloatLike::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
-                                     unsigned int p1, unsigned int p2) {
-    std::string tmpl;
-    GetFenkReadCmd(tmpl);
-    if (tmpl.empty()) return 0;
-    if (!link || !buffer || size <= 0) return QEL_E_FAIL;
-    try {
-        int length = 0;
-        long r = ExpandCommand(tmpl, buffer, size, unit, p1, p2, nullptr, true, length);
-        if (r < 0) return r;
-        int answerLength = 0;
-        r = SendReadCommand(link, buffer, size, unit, length, &m_error, answerLength);
-        if (CFG_FENKCOMMAND_FAILED(r)) return r;
-        m_error.ClearError();
-        if (SetValueFromKCommand(
-                std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength)))))
-            m_dwStatus = CFG_STATUS_READ;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return QEL_E_OUTOFMEMORY;
+long CCfgFloatLike::TakeReadAnswer(long result, const char* buffer, int answerLength,
+                                   const COvraFenkCSError& error) {
+    long r = result;
+    if (CFG_FENKCOMMAND_FAILED(r)) {
+        m_error = error;
+        return r;
     }
+    m_error.ClearError();
+    if (SetValueFromKCommand(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength)))))
+        m_dwStatus = CFG_STATUS_READ;
+    return 0;
 }
 
 long CCfgFloatLike::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,

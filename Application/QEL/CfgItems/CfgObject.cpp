@@ -340,38 +340,54 @@ long CCfgObject::SendCommand(COvraCore* link, char* buffer, int size, unsigned i
     return r;
 }
 
-long CCfgObject::SendReadCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
-                                 COvraFenkCSError* error, int& answerLength) {
+long CCfgObject::PrepareRead(char* buffer, int size, unsigned int& unit, unsigned int p1, unsigned int p2,
+                             int& length) {
+    length = 0;
+    std::string tmpl;
+    GetFenkReadCmd(tmpl);
+    if (tmpl.empty()) return 0;
+    if (!buffer || size <= 0) return QEL_E_FAIL;
+    const long r = ExpandCommand(tmpl, buffer, size, unit, p1, p2, nullptr, StrictReadWrap(), length);
+    return r < 0 ? r : 1;
+}
+
+long CCfgObject::AskNodeToRead(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
+                               COvraFenkCSError& error, int& answerLength) {
+    answerLength = 0;
+    if (!link) return QEL_E_FAIL;
     answerLength = size;
     const std::vector<BYTE> command(buffer, buffer + length);
-    long r = link->ReadMenuCommand(static_cast<int>(unit), command.data(), length, reinterpret_cast<BYTE*>(buffer),
-                                   &answerLength, 0, error);
+    const long r = link->ReadMenuCommand(static_cast<int>(unit), command.data(), length,
+                                         reinterpret_cast<BYTE*>(buffer), &answerLength, 0, &error);
     if (answerLength < 0 || answerLength >= size) answerLength = answerLength < 0 ? 0 : size - 1;
+    return r;
+}
+
+long CCfgObject::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
+    long r = result;
+    if (CFG_FENKCOMMAND_FAILED(r)) {
+        m_error = error;
+        if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && answerLength != 0 && IsExceptionHandlingEnabled())) return r;
+    } else {
+        m_error.ClearError();
+    }
+    SetValueFromString(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength))));
+    m_dwStatus = CFG_STATUS_READ;
+    if (r >= 0) m_bValueUnknown = false;
     return r;
 }
 
 long CCfgObject::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                   unsigned int p2) {
-    std::string tmpl;
-    GetFenkReadCmd(tmpl);
-    if (tmpl.empty()) return 0;
-    if (!link || !buffer || size <= 0) return QEL_E_FAIL;
     try {
         int length = 0;
-        long r = ExpandCommand(tmpl, buffer, size, unit, p1, p2, nullptr, false, length);
-        if (r < 0) return r;
+        long r = PrepareRead(buffer, size, unit, p1, p2, length);
+        if (r <= 0) return r;
+        if (!link) return QEL_E_FAIL;
+        COvraFenkCSError error = m_error;
         int answerLength = 0;
-        r = SendReadCommand(link, buffer, size, unit, length, &m_error, answerLength);
-        if (CFG_FENKCOMMAND_FAILED(r)) {
-            if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && answerLength != 0 && IsExceptionHandlingEnabled()))
-                return r;
-        } else {
-            m_error.ClearError();
-        }
-        SetValueFromString(std::string(buffer, strnlen(buffer, static_cast<std::size_t>(answerLength))));
-        m_dwStatus = CFG_STATUS_READ;
-        if (r >= 0) m_bValueUnknown = false;
-        return r;
+        r = AskNodeToRead(link, buffer, size, unit, length, error, answerLength);
+        return TakeReadAnswer(r, buffer, answerLength, error);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }

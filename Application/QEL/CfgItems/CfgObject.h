@@ -79,6 +79,19 @@ public:
                                          unsigned int p2) = 0;
     virtual void GetFenkReadCmd(std::string& out);
 
+    // The read in three steps, so a walk over the model can let the model lock go while the node
+    // answers: PrepareRead places the command in buffer (1; 0 when the item reads nothing) and
+    // sets unit to the one it goes to, AskNodeToRead sends it and touches no item, and
+    // TakeReadAnswer stores the answer (the link's result, the answer in buffer, the link's error
+    // record). ReadOnceFromNode runs the three. An item whose read is more than its one command
+    // overrides ReadOnceFromNode and says no here.
+    virtual bool HasSplitRead() const { return true; }
+    virtual long PrepareRead(char* buffer, int size, unsigned int& unit, unsigned int p1, unsigned int p2,
+                             int& length);
+    static long AskNodeToRead(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
+                              COvraFenkCSError& error, int& answerLength);
+    virtual long TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error);
+
     // Reads and writes with the item's own rules (ReturnsAlwaysError, SetsReconnect).
     long ReadFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
                       unsigned int p1 = CFG_NO_PARAM, unsigned int p2 = CFG_NO_PARAM);
@@ -201,9 +214,8 @@ protected:
     long SendCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length, int options,
                      int baudRate, int address, COvraFenkCSError* error, const std::string& text,
                      int& answerLength);
-    // The read of the command placed in buffer: a read phase may answer it from its cache.
-    long SendReadCommand(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
-                         COvraFenkCSError* error, int& answerLength);
+    // A read command that cannot be wrapped for the far end fails rather than going out unwrapped.
+    virtual bool StrictReadWrap() const { return false; }
 
     // The write skeleton: expands the write template with value as its last argument (none
     // when null), sends it with the write's link options and maps the result; success sets

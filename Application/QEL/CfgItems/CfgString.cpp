@@ -108,9 +108,8 @@ std::string CCfgString::ShownValue() const {
     return IsSecretValue() ? std::string(kMasked) : m_strValue;
 }
 
-long CCfgString::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
-                                  unsigned int p2) {
-    const long r = CCfgObject::ReadOnceFromNode(link, buffer, size, unit, p1, p2);
+long CCfgString::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
+    const long r = CCfgObject::TakeReadAnswer(result, buffer, answerLength, error);
     if (r == 0) m_strValue = FromNodeText(m_strValue);
     return r;
 }

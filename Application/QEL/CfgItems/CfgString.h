@@ -17,8 +17,7 @@ public:
     void Save() override;
     void Restore() override;
     bool IsExceptionHandlingEnabled() override { return true; }
-    long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
-                          unsigned int p2) override;
+    long TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) override;
     // Refuses a value with NUL or a lone CR or LF (QEL_E_CFG_INVALID_TEXT, nothing sent).
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                            unsigned int p2) override;
@@ -96,6 +95,7 @@ public:
     using CCfgString::operator=;
     void GetFenkReadCmd(std::string& out) override;
     // p1: the sub-block number.
+    bool HasSplitRead() const override { return false; }
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
 };
@@ -107,6 +107,7 @@ public:
     CCfgReleaseName(int hopId, unsigned int definitionId, CCfgParent* parent);
     const char* GetClassName() const override { return "CCfgReleaseName"; }
     using CCfgString::operator=;
+    bool HasSplitRead() const override { return false; }
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
     // Sends nothing: the name only comes from the node.

@@ -5,24 +5,95 @@
 #include "CfgItems/CfgDefinitions.h"
 #include "CfgItems/CfgString.h"
 #include "NodeModel/ProgressInfo.h"
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelFile.h"
 #include "NodeModel/QelItems.h"
 
 namespace qelwalk {
 
+namespace {
+
+// The model lock for one step of a walk, taken unless goOn reads false first; a caller that
+// already holds it (or a model without a root) keeps going as it is.
+class StepLock {
+public:
+    StepLock(CQel* root, const std::atomic<bool>& goOn) {
+        if (!root || root->IsLockedByMe()) return;
+        if (root->LockNEWhile(m_lock, goOn))
+            m_root = root;
+        else
+            m_held = false;
+    }
+    ~StepLock() {
+        if (m_root) m_root->UnLockNE(m_lock);
+    }
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    CQel* m_root = nullptr;
+    CSingleLock* m_lock = nullptr;
+    bool m_held = true;
+};
+
+CQel* RootOf(const CQelVg::CfgList& items) {
+    CQelVg* owner = items.empty() ? nullptr : items.front()->GetParentVg();
+    auto* ne = owner ? dynamic_cast<CQelNe*>(owner->GetNodePtr()) : nullptr;
+    return ne ? ne->GetRoot() : nullptr;
+}
+
+}  // namespace
+
+// Each item in three steps, so the scanners that read the same items under the model lock never
+// meet this walk inside an item, and a UI thread that wants the lock never waits for the node:
+// the command is made under the lock, the node asked without it, and the answer stored under it
+// again, unless the item took an edit meanwhile (it stays marked for the send).
 long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
                int skipControl, unsigned fe, unsigned p1, unsigned p2) {
+    CQel* root = RootOf(items);
+    const std::atomic<bool>& goOn = *progress.GetContinueFlagPtr();
+    char* text = reinterpret_cast<char*>(buffer);
     for (CCfgObject* item : items) {
-        if (item->GetStatusBits() & CFG_STATUS_READ) continue;
-        // A read never replaces an edit the node has not got yet.
-        if (item->IsModified()) continue;
         if (skipControl && item->IsFenkControl()) continue;
-        const long r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), 4096, fe, p1, p2);
+        long r = 0;
+        unsigned unit = fe;
+        int length = 0;
+        bool split = false;
+        {
+            StepLock hold(root, goOn);
+            if (!hold.Held()) return QEL_E_STOPPED;
+            if (item->GetStatusBits() & CFG_STATUS_READ) continue;
+            // A read never replaces an edit the node has not got yet.
+            if (item->IsModified()) continue;
+            split = item->HasSplitRead();
+            if (split) r = item->PrepareRead(text, 4096, unit, p1, p2, length);
+        }
+        if (!split) {
+            // A read of several commands (a table) goes in one piece; no scanner reads these.
+            r = item->ReadOnceFromNode(link, text, 4096, fe, p1, p2);
+        } else if (r > 0) {
+            COvraFenkCSError error;
+            int answerLength = 0;
+            const long asked = CCfgObject::AskNodeToRead(link, text, 4096, unit, length, error, answerLength);
+            StepLock hold(root, goOn);
+            if (!hold.Held()) return QEL_E_STOPPED;
+            if (item->IsModified()) {
+                progress.ItemDone();
+                continue;
+            }
+            r = item->TakeReadAnswer(asked, text, answerLength, error);
+        }
         if (r < 0 && !item->ReturnsAlwaysError()) {
             if (const long stop = progress.LinkFault(link)) return stop;
-            if (CQelProgressActor* actor = progress.GetActor())
+            if (CQelProgressActor* actor = progress.GetActor()) {
+                // The failure list reads the item's error text, which the scanners write under the lock.
+                StepLock hold(root, goOn);
+                if (!hold.Held()) return QEL_E_STOPPED;
                 actor->AddToFailureListAsReadError(item, r, fe, p1, p2);
+            }
             if (progress.CheckOption(1)) return r;
         }
         progress.ItemDone();

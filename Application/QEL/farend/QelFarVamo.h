@@ -10,6 +10,7 @@
 class CVAMOCfgString : public CCfgString {
 public:
     using CCfgString::CCfgString;
+    bool HasSplitRead() const override { return false; }
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
 };

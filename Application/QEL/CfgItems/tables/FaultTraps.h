@@ -30,6 +30,7 @@ public:
     int SetValueFromString(const std::string& text) override;
     void Save() override;
     void Restore() override;
+    bool HasSplitRead() const override { return false; }
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
     long WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,

@@ -25,6 +25,7 @@ public:
     int SetValueFromString(const std::string& text) override;
     void Save() override;
     void Restore() override;
+    bool HasSplitRead() const override { return false; }
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
     // Failed commands leave their rows pending; the last failure is returned. Afterwards the rows
@@ -65,6 +66,7 @@ public:
     int SetValueFromString(const std::string&) override { return 1; }
     void Save() override {}
     void Restore() override {}
+    bool HasSplitRead() const override { return false; }
     long ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                           unsigned int p2) override;
     long WriteOnceIntoNode(COvraCore*, char*, int, unsigned int, unsigned int, unsigned int) override {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QLabel>
 #include <QPlainTextEdit>
