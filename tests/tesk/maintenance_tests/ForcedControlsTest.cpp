@@ -157,7 +157,12 @@ TEST_F(ForcedControls, TheMaintenanceCommandOpensAPagePerUnitAndTheFrameShowsIts
     // Nothing read yet says so; a read shows its time.
     f->ShowReadTime(0);
     EXPECT_EQ(f->PaneText(0), "Not read");
-    f->ShowReadTime(mtst::CTstScanner::NowSeconds());
+    // A read of this second shows its time; tried again when the second turned while it was shown.
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t read = mtst::CTstScanner::NowSeconds();
+        f->ShowReadTime(read);
+        if (mtst::CTstScanner::NowSeconds() == read) break;
+    }
     EXPECT_EQ(f->PaneText(0), mtst::ReadTimeText(86400 * 365));
     f->OnTimer();
     EXPECT_EQ(f->PaneText(1), "Interval 60 secs");
