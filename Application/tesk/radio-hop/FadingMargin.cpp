@@ -59,14 +59,21 @@ FmReading FmMeasurement::ReadLast(const FmPoint& p) {
     FmReading r;
     long raw = 0;
     bool readable = true;
+    const auto failed = [&] {
+        const std::string why = m_node.LastError();
+        r.unread = why.empty() ? "the node did not answer" : why;
+        readable = false;
+    };
     if (p.far()) {
         bool up = false;
-        readable = m_node.QueryHopUp(p.hop, up) >= 0 && up && m_node.ReadResult(p, false, raw) >= 0;
-        if (readable) r.first = FmMargin(raw);
+        if (m_node.QueryHopUp(p.hop, up) < 0) failed();
+        else if (!up) readable = false;  // a hop that is down has no result to read
+        else if (m_node.ReadResult(p, false, raw) < 0) failed();
+        else r.first = FmMargin(raw);
     } else if (m_node.ReadResult(p, false, raw) >= 0) {
         r.first = FmMargin(raw);
     } else {
-        readable = false;
+        failed();
     }
     if (readable && m_protected && m_node.ReadResult(p, true, raw) >= 0) r.second = FmMargin(raw);
     return r;

@@ -27,12 +27,15 @@ public:
     virtual long QueryHopUp(int hop, bool& up) = 0;
     // The node communication port: 0 Fenk port, 1 LMP, 2 Ethernet.
     virtual long QueryPort(int& port) = 0;
+    // Why the last failed question got no value (the node's own error text), empty when not known.
+    virtual std::string LastError() const { return {}; }
 };
 
 // One reading of a point: whole dB, kFmNoValue for none; noResult when the node never gave one.
 struct FmReading {
     int first = kFmNoValue, second = kFmNoValue;
     bool noResult = false;
+    std::string unread;  // why the node gave no reading (no answer, a refusal); empty when it did
 };
 // A node's result in hundredths of a dB as whole dB; 0 is a margin the node has not measured.
 int FmMargin(long raw);
@@ -52,7 +55,8 @@ struct FmTiming {
 class FmMeasurement {
 public:
     FmMeasurement(FmNode& node, bool protectedFlag, std::function<bool()> cancelled, FmTiming timing = {});
-    // The last results at opening: silent, N/A for what cannot be read.
+    // The last results at opening: N/A where the node holds none (a hop that is down among them);
+    // a question the node did not answer or refused names why in unread.
     FmReading ReadLast(const FmPoint& p);
     // Starts on the first point and reads each point in order; shown gets each point's reading as
     // it comes. A failed point ends the chain.

@@ -58,8 +58,11 @@ public:
                                                       : std::make_unique<CCfgFloatLike>(def, 100, nullptr);
         const long r = Read(*item, p.unit);
         raw = item->GetValue();
+        m_error.clear();
+        if (r < 0) item->GetErrorText(m_error);
         return r;
     }
+    std::string LastError() const override { return m_error; }
     long QueryHopUp(int hop, bool& up) override {
         up = false;
         CQelFarHop* h = HopOf(hop);
@@ -73,6 +76,7 @@ public:
     }
 
 private:
+    std::string m_error;
     static long Read(CCfgObject& item, unsigned unit) {
         std::vector<char> buffer(4096);
         long r = item.ReadOnceFromNode(Link(), buffer.data(), 4096, unit, CFG_NO_PARAM, CFG_NO_PARAM);
@@ -225,8 +229,20 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
         TellReadCancelled("The last measurement", this);
         return;
     }
-    for (int i = 0; i < 4; ++i)
-        if (last[static_cast<size_t>(i)]) Show(i, *last[static_cast<size_t>(i)], "Earlier");
+    // A point the node did not answer shows nothing, as after a Cancel, and the dialog says why.
+    std::string unread;
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<FmReading>& r = last[static_cast<size_t>(i)];
+        if (!r) continue;
+        if (!r->unread.empty()) {
+            if (unread.empty()) unread = r->unread;
+            continue;
+        }
+        Show(i, *r, "Earlier");
+    }
+    if (!unread.empty())
+        fw::interaction().message("The last measurement could not be read from the node: " + unread + ".",
+                                  fw::kOk | fw::kIconExclamation, 0, this);
 }
 
 void CMeasFadingMarginDlg::Show(int point, const FmReading& r, const std::string& label) {

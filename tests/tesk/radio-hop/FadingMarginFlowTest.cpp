@@ -115,6 +115,18 @@ TEST_F(FadingMarginFlow, TheLastResultsReadOnASilentNodeEndsOnItsCancel) {
     EXPECT_EQ(ui.messages()[0].text, "The last measurement: reading it from the node was cancelled.");
 }
 
+// Left to run out on a silent node, the read of the last results shows no reading as if the node had
+// answered ("N/A" would say it holds none) and says why the node gave none.
+TEST_F(FadingMarginFlow, TheLastResultsTheSilentNodeDidNotGiveShowNothingAndAreSaid) {
+    link.node().injectFault("k:9,5,1,", sim::Fault::Silence);
+    ui.answerMessage(fw::IdOk);
+    radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+    link.node().clearFaults();
+    EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The last measurement could not be read from the node: no answer in time.");
+}
+
 TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
     radiohop::CMeasFadingMarginExtra extra;
     extra.AddUnitItems(3, 0, false);

@@ -237,6 +237,45 @@ TEST(FadingMargin, LastResultsAtOpening) {
     EXPECT_EQ(m.ReadLast(kFar1).second, -10);
     node.hopUp = {false};
     EXPECT_EQ(m.ReadLast(kFar2).first, kFmNoValue);
+    EXPECT_EQ(m.ReadLast(kFar2).unread, "");  // a hop that is down holds no result: nothing failed
+}
+
+// A question the node leaves unanswered or refuses is named; a point the node holds no result for
+// is N/A without a failure.
+TEST(FadingMargin, ALastResultTheNodeDidNotGiveSaysWhy) {
+    struct Case {
+        const char* name;
+        FmPoint point;
+        bool hopQueryFails;
+        std::string error;  // the node's error text, "" when it gave none
+        std::string unread;
+    };
+    struct FailingNode : ScriptedNode {
+        bool hopQueryFails = false;
+        std::string error;
+        long QueryHopUp(int hop, bool& up) override {
+            if (hopQueryFails) return -1;
+            return ScriptedNode::QueryHopUp(hop, up);
+        }
+        std::string LastError() const override { return error; }
+    };
+    const Case cases[] = {
+        {"near, no answer", kNear1, false, "", "the node did not answer"},
+        {"near, refused", kNear1, false, "command refused by the unit", "command refused by the unit"},
+        {"far, no answer", kFar1, false, "", "the node did not answer"},
+        {"far, the hop query unanswered", kFar1, true, "", "the node did not answer"},
+    };
+    for (const Case& c : cases) {
+        FailingNode node;
+        node.hopQueryFails = c.hopQueryFails;
+        node.error = c.error;
+        node.results["0:0"] = {-1000000};
+        node.results["1:0"] = {-1000000};
+        FmMeasurement m(node, false, nullptr);
+        const FmReading r = m.ReadLast(c.point);
+        EXPECT_EQ(r.first, kFmNoValue) << c.name;
+        EXPECT_EQ(r.unread, c.unread) << c.name;
+    }
 }
 
 }  // namespace
