@@ -48,6 +48,10 @@ long tesk::RunUnitRestart(unsigned unit, CCfgObject* item, int captionId, int co
         dlg.m_nMessageId = static_cast<int>(IDS_NS_NO_COMMUNICATION);
         dlg.Show(kErrorIcon);
     }
+    // Every road to a restart says a cancelled wait: the unit may not be back yet.
+    if (r == RESULT_CANCELLED)
+        fw::interaction().message("The wait was cancelled: " + UnitLabel(unit) + " may still be restarting.",
+                                  fw::kOk | fw::kIconExclamation, kNsHelpContext, parent);
     // The unit restarted (or may have): everything that mirrors it starts over. The sheet reads that
     // unit's items again, but not over an edit the node has not got.
     env.ResyncCoresAfterRestart();
@@ -112,14 +116,9 @@ void CFactoryDefaults::OnRestoreFactoryDefaults() {
     const long r = tesk::RunUnitRestart(
         m_nUnit, m_pRestore.get(), static_cast<int>(tesk::IDS_NS_FACTORY_RESTORING),
         static_cast<int>(tesk::IDS_NS_FACTORY_WAIT), tesk::kUnitRestartWaitMs, GetSheetActor(), this);
-    // A failure was listed by the restart; otherwise the end of the wait says how the unit came back,
-    // and the page shows what it reads now.
-    if (r < 0 && r != RESULT_CANCELLED) return;
-    if (r == RESULT_CANCELLED) {
-        fw::interaction().message("The wait was cancelled: " + unit + " may still be restarting.",
-                                  fw::kOk | fw::kIconExclamation, tesk::kNsHelpContext, this);
-        return;
-    }
+    // A failure or a cancelled wait was said by the restart; otherwise the end of the wait says how the
+    // unit came back, and the page shows what it reads now.
+    if (r < 0) return;
     const bool answers = RefreshPageItems();
     onSetActive();
     if (answers)

@@ -719,7 +719,7 @@ TEST_P(RestartWait, CancelEndsTheWaitAndTheViewsStillComeBack) {
         clock->clock().setAutoAdvance(true);
     });
     ui.answerMessage(fw::IdYes);
-    if (factoryDefaults) ui.answerMessage(fw::IdOk);  // "The wait was cancelled: ..."
+    ui.answerMessage(fw::IdOk);  // "The wait was cancelled: ..."
     // The sleeps, not the clock: under load a wait on another thread can let the fake clock jump.
     const auto before = clock->clock().sleptMs();
     if (factoryDefaults) {
@@ -730,6 +730,9 @@ TEST_P(RestartWait, CancelEndsTheWaitAndTheViewsStillComeBack) {
         page.OnSendReset();
     }
     EXPECT_TRUE(waiting);
+    // Both roads say that the unit may still be restarting.
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text.rfind("The wait was cancelled: ", 0), 0u) << ui.messages().back().text;
     EXPECT_LT(clock->clock().sleptMs() - before, 45000);
     EXPECT_EQ(sent(factoryDefaults ? "m:5,200,25,5" : "m:11,2").size(), 1u);
     EXPECT_EQ(restarts, 1);
