@@ -135,6 +135,8 @@ bool CApwNodeFiles::SaveNodeFileAs() {
                 result.Show(32513, r);
             }
             if (r < 0 && cancelled) {
+                // With no failure listed above, this says why nothing was saved.
+                if (actor.GetCountOfFailedItems() == 0) TellReadCancelled("The node file was not saved", &m_frame);
                 if (view) view->ApplyRefreshSettings();
                 return false;
             }

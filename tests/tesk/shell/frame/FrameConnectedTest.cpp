@@ -16,6 +16,7 @@
 #include "families/Families.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -403,6 +404,23 @@ TEST_F(FrameSaveAs, AnItemTheNodeDidNotAnswerIsSavedWithoutAValue) {
     char buffer[4096];
     EXPECT_EQ(saved->WriteIntoNode(app->GetCommCore(), buffer, sizeof buffer, unit), 0);
     EXPECT_EQ(link.node().value("k:6,1,2,1,0", static_cast<int>(unit)).value_or(""), "900");
+}
+
+// A Cancel of the read before the save saves nothing and says so.
+TEST_F(FrameSaveAs, ACancelledReadSavesNothingAndSaysWhy) {
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    link.node().injectFault("*", sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
+    const int delay = CPrgsDlg::ShowDelayMs();
+    CPrgsDlg::SetShowDelayMs(0);
+    ui.answerMessage(fw::IdOk);
+    frame().Execute(32154);
+    CPrgsDlg::SetShowDelayMs(delay);
+    link.node().clearFaults();
+    EXPECT_EQ(cancel.count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The node file was not saved: reading it from the node was cancelled.");
 }
 
 TEST_F(FrameSaveAs, AFailedReadListsTheMissedItemsAndStillSaves) {
