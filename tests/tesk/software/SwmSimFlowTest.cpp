@@ -992,9 +992,14 @@ TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidN
     ASSERT_TRUE(waitFor([&] { return ended(*w); })) << stateOf(*w);
     ASSERT_FALSE(ui.messages().empty());
     EXPECT_NE(ui.messages().back().text.find("did not answer"), std::string::npos) << ui.messages().back().text;
-    QApplication::processEvents();
-    ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
-    w->Button(swmcmd::kClose)->click();
+    // Closed by its frame while its file transfer still waits, the window goes at once.
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    EXPECT_NE(w->Logic().State().word & swmop::kRead, 0);
+    CapwChildFrame* f = nullptr;
+    for (QWidget* p = w; p && !f; p = p->parentWidget()) f = dynamic_cast<CapwChildFrame*>(p);
+    ASSERT_NE(f, nullptr);
+    f->close();
     EXPECT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
 }
 
