@@ -1,5 +1,6 @@
 #include "nodesim/src/SimNode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -233,6 +234,14 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
     }
     // Other data-link commands are acknowledged; families that need more add a handler.
     return done();
+}
+
+bool SimNode::silentToAll() const {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return std::any_of(m_state->faults.begin(), m_state->faults.end(), [](const FaultRule& rule) {
+        return rule.fault == Fault::Silence && rule.times != 0 && rule.after == 0 &&
+               (rule.pattern.empty() || rule.pattern == "*");
+    });
 }
 
 Reply SimNode::processLocked(const std::string& text, int unit, int speed, bool binary) {

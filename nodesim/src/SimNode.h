@@ -99,6 +99,9 @@ public:
 
     void injectFault(const std::string& pattern, Fault fault, int times = -1, int speed = 0, int after = 0);
     void clearFaults();
+    // True while a silence of every command is in force ("*"): the node then answers nothing, its
+    // file transfers included, as a stopped node.
+    bool silentToAll() const;
 
     // Software channels the node takes (0..max; the profile's "maxChannel", default 9).
     bool supportsChannel(int channel) const;

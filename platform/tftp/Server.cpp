@@ -52,6 +52,7 @@ void Server::listen() {
             reap(false);
             continue;
         }
+        if (!m_handler.answers()) continue;
         const auto pk = decode(in.data(), in.size());
         if (!pk || (pk->op != Op::Rrq && pk->op != Op::Wrq)) {
             m_listen.send(encodeError(kErrIllegalOp, "Illegal TFTP operation"), from);

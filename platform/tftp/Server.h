@@ -32,6 +32,8 @@ public:
     virtual bool openRead(const std::string& name, Bytes& data, std::uint16_t& code, std::string& text) = 0;
     // Where written data go, or null with an error code and text.
     virtual std::unique_ptr<WriteSink> openWrite(const std::string& name, std::uint16_t& code, std::string& text) = 0;
+    // False while the side has fallen silent: requests then get no answer at all.
+    virtual bool answers() { return true; }
 };
 
 class Server {

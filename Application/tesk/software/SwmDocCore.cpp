@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -69,6 +70,11 @@ long CSwmDocCore::RegisterDownload(const std::string& path) {
 long CSwmDocCore::ReadSWConfiguration(int index) {
     if (index < 0) return -1;
     const short unit = m_core.GetFENumber(index);
+    if (index == 0) {
+        // A whole read starts: what an earlier one missed says nothing of this one.
+        std::lock_guard<std::mutex> g(m_unreadMutex);
+        m_unreadNames.clear();
+    }
     if (!onNode([&] {
             RefreshReleaseName(unit, 0);
             RefreshReleaseName(unit, 1);
@@ -152,10 +158,29 @@ bool CSwmDocCore::RefreshReleaseName(int unit, int softwareId) {
                                          static_cast<unsigned>(-1));
     if (item && m_link) {
         std::vector<char> buffer(1024, 0);
-        item->ReadOnceFromNode(m_link, buffer.data(), 1024, static_cast<unsigned>(unit % 1000),
-                               static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+        const long r = item->ReadOnceFromNode(m_link, buffer.data(), 1024, static_cast<unsigned>(unit % 1000),
+                                              static_cast<unsigned>(-1), static_cast<unsigned>(-1));
+        const bool failed = QEL_FAILED(r);
+        noteReleaseNameRead(unit, softwareId, !failed, failed ? QelRefusalText(r) : std::string());
+        return !failed;
     }
     return true;
+}
+
+void CSwmDocCore::noteReleaseNameRead(int unit, int softwareId, bool answered, const std::string& refusal) {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    if (answered) m_unreadNames.erase({unit, softwareId});
+    else m_unreadNames[{unit, softwareId}] = refusal;
+}
+
+std::map<std::pair<int, int>, std::string> CSwmDocCore::UnreadReleaseNames() const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_unreadNames;
+}
+
+bool CSwmDocCore::IsReleaseNameUnread(int unit, int softwareId) const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_unreadNames.count({unit, softwareId}) != 0;
 }
 
 int CSwmDocCore::ReadProductCode(int unit, std::string& code) {

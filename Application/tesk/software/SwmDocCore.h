@@ -3,7 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "Dunmere.h"
 
@@ -82,8 +85,13 @@ public:
 
     virtual bool IsDownloadContinueSupported(int unit) const;
     virtual bool GetReleaseName(int unit, int softwareId, std::string& name) const;
-    // Reads the bank's release-name item once from the node; true when nothing was missing.
+    // Reads the bank's release-name item once from the node; true when nothing was missing and the
+    // node answered.
     virtual bool RefreshReleaseName(int unit, int softwareId);
+    // The banks whose last release-name read the node did not answer or refused, by (unit, bank),
+    // with the refusal ("" for no answer). Their item holds no name of this read.
+    std::map<std::pair<int, int>, std::string> UnreadReleaseNames() const;
+    bool IsReleaseNameUnread(int unit, int softwareId) const;
 
     // The product-code item's value of the unit: 1 found, 0 no item, -94 no unit, -95 no download
     // items, -4217 a far-end unit while far-end management is off (no verdict possible).
@@ -109,6 +117,8 @@ protected:
         m_tid = tid;
         return tid;
     }
+    // Notes the outcome of a bank's release-name read (the reads run on the window's worker).
+    void noteReleaseNameRead(int unit, int softwareId, bool answered, const std::string& refusal = {});
 
 private:
     CDunmereCallback m_callback;
@@ -118,6 +128,8 @@ private:
     CQel* m_model = nullptr;
     std::function<bool()> m_resume;
     NodeRunner m_runner;
+    mutable std::mutex m_unreadMutex;
+    std::map<std::pair<int, int>, std::string> m_unreadNames;
 };
 
 // Trims the item's text; false when it names no release (empty or "Not Available" in any case).

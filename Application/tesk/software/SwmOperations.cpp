@@ -33,6 +33,7 @@ std::string formatD(std::string f, const std::vector<int>& args) {
 
 const char* kReadFailed = "The software configuration cannot be read because of a communications error.";
 const char* kReadCancelled = "The software configuration was not read: reading it from the node was cancelled.";
+const char* kNameNotRead = "Not read";
 const char* kNoActivation = "Can not create activation transaction.";
 const char* kNoCancelStba = "Can not create 'erase pending state' transaction.";
 const char* kNoErase = "Can not create software erase transaction.";
@@ -89,7 +90,9 @@ std::array<std::string, 6> CSwmWindowLogic::GetColumnTexts(const CSwmSwUnit& uni
         std::string release;
         const int id = std::atoi(unit.GetStringSoftwareUnitID().c_str());
         t[2] = unit.GetStringProgramID();
-        t[3] = m_doc.GetReleaseName(unit.GetFE(), id, release) ? release : unit.GetStringVersion();
+        // A bank whose release-name read failed names no release: the item's text is not this read's.
+        if (m_doc.IsReleaseNameUnread(unit.GetFE(), id)) t[3] = kNameNotRead;
+        else t[3] = m_doc.GetReleaseName(unit.GetFE(), id, release) ? release : unit.GetStringVersion();
     }
     t[4] = unit.GetStringActivity();
     t[5] = unit.GetStringStatus();
@@ -353,11 +356,7 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
         // Say what did not answer: the unit and the transfer's own reason.
         std::string text = kReadFailed;
         if (!r.reason.empty()) {
-            std::string unit;
-            for (int i = 0; i < m_doc.GetNumberOfFEs() && r.unit >= 0; ++i) {
-                const CSwmFE* fe = m_doc.Core().GetFEAt(i);
-                if (fe && fe->GetFeNumber() == r.unit && fe->GetFeName()) unit = fe->GetFeName();
-            }
+            const std::string unit = r.unit >= 0 ? feName(r.unit) : std::string();
             text += "\n\n" + (unit.empty() ? std::string() : unit + ": ") + r.reason + ".";
         }
         m_ui.ShowError(text);
@@ -388,6 +387,7 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
                 OnTaskReport(5, 0);
                 m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
                 m_ui.RestoreCursor();
+                tellUnreadReleaseNames();
                 return;
             }
             break;
@@ -402,12 +402,34 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
             }
     }
     if (next < 0) {
+        // The release-name reads of a later unit can be cancelled too: say so, as for the first.
+        if (next == CSwmDocCore::kReadCancelled) m_ui.ShowError(kReadCancelled);
         endReadFailed(false);
         return;
     }
     m_state.activeTid = next;
     m_state.phase = phase;
     m_doc.ActivateTransaction();
+}
+
+std::string CSwmWindowLogic::feName(int unit) const {
+    for (int i = 0; i < m_doc.GetNumberOfFEs(); ++i) {
+        const CSwmFE* fe = m_doc.Core().GetFEAt(i);
+        if (fe && fe->GetFeNumber() == unit && fe->GetFeName()) return fe->GetFeName();
+    }
+    return {};
+}
+
+void CSwmWindowLogic::tellUnreadReleaseNames() {
+    const auto unread = m_doc.UnreadReleaseNames();
+    if (unread.empty()) return;
+    std::string text = "The node did not give the release names of these banks; they show \"Not read\":";
+    for (const auto& [bank, refusal] : unread) {
+        const std::string name = feName(bank.first);
+        text += "\n" + (name.empty() ? "Unit " + std::to_string(bank.first) : name) + " - bank " +
+                std::to_string(bank.second) + ": " + (refusal.empty() ? "the node did not answer" : refusal);
+    }
+    m_ui.ShowError(text + ".");
 }
 
 void CSwmWindowLogic::activationFailed() {

@@ -173,6 +173,10 @@ private:
     void endReadFailed(bool message);
     bool startOperation(std::uint16_t bit, long tid, const std::string& failure);
     void readChain(const SSwmTransactionReport& r);
+    // The name the core gives a unit number ("" when it has none).
+    std::string feName(int unit) const;
+    // Names, once the read is over, the banks whose release name the node did not give.
+    void tellUnreadReleaseNames();
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);

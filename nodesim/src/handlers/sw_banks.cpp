@@ -164,6 +164,11 @@ public:
         return true;
     }
 
+    bool answers() override {
+        auto node = m_node.lock();
+        return !node || !node->silentToAll();
+    }
+
     std::unique_ptr<tftp::WriteSink> openWrite(const std::string& name, std::uint16_t& code, std::string& text) override {
         int unit = 0;
         std::string file;

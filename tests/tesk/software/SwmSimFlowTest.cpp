@@ -893,3 +893,114 @@ TEST_F(SwmTcpFlow, AFileTransferThatDoesNotAnswerIsNamedAndCloseStaysEnabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in node with a link that gives a silent command up after 0.5 s, tried twice, and file
+// transfers that give up after 50 ms, tried twice: these tests are about what the window says and
+// that it ends, not how long the link waits.
+class SwmSilentFlow : public SwmSimFlow {
+public:
+    SwmSilentFlow() : SwmSimFlow(false) {}
+    void SetUp() override {
+        SwmSimFlow::SetUp();
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=500,RETRY=1";
+            return true;
+        });
+        tftp::setTiming({50, 1});
+    }
+    void TearDown() override {
+        link.node().clearFaults();
+        SwmSimFlow::TearDown();
+    }
+};
+
+// A release-name read that the node did not answer or refused is not shown as a read name: the bank
+// shows "Not read", and once the banks are in one message names each such bank with its reason.
+struct UnreadNameCase {
+    const char* name;
+    sim::Fault fault;
+    const char* reason;
+};
+
+class SwmUnreadReleaseNames : public SwmSilentFlow, public ::testing::WithParamInterface<UnreadNameCase> {};
+
+TEST_P(SwmUnreadReleaseNames, BanksWhoseReleaseNameWasNotReadShowItAndAreNamedOnce) {
+    const UnreadNameCase& c = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    // Bank 1 of every unit: its name read alone fails, bank 0's is answered.
+    link.node().injectFault("k:11,1,200,10,1,1", c.fault);
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rowTexts(*w, 1, "0")[3], "R4A07");
+    EXPECT_EQ(rowTexts(*w, 3, "0")[3], "R5A02");
+    for (int unit : {1, 3}) EXPECT_EQ(rowTexts(*w, unit, "1")[3], "Not read") << unit;
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& told = ui.messages()[0].text;
+    for (const char* bank : {"bank 1: ", c.reason}) EXPECT_NE(told.find(bank), std::string::npos) << told;
+    EXPECT_EQ(told.find("bank 0"), std::string::npos) << told;
+    // A Refresh the node answers shows the names again and says nothing.
+    link.node().clearFaults();
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    EXPECT_EQ(rowTexts(*w, 1, "1")[3], "R3C02");
+    for (const auto& m : ui.messages()) ADD_FAILURE() << m.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SwmUnreadReleaseNames,
+                         ::testing::Values(UnreadNameCase{"Silent", sim::Fault::Silence, "the node did not answer"},
+                                           UnreadNameCase{"Refused", sim::Fault::RefuseFunctional,
+                                                          "functional error"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A stopped node answers no file transfer either: the window's read ends by itself once the
+// transfer gives up, says so, and its Refresh and Close still work.
+TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidNotAnswer) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CEqvView* view = nullptr;
+    for (int slot = 0; slot < 20 && !view; ++slot) view = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot));
+    if (view) {
+        view->Poller()->SetEnabled(false);
+        ASSERT_TRUE(view->Poller()->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    }
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.clear();
+    auto ended = [this](CSwmWindow& w) {
+        return (w.Logic().State().loaded || !ui.messages().empty()) && (w.Logic().State().word & swmop::kRead) == 0;
+    };
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return ended(*w); })) << stateOf(*w);
+    EXPECT_FALSE(w->Logic().State().loaded);
+    EXPECT_TRUE(w->Logic().Rows().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("did not answer"), std::string::npos) << ui.messages()[0].text;
+    EXPECT_NE(ui.messages()[0].text.find("file transfer"), std::string::npos) << ui.messages()[0].text;
+    // A Refresh in the middle of the next read, then Close: neither hangs.
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    QApplication::processEvents();
+    if (w->Button(swmcmd::kRefresh)->isEnabled()) w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return ended(*w); })) << stateOf(*w);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_NE(ui.messages().back().text.find("did not answer"), std::string::npos) << ui.messages().back().text;
+    // Closed by its frame while its file transfer still waits, the window goes at once.
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    EXPECT_NE(w->Logic().State().word & swmop::kRead, 0);
+    CapwChildFrame* f = nullptr;
+    for (QWidget* p = w; p && !f; p = p->parentWidget()) f = dynamic_cast<CapwChildFrame*>(p);
+    ASSERT_NE(f, nullptr);
+    f->close();
+    EXPECT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+}
+
+}  // namespace
