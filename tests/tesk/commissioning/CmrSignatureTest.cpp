@@ -5,6 +5,7 @@
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
