@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 #include <filesystem>
