@@ -3,6 +3,7 @@
 #include "CfgItems/CfgList.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QWidget>
 #include <thread>
 #include <chrono>
