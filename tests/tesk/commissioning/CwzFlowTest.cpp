@@ -296,7 +296,11 @@ protected:
                 cancelEnabled = d.CancelButton()->isEnabled();
                 if (cancel) d.CancelButton()->click();
             });
+            // The window shows at once: a read that gives up early must still have offered its Cancel.
+            const int delay = CPrgsDlg::ShowDelayMs();
+            CPrgsDlg::SetShowDelayMs(0);
             s.pressButton(fw::IdWizNext);
+            CPrgsDlg::SetShowDelayMs(delay);
             shown = wait.count();
             stayedOn = s.activePage()->dialogId();
             link.node().clearFaults();
