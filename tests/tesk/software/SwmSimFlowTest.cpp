@@ -37,6 +37,7 @@
 #include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 #include "tftp/Channel.h"
 #include "tftp/Server.h"
 
@@ -939,6 +940,7 @@ TEST_P(SwmUnreadReleaseNames, BanksWhoseReleaseNameWasNotReadShowItAndAreNamedOn
     EXPECT_EQ(rowTexts(*w, 1, "0")[3], "R4A07");
     EXPECT_EQ(rowTexts(*w, 3, "0")[3], "R5A02");
     for (int unit : {1, 3}) EXPECT_EQ(rowTexts(*w, unit, "1")[3], "Not read") << unit;
+    tesktest::shoot(*w, (std::string("swm-not-read-") + c.name + ".png").c_str());
     ASSERT_EQ(ui.messages().size(), 1u);
     const std::string& told = ui.messages()[0].text;
     for (const char* bank : {"bank 1: ", c.reason}) EXPECT_NE(told.find(bank), std::string::npos) << told;
