@@ -34,6 +34,7 @@ constexpr base::Millis kCancelSlice{50};
 
 thread_local const std::atomic<bool>* t_goOn = nullptr;
 thread_local int t_waitLimitMs = 0;
+thread_local ovra::StopOnSilenceScope* t_stopOnSilence = nullptr;
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -504,11 +505,19 @@ struct COvraCore::Impl {
                            std::uint8_t ch, ovra::Answer* a, COvraFenkCSError* error) {
         log(ovra::logCommand(unit, command, static_cast<std::size_t>(length)));
         std::string why;
+        ovra::StopOnSilenceScope* quiet = t_stopOnSilence;
+        if (quiet && quiet->Silent()) {
+            log("< (not sent: the node did not answer an earlier command)\r\n");
+            setError(error, ovra::kMajorTimeout, 0, ovra::kTimeout, "no answer in time");
+            return ovra::kTimeout;
+        }
         const base::Result r = exchangeLocked(reqKind, unit, command, length, options, ch, a, &why);
         if (r == ovra::kTimeout)
             ++silentCommands;
         else if (r >= 0)
             silentCommands = 0;
+        // A command wrapped for a far node may go unanswered while the near node is fine.
+        if (r == ovra::kTimeout && quiet && farPrefixOf(unit, command, length).empty()) quiet->NoteSilence();
         if (r < 0) {
             log("< (" + why + ")\r\n");
             setError(error,
@@ -835,6 +844,14 @@ ovra::WaitLimitScope::~WaitLimitScope() {
 
 int ovra::WaitLimitScope::Current() {
     return t_waitLimitMs;
+}
+
+ovra::StopOnSilenceScope::StopOnSilenceScope() : m_outer(t_stopOnSilence) {
+    t_stopOnSilence = this;
+}
+
+ovra::StopOnSilenceScope::~StopOnSilenceScope() {
+    t_stopOnSilence = m_outer;
 }
 
 CString COvraCore::GetWaypoint() const {

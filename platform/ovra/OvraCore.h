@@ -137,6 +137,26 @@ private:
     int m_outer;
 };
 
+// While one lives on a thread, once a command of the connected node itself got no answer, the
+// thread's later commands are not sent and fail at once as unanswered: a round of status reads on a
+// node that stopped answering costs one wait, not one per command. A far node's command that got no
+// answer says nothing of the near node and does not count. Scopes nest; the innermost one counts.
+class StopOnSilenceScope {
+public:
+    StopOnSilenceScope();
+    ~StopOnSilenceScope();
+    StopOnSilenceScope(const StopOnSilenceScope&) = delete;
+    StopOnSilenceScope& operator=(const StopOnSilenceScope&) = delete;
+    // True once a command in this scope found the node silent.
+    bool Silent() const { return m_silent; }
+    // The link's own call, when a command of the node itself got no answer.
+    void NoteSilence() { m_silent = true; }
+
+private:
+    StopOnSilenceScope* m_outer;
+    bool m_silent = false;
+};
+
 }  // namespace ovra
 
 // One link. Every call may come from any thread: callers queue on the link's lock and only

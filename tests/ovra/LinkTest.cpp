@@ -165,6 +165,52 @@ TEST(Link, AWaitLimitShortensTheWaitAndDropsTheRepeat) {
     EXPECT_EQ(link.node().received().size(), 3u);  // the link's own try and repeat again
 }
 
+// Within a stop-on-silence scope, a command of the node itself that got no answer keeps the scope's
+// later commands off the link; a far node's unanswered command does not, nor does a refusal.
+struct SilenceCase {
+    const char* name;
+    const char* silent;  // the node's command text that gets no answer, or that is refused
+    int unit;
+    sim::Fault fault;
+    bool laterSent;
+};
+
+class StopOnSilence : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(StopOnSilence, OnlyTheNodesOwnSilenceKeepsTheRestOfTheScopeOffTheLink) {
+    const SilenceCase& c = GetParam();
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    const std::string first = c.unit == 126 ? std::string("k:20,1,1,0,") + c.silent : std::string(c.silent);
+    link.node().injectFault(c.unit == 126 ? "k:20,1,1" : c.silent, c.fault);
+    link.node().clearReceived();
+    {
+        ovra::StopOnSilenceScope quiet;
+        const Sent answered = sendTo(link.core(), first, c.unit);
+        if (c.fault == sim::Fault::Silence) EXPECT_EQ(answered.result, ovra::kTimeout);
+        EXPECT_EQ(quiet.Silent(), !c.laterSent);
+        const std::size_t before = link.node().received().size();
+        Sent later = sendTo(link.core(), "k:6,1,1,1,2,0");
+        if (c.laterSent) {
+            EXPECT_EQ(later.answer, "17");
+        } else {
+            EXPECT_EQ(later.result, ovra::kTimeout);
+            EXPECT_EQ(later.error.GetMajorCode(), ovra::kMajorTimeout);
+            EXPECT_EQ(link.node().received().size(), before) << "a command went to a silent node";
+        }
+    }
+    // The scope is over: the next command goes to the node again.
+    link.node().clearFaults();
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, StopOnSilence,
+    ::testing::Values(SilenceCase{"NodeSilent", "k:6,1,1,1,3,0", 0, sim::Fault::Silence, false},
+                      SilenceCase{"FarNodeSilent", "k:6,1,1,1,3,0", 126, sim::Fault::Silence, true},
+                      SilenceCase{"NodeRefuses", "k:6,1,1,1,3,0", 0, sim::Fault::RefuseFunctional, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Link, RepeatAfterLostAnswerSucceeds) {
     testsupport::ScopedFakeClock clock;
     SimLink link;

@@ -105,6 +105,9 @@ bool CEqvStatusPoller::Cycle() {
     if (locked) {
         SetStatusText("refreshing now...");
         ovra::CancelScope cancel(&m_goOn);
+        // A node that left one of this round's commands unanswered is not asked the rest: its
+        // units show as not read after one wait, not after one per unit.
+        ovra::StopOnSilenceScope quiet;
         m_cycles.store(kKeepAliveCycles + 1);
         reopen = KeepAliveFailed(false);
         const bool redraw = m_host && m_host->RefreshStatus();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ApwStatusbar.h"
 #include "tesk/ConnectFixture.h"
@@ -58,6 +59,12 @@ protected:
         for (const Shown& s : seen) out += std::to_string(s.icon) + " " + s.text + "\n";
         return out;
     }
+    CEqvView* view() { return dynamic_cast<CEqvView*>(app->GetMainFrame()->GetViewSlot(1)); }
+    std::string receivedText() {
+        std::string out;
+        for (const std::string& c : link.node().received()) out += c + "\n";
+        return out;
+    }
     std::vector<Shown> seen;
 };
 
@@ -73,15 +80,25 @@ TEST_P(StatusBarLink, SaysTheNodeDoesNotAnswerUntilItAnswersAgain) {
     ASSERT_NE(app->GetMainFrame()->GetDocumentSlot(1), nullptr);
     ASSERT_TRUE(until(connected)) << history();
 
+    link.node().clearReceived();
     link.node().injectFault("*", sim::Fault::Silence);
     ASSERT_TRUE(until([](const Shown& s) { return s.text == kLost && s.icon == 1; })) << history();
+    // The round that found the node silent asked it nothing more after the first unanswered command
+    // (with keep-alives, that one and the round's first read may both be in flight).
+    EXPECT_LE(link.node().received().size(), 2u) << receivedText();
     // A title refresh (a window opened or activated, the model changed) says the same.
     app->GetMainFrame()->OnUpdateFrameTitle();
     EXPECT_EQ(shown().text, kLost);
-    // Several failed cycles later nothing has said Connected.
+    // Several failed rounds later nothing has said Connected.
     const std::size_t from = seen.size();
-    const std::size_t before = link.node().received().size();
-    until([&](const Shown&) { return link.node().received().size() >= before + 40; });
+    CEqvStatusPoller* poller = view() ? view()->Poller() : nullptr;
+    ASSERT_NE(poller, nullptr);
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t before = link.node().received().size();
+        poller->RequestRead();
+        ASSERT_TRUE(until([&](const Shown&) { return link.node().received().size() > before && !poller->IsBusy(); }))
+            << history();
+    }
     for (std::size_t i = from; i < seen.size(); ++i)
         EXPECT_NE(seen[i].text.rfind("Connected to ", 0), 0u) << history();
     EXPECT_EQ(shown().text, kLost) << history();
