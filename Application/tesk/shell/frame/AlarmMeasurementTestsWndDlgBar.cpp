@@ -225,6 +225,8 @@ void CAlarmMeasurementTestsWndDlgBar::BuildControls() {
         m_pFarEnds = new QListWidget(this);
         m_pFarEnds->setObjectName(QString::number(kFarEndList));
         m_pFarEnds->setMaximumHeight(70);
+        // Three far ends stay in sight however short the window is.
+        m_pFarEnds->setMinimumHeight(3 * m_pFarEnds->fontMetrics().height() + 2 * m_pFarEnds->frameWidth() + 6);
         m_pFarEnds->installEventFilter(this);
         grid->addWidget(m_pFarEnds, row++, 0, 1, 3);
         l->setVisible(visible);
