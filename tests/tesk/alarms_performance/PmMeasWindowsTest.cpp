@@ -807,8 +807,15 @@ TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
         });
         const std::size_t before = ui.messages().size();
         ui.answerMessage(fw::IdOk);
+        link.node().clearReceived();
         frame().Execute(c.command);
         for (int i = 0; i < 50 && frame().GetDocumentSlot(9); ++i) settle();
+        // The node left the first read unanswered (tried as often as the link tries): it was asked
+        // nothing more.
+        if (!c.cancel) {
+            const std::vector<std::string> asked = link.node().received();
+            EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 1u);
+        }
         EXPECT_EQ(progress.count(), 1);
         EXPECT_EQ(withCancel, 1);
         EXPECT_EQ(measurements.count() + counters.count(), 0);

@@ -9,6 +9,7 @@
 #include "farend/QelFarNode.h"
 #include "farend/QelFem.h"
 #include "alarms-performance/core/PmResults.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ CEQChangeNotificationIF::~CEQChangeNotificationIF() {
 }
 
 long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
+    // A node that left one read unanswered is asked nothing more: the build ends after one wait.
+    ovra::StopOnSilenceScope quiet;
     std::atomic<bool>& goOn = *progress.GetContinueFlagPtr();
     std::atomic<int>& position = *progress.GetPgPositionPtr();
     base::Result r = 0;
