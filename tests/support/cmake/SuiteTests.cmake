@@ -45,5 +45,12 @@ foreach(line IN LISTS lines)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT "${VM_TIMEOUT}"
       LABELS "${VM_PROGRAM}")
+    # The longest suites (the TFTP peer's own 5 s retransmits, whole window walks) start first on a
+    # machine with no timings of an earlier run, instead of ending the run alone.
+    if(name MATCHES "^test_tftp:TftpInterop$")
+      set_tests_properties("${name}" PROPERTIES COST 100)
+    elseif(name MATCHES "^test_tesk:(Menus/HelpEveryWindow|CwzRadioFlow|RoadsByWindows/CloseRoads)$")
+      set_tests_properties("${name}" PROPERTIES COST 50)
+    endif()
   endif()
 endforeach()
