@@ -596,10 +596,18 @@ TEST_P(ClosingForcedControls, OnlyWhatThisWindowLeftForcedIsNamedAndOffered) {
 // The node falls silent after the window forced a control, while the window's scans read it.
 // Closing the window and answering Yes to the release: the release still goes out, and as the
 // node never answers it, the failure is listed with its reason and the window stays open, the
-// control still forced. Real time: the link gives the silent node its own time.
+// control still forced. Real time, with a short give-up: the test is about what the window does once
+// the link gives up, not how long it waits.
 class ClosingForcedControlsOnASilentNode : public ForcedControls {
 protected:
     ClosingForcedControlsOnASilentNode() : ForcedControls("pelta_single", false) {}
+    void SetUp() override {
+        ForcedControls::SetUp();
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=500,RETRY=1";
+            return true;
+        });
+    }
 };
 
 TEST_F(ClosingForcedControlsOnASilentNode, AnUnansweredReleaseIsReportedAndTheWindowStays) {
