@@ -162,6 +162,8 @@ bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
     m_thread = std::thread([this, link, work = std::move(work), done = std::move(done)]() mutable {
         {
             ovra::CancelScope cancel(&m_goOn);
+            // A node that left one command unanswered is asked nothing more: one wait, not one per unit.
+            ovra::StopOnSilenceScope quiet;
             work();
         }
         m_silent = !m_cancelled && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -517,6 +518,7 @@ TEST_F(AlarmWindows, AReadFromASilentNodeShowsItWaitsAndEndsWithTheNodeDoesNotAn
     EXPECT_FALSE(waiting->isVisibleTo(f));
     const QString readBefore = f->PaneText();
     link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
     ui.answerMessage(fw::IdOk);
     h->OnRefresh();
     // Waiting: shown at once, whatever the node does.
@@ -528,6 +530,9 @@ TEST_F(AlarmWindows, AReadFromASilentNodeShowsItWaitsAndEndsWithTheNodeDoesNotAn
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text.rfind("The node does not answer.", 0), 0u) << ui.messages()[0].text;
     EXPECT_EQ(f->PaneText(), readBefore);
+    // One command went unanswered (tried as often as the link tries); the node was asked nothing more.
+    const std::vector<std::string> asked = link.node().received();
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 1u);
 }
 
 TEST_F(AlarmWindows, CancelEndsAWaitOnASilentNodeWithoutAMessage) {
