@@ -858,11 +858,13 @@ TEST_F(LoopbackWindow, ALoopSetBeforeACancelledSendIsReleasedOnClose) {
     // The second loop's set waits on a node that fell silent, and the user cancels it.
     second->click();
     link.node().injectFault(secondKey + "2", sim::Fault::Silence);
-    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
-    tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.reject(); });
-    view->OnSend();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_GE(cancel.count(), 1);
+    {
+        tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
+        tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.reject(); });
+        view->OnSend();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(cancel.count(), 1);
+    }
     link.node().clearFaults();
     // Not sent again, but both released.
     ui.answerMessage(fw::IdNo);
@@ -872,9 +874,10 @@ TEST_F(LoopbackWindow, ALoopSetBeforeACancelledSendIsReleasedOnClose) {
     EXPECT_EQ(frame().GetViewSlot(15), nullptr);
     EXPECT_EQ(link.node().value(firstKey + "0", 1).value_or(""), "1");
     EXPECT_EQ(link.node().value(secondKey + "0", 1).value_or(""), "1");
+    // Both releases went out: the one set, and the one whose set may have reached the node.
     const auto sent = link.node().received();
-    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
-                            [&](const std::string& c) { return c.rfind(firstKey + "2", 0) == 0; }));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), firstKey + "1"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), secondKey + "1"), sent.end());
 }
 
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {
