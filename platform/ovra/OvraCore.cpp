@@ -733,7 +733,9 @@ base::Result COvraCore::OpenT(CString& address, COvraFenkCSError* error) {
 
 base::Result COvraCore::TestConT(CString& address, int, CString&, BYTE*) {
     if (!ovra::parseWaypoint(address)) return ovra::kBadAddress;
-    std::lock_guard<std::mutex> lk(m_impl->link);
+    // A speed scan the user cancelled closes nothing and asks nothing.
+    std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
+    if (!Impl::lockLink(lk)) return ovra::kCancelled;
     base::Result r = m_impl->openLocked(address);
     if (r < 0) return r;
     static const char probe[] = "m:4,1";

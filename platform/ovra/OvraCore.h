@@ -189,7 +189,8 @@ public:
     // Closes any open link, opens the serial link of address at its one speed, asks the node
     // once ("m:4,1") and closes again.
     // Not negative when the node answered. second (the data-link waypoint) and flag are kept
-    // for the program's calling order; flag is not changed.
+    // for the program's calling order; flag is not changed. Inside a cancelled CancelScope it ends
+    // with kCancelled and leaves the open link as it was.
     base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);
     // Closes the link; a command in flight on another thread ends with kLinkLost.
     base::Result CloseT();

@@ -177,6 +177,24 @@ TEST(CancelledSend, AReopenInACancelledScopeLeavesTheLinkAsItWas) {
     }
 }
 
+// A speed scan's test of one speed inside a cancelled scope closes nothing: the open link still serves.
+TEST(CancelledSend, ASpeedTestInACancelledScopeLeavesTheOpenLinkAlone) {
+    SimLink link;
+    link.node().clearReceived();
+    std::atomic<bool> goOn{false};
+    {
+        ovra::CancelScope scope(&goOn);
+        CString wp = "WP=COM,PORT=1,SPEED=19200,TIME=600,RETRY=0,WP=NEFENK,ADDR=1,TIME=600,RETRY=0";
+        CString second = "WP=FE,ID=0,TIME=100,RETRY=1,WP=OPT,PR=FENKDL";
+        BYTE flag = 1;
+        EXPECT_EQ(link.core().TestConT(wp, 0, second, &flag), ovra::kCancelled);
+    }
+    EXPECT_EQ(link.core().GetAction(), 1);
+    EXPECT_EQ(link.core().GetWaypoint(), link.nodeName());
+    EXPECT_EQ(sendText(link.core(), "m:4,1").result, base::kOk);
+    EXPECT_EQ(link.node().received(), std::vector<std::string>{"m:4,1"});
+}
+
 // A clean-up after the Cancel (a release the program meant to send) still reaches the node and gets
 // its answer; a CancelScope opened inside it counts again.
 TEST(CancelledSend, ACleanupAfterTheCancelStillReachesTheNode) {
