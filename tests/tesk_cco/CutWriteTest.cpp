@@ -321,12 +321,18 @@ TEST_F(CutWrite, ACancelAfterAnyWriteLeavesTheNodeOnItsOwnBank) {
         const std::string said = CcoSendCancelledText(core);
         expectNoFalseFact(said, after.active, what);
         // A scratch bank the node never ran is deleted at once; one it ran is named for the next read.
-        if (k == 1) EXPECT_FALSE(after.HasUnnamed()) << what;
-        if (after.HasUnnamed()) EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        if (k == 1) {
+            EXPECT_FALSE(after.HasUnnamed()) << what;
+        }
+        if (after.HasUnnamed()) {
+            EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        }
         // Bank 1 holds the send's connections once they were copied into it; past the last switch the
         // send is through but for its tidying up.
         EXPECT_EQ(nodeConnections(node, 0), k < 4 ? "16;17;17;1;old\n" : "16;18;17;2;new\n") << what;
-        if (k < 7) EXPECT_LT(r, 0) << what;
+        if (k < 7) {
+            EXPECT_LT(r, 0) << what;
+        }
     }
 }
 
