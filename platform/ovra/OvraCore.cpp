@@ -35,6 +35,13 @@ constexpr base::Millis kCancelSlice{50};
 thread_local const std::atomic<bool>* t_goOn = nullptr;
 thread_local int t_waitLimitMs = 0;
 thread_local ovra::StopOnSilenceScope* t_stopOnSilence = nullptr;
+// Inside a CleanupScope: the flag of the scope it was opened in. Its Cancel shortens the clean-up's
+// waits instead of ending them.
+thread_local const std::atomic<bool>* t_cleanupOf = nullptr;
+
+bool cancelledFlag(const std::atomic<bool>* goOn) {
+    return goOn && !goOn->load();
+}
 
 enum class LinkKind { None, Remote, Serial };
 
@@ -350,11 +357,15 @@ struct COvraCore::Impl {
         req.payload.assign(command, command + length);
         const ovra::Bytes frame = ovra::encodeRequest(req, transport->checksummed());
         const std::atomic<bool>* goOn = t_goOn;
+        const std::atomic<bool>* cleanupOf = t_cleanupOf;
+        const bool sliced = goOn || cleanupOf;
         const int limit = t_waitLimitMs;
         const int waitMs = limit > 0 ? std::min(timeMs, limit) : timeMs;
         const int repeats = limit > 0 ? 0 : retries;
         bool partialOrBad = false;
         for (int attempt = 0; attempt <= repeats; ++attempt) {
+            // A clean-up after a Cancel is tried once.
+            if (attempt > 0 && cancelledFlag(cleanupOf)) break;
             if (attempt > 0) log("  (repeat " + std::to_string(attempt) + ")\r\n");
             transport->discardInput();
             ovra::AnswerDecoder decoder(transport->checksummed());
@@ -363,14 +374,17 @@ struct COvraCore::Impl {
                 *why = "the link is lost";
                 return ovra::kLinkLost;
             }
-            const base::TimePoint deadline = base::clock().now() + base::Millis(waitMs);
+            const base::TimePoint written = base::clock().now();
+            const base::TimePoint deadline = written + base::Millis(waitMs);
             partialOrBad = false;
             for (;;) {
                 ovra::Bytes in;
+                base::TimePoint end = deadline;
+                if (cancelledFlag(cleanupOf))
+                    end = std::min(end, written + base::Millis(ovra::CleanupScope::kWaitAfterCancelMs));
                 // A cancellable wait goes in short slices: the system clock's wait sees the flag
                 // only when it wakes.
-                const base::TimePoint until =
-                    goOn ? std::min(deadline, base::clock().now() + kCancelSlice) : deadline;
+                const base::TimePoint until = sliced ? std::min(end, base::clock().now() + kCancelSlice) : end;
                 const base::Result r = transport->read(in, until, goOn);
                 if (r == ovra::kLinkLost) {
                     markLost();
@@ -378,11 +392,11 @@ struct COvraCore::Impl {
                     return ovra::kLinkLost;
                 }
                 if (r < 0) {
-                    if (goOn && !goOn->load()) {
+                    if (cancelledFlag(goOn)) {
                         *why = "cancelled";
                         return ovra::kCancelled;
                     }
-                    if (goOn && base::clock().now() < deadline) continue;
+                    if (sliced && base::clock().now() < end) continue;
                     partialOrBad = decoder.buffered() > 0;
                     break;
                 }
@@ -443,16 +457,42 @@ struct COvraCore::Impl {
     }
 
     // Takes the link for one command. Inside a CancelScope the wait for another thread's command
-    // (a keep-alive on a silent node) ends too when the scope is cancelled: false then.
+    // (a keep-alive on a silent node) ends too when the scope is cancelled: false then. A scope
+    // cancelled already gets no link even when it is free, so a runner that goes on after its
+    // Cancel sends nothing more to the node.
     static bool lockLink(std::unique_lock<std::mutex>& lk) {
         const std::atomic<bool>* goOn = t_goOn;
+        if (!goOn && t_cleanupOf) return lockLinkForCleanup(lk, t_cleanupOf);
         if (!goOn) {
             lk.lock();
             return true;
         }
+        if (!goOn->load()) return false;
         // Short real-time turns: a fake clock in tests cannot stall them.
         while (!lk.try_lock()) {
             if (!goOn->load()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // The Cancel may have come while the link was taken.
+        if (!goOn->load()) {
+            lk.unlock();
+            return false;
+        }
+        return true;
+    }
+
+    // A clean-up waits for another thread's command until that ends, or for a short while once the
+    // Cancel of the scope it was opened in has come.
+    static bool lockLinkForCleanup(std::unique_lock<std::mutex>& lk, const std::atomic<bool>* cleanupOf) {
+        std::chrono::steady_clock::time_point giveUp{};
+        while (!lk.try_lock()) {
+            if (!cleanupOf->load()) {
+                const auto now = std::chrono::steady_clock::now();
+                if (giveUp == std::chrono::steady_clock::time_point{})
+                    giveUp = now + std::chrono::milliseconds(ovra::CleanupScope::kWaitAfterCancelMs);
+                else if (now >= giveUp)
+                    return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
@@ -702,7 +742,9 @@ base::Result COvraCore::OpenT(CString& address, COvraFenkCSError* error) {
 
 base::Result COvraCore::TestConT(CString& address, int, CString&, BYTE*) {
     if (!ovra::parseWaypoint(address)) return ovra::kBadAddress;
-    std::lock_guard<std::mutex> lk(m_impl->link);
+    // A speed scan the user cancelled closes nothing and asks nothing.
+    std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
+    if (!Impl::lockLink(lk)) return ovra::kCancelled;
     base::Result r = m_impl->openLocked(address);
     if (r < 0) return r;
     static const char probe[] = "m:4,1";
@@ -822,8 +864,9 @@ int COvraCore::GetConsecutiveTimeouts() const {
     return m_impl->silentCommands;
 }
 
-ovra::CancelScope::CancelScope(const std::atomic<bool>* goOn) : m_outer(t_goOn) {
+ovra::CancelScope::CancelScope(const std::atomic<bool>* goOn) : m_outer(t_goOn), m_outerCleanupOf(t_cleanupOf) {
     t_goOn = goOn;
+    t_cleanupOf = nullptr;
 }
 
 bool ovra::CancelScope::Cancelled() {
@@ -832,6 +875,18 @@ bool ovra::CancelScope::Cancelled() {
 
 ovra::CancelScope::~CancelScope() {
     t_goOn = m_outer;
+    t_cleanupOf = m_outerCleanupOf;
+}
+
+ovra::CleanupScope::CleanupScope() : m_outer(t_goOn), m_outerCleanupOf(t_cleanupOf) {
+    // Nested in another clean-up, the first scope's flag still counts.
+    if (t_goOn) t_cleanupOf = t_goOn;
+    t_goOn = nullptr;
+}
+
+ovra::CleanupScope::~CleanupScope() {
+    t_goOn = m_outer;
+    t_cleanupOf = m_outerCleanupOf;
 }
 
 ovra::WaitLimitScope::WaitLimitScope(int ms) : m_outer(t_waitLimitMs) {

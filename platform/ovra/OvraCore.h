@@ -106,8 +106,10 @@ public:
 using NodeChooser = std::function<bool(std::string& address, int& value1, int& value2)>;
 
 // While one lives on a thread, a command sent from that thread stops waiting for its answer
-// within 50 ms once *goOn reads false (kCancelled). The progress runner puts one around each run,
-// so Cancel ends a wait on a silent node at once. Scopes nest; the innermost one counts.
+// within 50 ms once *goOn reads false (kCancelled), and one sent after that ends at once with
+// kCancelled without reaching the node. The progress runner puts one around each run, so Cancel
+// ends a wait on a silent node at once and nothing more goes out. Scopes nest; the innermost one
+// counts: a clean-up that must still reach the node after a Cancel runs in a CleanupScope.
 class CancelScope {
 public:
     explicit CancelScope(const std::atomic<bool>* goOn);
@@ -119,6 +121,25 @@ public:
 
 private:
     const std::atomic<bool>* m_outer;
+    const std::atomic<bool>* m_outerCleanupOf;
+};
+
+// Around a clean-up that puts back what a run left on the node (releasing a forced control,
+// switching back to the bank the node ran): its commands go out even after the Cancel of the
+// enclosing CancelScope. That Cancel, before or during the clean-up, only shortens each command's
+// wait for its answer (and for the link) to kWaitAfterCancelMs, without repeats, so a silent node
+// still lets the run end soon. A CancelScope opened inside counts again.
+class CleanupScope {
+public:
+    static constexpr int kWaitAfterCancelMs = 1000;
+    CleanupScope();
+    ~CleanupScope();
+    CleanupScope(const CleanupScope&) = delete;
+    CleanupScope& operator=(const CleanupScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_outer;
+    const std::atomic<bool>* m_outerCleanupOf;
 };
 
 // While one lives on a thread, a command sent from that thread waits at most ms for its answer
@@ -188,12 +209,13 @@ public:
     // Closes any open link, opens the serial link of address at its one speed, asks the node
     // once ("m:4,1") and closes again.
     // Not negative when the node answered. second (the data-link waypoint) and flag are kept
-    // for the program's calling order; flag is not changed.
+    // for the program's calling order; flag is not changed. Inside a cancelled CancelScope it ends
+    // with kCancelled and leaves the open link as it was.
     base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);
     // Closes the link; a command in flight on another thread ends with kLinkLost.
     base::Result CloseT();
     // Opens the last waypoint again (both arguments -1: unchanged). Inside a cancelled CancelScope
-    // the wait for another thread's command ends with kCancelled and the link is left as it was.
+    // it, or its wait for another thread's command, ends with kCancelled and the link is left as it was.
     base::Result ReopenConnection(int a, int b);
     // Opens the last waypoint again and checks that the node answers. kCancelled when a CancelScope
     // ended the wait for the link or for the node's answer.

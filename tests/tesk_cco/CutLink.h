@@ -49,18 +49,20 @@ public:
     }
     CcoLink* AcquireLink() override { return this; }
 
+    // The commands that change the node's banks.
+    static bool IsWrite(const std::string& text) {
+        for (const char* w :
+             {"k:14,6,1,3", "k:14,6,1,4", "k:14,6,1,5", "k:14,6,1,8", "k:14,6,1,9", "k:14,6,1,16"})
+            if (text == w) return true;
+        return false;
+    }
+
 private:
     static std::string CommandText(const std::uint8_t* request, int length) {
         std::string s;
         for (int i = 0; i < length && request[i] != 0 && request[i] != '\r'; ++i)
             s += static_cast<char>(request[i]);
         return s;
-    }
-    static bool IsWrite(const std::string& text) {
-        for (const char* w :
-             {"k:14,6,1,3", "k:14,6,1,4", "k:14,6,1,5", "k:14,6,1,8", "k:14,6,1,9", "k:14,6,1,16"})
-            if (text == w) return true;
-        return false;
     }
 
     COvraCcoLink m_link;

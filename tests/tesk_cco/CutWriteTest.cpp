@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "cross-connections/core/CcoCore.h"
 #include "cross-connections/core/CcoStorageBlock.h"
 #include "cross-connections/core/CcoWindowLogic.h"
+#include "ovra/OvraCore.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/sim/SimLink.h"
 
@@ -263,6 +265,75 @@ TEST_F(CutWrite, AnUnansweredSwitchToAnotherBankNamesBoth) {
         std::string::npos)
         << said;
     expectNoFalseFact(said, nodeBanks(node).active, "switch to bank 2");
+}
+
+// Stands for the user's Cancel landing between two commands of the send: once the node answered the
+// k-th write command, the send's cancel flag goes off.
+class CancelAfterWrite : public ovra::LogSink {
+public:
+    CancelAfterWrite(std::atomic<bool>& goOn, int k) : m_goOn(goOn), m_k(k) {}
+    void logged(const std::string& text) override {
+        if (text.rfind("> ", 0) == 0) {
+            const auto at = text.find("] ");
+            std::string command;
+            for (std::size_t i = at == std::string::npos ? 0 : at + 2;
+                 i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == ':' || text[i] == ',');
+                 ++i)
+                command += text[i];
+            if (CutLink::IsWrite(command) && ++m_writes == m_k) m_armed = true;
+        } else if (m_armed && text.rfind("< ", 0) == 0) {
+            m_armed = false;
+            m_goOn = false;
+        }
+    }
+
+private:
+    std::atomic<bool>& m_goOn;
+    int m_k;
+    int m_writes = 0;
+    bool m_armed = false;
+};
+
+// The user cancels the send after each write command in turn. What goes out after the Cancel is the
+// clean-up alone: the node never stays on the unnamed scratch bank it was switched to, it runs bank 1
+// "Day" whatever it holds, and the message states no bank as running that the node does not run.
+TEST_F(CutWrite, ACancelAfterAnyWriteLeavesTheNodeOnItsOwnBank) {
+    const CcoStorage intended{1, 0, {{0, "Day", {kNew}}}};
+    for (int k = 1; k <= 10; ++k) {
+        const std::string what = "cancelled after write " + std::to_string(k);
+        SeedNode("0;0;Day\n", 0);
+        node.setValue("sim:cco:conn:1", "");
+        CutLink whole(sim.core(), 0);
+        core.SetLinkSource(&whole);
+        loadModel(core, intended);
+        goOn = true;
+        CancelAfterWrite cancel(goOn, k);
+        sim.core().setLogSink(&cancel);
+        long r = 0;
+        {
+            ovra::CancelScope scope(&goOn);
+            r = core.SendToNode(goOn, position);
+        }
+        sim.core().setLogSink(nullptr);
+        goOn = true;
+        const NodeBanks after = nodeBanks(node);
+        EXPECT_EQ(after.active, 0) << what;
+        const std::string said = CcoSendCancelledText(core);
+        expectNoFalseFact(said, after.active, what);
+        // A scratch bank the node never ran is deleted at once; one it ran is named for the next read.
+        if (k == 1) {
+            EXPECT_FALSE(after.HasUnnamed()) << what;
+        }
+        if (after.HasUnnamed()) {
+            EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
+        }
+        // Bank 1 holds the send's connections once they were copied into it; past the last switch the
+        // send is through but for its tidying up.
+        EXPECT_EQ(nodeConnections(node, 0), k < 4 ? "16;17;17;1;old\n" : "16;18;17;2;new\n") << what;
+        if (k < 7) {
+            EXPECT_LT(r, 0) << what;
+        }
+    }
 }
 
 }  // namespace

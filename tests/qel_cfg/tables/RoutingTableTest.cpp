@@ -303,20 +303,13 @@ TEST_F(RoutingTableTest, SaveAndRestoreTheLists) {
     EXPECT_EQ(t.getAll().size(), 2u);
 }
 
-std::string dynamicRows(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += "10.0." + std::to_string(i) + ".0;10.0.0.1;255.255.255.0;" + std::to_string(i) + ";10\n";
-    return s;
-}
-
 TEST_F(RoutingTableTest, DynamicReadsPageByPage) {
     struct Case {
         int rows;
         std::size_t commands;
     } cases[] = {{0, 1}, {15, 1}, {16, 2}, {40, 3}};
     for (const auto& c : cases) {
-        seed("sim:dynroutes", dynamicRows(c.rows));
+        seed("sim:dynroutes", dynamicRouteRows(c.rows));
         CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
         sentSince();
         EXPECT_EQ(read(t), 0) << c.rows;
@@ -327,7 +320,7 @@ TEST_F(RoutingTableTest, DynamicReadsPageByPage) {
         EXPECT_EQ(sent.back(), "k:7,200,2,1,2," + std::to_string(c.commands - 1));
     }
     CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
-    seed("sim:dynroutes", dynamicRows(1));
+    seed("sim:dynroutes", dynamicRouteRows(1));
     ASSERT_EQ(read(t), 0);
     std::string text;
     EXPECT_EQ(t.GetValueAsString(text), "{10.0.0.0 255.255.255.0 10.0.0.1}");
@@ -337,7 +330,7 @@ TEST_F(RoutingTableTest, DynamicReadsPageByPage) {
 }
 
 TEST_F(RoutingTableTest, DynamicReadStopsAtThePageCap) {
-    seed("sim:dynroutes", dynamicRows(16));
+    seed("sim:dynroutes", dynamicRouteRows(16));
     seed("sim:repeat-pages", "1");
     CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
     sentSince();
@@ -347,7 +340,7 @@ TEST_F(RoutingTableTest, DynamicReadStopsAtThePageCap) {
 }
 
 TEST_F(RoutingTableTest, DynamicReadFailureKeepsEarlierPages) {
-    seed("sim:dynroutes", dynamicRows(20));
+    seed("sim:dynroutes", dynamicRouteRows(20));
     node().injectFault("k:7,200,2,1,2,1", sim::Fault::RefuseIllegal, 1);
     CCfgDynamicRoutingTable t(kDynamicDef, nullptr);
     EXPECT_EQ(read(t), QEL_E_CFG_ILLEGAL_COMMAND);

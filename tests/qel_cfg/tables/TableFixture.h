@@ -8,6 +8,14 @@
 #include "CfgItems/CfgObject.h"
 #include "support/sim/SimLink.h"
 
+// n rows of the node's dynamic routes, as the simulated node keeps them.
+inline std::string dynamicRouteRows(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "10.0." + std::to_string(i) + ".0;10.0.0.1;255.255.255.0;" + std::to_string(i) + ";10\n";
+    return s;
+}
+
 class TableFixture : public ::testing::Test {
 protected:
     COvraCore* link() { return &m_sim.core(); }

@@ -20,6 +20,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwDocument.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -829,6 +830,54 @@ TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease
     EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
     ASSERT_NE(frame().GetViewSlot(15), nullptr);
     EXPECT_TRUE(view->HasPendingChanges());
+}
+
+// A loop set before a send the user cancelled on a silent node is still released on close: the
+// release is a send of its own, which the earlier Cancel does not cut.
+TEST_F(LoopbackWindow, ALoopSetBeforeACancelledSendIsReleasedOnClose) {
+    ASSERT_TRUE(connect());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    CTstLoopButton* first = view->Pages()[0]->ButtonAt(1, 0);
+    CTstLoopButton* second = view->Pages()[0]->ButtonAt(2, 5);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string firstKey = "k:5,2," + std::to_string(first->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    const std::string secondKey = "k:5,2," + std::to_string(second->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    ASSERT_NE(firstKey, secondKey);
+    link.node().setValue(firstKey + "0", "1", 1);
+    link.node().setValue(secondKey + "0", "1", 1);
+    view->OnRefresh();
+    first->click();
+    view->OnSend();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(link.node().value(firstKey + "0", 1).value_or("1"), "1");
+    // The second loop's set waits on a node that fell silent, and the user cancels it.
+    second->click();
+    link.node().injectFault(secondKey + "2", sim::Fault::Silence);
+    {
+        tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
+        tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.reject(); });
+        view->OnSend();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(cancel.count(), 1);
+    }
+    link.node().clearFaults();
+    // Not sent again, but both released.
+    ui.answerMessage(fw::IdNo);
+    ui.answerMessage(fw::IdYes);
+    link.node().clearReceived();
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_EQ(link.node().value(firstKey + "0", 1).value_or(""), "1");
+    EXPECT_EQ(link.node().value(secondKey + "0", 1).value_or(""), "1");
+    // Both releases went out: the one set, and the one whose set may have reached the node.
+    const auto sent = link.node().received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), firstKey + "1"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), secondKey + "1"), sent.end());
 }
 
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {

@@ -228,6 +228,41 @@ TEST_F(BackupPage, RestoreWaitEndsOnCancelAndTheReadFollows) {
     EXPECT_NE(std::find(restore, got.end(), "k:4,2,0"), got.end());
 }
 
+// The user cancels while the restore command waits on a node that stopped answering it: the action is
+// still closed on the node, automatic storing switched on again as the node had it.
+TEST_F(BackupPage, ACancelledRestoreStillClosesTheActionOnTheNode) {
+    link.node().setValue("sim:cb:ids:3", "1");
+    link.node().setValue("sim:cb:storing:1", "1");
+    CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+    show(page, [&](CCfgPropertySheet& s) {
+        ASSERT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kRestoreNow));
+        link.node().injectFault("m:5,200,25,3", sim::Fault::Silence);
+        link.node().clearReceived();
+        clock->clock().setAutoAdvance(false);
+        tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+            // Time stands still: the restore command waits for its answer, where Cancel lands.
+            for (int i = 0; i < 30000 && sent("m:5,200,25,3").empty(); ++i) {
+                QApplication::processEvents();
+                QThread::msleep(1);
+            }
+            d.CancelButton()->click();
+        });
+        ui.answerMessage(fw::IdYes);
+        page.OnRestoreNow();
+        clock->clock().setAutoAdvance(true);
+        link.node().clearFaults();
+        EXPECT_EQ(cancel.count(), 1);
+        s.pressButton(fw::IdCancel);
+    });
+    failures = 0;  // the cut restore is listed; the list is another test's
+    const auto got = link.node().received();
+    const auto restore = std::find(got.begin(), got.end(), "m:5,200,25,3");
+    ASSERT_NE(restore, got.end());
+    EXPECT_NE(std::find(got.begin(), restore, "m:6,200,25,2,2"), restore);
+    EXPECT_NE(std::find(restore, got.end(), "m:6,200,25,2,1"), got.end());
+    EXPECT_EQ(sim("sim:cb:storing:1"), "1");
+}
+
 // Restoring one unit's settings makes the items it may have changed unread; another page's edit the
 // node has not got stays, marked, and the next read passes it by.
 TEST_F(BackupPage, RestoreKeepsAnotherPagesUnsentEdit) {

@@ -2,10 +2,12 @@
 // OK writes (and in which order over the hop), what is refused and what a refusal leaves.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
@@ -417,8 +419,14 @@ TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
     link.node().setValue("hop.1.pairs", "3:3");
     link.node().setValue("hop.1.txdiff", "0");
     ui.answerMessage(fw::IdYes);
-    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
-        if (d.windowTitle() == QStringLiteral("Setting hop parameters...")) d.CancelButton()->click();
+    tesktest::ModalWatch<CPrgsDlg> cancel([this](CPrgsDlg& d) {
+        if (d.windowTitle() != QStringLiteral("Setting hop parameters...")) return;
+        // The Cancel lands in the wait for the hop, once both ends have their frequency.
+        for (int i = 0; i < 30000 && writes("k:6,5,1,100,1,1,1,").size() < 2; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(1);
+        }
+        d.CancelButton()->click();
     });
     CHopPageZentriSingleSetting* page = nullptr;
     bool done = true;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -9,6 +10,7 @@
 #include "NodeModel/QelNe.h"
 #include "base/Clock.h"
 #include "base/Format.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -145,7 +147,9 @@ long CQelFeCBContext::CfgBackUpActionClose(COvraCore* link, int storing, int res
     const unsigned unit = GetFeNumber();
     if (progress) progress->SetActionString("Closing action...", 2);
     long result = 0;
-    // Both switches are put back even when the first fails: the node must not stay half open.
+    // Both switches are put back even when the first fails, or the user cancelled: the node must
+    // not stay half open.
+    ovra::CleanupScope cleanup;
     for (auto [item, state] :
          {std::pair{m_storing.get(), storing}, std::pair{m_restoring.get(), restoring}}) {
         if (state != -1) item->SetFenkAttr(state);
@@ -214,11 +218,15 @@ long CQelFeCBContext::CfgBackUpRestoreUpdateNode(COvraCore* link, CQelProgressIn
     CQelNe* ne = Ne();
     if (!ne) return QEL_E_FAIL;
     // A cancelled sink would stop the re-read at once: it gets a sink of its own that still
-    // records failures in the running actor.
+    // records failures in the running actor, and its commands go out past the Cancel.
     CQelProgressInfo own;
     if (progress) own.AttachActor(progress->GetActor());
-    const long r =
-        ne->ReadMandatoryCfgItemsFromNode(link, m_buffer.data(), progress && !cancelled ? *progress : own);
+    long r = 0;
+    {
+        std::optional<ovra::CleanupScope> pastCancel;
+        if (cancelled) pastCancel.emplace();
+        r = ne->ReadMandatoryCfgItemsFromNode(link, m_buffer.data(), progress && !cancelled ? *progress : own);
+    }
     own.AttachActor(nullptr);
     if (r < 0) return QEL_E_UNIT_COMMAND;
     if (progress) progress->SetPgPosition(1);

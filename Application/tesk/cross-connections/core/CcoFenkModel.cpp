@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ovra/OvraCore.h"
+
 CCCBank* CCCFenkModel::FindBank(BYTE id) {
     for (auto& b : m_banks)
         if (b->GetId() == id) return b.get();
@@ -206,6 +208,8 @@ std::string BankNumber(int id) {
 
 long CCCFenkModel::SwitchBack(BYTE before, int confirmed, int maybe, long r) {
     m_bankBefore = before;
+    // The node goes back to its bank also after the user's Cancel: it must not stay on the scratch bank.
+    ovra::CleanupScope cleanup;
     long back = m_commands.ActivateBank(before);
     // A broken link is opened again once; a node that refuses is not asked twice.
     if (MayHaveRun(back) && m_commands.Reopen() >= 0) back = m_commands.ActivateBank(before);
@@ -354,6 +358,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         // goes at once, so the user is told only of one the node may still hold.
         auto dropScratch = [&](long failure) {
             if (!m_scratchLeft) return failure;
+            ovra::CleanupScope cleanup;
             long d = m_commands.DeleteBank(x);
             if (MayHaveRun(d) && m_commands.Reopen() >= 0) d = m_commands.DeleteBank(x);
             if (d >= 0) m_scratchLeft = false;

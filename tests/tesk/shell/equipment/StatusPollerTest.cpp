@@ -13,6 +13,7 @@
 #include "shell/equipment/StatusPoller.h"
 #include "support/core/ScopedFakeClock.h"
 #include "support/core/ThreadTimes.h"
+#include "support/sim/SimLink.h"
 
 namespace {
 
@@ -158,6 +159,36 @@ TEST_F(StatusPollerTest, AFailedKeepAliveReopensTheLinkOutsideTheLockAndACancell
         EXPECT_FALSE(h.lockHeldAtReopen) << c.lockRequest;
         EXPECT_EQ(p.IsHeldBack(), c.lockRequest);
     }
+}
+
+// A status read gives way to a thread that wants the model lock: it sends no further status command
+// to the node, so that thread waits for none of them, and the read counts as given up.
+TEST_F(StatusPollerTest, AReadThatGaveWaySendsNoFurtherCommandToTheNode) {
+    struct LinkHost : FakeHost {
+        testsupport::SimLink link;
+        std::vector<base::Result> results;
+        base::Result ask(const char* command) {
+            base::Result r = 0;
+            link.send(command, &r);
+            return r;
+        }
+        bool RefreshStatus() override {
+            results.push_back(ask("m:4,1"));
+            poller->Yield();
+            results.push_back(ask("k:6,1,1,1,2,0"));
+            return true;
+        }
+    } h;
+    h.link.node().clearReceived();
+    CEqvStatusPoller p(&h, 10, false, false);
+    h.poller = &p;
+    h.ledFlash = false;
+    p.SetEnabled(true);
+    p.MakeDue();
+    EXPECT_FALSE(p.Cycle());
+    EXPECT_EQ(h.results, (std::vector<base::Result>{base::kOk, ovra::kCancelled}));
+    EXPECT_EQ(h.link.node().received(), std::vector<std::string>{"m:4,1"});
+    EXPECT_TRUE(p.IsHeldBack());
 }
 
 TEST_F(StatusPollerTest, DueAtConstructionReadsAtOnce) {

@@ -12,6 +12,7 @@
 #include "CfgItems/CfgVoid.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/QelNe.h"
+#include "ovra/OvraCore.h"
 #include "ovra/ScopedConfigDir.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/connect/ConnectBaudScan.h"
@@ -368,6 +369,41 @@ TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancel
     std::string name;
     actor.GetFailureList().front()->GetCommandName(name);
     EXPECT_EQ(name, "Warm reset command");
+}
+
+// The user's Cancel lands once the node confirmed the write: the restart that would make it take
+// effect is not sent after the Cancel, and the list names it, so the user knows the unit did not restart.
+TEST_F(CfgActorTest, ACancelAfterTheWriteSendsNoRestartAndListsIt) {
+    for (auto* i : items) i->SetStatusBits(1);
+    items[0]->SetValueFromString("900");
+    items[0]->SetAsModified();
+    world.link.node().setValue("m:6,5,0,100", "0");
+    ASSERT_EQ(actor.SetResetAfterWrite(0, 1262, -1, -1, new CPrgsResetRecord{20508, 45, 61475, 0}), 0);
+    RecordingSink sink;
+    // Stands for the Cancel button: the run's flag goes off as the write's answer comes in.
+    struct CancelOnAnswer : ovra::LogSink {
+        CQelProgressInfo& sink;
+        explicit CancelOnAnswer(CQelProgressInfo& s) : sink(s) {}
+        void logged(const std::string& text) override {
+            if (text.rfind("< ", 0) == 0) sink.SetContinueFlag(false);
+        }
+    } cancel(sink);
+    world.link.core().setLogSink(&cancel);
+    const auto start = world.clock.clock().elapsedMs();
+    long r = 0;
+    {
+        ovra::CancelScope scope(sink.GetContinueFlagPtr());
+        r = actor.ActSend(sink);
+    }
+    world.link.core().setLogSink(nullptr);
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(received(), std::vector<std::string>{"m:10,4,1,1,900"});
+    EXPECT_LT(world.clock.clock().elapsedMs() - start, 45000);
+    ASSERT_EQ(actor.GetCountOfFailedItems(), 1);
+    std::string name;
+    actor.GetFailureList().front()->GetCommandName(name);
+    EXPECT_EQ(name, "Warm reset command");
+    EXPECT_FALSE(items[0]->IsModified());  // the node has the value
 }
 
 TEST_F(CfgActorTest, ParsedActorTakesTheDigitsOfABerCounter) {
