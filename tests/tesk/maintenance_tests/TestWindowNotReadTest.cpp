@@ -101,6 +101,15 @@ protected:
         const bool shown = a->Infinite()->checkState() == Qt::Checked && checkedRadio(a) == 0;
         return shown && view->Core().FindList(a->GetList()) ? view : nullptr;
     }
+    // As above, then the node's LED on the page's unit went from green to yellow; null when anything
+    // of it fails.
+    CTestingInternalPageIU* yellowMeanwhile(int page, CTestingInternalView*& view) {
+        view = openInternalTests(page);
+        if (!view) return nullptr;
+        link.node().setValue(kNotReadGreen, "2", kIndoorUnits[page]);
+        link.node().setValue(kNotReadYellow, "1", kIndoorUnits[page]);
+        return view->Page(page);
+    }
     // The test's boxes partly checked with no duration, or no LED colour checked.
     static bool showsNotRead(CTestingInternalPageIU* a, Shown control) {
         if (control == Shown::TestBoxes)
@@ -371,13 +380,9 @@ class AnsweredLed : public UnreadControls {};
 // colour shows what the node holds, not one made up from the colours the window knew before.
 TEST_P(AnsweredLed, ARefreshThatFailsElsewhereShowsTheColourTheNodeAnswered) {
     const NotReadCase c = GetParam();
-    CTestingInternalView* view = openInternalTests(c.page);
-    ASSERT_NE(view, nullptr);
-    CTestingInternalPageIU* a = view->Page(c.page);
-    const int unit = kIndoorUnits[c.page];
-    // Green was switched off and yellow on meanwhile.
-    link.node().setValue(kNotReadGreen, "2", unit);
-    link.node().setValue(kNotReadYellow, "1", unit);
+    CTestingInternalView* view = nullptr;
+    CTestingInternalPageIU* a = yellowMeanwhile(c.page, view);
+    ASSERT_NE(a, nullptr);
     link.node().injectFault(c.pattern, c.fault);
     ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     view->OnRefresh();
@@ -401,13 +406,10 @@ class RefusedLed : public UnreadControls {};
 // which colour the node shows now, so none is checked until the node is read, and the refusal is said.
 TEST_P(RefusedLed, AColourTheNodeRefusedShowsTheLedNotReadUntilTheNodeIsRead) {
     const NotReadCase c = GetParam();
-    CTestingInternalView* view = openInternalTests(c.page);
-    ASSERT_NE(view, nullptr);
-    CTestingInternalPageIU* a = view->Page(c.page);
-    const int unit = kIndoorUnits[c.page];
-    // The node shows yellow; the user chooses green.
-    link.node().setValue(kNotReadGreen, "2", unit);
-    link.node().setValue(kNotReadYellow, "1", unit);
+    CTestingInternalView* view = nullptr;
+    CTestingInternalPageIU* a = yellowMeanwhile(c.page, view);
+    ASSERT_NE(a, nullptr);
+    // The node's yellow is read; the user chooses green.
     view->OnRefresh();
     ASSERT_TRUE(until([&] { return checkedRadio(a) == 1; }));
     link.node().injectFault(c.pattern, c.fault);
