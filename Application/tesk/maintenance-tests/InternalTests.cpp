@@ -248,8 +248,17 @@ void CTestingInternalPageIU::OnInfiniteClicked() {
 void CTestingInternalPageIU::SetRadios() {
     mtst::ModelLock hold(m_pRoot);
     if (!m_bSingleIU) {
-        // A choice the node has not confirmed stays shown: it is still to send.
-        if (m_pStatus && !mtst::HoldsNodeValue(m_pStatus) && !LedUnsent()) {
+        if (LedUnsent()) {
+            // A choice the node has not confirmed stays shown, also over a read of the node's status:
+            // it is still to send.
+            int colour = 3;
+            for (int c = 0; c < 3; ++c)
+                if (CCfgList* item = m_ind[static_cast<std::size_t>(c)]; item && item->GetFenkAttr() == 1)
+                    colour = c;
+            m_radios[static_cast<std::size_t>(colour)]->setChecked(true);
+            return;
+        }
+        if (m_pStatus && !mtst::HoldsNodeValue(m_pStatus)) {
             ShowNoColour();
             return;
         }
@@ -451,8 +460,9 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
     }
     if (HasList() && RadiosTouched()) {
         bool changed = false;
-        // A colour chosen where none was shown goes out whole: the node's colours are not known.
-        const bool shownRead = m_nShownColour >= 0;
+        // A colour chosen where none was shown, or over a choice still to send, goes out whole: the
+        // node's colours are not known.
+        const bool shownRead = m_nShownColour >= 0 && !LedUnsent();
         for (int c = 0; c < 3; ++c) {
             CCfgList* item = m_ind[static_cast<std::size_t>(c)];
             if (!item) continue;

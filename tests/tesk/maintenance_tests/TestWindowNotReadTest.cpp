@@ -338,6 +338,10 @@ TEST_P(UnreadControlChoice, AClickOnAControlNotReadSendsWhatItShows) {
             EXPECT_TRUE(until([&] { return checkedRadio(a) == c.colour; }));
             EXPECT_TRUE(view->IsAnyPageModified());
             link.node().clearFaults();
+            // A read of the node's status meanwhile leaves the choice shown and to send.
+            view->OnRefresh();
+            EXPECT_TRUE(until([&] { return a->Status()->IsReadAlready() && checkedRadio(a) == c.colour; }));
+            EXPECT_TRUE(view->IsAnyPageModified());
             // A later choice replaces the one still to send.
             if (c.laterColour >= 0) a->Radio(c.laterColour)->click();
             EXPECT_GE(view->SendChanges(false), 0);
