@@ -236,7 +236,12 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
 
     link.node().clearFaults();
     view->SetScanInterval(0);
-    ASSERT_TRUE(until([&] { return !scans->LastScanFailed() && !shownNotRead(); }));
+    // Both controls: a redisplay of the failed scan may show the one the answered scan has read
+    // while the other is still to be read.
+    ASSERT_TRUE(until([&] {
+        return !scans->LastScanFailed() && !showsNotRead(a, Shown::TestBoxes) &&
+               !showsNotRead(a, Shown::LedRadios);
+    }));
     view->SetScanInterval(-1);
     EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
     EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
