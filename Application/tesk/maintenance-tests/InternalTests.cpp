@@ -248,6 +248,16 @@ void CTestingInternalPageIU::OnInfiniteClicked() {
 void CTestingInternalPageIU::SetRadios() {
     mtst::ModelLock hold(m_pRoot);
     if (!m_bSingleIU) {
+        if (LedUnsent()) {
+            // A choice the node has not confirmed stays shown, also over a read of the node's status:
+            // it is still to send.
+            int colour = 3;
+            for (int c = 0; c < 3; ++c)
+                if (CCfgList* item = m_ind[static_cast<std::size_t>(c)]; item && item->GetFenkAttr() == 1)
+                    colour = c;
+            m_radios[static_cast<std::size_t>(colour)]->setChecked(true);
+            return;
+        }
         if (m_pStatus && !mtst::HoldsNodeValue(m_pStatus)) {
             ShowNoColour();
             return;
@@ -297,6 +307,47 @@ void CTestingInternalPageIU::ComputeStatus() {
     for (int c = 0; c < 3; ++c)
         if (CCfgList* item = m_ind[static_cast<std::size_t>(c)]; item && item->GetFenkAttr() == 1) status = c + 1;
     if (m_pStatus->SetFenkAttr(status)) m_pStatus->ResetModified();
+}
+
+bool CTestingInternalPageIU::LedUnsent() const {
+    for (CCfgList* item : m_ind)
+        if (item && item->IsModified()) return true;
+    return m_pNormal && m_pNormal->IsModified();
+}
+
+void CTestingInternalPageIU::TakeSent(const CTstCore& send) {
+    if (m_bSingleIU || !m_pStatus) return;
+    mtst::ModelLock hold(m_pRoot);
+    const CTstCoreCfgObject* entry = nullptr;
+    // Back to normal is one command; the colours it lists are not sent themselves.
+    const bool normal = m_pNormal && send.FindCfgObject(entry, m_pNormal.get()) >= 0;
+    std::vector<const CCfgObject*> sent;
+    if (normal)
+        sent.push_back(m_pNormal.get());
+    else
+        for (CCfgList* item : m_ind)
+            if (item && send.FindCfgObject(entry, item) >= 0) sent.push_back(item);
+    if (sent.empty()) return;
+    const bool all = normal || sent.size() == m_ind.size();
+    bool unanswered = false;
+    for (const CCfgObject* item : sent) {
+        if (FailedInRun(send, item) && !UnconfirmedInRun(send, item)) {
+            // The node kept part of what it had: its colour is not known until read.
+            m_pStatus->ResetRead();
+            return;
+        }
+        unanswered = unanswered || item->IsModified();
+    }
+    // Still to send, and shown as the user's choice.
+    if (unanswered) return;
+    // Every colour the node holds was just set, or it was read and the rest of it stands.
+    if (!all && !mtst::HoldsNodeValue(m_pStatus)) return;
+    int status = 0;
+    if (!normal)
+        for (int c = 0; c < 3; ++c)
+            if (m_ind[static_cast<std::size_t>(c)]->GetFenkAttr() == 1) status = c + 1;
+    if (m_pStatus->SetFenkAttr(status)) m_pStatus->ResetModified();
+    m_pStatus->SetAsRead();
 }
 
 void CTestingInternalPageIU::Redisplay(bool recomputeStatus, bool keepUnsent) {
@@ -409,8 +460,9 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
     }
     if (HasList() && RadiosTouched()) {
         bool changed = false;
-        // A colour chosen where none was shown goes out whole: the node's colours are not known.
-        const bool shownRead = m_nShownColour >= 0;
+        // A colour chosen where none was shown, or over a choice still to send, goes out whole: the
+        // node's colours are not known.
+        const bool shownRead = m_nShownColour >= 0 && !LedUnsent();
         for (int c = 0; c < 3; ++c) {
             CCfgList* item = m_ind[static_cast<std::size_t>(c)];
             if (!item) continue;
@@ -422,6 +474,8 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
             Queue(send, read, item, want == 1 ? 0 : 1);
             changed = true;
         }
+        // A colour chosen now supersedes a back-to-normal still to send.
+        if (changed && !m_radios[3]->isChecked() && m_pNormal) m_pNormal->ResetModified();
         if (changed && m_radios[3]->isChecked() && m_pNormal) {
             // Back to normal is one command; the switch-offs stay listed but are not sent.
             m_pNormal->SetAsModified();
@@ -431,6 +485,20 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
         }
         if (changed) {
             ComputeStatus();
+            queued = true;
+        }
+    }
+    // Colours still to send while the node's are not known go again whole: after them the node's
+    // colour is known.
+    if (!m_bSingleIU && m_pStatus && !mtst::HoldsNodeValue(m_pStatus) &&
+        !(m_pNormal && m_pNormal->IsModified())) {
+        bool unsent = false;
+        for (CCfgList* item : m_ind) unsent = unsent || (item && item->IsModified());
+        for (CCfgList* item : m_ind) {
+            const CTstCoreCfgObject* entry = nullptr;
+            if (!unsent || !item || send.FindCfgObject(entry, item) >= 0) continue;
+            item->SetAsModified();
+            Queue(send, read, item, item->GetFenkAttr() == 1 ? 0 : 1);
             queued = true;
         }
     }
@@ -577,6 +645,10 @@ bool CTestingInternalView::Build() {
     if (m_pages.empty()) return false;
     for (auto& p : m_pages) m_pSheet->addTab(p.get(), p->Title());
     m_read.SaveAll();
+    // Before the run's end is posted: the pages show what the node confirmed once they hear of it.
+    m_send.SetSendEndHandler([this] {
+        for (auto& p : m_pages) p->TakeSent(m_send);
+    });
     QObject::connect(m_pSheet, &QTabWidget::currentChanged, this, [this] {
         if (CTestingInternalPageIU* p = ActivePage()) p->Activate();
     });
@@ -589,6 +661,7 @@ CTestingInternalView::~CTestingInternalView() {
     QObject::disconnect(m_pSheet, nullptr, this, nullptr);
     m_read.SetNotificationWindow(nullptr);
     m_send.SetNotificationWindow(nullptr);
+    m_send.SetSendEndHandler(nullptr);
     m_core.SetNotificationWindow(nullptr);
     // The lists stop before the pages and the items they read go.
     m_core.RemoveAllLists();
@@ -782,8 +855,9 @@ std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, st
         if (main) main->InvalidateReportView();
         PauseLists(m_core, ListIds(), false);
     } else if (wParam == CTstCore::kFailed) {
+        // Only a send puts the LED status back from the colours; after a read it holds the node's answer.
         for (auto& p : m_pages)
-            if (p->HasList()) p->Redisplay(true);
+            if (p->HasList()) p->Redisplay(m_bLastWasSend);
         if (main) main->InvalidateReportView();
         ShowTestFailures(m_bLastWasSend ? &m_send : &m_read, false, static_cast<long>(lParam), main);
     }

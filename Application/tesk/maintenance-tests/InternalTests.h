@@ -47,6 +47,9 @@ public:
     bool Validate(std::string& message);
     // True when something was queued on send (copies of the reading engine's entries).
     bool Apply(CTstCore& send, CTstCore& read);
+    // After the sending engine's run: the LED status follows what the node did with the page's
+    // colour commands (model lock held or free).
+    void TakeSent(const CTstCore& send);
     bool IsModified();
     // The page's node items: both tests, the three colours and the back-to-normal command.
     std::vector<CCfgObject*> Items() const;
@@ -82,6 +85,8 @@ private:
     // After a click on either box: a box still shown not read takes the unticked state.
     void SettleChecks();
     void ComputeStatus();
+    // A colour or back-to-normal the node has not confirmed (model lock held).
+    bool LedUnsent() const;
     int CheckedColour() const;
     void MarkShown(bool test = true, bool radios = true);
     bool TestTouched() const;

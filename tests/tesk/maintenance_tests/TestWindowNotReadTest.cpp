@@ -1,7 +1,8 @@
 // The test windows' controls after a scan the node did not answer: a control whose item was not read
 // shows no value (no LED colour, a loop neither on nor off, test boxes partly checked and no
 // duration), nothing of it goes out unless the user chooses it, and the node's values come back
-// with the next scan it answers.
+// with the next scan it answers. An LED colour of either indoor unit shows what the node answered or
+// confirmed, and a choice the node has not confirmed stays shown and to send.
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
@@ -22,14 +23,19 @@
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestWindowFrame.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 
 namespace {
 
 constexpr int kNotReadUnit = 1;
+// The indoor units of the two-unit layout, by page: IUA and IUB.
+constexpr int kIndoorUnits[] = {1, 5};
 const char* const kNotReadPrbs2 = "k:9,5,9,200,0";
 const char* const kNotReadGreen = "k:5,4,1,0";  // also the LED status item's read
+const char* const kNotReadYellow = "k:5,4,2,0";
 const char* const kNotReadSource = "k:5,5,8,200,1,0";  // the measurement interface's signal
 
 enum class Shown { TestBoxes, LedRadios, LoopButton, SignalChoice };
@@ -39,6 +45,10 @@ struct NotReadCase {
     Shown control;
     const char* pattern;  // the reads the node leaves unanswered or refuses
     sim::Fault fault;
+    int page = 0;                 // Internal Tests: the indoor unit's page (0 IUA, 1 IUB)
+    int colour = 0;               // Internal Tests: the LED radio the user chooses (0 green, 3 normal)
+    bool sendUnanswered = false;  // the node leaves the chosen colour's command unanswered in the first send
+    int laterColour = -1;         // chosen after the unanswered send, before the next one
 };
 
 void PrintTo(const NotReadCase& c, std::ostream* os) {
@@ -73,20 +83,32 @@ protected:
         app->GetRegistryInfo()->m_nLoopsRefresh = -1;
         return true;
     }
-    // Internal Tests on a node whose PRBS2 runs without end and whose LED shows green, both read
-    // and shown; null when anything of it fails.
-    CTestingInternalView* openInternalTests() {
-        link.node().setValue(kNotReadPrbs2, "1", kNotReadUnit);
-        link.node().setValue(kNotReadGreen, "1", kNotReadUnit);
+    // Internal Tests on a node whose PRBS2 runs without end and whose LED shows green on the page's
+    // indoor unit, both read and shown on that page, the active one; null when anything of it fails.
+    CTestingInternalView* openInternalTests(int page = 0) {
+        const int unit = kIndoorUnits[page];
+        link.node().setValue(kNotReadPrbs2, "1", unit);
+        link.node().setValue(kNotReadGreen, "1", unit);
         if (!connect(true)) return nullptr;
         app->GetMainFrame()->Execute(32125);
         auto* view = dynamic_cast<CTestingInternalView*>(app->GetMainFrame()->GetViewSlot(kInternalTestsWindow));
-        if (!view) return nullptr;
+        if (!view || view->PageCount() != 2) return nullptr;
         view->OnRefresh();
-        CTestingInternalPageIU* a = view->Page(0);
+        view->Sheet()->setCurrentIndex(page);
+        CTestingInternalPageIU* a = view->Page(page);
+        if (a->GetUnit() != static_cast<unsigned>(unit)) return nullptr;
         a->Redisplay(false);
         const bool shown = a->Infinite()->checkState() == Qt::Checked && checkedRadio(a) == 0;
         return shown && view->Core().FindList(a->GetList()) ? view : nullptr;
+    }
+    // As above, then the node's LED on the page's unit went from green to yellow; null when anything
+    // of it fails.
+    CTestingInternalPageIU* yellowMeanwhile(int page, CTestingInternalView*& view) {
+        view = openInternalTests(page);
+        if (!view) return nullptr;
+        link.node().setValue(kNotReadGreen, "2", kIndoorUnits[page]);
+        link.node().setValue(kNotReadYellow, "1", kIndoorUnits[page]);
+        return view->Page(page);
     }
     // The test's boxes partly checked with no duration, or no LED colour checked.
     static bool showsNotRead(CTestingInternalPageIU* a, Shown control) {
@@ -187,9 +209,9 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
         EXPECT_FALSE(view->IsAnyPageModified());
         return;
     }
-    CTestingInternalView* view = openInternalTests();
+    CTestingInternalView* view = openInternalTests(c.page);
     ASSERT_NE(view, nullptr);
-    CTestingInternalPageIU* a = view->Page(0);
+    CTestingInternalPageIU* a = view->Page(c.page);
     CTstForcedControlList* scans = view->Core().FindList(a->GetList());
     auto shownNotRead = [&] { return showsNotRead(a, c.control); };
 
@@ -214,7 +236,12 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
 
     link.node().clearFaults();
     view->SetScanInterval(0);
-    ASSERT_TRUE(until([&] { return !scans->LastScanFailed() && !shownNotRead(); }));
+    // Both controls: a redisplay of the failed scan may show the one the answered scan has read
+    // while the other is still to be read.
+    ASSERT_TRUE(until([&] {
+        return !scans->LastScanFailed() && !showsNotRead(a, Shown::TestBoxes) &&
+               !showsNotRead(a, Shown::LedRadios);
+    }));
     view->SetScanInterval(-1);
     EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
     EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
@@ -226,15 +253,20 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, UnreadControls,
-    ::testing::Values(NotReadCase{"TestBoxesSilentNode", Shown::TestBoxes, "*", sim::Fault::Silence},
-                      NotReadCase{"TestBoxesRefusedRead", Shown::TestBoxes, kNotReadPrbs2, sim::Fault::RefuseIllegal},
-                      NotReadCase{"LedRadiosSilentNode", Shown::LedRadios, "*", sim::Fault::Silence},
-                      NotReadCase{"LedRadiosRefusedRead", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
-                      NotReadCase{"LoopButtonSilentNode", Shown::LoopButton, "*", sim::Fault::Silence},
-                      NotReadCase{"LoopButtonRefusedRead", Shown::LoopButton, "", sim::Fault::RefuseIllegal},
-                      NotReadCase{"SignalChoiceSilentNode", Shown::SignalChoice, "*", sim::Fault::Silence},
-                      NotReadCase{"SignalChoiceRefusedRead", Shown::SignalChoice, kNotReadSource,
-                                  sim::Fault::RefuseIllegal}),
+    ::testing::Values(
+        NotReadCase{"TestBoxesSilentNode", Shown::TestBoxes, "*", sim::Fault::Silence},
+        NotReadCase{"TestBoxesRefusedRead", Shown::TestBoxes, kNotReadPrbs2, sim::Fault::RefuseIllegal},
+        NotReadCase{"LedRadiosSilentNode", Shown::LedRadios, "*", sim::Fault::Silence},
+        NotReadCase{"LedRadiosRefusedRead", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
+        NotReadCase{"TestBoxesSilentNodeSecondUnit", Shown::TestBoxes, "*", sim::Fault::Silence, 1},
+        NotReadCase{"LedRadiosSilentNodeSecondUnit", Shown::LedRadios, "*", sim::Fault::Silence, 1},
+        NotReadCase{"LedRadiosRefusedReadSecondUnit", Shown::LedRadios, kNotReadGreen,
+                    sim::Fault::RefuseIllegal, 1},
+        NotReadCase{"LoopButtonSilentNode", Shown::LoopButton, "*", sim::Fault::Silence},
+        NotReadCase{"LoopButtonRefusedRead", Shown::LoopButton, "", sim::Fault::RefuseIllegal},
+        NotReadCase{"SignalChoiceSilentNode", Shown::SignalChoice, "*", sim::Fault::Silence},
+        NotReadCase{"SignalChoiceRefusedRead", Shown::SignalChoice, kNotReadSource,
+                    sim::Fault::RefuseIllegal}),
     [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
 
 class UnreadControlChoice : public UnreadControls {};
@@ -267,9 +299,10 @@ TEST_P(UnreadControlChoice, AClickOnAControlNotReadSendsWhatItShows) {
         EXPECT_FALSE(loop->IsShownNotRead());
         return;
     }
-    CTestingInternalView* view = openInternalTests();
+    CTestingInternalView* view = openInternalTests(c.page);
     ASSERT_NE(view, nullptr);
-    CTestingInternalPageIU* a = view->Page(0);
+    CTestingInternalPageIU* a = view->Page(c.page);
+    const int unit = kIndoorUnits[c.page];
     CTstForcedControlList* scans = view->Core().FindList(a->GetList());
     link.node().injectFault(c.pattern, c.fault);
     view->SetScanInterval(0);
@@ -288,24 +321,128 @@ TEST_P(UnreadControlChoice, AClickOnAControlNotReadSendsWhatItShows) {
         EXPECT_EQ(writesSince(mark, "m:9,5,"), (std::vector<std::string>{"m:9,5,9,200,1"}));
         EXPECT_EQ(link.node().value(kNotReadPrbs2, kNotReadUnit).value_or("?"), "1");
     } else {
-        // Green was switched off meanwhile; the user chooses it again.
-        link.node().setValue(kNotReadGreen, "2", kNotReadUnit);
-        a->Radio(0)->click();
+        // Green was switched off and yellow on meanwhile; the user chooses green again, or normal.
+        link.node().setValue(kNotReadGreen, "2", unit);
+        link.node().setValue(kNotReadYellow, "1", unit);
+        auto commandOf = [](int colour) {
+            return colour == 3 ? std::string("k:5,4,10") : "k:5,4," + std::to_string(colour + 1) + ",1";
+        };
+        const int final = c.laterColour >= 0 ? c.laterColour : c.colour;
+        const bool normal = final == 3;
+        const std::string command = commandOf(final);
+        link.node().clearFaults();
+        if (c.sendUnanswered) link.node().injectFault(commandOf(c.colour), sim::Fault::Silence);
+        ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        a->Radio(c.colour)->click();
         EXPECT_TRUE(view->IsAnyPageModified());
-        EXPECT_GE(view->SendChanges(false), 0);
+        const long sent = view->SendChanges(false);
+        if (c.sendUnanswered) {
+            // The node may not have it: the choice stays shown and to send, and goes again.
+            EXPECT_LT(sent, 0);
+            ASSERT_TRUE(until([&] { return result.count() == 1; }));
+            EXPECT_TRUE(until([&] { return checkedRadio(a) == c.colour; }));
+            EXPECT_TRUE(view->IsAnyPageModified());
+            link.node().clearFaults();
+            // A read of the node's status meanwhile leaves the choice shown and to send.
+            view->OnRefresh();
+            EXPECT_TRUE(until([&] { return a->Status()->IsReadAlready() && checkedRadio(a) == c.colour; }));
+            EXPECT_TRUE(view->IsAnyPageModified());
+            // A later choice replaces the one still to send.
+            if (c.laterColour >= 0) a->Radio(c.laterColour)->click();
+            EXPECT_GE(view->SendChanges(false), 0);
+        } else {
+            EXPECT_GE(sent, 0);
+        }
         const std::vector<std::string> writes = writesSince(mark, "k:5,4,");
         ASSERT_FALSE(writes.empty());
-        EXPECT_EQ(writes.back(), "k:5,4,1,1");
-        EXPECT_EQ(link.node().value(kNotReadGreen, kNotReadUnit).value_or("?"), "1");
+        EXPECT_EQ(writes.back(), command);
+        EXPECT_EQ(link.node().value(kNotReadGreen, unit).value_or("?"), normal ? "2" : "1");
+        EXPECT_EQ(link.node().value(kNotReadYellow, unit).value_or("?"), "2");
+        // The node confirmed it: the colour sent shows as the node's, with no scan since.
+        EXPECT_TRUE(until([&] { return checkedRadio(a) == final; }));
+        EXPECT_EQ(a->Status()->GetFenkAttr(), normal ? 0 : 1);
+        EXPECT_TRUE(a->Status()->IsReadAlready());
+        EXPECT_EQ(result.count(), c.sendUnanswered ? 1 : 0);
     }
     EXPECT_FALSE(view->IsAnyPageModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, UnreadControlChoice,
-    ::testing::Values(NotReadCase{"TestBoxes", Shown::TestBoxes, kNotReadPrbs2, sim::Fault::RefuseIllegal},
-                      NotReadCase{"LedRadios", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
-                      NotReadCase{"LoopButton", Shown::LoopButton, "", sim::Fault::RefuseIllegal}),
+    ::testing::Values(
+        NotReadCase{"TestBoxes", Shown::TestBoxes, kNotReadPrbs2, sim::Fault::RefuseIllegal},
+        NotReadCase{"LedRadios", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal},
+        NotReadCase{"LedRadiosSecondUnit", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal, 1},
+        NotReadCase{"LedNormalSecondUnit", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal, 1, 3},
+        NotReadCase{"LedRadiosUnansweredSend", Shown::LedRadios, kNotReadGreen, sim::Fault::RefuseIllegal, 0,
+                    0, true},
+        NotReadCase{"LedNormalUnansweredSendSecondUnit", Shown::LedRadios, kNotReadGreen,
+                    sim::Fault::RefuseIllegal, 1, 3, true},
+        NotReadCase{"LedNormalUnansweredThenGreenSecondUnit", Shown::LedRadios, kNotReadGreen,
+                    sim::Fault::RefuseIllegal, 1, 3, true, 0},
+        NotReadCase{"LoopButton", Shown::LoopButton, "", sim::Fault::RefuseIllegal}),
     [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
+
+class AnsweredLed : public UnreadControls {};
+
+// A Refresh in which the node refuses another item of the page still got the LED's answer: the
+// colour shows what the node holds, not one made up from the colours the window knew before.
+TEST_P(AnsweredLed, ARefreshThatFailsElsewhereShowsTheColourTheNodeAnswered) {
+    const NotReadCase c = GetParam();
+    CTestingInternalView* view = nullptr;
+    CTestingInternalPageIU* a = yellowMeanwhile(c.page, view);
+    ASSERT_NE(a, nullptr);
+    link.node().injectFault(c.pattern, c.fault);
+    ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    view->OnRefresh();
+    ASSERT_TRUE(until([&] { return result.count() == 1; }));
+    EXPECT_TRUE(until([&] { return checkedRadio(a) == 1; }));
+    EXPECT_EQ(a->Status()->GetFenkAttr(), 2);
+    EXPECT_TRUE(showsNotRead(a, Shown::TestBoxes));
+    EXPECT_FALSE(view->IsAnyPageModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, AnsweredLed,
+    ::testing::Values(NotReadCase{"FirstUnit", Shown::LedRadios, kNotReadPrbs2, sim::Fault::RefuseIllegal, 0},
+                      NotReadCase{"SecondUnit", Shown::LedRadios, kNotReadPrbs2, sim::Fault::RefuseIllegal,
+                                  1}),
+    [](const ::testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
+
+class RefusedLed : public UnreadControls {};
+
+// The node refuses to switch the colour it shows off, and takes the new one: the window cannot tell
+// which colour the node shows now, so none is checked until the node is read, and the refusal is said.
+TEST_P(RefusedLed, AColourTheNodeRefusedShowsTheLedNotReadUntilTheNodeIsRead) {
+    const NotReadCase c = GetParam();
+    CTestingInternalView* view = nullptr;
+    CTestingInternalPageIU* a = yellowMeanwhile(c.page, view);
+    ASSERT_NE(a, nullptr);
+    // The node's yellow is read; the user chooses green.
+    view->OnRefresh();
+    ASSERT_TRUE(until([&] { return checkedRadio(a) == 1; }));
+    link.node().injectFault(c.pattern, c.fault);
+    ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    a->Radio(0)->click();
+    EXPECT_LT(view->SendChanges(false), 0);
+    ASSERT_TRUE(until([&] { return result.count() == 1; }));
+    EXPECT_TRUE(until([&] { return checkedRadio(a) == -1; }));
+    EXPECT_FALSE(a->Status()->IsReadAlready());
+    EXPECT_FALSE(view->IsAnyPageModified());
+    // Yellow stayed on beside green: the node's status is yellow.
+    link.node().clearFaults();
+    view->OnRefresh();
+    EXPECT_TRUE(until([&] { return checkedRadio(a) == 1; }));
+    EXPECT_TRUE(a->Status()->IsReadAlready());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, RefusedLed,
+                         ::testing::Values(NotReadCase{"FirstUnit", Shown::LedRadios, "k:5,4,2,2",
+                                                       sim::Fault::RefuseFunctional, 0},
+                                           NotReadCase{"SecondUnit", Shown::LedRadios, "k:5,4,2,2",
+                                                       sim::Fault::RefuseFunctional, 1}),
+                         [](const ::testing::TestParamInfo<NotReadCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

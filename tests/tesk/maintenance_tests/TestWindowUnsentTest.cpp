@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QRadioButton>
 #include <functional>
 
 #include "maintenance-tests/ForcedControls.h"
@@ -66,6 +67,17 @@ const TestWindowCase kWindows[] = {
      },
      [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite()->isChecked(); },
      "m:9,5,9,200,1"},
+    {"InternalTestsLedSecondUnit", kInternalTestsWindow, 32125,
+     [](QWidget* v) {
+         auto* view = static_cast<CTestingInternalView*>(v);
+         view->OnRefresh();
+         view->Sheet()->setCurrentIndex(1);
+         return view->Page(1)->GetList();
+     },
+     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Reading().GetNotificationWindow(); },
+     [](QWidget* v) { static_cast<CTestingInternalView*>(v)->Page(1)->Radio(2)->click(); },
+     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(1)->Radio(2)->isChecked(); },
+     "k:5,4,3,1"},
     {"MeasurementInterface", kMeasurementInterfaceWindow, 32124,
      [](QWidget* v) {
          auto* view = static_cast<CTestingMeasureView*>(v);

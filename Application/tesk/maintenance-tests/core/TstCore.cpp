@@ -130,6 +130,7 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
             base::sleepMs(2);
         }
     }
+    if (send && visited && m_onSendEnd) m_onSendEnd();
     Notify(visited);
     return m_lLastFailure;
 }

@@ -39,6 +39,9 @@ public:
     // for it; it clears the read bit of the items to be read again (the window's node work stays off
     // the UI thread this way).
     void SetRefreshStartHandler(std::function<void()> handler) { m_onRefreshStart = std::move(handler); }
+    // Runs on the worker at the end of every send, after the last write and before the end is
+    // posted (model lock free).
+    void SetSendEndHandler(std::function<void()> handler) { m_onSendEnd = std::move(handler); }
 
     // position 1: at the head, else at the tail.
     long AddCfgObject(unsigned unit, unsigned guid, int sb, int fault, int position);
@@ -71,4 +74,5 @@ private:
     mutable std::mutex m_windowMutex;
     std::shared_ptr<base::MessageTarget> m_window;
     std::function<void()> m_onRefreshStart;
+    std::function<void()> m_onSendEnd;
 };
