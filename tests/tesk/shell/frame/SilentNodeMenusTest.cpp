@@ -460,6 +460,7 @@ struct SncRow {
     bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
     const char* choose = nullptr;  // the row of the unit chooser to pick (its text holds this) before OK
     bool readsBackAfterCancel = false;  // a cancelled send may have reached the node: it reads the node back
+    int unit = -1;  // the equipment window's unit whose context menu offers the command (0 the node)
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -697,6 +698,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
+    if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
     // The window's own first read ends before the node falls silent.
     auto windowReading = [] {
         for (QWidget* w : QApplication::allWidgets())
@@ -831,6 +833,13 @@ INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
                          ::testing::Values(SncRow{"CurrentAlarms", 32075}, SncRow{"AlarmHistory", 32084},
                                            SncRow{"CurrentAlarmsRefresh", 32091, 32075},
                                            SncRow{"AlarmHistoryRefresh", 32091, 32084}),
+                         SncRowName);
+// The equipment window's context menu on a unit (the radio is unit 3). A cancelled uninstall may have
+// reached the node: the equipment is read again.
+INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
+                         ::testing::Values(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
+                                           SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
+                                           SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
