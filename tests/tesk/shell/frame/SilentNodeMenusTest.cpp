@@ -467,10 +467,9 @@ void PrintTo(const SncRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-// Commands that read or write the node only after a step of the user's own (a wizard's Next, a
-// dialog's Start), or on a thread of their window's own with no modal wait, are not rows: the
-// alarm windows, the commissioning report, fading margin, RX-level monitoring, the oscillator
-// calibration; nor those with nothing to send while nothing is changed (Send All).
+// Commands that read or write the node only after a step of the user's own (a dialog's Start, a
+// password) are not rows: the commissioning report, the fading margin's run, RX-level monitoring,
+// Activate Access Rights; nor those with nothing to send while nothing is changed (Send All).
 
 // What the watcher saw of one wait: a progress window, or a window's own read with its Cancel in
 // its status bar.
@@ -840,6 +839,11 @@ INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
                          ::testing::Values(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
                                            SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
                                            SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3}),
+                         SncRowName);
+// A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
+INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
+                         ::testing::Values(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"},
+                                           SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
