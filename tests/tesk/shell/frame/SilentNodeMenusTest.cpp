@@ -766,8 +766,9 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     // One Cancel ends the command: it starts no other wait on the node after it.
     const auto firstClicked =
         std::find_if(watch.runs.begin(), watch.runs.end(), [](const SncRun& r) { return r.clicked; });
-    if (!row.readsBackAfterCancel && firstClicked != watch.runs.end())
+    if (!row.readsBackAfterCancel && firstClicked != watch.runs.end()) {
         EXPECT_EQ(watch.runs.end() - firstClicked, 1) << row.name << " waited on the node again after its Cancel: " << seen;
+    }
     ASSERT_TRUE(clicked) << row.name << ": " << seen << "log: " << [&] {
         std::string all;
         for (const auto& e : entries) all += e.text;
