@@ -38,6 +38,7 @@
 
 #include "../../ConnectFixture.h"
 #include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmRxLevelDlg.h"
 #include "ui/AlarmProgress.h"
 #include "support/core/ThreadTimes.h"
 #include "NodeModel/Qel.h"
@@ -468,8 +469,8 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 }
 
 // Commands that read or write the node only after a step of the user's own (a dialog's Start, a
-// password) are not rows: the commissioning report, the fading margin's run, RX-level monitoring,
-// Activate Access Rights; nor those with nothing to send while nothing is changed (Send All).
+// password) are not rows: the commissioning report, the fading margin's run, the diagnostic
+// wizard's test run, Activate Access Rights; nor those with nothing to send while nothing is changed (Send All).
 
 // What the watcher saw of one wait: a progress window, or a window's own read with its Cancel in
 // its status bar.
@@ -603,7 +604,8 @@ protected:
     }
 
 private:
-    // An alarm window's read runs on its own thread under the window's "Reading..." and Cancel.
+    // The alarm windows and RX-level monitoring read on a thread of their own, under "Reading..."
+    // and a Cancel in the window; the window's title says how the read ended.
     void Poll() {
         for (SncRun& r : runs)
             if (r.busy && !r.ended && (!r.window || !r.busy())) {
@@ -611,19 +613,27 @@ private:
                 if (r.window) said.push_back(r.end());
             }
         for (QWidget* w : QApplication::allWidgets()) {
-            auto* v = dynamic_cast<CFmtAlarmViewBase*>(w);
-            if (!v || !v->Reader().Busy()) continue;
-            bool tracked = false;
-            for (const SncRun& r : runs) tracked = tracked || (r.window.data() == v && !r.ended);
-            if (tracked) continue;
-            SncRun run;
-            QPointer<CFmtAlarmViewBase> view(v);
-            run.cancel = v->Reader().Indicator(nullptr)->findChild<QPushButton*>();
-            run.text = [view] { return view && view->m_pDoc ? view->m_pDoc->GetTitle() + ": Reading..." : std::string(); };
-            run.busy = [view] { return view && view->Reader().Busy(); };
-            run.end = [view] { return view && view->m_pDoc ? view->m_pDoc->GetTitle() : std::string(); };
-            Track(v, run);
+            if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(w)) {
+                QPointer<CFmtAlarmViewBase> view(v);
+                TrackReader(v, v->Reader(), [view] { return view && view->m_pDoc ? view->m_pDoc->GetTitle() : std::string(); });
+            } else if (auto* d = dynamic_cast<CRXLevelMonitoringDialog*>(w)) {
+                QPointer<CRXLevelMonitoringDialog> dlg(d);
+                TrackReader(d, d->Reader(), [dlg] { return dlg ? fw::fromQ(dlg->windowTitle()) : std::string(); });
+            }
         }
+    }
+    void TrackReader(QWidget* window, CFmtReader& reader, const std::function<std::string()>& title) {
+        if (!reader.Busy()) return;
+        for (const SncRun& r : runs)
+            if (r.window.data() == window && !r.ended) return;
+        SncRun run;
+        QPointer<QWidget> w(window);
+        CFmtReader* read = &reader;
+        run.cancel = reader.Indicator(nullptr)->findChild<QPushButton*>();
+        run.text = [title] { return title() + ": Reading..."; };
+        run.busy = [w, read] { return w && read->Busy(); };
+        run.end = title;
+        Track(window, run);
     }
     void Track(QObject* window, SncRun run) {
         for (const SncRun& r : runs)
@@ -844,6 +854,7 @@ INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
 // A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
 INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
                          ::testing::Values(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"},
+                                           SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
