@@ -39,6 +39,8 @@
 #include "../../ConnectFixture.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmRxLevelDlg.h"
+#include "scripts/ScrFrame.h"
+#include "scripts/ScrPanes.h"
 #include "ui/AlarmProgress.h"
 #include "support/core/ThreadTimes.h"
 #include "NodeModel/Qel.h"
@@ -462,6 +464,7 @@ struct SncRow {
     const char* choose = nullptr;  // the row of the unit chooser to pick (its text holds this) before OK
     bool readsBackAfterCancel = false;  // a cancelled send may have reached the node: it reads the node back
     int unit = -1;  // the equipment window's unit whose context menu offers the command (0 the node)
+    const char* script = nullptr;  // the script tool's text, written before the command
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -476,7 +479,8 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 // its status bar.
 struct SncRun {
     QPointer<QObject> window;
-    QPointer<QPushButton> cancel;
+    std::function<bool()> canCancel;  // its Cancel (the script tool's Stop) is offered
+    std::function<void()> cancel;
     std::thread::id worker;  // unknown: every thread but the UI thread's
     std::thread::id ui;
     std::function<std::string()> text;  // the window's caption and text
@@ -527,7 +531,7 @@ protected:
         if (!d || !d->isModal()) return false;
         if (auto* p = dynamic_cast<CPrgsDlg*>(d)) {
             SncRun run;
-            run.cancel = p->CancelButton();
+            Button(run, p->CancelButton());
             run.worker = p->WorkerThread();
             QPointer<CPrgsDlg> w(p);
             run.text = [w] { return w ? fw::fromQ(w->windowTitle()) + ": " + fw::fromQ(w->TextControl()->toPlainText()) : std::string(); };
@@ -537,7 +541,7 @@ protected:
         // The alarm configuration's own progress window: its worker is not known by name.
         if (auto* p = dynamic_cast<sirelo::CAlarmProgress*>(d)) {
             SncRun run;
-            run.cancel = p->cancelButton();
+            Button(run, p->cancelButton());
             QPointer<sirelo::CAlarmProgress> w(p);
             run.text = [w] { return w ? fw::fromQ(w->windowTitle()) + ": " + fw::fromQ(w->textControl()->text()) : std::string(); };
             Track(d, run);
@@ -616,11 +620,32 @@ private:
             if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(w)) {
                 QPointer<CFmtAlarmViewBase> view(v);
                 TrackReader(v, v->Reader(), [view] { return view && view->m_pDoc ? view->m_pDoc->GetTitle() : std::string(); });
+            } else if (auto* f = dynamic_cast<CScrFrame*>(w); f && f->Control().running) {
+                // A script's run: the script tool's Stop is its Cancel.
+                bool tracked = false;
+                for (const SncRun& r : runs) tracked = tracked || (r.window.data() == f && !r.ended);
+                if (tracked) continue;
+                SncRun run;
+                QPointer<CScrFrame> script(f);
+                CapwFrameWnd* main = AfxGetTeskApp()->GetMainFrame();
+                run.canCancel = [main] { return main->Query(32104).enabled(); };
+                run.cancel = [main] { main->Execute(32104); };
+                run.text = [script] { return script ? "Script Tool: " + script->MessageText() : std::string(); };
+                run.busy = [script] { return script && script->Control().running; };
+                run.end = [script] { return script ? script->MessageText() : std::string(); };
+                Track(f, run);
             } else if (auto* d = dynamic_cast<CRXLevelMonitoringDialog*>(w)) {
                 QPointer<CRXLevelMonitoringDialog> dlg(d);
                 TrackReader(d, d->Reader(), [dlg] { return dlg ? fw::fromQ(dlg->windowTitle()) : std::string(); });
             }
         }
+    }
+    static void Button(SncRun& run, QPushButton* button) {
+        QPointer<QPushButton> b(button);
+        run.canCancel = [b] { return b && b->isEnabled() && b->isVisibleTo(b->window()); };
+        run.cancel = [b] {
+            if (b) b->click();
+        };
     }
     void TrackReader(QWidget* window, CFmtReader& reader, const std::function<std::string()>& title) {
         if (!reader.Busy()) return;
@@ -629,7 +654,7 @@ private:
         SncRun run;
         QPointer<QWidget> w(window);
         CFmtReader* read = &reader;
-        run.cancel = reader.Indicator(nullptr)->findChild<QPushButton*>();
+        Button(run, reader.Indicator(nullptr)->findChild<QPushButton*>());
         run.text = [title] { return title() + ": Reading..."; };
         run.busy = [w, read] { return w && read->Busy(); };
         run.end = title;
@@ -667,11 +692,11 @@ private:
             timer->stop();
             r.looked = true;
             r.caption = r.text();
-            r.cancelEnabled = r.cancel && r.cancel->isEnabled() && r.cancel->isVisibleTo(r.cancel->window());
+            r.cancelEnabled = r.canCancel();
             if (!r.cancelEnabled || !press) return;  // the run is left to end by itself
             r.logAtClick = m_log.size();
             r.clicked = true;
-            r.cancel->click();
+            r.cancel();
         });
         timer->start();
     }
@@ -682,7 +707,8 @@ private:
 // A text that names what went wrong with the node.
 bool SncNamesFailure(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed"})
+    // The script tool's Cancel is its Stop.
+    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed", "stopped"})
         if (text.find(part) != std::string::npos) return true;
     return false;
 }
@@ -708,6 +734,11 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
     if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
+    if (row.script) {
+        auto* script = dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
+        ASSERT_NE(script, nullptr);
+        script->CommandPane()->SetText(row.script);
+    }
     // The window's own first read ends before the node falls silent.
     auto windowReading = [] {
         for (QWidget* w : QApplication::allWidgets())
@@ -856,6 +887,11 @@ INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
                          ::testing::Values(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
+                         SncRowName);
+// A script's node command waits on the node; the script tool's Stop ends it.
+INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ScriptRun", 32103, 32102, false, 0, false, nullptr, false, -1,
+                                                  "fe = NE\r\n<<m:4,1\r\n"}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
