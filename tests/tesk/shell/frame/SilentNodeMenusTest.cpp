@@ -41,6 +41,9 @@
 #include "alarms-performance/PmRxLevelDlg.h"
 #include "scripts/ScrFrame.h"
 #include "scripts/ScrPanes.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
 #include "ui/AlarmProgress.h"
 #include "support/core/ThreadTimes.h"
 #include "NodeModel/Qel.h"
@@ -465,7 +468,27 @@ struct SncRow {
     bool readsBackAfterCancel = false;  // a cancelled send may have reached the node: it reads the node back
     int unit = -1;  // the equipment window's unit whose context menu offers the command (0 the node)
     const char* script = nullptr;  // the script tool's text, written before the command
+    // Sets the scene while the node answers (an edit to send, the user's answer to a dialog); what it
+    // returns lives until the command is over.
+    std::shared_ptr<void> (*prepare)(CTeskApp&) = nullptr;
 };
+
+// The node's name, edited: something for Send All to send.
+std::shared_ptr<void> SncEditTheNodesName(CTeskApp& app) {
+    CQelNe* ne = app.GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    name->SetValueFromString("NEWNAME");
+    name->SetAsModified();
+    return nullptr;
+}
+
+// The user gives the password as the dialog asks for it.
+std::shared_ptr<void> SncGiveThePassword(CTeskApp&) {
+    return std::make_shared<tesktest::ModalWatch<CSecPrivPasswordDlg>>([](CSecPrivPasswordDlg& d) {
+        d.setItemText(9202, "pelta77");
+        d.control<QPushButton>(9207)->click();
+    });
+}
 
 void PrintTo(const SncRow& row, std::ostream* os) {
     *os << row.name;
@@ -734,6 +757,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
     if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
+    const std::shared_ptr<void> scene = row.prepare ? row.prepare(*app) : nullptr;
     if (row.script) {
         auto* script = dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
         ASSERT_NE(script, nullptr);
@@ -892,6 +916,12 @@ INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
                          ::testing::Values(SncRow{"ScriptRun", 32103, 32102, false, 0, false, nullptr, false, -1,
                                                   "fe = NE\r\n<<m:4,1\r\n"}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Sends, SilentNodeCancel,
+                         ::testing::Values(SncRow{"SendAll", 32093, 0, true, 0, false, nullptr, false, -1, nullptr,
+                                                  SncEditTheNodesName},
+                                           SncRow{"ActivateAccessRights", 32186, 0, false, 0, false, nullptr, false, -1,
+                                                  nullptr, SncGiveThePassword}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
