@@ -256,6 +256,9 @@ void CSecPrivChngPasswordDlg::onOK() {
             m_pOld->Restore();
             RepaintReport();
             if (r == RESULT_CANCELLED) {
+                fw::interaction().message("The password was not changed: sending the old password to the node "
+                                          "was cancelled.",
+                                          fw::kIconInformation, 0, this);
                 endDialog(fw::IdCancel);
                 return;
             }
