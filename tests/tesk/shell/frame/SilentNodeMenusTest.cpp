@@ -496,7 +496,8 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 
 // Commands that read or write the node only after further steps of the user's own (a dialog's
 // Start, a bank chosen) or over a link of their own are not rows: the commissioning report, the
-// fading margin's run, the diagnostic wizard, the software window's unit operations.
+// fading margin's run, the diagnostic wizard (its own test covers its first Next), the software
+// window's unit operations.
 
 // What the watcher saw of one wait: a progress window, or a window's own read with its Cancel in
 // its status bar.
