@@ -51,7 +51,10 @@ void CAlarmConfigTask::Work() {
         }
     }
     node.reset();
-    if (m_cancelled && status == 0) status = 1;
+    // A run the user cancelled counts as cancelled, also when the cancel cut the connect or a query
+    // short: it is not a communication problem.
+    if (m_progress.IsCancelled()) m_cancelled = true;
+    if (m_cancelled && status <= 0) status = 1;
     m_result = status;
     m_progress.Finish();
 }

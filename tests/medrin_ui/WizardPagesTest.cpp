@@ -23,6 +23,7 @@
 #include "medrin/MedrinFakes.h"
 #include "support/qt/ModalGuard.h"
 #include "support/qt/ScriptedInteraction.h"
+#include "support/sim/SimLink.h"
 #include "ui/FileFilterChoice.h"
 #include "ui/MedrinWizard.h"
 #include "ui/ReportPrint.h"
@@ -577,6 +578,36 @@ TEST_F(Pages, NoPageWidensTheWindowWhateverItsTexts) {
     sheet.pressButton(fw::IdWizNext);
     QApplication::processEvents();
     EXPECT_EQ(sheet.width(), width);
+}
+
+// Next on the welcome page reads the node; on a node that does not answer, its Cancel is offered while
+// the wizard waits, ends that wait (long before the link would give up) and the wizard stays, saying
+// that nothing was prepared, instead of going on as if the node had answered.
+TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
+    testsupport::SimLink link("pelta_single");
+    link.node().injectFault("*", sim::Fault::Silence);
+    fw::test::ScriptedInteraction ui;
+    CWizardSheet sheet(link.nodeName() + ",TIME=30000,RETRY=0", "NE", "Diagnostic Wizard");
+    sheet.showModeless();
+    bool offered = false;
+    // Pressed once the node has a command of the wizard's: the wait on it is under way.
+    QTimer press;
+    press.setInterval(5);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (link.node().received().empty()) return;
+        press.stop();
+        QPushButton* cancel = sheet.button(fw::IdCancel);
+        offered = cancel && cancel->isEnabled();
+        if (offered) cancel->click();
+    });
+    press.start();
+    ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+    press.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.activePage(), &sheet.Welcome());
+    EXPECT_EQ(text(sheet.Welcome(), 3021), "Reading the node was cancelled: nothing was prepared or tested.");
+    EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
 }
 
 }  // namespace

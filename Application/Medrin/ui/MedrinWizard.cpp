@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "ovra/OvraCore.h"
 #include "MedrinStrings.h"
 #include "base/Format.h"
 #include "ReportPrint.h"
@@ -179,20 +180,34 @@ int CWizardWelcome::onWizardNext() {
             SetBar(*self->m_bar, position, total);
         });
     };
+    // Cancel stays: it ends the wait on the node (onQueryCancel).
     QPushButton* cancel = m_wizard.button(fw::IdCancel);
-    if (cancel) cancel->setEnabled(false);
     m_wizard.setWizardButtons(0);
     CWizardCore::WelcomeOutcome out;
     QEventLoop loop;
+    m_goOn = true;
+    m_waiting = true;
     std::thread worker([this, &out, &sink, &loop] {
-        out = m_wizard.Core().WelcomeNext(&sink);
+        try {
+            const ovra::CancelScope scope(&m_goOn);
+            out = m_wizard.Core().WelcomeNext(&sink);
+        } catch (const std::exception& e) {
+            out.failed = true;
+            out.error = e.what();
+        }
         // After the progress calls, through the same queue: the loop ends once they are shown.
         onUiThread([&loop] { loop.quit(); });
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     worker.join();
+    m_waiting = false;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the last progress texts
     if (cancel) cancel->setEnabled(true);
+    // A cancelled read goes no further, whatever the cut commands left behind.
+    if (!m_goOn) {
+        out.failed = true;
+        out.error = "Reading the node was cancelled: nothing was prepared or tested.";
+    }
     if (out.failed) {
         setItemText(3021, out.error);
         showItem(3021, true);
@@ -202,6 +217,13 @@ int CWizardWelcome::onWizardNext() {
     }
     m_wizard.AddPage(out.next);
     return 0;
+}
+
+bool CWizardWelcome::onQueryCancel() {
+    if (!m_waiting) return true;
+    m_goOn = false;
+    if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(false);
+    return false;
 }
 
 CWizardPreReport::CWizardPreReport(CWizardSheet& sheet) : CWizardPage(sheet, 6027) {

@@ -1,5 +1,6 @@
 // The diagnostic wizard's window: the five-page sheet over the wizard core, and its entry point.
 #pragma once
+#include <atomic>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -55,9 +56,13 @@ public:
     explicit CWizardWelcome(CWizardSheet& sheet);
     bool onSetActive() override;
     int onWizardNext() override;
+    // While Next waits on the node, Cancel ends that wait and the wizard stays.
+    bool onQueryCancel() override;
 
 private:
     QProgressBar* m_bar = nullptr;
+    std::atomic<bool> m_goOn{true};
+    bool m_waiting = false;
 };
 
 class CWizardPreReport : public CWizardPage {

@@ -46,8 +46,8 @@ CRXLevelMonitoringDialog::CRXLevelMonitoringDialog(int unit, QWidget* parent)
     CTeskApp* app = AfxGetTeskApp();
     if (CQel* model = app ? app->GetModel() : nullptr; !model || model->QueryFeLongTypeName(unit, radio) < 0)
         radio.clear();
-    setWindowTitle(
-        QString::fromLatin1(("RX-Level Monitoring" + (radio.empty() ? "" : " - " + radio)).c_str()));
+    m_title = "RX-Level Monitoring" + (radio.empty() ? "" : " - " + radio);
+    setWindowTitle(QString::fromLatin1(m_title.c_str()));
     auto* layout = new QVBoxLayout(this);
     m_pList = new QTreeWidget(this);
     m_pList->setRootIsDecorated(false);
@@ -110,6 +110,8 @@ void CRXLevelMonitoringDialog::Refresh() {
         [this, read] {
             fw::interaction().endWaitCursor();
             if (read->result < 0) {
+                // The list keeps the last values; the title says they are not this read's.
+                ShowReadState(m_reader.Cancelled() ? " - read cancelled" : " - read failed");
                 const std::string failure = m_reader.FailureText(
                     "The RX-level monitoring information could not be read. Check the cable and any "
                     "connection "
@@ -118,7 +120,9 @@ void CRXLevelMonitoringDialog::Refresh() {
                 if (!failure.empty()) fw::interaction().message(failure, fw::kIconExclamation);
                 return;
             }
-            if (!ParseRxLevelReply(read->reply.data(), static_cast<int>(read->reply.size()) - 1))
+            const bool parsed = ParseRxLevelReply(read->reply.data(), static_cast<int>(read->reply.size()) - 1);
+            ShowReadState(parsed ? "" : " - read failed");
+            if (!parsed)
                 fw::interaction().message("Network element returned incorrect format for RX-level data",
                                           fw::kIconExclamation);
         });
@@ -151,6 +155,10 @@ void CRXLevelMonitoringDialog::Reset() {
             m_pResetTimer->start();
         });
     if (started) fw::interaction().beginWaitCursor();
+}
+
+void CRXLevelMonitoringDialog::ShowReadState(const std::string& state) {
+    setWindowTitle(QString::fromLatin1((m_title + state).c_str()));
 }
 
 void CRXLevelMonitoringDialog::OnResetWaitOver() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QDialog>
 #include <cstdint>
+#include <string>
 
 #include "alarms-performance/FmtAlarmWindows.h"
 
@@ -29,6 +30,10 @@ public:
     CFmtReader& Reader() { return m_reader; }
 
 private:
+    // The title with how the last read ended (empty: read).
+    void ShowReadState(const std::string& state);
+
+    std::string m_title;
     int m_nUnit;
     QTreeWidget* m_pList = nullptr;
     QTimer* m_pResetTimer = nullptr;

@@ -204,7 +204,8 @@ bool AuxPppCC::onSetActive() {
             if (m_numberingSupported) m_numbered[n] = (m_tsa[n] >> 24) != 0xfe;
         }
         m_tsaBefore = m_tsa;
-        if (m_ctx && tesk::aux::Connected())
+        // After a read the user cancelled, or that the node did not answer, the list is not asked for.
+        if (m_ctx && tesk::aux::Connected() && !IsReadCutShort())
             tesk::aux::RunActor(m_ctx->GetReadFSCrossConnectionsActor(cfgPageEnvironment().Link()), 246, true,
                                 false, &GetPageActor(), this);
         if (m_ctx) m_ctx->BackUpFSCrossConnectionHeap();

@@ -690,10 +690,11 @@ void CTestingForceView::OnRefresh() {
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
     // What the node reports now, and when: the status bar's read time follows the Refresh.
-    if (RunTestEngine(m_pApp, m_engine, false, false) >= 0) MarkListsRead(m_core, ListIds());
+    const long r = RunTestEngine(m_pApp, m_engine, false, false);
+    if (r >= 0) MarkListsRead(m_core, ListIds());
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
-    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
 }
 
 long CTestingForceView::SendChanges(bool question) {

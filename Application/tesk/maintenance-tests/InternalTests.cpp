@@ -715,10 +715,11 @@ void CTestingInternalView::OnRefresh() {
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
     m_bLastWasSend = false;
-    if (RunTestEngine(m_pApp, m_read, false, false) >= 0) MarkListsRead(m_core, ListIds());
+    const long r = RunTestEngine(m_pApp, m_read, false, false);
+    if (r >= 0) MarkListsRead(m_core, ListIds());
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
-    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
 }
 
 long CTestingInternalView::SendChanges(bool question) {

@@ -272,7 +272,7 @@ void CTstLoopbackView::OnRefresh() {
     SetScanPause(false);
     if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();
     if (CAlarmMeasurementTestsWndDlgBar* bar = Bar()) {
-        bar->RefreshControlTimeout();
+        bar->RefreshControlTimeoutAfter(r);
         if (CTstLoopbackPropPage* p = ActivePage()) bar->AttachFarEndTimeout(p->GetFarEndTimeoutItem());
     }
 }

@@ -370,9 +370,10 @@ void CTestingMeasureView::OnRefresh() {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
-    if (RunTestEngine(m_pApp, m_engine, false, false) >= 0) MarkListsRead(m_core, ListIds());
+    const long r = RunTestEngine(m_pApp, m_engine, false, false);
+    if (r >= 0) MarkListsRead(m_core, ListIds());
     PauseLists(m_core, ListIds(), false);
-    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeout();
+    if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
 }
 
 long CTestingMeasureView::SendChanges(bool question) {

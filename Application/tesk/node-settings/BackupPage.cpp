@@ -97,7 +97,12 @@ void CUnitCBSettingPage::exchange(fw::DataExchange& dx) {
 bool CUnitCBSettingPage::onSetActive() {
     if (!CCfgPropertyPage::onSetActive()) return false;
     if (IsRefresh()) {
-        RefreshBackupState();
+        // A read the user cancelled, or that the node did not answer, is not followed by a scan: no
+        // backup is known, so none is offered to restore.
+        if (IsReadCutShort())
+            enableItem(kRestoreNow, false);
+        else
+            RefreshBackupState();
         // Automatic restoring is kept on; the hidden box shows it too, so OK stores "On" rather
         // than the value that was read.
         if (auto* restoring = m_pContext ? m_pContext->GetRestoringStatusCfgObject() : nullptr) {

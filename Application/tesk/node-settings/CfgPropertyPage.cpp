@@ -21,6 +21,7 @@
 #include "NodeModel/QelNe.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/SharedConflictDlg.h"
+#include "ovra/OvraCore.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 
@@ -108,8 +109,12 @@ bool CCfgPropertyPage::onSetActive() {
             if (!e.m_pItem->IsReadAlready() && !e.m_pItem->IsModified()) unread.push_back(e.m_pItem);
     m_bRefresh = connected ? !unread.empty() : first;
     bool failed = false;
+    m_bReadCutShort = false;
     if (connected) {
         const long r = m_pageRunner.Refresh();
+        COvraCore* link = cfgPageEnvironment().Link();
+        m_bReadCutShort = r == RESULT_CANCELLED ||
+                          (r < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0));
         if (RunFailed(r, m_pageActor)) {
             ShowFailures(m_pageActor);
             failed = true;

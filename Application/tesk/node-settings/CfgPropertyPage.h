@@ -69,6 +69,9 @@ public:
     bool IsDone() const { return m_bDone; }
     void SetDone(bool done) { m_bDone = done; }
     bool IsRefresh() const { return m_bRefresh; }
+    // The last activation's read got nothing from the node: the user cancelled it, or the node did
+    // not answer. The page's own further reads are left out then.
+    bool IsReadCutShort() const { return m_bReadCutShort; }
 
     // The protocol.
     bool onSetActive() override;
@@ -111,6 +114,7 @@ private:
     bool m_bActivated = false;
     bool m_bDone = false;
     bool m_bRefresh = true;
+    bool m_bReadCutShort = false;
     std::vector<std::unique_ptr<CCfgSharedGroup>> m_groups;
     int m_nPictureId = 0;
     int m_nPictureFrame = 0;

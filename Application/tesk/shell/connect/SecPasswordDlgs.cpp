@@ -157,6 +157,10 @@ void CSecPasswordDlg::onOK() {
         if (r < 0) {
             m_pItem->Restore();
             if (r == RESULT_CANCELLED) {
+                // The user's Cancel ended the wait on the node: said, so the silence is not taken for rights.
+                fw::interaction().message("The access rights were not activated: sending the password to the "
+                                          "node was cancelled.",
+                                          fw::kIconInformation, 0, this);
                 endDialog(fw::IdCancel);
                 return;
             }
@@ -252,6 +256,9 @@ void CSecPrivChngPasswordDlg::onOK() {
             m_pOld->Restore();
             RepaintReport();
             if (r == RESULT_CANCELLED) {
+                fw::interaction().message("The password was not changed: sending the old password to the node "
+                                          "was cancelled.",
+                                          fw::kIconInformation, 0, this);
                 endDialog(fw::IdCancel);
                 return;
             }

@@ -110,6 +110,18 @@ void CBaseWndDlgBar::RefreshControlTimeout() {
     SetControlTimeout(std::atoi(text.c_str()));
 }
 
+void CBaseWndDlgBar::RefreshControlTimeoutAfter(long windowRead) {
+    CTeskApp* app = AfxGetTeskApp();
+    COvraCore* link = app ? app->GetCommCore() : nullptr;
+    const bool nodeSilent =
+        windowRead < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+    if (wasCancelled(windowRead) || nodeSilent) {
+        ControlTimeoutNotRead();
+        return;
+    }
+    RefreshControlTimeout();
+}
+
 QWidget* CBaseWndDlgBar::Control(int id) const {
     return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }

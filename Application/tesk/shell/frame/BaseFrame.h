@@ -30,6 +30,9 @@ public:
     virtual void ClearTimeoutModified() {}
     // Reads the node's control timeout once and shows it; a failed read shows what the item holds.
     void RefreshControlTimeout();
+    // The same after the window's own Refresh (its result windowRead): a Refresh the user cancelled,
+    // or that the node did not answer, ends there, with the timeout shown as not read.
+    void RefreshControlTimeoutAfter(long windowRead);
 
     // A child control by its numeric id (its object name).
     QWidget* Control(int id) const;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QSizeGrip>
 
 #include "CfgItems/CfgList.h"
@@ -14,6 +16,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "ui/Messages.h"
@@ -181,6 +184,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "Old password: The old password has been refused by the node. Without giving the "
                    "correct password you can not change it."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The user cancels the password's send to a node that does not answer: the dialog closes and says
+// that nothing was done, instead of closing without a word.
+TEST_F(Security, ACancelledSendOfAPasswordIsSaid) {
+    struct Case {
+        const char* name;
+        bool change;
+        const char* said;
+    } cases[] = {
+        {"Activate", false, "The access rights were not activated: sending the password to the node was cancelled."},
+        {"Change", true, "The password was not changed: sending the old password to the node was cancelled."},
+    };
+    // Time stands still: the wait on the node ends only by the Cancel.
+    clock->clock().setAutoAdvance(false);
+    link.node().injectFault("*", sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
+        QPointer<CPrgsDlg> p(&d);
+        QTimer::singleShot(0, &d, [p] {
+            if (p) p->CancelButton()->click();
+        });
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ui.answerMessage(fw::IdOk);
+        std::unique_ptr<fw::Dialog> dlg;
+        if (c.change) {
+            dlg = std::make_unique<CSecPrivChngPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
+            dlg->showModeless();
+            dlg->setItemText(9206, "pelta77");
+            dlg->setItemText(9203, "north99");
+            dlg->setItemText(9204, "north99");
+            dlg->control<QPushButton>(9205)->click();
+        } else {
+            dlg = std::make_unique<CSecPrivPasswordDlg>(app->GetModel(), app->GetCommCore(), true);
+            dlg->showModeless();
+            dlg->setItemText(9202, "pelta77");
+            dlg->control<QPushButton>(9207)->click();
+        }
+        EXPECT_TRUE(dlg->isFinished());
+        EXPECT_EQ(dlg->result(), fw::IdCancel);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text, c.said);
+    }
+    EXPECT_EQ(cancel.count(), 2);
+    clock->clock().setAutoAdvance(true);
+}
 
 TEST_F(Security, ChangingOfflineLeavesBothItemsForALaterSend) {
     CSecPrivChngPasswordDlg dlg(app->GetModel(), app->GetCommCore(), false);

@@ -37,6 +37,14 @@
 #include <vector>
 
 #include "../../ConnectFixture.h"
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmRxLevelDlg.h"
+#include "scripts/ScrFrame.h"
+#include "scripts/ScrPanes.h"
+#include "shell/connect/SecPasswordDlgs.h"
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
+#include "ui/AlarmProgress.h"
 #include "support/core/ThreadTimes.h"
 #include "NodeModel/Qel.h"
 #include "ProgramParts.h"
@@ -457,27 +465,60 @@ struct SncRow {
     int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
     bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
     const char* choose = nullptr;  // the row of the unit chooser to pick (its text holds this) before OK
+    bool readsBackAfterCancel = false;  // a cancelled send may have reached the node: it reads the node back
+    int unit = -1;  // the equipment window's unit whose context menu offers the command (0 the node)
+    const char* script = nullptr;  // the script tool's text, written before the command
+    // Sets the scene while the node answers (an edit to send, the user's answer to a dialog); what it
+    // returns lives until the command is over.
+    std::shared_ptr<void> (*prepare)(CTeskApp&) = nullptr;
 };
+
+// The node's name, edited: something for Send All to send.
+std::shared_ptr<void> SncEditTheNodesName(CTeskApp& app) {
+    CQelNe* ne = app.GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    name->SetValueFromString("NEWNAME");
+    name->SetAsModified();
+    return nullptr;
+}
+
+// The user gives the password as the dialog asks for it.
+std::shared_ptr<void> SncGiveThePassword(CTeskApp&) {
+    return std::make_shared<tesktest::ModalWatch<CSecPrivPasswordDlg>>([](CSecPrivPasswordDlg& d) {
+        d.setItemText(9202, "pelta77");
+        d.control<QPushButton>(9207)->click();
+    });
+}
 
 void PrintTo(const SncRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-// Commands that read or write the node only after a step of the user's own (a wizard's Next, a
-// dialog's Start), or on a thread of their window's own with no modal wait, are not rows: the
-// alarm windows, the commissioning report, fading margin, RX-level monitoring, the oscillator
-// calibration; nor those with nothing to send while nothing is changed (Send All).
+// Commands that read or write the node only after further steps of the user's own (a dialog's
+// Start, a bank chosen) or over a link of their own are not rows: the commissioning report, the
+// fading margin's run, the diagnostic wizard (its own test covers its first Next), the software
+// window's unit operations.
 
-// What the watcher saw of one progress window.
+// What the watcher saw of one wait: a progress window, or a window's own read with its Cancel in
+// its status bar.
 struct SncRun {
-    QPointer<CPrgsDlg> dlg;
-    std::thread::id worker;
+    QPointer<QObject> window;
+    std::function<bool()> canCancel;  // its Cancel (the script tool's Stop) is offered
+    std::function<void()> cancel;
+    std::thread::id worker;  // unknown: every thread but the UI thread's
+    std::thread::id ui;
+    std::function<std::string()> text;  // the window's caption and text
+    std::function<bool()> busy;         // a window's own read: still under way
+    std::function<std::string()> end;   // a window's own read: what the window says at its end
     bool looked = false;  // still running when its worker had sent a command (or after 3 s)
     bool cancelEnabled = false;
     bool clicked = false;
     bool ended = false;
     std::size_t logAtClick = 0;
     std::string caption;  // the window's caption and text when its Cancel was looked at
+    bool Mine(std::thread::id thread) const {
+        return worker == std::thread::id() ? thread != ui : thread == worker;
+    }
 };
 
 // Presses Cancel in each progress window once its worker has sent a node command (so the press ends
@@ -494,7 +535,8 @@ public:
     const char* choose = nullptr;   // the unit chooser's row to pick before its OK
     bool press = true;              // off: Cancel is left alone and each run ends by itself
 
-    bool AnyRunning() const {
+    bool AnyRunning() {
+        Poll();
         for (const SncRun& r : runs)
             if (!r.ended) return true;
         return false;
@@ -505,53 +547,28 @@ protected:
         fw::acquirePostedMessages();
         if (e->type() == QEvent::Hide) {
             for (SncRun& r : runs)
-                if (r.dlg.data() == o) r.ended = true;
+                if (!r.busy && r.window.data() == o) r.ended = true;
             return false;
         }
         if (e->type() != QEvent::Show) return false;
         auto* d = qobject_cast<QDialog*>(o);
         if (!d || !d->isModal()) return false;
         if (auto* p = dynamic_cast<CPrgsDlg*>(d)) {
-            for (const SncRun& r : runs)
-                if (r.dlg.data() == p && !r.ended) return false;
             SncRun run;
-            run.dlg = p;
+            Button(run, p->CancelButton());
             run.worker = p->WorkerThread();
-            runs.push_back(run);
-            const std::size_t index = runs.size() - 1;
-            auto* timer = new QTimer(p);
-            timer->setInterval(5);
-            QElapsedTimer shown;
-            shown.start();
-            QObject::connect(timer, &QTimer::timeout, p, [this, index, shown, timer] {
-                SncRun& r = runs[index];
-                if (!r.dlg || r.ended) {
-                    timer->stop();
-                    return;
-                }
-                // The window may show after its worker sent: a worker whose last line is a command
-                // (or its repeat) waits for the node's answer.
-                bool sent = false;
-                const auto entries = m_log.entries();
-                for (std::size_t i = entries.size(); i-- > 0;)
-                    if (entries[i].thread == r.worker) {
-                        sent = entries[i].text.rfind("> ", 0) == 0 ||
-                               entries[i].text.find("(repeat") != std::string::npos;
-                        break;
-                    }
-                // A worker that waits for something else than a node answer is cancelled too.
-                if (!sent && shown.elapsed() < 3000) return;
-                timer->stop();
-                QPushButton* cancel = r.dlg->CancelButton();
-                r.looked = true;
-                r.caption = fw::fromQ(r.dlg->windowTitle()) + ": " + fw::fromQ(r.dlg->TextControl()->toPlainText());
-                r.cancelEnabled = cancel->isEnabled();
-                if (!r.cancelEnabled || !press) return;  // the run is left to end by itself
-                r.logAtClick = m_log.size();
-                r.clicked = true;
-                cancel->click();
-            });
-            timer->start();
+            QPointer<CPrgsDlg> w(p);
+            run.text = [w] { return w ? fw::fromQ(w->windowTitle()) + ": " + fw::fromQ(w->TextControl()->toPlainText()) : std::string(); };
+            Track(d, run);
+            return false;
+        }
+        // The alarm configuration's own progress window: its worker is not known by name.
+        if (auto* p = dynamic_cast<sirelo::CAlarmProgress*>(d)) {
+            SncRun run;
+            Button(run, p->cancelButton());
+            QPointer<sirelo::CAlarmProgress> w(p);
+            run.text = [w] { return w ? fw::fromQ(w->windowTitle()) + ": " + fw::fromQ(w->textControl()->text()) : std::string(); };
+            Track(d, run);
             return false;
         }
         if (auto* result = dynamic_cast<CPrgsResultDlg*>(d)) {
@@ -615,13 +632,107 @@ protected:
     }
 
 private:
+    // The alarm windows and RX-level monitoring read on a thread of their own, under "Reading..."
+    // and a Cancel in the window; the window's title says how the read ended.
+    void Poll() {
+        for (SncRun& r : runs)
+            if (r.busy && !r.ended && (!r.window || !r.busy())) {
+                r.ended = true;
+                if (r.window) said.push_back(r.end());
+            }
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(w)) {
+                QPointer<CFmtAlarmViewBase> view(v);
+                TrackReader(v, v->Reader(), [view] { return view && view->m_pDoc ? view->m_pDoc->GetTitle() : std::string(); });
+            } else if (auto* f = dynamic_cast<CScrFrame*>(w); f && f->Control().running) {
+                // A script's run: the script tool's Stop is its Cancel.
+                bool tracked = false;
+                for (const SncRun& r : runs) tracked = tracked || (r.window.data() == f && !r.ended);
+                if (tracked) continue;
+                SncRun run;
+                QPointer<CScrFrame> script(f);
+                CapwFrameWnd* main = AfxGetTeskApp()->GetMainFrame();
+                run.canCancel = [main] { return main->Query(32104).enabled(); };
+                run.cancel = [main] { main->Execute(32104); };
+                run.text = [script] { return script ? "Script Tool: " + script->MessageText() : std::string(); };
+                run.busy = [script] { return script && script->Control().running; };
+                run.end = [script] { return script ? script->MessageText() : std::string(); };
+                Track(f, run);
+            } else if (auto* d = dynamic_cast<CRXLevelMonitoringDialog*>(w)) {
+                QPointer<CRXLevelMonitoringDialog> dlg(d);
+                TrackReader(d, d->Reader(), [dlg] { return dlg ? fw::fromQ(dlg->windowTitle()) : std::string(); });
+            }
+        }
+    }
+    static void Button(SncRun& run, QPushButton* button) {
+        QPointer<QPushButton> b(button);
+        run.canCancel = [b] { return b && b->isEnabled() && b->isVisibleTo(b->window()); };
+        run.cancel = [b] {
+            if (b) b->click();
+        };
+    }
+    void TrackReader(QWidget* window, CFmtReader& reader, const std::function<std::string()>& title) {
+        if (!reader.Busy()) return;
+        for (const SncRun& r : runs)
+            if (r.window.data() == window && !r.ended) return;
+        SncRun run;
+        QPointer<QWidget> w(window);
+        CFmtReader* read = &reader;
+        Button(run, reader.Indicator(nullptr)->findChild<QPushButton*>());
+        run.text = [title] { return title() + ": Reading..."; };
+        run.busy = [w, read] { return w && read->Busy(); };
+        run.end = title;
+        Track(window, run);
+    }
+    void Track(QObject* window, SncRun run) {
+        for (const SncRun& r : runs)
+            if (r.window.data() == window && !r.ended) return;
+        run.window = window;
+        run.ui = std::this_thread::get_id();
+        runs.push_back(run);
+        const std::size_t index = runs.size() - 1;
+        auto* timer = new QTimer(window);
+        timer->setInterval(5);
+        QElapsedTimer shown;
+        shown.start();
+        QObject::connect(timer, &QTimer::timeout, window, [this, index, shown, timer] {
+            SncRun& r = runs[index];
+            if (!r.window || r.ended) {
+                timer->stop();
+                return;
+            }
+            // The window may show after its worker sent: a worker whose last line is a command
+            // (or its repeat) waits for the node's answer.
+            bool sent = false;
+            const auto entries = m_log.entries();
+            for (std::size_t i = entries.size(); i-- > 0;)
+                if (r.Mine(entries[i].thread)) {
+                    sent = entries[i].text.rfind("> ", 0) == 0 ||
+                           entries[i].text.find("(repeat") != std::string::npos;
+                    break;
+                }
+            // A worker that waits for something else than a node answer is cancelled too.
+            if (!sent && shown.elapsed() < 3000) return;
+            timer->stop();
+            r.looked = true;
+            r.caption = r.text();
+            r.cancelEnabled = r.canCancel();
+            if (!r.cancelEnabled || !press) return;  // the run is left to end by itself
+            r.logAtClick = m_log.size();
+            r.clicked = true;
+            r.cancel();
+        });
+        timer->start();
+    }
+
     tesktest::ThreadLog& m_log;
 };
 
 // A text that names what went wrong with the node.
 bool SncNamesFailure(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed"})
+    // The script tool's Cancel is its Stop.
+    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed", "stopped"})
         if (text.find(part) != std::string::npos) return true;
     return false;
 }
@@ -646,6 +757,23 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
+    if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
+    const std::shared_ptr<void> scene = row.prepare ? row.prepare(*app) : nullptr;
+    if (row.script) {
+        auto* script = dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
+        ASSERT_NE(script, nullptr);
+        script->CommandPane()->SetText(row.script);
+    }
+    // The window's own first read ends before the node falls silent.
+    auto windowReading = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(w); v && v->Reader().Busy()) return true;
+        return CPrgs::AnyActorRunning();
+    };
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         windowReading() && std::chrono::steady_clock::now() < end;)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(windowReading()) << row.name << ": the window's first read never ended";
     // An enable check that met another thread's read keeps the command's last state: the menu offers
     // the command once that read is over, before the node falls silent.
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -691,7 +819,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         // The worker's commands sent after the press end as cancelled, never by the link's time-out.
         bool sentAfter = false;
         for (std::size_t i = r.logAtClick; i < entries.size(); ++i) {
-            if (entries[i].thread != r.worker) continue;
+            if (!r.Mine(entries[i].thread)) continue;
             if (entries[i].text.rfind("> ", 0) == 0) sentAfter = true;
             EXPECT_FALSE(sentAfter && entries[i].text.find("no answer in time") != std::string::npos)
                 << row.name << ": a command sent after Cancel waited out the link";
@@ -701,6 +829,12 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     std::string seen;
     for (const SncRun& r : watch.runs)
         seen += std::string(r.looked ? "looked at" : "ended unlooked") + " \"" + r.caption + "\"; ";
+    // One Cancel ends the command: it starts no other wait on the node after it.
+    const auto firstClicked =
+        std::find_if(watch.runs.begin(), watch.runs.end(), [](const SncRun& r) { return r.clicked; });
+    if (!row.readsBackAfterCancel && firstClicked != watch.runs.end()) {
+        EXPECT_EQ(watch.runs.end() - firstClicked, 1) << row.name << " waited on the node again after its Cancel: " << seen;
+    }
     ASSERT_TRUE(clicked) << row.name << ": " << seen << "log: " << [&] {
         std::string all;
         for (const auto& e : entries) all += e.text;
@@ -726,7 +860,7 @@ INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
                                            SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
-                                           SncRow{"SendInstallAll", 32196, 0, true},
+                                           SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true},
                                            SncRow{"CancelAccessRights", 32185, 0, true},
                                            SncRow{"NodeSecuritySettings", 32187},
                                            SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
@@ -748,6 +882,51 @@ INSTANTIATE_TEST_SUITE_P(Performance, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
                          ::testing::Values(SncRow{"ConfigurationReport", 32115, 0, false, 1},
                                            SncRow{"RefreshEquipment", 32091}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
+                         ::testing::Values(SncRow{"MeasurementInterface", 32124}, SncRow{"InternalTests", 32125}),
+                         SncRowName);
+// Refresh (F5) goes to the active window: each test window's own read of the node.
+INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
+                         ::testing::Values(SncRow{"LoopbacksRefresh", 32091, 32122},
+                                           SncRow{"ForcedControlsRefresh", 32091, 32123},
+                                           SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
+                                           SncRow{"InternalTestsRefresh", 32091, 32125}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values(SncRow{"SaveAs", 32154}), SncRowName);
+// The alarm windows read on a thread of their own, under "Reading..." and a Cancel in their status bar.
+INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
+                         ::testing::Values(SncRow{"CurrentAlarms", 32075}, SncRow{"AlarmHistory", 32084},
+                                           SncRow{"CurrentAlarmsRefresh", 32091, 32075},
+                                           SncRow{"AlarmHistoryRefresh", 32091, 32084}),
+                         SncRowName);
+// The equipment window's context menu on a unit (the radio is unit 3). A cancelled uninstall may have
+// reached the node: the equipment is read again.
+INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
+                         ::testing::Values(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
+                                           SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
+                                           SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3}),
+                         SncRowName);
+// A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
+INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
+                         ::testing::Values(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"},
+                                           SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"},
+                                           SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
+                         SncRowName);
+// A script's node command waits on the node; the script tool's Stop ends it.
+INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ScriptRun", 32103, 32102, false, 0, false, nullptr, false, -1,
+                                                  "fe = NE\r\n<<m:4,1\r\n"}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Sends, SilentNodeCancel,
+                         ::testing::Values(SncRow{"SendAll", 32093, 0, true, 0, false, nullptr, false, -1, nullptr,
+                                                  SncEditTheNodesName},
+                                           SncRow{"ActivateAccessRights", 32186, 0, false, 0, false, nullptr, false, -1,
+                                                  nullptr, SncGiveThePassword}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ToFullConfiguration", 32230},
+                                           SncRow{"ToReducedConfiguration", 32231}),
                          SncRowName);
 
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
