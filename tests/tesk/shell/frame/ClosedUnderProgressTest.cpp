@@ -1,6 +1,8 @@
 // A node window closed by a program-wide road while its own progress window waits on a silent node:
 // the window goes (it leaves the frame's slots at once), its run ends, and nothing is used after it
-// is gone, whatever road closed it (the re-read after a software activation, Disconnect).
+// is gone. The re-read after a software activation is such a road: it runs from a timer, so from
+// whatever event loop is up, a progress window's included; the user's commands (Disconnect, Exit)
+// cannot reach the program under a modal progress window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -34,6 +36,7 @@ struct CupWindow {
     // The link's give-up time: long enough that the run is still waiting on the node once the road's
     // own nested windows are over, where the road allows it.
     const char* linkTimes = ",TIME=30000,RETRY=0";
+    const char* profile = "pelta_single";
 };
 
 struct CupRoad {
@@ -52,7 +55,7 @@ void PrintTo(const CupCase& c, std::ostream* os) {
 
 class ClosedUnderProgress : public tesktest::ConnectFlow, public ::testing::WithParamInterface<CupCase> {
 protected:
-    ClosedUnderProgress() : ConnectFlow("pelta_single", false) {}
+    ClosedUnderProgress() : ConnectFlow(GetParam().window.profile, false) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::resetShellSeams();
@@ -90,51 +93,60 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
 
     // As the window's progress shows (its worker then waits for the node), the road runs from the
     // event loop the progress window serves, as a posted message or a timer would.
-    int closes = 0;
+    int shows = 0;
     bool openAtShow = false;
+    bool cancelledByClose = false;
     QPointer<CPrgsDlg> shown;
     tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& dlg) {
-        if (closes++ > 0) {
+        if (shows++ > 0) {
             dlg.CancelButton()->click();
             return;
         }
         shown = &dlg;
         openAtShow = frame().GetDocumentSlot(c.window.kind) != nullptr;
         c.road.close(frame(), connection());
+        // The close ended the run's wait on the node at once, as a Cancel would.
+        cancelledByClose = shown && shown->IsCancelled();
     });
     tesktest::ModalWatch<QDialog> choice([&](QDialog& d) {
         if (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d)) d.accept();
     });
     frame().Execute(c.window.command);
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         (closes == 0 || CPrgs::AnyActorRunning() || (shown && shown->isVisible())) &&
+         (shows == 0 || CPrgs::AnyActorRunning() || (shown && shown->isVisible())) &&
          std::chrono::steady_clock::now() < end;) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_GE(closes, 1) << c.window.name << " showed no progress window";
+    ASSERT_GE(shows, 1) << c.window.name << " showed no progress window";
     EXPECT_TRUE(openAtShow) << c.window.name << " was not open while its progress showed";
+    EXPECT_TRUE(cancelledByClose) << c.window.name << "'s run went on after its window closed";
     EXPECT_FALSE(CPrgs::AnyActorRunning());
     // The window is gone from the frame, and its widgets once the event loop has deleted them.
     EXPECT_EQ(frame().GetDocumentSlot(c.window.kind), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* f = dynamic_cast<CapwChildFrame*>(w)) EXPECT_TRUE(f->GetDocument() != nullptr) << "a closed frame stays";
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* f = dynamic_cast<CapwChildFrame*>(w)) {
+            EXPECT_TRUE(f->GetDocument() != nullptr) << "a closed frame stays";
+        }
+    }
     // Closed, the window says nothing of the read its closing cut short.
     for (const std::string& t : asked) EXPECT_EQ(t.find(c.window.cutReadSays), std::string::npos) << t;
 }
 
-const CupWindow kSoftware{"Software", 32137, 11, "k:11,1,200,10,", "was not read"};
+// The demo node's units hold the banks' release-name items the window reads under its progress.
+const CupWindow kSoftware{"Software", 32137, 11, "k:11,1,200,10,", "was not read", false, ",TIME=30000,RETRY=0", "demo"};
 // The road's re-read of a node silent for every command waits for the link: it gives up soon.
 const CupWindow kReport{"ConfigurationReport", 32115, 5, "*", "Reading the report", true, ",TIME=500,RETRY=1"};
 
 const CupRoad kReRead{"ReReadAfterActivation",
                       [](CapwFrameWnd& f, CApwConnection&) { f.OnRefreshAfterActivatedSw(1, 0); }};
-const CupRoad kDisconnect{"Disconnect", [](CapwFrameWnd&, CApwConnection& c) { c.Disconnect(); }};
+// The node windows' close that the re-read, a unit restart and the equipment rebuilds share.
+const CupRoad kCloseNodeWindows{"CloseNodeWindows", [](CapwFrameWnd& f, CApwConnection&) { f.CloseNodeWindows(); }};
 
 INSTANTIATE_TEST_SUITE_P(Roads, ClosedUnderProgress,
-                         ::testing::Values(CupCase{kSoftware, kReRead}, CupCase{kSoftware, kDisconnect},
-                                           CupCase{kReport, kReRead}, CupCase{kReport, kDisconnect}),
+                         ::testing::Values(CupCase{kSoftware, kReRead}, CupCase{kSoftware, kCloseNodeWindows},
+                                           CupCase{kReport, kReRead}, CupCase{kReport, kCloseNodeWindows}),
                          [](const ::testing::TestParamInfo<CupCase>& i) {
                              return std::string(i.param.window.name) + "_" + i.param.road.name;
                          });
