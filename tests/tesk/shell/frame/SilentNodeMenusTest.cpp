@@ -457,6 +457,8 @@ struct SncRow {
     int accept = 0;         // the first windows that ask a choice (a unit, a level) are answered OK
     bool next = false;      // the wizard it opens reads the node on its first Next, which is pressed
     const char* choose = nullptr;  // the row of the unit chooser to pick (its text holds this) before OK
+    const char* silence = "*";     // the commands the node stops answering (a prefix; "*" for all)
+    const char* profile = "pelta_single";  // the simulated node
 };
 
 void PrintTo(const SncRow& row, std::ostream* os) {
@@ -628,6 +630,7 @@ bool SncNamesFailure(std::string text) {
 
 class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {
 protected:
+    SilentNodeCancel() : SilentNodeMenus(GetParam().profile) {}
     void SetUp() override {
         SilentNodeMenus::SetUp();
         // Cancel is pressed while the worker waits for an answer: on a busy machine the progress
@@ -654,7 +657,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(frame().Query(row.command).enabled()) << row.name << " is not offered";
-    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().injectFault(row.silence, sim::Fault::Silence);
     answerYes = row.answerYes;
     CancelWatch watch(log);
     watch.accept = row.accept;
@@ -748,6 +751,14 @@ INSTANTIATE_TEST_SUITE_P(Performance, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
                          ::testing::Values(SncRow{"ConfigurationReport", 32115, 0, false, 1},
                                            SncRow{"RefreshEquipment", 32091}),
+                         SncRowName);
+// The software window's modal wait is the read of the banks' release names (items of the demo node's
+// units), before it reads the banks by file transfer on a thread of its own: the whole node silent, and
+// the release names alone.
+INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
+                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, "*", "demo"},
+                                           SncRow{"SoftwareViewReleaseNames", 32137, 0, false, 0, false, nullptr,
+                                                  "k:11,1,200,10,", "demo"}),
                          SncRowName);
 
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
