@@ -187,6 +187,8 @@ void CRpvView::ReadFromNode() {
     CPrgs prgs(false, this);
     prgs.SetActor(m_pActor.get());
     const long r = prgs.Refresh();
+    // Closed during the read, the window has nothing to report.
+    if (prgs.OwnerClosed()) return;
     if (r == RESULT_CANCELLED) {
         // Not a lost connection: the user stopped the read, and what it did not reach is as last read.
         fw::interaction().message("Reading the report from the node was cancelled. Items not read show the "

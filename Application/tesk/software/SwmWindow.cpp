@@ -224,7 +224,9 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         });
         CPrgs runner(false, this);
         runner.SetActor(&actor);
-        return runner.Send() != RESULT_CANCELLED;
+        const bool done = runner.Send() != RESULT_CANCELLED;
+        if (runner.OwnerClosed()) m_closed = true;
+        return done;
     });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -421,6 +423,8 @@ void CSwmWindow::TasksChanged() {
 }
 
 void CSwmWindow::ShowError(const std::string& text) {
+    // A window closed during its read does not report the read it no longer shows.
+    if (m_closed) return;
     fw::interaction().message(text, fw::kOk | fw::kIconError, kSwmHelp, this);
 }
 

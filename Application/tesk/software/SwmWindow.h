@@ -126,6 +126,7 @@ private:
     bool m_tasksActive = false;
     bool m_filling = false;
     bool m_waiting = false;
+    bool m_closed = false;  // closed while its node read ran
     bool m_tasksDirty = false;  // bar values changed during a batch, not shown yet
     // Printing.
     std::unique_ptr<CPrintAid> m_printAid;

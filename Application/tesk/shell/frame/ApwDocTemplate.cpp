@@ -85,4 +85,5 @@ void CapwDocTemplate::RemoveDocument(CapwDocument* doc) {
     if (it == m_documents.end()) return;
     std::unique_ptr<CapwDocument> gone = std::move(*it);
     m_documents.erase(it);
+    DestroyClosedDocument(std::move(gone));
 }

@@ -5,6 +5,7 @@
 #include "shell/frame/ApwDocTemplate.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/app/TeskApp.h"
+#include "shell/progress/Prgs.h"
 #include "ui/Text.h"
 
 CapwChildFrame::CapwChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
@@ -14,8 +15,22 @@ CapwChildFrame::CapwChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
 void CapwChildFrame::DestroyFromDocument() {
     m_bDocumentCloses = true;
     m_pDocument = nullptr;
+    // A read or send of this window's own is moot now; it ends at once.
+    CPrgs::CancelRunsIn(this);
     hide();
     deleteLater();
+}
+
+bool CapwChildFrame::event(QEvent* e) {
+    // A progress run's event loop may be where this frame was closed (a timer, a posted message),
+    // with the code of the window that started the run still below it on the stack: the frame goes
+    // once that code has returned.
+    if (e->type() == QEvent::DeferredDelete && CPrgs::AnyRunUp()) {
+        QPointer<CapwChildFrame> self(this);
+        CPrgs::AfterRuns([self] { delete self.data(); });
+        return true;
+    }
+    return QMdiSubWindow::event(e);
 }
 
 void CapwChildFrame::closeEvent(QCloseEvent* e) {
@@ -54,5 +69,13 @@ void CapwDocument::OnCloseDocument() {
     if (m_pTemplate)
         m_pTemplate->RemoveDocument(this);  // deletes this
     else
-        delete this;
+        DestroyClosedDocument(std::unique_ptr<CapwDocument>(this));
+}
+
+void DestroyClosedDocument(std::unique_ptr<CapwDocument> doc) {
+    // Closed under a progress run, the document stays for its window's code still on the stack.
+    if (CPrgs::AnyRunUp()) {
+        std::shared_ptr<CapwDocument> keep(std::move(doc));
+        CPrgs::AfterRuns([keep] {});
+    }
 }

@@ -2,6 +2,7 @@
 // questions.
 #pragma once
 #include <QMdiSubWindow>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@ public:
     virtual void SetView(QWidget* view) { setWidget(view); }
     // A target that sees commands before the view (the side bar of the node windows).
     virtual fw::CommandTarget* FirstCommandTarget() { return nullptr; }
+    // The document has closed this frame; it goes as soon as no code of its own can still run.
+    bool IsClosed() const { return m_bDocumentCloses; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     CapwDocument* m_pDocument = nullptr;
@@ -67,3 +71,7 @@ private:
     bool m_bModified = false;
     bool m_bClosing = false;
 };
+
+// Destroys a closed document now, or, when it closed under a progress run, once the run's caller has
+// returned (CPrgs::AfterRuns).
+void DestroyClosedDocument(std::unique_ptr<CapwDocument> doc);

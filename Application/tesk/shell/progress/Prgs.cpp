@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "NodeModel/Qel.h"
 #include "base/Clock.h"
@@ -17,18 +20,65 @@ namespace {
 // The idle worker looks at its command word this often.
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
 std::atomic<int> g_actorsRunning{0};
+
+// The runs up on the UI thread, innermost last, and what waits for the last of them to end.
+std::vector<CPrgs*> g_runsUp;
+std::vector<std::function<void()>> g_afterRuns;
+
+// Runs what waited for the runs once its holder is deleted, which the event loop does when the code
+// that started the outermost run has gone back to it (a deferred delete's own rule).
+class AfterRunsRelease : public QObject {
+public:
+    explicit AfterRunsRelease(std::vector<std::function<void()>> work) : m_work(std::move(work)) {}
+    ~AfterRunsRelease() override {
+        for (auto& f : m_work) CPrgs::AfterRuns(std::move(f));
+    }
+
+private:
+    std::vector<std::function<void()>> m_work;
+};
+
+// The top-level window of a run's widget: a node window closed during the run must not take the
+// run's window (a member of the runner on the stack) with it.
+QWidget* windowOf(QWidget* parent) {
+    return parent ? parent->window() : nullptr;
+}
 }  // namespace
 
 bool CPrgs::AnyActorRunning() {
     return g_actorsRunning.load() > 0;
 }
 
-CPrgs::CPrgs(bool noCancel, QWidget* parent) : m_dlg(noCancel, parent) {
+bool CPrgs::AnyRunUp() {
+    return !g_runsUp.empty();
+}
+
+void CPrgs::AfterRuns(std::function<void()> f) {
+    if (!f) return;
+    if (g_runsUp.empty()) {
+        f();
+        return;
+    }
+    g_afterRuns.push_back(std::move(f));
+}
+
+void CPrgs::CancelRunsIn(const QWidget* window) {
+    if (!window) return;
+    for (CPrgs* run : g_runsUp) {
+        QWidget* owner = run->m_owner.data();
+        if (owner && (owner == window || window->isAncestorOf(owner))) {
+            run->m_bClosed = true;
+            run->m_dlg.CancelRun();
+        }
+    }
+}
+
+CPrgs::CPrgs(bool noCancel, QWidget* parent) : m_dlg(noCancel, windowOf(parent)), m_owner(parent) {
     Start();
 }
 
 CPrgs::CPrgs(int captionId, bool noCancel, QWidget* parent)
-    : m_dlg(noCancel, parent), m_bCaptionGiven(true), m_nCaptionId(captionId) {
+    : m_dlg(noCancel, windowOf(parent)), m_owner(parent), m_bCaptionGiven(true), m_nCaptionId(captionId) {
     Start();
 }
 
@@ -86,6 +136,17 @@ long CPrgs::Run(int command) {
         m_nCommand = command;
     }
     m_cv.notify_all();
+    m_bClosed = false;
+    // While the run is up, its caller's windows are not destroyed under it (see AfterRuns).
+    struct RunUp {
+        explicit RunUp(CPrgs* run) : m_run(run) { g_runsUp.push_back(run); }
+        ~RunUp() {
+            g_runsUp.erase(std::find(g_runsUp.begin(), g_runsUp.end(), m_run));
+            if (g_runsUp.empty() && !g_afterRuns.empty())
+                (new AfterRunsRelease(std::exchange(g_afterRuns, {})))->deleteLater();
+        }
+        CPrgs* m_run;
+    } up(this);
     // A run over before the user could see its window shows none, unless its window shows at once.
     if (!m_bShowAtOnce && EndedWithin(CPrgsDlg::ShowDelayMs()))
         m_dlg.EndUnseen();
@@ -100,7 +161,8 @@ long CPrgs::Run(int command) {
         m_cv.wait(lk, [this] { return !m_bBusy; });
     }
     long result = m_lResult;
-    if (m_dlg.IsCancelled()) result = RESULT_CANCELLED;
+    // A run whose window closed under it ended as cancelled, whatever its window said.
+    if (m_dlg.IsCancelled() || m_bClosed) result = RESULT_CANCELLED;
     return result;
 }
 

@@ -1,7 +1,9 @@
 // Runs a progress actor on a worker thread while the modal progress window keeps the program alive.
 #pragma once
+#include <QPointer>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,10 +41,21 @@ public:
     // model alone meanwhile.
     static bool AnyActorRunning();
 
+    // True while a run is up on the UI thread (its modal window, or the short wait before it shows):
+    // the code that started it, and its window's, is on the stack below the run's event loop.
+    static bool AnyRunUp();
+    // Runs f once no run is up any more and the code that started the outermost one has gone back
+    // to its event loop; at once when no run is up. What closes during a run is destroyed so.
+    static void AfterRuns(std::function<void()> f);
+    // Cancels the runs started for window or a widget inside it: the window is closing.
+    static void CancelRunsIn(const QWidget* window);
+
     // The window shows as the run starts, however soon the run ends (it then stays its least time).
     void ShowAtOnce() { m_bShowAtOnce = true; }
 
     CPrgsDlg& GetDialog() { return m_dlg; }
+    // The last run ended because the window it was for closed: that window has nothing more to say.
+    bool OwnerClosed() const { return m_bClosed; }
     // The worker's thread (for checks that node work stays off the UI thread).
     std::thread::id GetWorkerId() const { return m_worker.get_id(); }
 
@@ -65,6 +78,10 @@ private:
     std::condition_variable m_cv;
     CPrgsDlg m_dlg;
     std::atomic<CQelProgressActor*> m_pActor{nullptr};
+    // The widget the run is for; the window itself belongs to that widget's top-level window, which
+    // outlives a node window closed under the run.
+    QPointer<QWidget> m_owner;
+    bool m_bClosed = false;  // the owner's window closed during the run
     bool m_bCaptionGiven = false;
     int m_nCaptionId = -1;
     bool m_bShowAtOnce = false;

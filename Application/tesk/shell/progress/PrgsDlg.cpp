@@ -157,6 +157,10 @@ void CPrgsDlg::onTimer(unsigned) {
 }
 
 void CPrgsDlg::OnCancelButton() {
+    CancelRun();
+}
+
+void CPrgsDlg::CancelRun() {
     SetContinueFlag(false);
     m_bCancelled = true;
     // The run may take a moment to end: show at once that the click was taken.

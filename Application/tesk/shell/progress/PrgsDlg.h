@@ -35,6 +35,8 @@ public:
     // Set by the runner before each run; -1 keeps the window's own caption.
     void SetCaptionId(int id) { m_nCaptionId = id; }
     bool IsCancelled() const { return m_bCancelled; }
+    // Ends the run as its Cancel button does.
+    void CancelRun();
     bool IsRunning() const { return m_bRunning; }
     // Where the runner's worker posts the close message.
     const std::shared_ptr<base::MessageTarget>& Target() const { return m_target; }

@@ -471,6 +471,8 @@ struct SncRow {
     // Sets the scene while the node answers (an edit to send, the user's answer to a dialog); what it
     // returns lives until the command is over.
     std::shared_ptr<void> (*prepare)(CTeskApp&) = nullptr;
+    const char* silence = "*";     // the commands the node stops answering (a prefix; "*" for all)
+    const char* profile = "pelta_single";  // the simulated node
 };
 
 // The node's name, edited: something for Send All to send.
@@ -739,6 +741,7 @@ bool SncNamesFailure(std::string text) {
 
 class SilentNodeCancel : public SilentNodeMenus, public ::testing::WithParamInterface<SncRow> {
 protected:
+    SilentNodeCancel() : SilentNodeMenus(GetParam().profile) {}
     void SetUp() override {
         SilentNodeMenus::SetUp();
         // Cancel is pressed while the worker waits for an answer: on a busy machine the progress
@@ -782,7 +785,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(frame().Query(row.command).enabled()) << row.name << " is not offered";
-    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().injectFault(row.silence, sim::Fault::Silence);
     answerYes = row.answerYes;
     CancelWatch watch(log);
     watch.accept = row.accept;
@@ -927,6 +930,14 @@ INSTANTIATE_TEST_SUITE_P(Sends, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
                                            SncRow{"ToReducedConfiguration", 32231}),
+                         SncRowName);
+// The software window's modal wait is the read of the banks' release names (items of the demo node's
+// units), before it reads the banks by file transfer on a thread of its own: the whole node silent, and
+// the release names alone.
+INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
+                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr, nullptr, "*", "demo"},
+                                           SncRow{"SoftwareViewReleaseNames", 32137, 0, false, 0, false, nullptr, false, -1,
+                                                  nullptr, nullptr, "k:11,1,200,10,", "demo"}),
                          SncRowName);
 
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
