@@ -332,7 +332,7 @@ TEST_P(UnreadControlChoice, AClickOnAControlNotReadSendsWhatItShows) {
         const std::string command = commandOf(final);
         link.node().clearFaults();
         if (c.sendUnanswered) link.node().injectFault(commandOf(c.colour), sim::Fault::Silence);
-        ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
         a->Radio(c.colour)->click();
         EXPECT_TRUE(view->IsAnyPageModified());
         const long sent = view->SendChanges(false);
@@ -393,7 +393,7 @@ TEST_P(AnsweredLed, ARefreshThatFailsElsewhereShowsTheColourTheNodeAnswered) {
     CTestingInternalPageIU* a = yellowMeanwhile(c.page, view);
     ASSERT_NE(a, nullptr);
     link.node().injectFault(c.pattern, c.fault);
-    ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     view->OnRefresh();
     ASSERT_TRUE(until([&] { return result.count() == 1; }));
     EXPECT_TRUE(until([&] { return checkedRadio(a) == 1; }));
@@ -422,7 +422,7 @@ TEST_P(RefusedLed, AColourTheNodeRefusedShowsTheLedNotReadUntilTheNodeIsRead) {
     view->OnRefresh();
     ASSERT_TRUE(until([&] { return checkedRadio(a) == 1; }));
     link.node().injectFault(c.pattern, c.fault);
-    ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     a->Radio(0)->click();
     EXPECT_LT(view->SendChanges(false), 0);
     ASSERT_TRUE(until([&] { return result.count() == 1; }));
