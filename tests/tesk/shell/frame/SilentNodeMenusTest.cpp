@@ -885,6 +885,10 @@ TEST_F(SilentNodeMenus, TheReReadAfterAnActivationCancelledOnASilentNodeSaysItWa
     ASSERT_EQ(watch.runs.size(), 1u);
     EXPECT_TRUE(watch.runs[0].clicked) << watch.runs[0].caption;
     EXPECT_TRUE(watch.runs[0].ended);
+    // The wait ended on the Cancel, not on the link giving up.
+    const auto entries = log.entries();
+    for (std::size_t i = watch.runs[0].logAtClick; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].text.find("no answer in time"), std::string::npos) << entries[i].text;
     // The offer to re-read, then what became of it.
     ASSERT_EQ(asked.size(), askedBefore + 2) << ::testing::PrintToString(asked);
     EXPECT_EQ(asked.back(), "The equipment structure was not refreshed: reading it from the node was cancelled.");
