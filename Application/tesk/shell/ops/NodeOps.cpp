@@ -283,7 +283,11 @@ std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std
         r = prgs.Refresh();
     }
     if (r < 0) {
-        fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
+        // The user's Cancel is no failure to reach the node.
+        if (r == RESULT_CANCELLED)
+            TellReadCancelled("The equipment structure was not refreshed", this);
+        else
+            fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
         view->UpdateView(false);
     } else if (r == tesk::RESULT_EQ_UNCHANGED) {
         fw::interaction().message(tesk::OpsStr(1558));

@@ -33,9 +33,6 @@ struct CupWindow {
     const char* silenced;  // the commands the node leaves unanswered once the window's read starts
     const char* cutReadSays;  // what the window says of a read cut short while it is open
     bool chooses = false;  // the command asks a choice first, answered OK
-    // The link's give-up time: long enough that the run is still waiting on the node once the road's
-    // own nested windows are over, where the road allows it.
-    const char* linkTimes = ",TIME=30000,RETRY=0";
     const char* profile = "pelta_single";
 };
 
@@ -61,9 +58,9 @@ protected:
         tesk::resetShellSeams();
         tesk::installProgramParts();
         // The window's run ends because its window closed, the road's own progress windows on their
-        // Cancel, not because the link gives up.
+        // Cancel, not because the link gives up: it would wait far longer than the test runs.
         CApwConnection::SetNodeChooser([this](std::string& a) {
-            a = link.nodeName() + GetParam().window.linkTimes;
+            a = link.nodeName() + ",TIME=30000,RETRY=0";
             return true;
         });
         // The user says Yes to the road's questions (re-read the node, disconnect) and OK otherwise.
@@ -98,15 +95,17 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
     bool cancelledByClose = false;
     QPointer<CPrgsDlg> shown;
     tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& dlg) {
-        if (shows++ > 0) {
-            dlg.CancelButton()->click();
-            return;
-        }
+        if (shows++ > 0) return;
         shown = &dlg;
         openAtShow = frame().GetDocumentSlot(c.window.kind) != nullptr;
         c.road.close(frame(), connection());
         // The close ended the run's wait on the node at once, as a Cancel would.
         cancelledByClose = shown && shown->IsCancelled();
+    });
+    // The road's own progress windows (the re-read) are cancelled by a watch of their own: a timer is
+    // not run again while its own handler (the road above) runs.
+    tesktest::ModalWatch<CPrgsDlg> road([&](CPrgsDlg& dlg) {
+        if (shows > 0 && &dlg != shown.data()) dlg.CancelButton()->click();
     });
     tesktest::ModalWatch<QDialog> choice([&](QDialog& d) {
         if (c.window.chooses && !dynamic_cast<CPrgsDlg*>(&d)) d.accept();
@@ -130,14 +129,17 @@ TEST_P(ClosedUnderProgress, TheWindowClosedWhileItsProgressWaitsOnTheNodeGoesAnd
             EXPECT_TRUE(f->GetDocument() != nullptr) << "a closed frame stays";
         }
     }
-    // Closed, the window says nothing of the read its closing cut short.
-    for (const std::string& t : asked) EXPECT_EQ(t.find(c.window.cutReadSays), std::string::npos) << t;
+    // Closed, the window says nothing of the read its closing cut short; a road's own wait ended on its
+    // Cancel, not on the link giving up.
+    for (const std::string& t : asked) {
+        EXPECT_EQ(t.find(c.window.cutReadSays), std::string::npos) << t;
+        EXPECT_EQ(t.find("could not communicate"), std::string::npos) << t;
+    }
 }
 
 // The demo node's units hold the banks' release-name items the window reads under its progress.
-const CupWindow kSoftware{"Software", 32137, 11, "k:11,1,200,10,", "was not read", false, ",TIME=30000,RETRY=0", "demo"};
-// The road's re-read of a node silent for every command waits for the link: it gives up soon.
-const CupWindow kReport{"ConfigurationReport", 32115, 5, "*", "Reading the report", true, ",TIME=500,RETRY=1"};
+const CupWindow kSoftware{"Software", 32137, 11, "k:11,1,200,10,", "was not read", false, "demo"};
+const CupWindow kReport{"ConfigurationReport", 32115, 5, "*", "Reading the report", true};
 
 const CupRoad kReRead{"ReReadAfterActivation",
                       [](CapwFrameWnd& f, CApwConnection&) { f.OnRefreshAfterActivatedSw(1, 0); }};

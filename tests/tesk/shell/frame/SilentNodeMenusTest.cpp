@@ -1048,6 +1048,32 @@ TEST_F(SilentNodeMenus, ARadiosSettingsOnASilentNodeEndByThemselvesAndSayTheNode
     link.node().clearFaults();
 }
 
+// The node's re-read that the program offers after a software activation: cancelled on a silent node,
+// it says that it was cancelled, not that the node could not be reached.
+TEST_F(SilentNodeMenus, TheReReadAfterAnActivationCancelledOnASilentNodeSaysItWasCancelled) {
+    // Cancel is pressed while the worker waits for an answer, long before the link gives up.
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=1500,RETRY=1";
+        return true;
+    });
+    ASSERT_NO_FATAL_FAILURE(ConnectSilentFromTheStart());
+    CancelWatch watch(log);
+    answerYes = true;
+    const std::size_t askedBefore = asked.size();
+    frame().OnRefreshAfterActivatedSw(1, 0);
+    ASSERT_EQ(watch.runs.size(), 1u);
+    EXPECT_TRUE(watch.runs[0].clicked) << watch.runs[0].caption;
+    EXPECT_TRUE(watch.runs[0].ended);
+    // The wait ended on the Cancel, not on the link giving up.
+    const auto entries = log.entries();
+    for (std::size_t i = watch.runs[0].logAtClick; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].text.find("no answer in time"), std::string::npos) << entries[i].text;
+    // The offer to re-read, then what became of it.
+    ASSERT_EQ(asked.size(), askedBefore + 2) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked.back(), "The equipment structure was not refreshed: reading it from the node was cancelled.");
+    link.node().clearFaults();
+}
+
 TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
     ASSERT_TRUE(start());
     ASSERT_NO_FATAL_FAILURE(ConnectAndSilence());
