@@ -214,11 +214,14 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
 
     link.node().clearFaults();
     view->SetScanInterval(0);
-    ASSERT_TRUE(until([&] { return !scans->LastScanFailed() && !shownNotRead(); }));
+    // Waits for every control the page shows: stopping the scanner cuts a scan half-way, and one
+    // control read says nothing of the others.
+    ASSERT_TRUE(until([&] {
+        return !scans->LastScanFailed() && a->Infinite()->checkState() == Qt::Checked &&
+               a->Timed()->checkState() == Qt::Unchecked && checkedRadio(a) == 0;
+    }));
     view->SetScanInterval(-1);
-    EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
-    EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
-    EXPECT_EQ(checkedRadio(a), 0);
+    EXPECT_FALSE(shownNotRead());
     EXPECT_FALSE(view->IsAnyPageModified());
     tick();
     tesktest::shoot(*view->window(), (std::string(c.name) + "-read.png").c_str());
