@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -14,6 +15,7 @@
 #include "base/Clock.h"
 #include "farend/QelFarRadio.h"
 #include "farend/QelFarRadioLumo.h"
+#include "ovra/OvraCore.h"
 #include "units/RadioCommon.h"
 
 using qelhop::Setting;
@@ -183,7 +185,8 @@ long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd&
                                       qelhop::Snapshot& before, COvraCore* link, BYTE* buffer,
                                       CQelProgressInfo* progress, bool warmReset) {
     long r = 0;
-    if (farEnd.item && farEnd.item->IsModified()) {
+    const bool farWritten = farEnd.item && farEnd.item->IsModified();
+    if (farWritten) {
         r = qelhop::Write(farEnd, link, buffer, progress);
         if (r < 0) {
             // The far end refused: the near end keeps its old setting, so the hop stays as
@@ -193,6 +196,10 @@ long CQelFarSingleHopOrnis::WriteBoth(const QelHopEnd& nearEnd, const QelHopEnd&
         }
         if (warmReset && qelhop::WarmReset(farEnd, m_hop, link, buffer) < 0) return QEL_E_FAIL;
     }
+    // Once the far end has the setting the near end follows, also after the user's Cancel: ends that
+    // disagree break the hop.
+    std::optional<ovra::CleanupScope> follow;
+    if (farWritten) follow.emplace();
     if (nearEnd.item && nearEnd.item->IsModified()) {
         r = qelhop::Write(nearEnd, link, buffer, progress);
         if (r >= 0 && warmReset) {
@@ -420,8 +427,10 @@ long CQelFarSingleHopLumo::SetHopFrequency(CObjDoublet<unsigned> oldChannel, COv
     }
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
     const long r = qelhop::Write(f, link, buffer, progress);
-    // The near end keeps its channel while the far end didn't take the new one.
+    // The near end keeps its channel while the far end didn't take the new one, and follows once it
+    // did, also after the user's Cancel.
     if (r < 0) return r;
+    ovra::CleanupScope follow;
     return qelhop::Write(n, link, buffer, progress);
 }
 
@@ -444,12 +453,15 @@ long CQelFarSingleHopLumo::SetHopInterleaving(COvraCore* link, BYTE* buffer, CQe
     qelhop::SetAttr(n.item, value);
     qelhop::SetAttr(f.item, value);
     long r = 0;
-    if (f.item && f.item->IsModified()) {
+    const bool farWritten = f.item && f.item->IsModified();
+    if (farWritten) {
         if ((r = qelhop::Write(f, link, buffer, progress)) < 0) {
             before.RestoreAllBut(source);
             return r;
         }
     }
+    std::optional<ovra::CleanupScope> follow;
+    if (farWritten) follow.emplace();
     if (n.item && n.item->IsModified()) r = qelhop::Write(n, link, buffer, progress);
     return r;
 }

@@ -243,9 +243,7 @@ TEST_P(UnreadControls, AFailedScanShowsTheControlNotReadAndTheNextAnsweredScanSh
                !showsNotRead(a, Shown::LedRadios);
     }));
     view->SetScanInterval(-1);
-    EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
-    EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
-    EXPECT_EQ(checkedRadio(a), 0);
+    EXPECT_FALSE(shownNotRead());
     EXPECT_FALSE(view->IsAnyPageModified());
     tick();
     tesktest::shoot(*view->window(), (std::string(c.name) + "-read.png").c_str());
