@@ -274,7 +274,8 @@ long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, i
     }
     if (r >= 0) return r;
     const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
-    if (cancelled && actor.GetCountOfFailedItems() == 0) return r;
+    // The user stopped the connect: no node is kept, and the reads the Cancel cut short are no fault.
+    if (cancelled) return r;
     if (r == QEL_W_UNIT_VERSIONS_INCOMPATIBLE) return r;
     int message = 164;
     if (r == QEL_E_UNKNOWN_NODE_TYPE)

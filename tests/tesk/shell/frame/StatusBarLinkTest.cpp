@@ -84,8 +84,11 @@ TEST_P(StatusBarLink, SaysTheNodeDoesNotAnswerUntilItAnswersAgain) {
     link.node().injectFault("*", sim::Fault::Silence);
     ASSERT_TRUE(until([](const Shown& s) { return s.text == kLost && s.icon == 1; })) << history();
     // The round that found the node silent asked it nothing more after the first unanswered command
-    // (with keep-alives, that one and the round's first read may both be in flight).
-    EXPECT_LE(link.node().received().size(), 2u) << receivedText();
+    // (one more may have been in flight as the node fell silent). Keep-alives go on a timer of their
+    // own and are not counted.
+    std::size_t asked = 0;
+    for (const std::string& c : link.node().received()) asked += c.rfind("datalink:", 0) == 0 ? 0 : 1;
+    EXPECT_LE(asked, 2u) << receivedText();
     // A title refresh (a window opened or activated, the model changed) says the same.
     app->GetMainFrame()->OnUpdateFrameTitle();
     EXPECT_EQ(shown().text, kLost);
