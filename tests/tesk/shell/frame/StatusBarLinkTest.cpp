@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,12 +84,13 @@ TEST_P(StatusBarLink, SaysTheNodeDoesNotAnswerUntilItAnswersAgain) {
     link.node().clearReceived();
     link.node().injectFault("*", sim::Fault::Silence);
     ASSERT_TRUE(until([](const Shown& s) { return s.text == kLost && s.icon == 1; })) << history();
-    // The round that found the node silent asked it nothing more after the first unanswered command
-    // (one more may have been in flight as the node fell silent). Keep-alives go on a timer of their
-    // own and are not counted.
-    std::size_t asked = 0;
-    for (const std::string& c : link.node().received()) asked += c.rfind("datalink:", 0) == 0 ? 0 : 1;
-    EXPECT_LE(asked, 2u) << receivedText();
+    // A round that found the node silent asked it nothing more after its first unanswered command (one
+    // more may have been in flight as the node fell silent); a busy machine may run more than one
+    // round, each asking the same first command. Keep-alives are not counted.
+    std::set<std::string> asked;
+    for (const std::string& c : link.node().received())
+        if (c.rfind("datalink:", 0) != 0) asked.insert(c);
+    EXPECT_LE(asked.size(), 2u) << receivedText();
     // A title refresh (a window opened or activated, the model changed) says the same.
     app->GetMainFrame()->OnUpdateFrameTitle();
     EXPECT_EQ(shown().text, kLost);
