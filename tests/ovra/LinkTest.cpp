@@ -187,7 +187,9 @@ TEST_P(StopOnSilence, OnlyTheNodesOwnSilenceKeepsTheRestOfTheScopeOffTheLink) {
     {
         ovra::StopOnSilenceScope quiet;
         const Sent answered = sendTo(link.core(), first, c.unit);
-        if (c.fault == sim::Fault::Silence) EXPECT_EQ(answered.result, ovra::kTimeout);
+        if (c.fault == sim::Fault::Silence) {
+            EXPECT_EQ(answered.result, ovra::kTimeout);
+        }
         EXPECT_EQ(quiet.Silent(), !c.laterSent);
         const std::size_t before = link.node().received().size();
         Sent later = sendTo(link.core(), "k:6,1,1,1,2,0");
