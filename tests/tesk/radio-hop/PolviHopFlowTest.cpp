@@ -135,6 +135,8 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
         tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
             if (d.CancelButton() && d.CancelButton()->isVisible()) d.CancelButton()->click();
         });
+        // A Cancel that cut a command short may list it: the list is closed, the run stays cancelled.
+        tesktest::ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.reject(); });
         s.pressButton(fw::IdOk);
         EXPECT_GE(cancel.count(), 1);
         // The page's base OK did not run: it is not finished and sent nothing of the sheet.
