@@ -21,6 +21,12 @@ namespace {
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
 std::atomic<int> g_actorsRunning{0};
 
+// The continue flag of every actor at work. A cancelled actor may still be finishing its last step on
+// the model when a run started after the Cancel (a re-read that rebuilds the units) wants to begin.
+std::mutex g_atWorkMutex;
+std::condition_variable g_atWorkCv;
+std::vector<const std::atomic<bool>*> g_atWork;
+
 // The runs up on the UI thread, innermost last, and what waits for the last of them to end.
 std::vector<CPrgs*> g_runsUp;
 std::vector<std::function<void()>> g_afterRuns;
@@ -201,7 +207,9 @@ unsigned CPrgs::WorkerLoop() {
         }
         if (command != 1 && command != 2) continue;
         CQelProgressActor* actor = m_pActor;
-        {
+        if (!WaitForCancelledActors()) {
+            m_lResult = RESULT_CANCELLED;
+        } else {
             ++g_actorsRunning;
             // A status scan already under way holds the model lock: it gives its wait on the node up
             // and ends before the actor starts, and later scans see the count and skip.
@@ -215,6 +223,11 @@ unsigned CPrgs::WorkerLoop() {
             ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
             m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
             --g_actorsRunning;
+            {
+                std::lock_guard<std::mutex> g(g_atWorkMutex);
+                g_atWork.erase(std::find(g_atWork.begin(), g_atWork.end(), m_dlg.GetContinueFlagPtr()));
+            }
+            g_atWorkCv.notify_all();
         }
         // The result is stored before the close message, so the caller sees it once the window ends.
         m_dlg.Target()->post(tesk::msgPrgsDlgClose, 0, 0);
@@ -225,6 +238,22 @@ unsigned CPrgs::WorkerLoop() {
         }
         m_cv.notify_all();
     }
+}
+
+bool CPrgs::WaitForCancelledActors() {
+    const std::atomic<bool>* own = m_dlg.GetContinueFlagPtr();
+    std::unique_lock<std::mutex> lk(g_atWorkMutex);
+    const auto cancelledAtWork = [] {
+        return std::any_of(g_atWork.begin(), g_atWork.end(), [](const std::atomic<bool>* f) { return !f->load(); });
+    };
+    // An actor still at work but not cancelled is an outer run this one was started from: it is not
+    // waited for, as it may itself be waiting for this run's end.
+    while (cancelledAtWork()) {
+        if (!own->load()) return false;
+        g_atWorkCv.wait_for(lk, kPollPeriod);
+    }
+    g_atWork.push_back(own);
+    return true;
 }
 
 void TellReadCancelled(const std::string& notDone, QWidget* parent) {

@@ -66,6 +66,9 @@ protected:
 private:
     long Run(int command);
     void Start();
+    // On the worker: waits until no cancelled run's actor is still at work (false: this run was
+    // cancelled first); the actor is then counted at work.
+    bool WaitForCancelledActors();
     // True when the worker finished the run within ms (the caller's window not yet shown).
     bool EndedWithin(int ms);
 

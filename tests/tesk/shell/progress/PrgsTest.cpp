@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <future>
@@ -313,6 +314,62 @@ TEST_F(PrgsTest, AWarningSentAfterTheWindowClosedIsAnsweredAtOnce) {
     ASSERT_EQ(again.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(again.get(), 0);
 }
+
+// A run started from inside another run's window (a timer, a posted message), as the re-read after a
+// software activation is: the outer run is cancelled first, or it goes on.
+class NestedRun : public PrgsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALiveOne) {
+    const bool cancelOuter = GetParam();
+    std::atomic<bool> nestedAsked{false}, nestedStarted{false}, outerEnded{false};
+    std::atomic<bool> nestedSeenWhileOuterWorked{false}, outerSawNested{false};
+    ScriptActor outer;
+    outer.work = [&](CQelProgressInfo& p) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!nestedAsked && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        if (cancelOuter) {
+            // A cancelled actor still finishing its last step: the nested actor must not start meanwhile.
+            const auto grace = std::chrono::steady_clock::now() + 300ms;
+            while (!nestedStarted && std::chrono::steady_clock::now() < grace) std::this_thread::sleep_for(1ms);
+        } else {
+            // A live outer actor that waits for what the nested run does must not hold it up.
+            while (!nestedStarted && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        }
+        outerSawNested = nestedStarted.load();
+        outerEnded = true;
+        return p.GetContinueFlag() ? 0L : -1L;
+    };
+    ScriptActor inner;
+    inner.work = [&](CQelProgressInfo&) {
+        nestedSeenWhileOuterWorked = !outerEnded;
+        nestedStarted = true;
+        return 4L;
+    };
+    CPrgs outerRun;
+    outerRun.SetActor(&outer);
+    long innerResult = 0;
+    QTimer::singleShot(0, [&] {
+        if (cancelOuter) outerRun.GetDialog().CancelRun();
+        nestedAsked = true;
+        CPrgs innerRun;
+        innerRun.SetActor(&inner);
+        innerResult = innerRun.Refresh();
+    });
+    const long outerResult = outerRun.Refresh();
+    EXPECT_EQ(innerResult, 4);
+    EXPECT_EQ(inner.refreshes, 1);
+    if (cancelOuter) {
+        EXPECT_EQ(outerResult, RESULT_CANCELLED);
+        EXPECT_FALSE(nestedSeenWhileOuterWorked) << "the nested actor ran beside the cancelled one";
+        EXPECT_FALSE(outerSawNested);
+    } else {
+        EXPECT_EQ(outerResult, 0);
+        EXPECT_TRUE(outerSawNested) << "the nested run waited for the live outer one";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prgs, NestedRun, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OuterCancelled" : "OuterLive"; });
 
 TEST_F(PrgsTest, IdleRunnerEndsItsWorkerPromptly) {
     const auto start = std::chrono::steady_clock::now();
