@@ -30,17 +30,7 @@ struct Loopback : ::testing::Test {
         model.SetProtectionMode(1, 0, 0);
         add(1, "ORVU 19", "IUA");
         add(3, "ZentriVantor", "OU1A");
-        for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,5,10,200,1,89,1,1",
-                               "m:5,5,10,200,2,89,1,1", "m:5,2,1,3", "m:5,2,1,1", "m:8,2,10,300,1,121",
-                               "m:6,1,2,1,1,180", "m:6,1,2,1,1,600", "k:6,2,3,1,5,16,83,1,2",
-                               "k:6,2,3,1,5,16,83,1,1"})
-            fake.node.answers[ok] = "OK";
-        fake.node.answers["k:6,2,3,1,5,16,83,1,2"] = "2";
-        fake.node.answers["k:6,2,3,1,5,16,83,1,1"] = "1";
-        fake.node.answers["k:6,2,3,1,5,16,83,0"] = "1";
-        fake.node.answers["m:6,1,2,1,0"] = "600";
-        fake.node.answers["m:6,200,7,10,211,1,0"] = "5";
-        fake.node.answers["k:7,10,211"] = berFrame(0);
+        AnswerTheLoopbackTest(fake.node);
     }
     int count(const std::string& c) {
         return static_cast<int>(std::count(fake.node.sent.begin(), fake.node.sent.end(), c));
