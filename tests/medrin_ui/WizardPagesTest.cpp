@@ -694,7 +694,7 @@ TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
 }  // namespace
 
 #include "NodeStrategies.h"
-#include "nodesim/src/SimNode.h"
+#include "medrin_ui/WizardDriver.h"
 
 namespace {
 
@@ -709,49 +709,8 @@ struct WizardOnTheNode : ::testing::Test {
             RegisterNodeStrategy(t, nullptr);
     }
     std::string waypoint() const { return link.nodeName() + ",TIME=30000,RETRY=0"; }
-    // Units whose outdoor loop the node holds, by the node's own state.
-    int loopsOn() {
-        int n = 0;
-        for (const auto& [key, value] : link.node().allValues())
-            if (key.second == "sim:loop" && value == "on") ++n;
-        return n;
-    }
-    // Lets the UI thread run until done() holds (the worker reports through it).
-    static bool waitFor(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    // From the welcome page to a running loopback test that holds the loop on the node.
-    void startLoopback(CWizardSheet& sheet) {
-        ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
-        // The node's bus analysis finds faults: the pre-report comes first.
-        if (sheet.activePage() == &sheet.PreReport()) ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
-        ASSERT_EQ(sheet.activePage(), &sheet.Selection());
-        QTreeWidget* tree = sheet.Selection().Tree();
-        QTreeWidgetItem* root = tree->topLevelItem(0);
-        root->setCheckState(0, Qt::Unchecked);
-        bool found = false;
-        for (int g = 0; g < root->childCount(); ++g)
-            for (int t = 0; t < root->child(g)->childCount(); ++t) {
-                QTreeWidgetItem* item = root->child(g)->child(t);
-                if (!found && item->text(0).contains("loopback")) {
-                    item->setCheckState(0, Qt::Checked);
-                    found = true;
-                }
-            }
-        ASSERT_TRUE(found);
-        ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
-        ASSERT_EQ(sheet.activePage(), &sheet.Progress());
-        ui.answerMessage(fw::IdYes);  // it interrupts the operating hop
-        sheet.Progress().OnStart();
-        ASSERT_TRUE(sheet.Progress().IsRunning());
-        ASSERT_TRUE(waitFor([this] { return loopsOn() == 1; }));
-    }
+    int loopsOn() { return LoopsOn(link.node()); }
+    void startLoopback(CWizardSheet& sheet) { StartLoopback(sheet, ui, link.node()); }
     std::string leftOnNodeSaid() const {
         for (const auto& m : ui.messages())
             if (m.text.find("may still be on the node") != std::string::npos) return m.text;
@@ -789,6 +748,21 @@ TEST_F(WizardOnTheNode, ClosingDuringALoopbackTestTakesTheLoopOffTheNode) {
     EXPECT_TRUE(CloseOpenWizard());  // none is open
 }
 
+// A wizard that goes away by another road than its Cancel (its dialog ended from outside) stops its
+// test too, instead of waiting for every reading of it, and still puts the node back.
+TEST_F(WizardOnTheNode, AWizardEndedWithoutItsCancelStopsItsTestAndPutsTheNodeBack) {
+    {
+        CWizardSheet sheet(waypoint(), "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        startLoopback(sheet);
+        sheet.done(0);
+    }
+    EXPECT_EQ(loopsOn(), 0);
+    const std::vector<std::string> received = link.node().received();
+    // The test reads the bit errors twelve times in its minute.
+    EXPECT_LT(std::count(received.begin(), received.end(), "k:7,10,211"), 12);
+}
+
 // The node falls silent during the test: closing the wizard tries the clean-up's first command once,
 // briefly, gives the rest up, and says that the loop may still be set before the wizard closes.
 TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
@@ -798,7 +772,7 @@ TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
     link.node().injectFault("*", sim::Fault::Silence);
     // A command of the test now waits on the silent node.
     const std::size_t before = link.node().received().size();
-    ASSERT_TRUE(waitFor([&] { return link.node().received().size() > before; }));
+    ASSERT_TRUE(PumpUntil([&] { return link.node().received().size() > before; }));
     const std::size_t atClose = link.node().received().size();
     bool windowShown = false;
     QTimer watch;

@@ -628,6 +628,11 @@ void CWizardProgress::Finished() {
     m_wizard.setWizardButtons(fw::kWizBack | fw::kWizNext);
 }
 
+void CWizardProgress::EndRun() {
+    m_run.StopForClose();
+    WaitForRun();
+}
+
 void CWizardProgress::WaitForRun() {
     m_run.Join();
     QApplication::processEvents();
@@ -704,7 +709,8 @@ CWizardSheet::CWizardSheet(const std::string& waypoint, const std::string& nodeL
 }
 
 CWizardSheet::~CWizardSheet() {
-    m_progress->WaitForRun();
+    // A sheet ended by another road than its Cancel stops its run too, rather than wait for every test.
+    m_progress->EndRun();
     // The pages are this sheet's members: take them out of the window before they go.
     while (pageCount() > 0) removePage(pageCount() - 1);
 }

@@ -109,6 +109,8 @@ public:
     bool IsRunning() const { return m_run.IsRunning(); }
     // Waits for the worker and lets its last updates through (tests).
     void WaitForRun();
+    // Stops a run as closing does and waits for its brief clean-up.
+    void EndRun();
     // The window that shows the clean-up of a run stopped by closing the wizard, while it is up.
     QDialog* CleanupWindow() const { return m_cleanupWindow; }
 
