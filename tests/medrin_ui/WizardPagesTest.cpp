@@ -779,9 +779,9 @@ TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QDialog* w = sheet.Progress().CleanupWindow();
-        if (!w || !w->isVisible() || windowShown) return;
+        if (!w || !w->isVisible()) return;
         windowShown = true;
-        shoot(*w, "close-cleanup-window.png");
+        shoot(*w, "close-cleanup-window.png");  // the last picture shows the test it cleans up
     });
     watch.start();
     ui.answerMessage(fw::IdOk);

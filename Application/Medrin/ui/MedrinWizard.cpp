@@ -505,7 +505,12 @@ void CWizardProgress::ShowEstimate(int minutes) {
 
 void CWizardProgress::ShowProgress(int position, int total, const std::string& text) {
     setItemText(3009, text);
-    if (m_cleanupText && !text.empty()) m_cleanupText->setText(q(text));
+    // The clean-up's window names the test; its step texts speak of a clean-up without a bound.
+    if (m_cleanupText && !text.empty()) {
+        std::string test = text.substr(0, text.find('\n'));
+        if (!test.empty() && test.back() == ':') test.pop_back();
+        m_cleanupText->setText(q(test));
+    }
     SetBar(*m_bar, position, total);
 }
 
