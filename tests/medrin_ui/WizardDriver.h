@@ -38,7 +38,9 @@ inline bool PumpUntil(const std::function<bool()>& done) {
 inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, sim::SimNode& node) {
     ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
     // The node's bus analysis finds faults: the pre-report comes first.
-    if (sheet.activePage() == &sheet.PreReport()) ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+    if (sheet.activePage() == &sheet.PreReport()) {
+        ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+    }
     ASSERT_EQ(sheet.activePage(), &sheet.Selection());
     QTreeWidgetItem* root = sheet.Selection().Tree()->topLevelItem(0);
     root->setCheckState(0, Qt::Unchecked);

@@ -302,7 +302,9 @@ TEST_F(ExitDuringTheWizard, TheTestsCleanUpTakesTheLoopOffTheNodeBeforeTheProgra
     EXPECT_TRUE(frameClosed);
     EXPECT_FALSE(wizardOpen);
     EXPECT_EQ(medrintest::LoopsOn(link.node()), 0);
-    for (const auto& m : ui.messages()) EXPECT_EQ(m.text.find("may still be on the node"), std::string::npos) << m.text;
+    for (const auto& m : ui.messages()) {
+        EXPECT_EQ(m.text.find("may still be on the node"), std::string::npos) << m.text;
+    }
 }
 
 }  // namespace
