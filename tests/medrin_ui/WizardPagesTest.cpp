@@ -568,10 +568,12 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
     };
     AnswerTheLoopbackTest(fake.node);
     std::atomic<bool> loopSent{false}, cleanupWaits{false};
+    std::size_t cleanupAt = 0;  // where the clean-up's commands start; the worker's own record
     fake.node.onSend = [&](const std::string& command) {
         if (command == "m:5,2,1,3") loopSent = true;
         if (command != "m:9,5,10,200,9" || !loopSent) return;
         // The clean-up's first command waits on the node until the user gives the clean-up up.
+        cleanupAt = fake.node.sent.size() - 1;
         cleanupWaits = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
@@ -601,7 +603,6 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
         cancel->click();
     });
     press.start();
-    const std::size_t before = fake.node.sent.size();
     ui.answerMessage(fw::IdOk);
     sheet.button(fw::IdCancel)->click();
     press.stop();
@@ -609,7 +610,8 @@ TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet)
     EXPECT_FALSE(sheet.isRunning());
     EXPECT_FALSE(sheet.IsRunning());
     // Only the clean-up's first command went out; the rest were given up.
-    EXPECT_EQ(std::vector<std::string>(fake.node.sent.begin() + static_cast<long>(before), fake.node.sent.end()),
+    ASSERT_TRUE(cleanupWaits);
+    EXPECT_EQ(std::vector<std::string>(fake.node.sent.begin() + static_cast<long>(cleanupAt), fake.node.sent.end()),
               std::vector<std::string>{"m:9,5,10,200,9"});
     ASSERT_FALSE(ui.messages().empty());
     const std::string said = ui.messages().back().text;
