@@ -51,9 +51,11 @@ std::string CHardwareModel::SendCommandAsString(int unit, int hop, const std::st
         try {
             return current().SendCommand(unit, hop, command);
         } catch (const CTaskException& e) {
-            // A silent node or the user's stop: another try would only wait again.
+            // A silent node or the user's stop: another try would only wait again. A closing
+            // window's clean-up tries each command once.
+            const RunWatch* watch = RunWatch::Current();
             if (attempt >= retries || e.GetStatus() == CTaskException::kNoAnswer ||
-                e.GetStatus() == CTaskException::kStopped)
+                e.GetStatus() == CTaskException::kStopped || (watch && watch->InCleanup() && watch->Closing()))
                 throw;
         }
         // A stop during the pause ends it, and the next attempt never goes out.

@@ -98,8 +98,9 @@ NodeClientFactory& factory() {
 
 }  // namespace
 
-RunWatch::RunWatch(const std::atomic<bool>* goOn, const std::atomic<bool>* cleanupGoOn)
-    : m_outer(t_watch), m_goOn(goOn), m_cleanupGoOn(cleanupGoOn) {
+RunWatch::RunWatch(const std::atomic<bool>* goOn, const std::atomic<bool>* cleanupGoOn,
+                   const std::atomic<bool>* cleanupInFull)
+    : m_outer(t_watch), m_goOn(goOn), m_cleanupGoOn(cleanupGoOn), m_cleanupInFull(cleanupInFull) {
     if (goOn) m_cancel = std::make_unique<ovra::CancelScope>(goOn);
     t_watch = this;
 }
@@ -132,30 +133,41 @@ int RunWatch::BeforeCommand(int hop) {
     RunWatch* watch = t_watch;
     if (!watch) return 0;
     if (watch->StopRequested()) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
-    if (!watch->IsSilent(hop)) return 0;
+    if (watch->InCleanup() && watch->CleanupCut()) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+    // A closing window's clean-up waits briefly, once.
+    const int brief = watch->InCleanup() && watch->Closing() ? ovra::CleanupScope::kWaitAfterCancelMs : 0;
+    if (!watch->IsSilent(hop)) return brief;
     // A clean-up tries a silent node once more, briefly; after that try went unanswered too, the
     // rest of the clean-up does not wait again.
     const unsigned bits = HopBit(hop) | 1u;
     if (!watch->InCleanup() || (watch->m_cleanupGaveUp.load() & bits) != 0)
         throw CTaskException(kNodeDoesNotAnswer, CTaskException::kNoAnswer);
-    return kCleanupWaitMs;
+    return brief > 0 ? brief : kCleanupWaitMs;
 }
 
 void RunWatch::NoAnswer(int hop) {
     RunWatch* watch = t_watch;
     if (!watch) return;
-    if (watch->InCleanup() && watch->IsSilent(hop)) watch->m_cleanupGaveUp |= HopBit(hop);
+    // A closing window's clean-up gives a node that did not answer no second try.
+    if (watch->InCleanup() && (watch->IsSilent(hop) || watch->Closing())) watch->m_cleanupGaveUp |= HopBit(hop);
     watch->MarkSilent(hop);
 }
 
 CleanupScope::CleanupScope() : m_watch(RunWatch::Current()) {
     if (!m_watch) return;
     ++m_watch->m_cleanupDepth;
-    m_cancel = std::make_unique<ovra::CancelScope>(m_watch->m_cleanupGoOn);
+    if (!m_watch->m_cleanupInFull) {
+        m_cancel = std::make_unique<ovra::CancelScope>(m_watch->m_cleanupGoOn);
+        return;
+    }
+    // Closing the window shortens the waits (even the one in flight); giving up ends them.
+    m_cancel = std::make_unique<ovra::CancelScope>(m_watch->m_cleanupInFull);
+    m_cleanup = std::make_unique<ovra::CleanupScope>(m_watch->m_cleanupGoOn);
 }
 
 CleanupScope::~CleanupScope() {
     if (!m_watch) return;
+    m_cleanup.reset();
     m_cancel.reset();
     // The next test's clean-up may try again.
     if (--m_watch->m_cleanupDepth == 0) m_watch->m_cleanupGaveUp = 0;

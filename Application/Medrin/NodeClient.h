@@ -8,6 +8,7 @@
 
 namespace ovra {
 class CancelScope;
+class CleanupScope;
 }
 
 namespace medrin {
@@ -32,9 +33,12 @@ public:
 class RunWatch {
 public:
     // goOn: cleared by another thread to end the wait of the command in flight (null: never);
-    // cleanupGoOn: the same for the clean-up that follows a stop, which a stop alone must not cut.
+    // cleanupGoOn: the same for the clean-up that follows a stop, which a stop alone must not cut;
+    // cleanupInFull: cleared when the window closes: the clean-up still goes out, but each of its
+    // commands waits briefly, once, and a node that leaves one unanswered is not tried again.
     explicit RunWatch(const std::atomic<bool>* goOn = nullptr,
-                      const std::atomic<bool>* cleanupGoOn = nullptr);
+                      const std::atomic<bool>* cleanupGoOn = nullptr,
+                      const std::atomic<bool>* cleanupInFull = nullptr);
     ~RunWatch();
     RunWatch(const RunWatch&) = delete;
     RunWatch& operator=(const RunWatch&) = delete;
@@ -45,6 +49,10 @@ public:
     bool IsSilent(int hop) const;
     const std::atomic<bool>* CleanupGoOn() const { return m_cleanupGoOn; }
     bool InCleanup() const { return m_cleanupDepth > 0; }
+    // The window is closing: the clean-up is brief.
+    bool Closing() const { return m_cleanupInFull && !m_cleanupInFull->load(); }
+    // The clean-up was given up: its commands do not go out.
+    bool CleanupCut() const { return m_cleanupGoOn && !m_cleanupGoOn->load(); }
     // The user's stop outside a clean-up: nothing more is sent.
     bool StopRequested() const;
 
@@ -68,6 +76,7 @@ private:
     RunWatch* m_outer;
     const std::atomic<bool>* m_goOn;
     const std::atomic<bool>* m_cleanupGoOn;
+    const std::atomic<bool>* m_cleanupInFull;
     std::atomic<unsigned> m_silentHops{0};
     std::atomic<unsigned> m_cleanupGaveUp{0};  // hops where a clean-up's brief try went unanswered
     int m_cleanupDepth = 0;
@@ -75,8 +84,9 @@ private:
 };
 
 // Around a test's clean-up, or any restore of what a test changed, on the running thread: its
-// commands go out after a stop and after a time-out of the run (see RunWatch); only closing the
-// wizard cuts their waits. Without a watch on the thread it does nothing.
+// commands go out after a stop and after a time-out of the run (see RunWatch), and while the wizard
+// closes, each then with a brief wait; only giving the clean-up up (cleanupGoOn) cuts them. Without a
+// watch on the thread it does nothing.
 class CleanupScope {
 public:
     CleanupScope();
@@ -87,6 +97,7 @@ public:
 private:
     RunWatch* m_watch;
     std::unique_ptr<ovra::CancelScope> m_cancel;
+    std::unique_ptr<ovra::CleanupScope> m_cleanup;
 };
 
 // The text of a run the node stopped answering.

@@ -29,6 +29,7 @@ bool CTestRun::Start(std::vector<CTestCase*> tests, View view) {
     m_stopRequested = false;
     m_goOn = true;
     m_cleanupGoOn = true;
+    m_cleanupInFull = true;
     m_outcome = Outcome::None;
     m_position = 0;
     m_total = 0;
@@ -48,6 +49,7 @@ void CTestRun::RunHere(std::vector<CTestCase*> tests, View view) {
     m_stopRequested = false;
     m_goOn = true;
     m_cleanupGoOn = true;
+    m_cleanupInFull = true;
     m_outcome = Outcome::None;
     m_position = 0;
     m_total = 0;
@@ -63,6 +65,11 @@ void CTestRun::Stop() {
     m_goOn = false;
     if (CTestCase* t = m_current.load()) t->RequestCancel();
     if (m_running && m_view.estimate) m_view.estimate(0);
+}
+
+void CTestRun::StopForClose() {
+    m_cleanupInFull = false;
+    Stop();
 }
 
 void CTestRun::Abandon() {
@@ -138,7 +145,7 @@ void CTestRun::RunTests() {
         }
     } finish{this};
     m_outcome = Outcome::Completed;
-    RunWatch watch(&m_goOn, &m_cleanupGoOn);
+    RunWatch watch(&m_goOn, &m_cleanupGoOn, &m_cleanupInFull);
     if (m_view.started) m_view.started();
     m_total = static_cast<int>(m_tests.size()) * kRunBarShare;
     ProgressSink sink;

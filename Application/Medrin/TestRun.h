@@ -39,7 +39,10 @@ public:
     // Stop from the window's thread: no further test starts, the current one is asked to cancel and
     // its wait for the node ends at once; its clean-up still runs.
     void Stop();
-    // Stop, and cut the clean-up's waits as well: the window is going away.
+    // Stop because the window closes: the clean-up still goes out, each command with a brief wait,
+    // once; a node that leaves one unanswered gets no more.
+    void StopForClose();
+    // Stop, and give the clean-up up as well: its wait ends at once and nothing more goes out.
     void Abandon();
     Outcome LastOutcome() const { return m_outcome; }
     bool IsRunning() const { return m_running; }
@@ -61,7 +64,8 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_goOn{true};         // cleared by Stop: cuts the waits of the tests
-    std::atomic<bool> m_cleanupGoOn{true};  // cleared by Abandon: cuts the clean-up's waits too
+    std::atomic<bool> m_cleanupGoOn{true};    // cleared by Abandon: cuts the clean-up too
+    std::atomic<bool> m_cleanupInFull{true};  // cleared by StopForClose: the clean-up is brief
     std::atomic<Outcome> m_outcome{Outcome::None};
     std::atomic<int> m_position{0}, m_total{0};  // the run's bar as the last test left it
     std::atomic<int> m_testIndex{0};

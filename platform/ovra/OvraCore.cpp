@@ -462,7 +462,7 @@ struct COvraCore::Impl {
     // Cancel sends nothing more to the node.
     static bool lockLink(std::unique_lock<std::mutex>& lk) {
         const std::atomic<bool>* goOn = t_goOn;
-        if (!goOn && t_cleanupOf) return lockLinkForCleanup(lk, t_cleanupOf);
+        if (t_cleanupOf) return lockLinkForCleanup(lk, t_cleanupOf, goOn);
         if (!goOn) {
             lk.lock();
             return true;
@@ -482,10 +482,13 @@ struct COvraCore::Impl {
     }
 
     // A clean-up waits for another thread's command until that ends, or for a short while once the
-    // Cancel of the scope it was opened in has come.
-    static bool lockLinkForCleanup(std::unique_lock<std::mutex>& lk, const std::atomic<bool>* cleanupOf) {
+    // Cancel of the scope it was opened in has come; a clean-up cancelled itself (stop) gets no link.
+    static bool lockLinkForCleanup(std::unique_lock<std::mutex>& lk, const std::atomic<bool>* cleanupOf,
+                                   const std::atomic<bool>* stop) {
+        if (cancelledFlag(stop)) return false;
         std::chrono::steady_clock::time_point giveUp{};
         while (!lk.try_lock()) {
+            if (cancelledFlag(stop)) return false;
             if (!cleanupOf->load()) {
                 const auto now = std::chrono::steady_clock::now();
                 if (giveUp == std::chrono::steady_clock::time_point{})
@@ -494,6 +497,10 @@ struct COvraCore::Impl {
                     return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (cancelledFlag(stop)) {
+            lk.unlock();
+            return false;
         }
         return true;
     }
@@ -882,6 +889,10 @@ ovra::CleanupScope::CleanupScope() : m_outer(t_goOn), m_outerCleanupOf(t_cleanup
     // Nested in another clean-up, the first scope's flag still counts.
     if (t_goOn) t_cleanupOf = t_goOn;
     t_goOn = nullptr;
+}
+
+ovra::CleanupScope::CleanupScope(const std::atomic<bool>* stop) : CleanupScope() {
+    t_goOn = stop;
 }
 
 ovra::CleanupScope::~CleanupScope() {

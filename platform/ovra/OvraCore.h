@@ -133,6 +133,9 @@ class CleanupScope {
 public:
     static constexpr int kWaitAfterCancelMs = 1000;
     CleanupScope();
+    // A clean-up that can itself be cancelled: as above, and once *stop reads false its command
+    // stops waiting at once and later ones end with kCancelled without reaching the node.
+    explicit CleanupScope(const std::atomic<bool>* stop);
     ~CleanupScope();
     CleanupScope(const CleanupScope&) = delete;
     CleanupScope& operator=(const CleanupScope&) = delete;

@@ -30,17 +30,7 @@ struct Loopback : ::testing::Test {
         model.SetProtectionMode(1, 0, 0);
         add(1, "ORVU 19", "IUA");
         add(3, "ZentriVantor", "OU1A");
-        for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,5,10,200,1,89,1,1",
-                               "m:5,5,10,200,2,89,1,1", "m:5,2,1,3", "m:5,2,1,1", "m:8,2,10,300,1,121",
-                               "m:6,1,2,1,1,180", "m:6,1,2,1,1,600", "k:6,2,3,1,5,16,83,1,2",
-                               "k:6,2,3,1,5,16,83,1,1"})
-            fake.node.answers[ok] = "OK";
-        fake.node.answers["k:6,2,3,1,5,16,83,1,2"] = "2";
-        fake.node.answers["k:6,2,3,1,5,16,83,1,1"] = "1";
-        fake.node.answers["k:6,2,3,1,5,16,83,0"] = "1";
-        fake.node.answers["m:6,1,2,1,0"] = "600";
-        fake.node.answers["m:6,200,7,10,211,1,0"] = "5";
-        fake.node.answers["k:7,10,211"] = berFrame(0);
+        AnswerTheLoopbackTest(fake.node);
     }
     int count(const std::string& c) {
         return static_cast<int>(std::count(fake.node.sent.begin(), fake.node.sent.end(), c));
@@ -457,6 +447,97 @@ TEST(LoopbackSilent, TheCleanUpTriesTheNodeAndNamesWhatMayStillBeOnIt) {
                     << label << road.failedText;
             }
         }
+    }
+}
+
+}  // namespace
+
+
+#include "TestSession.h"
+#include "nodesim/src/SimNode.h"
+#include "support/sim/SimLink.h"
+
+namespace {
+
+// The loopback test of hop 1 on the simulated demo node, detected as the wizard does.
+struct LoopbackOnTheNode {
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link{"demo"};
+    CTestSession session;
+    CTestCase* test = nullptr;
+    LoopbackOnTheNode() {
+        RegisterNodeFamilies();
+        std::string type;
+        session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+        for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);
+        session.CreateTestList(nullptr);
+        for (CTestCase* t : session.GetTests(1, 0))
+            if (dynamic_cast<CVantorTvTestCase*>(t)) test = t;
+    }
+    ~LoopbackOnTheNode() {
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+    }
+    // Units whose outdoor loop the node holds, by the node's own state.
+    int loopsOn() {
+        int n = 0;
+        for (const auto& [key, value] : link.node().allValues())
+            if (key.second == "sim:loop" && value == "on") ++n;
+        return n;
+    }
+};
+
+// The wizard closes during the test: the test stops and its clean-up still goes out, each command
+// once with a brief wait. A node that answers is put back; a silent one costs one brief wait and the
+// user is told what may still be on it; giving the clean-up up ends it at once.
+TEST(LoopbackClose, TheCleanUpStillPutsTheNodeBackWithBriefWaits) {
+    enum class Node { Answers, FallsSilent, RefusesTheLoopsEnd, CleanUpGivenUp };
+    const struct {
+        const char* what;
+        Node node;
+        bool loopStays;
+        std::size_t sentAfterClose;  // commands that reached the node after the close
+    } cases[] = {
+        {"a node that answers", Node::Answers, false, 7},
+        {"a node that falls silent", Node::FallsSilent, true, 1},
+        {"a node that refuses the loop's end: tried once", Node::RefusesTheLoopsEnd, true, 7},
+        {"the clean-up given up after its first command", Node::CleanUpGivenUp, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackOnTheNode road;
+        ASSERT_NE(road.test, nullptr);
+        CTestRun run;
+        std::string failed;
+        std::size_t atClose = 0;
+        std::int64_t closedAt = -1;
+        bool cleaning = false;
+        CTestRun::View view;
+        view.failed = [&](const std::string& text) { failed = text; };
+        view.progress = [&](int, int, const std::string& text) {
+            if (closedAt < 0 && text.find("Checking cable") != std::string::npos) {
+                EXPECT_EQ(road.loopsOn(), 1);
+                if (c.node == Node::FallsSilent) road.link.node().injectFault("*", sim::Fault::Silence);
+                if (c.node == Node::RefusesTheLoopsEnd) road.link.node().injectFault("m:5,2,1,1", sim::Fault::RefuseIllegal);
+                atClose = road.link.node().received().size();
+                closedAt = road.clock.clock().elapsedMs();
+                run.StopForClose();
+            } else if (c.node == Node::CleanUpGivenUp && text.find("Cleaning up") != std::string::npos) {
+                // The first report comes before the clean-up's first command, the next after it.
+                if (cleaning) run.Abandon();
+                cleaning = true;
+            }
+        };
+        run.RunHere({road.test}, view);
+        ASSERT_GE(closedAt, 0);
+        EXPECT_EQ(road.test->GetStatusText(), "Cancelled") << road.test->GetResult();
+        EXPECT_EQ(road.loopsOn(), c.loopStays ? 1 : 0);
+        EXPECT_EQ(road.link.node().received().size() - atClose, c.sentAfterClose);
+        // One brief wait at most: the link's own wait is 5 s with a repeat.
+        EXPECT_LT(road.clock.clock().elapsedMs() - closedAt, 2 * ovra::CleanupScope::kWaitAfterCancelMs);
+        EXPECT_EQ(failed.find("the loop of the outdoor unit OU1A") != std::string::npos, c.loopStays) << failed;
+        // A node put back in full gets no notice.
+        EXPECT_EQ(failed.find("may still be on the node") != std::string::npos, c.loopStays) << failed;
     }
 }
 

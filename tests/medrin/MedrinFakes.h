@@ -72,6 +72,21 @@ inline std::string berFrame(unsigned word) {
     return std::string("\x02" "1\x00\x0c", 4) + payload + '\x03';
 }
 
+// The node's answers to every command of the first family's loopback test of OU1A (BFI 83): the
+// bridge at 1, the control timeout 600 s and the gating time 5 before the test, no bit errors.
+inline void AnswerTheLoopbackTest(FakeNode& node) {
+    for (const char* ok : {"m:5,1", "m:9,5,10,200,9", "m:9,5,10,200,1", "m:5,5,10,200,1,89,1,1",
+                           "m:5,5,10,200,2,89,1,1", "m:5,2,1,3", "m:5,2,1,1", "m:8,2,10,300,1,121",
+                           "m:6,1,2,1,1,180", "m:6,1,2,1,1,600"})
+        node.answers[ok] = "OK";
+    node.answers["k:6,2,3,1,5,16,83,1,2"] = "2";
+    node.answers["k:6,2,3,1,5,16,83,1,1"] = "1";
+    node.answers["k:6,2,3,1,5,16,83,0"] = "1";
+    node.answers["m:6,1,2,1,0"] = "600";
+    node.answers["m:6,200,7,10,211,1,0"] = "5";
+    node.answers["k:7,10,211"] = berFrame(0);
+}
+
 // Installs the fake client for the life of a test.
 class ScopedFakeNode {
 public:

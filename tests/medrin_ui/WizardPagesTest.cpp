@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -90,6 +91,15 @@ struct Pages : ::testing::Test {
         SetReportTimeSource(nullptr);
     }
 
+    // An unprotected hop 1: indoor unit A and its outdoor unit OU1A, whose loopback test can run.
+    void addLoopbackUnits() {
+        model->SetProtectionMode(1, 0, 0);
+        for (auto [fe, type, slot] : {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
+            auto u = std::make_unique<CFe>(fe, type, slot);
+            u->SetPresent(true);
+            model->AddFe(std::move(u));
+        }
+    }
     void twoTests() {
         tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
             auto a = std::make_unique<ScriptedTest>(model.get(), "HDLC test hop 1", 1);
@@ -114,6 +124,19 @@ void shoot(QWidget& w, const char* name) {
     if (dir.isEmpty()) return;
     QApplication::processEvents();
     w.grab().save(QDir(QString::fromUtf8(dir)).filePath(QString::fromUtf8(name)));
+}
+
+// The message box the program would show with text, as a picture.
+void shootMessage(const std::string& said, const char* name) {
+    if (qgetenv("MEDRIN_SHOTS").isEmpty()) return;
+    fw::QtInteraction real;
+    QTimer::singleShot(50, [name] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shoot(*box, name);
+            box->close();
+        }
+    });
+    real.message(said, fw::kOk | fw::kIconExclamation);
 }
 
 TEST_F(Pages, AnEmptyWaypointShowsTheErrorOnTheWelcomePageAndTheCallReturns) {
@@ -505,12 +528,7 @@ namespace {
 
 // An intrusive test on a hop that may carry traffic runs only after the user says yes.
 TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
-    model->SetProtectionMode(1, 0, 0);
-    for (auto [fe, type, slot] : {std::tuple{1, "ORVU 19", "IUA"}, std::tuple{3, "ZentriVantor", "OU1A"}}) {
-        auto u = std::make_unique<CFe>(fe, type, slot);
-        u->SetPresent(true);
-        model->AddFe(std::move(u));
-    }
+    addLoopbackUnits();
     tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
         auto loop =
             std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");  // hop unknown: may operate
@@ -537,6 +555,70 @@ TEST_F(Pages, StartAsksBeforeAnIntrusiveTestOnAnOperatingHop) {
 }  // namespace
 
 namespace {
+
+// Closing the wizard during a test shows the clean-up in a window of its own while it waits on the
+// node; that window's Cancel gives the clean-up up at once: nothing more goes to the node, and the
+// wizard names what may still be set on it before it closes.
+TEST_F(Pages, CancelInTheCleanUpWindowGivesTheCleanUpUpAndSaysWhatMayStillBeSet) {
+    addLoopbackUnits();
+    tests = [this](std::vector<std::unique_ptr<CTestCase>>& list) {
+        auto loop = std::make_unique<CVantorSingleTvTestCase>(model.get(), "OU1A");
+        loop->SetSelected(true);
+        list.push_back(std::move(loop));
+    };
+    AnswerTheLoopbackTest(fake.node);
+    std::atomic<bool> loopSent{false}, cleanupWaits{false};
+    std::size_t cleanupAt = 0;  // where the clean-up's commands start; the worker's own record
+    fake.node.onSend = [&](const std::string& command) {
+        if (command == "m:5,2,1,3") loopSent = true;
+        if (command != "m:9,5,10,200,9" || !loopSent) return;
+        // The clean-up's first command waits on the node until the user gives the clean-up up.
+        cleanupAt = fake.node.sent.size() - 1;
+        cleanupWaits = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!RunWatch::Current()->CleanupCut() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+    };
+    CWizardSheet sheet("node", "NE", "Diagnostic Wizard");
+    sheet.showModeless();
+    sheet.pressButton(fw::IdWizNext);
+    sheet.pressButton(fw::IdWizNext);
+    ASSERT_EQ(sheet.activePage(), &sheet.Progress());
+    ui.answerMessage(fw::IdYes);  // the intrusive test may interrupt traffic
+    sheet.Progress().OnStart();
+    while (!loopSent) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    bool offered = false;
+    QTimer press;
+    press.setInterval(5);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        QDialog* w = sheet.Progress().CleanupWindow();
+        if (!w || !w->isVisible() || !cleanupWaits) return;
+        press.stop();
+        QPushButton* cancel = w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+        offered = cancel->isEnabled();
+        cancel->click();
+    });
+    press.start();
+    ui.answerMessage(fw::IdOk);
+    sheet.button(fw::IdCancel)->click();
+    press.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_FALSE(sheet.IsRunning());
+    // Only the clean-up's first command went out; the rest were given up.
+    ASSERT_TRUE(cleanupWaits);
+    EXPECT_EQ(std::vector<std::string>(fake.node.sent.begin() + static_cast<long>(cleanupAt), fake.node.sent.end()),
+              std::vector<std::string>{"m:9,5,10,200,9"});
+    ASSERT_FALSE(ui.messages().empty());
+    const std::string said = ui.messages().back().text;
+    EXPECT_NE(said.find("may still be on the node"), std::string::npos) << said;
+    EXPECT_NE(said.find("the loop of the outdoor unit OU1A"), std::string::npos) << said;
+    EXPECT_NE(said.find("the control timeout 180 s (600 s before the test)"), std::string::npos) << said;
+}
 
 // Long texts (a unit's progress text, a finding, a stop's text) wrap within their page: going
 // through the pages never widens the window.
@@ -608,6 +690,116 @@ TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
     EXPECT_EQ(sheet.activePage(), &sheet.Welcome());
     EXPECT_EQ(text(sheet.Welcome(), 3021), "Reading the node was cancelled: nothing was prepared or tested.");
     EXPECT_EQ(sheet.wizardButtons(), unsigned(fw::kWizFinish));
+    shoot(sheet, "welcome-cancelled.png");
+}
+
+}  // namespace
+
+#include "NodeStrategies.h"
+#include "medrin_ui/WizardDriver.h"
+
+namespace {
+
+// The wizard on a simulated node with its real node families; the loopback test of hop 1 is the one
+// chosen. The link waits long for an answer: only the wizard's own rules end a wait early.
+struct WizardOnTheNode : ::testing::Test {
+    testsupport::SimLink link{"pelta_single"};
+    fw::test::ScriptedInteraction ui;
+    void SetUp() override { RegisterNodeFamilies(); }
+    void TearDown() override {
+        for (const char* t : {"Vantor 19", "Vantor NUBO", "Dravo PolviHub", "Hurn VAMO", "FarnelBTSHub"})
+            RegisterNodeStrategy(t, nullptr);
+    }
+    std::string waypoint() const { return link.nodeName() + ",TIME=30000,RETRY=0"; }
+    int loopsOn() { return LoopsOn(link.node()); }
+    void startLoopback(CWizardSheet& sheet) { StartLoopback(sheet, ui, link.node()); }
+    std::string leftOnNodeSaid() const {
+        for (const auto& m : ui.messages())
+            if (m.text.find("may still be on the node") != std::string::npos) return m.text;
+        return {};
+    }
+};
+
+// Every road that closes the wizard during a test stops the test and still puts the node back: the
+// node no longer holds the loop, and nothing needs saying.
+TEST_F(WizardOnTheNode, ClosingDuringALoopbackTestTakesTheLoopOffTheNode) {
+    for (const char* road : {"Cancel", "close box", "Exit"}) {
+        SCOPED_TRACE(road);
+        fw::test::ModalGuard guard;
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<CWizardSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            startLoopback(*sheet);
+            if (std::string(road) == "Cancel")
+                sheet->button(fw::IdCancel)->click();
+            else if (std::string(road) == "close box")
+                sheet->close();
+            else
+                closed = CloseOpenWizard();
+            if (std::string(road) != "Exit") closed = !sheet->isRunning();
+            if (!closed) sheet->done(0);  // the test ends however the road did
+        });
+        TestWizard(0, waypoint().c_str(), "NE", 0);
+        EXPECT_FALSE(guard.fired());
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(loopsOn(), 0);
+        EXPECT_EQ(link.node().value("sim:prbs", 1).value_or(""), "off");
+        EXPECT_EQ(leftOnNodeSaid(), "");
+    }
+    EXPECT_TRUE(CloseOpenWizard());  // none is open
+}
+
+// A wizard that goes away by another road than its Cancel (its dialog ended from outside) stops its
+// test too, instead of waiting for every reading of it, and still puts the node back.
+TEST_F(WizardOnTheNode, AWizardEndedWithoutItsCancelStopsItsTestAndPutsTheNodeBack) {
+    {
+        CWizardSheet sheet(waypoint(), "NE", "Diagnostic Wizard");
+        sheet.showModeless();
+        startLoopback(sheet);
+        sheet.done(0);
+    }
+    EXPECT_EQ(loopsOn(), 0);
+    const std::vector<std::string> received = link.node().received();
+    // The test reads the bit errors twelve times in its minute.
+    EXPECT_LT(std::count(received.begin(), received.end(), "k:7,10,211"), 12);
+}
+
+// The node falls silent during the test: closing the wizard tries the clean-up's first command once,
+// briefly, gives the rest up, and says that the loop may still be set before the wizard closes.
+TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
+    CWizardSheet sheet(waypoint(), "NE", "Diagnostic Wizard");
+    sheet.showModeless();
+    startLoopback(sheet);
+    link.node().injectFault("*", sim::Fault::Silence);
+    // A command of the test now waits on the silent node.
+    const std::size_t before = link.node().received().size();
+    ASSERT_TRUE(PumpUntil([&] { return link.node().received().size() > before; }));
+    const std::size_t atClose = link.node().received().size();
+    bool windowShown = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QDialog* w = sheet.Progress().CleanupWindow();
+        if (!w || !w->isVisible()) return;
+        windowShown = true;
+        shoot(*w, "close-cleanup-window.png");  // the last picture shows the test it cleans up
+    });
+    watch.start();
+    ui.answerMessage(fw::IdOk);
+    sheet.button(fw::IdCancel)->click();
+    watch.stop();
+    EXPECT_FALSE(sheet.isRunning());
+    EXPECT_FALSE(sheet.IsRunning());
+    EXPECT_TRUE(windowShown);
+    // The clean-up's first command got its one brief try; the rest were not sent.
+    const std::vector<std::string> received = link.node().received();
+    EXPECT_EQ(std::vector<std::string>(received.begin() + static_cast<long>(atClose), received.end()),
+              std::vector<std::string>{"m:9,5,10,200,9"});
+    EXPECT_EQ(loopsOn(), 1);
+    const std::string said = leftOnNodeSaid();
+    EXPECT_NE(said.find("the loop of the outdoor unit OU1A"), std::string::npos) << said;
+    shootMessage(said, "close-left-on-node.png");
 }
 
 }  // namespace

@@ -263,4 +263,52 @@ TEST(CancelledSend, ACleanupOnASilentNodeWaitsBrieflyOnceCancelled) {
     }
 }
 
+// A clean-up that can be cancelled itself (the user gives up putting the node back): its own Cancel
+// ends the wait at once, before or after the run's Cancel shortened it, and nothing more goes out.
+TEST(CancelledSend, ACleanupCancelledItselfEndsItsWaitAtOnceAndSendsNothingMore) {
+    for (const bool runCancelled : {false, true}) {
+        SCOPED_TRACE(runCancelled ? "after the run's Cancel" : "with the run going on");
+        // Time stands still: only the clean-up's own Cancel can end the wait.
+        testsupport::ScopedFakeClock clock(false);
+        SimLink link;
+        link.node().injectFault("k:6,1,1,1,2,1,43", sim::Fault::Silence);
+        link.node().clearReceived();
+        std::atomic<bool> goOn{!runCancelled}, stop{true};
+        auto waiting = std::async(std::launch::async, [&] {
+            ovra::CancelScope scope(&goOn);
+            ovra::CleanupScope cleanup(&stop);
+            const Outcome first = sendText(link.core(), "k:6,1,1,1,2,1,43");
+            return std::pair{first, sendText(link.core(), "k:6,1,1,1,2,1,44")};
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (link.node().received().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(link.node().received().size(), 1u);
+        stop = false;
+        ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const auto [first, second] = waiting.get();
+        EXPECT_EQ(first.result, ovra::kCancelled);
+        EXPECT_EQ(second.result, ovra::kCancelled);
+        EXPECT_EQ(link.node().received(), std::vector<std::string>{"k:6,1,1,1,2,1,43"});
+        EXPECT_EQ(clock.clock().elapsedMs(), 0);
+    }
+}
+
+// Until its own Cancel such a clean-up goes out after the run's Cancel, once, with the brief wait.
+TEST(CancelledSend, ACancellableCleanupStillReachesTheNodeAfterTheRunsCancel) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().injectFault("k:6,1,1,1,2,1,43", sim::Fault::Silence);
+    link.node().clearReceived();
+    std::atomic<bool> goOn{false}, stop{true};
+    ovra::CancelScope scope(&goOn);
+    ovra::CleanupScope cleanup(&stop);
+    EXPECT_FALSE(ovra::CancelScope::Cancelled());
+    EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,43").result, ovra::kTimeout);
+    EXPECT_GE(clock.clock().elapsedMs(), ovra::CleanupScope::kWaitAfterCancelMs);
+    EXPECT_LT(clock.clock().elapsedMs(), 5000);
+    EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,45").result, ovra::kDone);
+    EXPECT_EQ(link.node().received(), (std::vector<std::string>{"k:6,1,1,1,2,1,43", "k:6,1,1,1,2,1,45"}));
+}
+
 }  // namespace cancelledsend

@@ -475,7 +475,7 @@ CWizardProgress::CWizardProgress(CWizardSheet& sheet) : CWizardPage(sheet, 6009)
 }
 
 CWizardProgress::~CWizardProgress() {
-    m_run.Stop();
+    m_run.StopForClose();
     m_run.Join();
 }
 
@@ -505,6 +505,12 @@ void CWizardProgress::ShowEstimate(int minutes) {
 
 void CWizardProgress::ShowProgress(int position, int total, const std::string& text) {
     setItemText(3009, text);
+    // The clean-up's window names the test; its step texts speak of a clean-up without a bound.
+    if (m_cleanupText && !text.empty()) {
+        std::string test = text.substr(0, text.find('\n'));
+        if (!test.empty() && test.back() == ':') test.pop_back();
+        m_cleanupText->setText(q(test));
+    }
     SetBar(*m_bar, position, total);
 }
 
@@ -533,11 +539,17 @@ void CWizardProgress::OnStart() {
         onUiThread([this, p, t, text] { ShowProgress(p, t, text); });
     };
     view.failed = [this](const std::string& text) {
-        onUiThread(
-            [this, text] { fw::interaction().message(text, fw::kOk | fw::kIconExclamation, 0, this); });
+        onUiThread([this, text] {
+            // A closing wizard says it once the clean-up's window is down.
+            if (m_closing)
+                m_leftText = text;
+            else
+                fw::interaction().message(text, fw::kOk | fw::kIconExclamation, 0, this);
+        });
     };
     view.finished = [this] { onUiThread([this] { Finished(); }); };
-    // Back and Next go off while the worker runs; Cancel stays: it stops the run and closes.
+    // Back and Next go off while the worker runs; Cancel stays: it stops the run, puts the node back
+    // and closes.
     m_wizard.setWizardButtons(0);
     enableItem(3008, true);
     enableItem(3010, false);
@@ -552,20 +564,78 @@ void CWizardProgress::OnStop() {
 }
 
 bool CWizardProgress::onQueryCancel() {
+    if (m_cleanupWindow) return false;  // already closing
     if (!m_run.IsRunning()) return true;
-    // The waits of the tests and of their clean-up end at once; the worker is gone before the page.
-    fw::WaitCursor wait;
-    m_run.Abandon();
-    m_run.Join();
+    StopForClose();
     return true;
 }
 
+namespace {
+
+// The clean-up's window: Cancel, Esc and the close box give the clean-up up; the window itself goes
+// only when the run has ended, so the wizard never waits on the node.
+class CleanupDialog final : public QDialog {
+public:
+    CleanupDialog(QWidget* parent, std::function<void()> onCancel)
+        : QDialog(parent), m_onCancel(std::move(onCancel)) {}
+    void reject() override { m_onCancel(); }
+
+private:
+    std::function<void()> m_onCancel;
+};
+
+}  // namespace
+
+void CWizardProgress::StopForClose() {
+    QLabel* what = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+    CleanupDialog window(&m_wizard, [this, &what, &buttons] {
+        m_run.Abandon();
+        buttons->setEnabled(false);
+        what->setText("Giving the clean-up up...");
+    });
+    window.setWindowTitle(QString::fromUtf8(kCaption));
+    window.setWindowModality(Qt::WindowModal);
+    window.setObjectName("cleanupWindow");
+    auto* col = new QVBoxLayout(&window);
+    what = flowing(new QLabel("Stopping the tests and putting the node back as it was...", &window));
+    col->addWidget(what);
+    m_cleanupText = flowing(new QLabel(&window));
+    m_cleanupText->setTextFormat(Qt::PlainText);
+    m_cleanupText->setMinimumWidth(360);
+    col->addWidget(m_cleanupText);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &window);
+    col->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &CleanupDialog::reject);
+    m_closing = true;
+    m_leftText.clear();
+    m_cleanupWindow = &window;
+    m_run.StopForClose();
+    window.exec();  // Finished() ends it
+    m_cleanupWindow = nullptr;
+    m_cleanupText = nullptr;
+    m_run.Join();  // the worker has reported its end: only its return is left
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_closing = false;
+    if (!m_leftText.empty())
+        fw::interaction().message(m_leftText, fw::kOk | fw::kIconExclamation, 0, &m_wizard);
+}
+
 void CWizardProgress::Finished() {
+    if (m_cleanupWindow) {
+        m_cleanupWindow->done(0);
+        return;
+    }
     m_run.Join();
     if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(true);
     enableItem(3008, false);
     enableItem(3010, true);
     m_wizard.setWizardButtons(fw::kWizBack | fw::kWizNext);
+}
+
+void CWizardProgress::EndRun() {
+    m_run.StopForClose();
+    WaitForRun();
 }
 
 void CWizardProgress::WaitForRun() {
@@ -644,7 +714,8 @@ CWizardSheet::CWizardSheet(const std::string& waypoint, const std::string& nodeL
 }
 
 CWizardSheet::~CWizardSheet() {
-    m_progress->WaitForRun();
+    // A sheet ended by another road than its Cancel stops its run too, rather than wait for every test.
+    m_progress->EndRun();
     // The pages are this sheet's members: take them out of the window before they go.
     while (pageCount() > 0) removePage(pageCount() - 1);
 }
@@ -710,9 +781,25 @@ void CWizardSheet::reject() {
     fw::PropertySheet::reject();
 }
 
+namespace {
+
+CWizardSheet* g_openWizard = nullptr;
+
+}  // namespace
+
+bool CloseOpenWizard() {
+    if (!g_openWizard) return true;
+    g_openWizard->pressButton(fw::IdCancel);
+    return !g_openWizard->isRunning();
+}
+
 void TestWizard(int, const char* waypoint, const char* neName, int) {
     try {
         CWizardSheet sheet(waypoint ? waypoint : "", neName ? neName : "", "Diagnostic Wizard");
+        struct Open {
+            explicit Open(CWizardSheet* s) { g_openWizard = s; }
+            ~Open() { g_openWizard = nullptr; }
+        } open(&sheet);
         sheet.doModal();
     } catch (const CTaskException& e) {
         fw::interaction().message(Fill("An error in Medrin has occurred. The error is:\n%s", e.what()));

@@ -19,6 +19,7 @@ class QProgressBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
+class QDialog;
 
 namespace fw {
 class HelpSystem;
@@ -28,6 +29,9 @@ namespace medrin {
 
 // Shows the wizard modally; returns when the user closes it. Never throws.
 void TestWizard(int first, const char* waypoint, const char* neName, int last);
+// Closes the wizard TestWizard shows as its Cancel does: a test run stops and puts the node back
+// first. True when no wizard is open any more (false: it stays, e.g. its first read is being cancelled).
+bool CloseOpenWizard();
 
 class CWizardSheet;
 
@@ -105,8 +109,15 @@ public:
     bool IsRunning() const { return m_run.IsRunning(); }
     // Waits for the worker and lets its last updates through (tests).
     void WaitForRun();
+    // Stops a run as closing does and waits for its brief clean-up.
+    void EndRun();
+    // The window that shows the clean-up of a run stopped by closing the wizard, while it is up.
+    QDialog* CleanupWindow() const { return m_cleanupWindow; }
 
 private:
+    // Stops the run for closing; the clean-up goes out under a small window with Cancel, and what
+    // did not reach the node is said before the wizard closes.
+    void StopForClose();
     void UpdateList();
     void ShowEstimate(int minutes);
     void ShowProgress(int position, int total, const std::string& text);
@@ -116,6 +127,10 @@ private:
     std::vector<CTestCase*> m_tests;
     QTreeWidget* m_list = nullptr;
     QProgressBar* m_bar = nullptr;
+    QDialog* m_cleanupWindow = nullptr;
+    QLabel* m_cleanupText = nullptr;
+    bool m_closing = false;
+    std::string m_leftText;  // what the run said of settings left on the node, while closing
 };
 
 class CWizardReport : public CWizardPage {

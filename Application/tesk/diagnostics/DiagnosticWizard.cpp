@@ -1,7 +1,9 @@
 #include "diagnostics/DiagnosticWizard.h"
 
-#include "shell/ops/OpsSeams.h"
 #include "NodeStrategies.h"
+#include "shell/app/ShellSeams.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/OpsSeams.h"
 #include "ui/MedrinWizard.h"
 
 namespace tesk {
@@ -11,6 +13,13 @@ void installDiagnosticWizard() {
     toolSeams().testWizard = [](const std::string& waypoint, const std::string& nodeType) {
         medrin::TestWizard(0, waypoint.c_str(), nodeType.c_str(), 0);
     };
+    // Exit, once its questions are answered, closes an open wizard as the wizard's Cancel does: a
+    // running test is stopped and puts the node back first.
+    shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
+        frame.m_closeCheck = [before = frame.m_closeCheck] {
+            return (!before || before()) && medrin::CloseOpenWizard();
+        };
+    });
 }
 
 }  // namespace tesk

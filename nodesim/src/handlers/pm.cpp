@@ -346,7 +346,9 @@ std::optional<Reply> pmCommands(SimNode& node, SimNode::State& st, const Command
     if (t.rfind("m:8,2,", 0) == 0) {
         // The bus's bit-error counter, as the node words it.
         const std::vector<long long> b = commandNumbers(t.substr(6));
-        if (b.size() != 3 || b[1] != kBerId || b[2] != 0 || b[0] < 1 || b[0] > 4) return refuse('?');
+        // Other "m:8,2" commands (a unit's test state) belong to other handlers.
+        if (b.size() != 3 || b[1] != kBerId || b[2] != 0) return std::nullopt;
+        if (b[0] < 1 || b[0] > 4) return refuse('?');
         return answerText("Bus " + std::to_string(b[0]) + " errored block count: " +
                           std::to_string(node.pmStore()->berCounter(c.unit, static_cast<int>(b[0]))));
     }

@@ -264,3 +264,47 @@ TEST_F(EndingTheSession, NamesWhatTheNodeHasNotGotAndAsks) {
 }
 
 }  // namespace
+
+#include <QTimer>
+
+#include "ProgramParts.h"
+#include "medrin_ui/WizardDriver.h"
+
+namespace {
+
+// Exit while the diagnostic wizard runs a test: once the program's question is answered, the wizard
+// closes as its own Cancel does, so the test's clean-up takes the loop off the node before the
+// program ends.
+class ExitDuringTheWizard : public tesktest::ConnectFlow {
+public:
+    ExitDuringTheWizard() : ConnectFlow("pelta_single", false) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installProgramParts();
+    }
+};
+
+TEST_F(ExitDuringTheWizard, TheTestsCleanUpTakesTheLoopOffTheNodeBeforeTheProgramEnds) {
+    ASSERT_TRUE(start() && connection().Connect());
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    bool wizardOpen = false, frameClosed = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = dynamic_cast<medrin::CWizardSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        medrintest::StartLoopback(*sheet, ui, link.node());
+        ui.answerMessage(fw::IdYes);  // end the session
+        frame.close();
+        frameClosed = !frame.isVisible();
+        wizardOpen = sheet->isRunning();
+        if (wizardOpen) sheet->done(0);
+    });
+    frame.Execute(32228);
+    EXPECT_TRUE(frameClosed);
+    EXPECT_FALSE(wizardOpen);
+    EXPECT_EQ(medrintest::LoopsOn(link.node()), 0);
+    for (const auto& m : ui.messages()) {
+        EXPECT_EQ(m.text.find("may still be on the node"), std::string::npos) << m.text;
+    }
+}
+
+}  // namespace
