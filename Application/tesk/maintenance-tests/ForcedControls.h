@@ -95,6 +95,7 @@ public:
     void Redisplay() override;
     void Apply() override;
     CTstPrbsChannel& Prbs2(int i) { return m_prbs2[i]; }
+    CTstPrbsChannel& Prbsf(int i) { return m_prbsf[i]; }
     void FillChannels(CTstPrbsChannel& p);
 
 protected:

@@ -3,14 +3,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
+#include <utility>
 
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/frame/BaseFrame.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -38,6 +43,36 @@ QComboBox* ledOf(QWidget* view) {
 
 int chosenLed = -1;
 
+// A Tarvex LED forced into the state the node does not hold.
+void chooseLed(QWidget* v) {
+    QComboBox* led = ledOf(v);
+    chosenLed = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
+    SelectComboData(led, chosenLed);
+}
+bool showsLed(QWidget* v) {
+    return ledOf(v)->currentData().toInt() == chosenLed;
+}
+
+// The first indoor unit's PRBS2 test started without end.
+void startEndlessTest(QWidget* v) {
+    CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+    a->Infinite()->setChecked(true);
+    a->OnInfiniteClicked();
+}
+bool showsEndlessTest(QWidget* v) {
+    return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite()->isChecked();
+}
+
+// The first indoor unit's measurement point carries its 2M PRBS.
+void measurePrbs(QWidget* v) {
+    CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+    SelectComboData(a->Signal(), 3);
+    a->OnSignalChanged();
+}
+bool showsMeasuredPrbs(QWidget* v) {
+    return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
+}
+
 const TestWindowCase kWindows[] = {
     {"ForcedControls", kForcedControlsWindow, 32123,
      [](QWidget* v) {
@@ -47,12 +82,7 @@ const TestWindowCase kWindows[] = {
          return view->Page(1)->GetList();
      },
      [](QWidget* v) { return static_cast<CTestingForceView*>(v)->Engine().GetNotificationWindow(); },
-     [](QWidget* v) {
-         QComboBox* led = ledOf(v);
-         chosenLed = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
-         SelectComboData(led, chosenLed);
-     },
-     [](QWidget* v) { return ledOf(v)->currentData().toInt() == chosenLed; }, "k:5,5,1,200,2,"},
+     chooseLed, showsLed, "k:5,5,1,200,2,"},
     {"InternalTests", kInternalTestsWindow, 32125,
      [](QWidget* v) {
          auto* view = static_cast<CTestingInternalView*>(v);
@@ -60,12 +90,7 @@ const TestWindowCase kWindows[] = {
          return view->Page(0)->GetList();
      },
      [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Reading().GetNotificationWindow(); },
-     [](QWidget* v) {
-         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
-         a->Infinite()->setChecked(true);
-         a->OnInfiniteClicked();
-     },
-     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite()->isChecked(); },
+     startEndlessTest, showsEndlessTest,
      "m:9,5,9,200,1"},
     {"InternalTestsLedSecondUnit", kInternalTestsWindow, 32125,
      [](QWidget* v) {
@@ -85,34 +110,41 @@ const TestWindowCase kWindows[] = {
          return view->Page(0)->GetList();
      },
      [](QWidget* v) { return static_cast<CTestingMeasureView*>(v)->Engine().GetNotificationWindow(); },
-     [](QWidget* v) {
-         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
-         SelectComboData(a->Signal(), 3);
-         a->OnSignalChanged();
-     },
-     [](QWidget* v) {
-         return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
-     },
+     measurePrbs, showsMeasuredPrbs,
      "k:5,5,8,200,1,3"},
 };
 
-class TestWindowUnsent : public tesktest::ConnectFlow, public ::testing::WithParamInterface<TestWindowCase> {
+// The program connected to a node with two indoor units; no question before a read or a send.
+class TestWindowFlow : public tesktest::ConnectFlow {
 protected:
-    TestWindowUnsent() : ConnectFlow("pelta_single") {}
+    TestWindowFlow() : ConnectFlow("pelta_single") {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
     }
-    QWidget* open() {
+    void TearDown() override {
+        link.node().clearFaults();
+        ConnectFlow::TearDown();
+    }
+    bool connectNode() {
         familytest::PeltaLayout(link.node(), true);
         familytest::KnownVersions(link.node());
         // Long enough that nothing the test sends ends on its own.
         link.node().setValue("k:6,1,2,1,0", "100000", 0);
-        if (!start() || !connection().Connect() || !app->GetNodePtr()) return nullptr;
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return false;
         app->GetRegistryInfo()->m_bVerifyOnRead = false;
         app->GetRegistryInfo()->m_bVerifyOnSend = false;
         // Only the test's own reads and scans.
         app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+        app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+        return true;
+    }
+};
+
+class TestWindowUnsent : public TestWindowFlow, public ::testing::WithParamInterface<TestWindowCase> {
+protected:
+    QWidget* open() {
+        if (!connectNode()) return nullptr;
         app->GetMainFrame()->Execute(GetParam().command);
         return app->GetMainFrame()->GetViewSlot(GetParam().kind);
     }
@@ -187,5 +219,263 @@ INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kWindows
                          [](const ::testing::TestParamInfo<TestWindowCase>& i) {
                              return std::string(i.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// One kind of edit in a test window: where it is made, how it shows, and where the node keeps it.
+struct EditCase {
+    const char* name;
+    int kind;
+    // Opens the window, reads the node and shows the page of the edit; null when that fails.
+    std::function<QWidget*(tesktest::ConnectFlow&)> open;
+    // Makes an edit that differs from what the node holds; true while the window shows it.
+    std::function<void(QWidget*)> edit;
+    std::function<bool(QWidget*)> showsEdit;
+    // The node's value the edit changes: its read key and unit.
+    std::function<std::pair<std::string, int>(QWidget*)> onNode;
+};
+
+CTestingForcePageIU* forcedUnitPage(QWidget* v) {
+    return static_cast<CTestingForcePageIU*>(static_cast<CTestingForceView*>(v)->Page(1));
+}
+
+QWidget* openForced(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->Execute(32123);
+    auto* view = dynamic_cast<CTestingForceView*>(f.app->GetMainFrame()->GetViewSlot(kForcedControlsWindow));
+    if (!view) return nullptr;
+    view->Sheet()->setCurrentIndex(1);
+    view->OnRefresh();
+    return forcedUnitPage(view)->IsInitialised() ? view : nullptr;
+}
+
+QWidget* openInternal(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->Execute(32125);
+    auto* view = dynamic_cast<CTestingInternalView*>(f.app->GetMainFrame()->GetViewSlot(kInternalTestsWindow));
+    if (!view) return nullptr;
+    view->OnRefresh();
+    return view->Page(0)->IsInitialised() ? view : nullptr;
+}
+
+QWidget* openMeasure(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->Execute(32124);
+    auto* view = dynamic_cast<CTestingMeasureView*>(f.app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+    if (!view) return nullptr;
+    view->OnRefresh();
+    return view->Page(0) ? view : nullptr;
+}
+
+QWidget* openLoops(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->OpenKind(15, 8315);
+    auto* view = dynamic_cast<CTstLoopbackView*>(f.app->GetMainFrame()->GetViewSlot(15));
+    if (!view) return nullptr;
+    view->OnRefresh();
+    return view->Pages().empty() ? nullptr : view;
+}
+
+CTstLoopButton* tributaryLoop(QWidget* v) {
+    return static_cast<CTstLoopbackView*>(v)->Pages()[0]->ButtonAt(2, 5);
+}
+
+QLineEdit* controlTimeoutBox(QWidget* v) {
+    CBaseFrame* f = static_cast<CBaseView*>(v)->GetParentFrame();
+    return f && f->GetDlgBar() ? qobject_cast<QLineEdit*>(f->GetDlgBar()->Control(8506)) : nullptr;
+}
+
+// A PRBS side's choice: type * 1000000 + channel data for PRBS2, the output for PRBSF.
+int chosenPrbsData = -1;
+// PRBS2: the first channel of a type other than the one shown that has real channels.
+void choosePrbs2(CTestingForcePageIU* page, int side) {
+    CTstPrbsChannel& p = page->Prbs2(side);
+    const int shown = p.type->currentData().toInt();
+    for (int i = 0; i < p.type->count(); ++i) {
+        if (p.type->itemData(i).toInt() == shown) continue;
+        p.type->setCurrentIndex(i);
+        page->FillChannels(p);
+        if (p.realEntries) break;
+    }
+    chosenPrbsData = p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt();
+}
+
+constexpr int kEditedUnit = 1;
+
+const EditCase kEdits[] = {
+    {"ForcedControlChoice", kForcedControlsWindow, openForced,
+     chooseLed, showsLed,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }},
+    {"ForcedPrbs2Channel", kForcedControlsWindow, openForced,
+     [](QWidget* v) { choosePrbs2(forcedUnitPage(v), 1); },
+     [](QWidget* v) {
+         CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(1);
+         return p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt() == chosenPrbsData;
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }},
+    {"ForcedPrbsfOutput", kForcedControlsWindow, openForced,
+     [](QWidget* v) {
+         QComboBox* type = forcedUnitPage(v)->Prbsf(1).type;
+         chosenPrbsData = type->currentData().toInt() == 1 ? 2 : 1;
+         SelectComboData(type, chosenPrbsData);
+     },
+     [](QWidget* v) { return forcedUnitPage(v)->Prbsf(1).type->currentData().toInt() == chosenPrbsData; },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }},
+    {"InternalTestStart", kInternalTestsWindow, openInternal,
+     startEndlessTest, showsEndlessTest,
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }},
+    {"InternalTimedTest", kInternalTestsWindow, openInternal,
+     [](QWidget* v) {
+         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+         a->Timed()->setChecked(true);
+         a->OnTimedClicked();
+         a->Duration()->setText("120");
+     },
+     [](QWidget* v) {
+         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+         return a->Timed()->isChecked() && a->Duration()->text() == "120";
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }},
+    {"InternalLedColour", kInternalTestsWindow, openInternal,
+     [](QWidget* v) { static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->click(); },
+     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->isChecked(); },
+     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }},
+    {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure,
+     measurePrbs, showsMeasuredPrbs,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }},
+    {"Loop", 15, openLoops, [](QWidget* v) { tributaryLoop(v)->click(); },
+     [](QWidget* v) { return tributaryLoop(v)->isChecked(); },
+     [](QWidget* v) {
+         return std::make_pair("k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0",
+                               kEditedUnit);
+     }},
+    {"ControlTimeout", kForcedControlsWindow, openForced,
+     [](QWidget* v) { controlTimeoutBox(v)->setText("450"); },
+     [](QWidget* v) { return controlTimeoutBox(v)->text() == "450"; },
+     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }},
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TestWindowEdits : public TestWindowFlow, public ::testing::WithParamInterface<EditCase> {
+protected:
+    QWidget* open() {
+        if (!connectNode()) return nullptr;
+        QWidget* view = GetParam().open(*this);
+        settle();
+        return view;
+    }
+    CapwDocument* doc() { return app->GetMainFrame()->GetDocumentSlot(GetParam().kind); }
+    // The window's mark of a change not sent: its Send is offered, and closing asks.
+    bool unsent(QWidget* view) {
+        auto* base = static_cast<CBaseView*>(view);
+        return doc()->HasPendingChanges() || base->IsControlTimeoutModified();
+    }
+    static void refresh(QWidget* view) {
+        if (auto* f = dynamic_cast<CTestingForceView*>(view)) f->OnRefresh();
+        if (auto* i = dynamic_cast<CTestingInternalView*>(view)) i->OnRefresh();
+        if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) m->OnRefresh();
+        if (auto* l = dynamic_cast<CTstLoopbackView*>(view)) l->OnRefresh();
+        settle();
+    }
+    // The window's Send.
+    bool send(QWidget* view) {
+        long r = 0;
+        if (auto* f = dynamic_cast<CTestingForceView*>(view)) r = f->SendChanges(true);
+        if (auto* i = dynamic_cast<CTestingInternalView*>(view)) r = i->SendChanges(true);
+        if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) r = m->SendChanges(true);
+        if (auto* l = dynamic_cast<CTstLoopbackView*>(view)) l->OnSend();
+        settle();
+        return r >= 0;
+    }
+    static mtst::CTstScanner* activeScanner(QWidget* view) {
+        if (auto* f = dynamic_cast<CTestingForceView*>(view)) return f->Core().FindList(f->Core().GetActiveList());
+        if (auto* i = dynamic_cast<CTestingInternalView*>(view)) return i->Core().FindList(i->Core().GetActiveList());
+        if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) return m->Core().FindList(m->Core().GetActiveList());
+        if (auto* l = dynamic_cast<CTstLoopbackView*>(view))
+            return l->Core().FindContainer(l->Pages()[0]->GetContainer());
+        return nullptr;
+    }
+    // One scan of the active page as its interval comes round, and the window's answer to it; the next
+    // one is an interval away.
+    bool scanOnce(QWidget* view) {
+        mtst::CTstScanner* scanner = activeScanner(view);
+        if (!scanner) return false;
+        const int before = scanner->GetScanCount();
+        scanner->SetScanInterval(kScanInterval);
+        clock->clock().advance(base::Millis((kScanInterval + 1) * 1000));
+        const bool scanned = tesktest::pumpUntil([&] { return scanner->GetScanCount() > before; });
+        settle();
+        return scanned;
+    }
+    // The window takes what its runs and scans posted, as its event loop does before the user's next step.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
+    static constexpr int kScanInterval = 3600;
+    std::string nodeValue(QWidget* view) {
+        auto [key, unit] = GetParam().onNode(view);
+        if (unit == 0) unit = static_cast<int>(app->GetNodePtr()->GetFeNumber());
+        return link.node().value(key, unit).value_or("");
+    }
+};
+
+// An edit stays shown and marked unsent over a Refresh and a scan, which read what the node holds;
+// Send takes it to the node, and the mark goes.
+TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeHasIt) {
+    const EditCase& c = GetParam();
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = nodeValue(view);
+    ASSERT_FALSE(unsent(view));
+    c.edit(view);
+    ASSERT_TRUE(c.showsEdit(view));
+    ASSERT_TRUE(unsent(view));
+
+    refresh(view);
+    EXPECT_TRUE(c.showsEdit(view));
+    EXPECT_TRUE(unsent(view));
+    EXPECT_EQ(nodeValue(view), before);
+
+    ASSERT_TRUE(scanOnce(view));
+    EXPECT_TRUE(c.showsEdit(view));
+    EXPECT_TRUE(unsent(view));
+
+    EXPECT_TRUE(send(view));
+    EXPECT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+    EXPECT_TRUE(c.showsEdit(view));
+    // What the node holds now is the edit.
+    refresh(view);
+    EXPECT_TRUE(c.showsEdit(view));
+    EXPECT_FALSE(unsent(view));
+}
+
+// A Refresh of a node that does not answer fails and says so; the edit survives it and goes out once
+// the node answers again.
+TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
+    const EditCase& c = GetParam();
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = nodeValue(view);
+    c.edit(view);
+    ASSERT_TRUE(unsent(view));
+    link.node().injectFault("*", sim::Fault::Silence);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.reject();
+    });
+    const std::size_t said = ui.messages().size();
+    refresh(view);
+    EXPECT_GE(listed + static_cast<int>(ui.messages().size() - said), 1);
+    EXPECT_TRUE(c.showsEdit(view));
+    EXPECT_TRUE(unsent(view));
+    link.node().clearFaults();
+    EXPECT_TRUE(send(view));
+    EXPECT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TestWindowEdits, ::testing::ValuesIn(kEdits),
+                         [](const ::testing::TestParamInfo<EditCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
