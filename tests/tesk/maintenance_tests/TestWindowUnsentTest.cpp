@@ -83,6 +83,26 @@ const TestWindowCase kWindows[] = {
      },
      [](QWidget* v) { return static_cast<CTestingForceView*>(v)->Engine().GetNotificationWindow(); },
      chooseLed, showsLed, "k:5,5,1,200,2,"},
+    {"ForcedControlsPrbsf", kForcedControlsWindow, 32123,
+     [](QWidget* v) {
+         auto* view = static_cast<CTestingForceView*>(v);
+         view->Sheet()->setCurrentIndex(1);
+         view->OnRefresh();
+         return view->Page(1)->GetList();
+     },
+     [](QWidget* v) { return static_cast<CTestingForceView*>(v)->Engine().GetNotificationWindow(); },
+     [](QWidget* v) {
+         QComboBox* type = static_cast<CTestingForcePageIU*>(static_cast<CTestingForceView*>(v)->Page(1))->Prbsf(1).type;
+         chosenLed = type->currentData().toInt() == 1 ? 2 : 1;
+         SelectComboData(type, chosenLed);
+     },
+     [](QWidget* v) {
+         return static_cast<CTestingForcePageIU*>(static_cast<CTestingForceView*>(v)->Page(1))
+                    ->Prbsf(1)
+                    .type->currentData()
+                    .toInt() == chosenLed;
+     },
+     "k:5,5,10,200,1,89,"},
     {"InternalTests", kInternalTestsWindow, 32125,
      [](QWidget* v) {
          auto* view = static_cast<CTestingInternalView*>(v);
@@ -179,8 +199,8 @@ TEST_P(TestWindowUnsent, AScanOfTheActivePageKeepsAChoiceNotSentYetAndSendSendsI
 }
 
 // A choice whose send got no answer (the node fell silent) may be on the node: it is listed, stays
-// to send, and on closing, once its send is declined, the window that sets things on the node offers
-// it back to normal as not confirmed.
+// to send, also over a read of the node, and on closing, once its send is declined, the window that
+// sets things on the node offers it back to normal as not confirmed.
 TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClosing) {
     const TestWindowCase& c = GetParam();
     QWidget* view = open();
@@ -202,6 +222,11 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     EXPECT_TRUE(doc->HasPendingChanges());
     EXPECT_TRUE(c.showsChoice(view));
     link.node().clearFaults();
+    // A read of the node leaves it shown and to send.
+    c.showPage(view);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(doc->HasPendingChanges());
+    EXPECT_TRUE(c.showsChoice(view));
 
     // The measurement interface leaves nothing on the node to offer.
     const bool offers = c.kind != kMeasurementInterfaceWindow;
@@ -235,6 +260,10 @@ struct EditCase {
     std::function<bool(QWidget*)> showsEdit;
     // The node's value the edit changes: its read key and unit.
     std::function<std::pair<std::string, int>(QWidget*)> onNode;
+    // The edit's write, and whether the window keeps an edit the node refused to send again; else it
+    // shows what the node holds.
+    const char* write;
+    bool keptWhenRefused;
 };
 
 CTestingForcePageIU* forcedUnitPage(QWidget* v) {
@@ -303,14 +332,14 @@ constexpr int kEditedUnit = 1;
 const EditCase kEdits[] = {
     {"ForcedControlChoice", kForcedControlsWindow, openForced,
      chooseLed, showsLed,
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }, "k:5,5,1,200,2,", true},
     {"ForcedPrbs2Channel", kForcedControlsWindow, openForced,
      [](QWidget* v) { choosePrbs2(forcedUnitPage(v), 1); },
      [](QWidget* v) {
          CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(1);
          return p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt() == chosenPrbsData;
      },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,", true},
     {"ForcedPrbsfOutput", kForcedControlsWindow, openForced,
      [](QWidget* v) {
          QComboBox* type = forcedUnitPage(v)->Prbsf(1).type;
@@ -318,10 +347,10 @@ const EditCase kEdits[] = {
          SelectComboData(type, chosenPrbsData);
      },
      [](QWidget* v) { return forcedUnitPage(v)->Prbsf(1).type->currentData().toInt() == chosenPrbsData; },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }, "k:5,5,10,200,1,", true},
     {"InternalTestStart", kInternalTestsWindow, openInternal,
      startEndlessTest, showsEndlessTest,
-     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
     {"InternalTimedTest", kInternalTestsWindow, openInternal,
      [](QWidget* v) {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
@@ -333,24 +362,24 @@ const EditCase kEdits[] = {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
          return a->Timed()->isChecked() && a->Duration()->text() == "120";
      },
-     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
     {"InternalLedColour", kInternalTestsWindow, openInternal,
      [](QWidget* v) { static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->click(); },
      [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->isChecked(); },
-     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false},
     {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure,
      measurePrbs, showsMeasuredPrbs,
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
     {"Loop", 15, openLoops, [](QWidget* v) { tributaryLoop(v)->click(); },
      [](QWidget* v) { return tributaryLoop(v)->isChecked(); },
      [](QWidget* v) {
          return std::make_pair("k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0",
                                kEditedUnit);
-     }},
+     }, "k:5,2,", false},
     {"ControlTimeout", kForcedControlsWindow, openForced,
      [](QWidget* v) { controlTimeoutBox(v)->setText("450"); },
      [](QWidget* v) { return controlTimeoutBox(v)->text() == "450"; },
-     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }},
+     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }, "k:6,1,2,1,1,", true},
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -365,11 +394,21 @@ protected:
         settle();
         return view;
     }
+    // The edit shows, marked as not sent.
+    bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view); }
+    // The window opened and the edit made; what the node held before it.
+    QWidget* openAndEdit(std::string& before) {
+        QWidget* view = open();
+        // Nothing is to send before the edit.
+        if (!view || unsent(view)) return nullptr;
+        before = nodeValue(view);
+        GetParam().edit(view);
+        return view;
+    }
     CapwDocument* doc() { return app->GetMainFrame()->GetDocumentSlot(GetParam().kind); }
     // The window's mark of a change not sent: its Send is offered, and closing asks.
     bool unsent(QWidget* view) {
-        auto* base = static_cast<CBaseView*>(view);
-        return doc()->HasPendingChanges() || base->IsControlTimeoutModified();
+        return doc()->HasPendingChanges() || static_cast<CBaseView*>(view)->IsControlTimeoutModified();
     }
     static void refresh(QWidget* view) {
         if (auto* f = dynamic_cast<CTestingForceView*>(view)) f->OnRefresh();
@@ -393,7 +432,7 @@ protected:
         if (auto* i = dynamic_cast<CTestingInternalView*>(view)) return i->Core().FindList(i->Core().GetActiveList());
         if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) return m->Core().FindList(m->Core().GetActiveList());
         if (auto* l = dynamic_cast<CTstLoopbackView*>(view))
-            return l->Core().FindContainer(l->Pages()[0]->GetContainer());
+            return l->ActivePage() ? l->Core().FindContainer(l->ActivePage()->GetContainer()) : nullptr;
         return nullptr;
     }
     // One scan of the active page as its interval comes round, and the window's answer to it; the next
@@ -422,22 +461,17 @@ protected:
 // Send takes it to the node, and the mark goes.
 TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeHasIt) {
     const EditCase& c = GetParam();
-    QWidget* view = open();
+    std::string before;
+    QWidget* view = openAndEdit(before);
     ASSERT_NE(view, nullptr);
-    const std::string before = nodeValue(view);
-    ASSERT_FALSE(unsent(view));
-    c.edit(view);
-    ASSERT_TRUE(c.showsEdit(view));
-    ASSERT_TRUE(unsent(view));
+    ASSERT_TRUE(keptUnsent(view));
 
     refresh(view);
-    EXPECT_TRUE(c.showsEdit(view));
-    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(keptUnsent(view));
     EXPECT_EQ(nodeValue(view), before);
 
     ASSERT_TRUE(scanOnce(view));
-    EXPECT_TRUE(c.showsEdit(view));
-    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(keptUnsent(view));
 
     EXPECT_TRUE(send(view));
     EXPECT_NE(nodeValue(view), before);
@@ -449,14 +483,12 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     EXPECT_FALSE(unsent(view));
 }
 
-// A Refresh of a node that does not answer fails and says so; the edit survives it and goes out once
-// the node answers again.
+// A Refresh of a node that does not answer fails and says so; the edit survives it, closing the window
+// asks the window's own question about it, and Yes sends it once the node answers again.
 TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
-    const EditCase& c = GetParam();
-    QWidget* view = open();
+    std::string before;
+    QWidget* view = openAndEdit(before);
     ASSERT_NE(view, nullptr);
-    const std::string before = nodeValue(view);
-    c.edit(view);
     ASSERT_TRUE(unsent(view));
     link.node().injectFault("*", sim::Fault::Silence);
     int listed = 0;
@@ -467,9 +499,45 @@ TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
     const std::size_t said = ui.messages().size();
     refresh(view);
     EXPECT_GE(listed + static_cast<int>(ui.messages().size() - said), 1);
-    EXPECT_TRUE(c.showsEdit(view));
-    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(keptUnsent(view));
     link.node().clearFaults();
+    // Yes to sending what is not sent; what the window then offers to put back to normal stays.
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(r.text.rfind("Do you want to send the modified", 0) == 0 ? fw::IdYes : fw::IdNo);
+    });
+    EXPECT_TRUE(doc()->SaveModified());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].rfind("Do you want to send the modified", 0), 0u) << asked[0];
+    EXPECT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+}
+
+// The node refuses the edit's write: the window says why, and either keeps the edit shown and to send
+// or shows what the node holds; never the edit as if the node had it.
+TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    link.node().injectFault(c.write, sim::Fault::RefuseFunctional);
+    std::string reason;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
+        d.reject();
+    });
+    send(view);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(nodeValue(view), before);
+    EXPECT_EQ(c.showsEdit(view), c.keptWhenRefused);
+    EXPECT_EQ(unsent(view), c.keptWhenRefused);
+    if (!c.keptWhenRefused) return;
+    // Still to send over a read of the node.
+    link.node().clearFaults();
+    refresh(view);
+    EXPECT_TRUE(keptUnsent(view));
     EXPECT_TRUE(send(view));
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
