@@ -134,6 +134,10 @@ const TestWindowCase kWindows[] = {
      "k:5,5,8,200,1,3"},
 };
 
+void PrintTo(const TestWindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // The program connected to a node with two indoor units; no question before a read or a send.
 class TestWindowFlow : public tesktest::ConnectFlow {
 protected:
