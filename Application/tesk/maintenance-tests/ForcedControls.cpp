@@ -850,6 +850,8 @@ bool CTestingForceView::SendBeforeClose(bool ask) {
         m_engine.SetNotificationWindow(nullptr);
         const long r = SendChanges(ask);
         m_engine.SetNotificationWindow(window);
+        // The run told the pages nothing: what the node took is shown as its own, the rest stays.
+        RedisplayKeepingUnsent();
         if (r == RESULT_PAGE_INVALID) {
             keep = false;
         } else if (r < 0) {
@@ -861,11 +863,14 @@ bool CTestingForceView::SendBeforeClose(bool ask) {
     return keep && (!ask || OfferNormalState());
 }
 
+void CTestingForceView::RedisplayKeepingUnsent() {
+    for (auto& p : m_pages)
+        if (p && p->HasList()) p->RedisplayKeepingUnsent();
+}
+
 std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
     if (wParam == CTstCore::kDone) {
-        // What the node holds now, but a choice the user has not sent, or the node refused, stays.
-        for (auto& p : m_pages)
-            if (p && p->HasList()) p->RedisplayKeepingUnsent();
+        RedisplayKeepingUnsent();
         if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
         PauseLists(m_core, ListIds(), false);
     } else if (wParam == CTstCore::kFailed) {

@@ -847,8 +847,11 @@ bool CTestingInternalView::SendBeforeClose(bool ask) {
         AskYes(ask, "Do you want to send the modified internal test data into the the node.")) {
         const std::shared_ptr<base::MessageTarget> window = m_send.GetNotificationWindow();
         m_send.SetNotificationWindow(nullptr);
+        m_bLastWasSend = false;
         const long r = SendChanges(ask);
         m_send.SetNotificationWindow(window);
+        // The run told the pages nothing: they show what the node took, as after the window's own Send.
+        if (m_bLastWasSend) RedisplayAfterRun(r < 0);
         if (r < 0 && r != RESULT_PAGE_INVALID)
             ShowTestFailures(&m_send, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
         keep = r >= 0;
@@ -858,19 +861,22 @@ bool CTestingInternalView::SendBeforeClose(bool ask) {
     return keep && (!ask || OfferNormalState());
 }
 
+void CTestingInternalView::RedisplayAfterRun(bool failed) {
+    // What the node holds now, but a test choice the user has not sent, or the node refused, stays; so
+    // does an LED choice over a read (a sent one shows what the node did with it). Only a failed send
+    // puts the LED status back from the colours; after a read it holds the node's answer.
+    for (auto& p : m_pages)
+        if (p->HasList()) p->Redisplay(failed && m_bLastWasSend, true, !m_bLastWasSend);
+}
+
 std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (wParam == CTstCore::kDone) {
-        // What the node holds now, but a test choice the user has not sent, or the node refused, stays;
-        // so does an LED choice over a read (a sent one shows what the node did with it).
-        for (auto& p : m_pages)
-            if (p->HasList()) p->Redisplay(false, true, !m_bLastWasSend);
+        RedisplayAfterRun(false);
         if (main) main->InvalidateReportView();
         PauseLists(m_core, ListIds(), false);
     } else if (wParam == CTstCore::kFailed) {
-        // Only a send puts the LED status back from the colours; after a read it holds the node's answer.
-        for (auto& p : m_pages)
-            if (p->HasList()) p->Redisplay(m_bLastWasSend, true, !m_bLastWasSend);
+        RedisplayAfterRun(true);
         if (main) main->InvalidateReportView();
         ShowTestFailures(m_bLastWasSend ? &m_send : &m_read, false, static_cast<long>(lParam), main);
     }

@@ -162,6 +162,8 @@ private:
     explicit CTestingInternalView(CTeskApp* app);
     bool Build();
     CTestingInternalPageIU* ActivePage() const;
+    // The pages after a send or refresh run; failed: the run listed failures.
+    void RedisplayAfterRun(bool failed);
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
     // After a send: which colours and tests this window left on in the node.

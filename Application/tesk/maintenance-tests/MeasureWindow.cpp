@@ -406,6 +406,9 @@ bool CTestingMeasureView::SendBeforeClose(bool ask) {
         m_engine.SetNotificationWindow(nullptr);
         const long r = SendChanges(ask);
         m_engine.SetNotificationWindow(window);
+        // The run told the pages nothing: what the node took is shown as its own, the rest stays.
+        for (int i = 0; i < 2; ++i)
+            if (Page(i)) Page(i)->Redisplay(true);
         if (r < 0 && r != RESULT_PAGE_INVALID)
             ShowTestFailures(&m_engine, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
         keep = r >= 0;

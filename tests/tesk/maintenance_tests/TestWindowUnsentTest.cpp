@@ -487,6 +487,26 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     EXPECT_FALSE(unsent(view));
 }
 
+// Sent with the other windows' changes (Send All), the edit is the node's: once the node has gone back
+// to its old value by itself, a Refresh shows that value and nothing to send.
+TEST_P(TestWindowEdits, AnEditSentWithTheOtherWindowsIsTheNodesAndARefreshShowsWhatTheNodeHoldsLater) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    if (before.empty()) GTEST_SKIP() << "the node keeps no value of its own under the edit's read";
+    EXPECT_TRUE(doc()->SendPendingChanges());
+    settle();
+    ASSERT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+    auto [key, unit] = c.onNode(view);
+    if (unit == 0) unit = static_cast<int>(app->GetNodePtr()->GetFeNumber());
+    link.node().setValue(key, before, unit);
+    refresh(view);
+    EXPECT_FALSE(c.showsEdit(view));
+    EXPECT_FALSE(unsent(view));
+}
+
 // A Refresh of a node that does not answer fails and says so; the edit survives it, closing the window
 // asks the window's own question about it, and Yes sends it once the node answers again.
 TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
