@@ -187,6 +187,34 @@ TEST_F(TestEngine, AGoodSendWritesTheNodeAndARefreshReadsOnlyClearedItems) {
     EXPECT_EQ(world.link.node().received(), std::vector<std::string>{"k:5,2,1,0"});
 }
 
+// An item still to send (an edit, or a write whose answer never came) is not read over by a refresh
+// that clears every read bit; the other items are read, and the next send takes the edit to the node.
+TEST_F(TestEngine, ARefreshReadsNoItemStillToSend) {
+    AddTarvexItems();
+    engine.SaveAll();
+    CCfgList* edited = world.item(1, 1184, 1);
+    CCfgList* other = world.item(1, 1184, 2);
+    const int chosen = edited->GetFenkAttr() == 2 ? 3 : 2;
+    edited->SetFenkAttr(chosen);
+    ASSERT_TRUE(edited->IsModified());
+    world.link.node().setValue("k:5,2,2,0", "3", 1);
+    engine.SetRefreshStartHandler([&] {
+        edited->ResetRead();
+        other->ResetRead();
+    });
+    world.link.node().clearReceived();
+    CQelProgressInfo refresh(prgs_info_refresh);
+    EXPECT_EQ(engine.ActRefresh(refresh), 0);
+    EXPECT_EQ(world.link.node().received(), std::vector<std::string>{"k:5,2,2,0"});
+    EXPECT_TRUE(edited->IsModified());
+    EXPECT_EQ(edited->GetFenkAttr(), chosen);
+    EXPECT_EQ(other->GetFenkAttr(), 3);
+    CQelProgressInfo send(prgs_info_send);
+    EXPECT_EQ(engine.ActSend(send), 0);
+    EXPECT_EQ(world.link.node().value("k:5,2,1,0", 1).value_or(""), std::to_string(chosen));
+    EXPECT_FALSE(edited->IsModified());
+}
+
 TEST_F(TestEngine, Unit1000IsNearAnd1001IsUnit1OfHop1) {
     ConnectedWorld tresk("tresk_single");
     ASSERT_TRUE(tresk.connected);

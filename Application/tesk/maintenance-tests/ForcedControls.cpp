@@ -76,6 +76,14 @@ bool canSendNormal(const CCfgObject* item, int preset) {
     return false;
 }
 
+// The PRBSF choice an item stands for: the node may answer a Tarvex output as "none" with the Tarvex
+// in its second parameter (model lock held).
+int prbsfChoice(const CCfgIntInt* item) {
+    const int attr = item->GetFenkAttr();
+    const long tarvex = item->GetValue2();
+    return attr == 99 && tarvex >= 1 && tarvex <= 4 ? static_cast<int>(tarvex) : attr;
+}
+
 void setControlAttr(CCfgObject* item, int attr) {
     if (auto* l = dynamic_cast<CCfgList*>(item)) l->SetFenkAttr(attr);
     if (auto* s = dynamic_cast<CCfgIntInt*>(item)) s->SetFenkAttr(attr);
@@ -346,7 +354,13 @@ void CTestingForcePageIU::FillChannels(CTstPrbsChannel& p) {
 }
 
 bool CTestingForcePageIU::Differs(const CTstPrbsChannel& p) const {
-    if (!p.item || !p.realEntries || (!UserChanged(p.type) && !UserChanged(p.channel))) return false;
+    if (!p.item) return false;
+    {
+        // A setting whose send got no answer is still to send.
+        mtst::ModelLock hold(m_pRoot);
+        if (p.item->IsModified()) return true;
+    }
+    if (!p.realEntries || (!UserChanged(p.type) && !UserChanged(p.channel))) return false;
     const int type = p.type->currentData().toInt();
     const int data = p.channel->currentData().toInt();
     const long unit = data / 65536, sb = data % 65536;
@@ -369,9 +383,12 @@ bool CTestingForcePageIU::IsModified() {
 }
 
 bool CTestingForcePageIU::DiffersPrbsf(const CTstPrbsChannel& p) const {
-    if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) return false;
+    if (!p.item) return false;
     mtst::ModelLock hold(m_pRoot);
-    return p.type->currentData().toInt() != p.item->GetFenkAttr();
+    // A setting whose send got no answer is still to send.
+    if (p.item->IsModified()) return true;
+    if (p.type->currentIndex() < 0 || !UserChanged(p.type)) return false;
+    return p.type->currentData().toInt() != prbsfChoice(p.item);
 }
 
 void CTestingForcePageIU::Redisplay() {
@@ -424,7 +441,8 @@ void CTestingForcePageIU::Apply() {
     if (!m_bInitialised || !HasList()) return;
     for (CTstItemCombo& c : m_lists) c.Save(m_pRoot);
     for (CTstPrbsChannel& p : m_prbs2) {
-        if (!Differs(p)) continue;
+        // A setting still to send from an earlier send stays as it is in the item.
+        if (!p.realEntries || !Differs(p) || (!UserChanged(p.type) && !UserChanged(p.channel))) continue;
         const int type = p.type->currentData().toInt();
         const int data = p.channel->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
@@ -436,7 +454,7 @@ void CTestingForcePageIU::Apply() {
         if (!p.item || p.type->currentIndex() < 0 || !UserChanged(p.type)) continue;
         const int attr = p.type->currentData().toInt();
         mtst::ModelLock hold(m_pRoot);
-        if (attr == p.item->GetFenkAttr()) continue;
+        if (attr == prbsfChoice(p.item)) continue;
         if (attr != 99 && !m_bSingleIU) {
             // The unit behind the Tarvex: the indoor unit for 1 and 2, the slot-3 plug-in for 3 and 4.
             const CQelFe* fe = attr <= 2 ? TestUnitAt(m_pNe, m_nIndex == 0 ? "1" : "2")
@@ -832,6 +850,8 @@ bool CTestingForceView::SendBeforeClose(bool ask) {
         m_engine.SetNotificationWindow(nullptr);
         const long r = SendChanges(ask);
         m_engine.SetNotificationWindow(window);
+        // The run told the pages nothing: what the node took is shown as its own, the rest stays.
+        RedisplayKeepingUnsent();
         if (r == RESULT_PAGE_INVALID) {
             keep = false;
         } else if (r < 0) {
@@ -843,10 +863,14 @@ bool CTestingForceView::SendBeforeClose(bool ask) {
     return keep && (!ask || OfferNormalState());
 }
 
+void CTestingForceView::RedisplayKeepingUnsent() {
+    for (auto& p : m_pages)
+        if (p && p->HasList()) p->RedisplayKeepingUnsent();
+}
+
 std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
     if (wParam == CTstCore::kDone) {
-        for (auto& p : m_pages)
-            if (p && p->HasList()) p->Redisplay();
+        RedisplayKeepingUnsent();
         if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
         PauseLists(m_core, ListIds(), false);
     } else if (wParam == CTstCore::kFailed) {

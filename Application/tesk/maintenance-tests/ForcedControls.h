@@ -95,6 +95,7 @@ public:
     void Redisplay() override;
     void Apply() override;
     CTstPrbsChannel& Prbs2(int i) { return m_prbs2[i]; }
+    CTstPrbsChannel& Prbsf(int i) { return m_prbsf[i]; }
     void FillChannels(CTstPrbsChannel& p);
 
 protected:
@@ -178,6 +179,8 @@ private:
     // On closing: the controls this window forced that the node still reports forced are named and
     // their normal state offered. False keeps the window open.
     bool OfferNormalState();
+    // Every page shows what the node holds, except a choice the user has not sent or the node refused.
+    void RedisplayKeepingUnsent();
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
 

@@ -351,9 +351,13 @@ void CTestingInternalPageIU::TakeSent(const CTstCore& send) {
 }
 
 void CTestingInternalPageIU::Redisplay(bool recomputeStatus, bool keepUnsent) {
+    Redisplay(recomputeStatus, keepUnsent, keepUnsent);
+}
+
+void CTestingInternalPageIU::Redisplay(bool recomputeStatus, bool keepUnsent, bool keepLed) {
     if (!m_bFilled) return;
-    const bool keepTest = keepUnsent && TestTouched();
-    const bool keepRadios = keepUnsent && RadiosTouched();
+    const bool keepTest = keepUnsent && TestDiffers();
+    const bool keepRadios = keepLed && RadiosDiffer();
     if (!keepTest) SetTestChecks();
     if (recomputeStatus) ComputeStatus();
     if (!keepRadios) SetRadios();
@@ -554,24 +558,30 @@ bool CTestingInternalPageIU::IsModified() {
     // A setting whose send got no answer is still to send.
     for (CCfgObject* item : Items())
         if (item->IsModified()) return true;
-    if (CCfgIntInt* t = Selected(); t && TestTouched()) {
-        const int attr = t->GetFenkAttr();
-        const bool inf = ticked(m_pInfinite), timed = ticked(m_pTimed);
-        if (!mtst::HoldsNodeValue(t)) {
-            if (!notReadShown(m_pTimed) && !notReadShown(m_pInfinite)) return true;
-        } else if ((inf && attr != kInfinite) || (timed && attr != kTimed) ||
-            (!inf && !timed && attr != kPerformed && attr != kStop))
-            return true;
-    }
-    if (HasList() && RadiosTouched()) {
-        if (m_nShownColour < 0) return true;
-        for (int c = 0; c < 3; ++c) {
-            CCfgList* item = m_ind[static_cast<std::size_t>(c)];
-            if (!item) continue;
-            const bool checked = m_radios[static_cast<std::size_t>(c)]->isChecked();
-            const int attr = item->GetFenkAttr();
-            if ((checked && attr != 1) || (!checked && attr != 2)) return true;
-        }
+    return TestDiffers() || RadiosDiffer();
+}
+
+bool CTestingInternalPageIU::TestDiffers() {
+    CCfgIntInt* t = Selected();
+    if (!t || !TestTouched()) return false;
+    mtst::ModelLock hold(m_pRoot);
+    const int attr = t->GetFenkAttr();
+    const bool inf = ticked(m_pInfinite), timed = ticked(m_pTimed);
+    if (!mtst::HoldsNodeValue(t)) return !notReadShown(m_pTimed) && !notReadShown(m_pInfinite);
+    return (inf && attr != kInfinite) || (timed && attr != kTimed) ||
+           (!inf && !timed && attr != kPerformed && attr != kStop);
+}
+
+bool CTestingInternalPageIU::RadiosDiffer() {
+    if (!HasList() || !RadiosTouched()) return false;
+    if (m_nShownColour < 0) return true;
+    mtst::ModelLock hold(m_pRoot);
+    for (int c = 0; c < 3; ++c) {
+        CCfgList* item = m_ind[static_cast<std::size_t>(c)];
+        if (!item) continue;
+        const bool checked = m_radios[static_cast<std::size_t>(c)]->isChecked();
+        const int attr = item->GetFenkAttr();
+        if ((checked && attr != 1) || (!checked && attr != 2)) return true;
     }
     return false;
 }
@@ -837,8 +847,11 @@ bool CTestingInternalView::SendBeforeClose(bool ask) {
         AskYes(ask, "Do you want to send the modified internal test data into the the node.")) {
         const std::shared_ptr<base::MessageTarget> window = m_send.GetNotificationWindow();
         m_send.SetNotificationWindow(nullptr);
+        m_bLastWasSend = false;
         const long r = SendChanges(ask);
         m_send.SetNotificationWindow(window);
+        // The run told the pages nothing: they show what the node took, as after the window's own Send.
+        if (m_bLastWasSend) RedisplayAfterRun(r < 0);
         if (r < 0 && r != RESULT_PAGE_INVALID)
             ShowTestFailures(&m_send, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
         keep = r >= 0;
@@ -848,17 +861,22 @@ bool CTestingInternalView::SendBeforeClose(bool ask) {
     return keep && (!ask || OfferNormalState());
 }
 
+void CTestingInternalView::RedisplayAfterRun(bool failed) {
+    // What the node holds now, but a test choice the user has not sent, or the node refused, stays; so
+    // does an LED choice over a read (a sent one shows what the node did with it). Only a failed send
+    // puts the LED status back from the colours; after a read it holds the node's answer.
+    for (auto& p : m_pages)
+        if (p->HasList()) p->Redisplay(failed && m_bLastWasSend, true, !m_bLastWasSend);
+}
+
 std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (wParam == CTstCore::kDone) {
-        for (auto& p : m_pages)
-            if (p->HasList()) p->Redisplay(false);
+        RedisplayAfterRun(false);
         if (main) main->InvalidateReportView();
         PauseLists(m_core, ListIds(), false);
     } else if (wParam == CTstCore::kFailed) {
-        // Only a send puts the LED status back from the colours; after a read it holds the node's answer.
-        for (auto& p : m_pages)
-            if (p->HasList()) p->Redisplay(m_bLastWasSend);
+        RedisplayAfterRun(true);
         if (main) main->InvalidateReportView();
         ShowTestFailures(m_bLastWasSend ? &m_send : &m_read, false, static_cast<long>(lParam), main);
     }

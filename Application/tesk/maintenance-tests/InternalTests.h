@@ -41,8 +41,10 @@ public:
     const char* Title() const;
 
     void Activate();
-    // keepUnsent (a scan's redisplay): the test or LED choice the user made and has not sent stays.
+    // keepUnsent (after a scan, Refresh or Send): a test choice the node has not confirmed stays;
+    // keepLed: an LED choice not sent stays too.
     void Redisplay(bool recomputeStatus, bool keepUnsent = false);
+    void Redisplay(bool recomputeStatus, bool keepUnsent, bool keepLed);
     // False with the message to show.
     bool Validate(std::string& message);
     // True when something was queued on send (copies of the reading engine's entries).
@@ -91,6 +93,10 @@ private:
     void MarkShown(bool test = true, bool radios = true);
     bool TestTouched() const;
     bool RadiosTouched() const;
+    // The boxes or the LED radios show a choice of the user's the items do not hold (model lock held
+    // or free).
+    bool TestDiffers();
+    bool RadiosDiffer();
     void Queue(CTstCore& send, CTstCore& read, CCfgObject* item, int position);
 
     CQel* m_pRoot;
@@ -156,6 +162,8 @@ private:
     explicit CTestingInternalView(CTeskApp* app);
     bool Build();
     CTestingInternalPageIU* ActivePage() const;
+    // The pages after a send or refresh run; failed: the run listed failures.
+    void RedisplayAfterRun(bool failed);
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
     // After a send: which colours and tests this window left on in the node.

@@ -311,9 +311,11 @@ void CTstLoopbackView::SendFarEndControlTimeout() {
         actor.RestoreAll();
         return;
     }
-    // Cancel ends the wait on the far node; a value whose answer never came stays to send.
+    // Cancel ends the wait on the far node; a value whose answer never came, or that the far node
+    // refused, stays to send.
     CPrgs prgs(false, main);
     prgs.SetActor(&actor);
+    prgs.GetDialog().SetOption(2);
     const long r = prgs.Send();
     if (r < 0 && !(r == RESULT_CANCELLED && actor.GetCountOfFailedItems() == 0))
         CPrgsResultDlg(&actor, main).Show(kIconExclamationId, r);

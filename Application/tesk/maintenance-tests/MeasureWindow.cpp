@@ -260,8 +260,9 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
     m_pages[1] = std::make_unique<CTestingMeasInterfacePage>(root, ne, m_bSingleIU, true);
     m_pPort->on(CTstCore::Message(), [this](std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
         if (w == CTstCore::kDone) {
+            // What the node holds now, but a choice the user has not sent, or the node refused, stays.
             for (int i = 0; i < 2; ++i)
-                if (Page(i)) Page(i)->Redisplay();
+                if (Page(i)) Page(i)->Redisplay(true);
             if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
             PauseLists(m_core, ListIds(), false);
         } else if (w == CTstCore::kFailed) {
@@ -405,6 +406,9 @@ bool CTestingMeasureView::SendBeforeClose(bool ask) {
         m_engine.SetNotificationWindow(nullptr);
         const long r = SendChanges(ask);
         m_engine.SetNotificationWindow(window);
+        // The run told the pages nothing: what the node took is shown as its own, the rest stays.
+        for (int i = 0; i < 2; ++i)
+            if (Page(i)) Page(i)->Redisplay(true);
         if (r < 0 && r != RESULT_PAGE_INVALID)
             ShowTestFailures(&m_engine, !ask, r, m_pApp ? m_pApp->GetMainFrame() : nullptr);
         keep = r >= 0;

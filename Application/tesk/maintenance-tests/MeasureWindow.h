@@ -26,7 +26,8 @@ public:
     int GetList() const { return m_nList; }
     void Activate();
     void OnSignalChanged();
-    // keepUnsent (a scan's redisplay): a signal or channel the user chose and has not sent stays.
+    // keepUnsent (after a scan, Refresh or Send): a signal or channel the user chose and the node has
+    // not confirmed stays.
     void Redisplay(bool keepUnsent = false);
     bool Validate() const;
     void Apply();

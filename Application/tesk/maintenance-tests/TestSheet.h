@@ -39,7 +39,7 @@ struct CTstItemCombo {
     bool Bound() const { return combo && item; }
     // Entries from the item's choices (item data: the choice's node attribute).
     void Fill(CQel* root);
-    // keepUnsent: a choice the user made and has not sent stays (a scan's redisplay).
+    // keepUnsent: a choice the user made and the node has not confirmed stays (after a scan or a run).
     void Redisplay(CQel* root, bool keepUnsent = false);
     int SelectedAttr() const;
     bool IsDirty(CQel* root) const;

@@ -419,6 +419,19 @@ class DemoLoopbackWindow : public LoopbackWindow {
 protected:
     DemoLoopbackWindow() : LoopbackWindow("demo") {}
     bool connectDemo() { return start() && connection().Connect() && app->GetNodePtr(); }
+    // The window on the first radio page, whose far node holds a timeout of 450 s; no question
+    // before a read or a send, and no scans. Null when anything of it fails.
+    CTstLoopbackView* openOnTheRadioPage() {
+        link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
+        if (!connectDemo()) return nullptr;
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        CTstLoopbackView* view = open();
+        if (!view) return nullptr;
+        view->SetScanInterval(-1);
+        view->SetActivePage(1);
+        return view->GetFarEndTimeoutItem() ? view : nullptr;
+    }
 };
 
 TEST_F(DemoLoopbackWindow, FarTributariesAreLeftAloneWhileTheHopIsDown) {
@@ -588,15 +601,8 @@ TEST(TormDiagram, PaintsAConnectionLineOnlyForAHopWithAFarTorm) {
 namespace {
 
 TEST_F(DemoLoopbackWindow, TheFarEndTimeoutIsTheFarNodesOwnToReadShowAndSend) {
-    link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
-    ASSERT_TRUE(connectDemo());
-    app->GetRegistryInfo()->m_bVerifyOnRead = false;
-    app->GetRegistryInfo()->m_bVerifyOnSend = false;
-    CTstLoopbackView* view = open();
+    CTstLoopbackView* view = openOnTheRadioPage();
     ASSERT_NE(view, nullptr);
-    view->SetScanInterval(-1);
-    view->SetActivePage(1);
-    ASSERT_NE(view->GetFarEndTimeoutItem(), nullptr);
     CAlarmMeasurementTestsWndDlgBar* bar = sideBar();
     ASSERT_NE(bar, nullptr);
     int refused = 0;
@@ -651,6 +657,46 @@ TEST_F(DemoLoopbackWindow, ATimeoutReadTheNodeLeavesUnansweredShowsNoValue) {
         view->OnRefresh();
         EXPECT_EQ(edit->text().toStdString(), c.edit == 8508 ? "450" : "900");
     }
+}
+
+// A far-end timeout typed and not sent stays shown and marked over a Refresh; a send the far node
+// refuses says why and keeps it to send; the next send takes it to the far node.
+TEST_F(DemoLoopbackWindow, AFarEndTimeoutNotSentStaysOverARefreshAndARefusal) {
+    CTstLoopbackView* view = openOnTheRadioPage();
+    ASSERT_NE(view, nullptr);
+    view->OnRefresh();
+    CAlarmMeasurementTestsWndDlgBar* bar = sideBar();
+    ASSERT_NE(bar, nullptr);
+    auto* edit = qobject_cast<QLineEdit*>(bar->Control(8508));
+    ASSERT_EQ(edit->text().toStdString(), "450");
+    edit->setText("300");
+    auto typedAndUnsent = [&] {
+        return edit->text() == "300" && bar->IsFarEndTimeoutModified() && view->IsFarEndTimeoutModified();
+    };
+    ASSERT_TRUE(typedAndUnsent());
+    view->OnRefresh();
+    EXPECT_TRUE(typedAndUnsent());
+
+    link.node().injectFault("k:20,1,1,0,k:6,1,2,1,1,", sim::Fault::RefuseFunctional);
+    std::string reason;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
+        d.reject();
+    });
+    view->OnSend();
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), "450");
+    EXPECT_TRUE(typedAndUnsent());
+    view->OnRefresh();
+    EXPECT_TRUE(typedAndUnsent());
+
+    link.node().clearFaults();
+    view->OnSend();
+    EXPECT_EQ(link.farNode(1).value("k:6,1,2,1,0", 0).value_or(""), "300");
+    EXPECT_FALSE(bar->IsFarEndTimeoutModified());
+    EXPECT_FALSE(view->IsFarEndTimeoutModified());
+    EXPECT_EQ(edit->text().toStdString(), "300");
 }
 
 // A far-end timeout typed on the radio page goes to the far node whatever page is active when it is

@@ -3,14 +3,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
+#include <utility>
 
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/frame/BaseFrame.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -38,6 +43,36 @@ QComboBox* ledOf(QWidget* view) {
 
 int chosenLed = -1;
 
+// A Tarvex LED forced into the state the node does not hold.
+void chooseLed(QWidget* v) {
+    QComboBox* led = ledOf(v);
+    chosenLed = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
+    SelectComboData(led, chosenLed);
+}
+bool showsLed(QWidget* v) {
+    return ledOf(v)->currentData().toInt() == chosenLed;
+}
+
+// The first indoor unit's PRBS2 test started without end.
+void startEndlessTest(QWidget* v) {
+    CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+    a->Infinite()->setChecked(true);
+    a->OnInfiniteClicked();
+}
+bool showsEndlessTest(QWidget* v) {
+    return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite()->isChecked();
+}
+
+// The first indoor unit's measurement point carries its 2M PRBS.
+void measurePrbs(QWidget* v) {
+    CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+    SelectComboData(a->Signal(), 3);
+    a->OnSignalChanged();
+}
+bool showsMeasuredPrbs(QWidget* v) {
+    return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
+}
+
 const TestWindowCase kWindows[] = {
     {"ForcedControls", kForcedControlsWindow, 32123,
      [](QWidget* v) {
@@ -47,12 +82,27 @@ const TestWindowCase kWindows[] = {
          return view->Page(1)->GetList();
      },
      [](QWidget* v) { return static_cast<CTestingForceView*>(v)->Engine().GetNotificationWindow(); },
+     chooseLed, showsLed, "k:5,5,1,200,2,"},
+    {"ForcedControlsPrbsf", kForcedControlsWindow, 32123,
      [](QWidget* v) {
-         QComboBox* led = ledOf(v);
-         chosenLed = led->itemData(led->currentIndex() == 1 ? 2 : 1).toInt();
-         SelectComboData(led, chosenLed);
+         auto* view = static_cast<CTestingForceView*>(v);
+         view->Sheet()->setCurrentIndex(1);
+         view->OnRefresh();
+         return view->Page(1)->GetList();
      },
-     [](QWidget* v) { return ledOf(v)->currentData().toInt() == chosenLed; }, "k:5,5,1,200,2,"},
+     [](QWidget* v) { return static_cast<CTestingForceView*>(v)->Engine().GetNotificationWindow(); },
+     [](QWidget* v) {
+         QComboBox* type = static_cast<CTestingForcePageIU*>(static_cast<CTestingForceView*>(v)->Page(1))->Prbsf(1).type;
+         chosenLed = type->currentData().toInt() == 1 ? 2 : 1;
+         SelectComboData(type, chosenLed);
+     },
+     [](QWidget* v) {
+         return static_cast<CTestingForcePageIU*>(static_cast<CTestingForceView*>(v)->Page(1))
+                    ->Prbsf(1)
+                    .type->currentData()
+                    .toInt() == chosenLed;
+     },
+     "k:5,5,10,200,1,89,"},
     {"InternalTests", kInternalTestsWindow, 32125,
      [](QWidget* v) {
          auto* view = static_cast<CTestingInternalView*>(v);
@@ -60,12 +110,7 @@ const TestWindowCase kWindows[] = {
          return view->Page(0)->GetList();
      },
      [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Reading().GetNotificationWindow(); },
-     [](QWidget* v) {
-         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
-         a->Infinite()->setChecked(true);
-         a->OnInfiniteClicked();
-     },
-     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite()->isChecked(); },
+     startEndlessTest, showsEndlessTest,
      "m:9,5,9,200,1"},
     {"InternalTestsLedSecondUnit", kInternalTestsWindow, 32125,
      [](QWidget* v) {
@@ -85,34 +130,45 @@ const TestWindowCase kWindows[] = {
          return view->Page(0)->GetList();
      },
      [](QWidget* v) { return static_cast<CTestingMeasureView*>(v)->Engine().GetNotificationWindow(); },
-     [](QWidget* v) {
-         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
-         SelectComboData(a->Signal(), 3);
-         a->OnSignalChanged();
-     },
-     [](QWidget* v) {
-         return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
-     },
+     measurePrbs, showsMeasuredPrbs,
      "k:5,5,8,200,1,3"},
 };
 
-class TestWindowUnsent : public tesktest::ConnectFlow, public ::testing::WithParamInterface<TestWindowCase> {
+void PrintTo(const TestWindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The program connected to a node with two indoor units; no question before a read or a send.
+class TestWindowFlow : public tesktest::ConnectFlow {
 protected:
-    TestWindowUnsent() : ConnectFlow("pelta_single") {}
+    TestWindowFlow() : ConnectFlow("pelta_single") {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
     }
-    QWidget* open() {
+    void TearDown() override {
+        link.node().clearFaults();
+        ConnectFlow::TearDown();
+    }
+    bool connectNode() {
         familytest::PeltaLayout(link.node(), true);
         familytest::KnownVersions(link.node());
         // Long enough that nothing the test sends ends on its own.
         link.node().setValue("k:6,1,2,1,0", "100000", 0);
-        if (!start() || !connection().Connect() || !app->GetNodePtr()) return nullptr;
+        if (!start() || !connection().Connect() || !app->GetNodePtr()) return false;
         app->GetRegistryInfo()->m_bVerifyOnRead = false;
         app->GetRegistryInfo()->m_bVerifyOnSend = false;
         // Only the test's own reads and scans.
         app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+        app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+        return true;
+    }
+};
+
+class TestWindowUnsent : public TestWindowFlow, public ::testing::WithParamInterface<TestWindowCase> {
+protected:
+    QWidget* open() {
+        if (!connectNode()) return nullptr;
         app->GetMainFrame()->Execute(GetParam().command);
         return app->GetMainFrame()->GetViewSlot(GetParam().kind);
     }
@@ -147,8 +203,8 @@ TEST_P(TestWindowUnsent, AScanOfTheActivePageKeepsAChoiceNotSentYetAndSendSendsI
 }
 
 // A choice whose send got no answer (the node fell silent) may be on the node: it is listed, stays
-// to send, and on closing, once its send is declined, the window that sets things on the node offers
-// it back to normal as not confirmed.
+// to send, also over a read of the node, and on closing, once its send is declined, the window that
+// sets things on the node offers it back to normal as not confirmed.
 TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClosing) {
     const TestWindowCase& c = GetParam();
     QWidget* view = open();
@@ -170,6 +226,11 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     EXPECT_TRUE(doc->HasPendingChanges());
     EXPECT_TRUE(c.showsChoice(view));
     link.node().clearFaults();
+    // A read of the node leaves it shown and to send.
+    c.showPage(view);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(doc->HasPendingChanges());
+    EXPECT_TRUE(c.showsChoice(view));
 
     // The measurement interface leaves nothing on the node to offer.
     const bool offers = c.kind != kMeasurementInterfaceWindow;
@@ -187,5 +248,326 @@ INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kWindows
                          [](const ::testing::TestParamInfo<TestWindowCase>& i) {
                              return std::string(i.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// One kind of edit in a test window: where it is made, how it shows, and where the node keeps it.
+struct EditCase {
+    const char* name;
+    int kind;
+    // Opens the window, reads the node and shows the page of the edit; null when that fails.
+    std::function<QWidget*(tesktest::ConnectFlow&)> open;
+    // Makes an edit that differs from what the node holds; true while the window shows it.
+    std::function<void(QWidget*)> edit;
+    std::function<bool(QWidget*)> showsEdit;
+    // The node's value the edit changes: its read key and unit.
+    std::function<std::pair<std::string, int>(QWidget*)> onNode;
+    // The edit's write, and whether the window keeps an edit the node refused to send again; else it
+    // shows what the node holds.
+    const char* write;
+    bool keptWhenRefused;
+};
+
+CTestingForcePageIU* forcedUnitPage(QWidget* v) {
+    return static_cast<CTestingForcePageIU*>(static_cast<CTestingForceView*>(v)->Page(1));
+}
+
+QWidget* openForced(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->Execute(32123);
+    auto* view = dynamic_cast<CTestingForceView*>(f.app->GetMainFrame()->GetViewSlot(kForcedControlsWindow));
+    if (!view) return nullptr;
+    view->Sheet()->setCurrentIndex(1);
+    view->OnRefresh();
+    return forcedUnitPage(view)->IsInitialised() ? view : nullptr;
+}
+
+QWidget* openInternal(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->Execute(32125);
+    auto* view = dynamic_cast<CTestingInternalView*>(f.app->GetMainFrame()->GetViewSlot(kInternalTestsWindow));
+    if (!view) return nullptr;
+    view->OnRefresh();
+    return view->Page(0)->IsInitialised() ? view : nullptr;
+}
+
+QWidget* openMeasure(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->Execute(32124);
+    auto* view = dynamic_cast<CTestingMeasureView*>(f.app->GetMainFrame()->GetViewSlot(kMeasurementInterfaceWindow));
+    if (!view) return nullptr;
+    view->OnRefresh();
+    return view->Page(0) ? view : nullptr;
+}
+
+QWidget* openLoops(tesktest::ConnectFlow& f) {
+    f.app->GetMainFrame()->OpenKind(15, 8315);
+    auto* view = dynamic_cast<CTstLoopbackView*>(f.app->GetMainFrame()->GetViewSlot(15));
+    if (!view) return nullptr;
+    view->OnRefresh();
+    return view->Pages().empty() ? nullptr : view;
+}
+
+CTstLoopButton* tributaryLoop(QWidget* v) {
+    return static_cast<CTstLoopbackView*>(v)->Pages()[0]->ButtonAt(2, 5);
+}
+
+QLineEdit* controlTimeoutBox(QWidget* v) {
+    CBaseFrame* f = static_cast<CBaseView*>(v)->GetParentFrame();
+    return f && f->GetDlgBar() ? qobject_cast<QLineEdit*>(f->GetDlgBar()->Control(8506)) : nullptr;
+}
+
+// A PRBS side's choice: type * 1000000 + channel data for PRBS2, the output for PRBSF.
+int chosenPrbsData = -1;
+// PRBS2: the first channel of a type other than the one shown that has real channels.
+void choosePrbs2(CTestingForcePageIU* page, int side) {
+    CTstPrbsChannel& p = page->Prbs2(side);
+    const int shown = p.type->currentData().toInt();
+    for (int i = 0; i < p.type->count(); ++i) {
+        if (p.type->itemData(i).toInt() == shown) continue;
+        p.type->setCurrentIndex(i);
+        page->FillChannels(p);
+        if (p.realEntries) break;
+    }
+    chosenPrbsData = p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt();
+}
+
+constexpr int kEditedUnit = 1;
+
+const EditCase kEdits[] = {
+    {"ForcedControlChoice", kForcedControlsWindow, openForced,
+     chooseLed, showsLed,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }, "k:5,5,1,200,2,", true},
+    {"ForcedPrbs2Channel", kForcedControlsWindow, openForced,
+     [](QWidget* v) { choosePrbs2(forcedUnitPage(v), 1); },
+     [](QWidget* v) {
+         CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(1);
+         return p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt() == chosenPrbsData;
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,", true},
+    {"ForcedPrbsfOutput", kForcedControlsWindow, openForced,
+     [](QWidget* v) {
+         QComboBox* type = forcedUnitPage(v)->Prbsf(1).type;
+         chosenPrbsData = type->currentData().toInt() == 1 ? 2 : 1;
+         SelectComboData(type, chosenPrbsData);
+     },
+     [](QWidget* v) { return forcedUnitPage(v)->Prbsf(1).type->currentData().toInt() == chosenPrbsData; },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }, "k:5,5,10,200,1,", true},
+    {"InternalTestStart", kInternalTestsWindow, openInternal,
+     startEndlessTest, showsEndlessTest,
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
+    {"InternalTimedTest", kInternalTestsWindow, openInternal,
+     [](QWidget* v) {
+         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+         a->Timed()->setChecked(true);
+         a->OnTimedClicked();
+         a->Duration()->setText("120");
+     },
+     [](QWidget* v) {
+         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+         return a->Timed()->isChecked() && a->Duration()->text() == "120";
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
+    {"InternalLedColour", kInternalTestsWindow, openInternal,
+     [](QWidget* v) { static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->click(); },
+     [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->isChecked(); },
+     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false},
+    {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure,
+     measurePrbs, showsMeasuredPrbs,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
+    {"Loop", 15, openLoops, [](QWidget* v) { tributaryLoop(v)->click(); },
+     [](QWidget* v) { return tributaryLoop(v)->isChecked(); },
+     [](QWidget* v) {
+         return std::make_pair("k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0",
+                               kEditedUnit);
+     }, "k:5,2,", false},
+    {"ControlTimeout", kForcedControlsWindow, openForced,
+     [](QWidget* v) { controlTimeoutBox(v)->setText("450"); },
+     [](QWidget* v) { return controlTimeoutBox(v)->text() == "450"; },
+     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }, "k:6,1,2,1,1,", true},
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TestWindowEdits : public TestWindowFlow, public ::testing::WithParamInterface<EditCase> {
+protected:
+    QWidget* open() {
+        if (!connectNode()) return nullptr;
+        QWidget* view = GetParam().open(*this);
+        settle();
+        return view;
+    }
+    // The edit shows, marked as not sent.
+    bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view); }
+    // The window opened and the edit made; what the node held before it.
+    QWidget* openAndEdit(std::string& before) {
+        QWidget* view = open();
+        // Nothing is to send before the edit.
+        if (!view || unsent(view)) return nullptr;
+        before = nodeValue(view);
+        GetParam().edit(view);
+        return view;
+    }
+    CapwDocument* doc() { return app->GetMainFrame()->GetDocumentSlot(GetParam().kind); }
+    // The window's mark of a change not sent: its Send is offered, and closing asks.
+    bool unsent(QWidget* view) {
+        return doc()->HasPendingChanges() || static_cast<CBaseView*>(view)->IsControlTimeoutModified();
+    }
+    static void refresh(QWidget* view) {
+        if (auto* f = dynamic_cast<CTestingForceView*>(view)) f->OnRefresh();
+        if (auto* i = dynamic_cast<CTestingInternalView*>(view)) i->OnRefresh();
+        if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) m->OnRefresh();
+        if (auto* l = dynamic_cast<CTstLoopbackView*>(view)) l->OnRefresh();
+        settle();
+    }
+    // The window's Send.
+    bool send(QWidget* view) {
+        long r = 0;
+        if (auto* f = dynamic_cast<CTestingForceView*>(view)) r = f->SendChanges(true);
+        if (auto* i = dynamic_cast<CTestingInternalView*>(view)) r = i->SendChanges(true);
+        if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) r = m->SendChanges(true);
+        if (auto* l = dynamic_cast<CTstLoopbackView*>(view)) l->OnSend();
+        settle();
+        return r >= 0;
+    }
+    static mtst::CTstScanner* activeScanner(QWidget* view) {
+        if (auto* f = dynamic_cast<CTestingForceView*>(view)) return f->Core().FindList(f->Core().GetActiveList());
+        if (auto* i = dynamic_cast<CTestingInternalView*>(view)) return i->Core().FindList(i->Core().GetActiveList());
+        if (auto* m = dynamic_cast<CTestingMeasureView*>(view)) return m->Core().FindList(m->Core().GetActiveList());
+        if (auto* l = dynamic_cast<CTstLoopbackView*>(view))
+            return l->ActivePage() ? l->Core().FindContainer(l->ActivePage()->GetContainer()) : nullptr;
+        return nullptr;
+    }
+    // One scan of the active page as its interval comes round, and the window's answer to it; the next
+    // one is an interval away.
+    bool scanOnce(QWidget* view) {
+        mtst::CTstScanner* scanner = activeScanner(view);
+        if (!scanner) return false;
+        const int before = scanner->GetScanCount();
+        scanner->SetScanInterval(kScanInterval);
+        clock->clock().advance(base::Millis((kScanInterval + 1) * 1000));
+        const bool scanned = tesktest::pumpUntil([&] { return scanner->GetScanCount() > before; });
+        settle();
+        return scanned;
+    }
+    // The window takes what its runs and scans posted, as its event loop does before the user's next step.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
+    static constexpr int kScanInterval = 3600;
+    std::string nodeValue(QWidget* view) {
+        auto [key, unit] = GetParam().onNode(view);
+        if (unit == 0) unit = static_cast<int>(app->GetNodePtr()->GetFeNumber());
+        return link.node().value(key, unit).value_or("");
+    }
+};
+
+// An edit stays shown and marked unsent over a Refresh and a scan, which read what the node holds;
+// Send takes it to the node, and the mark goes.
+TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeHasIt) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(keptUnsent(view));
+
+    refresh(view);
+    EXPECT_TRUE(keptUnsent(view));
+    EXPECT_EQ(nodeValue(view), before);
+
+    ASSERT_TRUE(scanOnce(view));
+    EXPECT_TRUE(keptUnsent(view));
+
+    EXPECT_TRUE(send(view));
+    EXPECT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+    EXPECT_TRUE(c.showsEdit(view));
+    // What the node holds now is the edit.
+    refresh(view);
+    EXPECT_TRUE(c.showsEdit(view));
+    EXPECT_FALSE(unsent(view));
+}
+
+// Sent with the other windows' changes (Send All), the edit is the node's: once the node has gone back
+// to its old value by itself, a Refresh shows that value and nothing to send.
+TEST_P(TestWindowEdits, AnEditSentWithTheOtherWindowsIsTheNodesAndARefreshShowsWhatTheNodeHoldsLater) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    if (before.empty()) GTEST_SKIP() << "the node keeps no value of its own under the edit's read";
+    EXPECT_TRUE(doc()->SendPendingChanges());
+    settle();
+    ASSERT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+    auto [key, unit] = c.onNode(view);
+    if (unit == 0) unit = static_cast<int>(app->GetNodePtr()->GetFeNumber());
+    link.node().setValue(key, before, unit);
+    refresh(view);
+    EXPECT_FALSE(c.showsEdit(view));
+    EXPECT_FALSE(unsent(view));
+}
+
+// A Refresh of a node that does not answer fails and says so; the edit survives it, closing the window
+// asks the window's own question about it, and Yes sends it once the node answers again.
+TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(unsent(view));
+    link.node().injectFault("*", sim::Fault::Silence);
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.reject();
+    });
+    const std::size_t said = ui.messages().size();
+    refresh(view);
+    EXPECT_GE(listed + static_cast<int>(ui.messages().size() - said), 1);
+    EXPECT_TRUE(keptUnsent(view));
+    link.node().clearFaults();
+    // Yes to sending what is not sent; what the window then offers to put back to normal stays.
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(r.text.rfind("Do you want to send the modified", 0) == 0 ? fw::IdYes : fw::IdNo);
+    });
+    EXPECT_TRUE(doc()->SaveModified());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].rfind("Do you want to send the modified", 0), 0u) << asked[0];
+    EXPECT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+}
+
+// The node refuses the edit's write: the window says why, and either keeps the edit shown and to send
+// or shows what the node holds; never the edit as if the node had it.
+TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    link.node().injectFault(c.write, sim::Fault::RefuseFunctional);
+    std::string reason;
+    tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+        if (d.List()->topLevelItemCount() > 0) reason = d.List()->topLevelItem(0)->text(2).toStdString();
+        d.reject();
+    });
+    send(view);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(nodeValue(view), before);
+    EXPECT_EQ(c.showsEdit(view), c.keptWhenRefused);
+    EXPECT_EQ(unsent(view), c.keptWhenRefused);
+    if (!c.keptWhenRefused) return;
+    // Still to send over a read of the node.
+    link.node().clearFaults();
+    refresh(view);
+    EXPECT_TRUE(keptUnsent(view));
+    EXPECT_TRUE(send(view));
+    EXPECT_NE(nodeValue(view), before);
+    EXPECT_FALSE(unsent(view));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TestWindowEdits, ::testing::ValuesIn(kEdits),
+                         [](const ::testing::TestParamInfo<EditCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

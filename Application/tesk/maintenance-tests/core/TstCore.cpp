@@ -97,7 +97,8 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
         {
             // Scanners and the window use the same items and link.
             mtst::ModelLock hold(m_pRoot);
-            if (send ? !e.m_pItem->IsModified() : e.m_pItem->IsReadAlready()) continue;
+            // A read never goes over an edit the node has not confirmed: it stays shown and to send.
+            if (send ? !e.m_pItem->IsModified() : e.m_pItem->IsReadAlready() || e.m_pItem->IsModified()) continue;
             r = send ? e.m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,
                                                 mtst::Param(e.m_nSb), mtst::Param(e.m_nFault))
                      : e.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, e.m_nUnit,

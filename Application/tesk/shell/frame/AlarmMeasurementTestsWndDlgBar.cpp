@@ -485,8 +485,10 @@ void CAlarmMeasurementTestsWndDlgBar::OnFarEndTimeoutChanged() {
 
 void CAlarmMeasurementTestsWndDlgBar::AttachFarEndTimeout(CCfgObject* item) {
     if (!m_pFeTimeoutEdit) return;
-    if (!item || m_bFeTimeoutModified) {
+    if (!item) {
+        // Each radio page has its own far node's item; one typed on another page stays in that item.
         m_nFeTimeout = m_nFeTimeoutMin = m_nFeTimeoutMax = 0;
+        m_bFeTimeoutModified = false;
         const bool was = m_bUpdating;
         m_bUpdating = true;
         m_pFeTimeoutEdit->clear();
@@ -495,8 +497,13 @@ void CAlarmMeasurementTestsWndDlgBar::AttachFarEndTimeout(CCfgObject* item) {
     }
     itemLimits(item, m_nFeTimeoutMin, m_nFeTimeoutMax);
     m_pFeTimeoutSpin->SetRange(m_nFeTimeoutMin, m_nFeTimeoutMax);
-    // An item the far node has not answered holds its default, no value of the node's: none is shown.
-    m_nFeTimeout = holdsValue(item) ? itemValue(item) : kNotRead;
+    {
+        // A value typed for this far node and not sent yet stays shown and marked. An item the far
+        // node has not answered holds its default, no value of the node's: none is shown.
+        const CQelQueryLock hold(timeoutModel());
+        m_bFeTimeoutModified = item->IsModified();
+        m_nFeTimeout = holdsValue(item) ? itemValue(item) : kNotRead;
+    }
     SetEditQuietly(m_pFeTimeoutEdit, m_nFeTimeout);
 }
 
@@ -552,8 +559,14 @@ void CAlarmMeasurementTestsWndDlgBar::ShowControlTimeoutNotRead() {
 }
 
 void CAlarmMeasurementTestsWndDlgBar::ClearTimeoutModified() {
-    m_bTimeoutModified = false;
-    m_bFeTimeoutModified = false;
+    {
+        // A value the node refused or never confirmed stays marked: it is still to send.
+        const CQelQueryLock hold(timeoutModel());
+        CAlarmMeasurementTestsFrameIF* f = FrameIF();
+        CCfgObject* farEnd = f ? f->GetFarEndTimeoutItem() : nullptr;
+        m_bTimeoutModified = m_pTimeoutItem && m_pTimeoutItem->IsModified();
+        m_bFeTimeoutModified = farEnd && farEnd->IsModified();
+    }
     // The other test windows show the same item: their marks follow it.
     SyncOtherTimeouts();
 }

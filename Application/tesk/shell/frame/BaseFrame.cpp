@@ -302,6 +302,8 @@ void CBaseView::SendControlTimeout() {
         actor.RestoreAll();
         return;
     }
+    // A value the node refuses stays as the user typed it, to send again.
+    prgs.GetDialog().SetOption(2);
     const long r = prgs.Send();
     const bool closing = app->GetCommCore() && app->GetCommCore()->GetCloseConnectionFlag();
     if (!closing && (r < 0 || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0))) {
