@@ -590,7 +590,7 @@ bool CEqvView::SendKeepAlive() {
     COvraFenkCSError error;
     const base::Result r = link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error);
     // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it.
-    if (r != ovra::kCancelled && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
+    if (!ovra::wasCancelled(r) && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
     return r >= 0;
 }
 
@@ -762,7 +762,7 @@ void CEqvView::OnRefresh() {
         // A node that does not answer the check (or a check the user cancelled) is not read either.
         const long run = env.RunRefresh(reopen, 1553);
         if (run < 0 || check < 0) {
-            if (!TellRefreshCancelled(run == RESULT_CANCELLED || check == ovra::kCancelled))
+            if (!TellRefreshCancelled(run == RESULT_CANCELLED || ovra::wasCancelled(check)))
                 fw::interaction().message(tesk::EqvString(137), fw::kIconError);
             main->ApplyRefreshSettings();
             return;
