@@ -67,6 +67,13 @@ public:
     void OnTimer();
     void OnRefresh();
     void OnInstallUnit(bool uninstall);
+    // After a Cancel that ended a command the node may have carried out, in part (what names it): asks
+    // whether to read the node's equipment again now, Yes the default. No leaves the picture and says
+    // that it may no longer match the node. True for Yes.
+    bool AskRereadAfterCancel(const std::string& what);
+    // The main window's status bar says the picture may no longer match the node (a road that changed
+    // the node's units was not followed by a read), or, once the structure was read, no longer says so.
+    void MarkPictureUnsure(bool unsure);
 
     // The commands of the picture's menus go through this route (view first, then the main frame).
     fw::CommandRoute Route() override;
