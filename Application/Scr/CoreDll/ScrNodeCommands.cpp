@@ -56,12 +56,9 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
 
 bool CScrScriptEngine::CommandStopped(const std::string& command) {
     if (!ovra::wasCancelled(m_status) || !StopSeen()) return false;
-    // The run ends as stopped, not as failed: once sent, the node may still carry the command out.
+    // The run ends as stopped, not as failed: the node may still carry the command out.
     m_answerLength = 0;
-    PostLogLine("//The command " + command +
-                    (m_status == ovra::kCancelledBeforeSend ? " was stopped before it was sent."
-                                                            : " was stopped while it waited for the node's answer."),
-                0);
+    PostLogLine("//The command " + command + " was stopped while it waited for the node's answer.", 0);
     return true;
 }
 

@@ -27,7 +27,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
-#include "tesk/LinkHolder.h"
+#include "support/sim/LinkHolder.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
@@ -905,7 +905,7 @@ TEST_F(LoopbackWindow, ALoopWhoseSetTheCancelKeptFromTheNodeIsNotOfferedForRelea
     // Time stands: the other read waits for the silent node until it is ended, holding the link.
     clock->clock().setAutoAdvance(false);
     {
-        tesktest::LinkHolder holder(app->GetCommCore(), link.node());
+        testsupport::LinkHolder holder(app->GetCommCore(), link.node());
         ASSERT_TRUE(holder.WaitHolding()) << "the other read never reached the node";
         link.node().clearReceived();
         // Cancel once the send is at the loop: its set waits for the link.

@@ -40,7 +40,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
-#include "tesk/LinkHolder.h"
+#include "support/sim/LinkHolder.h"
 #include "shell/app/RegistryInfo.h"
 #include "CfgItems/CfgList.h"
 #include "shell/options/ManagerOptionsSheet.h"
@@ -540,7 +540,7 @@ TEST_P(InstallAllCancel, OneCancelEndsItAndAsksWhetherToReadTheNodeOnlyWhenItMay
     if (c.refuse) link.node().injectFault(c.prefix, sim::Fault::RefuseIllegal);
     // Time stands until the Cancel: no wait ends by itself.
     clock->clock().setAutoAdvance(false);
-    std::optional<tesktest::LinkHolder> holder;
+    std::optional<testsupport::LinkHolder> holder;
     if (c.holdLink) {
         holder.emplace(app->GetCommCore(), link.node());
         ASSERT_TRUE(holder->WaitHolding());

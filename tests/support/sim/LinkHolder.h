@@ -11,7 +11,7 @@
 #include "nodesim/src/SimNode.h"
 #include "ovra/OvraCore.h"
 
-namespace tesktest {
+namespace testsupport {
 
 class LinkHolder {
 public:
@@ -56,4 +56,4 @@ private:
     base::Result m_result = 0;
 };
 
-}  // namespace tesktest
+}  // namespace testsupport
