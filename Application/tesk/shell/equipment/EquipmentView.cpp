@@ -368,6 +368,7 @@ CEqvView::CEqvView(QWidget* parent) : QWidget(parent) {
 CEqvView::~CEqvView() {
     m_bDestroying = true;
     StopAutoRefresh();
+    MarkPictureUnsure(false);
 }
 
 void CEqvView::AddCommands() {
@@ -749,15 +750,20 @@ bool CEqvView::AskRereadAfterCancel(const std::string& what) {
 }
 
 void CEqvView::MarkPictureUnsure(bool unsure) {
-    CapwFrameWnd* frame = eqvEnvironment().MainFrame();
-    QStatusBar* bar = frame ? frame->statusBar() : nullptr;
-    if (!bar) return;
     const QString note = QString::fromUtf8(kPictureUnsure);
     if (unsure) {
+        CapwFrameWnd* frame = m_bDestroying ? nullptr : eqvEnvironment().MainFrame();
+        m_pUnsureBar = frame ? frame->statusBar() : nullptr;
+        if (!m_pUnsureBar) return;
         // Marked "said": the frame keeps it when a modal window comes or goes.
-        bar->setProperty("said", note);
-        bar->showMessage(note);
-    } else if (bar->property("said").toString() == note) {
+        m_pUnsureBar->setProperty("said", note);
+        m_pUnsureBar->showMessage(note);
+        return;
+    }
+    // Only the bar this view told, while it is there (it may go before the view when the program ends).
+    QStatusBar* bar = m_pUnsureBar;
+    m_pUnsureBar = nullptr;
+    if (bar && bar->property("said").toString() == note) {
         bar->setProperty("said", QVariant());
         if (bar->currentMessage() == note) bar->clearMessage();
     }

@@ -606,6 +606,12 @@ TEST_P(InstallAllCancel, OneCancelEndsItAndAsksWhetherToReadTheNodeOnlyWhenItMay
     const bool unsure =
         frame().statusBar()->currentMessage().contains(QStringLiteral("may no longer match the node"));
     EXPECT_EQ(unsure, c.answer == fw::IdNo) << frame().statusBar()->currentMessage().toStdString();
+    // The note goes with the picture.
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame().GetViewSlot(1), nullptr);
+    EXPECT_FALSE(frame().statusBar()->currentMessage().contains(QStringLiteral("may no longer match the node")));
 }
 
 constexpr int kInstallAll = 32196;
