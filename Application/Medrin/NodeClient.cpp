@@ -57,7 +57,7 @@ public:
         const base::Result r = m_core.SendMenuCommand(target, reinterpret_cast<const BYTE*>(text.data()),
                                                       static_cast<int>(text.size()), answer.data(), &length,
                                                       0, -1, -1, -1, -1, &error, CString());
-        if (r == ovra::kCancelled) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
+        if (ovra::wasCancelled(r)) throw CTaskException(kStoppedByUser, CTaskException::kStopped);
         if (r == ovra::kTimeout || r == ovra::kLinkLost || r == ovra::kNotConnected) {
             // A lost link silences the near node as well as the far ends behind it.
             RunWatch::NoAnswer(r == ovra::kTimeout ? hop : 0);

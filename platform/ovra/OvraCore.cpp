@@ -529,8 +529,8 @@ struct COvraCore::Impl {
 
         std::unique_lock<std::mutex> lk(link, std::defer_lock);
         if (!lockLink(lk)) {
-            setError(error, ovra::kMajorLink, 0, ovra::kCancelled, "cancelled");
-            return ovra::kCancelled;
+            setError(error, ovra::kMajorLink, 0, ovra::kCancelledBeforeSend, "cancelled, not sent");
+            return ovra::kCancelledBeforeSend;
         }
         ovra::Answer a;
         const std::string key = read ? phaseKey(reqKind, unit, ch, options, command, length) : std::string();
@@ -751,7 +751,7 @@ base::Result COvraCore::TestConT(CString& address, int, CString&, BYTE*) {
     if (!ovra::parseWaypoint(address)) return ovra::kBadAddress;
     // A speed scan the user cancelled closes nothing and asks nothing.
     std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
-    if (!Impl::lockLink(lk)) return ovra::kCancelled;
+    if (!Impl::lockLink(lk)) return ovra::kCancelledBeforeSend;
     base::Result r = m_impl->openLocked(address);
     if (r < 0) return r;
     static const char probe[] = "m:4,1";
@@ -779,7 +779,7 @@ base::Result COvraCore::CloseT() {
 base::Result COvraCore::ReopenConnection(int, int) {
     // A Cancel ends the wait for another thread's command on a silent node, as for any command.
     std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
-    if (!Impl::lockLink(lk)) return ovra::kCancelled;
+    if (!Impl::lockLink(lk)) return ovra::kCancelledBeforeSend;
     if (m_impl->waypoint.empty()) return ovra::kNotConnected;
     const std::string wp = m_impl->waypoint;
     return m_impl->openLocked(wp);
@@ -789,7 +789,7 @@ base::Result COvraCore::ReOpenAndCheckConnection() {
     std::unique_lock<std::mutex> lk(m_impl->link, std::defer_lock);
     if (!Impl::lockLink(lk)) {
         m_impl->log("(reopen cancelled)\r\n");
-        return ovra::kCancelled;
+        return ovra::kCancelledBeforeSend;
     }
     if (m_impl->waypoint.empty()) return ovra::kNotConnected;
     const std::string wp = m_impl->waypoint;
@@ -800,7 +800,7 @@ base::Result COvraCore::ReOpenAndCheckConnection() {
     // The probe is a node command like any other: it shows in the log, with its failure.
     r = m_impl->roundTrip(ovra::RequestKind::Menu, 0, reinterpret_cast<const BYTE*>(probe), 5, 0, kNoChannel, &a,
                           nullptr);
-    m_impl->log(r == ovra::kCancelled ? "(reopen cancelled)\r\n"
+    m_impl->log(ovra::wasCancelled(r) ? "(reopen cancelled)\r\n"
                 : r < 0                  ? "(reopen failed)\r\n"
                                          : "(reopened " + wp + ")\r\n");
     return r < 0 ? r : base::kOk;

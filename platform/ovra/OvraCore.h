@@ -107,8 +107,8 @@ using NodeChooser = std::function<bool(std::string& address, int& value1, int& v
 
 // While one lives on a thread, a command sent from that thread stops waiting for its answer
 // within 50 ms once *goOn reads false (kCancelled), and one sent after that ends at once with
-// kCancelled without reaching the node. The progress runner puts one around each run, so Cancel
-// ends a wait on a silent node at once and nothing more goes out. Scopes nest; the innermost one
+// kCancelledBeforeSend without reaching the node. The progress runner puts one around each run, so
+// Cancel ends a wait on a silent node at once and nothing more goes out. Scopes nest; the innermost one
 // counts: a clean-up that must still reach the node after a Cancel runs in a CleanupScope.
 class CancelScope {
 public:
@@ -213,15 +213,16 @@ public:
     // once ("m:4,1") and closes again.
     // Not negative when the node answered. second (the data-link waypoint) and flag are kept
     // for the program's calling order; flag is not changed. Inside a cancelled CancelScope it ends
-    // with kCancelled and leaves the open link as it was.
+    // with kCancelledBeforeSend and leaves the open link as it was.
     base::Result TestConT(CString& address, int unused, CString& second, BYTE* flag);
     // Closes the link; a command in flight on another thread ends with kLinkLost.
     base::Result CloseT();
     // Opens the last waypoint again (both arguments -1: unchanged). Inside a cancelled CancelScope
-    // it, or its wait for another thread's command, ends with kCancelled and the link is left as it was.
+    // it, or its wait for another thread's command, ends with kCancelledBeforeSend and the link is left
+    // as it was.
     base::Result ReopenConnection(int a, int b);
-    // Opens the last waypoint again and checks that the node answers. kCancelled when a CancelScope
-    // ended the wait for the link or for the node's answer.
+    // Opens the last waypoint again and checks that the node answers. kCancelledBeforeSend when a
+    // CancelScope ended the wait for the link, kCancelled when it ended the wait for the answer.
     base::Result ReOpenAndCheckConnection();
     base::Result SetFenkTunnelingMode(bool on);
 

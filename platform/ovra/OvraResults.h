@@ -23,7 +23,13 @@ constexpr base::Result kBadAddress = fromBits(0x83011809u);  // unreadable addre
 constexpr base::Result kUnknownNode = fromBits(0x8301180Au);
 constexpr base::Result kConnectFailed = fromBits(0x8301180Bu);
 constexpr base::Result kUnknownError = fromBits(0x83012405u);
-constexpr base::Result kCancelled = fromBits(0x8301180Cu);  // the user ended the wait for the answer
+// The user's Cancel, told apart by whether the command went out: kCancelled ended the wait for the
+// answer of a command the node got (it may have carried it out); kCancelledBeforeSend came before the
+// command was written (the scope was cancelled already, or ended the wait for the link), so the node
+// got nothing.
+constexpr base::Result kCancelled = fromBits(0x8301180Cu);
+constexpr base::Result kCancelledBeforeSend = fromBits(0x8301180Du);
+constexpr bool wasCancelled(base::Result r) { return r == kCancelled || r == kCancelledBeforeSend; }
 
 // Connect results the program tells apart.
 constexpr base::Result RESULT_CONNECT_OK_ALT = fromBits(0x83011001u);

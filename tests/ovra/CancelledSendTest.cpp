@@ -76,7 +76,7 @@ Outcome sendText(COvraCore& core, const std::string& cmd) {
 }
 
 // A runner that goes on after the user's Cancel: every kind of command, on a free link, ends at once
-// with kCancelled and the node gets nothing; the same link serves the next scope.
+// with kCancelledBeforeSend and the node gets nothing; the same link serves the next scope.
 TEST(CancelledSend, ACommandAfterTheCancelWritesNothingToTheNode) {
     for (const CommandKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -93,10 +93,10 @@ TEST(CancelledSend, ACommandAfterTheCancelWritesNothingToTheNode) {
             EXPECT_EQ(before.size(), 1u);
             goOn = false;
             const Outcome after = runKind(kind.call, link.core(), "k:6,1,1,1,2,1,42");
-            EXPECT_EQ(after.result, ovra::kCancelled);
+            EXPECT_EQ(after.result, ovra::kCancelledBeforeSend);
             EXPECT_EQ(after.answer, "");
             EXPECT_EQ(after.error.GetMajorCode(), ovra::kMajorLink);
-            EXPECT_EQ(after.error.GetErrorText(), "cancelled");
+            EXPECT_EQ(after.error.GetErrorText(), "cancelled, not sent");
         }
         EXPECT_EQ(link.node().received(), before);
         EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "17");
@@ -116,7 +116,7 @@ TEST(CancelledSend, AReadOfTheReadPhaseEndsAsCancelledToo) {
     ovra::CancelScope scope(&goOn);
     EXPECT_EQ(runKind(kKinds[1].call, link.core(), "k:6,1,1,1,2,0").answer, "17");
     goOn = false;
-    EXPECT_EQ(runKind(kKinds[1].call, link.core(), "k:6,1,1,1,2,0").result, ovra::kCancelled);
+    EXPECT_EQ(runKind(kKinds[1].call, link.core(), "k:6,1,1,1,2,0").result, ovra::kCancelledBeforeSend);
 }
 
 struct LinkState {
@@ -163,7 +163,7 @@ TEST(CancelledSend, AReopenInACancelledScopeLeavesTheLinkAsItWas) {
             std::atomic<bool> goOn{false};
             {
                 ovra::CancelScope scope(&goOn);
-                EXPECT_EQ(reopen.call(link.core()), ovra::kCancelled);
+                EXPECT_EQ(reopen.call(link.core()), ovra::kCancelledBeforeSend);
             }
             EXPECT_EQ(link.core().IsLinkLost(), state.lost);
             EXPECT_EQ(link.core().GetAction(), state.lost ? 0 : 1);
@@ -187,7 +187,7 @@ TEST(CancelledSend, ASpeedTestInACancelledScopeLeavesTheOpenLinkAlone) {
         CString wp = "WP=COM,PORT=1,SPEED=19200,TIME=600,RETRY=0,WP=NEFENK,ADDR=1,TIME=600,RETRY=0";
         CString second = "WP=FE,ID=0,TIME=100,RETRY=1,WP=OPT,PR=FENKDL";
         BYTE flag = 1;
-        EXPECT_EQ(link.core().TestConT(wp, 0, second, &flag), ovra::kCancelled);
+        EXPECT_EQ(link.core().TestConT(wp, 0, second, &flag), ovra::kCancelledBeforeSend);
     }
     EXPECT_EQ(link.core().GetAction(), 1);
     EXPECT_EQ(link.core().GetWaypoint(), link.nodeName());
@@ -202,7 +202,7 @@ TEST(CancelledSend, ACleanupAfterTheCancelStillReachesTheNode) {
     link.node().clearReceived();
     std::atomic<bool> goOn{false};
     ovra::CancelScope scope(&goOn);
-    EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,42").result, ovra::kCancelled);
+    EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,42").result, ovra::kCancelledBeforeSend);
     {
         ovra::CleanupScope cleanup;
         EXPECT_FALSE(ovra::CancelScope::Cancelled());
@@ -211,10 +211,10 @@ TEST(CancelledSend, ACleanupAfterTheCancelStillReachesTheNode) {
         EXPECT_EQ(link.core().ReopenConnection(-1, -1), base::kOk);
         std::atomic<bool> innerGoOn{false};
         ovra::CancelScope inner(&innerGoOn);
-        EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,44").result, ovra::kCancelled);
+        EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,44").result, ovra::kCancelledBeforeSend);
     }
     EXPECT_TRUE(ovra::CancelScope::Cancelled());
-    EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,45").result, ovra::kCancelled);
+    EXPECT_EQ(sendText(link.core(), "k:6,1,1,1,2,1,45").result, ovra::kCancelledBeforeSend);
     EXPECT_EQ(link.node().received(), std::vector<std::string>{"k:6,1,1,1,2,1,43"});
     EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "43");
 }

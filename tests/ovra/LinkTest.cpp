@@ -367,10 +367,11 @@ TEST(Link, CancelEndsAWaitForAnotherThreadsCommand) {
         ~EndBoth() { a = b = false; }
     } endBoth{firstGoOn, secondGoOn};
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    // Cancelling the second command ends its wait for the link; the first still waits.
+    // Cancelling the second command ends its wait for the link, and it says it never went out; the
+    // first still waits, and once cancelled says it went out unanswered.
     secondGoOn = false;
     ASSERT_EQ(second.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    EXPECT_EQ(second.get().result, ovra::kCancelled);
+    EXPECT_EQ(second.get().result, ovra::kCancelledBeforeSend);
     EXPECT_EQ(first.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     EXPECT_EQ(link.node().received().size(), 1u);  // the second never went out
     EXPECT_FALSE(link.core().IsLinkLost());
@@ -420,7 +421,7 @@ TEST(Link, CancelEndsAReopensWaitForAnotherThreadsCommand) {
         EXPECT_EQ(reopened.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
         reopenGoOn = false;
         ASSERT_EQ(reopened.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-        EXPECT_EQ(reopened.get(), ovra::kCancelled);
+        EXPECT_EQ(reopened.get(), ovra::kCancelledBeforeSend);
         // The read still waits on the link it had: nothing was closed or re-opened under it.
         EXPECT_EQ(read.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
         EXPECT_EQ(link.node().received().size(), 1u);

@@ -328,8 +328,16 @@ TEST_F(CutWrite, ACancelAfterAnyWriteLeavesTheNodeOnItsOwnBank) {
             EXPECT_NE(said.find("unnamed scratch bank 2"), std::string::npos) << what << ": " << said;
         }
         // Bank 1 holds the send's connections once they were copied into it; past the last switch the
-        // send is through but for its tidying up.
+        // send is through but for its tidying up. A copy the Cancel kept from going out is not said to
+        // be maybe on the node.
         EXPECT_EQ(nodeConnections(node, 0), k < 4 ? "16;17;17;1;old\n" : "16;18;17;2;new\n") << what;
+        if (k < 4) {
+            EXPECT_EQ(said.find("already hold"), std::string::npos) << what << ": " << said;
+        }
+        if (k == 3) {
+            EXPECT_NE(said.find("runs cross-connection bank 1 as before the send"), std::string::npos)
+                << what << ": " << said;
+        }
         if (k < 7) {
             EXPECT_LT(r, 0) << what;
         }

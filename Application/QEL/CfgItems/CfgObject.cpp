@@ -228,7 +228,9 @@ void CCfgObject::ParseCfgObjectString(unsigned int definitionId) {
 int CCfgObject::CFG_FENKCOMMAND_FAILED(long& result) {
     const std::int32_t r = static_cast<std::int32_t>(result);
     if (r < 0) {
-        result = (r == ovra::kLinkLost) ? QEL_E_CFG_COMMAND_FAILED_LINK : QEL_E_CFG_COMMAND_FAILED;
+        result = r == ovra::kLinkLost             ? QEL_E_CFG_COMMAND_FAILED_LINK
+                 : r == ovra::kCancelledBeforeSend ? QEL_E_CFG_COMMAND_NOT_SENT
+                                                   : QEL_E_CFG_COMMAND_FAILED;
         return 1;
     }
     switch (r) {

@@ -76,6 +76,7 @@ const QelResultEntry kNames[] = {
     QEL_NAME(QEL_E_CFG_COMMAND_FAILED_LINK),
     QEL_NAME(QEL_E_CFG_NODE_BUSY),
     QEL_NAME(QEL_E_CFG_INVALID_TEXT),
+    QEL_NAME(QEL_E_CFG_COMMAND_NOT_SENT),
 };
 
 }  // namespace

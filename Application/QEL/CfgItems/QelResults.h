@@ -94,6 +94,8 @@ constexpr long QEL_E_CFG_COMMAND_FAILED_LINK = QEL_RESULT(0x82330405u);
 constexpr long QEL_E_CFG_NODE_BUSY = QEL_RESULT(0x82330406u);
 // Text for a command refused by the item itself (CR, LF or NUL in a value sent inside a command).
 constexpr long QEL_E_CFG_INVALID_TEXT = QEL_RESULT(0x82330407u);
+// The user's Cancel came before the command went out: the node got nothing.
+constexpr long QEL_E_CFG_COMMAND_NOT_SENT = QEL_RESULT(0x82330408u);
 
 struct QelResultEntry {
     long value;

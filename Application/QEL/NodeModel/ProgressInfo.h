@@ -95,10 +95,15 @@ inline bool QelIsLinkStop(long r) {
 
 // A write whose answer never came (no answer in time, the wait cut by Cancel, the link lost): the
 // command may have reached the node, so the node may hold the old value or the new one. A refusal
-// is an answer and has codes of its own.
+// is an answer and has codes of its own; a command the Cancel kept from going out is neither.
 inline bool QelIsUnconfirmedWrite(long r) {
     return r == QEL_E_CFG_COMMAND_FAILED || r == QEL_E_CFG_COMMAND_FAILED_LINK || r == ovra::kTimeout ||
            r == ovra::kCancelled || r == ovra::kLinkLost;
+}
+
+// A command the user's Cancel kept from going out: the node keeps what it had, and an edit stays to send.
+inline bool QelIsNotSent(long r) {
+    return r == QEL_E_CFG_COMMAND_NOT_SENT || r == ovra::kCancelledBeforeSend;
 }
 
 // What a node's refusal says ("illegal command", "missing rights", "functional error", "the node is

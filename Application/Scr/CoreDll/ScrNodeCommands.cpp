@@ -55,7 +55,7 @@ bool CScrScriptEngine::SendMenuCommand(int textIndex, bool kCommand) {
 }
 
 bool CScrScriptEngine::CommandStopped(const std::string& command) {
-    if (m_status != ovra::kCancelled || !StopSeen()) return false;
+    if (!ovra::wasCancelled(m_status) || !StopSeen()) return false;
     // The run ends as stopped, not as failed: the node may still carry the command out.
     m_answerLength = 0;
     PostLogLine("//The command " + command + " was stopped while it waited for the node's answer.", 0);

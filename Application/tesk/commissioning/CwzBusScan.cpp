@@ -197,7 +197,12 @@ bool CCwzPage015::ReadNode() {
         return false;
     }
     CTeskApp* app = AfxGetTeskApp();
-    if (app && app->GetMainFrame()) app->GetMainFrame()->SendInstallAll(true, false);
+    // A Cancel there ends the Next: the install was said and asked about, and the page stays for
+    // another Next.
+    if (app && app->GetMainFrame() && !app->GetMainFrame()->SendInstallAll(true, false)) {
+        env.UpdateEquipmentView();
+        return false;
+    }
     const long status = RunOnWorker(
         [link](CQelProgressInfo& progress) {
             CQelNe* ne = Node();
@@ -427,7 +432,11 @@ int CCwzPage015::onWizardNext() {
         env.UpdateEquipmentView();
         if (m_unitFound) {
             CTeskApp* app = AfxGetTeskApp();
-            if (app && app->GetMainFrame()) app->GetMainFrame()->SendInstallAll(true, true);
+            // A Cancel there ends the Next; the page stays, with what it found, for another Next.
+            if (app && app->GetMainFrame() && !app->GetMainFrame()->SendInstallAll(true, true)) {
+                env.UpdateEquipmentView();
+                return fw::kStay;
+            }
             if (COvraCore* link = env.Link())
                 RunOnWorker([link](CQelProgressInfo& progress) {
                     CQelNe* ne = Node();

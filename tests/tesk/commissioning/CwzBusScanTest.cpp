@@ -3,15 +3,19 @@
 // the empty buses off and installs what was found.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 
 #include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzSheet.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -150,6 +154,66 @@ TEST_F(CwzBusScanFlow, APartialFindReportsUnitNotFoundAndStillInstalls) {
     std::string type;
     EXPECT_GE(app->GetNodePtr()->GetFeType(4, type), 0);
     EXPECT_EQ(type, "ZentriVantor");
+}
+
+// The unit found is installed on Next with the wizard's quiet Send Install All. Its Cancel, while the
+// node does not answer, ends that Next: the user is asked whether to read the node's equipment again
+// (quiet asks too), No leaves the picture said to be unsure in the status bar, nothing more goes to the
+// node (no status read) and the page stays; the next Next installs and goes on.
+TEST_F(CwzBusScanFlow, ACancelledInstallOnNextAsksKeepsThePageAndSaysThePictureIsUnsure) {
+    std::vector<std::string> afterCancel;
+    std::string note;
+    int cancelled = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        tick(p, 2);
+        p->startTimer = [](unsigned id, int) { return id; };
+        start(p)->click();
+        p->onTimer(CCwzPage015::kTimer);
+        ASSERT_FALSE(p->Scanning());
+        ASSERT_EQ(status(p, 2), "Outdoor unit found");
+        link.node().injectFault("m:6,2,2,1", sim::Fault::Silence);
+        // Time stands until the Cancel: the send waits for the silent node until then.
+        clock->clock().setAutoAdvance(false);
+        QTimer poke;
+        poke.setInterval(2);
+        QObject::connect(&poke, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = dynamic_cast<CPrgsDlg*>(w);
+                if (cancelled || !d || !d->isVisible() || !d->CancelButton()->isEnabled()) continue;
+                if (sent("m:6,2,2,1").empty()) continue;
+                ++cancelled;
+                link.node().clearReceived();
+                d->CancelButton()->click();
+                clock->clock().setAutoAdvance(true);
+            }
+        });
+        poke.start();
+        ui.answerMessage(fw::IdNo);
+        EXPECT_TRUE(s.pressButton(fw::IdWizNext));
+        poke.stop();
+        clock->clock().setAutoAdvance(true);
+        afterCancel = link.node().received();
+        note = app->GetMainFrame()->statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(s.activePage(), p);
+        link.node().clearFaults();
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        EXPECT_EQ(s.activePage(), s.Identification());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(afterCancel.empty()) << ::testing::PrintToString(afterCancel);
+    ASSERT_FALSE(ui.messages().empty());
+    bool asked = false;
+    for (const auto& m : ui.messages())
+        asked = asked || m.text.find("Read the node's equipment again now?") != std::string::npos;
+    EXPECT_TRUE(asked);
+    EXPECT_NE(note.find("may no longer match the node"), std::string::npos) << note;
+    // The second Next installed the unit and read the picture again: the note is gone.
+    EXPECT_EQ(app->GetMainFrame()->statusBar()->currentMessage().toStdString().find("may no longer match"),
+              std::string::npos);
 }
 
 TEST_F(CwzBusScanFlow, ATimerThatCannotStartLeavesThePageUsable) {

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/LoopbackStrategies.h"
@@ -18,12 +20,14 @@
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "ovra/OvraResults.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwDocument.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
+#include "support/sim/LinkHolder.h"
 #include "tesk/ModalWatch.h"
 
 namespace {
@@ -59,6 +63,22 @@ protected:
     CCfgList* item(unsigned fe, unsigned guid, int sb) {
         return dynamic_cast<CCfgList*>(
             app->GetNodePtr()->SeekCfgObject(fe, guid, mtst::Param(sb), CFG_NO_PARAM));
+    }
+    // Opens the window with its scans off and the first tributary loop of the indoor unit off on the
+    // node, as read; key: the loop's command prefix ("k:5,2,<sb>,").
+    void openWithALoopOff(CTstLoopbackView*& view, CTstLoopButton*& tributary, std::string& key) {
+        ASSERT_TRUE(connect());
+        app->GetRegistryInfo()->m_bVerifyOnRead = false;
+        app->GetRegistryInfo()->m_bVerifyOnSend = false;
+        view = open();
+        ASSERT_NE(view, nullptr);
+        view->SetScanInterval(-1);
+        tributary = view->Pages()[0]->ButtonAt(1, 0);
+        ASSERT_NE(tributary, nullptr);
+        key = "k:5,2," + std::to_string(tributary->m_pLoop->GetCfgObject()->m_nSb) + ",";
+        link.node().setValue(key + "0", "1", 1);
+        view->OnRefresh();
+        ASSERT_FALSE(tributary->isChecked());
     }
     // Loop commands that went out on the calling (UI) thread.
     std::size_t loopCommandsOnThisThread() {
@@ -844,18 +864,10 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
 // A loop whose set got no answer (the node fell silent) may be on the node: it stays to send, and on
 // closing, once its send is declined, it is offered for release with the loops the node confirmed.
 TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease) {
-    ASSERT_TRUE(connect());
-    app->GetRegistryInfo()->m_bVerifyOnRead = false;
-    app->GetRegistryInfo()->m_bVerifyOnSend = false;
-    CTstLoopbackView* view = open();
-    ASSERT_NE(view, nullptr);
-    view->SetScanInterval(-1);
-    CTstLoopButton* tributary = view->Pages()[0]->ButtonAt(1, 0);
-    ASSERT_NE(tributary, nullptr);
-    const std::string key = "k:5,2," + std::to_string(tributary->m_pLoop->GetCfgObject()->m_nSb) + ",";
-    link.node().setValue(key + "0", "1", 1);
-    view->OnRefresh();
-    ASSERT_FALSE(tributary->isChecked());
+    std::string key;
+    CTstLoopbackView* view = nullptr;
+    CTstLoopButton* tributary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openWithALoopOff(view, tributary, key));
     tributary->click();
     link.node().injectFault(key + "2", sim::Fault::Silence);
     int listed = 0;
@@ -925,6 +937,49 @@ TEST_F(LoopbackWindow, ALoopSetBeforeACancelledSendIsReleasedOnClose) {
     // the node; a Cancel that came before it was sent leaves nothing to release.
     const auto sent = link.node().received();
     EXPECT_NE(std::find(sent.begin(), sent.end(), firstKey + "1"), sent.end());
+}
+
+// The user cancels a loop's set while it still waits for the link, held by another thread's read of a
+// silent node: the set never went out, so the node has no loop to release. On closing, declining to
+// send it takes the loop back, and no release is offered or sent.
+TEST_F(LoopbackWindow, ALoopWhoseSetTheCancelKeptFromTheNodeIsNotOfferedForRelease) {
+    std::string key;
+    CTstLoopbackView* view = nullptr;
+    CTstLoopButton* tributary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openWithALoopOff(view, tributary, key));
+    tributary->click();
+    // Time stands: the other read waits for the silent node until it is ended, holding the link.
+    clock->clock().setAutoAdvance(false);
+    {
+        testsupport::LinkHolder holder(app->GetCommCore(), link.node());
+        ASSERT_TRUE(holder.WaitHolding()) << "the other read never reached the node";
+        link.node().clearReceived();
+        // Cancel once the send is at the loop: its set waits for the link.
+        tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) {
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                 d.GetPgPosition() < 1 && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            d.CancelButton()->click();
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> listed([](CPrgsResultDlg& d) { d.reject(); });
+        view->OnSend();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(cancel.count(), 1);
+        EXPECT_EQ(holder.End(), ovra::kCancelled);
+    }
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
+    EXPECT_TRUE(link.node().received().empty()) << link.node().received().front();
+    // Still the user's unsent choice.
+    EXPECT_TRUE(view->HasPendingChanges());
+    // No to sending it: nothing is left on the node to release, and no release is asked.
+    ui.answerMessage(fw::IdNo);
+    const std::size_t before = ui.messages().size();
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_EQ(ui.messages().size() - before, 1u) << ui.messages().back().text;
+    for (const std::string& c : link.node().received()) EXPECT_EQ(c.rfind("k:5,2,", 0), std::string::npos) << c;
+    EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
 }
 
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {

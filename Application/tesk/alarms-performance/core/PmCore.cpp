@@ -60,7 +60,7 @@ public:
                     m_silent.insert(way);
                 cause = r;
             }
-        } else if (r != ovra::kCancelled) {
+        } else if (!ovra::wasCancelled(r)) {
             // An answer through a hop is also the near node's.
             m_timeouts[way] = 0;
             m_timeouts[0] = 0;
@@ -676,7 +676,7 @@ base::Result CPMCore::ResetAllCounters() {
     auto note = [&](int unit, base::Result r) {
         silence.note(unit, r);
         if (base::failed(r)) failure = r;
-        cancelled = cancelled || r == ovra::kCancelled;
+        cancelled = cancelled || ovra::wasCancelled(r);
         return !silence.gaveUp(unit) && !cancelled;
     };
     for (int unit : units) {

@@ -298,7 +298,7 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
         const long sent = link->Send(m_unit, request.data(), static_cast<int>(request.size()), answer.data(),
                                      &length, 1);
         // A send the user cancelled is no broken link: nothing is re-opened or tried again.
-        if (sent == ovra::kCancelled) {
+        if (ovra::wasCancelled(sent)) {
             result = sent;
             break;
         }
@@ -306,7 +306,7 @@ long CCCODravoFenkCommand::AddConnections(BYTE id, const CCCConnection* list, in
             long reopened = sent;
             for (int t = 0; t < 3; ++t) {
                 reopened = link->Reopen();
-                if (reopened >= 0 || reopened == ovra::kCancelled) break;
+                if (reopened >= 0 || ovra::wasCancelled(reopened)) break;
                 base::sleepMs(1000);
             }
             if (reopened < 0) {

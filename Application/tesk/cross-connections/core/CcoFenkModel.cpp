@@ -196,8 +196,9 @@ bool IsRefusal(long r) {
 }
 
 // A failed command the node may still have carried out: its answer, not the command, may be what got lost.
+// One the user's Cancel kept from going out never reached the node.
 bool MayHaveRun(long r) {
-    return r < 0 && !IsRefusal(r) && r != CCO_E_NO_LINK && r != CCO_E_BAD_NAME;
+    return r < 0 && !IsRefusal(r) && r != CCO_E_NO_LINK && r != CCO_E_BAD_NAME && r != ovra::kCancelledBeforeSend;
 }
 
 std::string BankNumber(int id) {

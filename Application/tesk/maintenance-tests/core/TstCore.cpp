@@ -105,11 +105,11 @@ long CTstCore::Run(CQelProgressInfo& progress, bool send) {
                                                mtst::Param(e.m_nSb), mtst::Param(e.m_nFault));
             if (r < 0) {
                 // A refused write leaves the node's value; one whose answer never came may have
-                // reached the node, so it stays marked for sending. A failed read marks the item
-                // not read and keeps no older value as the node's.
+                // reached the node, and one the Cancel kept back never did: both stay marked for
+                // sending. A failed read marks the item not read and keeps no older value as the node's.
                 if (!send)
                     mtst::TakeRead(e.m_pItem, r);
-                else if (!QelIsUnconfirmedWrite(r))
+                else if (!QelIsUnconfirmedWrite(r) && !QelIsNotSent(r))
                     e.m_pItem->Restore();
                 // The node's reason goes with the failure, taken before a scan of the item can clear it.
                 if (send)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QStatusBar>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -367,6 +368,7 @@ CEqvView::CEqvView(QWidget* parent) : QWidget(parent) {
 CEqvView::~CEqvView() {
     m_bDestroying = true;
     StopAutoRefresh();
+    MarkPictureUnsure(false);
 }
 
 void CEqvView::AddCommands() {
@@ -590,7 +592,7 @@ bool CEqvView::SendKeepAlive() {
     COvraFenkCSError error;
     const base::Result r = link->SendDatalinkCmd(0, command, 2, reply.data(), &length, &error);
     // The status bar says whether the node answers; a keep-alive cut by a cancel says nothing of it.
-    if (r != ovra::kCancelled && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
+    if (!ovra::wasCancelled(r) && !ovra::CancelScope::Cancelled()) eqvEnvironment().PostLinkState(r >= 0 ? 1 : 2);
     return r >= 0;
 }
 
@@ -655,6 +657,9 @@ long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
 }
 
 namespace {
+const char* const kPictureUnsure =
+    "The equipment picture may no longer match the node: Refresh reads it again.";
+
 // A Refresh the user cancelled is said as such, not as a node that failed to answer. True when said.
 bool TellRefreshCancelled(bool cancelled) {
     if (cancelled) TellReadCancelled("The equipment structure was not refreshed", eqvEnvironment().MainFrame());
@@ -693,6 +698,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         return false;
     }
     if (!changed) {
+        MarkPictureUnsure(false);
         main->SuspendAutoRefresh();
         if (ne->IsFarEndActive() && env.FarEndNeedsRefresh()) RefreshFarEndModel(noAsk);
         if (m_pPoller) m_pPoller->RequestRead();
@@ -725,10 +731,42 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         commonEnd();
         return false;
     }
+    MarkPictureUnsure(false);
     RefreshFarEndModel(true);
     UpdateView(true);
     commonEnd();
     return true;
+}
+
+bool CEqvView::AskRereadAfterCancel(const std::string& what) {
+    const std::string text =
+        what +
+        " may have changed the node's units before the Cancel: the equipment picture may "
+        "no longer match the node.\n\nRead the node's equipment again now?";
+    // Yes is the default button.
+    if (fw::interaction().message(text, fw::kYesNo | fw::kIconQuestion) == fw::IdYes) return true;
+    MarkPictureUnsure(true);
+    return false;
+}
+
+void CEqvView::MarkPictureUnsure(bool unsure) {
+    const QString note = QString::fromUtf8(kPictureUnsure);
+    if (unsure) {
+        CapwFrameWnd* frame = m_bDestroying ? nullptr : eqvEnvironment().MainFrame();
+        m_pUnsureBar = frame ? frame->statusBar() : nullptr;
+        if (!m_pUnsureBar) return;
+        // Marked "said": the frame keeps it when a modal window comes or goes.
+        m_pUnsureBar->setProperty("said", note);
+        m_pUnsureBar->showMessage(note);
+        return;
+    }
+    // Only the bar this view told, while it is there (it may go before the view when the program ends).
+    QStatusBar* bar = m_pUnsureBar;
+    m_pUnsureBar = nullptr;
+    if (bar && bar->property("said").toString() == note) {
+        bar->setProperty("said", QVariant());
+        if (bar->currentMessage() == note) bar->clearMessage();
+    }
 }
 
 bool CEqvView::RefreshFarEndModel(bool force) {
@@ -762,7 +800,7 @@ void CEqvView::OnRefresh() {
         // A node that does not answer the check (or a check the user cancelled) is not read either.
         const long run = env.RunRefresh(reopen, 1553);
         if (run < 0 || check < 0) {
-            if (!TellRefreshCancelled(run == RESULT_CANCELLED || check == ovra::kCancelled))
+            if (!TellRefreshCancelled(run == RESULT_CANCELLED || ovra::wasCancelled(check)))
                 fw::interaction().message(tesk::EqvString(137), fw::kIconError);
             main->ApplyRefreshSettings();
             return;
@@ -782,7 +820,7 @@ void CEqvView::OnInstallUnit(bool uninstall) {
     if (link && ne) {
         const int unit = m_nSelectedUnit;
         int need = 0;
-        long result = 0;
+        long result = QEL_E_CFG_COMMAND_NOT_SENT;
         EqvWorkActor install(1553, [=, &need, &result](CQelProgressInfo& progress) {
             ne->QueryNeedUnitInstall(need, unit, uninstall ? 1 : 0);
             std::vector<BYTE> buffer(4096);
@@ -790,6 +828,17 @@ void CEqvView::OnInstallUnit(bool uninstall) {
             return 0L;
         });
         const long run = env.RunRefresh(install, 1553);
+        if (run == RESULT_CANCELLED) {
+            // One Cancel ends the command. A command that may have reached the node leaves the user
+            // to say whether to read the node now; one that never went out changed nothing.
+            const std::string what = uninstall ? "Uninstall unit" : "Install unit";
+            if (!need || (result < 0 && !QelIsUnconfirmedWrite(result)))
+                TellSendCancelled(what, env.MainFrame());
+            else if (AskRereadAfterCancel(what))
+                OnRefresh();
+            main->ApplyRefreshSettings();
+            return;
+        }
         // The user hears of a command that did nothing or failed, not only of the redraw.
         if (run >= 0 && !need)
             fw::interaction().message(tesk::EqvString(uninstall ? 1562 : 1561), fw::kIconInformation);

@@ -1,15 +1,16 @@
 // The equipment window (window kind 1): document, child frame and the view that shows the node as a
 // picture, keeps it current with the status poller, and opens unit sheets from its context menus.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "NodeModel/NodeActors.h"
-#include "shell/frame/ApwDocument.h"
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/equipment/StatusPoller.h"
+#include "shell/frame/ApwDocument.h"
 #include "ui/Commands.h"
 
 class CEqvDlg;
@@ -36,6 +37,8 @@ public:
     // Sized to hold the whole equipment dialog, and no larger.
     void FitToView();
 };
+
+class QStatusBar;
 
 class CEqvView : public QWidget, public fw::CommandTarget, public EqvViewHost, private CEqvStatusPoller::Host {
 public:
@@ -67,6 +70,13 @@ public:
     void OnTimer();
     void OnRefresh();
     void OnInstallUnit(bool uninstall);
+    // After a Cancel that ended a command the node may have carried out, in part (what names it): asks
+    // whether to read the node's equipment again now, Yes the default. No leaves the picture and says
+    // that it may no longer match the node. True for Yes.
+    bool AskRereadAfterCancel(const std::string& what);
+    // The main window's status bar says the picture may no longer match the node (a road that changed
+    // the node's units was not followed by a read), or, once the structure was read, no longer says so.
+    void MarkPictureUnsure(bool unsure);
 
     // The commands of the picture's menus go through this route (view first, then the main frame).
     fw::CommandRoute Route() override;
@@ -110,6 +120,8 @@ private:
     CEqvDlg* m_pDlg = nullptr;
     std::map<std::string, int> m_pollingChoices;
     bool m_bDestroying = false;
+    // The status bar that says the picture may no longer match the node; the note goes with the picture.
+    QPointer<QStatusBar> m_pUnsureBar;
     bool m_bTimerRunning = false;
     bool m_bInitialised = false;
     bool m_bRefreshPending = false;

@@ -22,12 +22,14 @@ long CInstallAllProgressActor::ActSend(CQelProgressInfo& progress) {
     CQelNe* ne = m_pModel ? m_pModel->GetNodePtr() : nullptr;
     if (!ne) return QEL_E_FAIL;
     const long r = ne->InstallAll(m_pLink, m_buffer.data(), progress);
+    m_lWrite = r;
     return r != 0 ? r : GetLastError();
 }
 
 namespace tesk {
-void RunInstallAll(CPrgs& prgs, bool& sent, bool force) {
+void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled) {
     sent = false;
+    if (cancelled) *cancelled = false;
     CTeskApp* app = AfxGetTeskApp();
     if (!app || app->GetConnectionState() != 2) return;
     CInstallAllProgressActor actor(app->GetModel(), app->GetCommCore());
@@ -35,7 +37,9 @@ void RunInstallAll(CPrgs& prgs, bool& sent, bool force) {
     if (!actor.IsSendNeeded()) return;
     prgs.SetActor(&actor);
     const long r = prgs.Send();
-    sent = true;
+    // A Cancel that came before the command went out sent nothing.
+    sent = r != RESULT_CANCELLED || actor.MayHaveReachedNode();
+    if (cancelled) *cancelled = r == RESULT_CANCELLED;
     if (r < 0 && r != RESULT_CANCELLED) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(32513, 0);

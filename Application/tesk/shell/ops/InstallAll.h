@@ -14,16 +14,20 @@ public:
     long ActSend(CQelProgressInfo& progress) override;
     bool IsSendNeeded() override;
     void SetForce(int force) { m_nForce = force; }
+    // The node may have taken the command: it went out, whether or not its answer came.
+    bool MayHaveReachedNode() const { return m_lWrite >= 0 || QelIsUnconfirmedWrite(m_lWrite); }
 
 private:
     CQel* m_pModel;
     COvraCore* m_pLink;
     std::array<unsigned char, 4096> m_buffer{};
     int m_nForce = 0;
+    long m_lWrite = QEL_E_CFG_COMMAND_NOT_SENT;  // the command's own result
 };
 
 namespace tesk {
 // Sends "Install All" on the runner when connected and the model needs it (or force); sent tells whether
-// it went. Failures are listed by the result dialog.
-void RunInstallAll(CPrgs& prgs, bool& sent, bool force);
+// it went (after a Cancel: whether it may have reached the node). Failures are listed by the result
+// dialog; cancelled, when given, tells whether the user's Cancel ended the run.
+void RunInstallAll(CPrgs& prgs, bool& sent, bool force, bool* cancelled = nullptr);
 }  // namespace tesk

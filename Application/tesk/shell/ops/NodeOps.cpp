@@ -207,41 +207,49 @@ void CapwFrameWnd::SendNodeFileToNode() {
     sayRadiosNowReceivingOnly(*model);
 }
 
-void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
+bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
     std::vector<std::uint8_t> buffer;
     try {
         buffer.assign(4096, 0);
     } catch (const std::bad_alloc&) {
         fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
-        return;
+        return true;
     }
     if (IsAnyNodeWindowOpen()) {
         if (!quiet && fw::interaction().message(tesk::OpsStr(1559), fw::kYesNo | fw::kIconQuestion | fw::kDefButton2) !=
                           fw::IdYes)
-            return;
-        if (!eqvEnvironment().CloseNodeWindows()) return;
+            return true;
+        if (!eqvEnvironment().CloseNodeWindows()) return true;
     }
     CEqvView* view = opsEquipmentView(*this);
     if (view) view->SuspendAutoRefresh();
     bool sent = false;
+    bool cancelled = false;
     if (m_app.GetCommCore()) {
         CPrgs prgs(false, this);
-        tesk::RunInstallAll(prgs, sent, force);
+        tesk::RunInstallAll(prgs, sent, force, &cancelled);
     }
     if (!sent) {
+        // Cancelled before it went out: the node has nothing of it.
+        if (cancelled) TellSendCancelled("Install All", this);
         if (!quiet && view) view->ApplyRefreshSettings();
-        return;
+        return !cancelled;
     }
-    {
-        // The node takes its time to bring the units in. The node has taken the command: Cancel only
-        // ends the wait early (a countdown has nothing to fail), the re-read below still follows.
+    if (!cancelled) {
+        // The node takes its time to bring the units in.
         CPrgsWaitActor wait(45000, 9020);
         CPrgs prgs(false, this);
         prgs.SetActor(&wait);
-        prgs.Refresh();
+        cancelled = prgs.Refresh() == RESULT_CANCELLED;
     }
     view = opsEquipmentView(*this);
-    if (!view) return;
+    if (!view) return !cancelled;
+    // One Cancel ends the command; the node may hold part of it, so the user says whether to read the
+    // node now. The wizard's quiet run asks too: its picture must not go stale unsaid.
+    if (cancelled && !view->AskRereadAfterCancel("Install All")) {
+        if (!quiet) view->ApplyRefreshSettings();
+        return false;
+    }
     CEqvRefreshActor refresh(view, false, m_app.GetCommCore(), buffer.data());
     long r;
     {
@@ -250,12 +258,18 @@ void CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         r = prgs.Refresh();
     }
     if (r >= 0) {
+        view->MarkPictureUnsure(false);
         view->UpdateView(false);
         if (!quiet) view->ApplyRefreshSettings();
     } else {
-        fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
+        if (r == RESULT_CANCELLED)
+            TellReadCancelled("The equipment structure was not refreshed", this);
+        else
+            fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
+        view->MarkPictureUnsure(true);
         view->UpdateView(false);
     }
+    return !cancelled && r != RESULT_CANCELLED;
 }
 
 std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std::intptr_t) {

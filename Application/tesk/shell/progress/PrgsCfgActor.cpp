@@ -203,8 +203,9 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
         if (r < 0) {
             m_lPassResult = r;
             m_bFailed = true;
-            // Unanswered, the node may hold the new value: the edit stays, marked unsent.
-            if (!keepEdits && !QelIsUnconfirmedWrite(r)) {
+            // Unanswered, the node may hold the new value; kept back by a Cancel, it has not seen it:
+            // either way the edit stays, marked unsent.
+            if (!keepEdits && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) {
                 e->m_pItem->Restore();
                 e->m_pItem->ResetModified();
             }

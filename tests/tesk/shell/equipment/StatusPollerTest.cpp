@@ -186,7 +186,7 @@ TEST_F(StatusPollerTest, AReadThatGaveWaySendsNoFurtherCommandToTheNode) {
     p.SetEnabled(true);
     p.MakeDue();
     EXPECT_FALSE(p.Cycle());
-    EXPECT_EQ(h.results, (std::vector<base::Result>{base::kOk, ovra::kCancelled}));
+    EXPECT_EQ(h.results, (std::vector<base::Result>{base::kOk, ovra::kCancelledBeforeSend}));
     EXPECT_EQ(h.link.node().received(), std::vector<std::string>{"m:4,1"});
     EXPECT_TRUE(p.IsHeldBack());
 }

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,6 +40,8 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
+#include "support/sim/LinkHolder.h"
+#include "shell/app/RegistryInfo.h"
 #include "CfgItems/CfgList.h"
 #include "shell/options/ManagerOptionsSheet.h"
 #include "shell/frame/SpinArrows.h"
@@ -494,39 +497,151 @@ TEST_F(NodeOps, SendInstallAllCommandForcesTheInstallWaitsAndRereads) {
     EXPECT_GT(link.node().received().size(), 1u);  // the structure read again
 }
 
-// The node took the install command: Cancel of the wait that follows ends it at once, says no
-// failure and leaves the re-read of the structure to follow.
-TEST_F(NodeOps, SendInstallAllWaitEndsOnCancelWithoutAFailureAndTheStructureIsReadAgain) {
+// How Send Install All, and a unit's Uninstall, end after a Cancel, or after a send that failed for certain.
+struct InstallCancelCase {
+    const char* name;
+    int command;           // 32196 Send Install All, 32213 Uninstall unit (the TV unit in SLOT3A)
+    const char* prefix;    // the command the node gets
+    const char* cancelAt;  // the progress text whose Cancel is pressed ("" none)
+    bool silentInstall;    // the node takes the command but does not answer it
+    bool holdLink;         // another thread's read of the silent node holds the link meanwhile
+    bool refuse;           // the node refuses the command
+    int answer;            // the answer to the question (0: none is asked)
+    int installsSent;      // commands of prefix the node got
+    bool reread;           // the node's equipment is read again
+    const char* told;      // a message that must have been shown ("" none)
+};
+
+void PrintTo(const InstallCancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InstallAllCancel : public NodeOps, public ::testing::WithParamInterface<InstallCancelCase> {};
+
+// One Cancel ends the command. When the command may have reached the node, the user is asked whether to
+// read the node's equipment now (Yes the default): Yes reads it, No sends nothing more and the status
+// bar says the picture may no longer match the node. A send that surely did not reach the node, or that
+// the node refused, asks nothing and reads nothing; none waits out Install All's 45 s.
+TEST_P(InstallAllCancel, OneCancelEndsItAndAsksWhetherToReadTheNodeOnlyWhenItMayHoldIt) {
+    const InstallCancelCase& c = GetParam();
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
+    // Only the command under test talks to the node.
+    app->GetRegistryInfo()->m_bShowHopAndStatus = false;
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    eqv->SuspendAutoRefresh();
+    if (c.command == 32213) {
+        CQelFe* tv = app->GetNodePtr()->FindFeFromSlotName("SLOT3A");
+        ASSERT_NE(tv, nullptr);
+        eqv->SetSelectedUnit(static_cast<int>(tv->GetFeNumber()), true, true);
+    }
+    if (c.silentInstall) link.node().injectFault(c.prefix, sim::Fault::Silence);
+    if (c.refuse) link.node().injectFault(c.prefix, sim::Fault::RefuseIllegal);
+    // Time stands until the Cancel: no wait ends by itself.
+    clock->clock().setAutoAdvance(false);
+    std::optional<testsupport::LinkHolder> holder;
+    if (c.holdLink) {
+        holder.emplace(app->GetCommCore(), link.node());
+        ASSERT_TRUE(holder->WaitHolding());
+    }
     link.node().clearReceived();
     int cancelled = 0;
     QTimer poke;
     poke.setInterval(2);
     QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (!*c.cancelAt || cancelled) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = dynamic_cast<CPrgsDlg*>(w);
             if (!d || !d->isVisible() || !d->CancelButton()->isEnabled()) continue;
-            if (!d->TextControl()->toPlainText().contains(QStringLiteral("Waiting"))) continue;
+            if (!d->TextControl()->toPlainText().contains(QString::fromLatin1(c.cancelAt))) continue;
+            // A silent node's Cancel comes while the worker waits for its answer.
+            if (c.silentInstall && sentWithPrefix(c.prefix) == 0) continue;
             ++cancelled;
             d->CancelButton()->click();
-            // The countdown sleeps on the held clock: let it see the press.
             clock->clock().setAutoAdvance(true);
         }
     });
     poke.start();
-    // Time stands until the countdown is cancelled.
-    clock->clock().setAutoAdvance(false);
-    // The sleeps, not the clock: a wait on another thread can let the fake clock jump.
-    const auto before = clock->clock().sleptMs();
-    ASSERT_TRUE(frame().Execute(32196));
+    int listed = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++listed;
+        d.endDialog(fw::IdOk);
+    });
+    if (c.answer) ui.answerMessage(c.answer);
+    if (*c.told) ui.answerMessage(fw::IdOk);
+    const std::size_t before = ui.messages().size();
+    const auto slept = clock->clock().sleptMs();
+    ASSERT_TRUE(frame().Execute(c.command));
+    poke.stop();
     clock->clock().setAutoAdvance(true);
-    EXPECT_EQ(cancelled, 1);
-    EXPECT_EQ(sentWithPrefix("m:6,2,2,1"), 1u);
-    EXPECT_LT(clock->clock().sleptMs() - before, 45000);
-    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front().text;
-    EXPECT_GT(link.node().received().size(), 1u);  // the structure read again
+    if (holder) holder->End();
+    link.node().clearFaults();
+    EXPECT_EQ(cancelled, *c.cancelAt ? 1 : 0);
+    EXPECT_EQ(listed, c.refuse ? 1 : 0);
+    EXPECT_EQ(sentWithPrefix(c.prefix), static_cast<std::size_t>(c.installsSent));
+    // The holder's read may be repeated once time runs again: it is no read of the equipment.
+    const std::vector<std::string> got = link.node().received();
+    const auto others = std::count_if(got.begin(), got.end(), [&](const std::string& cmd) {
+        return cmd.rfind(c.prefix, 0) != 0 && cmd != "k:6,1,1,1,2,0";
+    });
+    EXPECT_EQ(others > 0, c.reread) << ::testing::PrintToString(got);
+    EXPECT_LT(clock->clock().sleptMs() - slept, 45000);
+    std::vector<fw::test::ScriptedInteraction::Asked> said(
+        ui.messages().begin() + static_cast<std::ptrdiff_t>(before), ui.messages().end());
+    const auto question = std::find_if(said.begin(), said.end(), [](const auto& m) {
+        return m.text.find("Read the node's equipment again now?") != std::string::npos;
+    });
+    EXPECT_EQ(question != said.end(), c.answer != 0);
+    if (question != said.end()) {
+        EXPECT_EQ(question->flags & fw::kButtonMask, fw::kYesNo);
+        EXPECT_EQ(question->flags & (fw::kDefButton2 | fw::kDefButton3), 0) << "Yes is the default";
+    }
+    if (*c.told) {
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const auto& m) {
+            return m.text.find(c.told) != std::string::npos;
+        })) << c.told;
+    }
+    // Said only when the picture was left as it was after the node may have changed.
+    const bool unsure =
+        frame().statusBar()->currentMessage().contains(QStringLiteral("may no longer match the node"));
+    EXPECT_EQ(unsure, c.answer == fw::IdNo) << frame().statusBar()->currentMessage().toStdString();
+    // The note goes with the picture.
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame().GetViewSlot(1), nullptr);
+    EXPECT_FALSE(frame().statusBar()->currentMessage().contains(QStringLiteral("may no longer match the node")));
 }
+
+constexpr int kInstallAll = 32196;
+constexpr int kUninstall = 32213;
+const char* const kInstallAllCommand = "m:6,2,2,1";
+const char* const kUninstallCommand = "m:6,2,2,3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallAllCancel,
+    ::testing::Values(InstallCancelCase{"SendCancelledThenYes", kInstallAll, kInstallAllCommand,
+                                        "Installing units", true, false, false, fw::IdYes, 1, true, ""},
+                      InstallCancelCase{"SendCancelledThenNo", kInstallAll, kInstallAllCommand,
+                                        "Installing units", true, false, false, fw::IdNo, 1, false, ""},
+                      InstallCancelCase{"WaitCancelledThenYes", kInstallAll, kInstallAllCommand, "Waiting",
+                                        false, false, false, fw::IdYes, 1, true, ""},
+                      InstallCancelCase{"WaitCancelledThenNo", kInstallAll, kInstallAllCommand, "Waiting",
+                                        false, false, false, fw::IdNo, 1, false, ""},
+                      InstallCancelCase{"CancelledBeforeItWentOut", kInstallAll, kInstallAllCommand,
+                                        "Installing units", false, true, false, 0, 0, false,
+                                        "Install All: sending it to the node was cancelled."},
+                      InstallCancelCase{"Refused", kInstallAll, kInstallAllCommand, "", false, false, true, 0,
+                                        1, false, ""},
+                      InstallCancelCase{"UninstallCancelledThenYes", kUninstall, kUninstallCommand,
+                                        "Uninstalling unit", true, false, false, fw::IdYes, 1, true, ""},
+                      InstallCancelCase{"UninstallCancelledThenNo", kUninstall, kUninstallCommand,
+                                        "Uninstalling unit", true, false, false, fw::IdNo, 1, false, ""},
+                      InstallCancelCase{"UninstallCancelledBeforeItWentOut", kUninstall, kUninstallCommand,
+                                        "Uninstalling unit", false, true, false, 0, 0, false,
+                                        "Uninstall unit: sending it to the node was cancelled."}),
+    [](const ::testing::TestParamInfo<InstallCancelCase>& i) { return std::string(i.param.name); });
 
 // Options sheet ------------------------------------------------------------------------------------------
 
