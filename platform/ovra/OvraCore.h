@@ -134,7 +134,7 @@ public:
     static constexpr int kWaitAfterCancelMs = 1000;
     CleanupScope();
     // A clean-up that can itself be cancelled: as above, and once *stop reads false its command
-    // stops waiting at once and later ones end with kCancelled without reaching the node.
+    // stops waiting at once and later ones end with kCancelledBeforeSend without reaching the node.
     explicit CleanupScope(const std::atomic<bool>* stop);
     ~CleanupScope();
     CleanupScope(const CleanupScope&) = delete;
