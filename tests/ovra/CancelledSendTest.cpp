@@ -288,7 +288,7 @@ TEST(CancelledSend, ACleanupCancelledItselfEndsItsWaitAtOnceAndSendsNothingMore)
         ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         const auto [first, second] = waiting.get();
         EXPECT_EQ(first.result, ovra::kCancelled);
-        EXPECT_EQ(second.result, ovra::kCancelled);
+        EXPECT_EQ(second.result, ovra::kCancelledBeforeSend);
         EXPECT_EQ(link.node().received(), std::vector<std::string>{"k:6,1,1,1,2,1,43"});
         EXPECT_EQ(clock.clock().elapsedMs(), 0);
     }
