@@ -321,10 +321,11 @@ class NestedRun : public PrgsTest, public ::testing::WithParamInterface<bool> {}
 
 TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALiveOne) {
     const bool cancelOuter = GetParam();
-    std::atomic<bool> nestedAsked{false}, nestedStarted{false}, outerEnded{false};
+    std::atomic<bool> outerStarted{false}, nestedAsked{false}, nestedStarted{false}, outerEnded{false};
     std::atomic<bool> nestedSeenWhileOuterWorked{false}, outerSawNested{false};
     ScriptActor outer;
     outer.work = [&](CQelProgressInfo& p) {
+        outerStarted = true;
         const auto end = std::chrono::steady_clock::now() + 5s;
         while (!nestedAsked && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
         if (cancelOuter) {
@@ -349,6 +350,9 @@ TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALive
     outerRun.SetActor(&outer);
     long innerResult = 0;
     QTimer::singleShot(0, [&] {
+        // The outer actor is at work first: one cancelled before it began never runs at all.
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!outerStarted && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
         if (cancelOuter) outerRun.GetDialog().CancelRun();
         nestedAsked = true;
         CPrgs innerRun;
