@@ -77,6 +77,7 @@ QLineEdit* AddPasswordEdit(fw::Dialog& dlg, int id) {
 long RunSecurityItems(CPrgsCfgActor& actor, bool send, QWidget* parent) {
     CPrgs prgs(false, parent);
     prgs.SetActor(&actor);
+    prgs.StopOnSilence();
     const long r = send ? prgs.Send() : prgs.Refresh();
     // A cancelled wait is listed too when it cut a read or a write short.
     if ((r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0)) {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -473,7 +474,22 @@ struct SncRow {
     std::shared_ptr<void> (*prepare)(CTeskApp&) = nullptr;
     const char* silence = "*";     // the commands the node stops answering (a prefix; "*" for all)
     const char* profile = "pelta_single";  // the simulated node
+    // The most commands of the silent node left unanswered (each a wait for the link to give up) that
+    // the command may cost when left alone; 1: it stops at the first. kNotCounted: not counted here.
+    int mostGiveUps = 1;
+    // Left alone, a read that failed goes on to ask for a file (what was read is saved): the user
+    // cancels that dialog.
+    bool asksForAFile = false;
 };
+
+constexpr int kNotCounted = -1;
+
+// The same row, not counted: it waits through time-outs on purpose (a unit's restart, a scan of serial
+// speeds), or its waits are changed and counted elsewhere (the test windows' scans, the installs).
+SncRow SncNotCounted(SncRow row) {
+    row.mostGiveUps = kNotCounted;
+    return row;
+}
 
 // The node's name, edited: something for Send All to send.
 std::shared_ptr<void> SncEditTheNodesName(CTeskApp& app) {
@@ -752,16 +768,29 @@ protected:
             return true;
         });
     }
+    void TearDown() override {
+        watch.reset();
+        SilentNodeMenus::TearDown();
+    }
+    // press off: every wait is left to end by itself.
+    void RunRow(const SncRow& row, bool press);
+    // What the user was told since the command was given: messages and result windows.
+    std::vector<std::string> Told() const;
+
+    std::shared_ptr<void> scene;
+    std::size_t askedBefore = 0;
+    std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
 };
 
-TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
-    const SncRow row = GetParam();
+// Sets the row's scene while the node answers, silences the node, gives the command and serves the
+// event loop until every wait it started is over.
+void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     ASSERT_TRUE(start());
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
     if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
-    const std::shared_ptr<void> scene = row.prepare ? row.prepare(*app) : nullptr;
+    scene = row.prepare ? row.prepare(*app) : nullptr;
     if (row.script) {
         auto* script = dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
         ASSERT_NE(script, nullptr);
@@ -787,11 +816,12 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     ASSERT_TRUE(frame().Query(row.command).enabled()) << row.name << " is not offered";
     link.node().injectFault(row.silence, sim::Fault::Silence);
     answerYes = row.answerYes;
-    CancelWatch watch(log);
-    watch.accept = row.accept;
-    watch.next = row.next ? 1 : 0;
-    watch.choose = row.choose;
-    const std::size_t askedBefore = asked.size();
+    watch = std::make_unique<CancelWatch>(log);
+    watch->press = press;
+    watch->accept = row.accept;
+    watch->next = row.next ? 1 : 0;
+    watch->choose = row.choose;
+    askedBefore = asked.size();
     log.clear();
     frame().Execute(row.command);
     // A window the command opens may start its read from the event loop.
@@ -800,21 +830,32 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, 0);
         // A run whose window is not yet due (it shows after its delay) still runs.
-        if (!watch.AnyRunning() && !CPrgs::AnyActorRunning()) {
+        if (!watch->AnyRunning() && !CPrgs::AnyActorRunning()) {
             QApplication::processEvents();
-            if (!watch.AnyRunning() && !CPrgs::AnyActorRunning()) break;
+            if (!watch->AnyRunning() && !CPrgs::AnyActorRunning()) break;
         }
     }
-    ASSERT_FALSE(watch.runs.empty()) << row.name << " showed no progress window; said: " << [&] {
+    ASSERT_FALSE(watch->runs.empty()) << row.name << " showed no progress window; said: " << [&] {
         std::string all;
-        for (const auto& t : watch.said) all += t + " | ";
+        for (const auto& t : watch->said) all += t + " | ";
         for (std::size_t i = askedBefore; i < asked.size(); ++i) all += asked[i] + " | ";
         for (const auto& e : log.entries()) all += e.text;
         return all;
     }();
+}
+
+std::vector<std::string> SilentNodeCancel::Told() const {
+    std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
+    told.insert(told.end(), watch->said.begin(), watch->said.end());
+    return told;
+}
+
+TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
+    const SncRow row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(RunRow(row, true));
     const auto entries = log.entries();
     bool clicked = false;
-    for (const SncRun& r : watch.runs) {
+    for (const SncRun& r : watch->runs) {
         EXPECT_TRUE(!r.looked || r.cancelEnabled) << row.name << ": the Cancel of \"" << r.caption << "\" is greyed";
         EXPECT_TRUE(r.ended) << row.name << ": a progress window stayed open";
         if (!r.clicked) continue;
@@ -830,24 +871,63 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         }
     }
     std::string seen;
-    for (const SncRun& r : watch.runs)
+    for (const SncRun& r : watch->runs)
         seen += std::string(r.looked ? "looked at" : "ended unlooked") + " \"" + r.caption + "\"; ";
     // One Cancel ends the command: it starts no other wait on the node after it.
     const auto firstClicked =
-        std::find_if(watch.runs.begin(), watch.runs.end(), [](const SncRun& r) { return r.clicked; });
-    if (!row.readsBackAfterCancel && firstClicked != watch.runs.end()) {
-        EXPECT_EQ(watch.runs.end() - firstClicked, 1) << row.name << " waited on the node again after its Cancel: " << seen;
+        std::find_if(watch->runs.begin(), watch->runs.end(), [](const SncRun& r) { return r.clicked; });
+    if (!row.readsBackAfterCancel && firstClicked != watch->runs.end()) {
+        EXPECT_EQ(watch->runs.end() - firstClicked, 1) << row.name << " waited on the node again after its Cancel: " << seen;
     }
     ASSERT_TRUE(clicked) << row.name << ": " << seen << "log: " << [&] {
         std::string all;
         for (const auto& e : entries) all += e.text;
         return all;
     }();
-    std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
-    told.insert(told.end(), watch.said.begin(), watch.said.end());
+    const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
     for (const std::string& t : told) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+    link.node().clearFaults();
+    CloseNodeWindows();
+}
+
+// The node's commands each thread sent that the link gave up on (no answer in time after its repeats),
+// each named once by its unit and text; commands the link did not send after an earlier silence, and
+// those ended by a Cancel, are not among them. The equipment window's status rounds (the poller's
+// thread) are no part of a command.
+std::set<std::string> SncGiveUps(const std::vector<tesktest::ThreadLog::Entry>& entries, std::thread::id poller) {
+    std::map<std::thread::id, std::string> last;
+    std::set<std::string> out;
+    for (const auto& e : entries) {
+        if (e.thread == poller) continue;
+        if (e.text.rfind("> ", 0) == 0)
+            last[e.thread] = e.text;
+        else if (e.text.find("(no answer in time)") != std::string::npos)
+            out.insert(last[e.thread]);
+    }
+    return out;
+}
+
+// Left alone, every wait on the silent node ends by itself, and the whole command costs one wait for
+// the link to give up, not one per command: once a command of the node got no answer, the run asks
+// the node nothing more. Each command gives up after 0.5 s, tried twice.
+TEST_P(SilentNodeCancel, LeftAloneItEndsAfterOneGiveUp) {
+    const SncRow row = GetParam();
+    if (row.mostGiveUps == kNotCounted) GTEST_SKIP() << row.name << " is not counted here";
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + kShortLinkTimes;
+        return true;
+    });
+    if (row.asksForAFile) ui.answerFile(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(RunRow(row, false));
+    for (const SncRun& r : watch->runs) EXPECT_TRUE(r.ended) << row.name << ": \"" << r.caption << "\" stayed open";
+    ASSERT_NE(view(), nullptr);
+    const std::set<std::string> giveUps = SncGiveUps(log.entries(), view()->Poller()->ThreadId());
+    if (row.mostGiveUps != kNotCounted) {
+        EXPECT_LE(giveUps.size(), static_cast<std::size_t>(row.mostGiveUps))
+            << row.name << " waited for the link to give up on: " << ::testing::PrintToString(giveUps);
+    }
     link.node().clearFaults();
     CloseNodeWindows();
 }
@@ -863,7 +943,7 @@ INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
                                            SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
-                                           SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true},
+                                           SncNotCounted(SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true}),
                                            SncRow{"CancelAccessRights", 32185, 0, true},
                                            SncRow{"NodeSecuritySettings", 32187},
                                            SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
@@ -891,12 +971,16 @@ INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
                          SncRowName);
 // Refresh (F5) goes to the active window: each test window's own read of the node.
 INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
-                         ::testing::Values(SncRow{"LoopbacksRefresh", 32091, 32122},
-                                           SncRow{"ForcedControlsRefresh", 32091, 32123},
+                         ::testing::Values(SncNotCounted(SncRow{"LoopbacksRefresh", 32091, 32122}),
+                                           SncNotCounted(SncRow{"ForcedControlsRefresh", 32091, 32123}),
                                            SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
-                                           SncRow{"InternalTestsRefresh", 32091, 32125}),
+                                           SncNotCounted(SncRow{"InternalTestsRefresh", 32091, 32125})),
                          SncRowName);
-INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values(SncRow{"SaveAs", 32154}), SncRowName);
+INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values([] {
+                             SncRow row{"SaveAs", 32154};
+                             row.asksForAFile = true;
+                             return row;
+                         }()), SncRowName);
 // The alarm windows read on a thread of their own, under "Reading..." and a Cancel in their status bar.
 INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
                          ::testing::Values(SncRow{"CurrentAlarms", 32075}, SncRow{"AlarmHistory", 32084},
@@ -908,7 +992,7 @@ INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
                          ::testing::Values(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
                                            SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
-                                           SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3}),
+                                           SncNotCounted(SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3})),
                          SncRowName);
 // A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
 INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
