@@ -316,14 +316,19 @@ void CBaseView::OnToNormalState() {
     if (!app) return;
     if (app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) return;
     ToNormalStateActor actor(app->GetNodePtr(), app->GetCommCore());
-    CPrgs prgs(8023, true, app->GetMainFrame());
+    // Cancel ends the wait on a silent node.
+    CPrgs prgs(8023, false, app->GetMainFrame());
     prgs.SetActor(&actor);
     const long r = prgs.Send();
     if ((r < 0 && !wasCancelled(r)) || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0)) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(kIconExclamationId, r);
+    } else if (wasCancelled(r)) {
+        TellSendCancelled("To Normal State", app->GetMainFrame());
     }
-    // The window reads its state again.
+    // The window reads its state again once the node took the command: a node that refused it is as it
+    // was, and one that did not answer would only make the read wait too.
+    if (r < 0) return;
     if (!runCommand(32091) && app->GetMainFrame()) app->GetMainFrame()->Execute(32091);
 }
 

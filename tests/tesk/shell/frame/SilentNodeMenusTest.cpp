@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -27,6 +28,7 @@
 #include <map>
 #include <future>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -55,6 +57,8 @@
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
 #include "shell/ops/SendFileToNode.h"
+#include "shell/files/NodeFileCommands.h"
+#include "ovra/ScopedConfigDir.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -458,6 +462,14 @@ INSTANTIATE_TEST_SUITE_P(Loopbacks, SilentNodeScanningWindows,
 // window's Cancel must be enabled; it is pressed while the window's worker waits for an answer; no
 // command the worker sends after that waits out the link's time (the run ends on the cancel, not on
 // the link giving up), the window closes, and the user is told what failed.
+// The node as a node file: saved from the node, closed, opened again with its name edited, and sent
+// back with Send All over a link of the send's own.
+enum class SncNodeFile {
+    None,
+    ChosenNode,  // no serial port here: the send asks to connect through the node chooser instead
+    SerialScan,  // the serial port leads to the node; its speed is left to the scan
+};
+
 struct SncRow {
     const char* name;
     int command;
@@ -480,6 +492,8 @@ struct SncRow {
     // Left alone, a read that failed goes on to ask for a file (what was read is saved): the user
     // cancels that dialog.
     bool asksForAFile = false;
+    const char* commandBar = nullptr;  // the script tool's command bar: the command it sends
+    SncNodeFile nodeFile = SncNodeFile::None;
 };
 
 constexpr int kNotCounted = -1;
@@ -750,7 +764,7 @@ private:
 bool SncNamesFailure(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // The script tool's Cancel is its Stop.
-    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed", "stopped"})
+    for (const char* part : {"not answer", "no answer", "could not", "cannot", "can not", "cancel", "not read", "failed", "stopped"})
         if (text.find(part) != std::string::npos) return true;
     return false;
 }
@@ -771,7 +785,9 @@ protected:
     void TearDown() override {
         watch.reset();
         SilentNodeMenus::TearDown();
+        if (!nodeFilePath.empty()) std::filesystem::remove(nodeFilePath);
     }
+    void OpenTheNodeAsAFile(SncNodeFile how);
     // press off: every wait is left to end by itself.
     void RunRow(const SncRow& row, bool press);
     // What the user was told since the command was given: messages and result windows.
@@ -780,7 +796,27 @@ protected:
     std::shared_ptr<void> scene;
     std::size_t askedBefore = 0;
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
+    std::string nodeFilePath;
+    std::optional<ovratest::ScopedConfigDir> ports;
 };
+
+void SilentNodeCancel::OpenTheNodeAsAFile(SncNodeFile how) {
+    nodeFilePath = (std::filesystem::temp_directory_path() / ("snc_" + std::to_string(::getpid()) + ".nod")).string();
+    if (how == SncNodeFile::SerialScan) {
+        ports.emplace("snc-ports");
+        ports->write("ports", "1 sim:" + link.nodeName() + "\n");
+    }
+    app->GetRegistryInfo()->m_nSerialPort = how == SncNodeFile::SerialScan ? 1 : 250;  // 250: no such port
+    app->GetRegistryInfo()->m_nSerialSpeed = 0;
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    ui.answerFile(nodeFilePath);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    connection().Disconnect();
+    ASSERT_EQ(app->GetConnectionState(), 0);
+    ui.answerFile(nodeFilePath);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    SncEditTheNodesName(*app);
+}
 
 // Sets the row's scene while the node answers, silences the node, gives the command and serves the
 // event loop until every wait it started is over.
@@ -791,11 +827,13 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     if (row.openFirst) frame().Execute(row.openFirst);
     if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
     scene = row.prepare ? row.prepare(*app) : nullptr;
-    if (row.script) {
+    if (row.script || row.commandBar) {
         auto* script = dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
         ASSERT_NE(script, nullptr);
-        script->CommandPane()->SetText(row.script);
+        if (row.script) script->CommandPane()->SetText(row.script);
+        if (row.commandBar) script->CommandField()->setEditText(row.commandBar);
     }
+    if (row.nodeFile != SncNodeFile::None) ASSERT_NO_FATAL_FAILURE(OpenTheNodeAsAFile(row.nodeFile));
     // The window's own first read ends before the node falls silent.
     auto windowReading = [] {
         for (QWidget* w : QApplication::allWidgets())
@@ -922,8 +960,9 @@ TEST_P(SilentNodeCancel, LeftAloneItEndsAfterOneGiveUp) {
     if (row.asksForAFile) ui.answerFile(std::nullopt);
     ASSERT_NO_FATAL_FAILURE(RunRow(row, false));
     for (const SncRun& r : watch->runs) EXPECT_TRUE(r.ended) << row.name << ": \"" << r.caption << "\" stayed open";
-    ASSERT_NE(view(), nullptr);
-    const std::set<std::string> giveUps = SncGiveUps(log.entries(), view()->Poller()->ThreadId());
+    // A node file has no equipment window polling the node.
+    CEqvStatusPoller* poller = view() ? view()->Poller() : nullptr;
+    const std::set<std::string> giveUps = SncGiveUps(log.entries(), poller ? poller->ThreadId() : std::thread::id());
     if (row.mostGiveUps != kNotCounted) {
         EXPECT_LE(giveUps.size(), static_cast<std::size_t>(row.mostGiveUps))
             << row.name << " waited for the link to give up on: " << ::testing::PrintToString(giveUps);
@@ -976,6 +1015,12 @@ INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
                                            SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
                                            SncNotCounted(SncRow{"InternalTestsRefresh", 32091, 32125})),
                          SncRowName);
+// To Normal State, offered by the test windows, writes the node and reads the window again.
+INSTANTIATE_TEST_SUITE_P(ToNormalState, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ForcedControlsToNormalState", 32121, 32123},
+                                           SncRow{"LoopbacksToNormalState", 32121, 32122},
+                                           SncRow{"InternalTestsToNormalState", 32121, 32125}),
+                         SncRowName);
 INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values([] {
                              SncRow row{"SaveAs", 32154};
                              row.asksForAFile = true;
@@ -1004,6 +1049,27 @@ INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
                          ::testing::Values(SncRow{"ScriptRun", 32103, 32102, false, 0, false, nullptr, false, -1,
                                                   "fe = NE\r\n<<m:4,1\r\n"}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(ScriptCommand, SilentNodeCancel, ::testing::Values([] {
+                             SncRow row{"ScriptSendCommand", 32092, 32102};
+                             row.commandBar = "4,1";
+                             return row;
+                         }()), SncRowName);
+// A node file's Send All: each wait on the node of its own link, its connect and its send (the reset
+// of a protected node's active unit has a test of its own). The scan of serial speeds waits through
+// each speed's time-out on purpose.
+INSTANTIATE_TEST_SUITE_P(NodeFileSend, SilentNodeCancel,
+                         ::testing::Values(
+                             [] {
+                                 SncRow row{"NodeFileSend", 32093, 0, true};
+                                 row.nodeFile = SncNodeFile::ChosenNode;
+                                 return row;
+                             }(),
+                             [] {
+                                 SncRow row{"NodeFileSendSpeedScan", 32093, 0, true};
+                                 row.nodeFile = SncNodeFile::SerialScan;
+                                 return SncNotCounted(row);
+                             }()),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Sends, SilentNodeCancel,
                          ::testing::Values(SncRow{"SendAll", 32093, 0, true, 0, false, nullptr, false, -1, nullptr,
