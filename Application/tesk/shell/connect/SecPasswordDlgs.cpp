@@ -13,6 +13,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "ovra/OvraCore.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -163,6 +164,12 @@ void CSecPasswordDlg::onOK() {
                                           "node was cancelled.",
                                           fw::kIconInformation, 0, this);
                 endDialog(fw::IdCancel);
+                return;
+            }
+            // Silence is no refusal: the password may well be right.
+            if (COvraCore* link = m_actor.m_pLink; link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0)) {
+                fw::interaction().message("The node does not answer. The access rights were not activated.",
+                                          fw::kIconError, 0, this);
                 return;
             }
             ShowError(9207);

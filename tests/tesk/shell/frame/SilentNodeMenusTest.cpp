@@ -493,6 +493,7 @@ struct SncRow {
     // cancels that dialog.
     bool asksForAFile = false;
     const char* commandBar = nullptr;  // the script tool's command bar: the command it sends
+    const char* saysLeftAlone = nullptr;  // left alone, what the user is told (a part of the text)
     SncNodeFile nodeFile = SncNodeFile::None;
 };
 
@@ -959,6 +960,12 @@ TEST_P(SilentNodeCancel, LeftAloneItEndsAfterOneGiveUp) {
     });
     if (row.asksForAFile) ui.answerFile(std::nullopt);
     ASSERT_NO_FATAL_FAILURE(RunRow(row, false));
+    if (row.saysLeftAlone) {
+        const std::vector<std::string> told = Told();
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [&](const std::string& t) { return t.find(row.saysLeftAlone) != std::string::npos; }))
+            << row.name << ": " << ::testing::PrintToString(told);
+    }
     for (const SncRun& r : watch->runs) EXPECT_TRUE(r.ended) << row.name << ": \"" << r.caption << "\" stayed open";
     // A node file has no equipment window polling the node.
     CEqvStatusPoller* poller = view() ? view()->Poller() : nullptr;
@@ -1074,8 +1081,13 @@ INSTANTIATE_TEST_SUITE_P(NodeFileSend, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(Sends, SilentNodeCancel,
                          ::testing::Values(SncRow{"SendAll", 32093, 0, true, 0, false, nullptr, false, -1, nullptr,
                                                   SncEditTheNodesName},
-                                           SncRow{"ActivateAccessRights", 32186, 0, false, 0, false, nullptr, false, -1,
-                                                  nullptr, SncGiveThePassword}),
+                                           [] {
+                                               SncRow row{"ActivateAccessRights", 32186, 0, false, 0, false, nullptr,
+                                                          false, -1, nullptr, SncGiveThePassword};
+                                               // Not "The node has not accepted this password."
+                                               row.saysLeftAlone = "The node does not answer.";
+                                               return row;
+                                           }()),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
