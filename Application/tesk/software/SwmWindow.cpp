@@ -224,7 +224,6 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         });
         CPrgs runner(false, this);
         runner.SetActor(&actor);
-        runner.StopOnSilence();
         const bool done = runner.Send() != RESULT_CANCELLED;
         if (runner.OwnerClosed()) m_closed = true;
         return done;

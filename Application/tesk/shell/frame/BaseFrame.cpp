@@ -326,9 +326,10 @@ void CBaseView::OnToNormalState() {
     } else if (wasCancelled(r)) {
         TellSendCancelled("To Normal State", app->GetMainFrame());
     }
-    // The window reads its state again once the node took the command: a node that refused it is as it
-    // was, and one that did not answer would only make the read wait too.
-    if (r < 0) return;
+    // The window reads its state again, unless the user's Cancel ended the command or the node did not
+    // answer it: the read would only wait on the silent node in its turn.
+    COvraCore* link = app->GetCommCore();
+    if (wasCancelled(r) || (r < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0))) return;
     if (!runCommand(32091) && app->GetMainFrame()) app->GetMainFrame()->Execute(32091);
 }
 

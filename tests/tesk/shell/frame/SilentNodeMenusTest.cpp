@@ -834,7 +834,9 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
         if (row.script) script->CommandPane()->SetText(row.script);
         if (row.commandBar) script->CommandField()->setEditText(row.commandBar);
     }
-    if (row.nodeFile != SncNodeFile::None) ASSERT_NO_FATAL_FAILURE(OpenTheNodeAsAFile(row.nodeFile));
+    if (row.nodeFile != SncNodeFile::None) {
+        ASSERT_NO_FATAL_FAILURE(OpenTheNodeAsAFile(row.nodeFile));
+    }
     // The window's own first read ends before the node falls silent.
     auto windowReading = [] {
         for (QWidget* w : QApplication::allWidgets())
@@ -1095,11 +1097,13 @@ INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          SncRowName);
 // The software window's modal wait is the read of the banks' release names (items of the demo node's
 // units), before it reads the banks by file transfer on a thread of its own: the whole node silent, and
-// the release names alone.
+// the release names alone. A release name the node leaves unanswered is that bank's alone (the next
+// bank is still asked): the read costs a wait per bank, two on this node.
 INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
-                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr, nullptr, "*", "demo"},
+                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr,
+                                                  nullptr, "*", "demo", 2},
                                            SncRow{"SoftwareViewReleaseNames", 32137, 0, false, 0, false, nullptr, false, -1,
-                                                  nullptr, nullptr, "k:11,1,200,10,", "demo"}),
+                                                  nullptr, nullptr, "k:11,1,200,10,", "demo", 2}),
                          SncRowName);
 
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
