@@ -920,6 +920,10 @@ ovra::StopOnSilenceScope::~StopOnSilenceScope() {
     t_stopOnSilence = m_outer;
 }
 
+bool ovra::StopOnSilenceScope::FoundSilence() {
+    return t_stopOnSilence && t_stopOnSilence->Silent();
+}
+
 CString COvraCore::GetWaypoint() const {
     std::lock_guard<std::mutex> g(m_impl->infoMutex);
     return m_impl->infoWaypoint;

@@ -173,6 +173,8 @@ public:
     StopOnSilenceScope& operator=(const StopOnSilenceScope&) = delete;
     // True once a command in this scope found the node silent.
     bool Silent() const { return m_silent; }
+    // True when the calling thread's innermost scope found the node silent.
+    static bool FoundSilence();
     // The link's own call, when a command of the node itself got no answer.
     void NoteSilence() { m_silent = true; }
 

@@ -120,7 +120,8 @@ long CQelProgressInfo::LinkFault(COvraCore* link) {
     long code = 0;
     if (link->IsLinkLost())
         code = QEL_E_CONNECTION_LOST;
-    else if (link->GetConsecutiveTimeouts() >= kSilentLimit)
+    // A run that stops on silence found it at its first unanswered command: it sends nothing more.
+    else if (link->GetConsecutiveTimeouts() >= kSilentLimit || ovra::StopOnSilenceScope::FoundSilence())
         code = QEL_E_NODE_SILENT;
     if (!code) return 0;
     m_linkFault = code;

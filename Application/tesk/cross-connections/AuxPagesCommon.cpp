@@ -64,6 +64,7 @@ long RunActor(CQelProgressActor* actor, int captionId, bool canCancel, bool send
     if (!actor) return QEL_E_FAIL;
     CPrgs runner(captionId, !canCancel, parent);
     runner.SetActor(actor);
+    runner.StopOnSilence();
     const long r = send ? runner.Send() : runner.Refresh();
     // A cancelled wait is listed too when it cut the run's (or the page's) reads or writes short.
     const bool failed = (r < 0 && r != RESULT_CANCELLED) ||

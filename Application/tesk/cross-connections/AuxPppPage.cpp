@@ -564,6 +564,7 @@ void RunAuxPppSheet() {
     actor.m_pModel = cfgPageEnvironment().Model();
     actor.m_pLink = cfgPageEnvironment().Link();
     runner.SetActor(&actor);
+    runner.StopOnSilence();
     AuxPppCC page(0, &runner, &actor);
     CCfgPropertySheet sheet(cfgPageEnvironment().MainWindow());
     sheet.setApplyButton(false);

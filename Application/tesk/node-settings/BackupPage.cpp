@@ -29,11 +29,14 @@ bool Ask(const std::string& question, QWidget* parent) {
 }
 
 // Runs actor under a progress window; a failure is listed with message 137.
-long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send, QWidget* parent) {
+// stopOnSilence: a read that ends at the node's first unanswered command (never a restore's wait).
+long RunActor(CQelProgressActor* actor, int captionId, bool noCancel, bool send, QWidget* parent,
+              bool stopOnSilence = false) {
     long r = 0;
     {
         CPrgs runner(captionId, noCancel, parent);
         runner.SetActor(actor);
+        if (stopOnSilence) runner.StopOnSilence();
         r = send ? runner.Send() : runner.Refresh();
     }
     // A cancelled wait is listed too when it cut a read or a write short.
@@ -129,7 +132,7 @@ void CUnitCBSettingPage::RefreshBackupState() {
     COvraCore* link = cfgPageEnvironment().Link();
     if (!link || cfgPageEnvironment().ConnectionState() != 2) return;
     const long r = RunActor(m_pContext->GetReadCfgBupIdsActor(link),
-                            static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false, false, this);
+                            static_cast<int>(tesk::IDS_NS_SCANNING_BACKUPS), false, false, this, true);
     // Without an answer nobody knows whether a backup is held: nothing is offered to restore.
     bool stored = false;
     if (r >= 0) m_pContext->HasStoredConfigData(stored);

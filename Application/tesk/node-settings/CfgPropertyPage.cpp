@@ -61,6 +61,8 @@ CCfgPropertyPage::CCfgPropertyPage(int dialogId, CPrgs* sheetRunner, CPrgsCfgAct
     m_pageActor.m_pModel = cfgPageEnvironment().Model();
     m_pageActor.m_pLink = cfgPageEnvironment().Link();
     m_pageRunner.SetActor(&m_pageActor);
+    // On a silent node the page's read ends at its first unanswered item.
+    m_pageRunner.StopOnSilence();
 }
 
 CCfgPropertyPage::~CCfgPropertyPage() = default;

@@ -233,6 +233,8 @@ SheetRoad::SheetRoad() : runner(false, cfgPageEnvironment().MainWindow()) {
     actor.m_pModel = cfgPageEnvironment().Model();
     actor.m_pLink = cfgPageEnvironment().Link();
     runner.SetActor(&actor);
+    // A page's read or a sheet's send on a silent node ends at its first unanswered command.
+    runner.StopOnSilence();
 }
 
 std::vector<std::unique_ptr<CCfgPropertyPage>> BuildUnitSettingsPages(unsigned unit, const std::string& type,

@@ -47,6 +47,7 @@ long ScanNodeStatus() {
         return family->ScanStatusOnlyNE(changed, cfgPageEnvironment().Link(), progress, buffer.data());
     });
     runner.SetActor(&scan);
+    runner.StopOnSilence();
     return runner.Send();
 }
 

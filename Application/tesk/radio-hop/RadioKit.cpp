@@ -127,6 +127,7 @@ int ProtectionMethod(long* read) {
         CPrgs runner(kCaptionRefreshing, false, cfgPageEnvironment().MainWindow());
         CCallActor actor([&] { return ne->ReSenseProtectionMethod(method, future, true, cfgPageEnvironment().Link(), nullptr); });
         runner.SetActor(&actor);
+        runner.StopOnSilence();
         const long r = runner.Send();
         if (read) *read = r;
         if (r < 0) return 9;

@@ -186,6 +186,7 @@ void CRpvView::ReadFromNode() {
     if (m_app.GetConnectionState() != 2) return;
     CPrgs prgs(false, this);
     prgs.SetActor(m_pActor.get());
+    prgs.StopOnSilence();
     const long r = prgs.Refresh();
     // Closed during the read, the window has nothing to report.
     if (prgs.OwnerClosed()) return;

@@ -261,7 +261,8 @@ void CScrRunControl::OnNotice(int mode, int result, int line) {
         running = false;
         m_host.TitleChanged();
         singleCommand = false;
-        m_host.SetStatusText("");
+        // A command the Stop cut short is said to be so, not left as if it had gone through.
+        m_host.SetStatusText(result < 0 ? Str(3190) : std::string());
         m_host.UpdateControls();
         return;
     }

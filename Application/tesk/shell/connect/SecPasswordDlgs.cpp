@@ -13,6 +13,7 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "ovra/OvraCore.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -77,6 +78,7 @@ QLineEdit* AddPasswordEdit(fw::Dialog& dlg, int id) {
 long RunSecurityItems(CPrgsCfgActor& actor, bool send, QWidget* parent) {
     CPrgs prgs(false, parent);
     prgs.SetActor(&actor);
+    prgs.StopOnSilence();
     const long r = send ? prgs.Send() : prgs.Refresh();
     // A cancelled wait is listed too when it cut a read or a write short.
     if ((r < 0 && r != RESULT_CANCELLED) || (r == RESULT_CANCELLED && actor.GetCountOfFailedItems() > 0)) {
@@ -162,6 +164,12 @@ void CSecPasswordDlg::onOK() {
                                           "node was cancelled.",
                                           fw::kIconInformation, 0, this);
                 endDialog(fw::IdCancel);
+                return;
+            }
+            // Silence is no refusal: the password may well be right.
+            if (COvraCore* link = m_actor.m_pLink; link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0)) {
+                fw::interaction().message("The node does not answer. The access rights were not activated.",
+                                          fw::kIconError, 0, this);
                 return;
             }
             ShowError(9207);

@@ -45,6 +45,8 @@ public:
 
     // Ends the worker; a read in progress gives up its wait on the node.
     void Stop();
+    // The worker's thread (for checks on which thread asked the node what).
+    std::thread::id ThreadId() const { return m_thread.get_id(); }
     // A read in progress gives up its wait on the node and lets the model lock go.
     void Yield() { m_goOn.store(false); }
     // True after a read gave up: none runs until Resume (the view calls it from its timer, so a

@@ -318,14 +318,20 @@ void CBaseView::OnToNormalState() {
     if (!app) return;
     if (app->GetMainFrame() && !app->GetMainFrame()->ConfirmSendToNode()) return;
     ToNormalStateActor actor(app->GetNodePtr(), app->GetCommCore());
-    CPrgs prgs(8023, true, app->GetMainFrame());
+    // Cancel ends the wait on a silent node.
+    CPrgs prgs(8023, false, app->GetMainFrame());
     prgs.SetActor(&actor);
     const long r = prgs.Send();
     if ((r < 0 && !wasCancelled(r)) || (wasCancelled(r) && actor.GetCountOfFailedItems() > 0)) {
         CPrgsResultDlg dlg(&actor, app->GetMainFrame());
         dlg.Show(kIconExclamationId, r);
+    } else if (wasCancelled(r)) {
+        TellSendCancelled("To Normal State", app->GetMainFrame());
     }
-    // The window reads its state again.
+    // The window reads its state again, unless the user's Cancel ended the command or the node did not
+    // answer it: the read would only wait on the silent node in its turn.
+    COvraCore* link = app->GetCommCore();
+    if (wasCancelled(r) || (r < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0))) return;
     if (!runCommand(32091) && app->GetMainFrame()) app->GetMainFrame()->Execute(32091);
 }
 

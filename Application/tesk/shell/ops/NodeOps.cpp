@@ -170,7 +170,11 @@ void CapwFrameWnd::SendNodeFileToNode() {
         fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
         return;
     }
-    if (r == RESULT_CANCELLED) return;
+    if (r == RESULT_CANCELLED) {
+        // The user's Cancel ended the scan of the port's speeds: nothing was sent.
+        TellSendCancelled("The node file", this);
+        return;
+    }
     if (r < 0) {
         // A missing serial port is named before the offer of another way.
         const std::string reason = why.GetErrorText();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -221,6 +222,8 @@ unsigned CPrgs::WorkerLoop() {
             }
             // Cancel also ends a wait for a node's answer, not only the walk between items.
             ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
+            std::optional<ovra::StopOnSilenceScope> quiet;
+            if (m_bStopOnSilence) quiet.emplace();
             m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
             --g_actorsRunning;
             {

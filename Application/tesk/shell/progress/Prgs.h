@@ -52,6 +52,10 @@ public:
 
     // The window shows as the run starts, however soon the run ends (it then stays its least time).
     void ShowAtOnce() { m_bShowAtOnce = true; }
+    // Once a command of the node itself got no answer, the run's later commands are not sent and fail
+    // at once (ovra::StopOnSilenceScope): a silent node costs the run one wait, not one per command.
+    // Not for runs that wait through time-outs on purpose (a restart's wait, a scan of speeds).
+    void StopOnSilence() { m_bStopOnSilence = true; }
 
     CPrgsDlg& GetDialog() { return m_dlg; }
     // The last run ended because the window it was for closed: that window has nothing more to say.
@@ -88,6 +92,7 @@ private:
     bool m_bCaptionGiven = false;
     int m_nCaptionId = -1;
     bool m_bShowAtOnce = false;
+    std::atomic<bool> m_bStopOnSilence{false};
 };
 
 // After a Cancel that stopped a command: says what was not done and that the user's Cancel stopped

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -24,8 +25,10 @@
 #include <cstdio>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -54,6 +57,8 @@
 #include "shell/equipment/StatusPoller.h"
 #include "shell/frame/ApwDocument.h"
 #include "shell/ops/SendFileToNode.h"
+#include "shell/files/NodeFileCommands.h"
+#include "ovra/ScopedConfigDir.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -457,6 +462,14 @@ INSTANTIATE_TEST_SUITE_P(Loopbacks, SilentNodeScanningWindows,
 // window's Cancel must be enabled; it is pressed while the window's worker waits for an answer; no
 // command the worker sends after that waits out the link's time (the run ends on the cancel, not on
 // the link giving up), the window closes, and the user is told what failed.
+// The node as a node file: saved from the node, closed, opened again with its name edited, and sent
+// back with Send All over a link of the send's own.
+enum class SncNodeFile {
+    None,
+    ChosenNode,  // no serial port here: the send asks to connect through the node chooser instead
+    SerialScan,  // the serial port leads to the node; its speed is left to the scan
+};
+
 struct SncRow {
     const char* name;
     int command;
@@ -473,7 +486,25 @@ struct SncRow {
     std::shared_ptr<void> (*prepare)(CTeskApp&) = nullptr;
     const char* silence = "*";     // the commands the node stops answering (a prefix; "*" for all)
     const char* profile = "pelta_single";  // the simulated node
+    // The most commands of the silent node left unanswered (each a wait for the link to give up) that
+    // the command may cost when left alone; 1: it stops at the first. kNotCounted: not counted here.
+    int mostGiveUps = 1;
+    // Left alone, a read that failed goes on to ask for a file (what was read is saved): the user
+    // cancels that dialog.
+    bool asksForAFile = false;
+    const char* commandBar = nullptr;  // the script tool's command bar: the command it sends
+    const char* saysLeftAlone = nullptr;  // left alone, what the user is told (a part of the text)
+    SncNodeFile nodeFile = SncNodeFile::None;
 };
+
+constexpr int kNotCounted = -1;
+
+// The same row, not counted: it waits through time-outs on purpose (a unit's restart, a scan of serial
+// speeds), or its waits are changed and counted elsewhere (the test windows' scans, the installs).
+SncRow SncNotCounted(SncRow row) {
+    row.mostGiveUps = kNotCounted;
+    return row;
+}
 
 // The node's name, edited: something for Send All to send.
 std::shared_ptr<void> SncEditTheNodesName(CTeskApp& app) {
@@ -734,7 +765,7 @@ private:
 bool SncNamesFailure(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // The script tool's Cancel is its Stop.
-    for (const char* part : {"not answer", "no answer", "could not", "cannot", "cancel", "not read", "failed", "stopped"})
+    for (const char* part : {"not answer", "no answer", "could not", "cannot", "can not", "cancel", "not read", "failed", "stopped"})
         if (text.find(part) != std::string::npos) return true;
     return false;
 }
@@ -752,20 +783,59 @@ protected:
             return true;
         });
     }
+    void TearDown() override {
+        watch.reset();
+        SilentNodeMenus::TearDown();
+        if (!nodeFilePath.empty()) std::filesystem::remove(nodeFilePath);
+    }
+    void OpenTheNodeAsAFile(SncNodeFile how);
+    // press off: every wait is left to end by itself.
+    void RunRow(const SncRow& row, bool press);
+    // What the user was told since the command was given: messages and result windows.
+    std::vector<std::string> Told() const;
+
+    std::shared_ptr<void> scene;
+    std::size_t askedBefore = 0;
+    std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
+    std::string nodeFilePath;
+    std::optional<ovratest::ScopedConfigDir> ports;
 };
 
-TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
-    const SncRow row = GetParam();
+void SilentNodeCancel::OpenTheNodeAsAFile(SncNodeFile how) {
+    nodeFilePath = (std::filesystem::temp_directory_path() / ("snc_" + std::to_string(::getpid()) + ".nod")).string();
+    if (how == SncNodeFile::SerialScan) {
+        ports.emplace("snc-ports");
+        ports->write("ports", "1 sim:" + link.nodeName() + "\n");
+    }
+    app->GetRegistryInfo()->m_nSerialPort = how == SncNodeFile::SerialScan ? 1 : 250;  // 250: no such port
+    app->GetRegistryInfo()->m_nSerialSpeed = 0;
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    ui.answerFile(nodeFilePath);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    connection().Disconnect();
+    ASSERT_EQ(app->GetConnectionState(), 0);
+    ui.answerFile(nodeFilePath);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    SncEditTheNodesName(*app);
+}
+
+// Sets the row's scene while the node answers, silences the node, gives the command and serves the
+// event loop until every wait it started is over.
+void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     ASSERT_TRUE(start());
     answerer.on = false;
     ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     if (row.openFirst) frame().Execute(row.openFirst);
     if (row.unit >= 0) view()->SetSelectedUnit(row.unit, true, true);
-    const std::shared_ptr<void> scene = row.prepare ? row.prepare(*app) : nullptr;
-    if (row.script) {
+    scene = row.prepare ? row.prepare(*app) : nullptr;
+    if (row.script || row.commandBar) {
         auto* script = dynamic_cast<CScrFrame*>(frame().GetViewSlot(4));
         ASSERT_NE(script, nullptr);
-        script->CommandPane()->SetText(row.script);
+        if (row.script) script->CommandPane()->SetText(row.script);
+        if (row.commandBar) script->CommandField()->setEditText(row.commandBar);
+    }
+    if (row.nodeFile != SncNodeFile::None) {
+        ASSERT_NO_FATAL_FAILURE(OpenTheNodeAsAFile(row.nodeFile));
     }
     // The window's own first read ends before the node falls silent.
     auto windowReading = [] {
@@ -787,11 +857,12 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     ASSERT_TRUE(frame().Query(row.command).enabled()) << row.name << " is not offered";
     link.node().injectFault(row.silence, sim::Fault::Silence);
     answerYes = row.answerYes;
-    CancelWatch watch(log);
-    watch.accept = row.accept;
-    watch.next = row.next ? 1 : 0;
-    watch.choose = row.choose;
-    const std::size_t askedBefore = asked.size();
+    watch = std::make_unique<CancelWatch>(log);
+    watch->press = press;
+    watch->accept = row.accept;
+    watch->next = row.next ? 1 : 0;
+    watch->choose = row.choose;
+    askedBefore = asked.size();
     log.clear();
     frame().Execute(row.command);
     // A window the command opens may start its read from the event loop.
@@ -800,21 +871,32 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, 0);
         // A run whose window is not yet due (it shows after its delay) still runs.
-        if (!watch.AnyRunning() && !CPrgs::AnyActorRunning()) {
+        if (!watch->AnyRunning() && !CPrgs::AnyActorRunning()) {
             QApplication::processEvents();
-            if (!watch.AnyRunning() && !CPrgs::AnyActorRunning()) break;
+            if (!watch->AnyRunning() && !CPrgs::AnyActorRunning()) break;
         }
     }
-    ASSERT_FALSE(watch.runs.empty()) << row.name << " showed no progress window; said: " << [&] {
+    ASSERT_FALSE(watch->runs.empty()) << row.name << " showed no progress window; said: " << [&] {
         std::string all;
-        for (const auto& t : watch.said) all += t + " | ";
+        for (const auto& t : watch->said) all += t + " | ";
         for (std::size_t i = askedBefore; i < asked.size(); ++i) all += asked[i] + " | ";
         for (const auto& e : log.entries()) all += e.text;
         return all;
     }();
+}
+
+std::vector<std::string> SilentNodeCancel::Told() const {
+    std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
+    told.insert(told.end(), watch->said.begin(), watch->said.end());
+    return told;
+}
+
+TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
+    const SncRow row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(RunRow(row, true));
     const auto entries = log.entries();
     bool clicked = false;
-    for (const SncRun& r : watch.runs) {
+    for (const SncRun& r : watch->runs) {
         EXPECT_TRUE(!r.looked || r.cancelEnabled) << row.name << ": the Cancel of \"" << r.caption << "\" is greyed";
         EXPECT_TRUE(r.ended) << row.name << ": a progress window stayed open";
         if (!r.clicked) continue;
@@ -830,24 +912,70 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         }
     }
     std::string seen;
-    for (const SncRun& r : watch.runs)
+    for (const SncRun& r : watch->runs)
         seen += std::string(r.looked ? "looked at" : "ended unlooked") + " \"" + r.caption + "\"; ";
     // One Cancel ends the command: it starts no other wait on the node after it.
     const auto firstClicked =
-        std::find_if(watch.runs.begin(), watch.runs.end(), [](const SncRun& r) { return r.clicked; });
-    if (!row.readsBackAfterCancel && firstClicked != watch.runs.end()) {
-        EXPECT_EQ(watch.runs.end() - firstClicked, 1) << row.name << " waited on the node again after its Cancel: " << seen;
+        std::find_if(watch->runs.begin(), watch->runs.end(), [](const SncRun& r) { return r.clicked; });
+    if (!row.readsBackAfterCancel && firstClicked != watch->runs.end()) {
+        EXPECT_EQ(watch->runs.end() - firstClicked, 1) << row.name << " waited on the node again after its Cancel: " << seen;
     }
     ASSERT_TRUE(clicked) << row.name << ": " << seen << "log: " << [&] {
         std::string all;
         for (const auto& e : entries) all += e.text;
         return all;
     }();
-    std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
-    told.insert(told.end(), watch.said.begin(), watch.said.end());
+    const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
     for (const std::string& t : told) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+    link.node().clearFaults();
+    CloseNodeWindows();
+}
+
+// The node's commands each thread sent that the link gave up on (no answer in time after its repeats),
+// each named once by its unit and text; commands the link did not send after an earlier silence, and
+// those ended by a Cancel, are not among them. The equipment window's status rounds (the poller's
+// thread) are no part of a command.
+std::set<std::string> SncGiveUps(const std::vector<tesktest::ThreadLog::Entry>& entries, std::thread::id poller) {
+    std::map<std::thread::id, std::string> last;
+    std::set<std::string> out;
+    for (const auto& e : entries) {
+        if (e.thread == poller) continue;
+        if (e.text.rfind("> ", 0) == 0)
+            last[e.thread] = e.text;
+        else if (e.text.find("(no answer in time)") != std::string::npos)
+            out.insert(last[e.thread]);
+    }
+    return out;
+}
+
+// Left alone, every wait on the silent node ends by itself, and the whole command costs one wait for
+// the link to give up, not one per command: once a command of the node got no answer, the run asks
+// the node nothing more. Each command gives up after 0.5 s, tried twice.
+TEST_P(SilentNodeCancel, LeftAloneItEndsAfterOneGiveUp) {
+    const SncRow row = GetParam();
+    if (row.mostGiveUps == kNotCounted) GTEST_SKIP() << row.name << " is not counted here";
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + kShortLinkTimes;
+        return true;
+    });
+    if (row.asksForAFile) ui.answerFile(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(RunRow(row, false));
+    if (row.saysLeftAlone) {
+        const std::vector<std::string> told = Told();
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [&](const std::string& t) { return t.find(row.saysLeftAlone) != std::string::npos; }))
+            << row.name << ": " << ::testing::PrintToString(told);
+    }
+    for (const SncRun& r : watch->runs) EXPECT_TRUE(r.ended) << row.name << ": \"" << r.caption << "\" stayed open";
+    // A node file has no equipment window polling the node.
+    CEqvStatusPoller* poller = view() ? view()->Poller() : nullptr;
+    const std::set<std::string> giveUps = SncGiveUps(log.entries(), poller ? poller->ThreadId() : std::thread::id());
+    if (row.mostGiveUps != kNotCounted) {
+        EXPECT_LE(giveUps.size(), static_cast<std::size_t>(row.mostGiveUps))
+            << row.name << " waited for the link to give up on: " << ::testing::PrintToString(giveUps);
+    }
     link.node().clearFaults();
     CloseNodeWindows();
 }
@@ -863,7 +991,7 @@ INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
                                            SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
-                                           SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true},
+                                           SncNotCounted(SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true}),
                                            SncRow{"CancelAccessRights", 32185, 0, true},
                                            SncRow{"NodeSecuritySettings", 32187},
                                            SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
@@ -891,12 +1019,22 @@ INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
                          SncRowName);
 // Refresh (F5) goes to the active window: each test window's own read of the node.
 INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
-                         ::testing::Values(SncRow{"LoopbacksRefresh", 32091, 32122},
-                                           SncRow{"ForcedControlsRefresh", 32091, 32123},
+                         ::testing::Values(SncNotCounted(SncRow{"LoopbacksRefresh", 32091, 32122}),
+                                           SncNotCounted(SncRow{"ForcedControlsRefresh", 32091, 32123}),
                                            SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
-                                           SncRow{"InternalTestsRefresh", 32091, 32125}),
+                                           SncNotCounted(SncRow{"InternalTestsRefresh", 32091, 32125})),
                          SncRowName);
-INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values(SncRow{"SaveAs", 32154}), SncRowName);
+// To Normal State, offered by the test windows, writes the node and reads the window again.
+INSTANTIATE_TEST_SUITE_P(ToNormalState, SilentNodeCancel,
+                         ::testing::Values(SncRow{"ForcedControlsToNormalState", 32121, 32123},
+                                           SncRow{"LoopbacksToNormalState", 32121, 32122},
+                                           SncRow{"InternalTestsToNormalState", 32121, 32125}),
+                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values([] {
+                             SncRow row{"SaveAs", 32154};
+                             row.asksForAFile = true;
+                             return row;
+                         }()), SncRowName);
 // The alarm windows read on a thread of their own, under "Reading..." and a Cancel in their status bar.
 INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
                          ::testing::Values(SncRow{"CurrentAlarms", 32075}, SncRow{"AlarmHistory", 32084},
@@ -908,7 +1046,7 @@ INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
                          ::testing::Values(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
                                            SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
-                                           SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3}),
+                                           SncNotCounted(SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3})),
                          SncRowName);
 // A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
 INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
@@ -921,11 +1059,37 @@ INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
                          ::testing::Values(SncRow{"ScriptRun", 32103, 32102, false, 0, false, nullptr, false, -1,
                                                   "fe = NE\r\n<<m:4,1\r\n"}),
                          SncRowName);
+INSTANTIATE_TEST_SUITE_P(ScriptCommand, SilentNodeCancel, ::testing::Values([] {
+                             SncRow row{"ScriptSendCommand", 32092, 32102};
+                             row.commandBar = "4,1";
+                             return row;
+                         }()), SncRowName);
+// A node file's Send All: each wait on the node of its own link, its connect and its send (the reset
+// of a protected node's active unit has a test of its own). The scan of serial speeds waits through
+// each speed's time-out on purpose.
+INSTANTIATE_TEST_SUITE_P(NodeFileSend, SilentNodeCancel,
+                         ::testing::Values(
+                             [] {
+                                 SncRow row{"NodeFileSend", 32093, 0, true};
+                                 row.nodeFile = SncNodeFile::ChosenNode;
+                                 return row;
+                             }(),
+                             [] {
+                                 SncRow row{"NodeFileSendSpeedScan", 32093, 0, true};
+                                 row.nodeFile = SncNodeFile::SerialScan;
+                                 return SncNotCounted(row);
+                             }()),
+                         SncRowName);
 INSTANTIATE_TEST_SUITE_P(Sends, SilentNodeCancel,
                          ::testing::Values(SncRow{"SendAll", 32093, 0, true, 0, false, nullptr, false, -1, nullptr,
                                                   SncEditTheNodesName},
-                                           SncRow{"ActivateAccessRights", 32186, 0, false, 0, false, nullptr, false, -1,
-                                                  nullptr, SncGiveThePassword}),
+                                           [] {
+                                               SncRow row{"ActivateAccessRights", 32186, 0, false, 0, false, nullptr,
+                                                          false, -1, nullptr, SncGiveThePassword};
+                                               // Not "The node has not accepted this password."
+                                               row.saysLeftAlone = "The node does not answer.";
+                                               return row;
+                                           }()),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          ::testing::Values(SncRow{"ToFullConfiguration", 32230},
@@ -933,11 +1097,13 @@ INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          SncRowName);
 // The software window's modal wait is the read of the banks' release names (items of the demo node's
 // units), before it reads the banks by file transfer on a thread of its own: the whole node silent, and
-// the release names alone.
+// the release names alone. A release name the node leaves unanswered is that bank's alone (the next
+// bank is still asked): the read costs a wait per bank, two on this node.
 INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
-                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr, nullptr, "*", "demo"},
+                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr,
+                                                  nullptr, "*", "demo", 2},
                                            SncRow{"SoftwareViewReleaseNames", 32137, 0, false, 0, false, nullptr, false, -1,
-                                                  nullptr, nullptr, "k:11,1,200,10,", "demo"}),
+                                                  nullptr, nullptr, "k:11,1,200,10,", "demo", 2}),
                          SncRowName);
 
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
