@@ -658,7 +658,7 @@ long CEqvRefreshActor::ActRefresh(CQelProgressInfo& progress) {
 
 namespace {
 const char* const kPictureUnsure =
-    "The equipment picture may no longer match the node: Refresh reads it again.";
+    "The picture may no longer match the node: Refresh reads it again.";
 
 // A Refresh the user cancelled is said as such, not as a node that failed to answer. True when said.
 bool TellRefreshCancelled(bool cancelled) {
