@@ -175,6 +175,36 @@ TEST_F(SwmSim, EraseRefusalsAndBusyTries) {
     }
 }
 
+// Stop ends an operation's wait on a node that does not answer. Time stands still, so only the Stop
+// can end that wait; nothing more of the operation goes out.
+TEST_F(SwmSim, StopEndsAnOperationsWaitOnASilentNode) {
+    link.node().injectFault("m:11,1,3,", sim::Fault::Silence);
+    select(bank(2, 1), 5);
+    link.node().clearReceived();
+    clock.clock().setAutoAdvance(false);
+    std::atomic<bool> stopped{false};
+    std::atomic<int> reportsAfterStop{0};
+    cb.onReport = [&](std::uint16_t, long) {
+        if (stopped) ++reportsAfterStop;
+    };
+    const long tid = core.RegisterErase();
+    ASSERT_GE(tid, 0);
+    ASSERT_EQ(core.ActivateTransaction(tid), tid);
+    for (int i = 0; i < 3000 && link.node().received().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(link.node().received().size(), 1u);
+    stopped = true;
+    // Bounded only so that a failing run ends: the worker goes on once its wait has ended.
+    core.Manager().StopAndWait(tid, 30000);
+    const bool wentOn = reportsAfterStop > 0;
+    const auto elapsed = clock.clock().elapsedMs();
+    clock.clock().setAutoAdvance(true);  // a worker still waiting ends now, so the test never hangs
+    core.StopTransaction(tid);
+    EXPECT_TRUE(wentOn) << "the Stop did not end the wait for the node's answer";
+    EXPECT_EQ(link.node().received().size(), 1u);
+    EXPECT_EQ(elapsed, 0);
+}
+
 // Every operation's refusal names the unit, the bank and what the node answered.
 TEST_F(SwmSim, RefusalsNameTheUnitTheBankAndTheNodesReason) {
     struct Case {

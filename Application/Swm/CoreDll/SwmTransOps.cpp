@@ -323,7 +323,7 @@ void CSwmTransDownload::ReportTransferFailed(const char* reason) {
 }
 
 void CSwmTransDownload::Stop() {
-    m_stop = 1;
+    RaiseStop();
     const long id = m_tftpId;
     if (id >= 0 && !m_done) TFTPKillTransaction(id);
 }
@@ -499,7 +499,7 @@ long CSwmTransRefresh::Execute() {
 }
 
 void CSwmTransRefresh::Stop() {
-    m_stop = 1;
+    RaiseStop();
     const long id = m_tftpId;
     if (id >= 0 && !m_done) TFTPKillTransaction(id);
 }

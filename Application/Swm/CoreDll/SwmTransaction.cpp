@@ -7,6 +7,7 @@
 #include "CfgItems/QelResults.h"
 #include "Dunmere.h"
 #include "base/Clock.h"
+#include "ovra/OvraCore.h"
 #include "ovra/OvraResults.h"
 #include "tftp/TftpApi.h"
 #include <cstring>
@@ -175,8 +176,16 @@ void CSwmTransaction::Join() {
 }
 
 void CSwmTransaction::ThreadProc() {
-    Execute();
-    if (IsStopped()) OnStopped();
+    {
+        // Stop ends a wait on a silent node at once, and nothing more of the operation goes out.
+        ovra::CancelScope cancel(&m_goOn);
+        Execute();
+        if (IsStopped()) {
+            // What puts the node back (a copy's abort) still goes out, with a brief wait.
+            ovra::CleanupScope cleanup;
+            OnStopped();
+        }
+    }
     CSwmTransMngr* manager = m_manager;
     const bool stopped = IsStopped();
     const long tid = m_tid;

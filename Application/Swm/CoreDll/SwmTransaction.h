@@ -50,7 +50,7 @@ public:
     CSwmTransaction& operator=(const CSwmTransaction&) = delete;
 
     virtual long Execute() { return 0; }
-    virtual void Stop() { m_stop = 1; }
+    virtual void Stop() { RaiseStop(); }
     virtual long OnStopped() { return 0; }
 
     long ReportError(long code, long argument, const SSwmErrorDetail* detail = nullptr);
@@ -94,8 +94,14 @@ public:
 protected:
     friend class CSwmTransMngr;
     void ThreadProc();
+    // Sets the stop flag and ends the worker's wait for the node's answer.
+    void RaiseStop() {
+        m_stop = 1;
+        m_goOn = false;
+    }
 
     std::atomic<int> m_stop{0};
+    std::atomic<bool> m_goOn{true};  // the worker's cancel scope: false once stopped
     long m_tid = -1;
     short m_unit = -1;
     CSwmCallback* m_callback = nullptr;
