@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <chrono>
 #include <functional>
@@ -36,10 +37,18 @@ inline bool PumpUntil(const std::function<bool()>& done) {
 // From the welcome page to a running loopback test of hop 1 that holds the loop on the node; the
 // question before an intrusive test gets Yes.
 inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, sim::SimNode& node) {
-    ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+    // A page just shown may not have offered Next yet.
+    const auto pressNext = [&sheet] {
+        return PumpUntil([&sheet] {
+                   const QPushButton* next = sheet.button(fw::IdWizNext);
+                   return next && next->isEnabled() && next->isVisible();
+               }) &&
+               sheet.pressButton(fw::IdWizNext);
+    };
+    ASSERT_TRUE(pressNext());
     // The node's bus analysis finds faults: the pre-report comes first.
     if (sheet.activePage() == &sheet.PreReport()) {
-        ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+        ASSERT_TRUE(pressNext());
     }
     ASSERT_EQ(sheet.activePage(), &sheet.Selection());
     QTreeWidgetItem* root = sheet.Selection().Tree()->topLevelItem(0);
@@ -54,7 +63,7 @@ inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInterac
             }
         }
     ASSERT_TRUE(found);
-    ASSERT_TRUE(sheet.pressButton(fw::IdWizNext));
+    ASSERT_TRUE(pressNext());
     ASSERT_EQ(sheet.activePage(), &sheet.Progress());
     ui.answerMessage(fw::IdYes);
     sheet.Progress().OnStart();

@@ -288,8 +288,15 @@ TEST_F(ExitDuringTheWizard, TheTestsCleanUpTakesTheLoopOffTheNodeBeforeTheProgra
     ASSERT_TRUE(start() && connection().Connect());
     CapwFrameWnd& frame = *app->GetMainFrame();
     bool wizardOpen = false, frameClosed = false;
-    QTimer::singleShot(0, [&] {
+    // The wizard may read the node before it shows: wait for it, looking again from the event loop.
+    std::function<void()> whenShown;
+    int looks = 0;
+    whenShown = [&] {
         auto* sheet = dynamic_cast<medrin::CWizardSheet*>(QApplication::activeModalWidget());
+        if (!sheet && ++looks < 3000) {
+            QTimer::singleShot(10, whenShown);
+            return;
+        }
         ASSERT_NE(sheet, nullptr);
         medrintest::StartLoopback(*sheet, ui, link.node());
         ui.answerMessage(fw::IdYes);  // end the session
@@ -297,7 +304,8 @@ TEST_F(ExitDuringTheWizard, TheTestsCleanUpTakesTheLoopOffTheNodeBeforeTheProgra
         frameClosed = !frame.isVisible();
         wizardOpen = sheet->isRunning();
         if (wizardOpen) sheet->done(0);
-    });
+    };
+    QTimer::singleShot(0, whenShown);
     frame.Execute(32228);
     EXPECT_TRUE(frameClosed);
     EXPECT_FALSE(wizardOpen);
