@@ -262,6 +262,7 @@ void CTstLoopbackView::OnRefresh() {
     long r = 0;
     {
         CPrgs prgs(static_cast<int>(kCaptionRefreshing), false, main);
+        prgs.StopOnSilence();
         prgs.SetActor(&m_engine);
         r = prgs.Refresh();
     }

@@ -152,6 +152,8 @@ void MarkListsRead(CTstForcedControlCore& core, const std::vector<int>& ids) {
 long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {
     CapwFrameWnd* main = app ? app->GetMainFrame() : nullptr;
     CPrgs prgs(static_cast<int>(send ? kCaptionSending : kCaptionRefreshing), noCancel, main);
+    // A read stops at the node's first silence: every later item would only wait out the link too.
+    if (!send) prgs.StopOnSilence();
     prgs.SetActor(&engine);
     return send ? prgs.Send() : prgs.Refresh();
 }

@@ -651,7 +651,7 @@ TEST_F(DemoLoopbackWindow, ATimeoutReadTheNodeLeavesUnansweredShowsNoValue) {
         const char* name;
         const char* silenced;
         int edit;
-    } cases[] = {{"FarEnd", "k:20,", 8508}, {"NearEnd", "k:6,1,2,1,", 8506}};
+    } cases[] = {{"FarEnd", "k:20,1,", 8508}, {"NearEnd", "k:6,1,2,1,", 8506}};
     link.farNode(1).setValue("k:6,1,2,1,0", "450", 0);
     ASSERT_TRUE(connectDemo());
     link.node().setValue("k:6,1,2,1,0", "900", static_cast<int>(app->GetNodePtr()->GetFeNumber()));

@@ -500,7 +500,7 @@ struct SncRow {
 constexpr int kNotCounted = -1;
 
 // The same row, not counted: it waits through time-outs on purpose (a unit's restart, a scan of serial
-// speeds), or its waits are changed and counted elsewhere (the test windows' scans, the installs).
+// speeds), or its waits are changed and counted elsewhere (the installs).
 SncRow SncNotCounted(SncRow row) {
     row.mostGiveUps = kNotCounted;
     return row;
@@ -1019,10 +1019,10 @@ INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
                          SncRowName);
 // Refresh (F5) goes to the active window: each test window's own read of the node.
 INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
-                         ::testing::Values(SncNotCounted(SncRow{"LoopbacksRefresh", 32091, 32122}),
-                                           SncNotCounted(SncRow{"ForcedControlsRefresh", 32091, 32123}),
+                         ::testing::Values(SncRow{"LoopbacksRefresh", 32091, 32122},
+                                           SncRow{"ForcedControlsRefresh", 32091, 32123},
                                            SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
-                                           SncNotCounted(SncRow{"InternalTestsRefresh", 32091, 32125})),
+                                           SncRow{"InternalTestsRefresh", 32091, 32125}),
                          SncRowName);
 // To Normal State, offered by the test windows, writes the node and reads the window again.
 INSTANTIATE_TEST_SUITE_P(ToNormalState, SilentNodeCancel,
