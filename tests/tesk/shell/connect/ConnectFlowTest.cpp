@@ -286,7 +286,10 @@ TEST_F(LocalConnect, SpeedScanFindsTheNodesSpeedOverAPty) {
     app->GetRegistryInfo()->m_nSerialPort = 1;
     app->GetRegistryInfo()->m_nSerialSpeed = 0;
     std::vector<std::string> captions;
-    tesktest::ModalWatch<CPrgsDlg> seen([&](CPrgsDlg& d) { captions.push_back(d.windowTitle().toStdString()); });
+    tesktest::ShowCounter<CPrgsDlg> seen([&](CPrgsDlg& d) {
+        captions.push_back(d.windowTitle().toStdString());
+        return true;
+    });
     EXPECT_TRUE(connection().ConnectLocally());
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(app->GetConnectionState(), 2);

@@ -175,7 +175,10 @@ void NodeOps::OfflineRoad(int speed, const std::string& device) {
     app->GetRegistryInfo()->m_nSerialPort = device.empty() ? 250 : 1;  // 250: no such port here
     app->GetRegistryInfo()->m_nSerialSpeed = speed;
     std::vector<std::string> captions;
-    tesktest::ModalWatch<CPrgsDlg> seen([&](CPrgsDlg& d) { captions.push_back(d.windowTitle().toStdString()); });
+    tesktest::ShowCounter<CPrgsDlg> seen([&](CPrgsDlg& d) {
+        captions.push_back(d.windowTitle().toStdString());
+        return true;
+    });
     ASSERT_TRUE(connection().Connect());
     ui.answerFile(path);
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
@@ -917,7 +920,8 @@ TEST_P(NodeFileSendAll, ShowsProgressAndResultAndKeepsTheFilesMark) {
     frame().UpdateModifiedMark();
     const std::string title = frame().windowTitle().toStdString();
     EXPECT_EQ(title.find('*') != std::string::npos, changed) << title;
-    tesktest::ModalWatch<CPrgsDlg> progress([](CPrgsDlg&) {});
+    // Counted as shown: a poll can miss a window that opens and closes between two of its turns.
+    tesktest::ShowCounter<CPrgsDlg> progress([](CPrgsDlg&) { return true; });
     ui.clear();
     ui.answerMessage(fw::IdYes);  // send these settings
     ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
