@@ -341,6 +341,73 @@ TEST_F(SwmSimCopy, StopWhilePollingSendsTheAbortToTheSource) {
     EXPECT_EQ(nodeState(3, 1), std::make_pair(2, 2));  // erased, and nothing landed
 }
 
+// A Stop reads as a stop, silence as silence. Stopped while the node leaves its first command
+// unanswered (time stands still, so only the Stop ends that wait), an operation reports its end and no
+// failure of the node, and a copy the node was never ordered to make gets no abort: nothing more goes
+// out. Left alone, the same wait ends once the link gives up, and the failure names the silence.
+TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
+    struct Case {
+        const char* name;
+        bool copy;
+        bool stop;
+    } const cases[] = {{"erase stopped", false, true},
+                       {"erase left alone", false, false},
+                       {"copy stopped", true, true},
+                       {"copy left alone", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.ClearAllSelections();
+        auto src = bank(2, 1), dst = bank(3, 1);
+        link.node().injectFault("m:11,1,3,", sim::Fault::Silence);
+        {
+            std::lock_guard<std::mutex> g(cb.mutex);
+            cb.list.clear();
+            cb.named.clear();
+        }
+        link.node().clearReceived();
+        clock.clock().setAutoAdvance(!c.stop);
+        long tid = -1;
+        if (c.copy) {
+            tid = copy(src, dst);
+        } else {
+            select(dst, 5);
+            tid = core.RegisterErase();
+            ASSERT_EQ(core.ActivateTransaction(tid), tid);
+        }
+        if (c.stop) {
+            for (int i = 0; i < 3000 && link.node().received().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            core.StopTransaction(tid);
+        }
+        clock.clock().setAutoAdvance(true);  // a worker still waiting ends now, so the test never hangs
+        waitGone(tid);
+        link.node().clearFaults();
+        // The erase alone (repeated by the link when left alone).
+        const auto got = link.node().received();
+        if (c.stop) {
+            EXPECT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+        }
+        EXPECT_TRUE(!got.empty() && std::all_of(got.begin(), got.end(), [](const std::string& r) {
+            return r == "m:11,1,3,1";
+        })) << ::testing::PrintToString(got);
+        const auto reports = cb.copy();
+        std::vector<std::string> named;
+        {
+            std::lock_guard<std::mutex> g(cb.mutex);
+            named = cb.named;
+        }
+        if (c.stop) {
+            EXPECT_EQ(reports, std::vector<std::vector<long>>{kStop});
+            EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
+        } else {
+            ASSERT_EQ(named.size(), 1u);
+            EXPECT_EQ(named[0], "3/1: the node did not answer");
+            EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                                    [](const std::vector<long>& r) { return r[0] == SWM_REPORT_ERROR; }));
+        }
+    }
+}
+
 class SwmSimDownload : public SwmSim {
 protected:
     void SetUp() override {

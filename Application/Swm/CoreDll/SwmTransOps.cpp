@@ -256,6 +256,7 @@ long CSwmTransCopy::Execute() {
     std::string copy = swm::format(swm::text(swm::IDS_CMD_COPY).c_str(), m_srcId, hop, dstUnit);
     if (wrap) AddFarEndPrefix(m_srcUnit, copy);
     COvraFenkCSError error;
+    m_ordered = true;
     const long r = SendMenuCommand(srcFar ? 126 : m_srcUnit, copy, -1, &error);
     if (acceptedDespite(error, false)) {
         WaitInterruptible(150);
@@ -310,6 +311,8 @@ long CSwmTransCopy::Execute() {
 }
 
 long CSwmTransCopy::OnStopped() {
+    // Stopped before the copy was ordered: the node has no copy to abort, and nothing more goes out.
+    if (!m_ordered) return 0;
     std::string abort = swm::text(swm::IDS_CMD_COPY_ABORT);
     const short target = addressed(m_srcUnit, abort, 999);
     COvraFenkCSError error;

@@ -23,6 +23,7 @@ std::string failureReason(long r) {
     if (r == ovra::kMissingRights) return "the node refused it ('!': missing access rights)";
     if (r == ovra::kIllegalCommand) return "the node refused it ('?': the unit does not know the command)";
     if (r == ovra::kNodeBusy) return "the node stayed busy";
+    if (ovra::wasCancelled(r)) return "stopped by the user";
     if (r < 0) return "the node did not answer";
     return {};
 }
@@ -53,6 +54,8 @@ CDunmere* CSwmTransaction::Core() const {
 
 long CSwmTransaction::ReportError(long code, long argument, const SSwmErrorDetail* detail) {
     if (!m_callback) return -1;
+    // After a Stop the commands ended on the stop, not on the node: no failure, the stopped end.
+    if (IsStopped()) return ReportStep(-1, -1, nullptr);
     std::intptr_t data[3] = {code, argument, reinterpret_cast<std::intptr_t>(detail)};
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_ERROR, data);
 }
@@ -68,6 +71,8 @@ long CSwmTransaction::ReportBankError(long code, const CSwmSwUnit& unit, const s
 long CSwmTransaction::ReportStep(long step, long itemIndex, CSwmSwUnit* unit) {
     if (!m_callback) return -1;
     if (step <= -5) step = -3;
+    // The end is reported once (a stopped operation's end may come from two places).
+    if (step == -1 && m_endReported.exchange(true)) return 0;
     std::intptr_t data[3] = {step, itemIndex, reinterpret_cast<std::intptr_t>(unit)};
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_STEP, data);
 }

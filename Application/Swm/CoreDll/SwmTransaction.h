@@ -107,6 +107,7 @@ protected:
     CSwmCallback* m_callback = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_endReported{false};
     CSwmTransMngr* m_manager = nullptr;
     std::vector<std::uint8_t> m_answer;
     int m_answerLength = 0;
