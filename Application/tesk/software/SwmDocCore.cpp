@@ -10,6 +10,7 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "farend/QelFem.h"
+#include "ovra/OvraCore.h"
 
 int CDunmereCallback::CBTransactionReport(long tid, std::uint16_t event, std::intptr_t* data) {
     SSwmTransactionReport r;
@@ -76,6 +77,8 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
         m_unreadNames.clear();
     }
     if (!onNode([&] {
+            // A refused name is that bank's alone, but a node that did not answer is not asked again.
+            ovra::StopOnSilenceScope quiet;
             RefreshReleaseName(unit, 0);
             RefreshReleaseName(unit, 1);
         }))
@@ -94,6 +97,7 @@ long CSwmDocCore::RefreshSWConfiguration() {
     }
     if (!banks.empty())
         onNode([&] {
+            ovra::StopOnSilenceScope quiet;
             for (const auto& [unit, bank] : banks) RefreshReleaseName(unit, bank);
         });
     return keep(m_core.RegisterFreshSWConfiguration());

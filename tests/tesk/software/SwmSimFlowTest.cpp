@@ -960,6 +960,45 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmUnreadReleaseNames,
                                                           "functional error"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A bank whose release name the node refused does not hide the next bank's name; a name the node left
+// unanswered ends the unit's name reads, so a silent node costs one wait, not one per bank.
+struct BankZeroNameCase {
+    const char* name;
+    sim::Fault fault;
+    std::size_t bankOneAsked;  // reads of bank 1's name, over both units
+    const char* bankOne;       // what unit 1's bank 1 shows
+};
+
+void PrintTo(const BankZeroNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmBankZeroName : public SwmSilentFlow, public ::testing::WithParamInterface<BankZeroNameCase> {};
+
+TEST_P(SwmBankZeroName, ARefusedNameLetsTheNextBankBeReadAndSilenceEndsTheUnitsReads) {
+    const BankZeroNameCase& c = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().injectFault("k:11,1,200,10,1,0", c.fault);
+    link.node().clearReceived();
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::size_t asked = 0;
+    for (const std::string& r : link.node().received()) asked += r.rfind("k:11,1,200,10,1,1", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(asked, c.bankOneAsked);
+    EXPECT_EQ(rowTexts(*w, 1, "0")[3], "Not read");
+    EXPECT_EQ(rowTexts(*w, 1, "1")[3], c.bankOne);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("bank 0: "), std::string::npos) << ui.messages()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SwmBankZeroName,
+                         ::testing::Values(BankZeroNameCase{"Refused", sim::Fault::RefuseFunctional, 2, "R3C02"},
+                                           BankZeroNameCase{"Silent", sim::Fault::Silence, 0, "Not read"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // A stopped node answers no file transfer either: the window's read ends by itself once the
 // transfer gives up, says so, and its Refresh and Close still work.
 TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidNotAnswer) {

@@ -1097,11 +1097,12 @@ INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
                          SncRowName);
 // The software window's modal wait is the read of the banks' release names (items of the demo node's
 // units), before it reads the banks by file transfer on a thread of its own: the whole node silent, and
-// the release names alone. A release name the node leaves unanswered is that bank's alone (the next
-// bank is still asked): the read costs a wait per bank, two on this node.
+// the release names alone. A name the node leaves unanswered ends that unit's name reads (a refused one
+// does not): the silent node costs one wait; with the names alone silent the node still answers each
+// unit's file transfer, and the next unit is asked again, two on this node.
 INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
                          ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr,
-                                                  nullptr, "*", "demo", 2},
+                                                  nullptr, "*", "demo", 1},
                                            SncRow{"SoftwareViewReleaseNames", 32137, 0, false, 0, false, nullptr, false, -1,
                                                   nullptr, nullptr, "k:11,1,200,10,", "demo", 2}),
                          SncRowName);
