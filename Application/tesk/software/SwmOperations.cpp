@@ -604,6 +604,31 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     }
 }
 
+bool CSwmWindowLogic::CanStopOperation() const {
+    return (m_state.word & swmop::kBankOperations) && m_state.activeTid >= 0;
+}
+
+void CSwmWindowLogic::StopOperation() {
+    if (!CanStopOperation()) return;
+    const std::uint16_t operation = m_state.word & swmop::kBankOperations;
+    const long tid = m_state.activeTid;
+    // Its late reports (its stopped end among them) belong to nothing any more.
+    m_stoppedTids.insert(tid);
+    m_doc.StopTransaction(tid);
+    m_doc.Core().ClearAllSelections();
+    OnTaskReport(5, 0);
+    // A task running beside it goes on.
+    m_state.word &= static_cast<std::uint16_t>(~operation);
+    m_state.totalSteps = 0;
+    m_ui.SetStatusText("");
+    m_ui.UpdatePropertyWindow();
+    m_ui.RestoreCursor();
+    if (operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
+    const std::string name = operation & swmop::kActivate ? "The activation" : operationName(operation);
+    m_ui.ShowError(name + " was stopped by the user. The node may have carried out what it got before the stop: "
+                          "Refresh reads the banks again.");
+}
+
 // ---------------------------------------------------------------- tasks
 
 SwmTask* CSwmWindowLogic::ActiveTask() {
@@ -924,8 +949,9 @@ bool CSwmWindowLogic::CanCopy() const {
 }
 
 bool CSwmWindowLogic::CanStopActiveTask() const {
+    // Also while "working": a task waiting on a node that does not answer has not reported its start.
     for (const SwmTask& t : m_tasks)
-        if (t.selected) return t.item && t.item->GetTID() != -1 && t.item->GetTaskStatus() != swmtext::kWorking;
+        if (t.selected) return t.item && t.item->GetTID() != -1;
     return false;
 }
 

@@ -14,6 +14,8 @@
 namespace swmop {
 constexpr std::uint16_t kRead = 0x01, kActivate = 0x02, kCancelStba = 0x04, kErase = 0x08, kValidate = 0x10,
                         kDownload = 0x20, kUserLabel = 0x40, kCopy = 0x80;
+// The operations on the selected banks (not queued as tasks).
+constexpr std::uint16_t kBankOperations = kActivate | kCancelStba | kErase | kValidate | kUserLabel;
 }
 
 // The window's operation state (one software window per program).
@@ -124,6 +126,10 @@ public:
     // The user marked the copy targets (SetSelectedForCopy) for the first selected row.
     void CopyToMarkedTargets();
     void OnCoreReport(const SSwmTransactionReport& r);
+    // A bank operation under way can be stopped (the side bar's Stop while the banks list is active).
+    bool CanStopOperation() const;
+    // Stops it: nothing more of it goes out, and the user is told it was stopped.
+    void StopOperation();
 
     // --- tasks
     std::vector<SwmTask>& Tasks() { return m_tasks; }

@@ -173,7 +173,8 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         connect(b, &QPushButton::clicked, this, [this, cmd] {
             if (cmd == swmcmd::kDownload) OnDownload();
             else if (cmd == swmcmd::kCopy) OnCopy();
-            else if (cmd == swmcmd::kStop) m_logic.StopActiveTask();
+            else if (cmd == swmcmd::kStop && m_tasksActive) m_logic.StopActiveTask();
+            else if (cmd == swmcmd::kStop) m_logic.StopOperation();
             else if (cmd == swmcmd::kRemove) m_logic.RemoveSelectedTasks();
             else if (cmd == swmcmd::kClose) OnClose();
             else if (cmd == 61456)
@@ -297,7 +298,7 @@ void CSwmWindow::UpdateCommandStates() {
     };
     set(swmcmd::kDownload, !tasks && m_logic.CanDownload());
     set(swmcmd::kCopy, !tasks && m_logic.CanCopy());
-    set(swmcmd::kStop, tasks && m_logic.CanStopActiveTask());
+    set(swmcmd::kStop, tasks ? m_logic.CanStopActiveTask() : m_logic.CanStopOperation());
     set(swmcmd::kRemove, tasks && m_logic.CanRemoveTask());
     set(swmcmd::kClose, m_logic.CanCloseWindow());
     for (int id : {swmcmd::kActivate, swmcmd::kErase, swmcmd::kProperties, swmcmd::kRefresh})

@@ -490,6 +490,42 @@ TEST_F(SwmLogicTest, StopMovesToTheNextTaskAndDropsTheStoppedOnesReports) {
     EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
 }
 
+// Stop is offered for the running task in every state, "working" too (a task waiting on a node that
+// does not answer has not reported its start); Remove keeps its rule.
+TEST_F(SwmLogicTest, StopAndRemoveOfferedByTheSelectedRowsState) {
+    addRow(bank(3, 0, 0, 2), true);
+    addRow(bank(4, 0, 0, 2), true);
+    loaded();
+    logic.PrepareDownload("/no/such/image.bin");
+    ASSERT_EQ(logic.Tasks().size(), 2u);
+    struct Case {
+        const char* name;
+        std::size_t row;
+        const std::string* status;  // set on the running row first; null leaves it
+        bool stop, remove;
+    } const cases[] = {
+        {"running, working", 0, &swmtext::kWorking, true, false},
+        {"running, started", 0, &swmtext::kRunning, true, true},
+        {"pending", 1, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.status) logic.Tasks()[0].item->SetTaskStatus(*c.status);
+        for (std::size_t i = 0; i < logic.Tasks().size(); ++i) logic.Tasks()[i].selected = i == c.row;
+        EXPECT_EQ(logic.CanStopActiveTask(), c.stop);
+        EXPECT_EQ(logic.CanRemoveTask(), c.remove);
+    }
+    // Stopped while "working", the row reads as stopped by the user and the next task starts.
+    logic.Tasks()[0].item->SetTaskStatus(swmtext::kWorking);
+    for (std::size_t i = 0; i < logic.Tasks().size(); ++i) logic.Tasks()[i].selected = i == 0;
+    const long first = active();
+    logic.StopActiveTask();
+    EXPECT_EQ(doc.stopped, std::vector<long>{first});
+    EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+    EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
+    EXPECT_TRUE(ui.errors.empty()) << ::testing::PrintToString(ui.errors);
+}
+
 TEST_F(SwmLogicTest, RemoveAsksForTheRunningRowOnlyAndCancelSkipsIt) {
     addRow(bank(3, 0, 0, 2), true);
     addRow(bank(4, 0, 0, 2), true);

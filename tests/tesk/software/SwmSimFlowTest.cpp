@@ -999,6 +999,140 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmBankZeroName,
                                            BankZeroNameCase{"Silent", sim::Fault::Silence, 0, "Not read"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Each operation of the window on a node that leaves its first command unanswered: its Stop is offered
+// while it waits (a copy task's while its row still reads "working"), ends the wait on the node, sends
+// nothing more of it, and the window says it was stopped, not that the node did not answer. Left
+// alone, the operation ends once the link gives its one command up, and says the node did not answer.
+struct SilentOperationCase {
+    const char* name;
+    const char* silenced;  // the operation's first command
+    void (*run)(CSwmWindow&);
+    bool task;  // a copy task: its row tells how it ended
+    bool stop;
+};
+
+void PrintTo(const SilentOperationCase& c, std::ostream* os) {
+    *os << c.name << (c.stop ? ", stopped" : ", left alone");
+}
+
+class SwmSilentOperation : public SwmSilentFlow, public ::testing::WithParamInterface<SilentOperationCase> {};
+
+TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTheNodeDidNotAnswer) {
+    const SilentOperationCase& c = GetParam();
+    if (c.stop) {
+        // The wait can end only on the Stop.
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=60000,RETRY=0";
+            return true;
+        });
+    }
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    link.node().injectFault(c.silenced, sim::Fault::Silence);
+    link.node().clearReceived();
+    const std::size_t logAt = log.all().size();
+    auto sent = [&](const std::string& prefix, std::size_t from) {
+        const auto got = link.node().received();
+        for (std::size_t i = from; i < got.size(); ++i)
+            if (got[i].rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    pick(*w, {row(*w, 1, c.task ? "0" : "1")});
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i)
+            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
+                dlg.List()->item(i)->setCheckState(Qt::Checked);
+        dlg.accept();
+    });
+    c.run(*w);
+    ASSERT_TRUE(waitFor([&] { return sent(c.silenced, 0); })) << stateOf(*w);
+    auto status = [&] { return w->Logic().Tasks().empty() ? std::string() : w->Logic().Tasks()[0].item->GetTaskStatus(); };
+    if (c.stop) {
+        if (c.task) {
+            EXPECT_EQ(status(), swmtext::kWorking);
+            w->TasksList()->setFocus();
+            w->SetTasksActive(true);
+            w->TasksList()->clearSelection();
+            w->TasksList()->topLevelItem(0)->setSelected(true);
+        }
+        w->UpdateCommandStates();
+        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled()) << stateOf(*w);
+        const std::size_t atStop = link.node().received().size();
+        w->Button(swmcmd::kStop)->click();
+        ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+        // The wait ended on the Stop, and nothing more of the operation went out (the equipment window's
+        // status rounds go on meanwhile).
+        const std::string after = log.all().substr(logAt);
+        EXPECT_NE(after.find("(cancelled)"), std::string::npos) << after;
+        EXPECT_EQ(after.find("(no answer in time)"), std::string::npos) << after;
+        EXPECT_FALSE(sent("m:11,", atStop)) << ::testing::PrintToString(link.node().received());
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        EXPECT_EQ(told.find("did not answer"), std::string::npos) << told;
+        if (c.task) {
+            EXPECT_EQ(status(), swmtext::kStopped);
+        } else {
+            EXPECT_NE(told.find("stopped by the user"), std::string::npos) << told;
+        }
+    } else {
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && (!c.task || status() != swmtext::kWorking); })) << stateOf(*w);
+        std::string told;
+        for (const auto& m : ui.messages()) told += m.text + "\n";
+        EXPECT_NE(told.find("the node did not answer"), std::string::npos) << told;
+        if (c.task) {
+            EXPECT_EQ(status(), swmtext::kFailed);
+        }
+        // One give-up of the link, not one per try or per bank.
+        const std::string after = log.all().substr(logAt);
+        std::size_t giveUps = 0;
+        for (auto at = after.find("(no answer in time)"); at != std::string::npos;
+             at = after.find("(no answer in time)", at + 1))
+            ++giveUps;
+        EXPECT_EQ(giveUps, 1u) << after;
+    }
+    link.node().clearFaults();
+}
+
+void swmErase(CSwmWindow& w) {
+    w.Button(swmcmd::kErase)->click();
+}
+void swmActivate(CSwmWindow& w) {
+    w.Button(swmcmd::kActivate)->click();
+}
+void swmValidate(CSwmWindow& w) {
+    w.Logic().Validate();
+}
+void swmLabel(CSwmWindow& w) {
+    w.Logic().ChangeUserLabel("Field release");
+}
+void swmCopy(CSwmWindow& w) {
+    w.Button(swmcmd::kCopy)->click();
+}
+
+std::vector<SilentOperationCase> swmSilentOperations() {
+    const SilentOperationCase kinds[] = {
+        {"Erase", "m:11,1,3,", swmErase, false, false},        {"Activate", "m:11,1,2,1,", swmActivate, false, false},
+        {"Validate", "m:11,1,5,", swmValidate, false, false},  {"UserLabel", "m:11,1,4,1,", swmLabel, false, false},
+        {"Copy", "m:11,1,3,", swmCopy, true, false},
+    };
+    std::vector<SilentOperationCase> out;
+    for (bool stop : {true, false})
+        for (SilentOperationCase k : kinds) {
+            k.stop = stop;
+            out.push_back(k);
+        }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, SwmSilentOperation, ::testing::ValuesIn(swmSilentOperations()),
+                         [](const auto& i) { return std::string(i.param.name) + (i.param.stop ? "Stopped" : "LeftAlone"); });
+
 // A stopped node answers no file transfer either: the window's read ends by itself once the
 // transfer gives up, says so, and its Refresh and Close still work.
 TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidNotAnswer) {
