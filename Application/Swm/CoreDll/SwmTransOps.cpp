@@ -342,6 +342,7 @@ bool CSwmTransDownload::CheckUnitReady(short unit) {
         const long r = link->SendMenuCommand(target, reinterpret_cast<const BYTE*>(command.data()),
                                              static_cast<int>(command.size()), answer, &length, 1, -1, -1, -1, -1,
                                              nullptr, CString());
+        m_readyResult = r;
         commandOk = !swm::isFailure(r);
     }
     std::ifstream f(m_path, std::ios::binary);
@@ -377,6 +378,13 @@ long CSwmTransDownload::Execute() {
     CQel* model = Model();
     if (!model) return ReportAbort(109);
     if (!CheckUnitReady(m_destUnit)) return ReportAbort(101);
+    if (IsStopped()) return ReportStep(-1, -1, nullptr);
+    // A unit that did not answer is not ready either: the erase and the transfer would only wait on it
+    // again.
+    if (m_readyResult == ovra::kTimeout || m_readyResult == ovra::kLinkLost || m_readyResult == ovra::kNotConnected) {
+        const SSwmErrorDetail detail{m_destUnit, m_destId, swm::failureReason(m_readyResult)};
+        return ReportAbort(101, &detail);
+    }
     model->QuerySWDLFenkChannelNumber(Link(), static_cast<unsigned>(m_destUnit), 0, m_channel);
     bool resume = IsResumeAllowed(m_destUnit);
     if (dst->GetStatus() != 2) {

@@ -85,6 +85,7 @@ private:
     long m_destId = 0;
     int m_channel = -1;
     bool m_resumeRequested = false;
+    long m_readyResult = 0;  // the unit-ready check's answer
 };
 
 class CSwmTransRefresh : public CSwmTransaction {

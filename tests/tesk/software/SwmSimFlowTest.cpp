@@ -977,6 +977,7 @@ class SwmBankZeroName : public SwmSilentFlow, public ::testing::WithParamInterfa
 
 TEST_P(SwmBankZeroName, ARefusedNameLetsTheNextBankBeReadAndSilenceEndsTheUnitsReads) {
     const BankZeroNameCase& c = GetParam();
+    tftp::setTiming(timing);  // the file transfers answer
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     link.node().injectFault("k:11,1,200,10,1,0", c.fault);
@@ -1007,8 +1008,9 @@ struct SilentOperationCase {
     const char* name;
     const char* silenced;  // the operation's first command
     void (*run)(CSwmWindow&);
-    bool task;  // a copy task: its row tells how it ended
+    bool task;  // a copy or download task: its row tells how it ended
     bool stop;
+    bool image = false;  // the user picks an image to download (of the unit's own program)
 };
 
 void PrintTo(const SilentOperationCase& c, std::ostream* os) {
@@ -1019,6 +1021,8 @@ class SwmSilentOperation : public SwmSilentFlow, public ::testing::WithParamInte
 
 TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTheNodeDidNotAnswer) {
     const SilentOperationCase& c = GetParam();
+    // The node's file transfers answer: they keep their usual time, however busy the machine.
+    tftp::setTiming(timing);
     if (c.stop) {
         // The wait can end only on the Stop.
         CApwConnection::SetNodeChooser([this](std::string& a) {
@@ -1043,7 +1047,12 @@ TEST_P(SwmSilentOperation, ItsStopEndsTheWaitAndReadsAsAStopAndLeftAloneItSaysTh
             if (got[i].rfind(prefix, 0) == 0) return true;
         return false;
     };
-    pick(*w, {row(*w, 1, c.task ? "0" : "1")});
+    if (c.image) {
+        std::string code;
+        ASSERT_EQ(w->Logic().Doc().ReadProductCode(1, code), 1);
+        ui.answerFile(writeImage("silent.bin", code, "R6K", 16 * 1024));
+    }
+    pick(*w, {row(*w, 1, c.task && !c.image ? "0" : "1")});
     tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
         for (int i = 0; i < dlg.List()->count(); ++i)
             if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
@@ -1114,12 +1123,17 @@ void swmLabel(CSwmWindow& w) {
 void swmCopy(CSwmWindow& w) {
     w.Button(swmcmd::kCopy)->click();
 }
+void swmDownload(CSwmWindow& w) {
+    w.Button(swmcmd::kDownload)->click();
+}
 
 std::vector<SilentOperationCase> swmSilentOperations() {
     const SilentOperationCase kinds[] = {
         {"Erase", "m:11,1,3,", swmErase, false, false},        {"Activate", "m:11,1,2,1,", swmActivate, false, false},
         {"Validate", "m:11,1,5,", swmValidate, false, false},  {"UserLabel", "m:11,1,4,1,", swmLabel, false, false},
         {"Copy", "m:11,1,3,", swmCopy, true, false},
+        // The download's first command asks whether the unit is ready.
+        {"Download", "k:11,1,200,0", swmDownload, true, false, true},
     };
     std::vector<SilentOperationCase> out;
     for (bool stop : {true, false})
