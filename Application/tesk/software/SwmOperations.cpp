@@ -612,6 +612,8 @@ void CSwmWindowLogic::StopOperation() {
     if (!CanStopOperation()) return;
     const std::uint16_t operation = m_state.word & swmop::kBankOperations;
     const long tid = m_state.activeTid;
+    // The operation's own commands, or the read of the banks that follows them.
+    const bool refreshing = (operation & swmop::kActivate) ? m_state.phase == 2 : m_state.phase == 1;
     // Its late reports (its stopped end among them) belong to nothing any more.
     m_stoppedTids.insert(tid);
     m_doc.StopTransaction(tid);
@@ -624,7 +626,8 @@ void CSwmWindowLogic::StopOperation() {
     m_ui.UpdatePropertyWindow();
     m_ui.RestoreCursor();
     if (operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
-    const std::string name = operation & swmop::kActivate ? "The activation" : operationName(operation);
+    std::string name = operation & swmop::kActivate ? "The activation" : operationName(operation);
+    if (refreshing) name = "The refresh after " + name.substr(4);
     m_ui.ShowError(name + " was stopped by the user. The node may have carried out what it got before the stop: "
                           "Refresh reads the banks again.");
 }

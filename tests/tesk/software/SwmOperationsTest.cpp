@@ -490,6 +490,49 @@ TEST_F(SwmLogicTest, StopMovesToTheNextTaskAndDropsTheStoppedOnesReports) {
     EXPECT_EQ(logic.Tasks()[1].item->GetTaskStatus(), swmtext::kWorking);
 }
 
+// A bank operation's Stop stops its transaction, the one reading the banks after it too, says which was
+// stopped and by whom, and drops what the stopped transaction still reports.
+TEST_F(SwmLogicTest, StoppingABankOperationSaysWhatWasStoppedAndDropsItsLateReports) {
+    struct Case {
+        const char* name;
+        void (*start)(CSwmWindowLogic&);
+        bool toRefresh;  // stopped while the banks are read after the operation's commands
+        const char* said;
+    } const cases[] = {
+        {"erase", [](CSwmWindowLogic& l) { l.Erase(); }, false, "The erase was stopped by the user."},
+        {"erase's refresh", [](CSwmWindowLogic& l) { l.Erase(); }, true,
+         "The refresh after erase was stopped by the user."},
+        {"validation", [](CSwmWindowLogic& l) { l.Validate(); }, false, "The validation was stopped by the user."},
+        {"activation", [](CSwmWindowLogic& l) { l.Activate(); }, false, "The activation was stopped by the user."},
+    };
+    addRow(bank(3, 1, 0, 2), true);
+    loaded();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(logic.CanStopOperation());
+        ui.errors.clear();
+        doc.stopped.clear();
+        c.start(logic);
+        if (c.toRefresh) logic.OnCoreReport(step(active(), -3, -1));
+        ASSERT_TRUE(logic.CanStopOperation());
+        const long tid = active();
+        logic.StopOperation();
+        EXPECT_EQ(doc.stopped, std::vector<long>{tid});
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_FALSE(logic.CanStopOperation());
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].rfind(c.said, 0), 0u) << ui.errors[0];
+        EXPECT_EQ(ui.errors[0].find("did not answer"), std::string::npos);
+        SSwmTransactionReport late = step(tid, -1, -1);
+        logic.OnCoreReport(late);
+        late.event = SWM_REPORT_ERROR;
+        late.reason = "the node did not answer";
+        logic.OnCoreReport(late);
+        EXPECT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(logic.State().word, 0);
+    }
+}
+
 // Stop is offered for the running task in every state, "working" too (a task waiting on a node that
 // does not answer has not reported its start); Remove keeps its rule.
 TEST_F(SwmLogicTest, StopAndRemoveOfferedByTheSelectedRowsState) {
