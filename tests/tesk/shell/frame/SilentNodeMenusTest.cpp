@@ -530,7 +530,8 @@ void PrintTo(const SncRow& row, std::ostream* os) {
 // Commands that read or write the node only after further steps of the user's own (a dialog's
 // Start, a bank chosen) or over a link of their own are not rows: the commissioning report, the
 // fading margin's run, the diagnostic wizard (its own test covers its first Next), the software
-// window's unit operations.
+// window's bank operations and tasks (no progress window: their Stop is the window's own, and their
+// table is SwmSilentOperation, beside the window's other tests).
 
 // What the watcher saw of one wait: a progress window, or a window's own read with its Cancel in
 // its status bar.
