@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "CfgItems/CfgString.h"
+#include "CfgItems/QelResults.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelItems.h"
 #include "qel/TestFamily.h"
@@ -110,6 +111,36 @@ TEST(ProgressTest, FailureTextsNeverShowSecrets) {
         f->GetCommand(cmd);
         EXPECT_EQ(cmd.find("topsecret"), std::string::npos) << cmd;
         EXPECT_EQ(cmd.rfind("m:10,1,", 0), 0u) << cmd;
+    }
+}
+
+// A failure kept as texts says why, whether the node refused or the link brought no answer; a reason
+// the caller gives wins.
+TEST(ProgressTest, AFailureKeptAsTextsSaysWhy) {
+    const struct {
+        long code;
+        const char* reason;
+        const char* expected;
+    } rows[] = {
+        {ovra::kIllegalCommand, "", "illegal command"},
+        {QEL_E_CFG_MISSING_RIGHTS, "", "missing rights"},
+        {ovra::kTimeout, "", "no answer in time"},
+        {ovra::kLinkLost, "", "the link was lost"},
+        {QEL_E_CONNECTION_LOST, "", "the link was lost"},
+        {QEL_E_NODE_SILENT, "", "the node does not answer"},
+        {ovra::kBadAnswer, "", "the answer could not be read"},
+        {ovra::kCancelled, "", "cancelled"},
+        {ovra::kCancelledBeforeSend, "", "cancelled, not sent"},
+        {QEL_E_CFG_COMMAND_NOT_SENT, "", "cancelled, not sent"},
+        {ovra::kTimeout, "stopped after 3 items", "stopped after 3 items"},
+    };
+    for (const auto& row : rows) {
+        CQelProgressActor actor;
+        actor.AddToFailureList("Read supervision block fault codes", "k:6,6,12,1,1", row.code, 0, -1, -1,
+                               row.reason);
+        std::string reason;
+        actor.GetFailureList().front()->GetFenkError(reason);
+        EXPECT_EQ(reason, row.expected) << std::hex << row.code;
     }
 }
 

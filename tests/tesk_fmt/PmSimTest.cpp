@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "alarms-performance/core/PmCore.h"
+#include "alarms-performance/core/PmCounterLines.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "alarms-performance/core/PmResults.h"
 #include "farend/QelFarFe.h"
@@ -45,9 +46,11 @@ protected:
         core->GetCatalog(CPMCore::kCounters, slots);
         for (auto& s : slots) s.wantLatest = 1;
         core->SetCatalog(CPMCore::kCounters, slots);
-        CPMCore::Flag goOn{true};
-        CPMCore::Position pos{0};
-        EXPECT_EQ(core->ReadCounters(slots, goOn, pos), expected);
+        // The window's road: its read stops at the node's own first silence, not at a far node's.
+        CPMEcProgressActor actor(*core);
+        actor.SetTargets(&slots);
+        CQelProgressInfo progress(prgs_info_send);
+        EXPECT_EQ(actor.ActSend(progress), expected);
         return slots;
     }
     familytest::World w;

@@ -15,6 +15,19 @@ std::string QelRefusalText(long r) {
     return {};
 }
 
+std::string QelFailureText(long r) {
+    if (std::string refusal = QelRefusalText(r); !refusal.empty()) return refusal;
+    if (r == ovra::kTimeout) return "no answer in time";
+    if (r == ovra::kLinkLost || r == QEL_E_CONNECTION_LOST || r == QEL_E_CFG_COMMAND_FAILED_LINK)
+        return "the link was lost";
+    if (r == QEL_E_NODE_SILENT) return "the node does not answer";
+    if (r == ovra::kNotConnected) return "not connected";
+    if (r == ovra::kBadAnswer || r == ovra::kAnswerTooLong) return "the answer could not be read";
+    if (r == ovra::kCancelledBeforeSend || r == QEL_E_CFG_COMMAND_NOT_SENT) return "cancelled, not sent";
+    if (r == ovra::kCancelled || r == QEL_E_CANCELLED) return "cancelled";
+    return {};
+}
+
 int CPrgsActFailureObject::GetType() const {
     if (m_sb < 0 && m_fault < 0) return 0;
     if (m_sb > 0 && m_fault < 0) return 1;
@@ -28,7 +41,7 @@ CPrgsActFailureStringObject::CPrgsActFailureStringObject(const std::string& name
       m_name(name),
       m_command(QelMaskSecrets(command)),
       m_farEnd(farEnd),
-      m_reason(reason.empty() ? QelRefusalText(error) : reason) {}
+      m_reason(reason.empty() ? QelFailureText(error) : reason) {}
 
 long CQelProgressActor::ActSend(CQelProgressInfo& progress) {
     progress.SetItemCount(0);

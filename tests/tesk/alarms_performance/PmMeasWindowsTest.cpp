@@ -90,6 +90,23 @@ protected:
         CapwDocument* doc = frame().GetDocumentSlot(8);
         return doc ? dynamic_cast<CPMMeasurementView*>(doc->GetFirstView()) : nullptr;
     }
+    // The measurement window on three measurements of unit 1; f: its frame.
+    void openThreeMeasurementsOfUnit1(CPMMeasurementView*& m, CPMMeasurementChildWnd*& f) {
+        std::vector<CPMMeasurement> list;
+        core().GetCatalog(CPMCore::kMeasurements, list);
+        std::vector<std::uint32_t> ids;
+        for (auto& s : list)
+            if (s.unit == 1 && ids.size() < 3 && std::find(ids.begin(), ids.end(), s.item.id) == ids.end()) {
+                ids.push_back(s.item.id);
+                choose(s.item.id, true);
+            }
+        ASSERT_EQ(ids.size(), 3u);
+        m = openMeasurements();
+        ASSERT_NE(m, nullptr);
+        f = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(m->List()->topLevelItemCount(), 3);
+    }
     // The measurement window on item 202 with monitoring on; f: its frame.
     CPMMeasurementView* openMonitoring(CPMMeasurementChildWnd*& f) {
         choose(202, true);
@@ -833,20 +850,9 @@ TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
 // Three measurements, one of which the node refuses: the other two show their values with the read
 // time, the refused one shows "Not readable", and the user is told which one it is.
 TEST_F(PmWindows, AMeasurementTheNodeRefusesIsNamedAndTheOthersAreShown) {
-    std::vector<CPMMeasurement> list;
-    core().GetCatalog(CPMCore::kMeasurements, list);
-    std::vector<std::uint32_t> ids;
-    for (auto& s : list)
-        if (s.unit == 1 && ids.size() < 3 && std::find(ids.begin(), ids.end(), s.item.id) == ids.end()) {
-            ids.push_back(s.item.id);
-            choose(s.item.id, true);
-        }
-    ASSERT_EQ(ids.size(), 3u);
-    CPMMeasurementView* m = openMeasurements();
-    ASSERT_NE(m, nullptr);
-    auto* mFrame = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
-    ASSERT_NE(mFrame, nullptr);
-    ASSERT_EQ(m->List()->topLevelItemCount(), 3);
+    CPMMeasurementView* m = nullptr;
+    CPMMeasurementChildWnd* mFrame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openThreeMeasurementsOfUnit1(m, mFrame));
     for (QLabel* l : mFrame->findChildren<QLabel*>())
         if (l->text() == mFrame->PaneText(1)) l->setText("Read  earlier");
     link.node().injectFault("k:15,1,", sim::Fault::RefuseFunctional, 1, 0, 1);
@@ -866,6 +872,31 @@ TEST_F(PmWindows, AMeasurementTheNodeRefusesIsNamedAndTheOthersAreShown) {
     }
     EXPECT_EQ(unread, 1);
     EXPECT_NE(mFrame->PaneText(1), "Read  earlier");
+}
+
+// A Refresh of three measurements on a node that fell silent costs one wait for the link to give up,
+// not one per measurement: once the node left a read unanswered it is asked nothing more, and the
+// window keeps its values and read time and says the node does not answer.
+TEST_F(PmWindows, ARefreshOnASilentNodeStopsAtTheFirstUnansweredRead) {
+    CPMMeasurementView* m = nullptr;
+    CPMMeasurementChildWnd* mFrame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openThreeMeasurementsOfUnit1(m, mFrame));
+    std::vector<std::string> values;
+    for (int i = 0; i < 3; ++i) values.push_back(m->List()->topLevelItem(i)->text(2).toStdString());
+    const QString readTime = mFrame->PaneText(1);
+    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
+    const std::size_t before = ui.messages().size();
+    ui.answerMessage(fw::IdOk);
+    m->OnRefresh();
+    const std::vector<std::string> asked = link.node().received();
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 1u) << ::testing::PrintToString(asked);
+    ASSERT_EQ(ui.messages().size(), before + 1);
+    const std::string said = ui.messages().back().text;
+    EXPECT_EQ(said.rfind("The node does not answer.", 0), 0u) << said;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m->List()->topLevelItem(i)->text(2).toStdString(), values[i]);
+    EXPECT_EQ(mFrame->PaneText(1), readTime);
+    link.node().clearFaults();
 }
 
 // A running log whose file went away: said once with the file and the reason, the log closed, so no

@@ -252,15 +252,17 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     const std::string cmd = base::format("k:6,6,12,%u,1", sb->GetSbNumber());
     std::vector<std::uint8_t> answer(kFaultAnswerSize, 0);
     int length = kFaultAnswerSize;
+    // The link's record says why a command failed (no answer in time, a refusal): the list shows it.
+    COvraFenkCSError error;
     long r = link->ReadMenuCommand(static_cast<int>(unit), reinterpret_cast<const BYTE*>(cmd.data()),
-                                   static_cast<int>(cmd.size()), answer.data(), &length, 1, nullptr);
-    auto fail = [&](long code) {
+                                   static_cast<int>(cmd.size()), answer.data(), &length, 1, &error);
+    auto fail = [&](long code, const std::string& reason) {
         if (progress && progress->GetActor())
             progress->GetActor()->AddToFailureList(name, cmd, code, unit, static_cast<unsigned>(-1),
-                                                   static_cast<unsigned>(-1));
+                                                   static_cast<unsigned>(-1), reason);
     };
     if (CCfgObject::CFG_FENKCOMMAND_FAILED(r)) {
-        fail(r);
+        fail(r, error.GetErrorText());
         return QEL_E_UNIT_COMMAND;
     }
     if (length < 0 || length > kFaultAnswerSize) length = 0;
@@ -268,7 +270,7 @@ long CQelAuxFaultContext::CreateFaultContainersFromNode(CQelSb* sb, COvraCore* l
     if (L >= 1 && answer[0] == '\r') return 0;
     // Every fault code counted must lie inside the answer.
     if (L < 4 || answer[1] != '1' || 4u + base::be16(&answer[2]) > L) {
-        fail(QEL_E_HW_INCOMPATIBLE);
+        fail(QEL_E_HW_INCOMPATIBLE, "the answer could not be read");
         return QEL_E_HW_INCOMPATIBLE;
     }
     const std::size_t n = base::be16(&answer[2]) / 2;

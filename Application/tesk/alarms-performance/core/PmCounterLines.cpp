@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/TableExport.h"
+#include "ovra/OvraCore.h"
 
 std::string PmCounterValueText(const CPMMeasurement& slot) {
     if (!slot.latestValid) return "Not readable";
@@ -57,6 +58,8 @@ std::string PmCounterExportText(const std::string& extension, const std::vector<
 
 long CPMEcProgressActor::ActSend(CQelProgressInfo& progress) {
     if (!m_slots) return 0;
+    // A node that left one read unanswered is asked nothing more: the read ends after one wait.
+    ovra::StopOnSilenceScope quiet;
     progress.SetProgressStatusPolling(true);
     progress.SetActionString("Reading...", CPMCore::kRange);
     const base::Result r = m_core.ReadCounters(*m_slots, *progress.GetContinueFlagPtr(), *progress.GetPgPositionPtr());

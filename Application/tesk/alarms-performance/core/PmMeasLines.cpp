@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/TableExport.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -135,6 +136,8 @@ std::string PmMeasExportText(const std::string& extension, const std::vector<std
 
 long CPMMcProgressActor::ActSend(CQelProgressInfo& progress) {
     if (!m_slots) return 0;
+    // A node that left one read unanswered is asked nothing more: the read ends after one wait.
+    ovra::StopOnSilenceScope quiet;
     progress.SetProgressStatusPolling(true);
     progress.SetActionString("Reading...", CPMCore::kRange);
     const base::Result r = m_core.ReadMeasurements(*m_slots, *progress.GetContinueFlagPtr(), *progress.GetPgPositionPtr());

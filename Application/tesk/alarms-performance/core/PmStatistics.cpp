@@ -6,6 +6,7 @@
 
 #include "base/NodeTime.h"
 #include "base/TableExport.h"
+#include "ovra/OvraCore.h"
 
 namespace {
 
@@ -333,6 +334,8 @@ std::string PmStatExportText(const std::string& extension, const std::vector<std
 
 long CPMScProgressActor::ActSend(CQelProgressInfo& progress) {
     if (!m_list) return 0;
+    // A node that left one read unanswered is asked nothing more: the read ends after one wait.
+    ovra::StopOnSilenceScope quiet;
     progress.SetActionString("Reading...", CPMCore::kRange);
     progress.SetProgressStatusPolling(true);
     const base::Result r =

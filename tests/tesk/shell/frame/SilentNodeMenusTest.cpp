@@ -1002,7 +1002,12 @@ INSTANTIATE_TEST_SUITE_P(CrossConnections, SilentNodeCancel,
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Alarms, SilentNodeCancel,
                          ::testing::Values(SncRow{"ClearAlarmHistory", 32232, 0, true},
-                                           SncRow{"FaultSettings", 32210}),
+                                           [] {
+                                               SncRow row{"FaultSettings", 32210};
+                                               // The failure list gives the reason, not an empty column.
+                                               row.saysLeftAlone = "no answer in time";
+                                               return row;
+                                           }()),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Maintenance, SilentNodeCancel,
                          ::testing::Values(SncRow{"Loopbacks", 32122}, SncRow{"ForcedControls", 32123}),
