@@ -348,13 +348,19 @@ namespace {
 struct WizardRoad {
     const char* name;
     bool editNotSent;
-    std::function<void(CapwFrameWnd&)> run;
+    std::function<void(CapwFrameWnd&, medrin::CWizardSheet&)> run;
 };
 
 const WizardRoad kWizardRoads[] = {
-    {"Exit", false, [](CapwFrameWnd& f) { f.Execute(57665); }},
-    {"CloseBox", false, [](CapwFrameWnd& f) { f.close(); }},
-    {"ExitWithAnEditNotSent", true, [](CapwFrameWnd& f) { f.Execute(57665); }},
+    {"Exit", false, [](CapwFrameWnd& f, medrin::CWizardSheet&) { f.Execute(57665); }},
+    {"CloseBox", false, [](CapwFrameWnd& f, medrin::CWizardSheet&) { f.close(); }},
+    {"ExitWithAnEditNotSent", true, [](CapwFrameWnd& f, medrin::CWizardSheet&) { f.Execute(57665); }},
+    // The wizard's own Cancel was pressed and its read is still ending (Cancel greyed meanwhile).
+    {"ExitAfterTheWizardsCancel", false,
+     [](CapwFrameWnd& f, medrin::CWizardSheet& sheet) {
+         sheet.button(fw::IdCancel)->click();
+         f.Execute(57665);
+     }},
 };
 
 void PrintTo(const WizardRoad& r, std::ostream* os) {
@@ -386,7 +392,7 @@ TEST_P(EndingDuringTheWizardsFirstRead, OneRoadClosesTheWizardAndTheProgram) {
     medrintest::OnceTheWizardShows([&](medrin::CWizardSheet& sheet) {
         // The node stops during the wizard's read, after a few answers.
         roadRun = medrintest::NextOnANodeFallingSilent(sheet, link.node(), 3, [&] {
-            road.run(frame);
+            road.run(frame, sheet);
             frameClosed = !frame.isVisible();
             wizardOpen = sheet.isRunning();
         });
