@@ -629,9 +629,13 @@ struct COvraCore::Impl {
                 have = p->GetPassword(password) >= 0 && !password.empty();
             }
             if (!have) {
+                // A cancelled command asks the user nothing; its refusal stands.
+                if (cancelledFlag(t_goOn)) return base::kOk;
                 if (prompts >= kMaxPasswordPrompts || !p->IsPromptEnabled()) return base::kOk;
                 p->SetPromptMode(farPrefix.empty() ? 0 : 1);
                 const base::Result asked = p->AskPassword(password, ++prompts);
+                // A prompt the cancel ended is no refusal of the user's: later commands may ask.
+                if (asked != ovra::RESULT_PRIVILEGE_RETRY && cancelledFlag(t_goOn)) return base::kOk;
                 if (asked != ovra::RESULT_PRIVILEGE_RETRY) {
                     if (asked == ovra::RESULT_PRIVILEGE_CLOSE) {
                         closeFlag = true;

@@ -68,7 +68,8 @@ public:
     // in a buffer of 128 bytes. The pointer stays valid until the next call.
     virtual base::Result GetPasswordRecord(BYTE** record, const CString& password) = 0;
     // Asks the user; ovra::RESULT_PRIVILEGE_RETRY with the typed password, or
-    // ovra::RESULT_PRIVILEGE_CLOSE (or a failure) to give up.
+    // ovra::RESULT_PRIVILEGE_CLOSE (or a failure) to give up. Not called for a command whose
+    // CancelScope was cancelled; one cancelled during the prompt should give up at once.
     virtual base::Result AskPassword(CString& password, int attempt) = 0;
     virtual bool IsPromptEnabled() = 0;
     // 1 when the next prompt is for a far end, else 0.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <functional>
@@ -34,16 +35,58 @@ inline bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The page shown offers Next.
+inline bool NextOffered(const medrin::CWizardSheet& sheet) {
+    const QPushButton* next = sheet.button(fw::IdWizNext);
+    return next && next->isEnabled() && next->isVisible();
+}
+
+// Calls act from the event loop once the wizard is the modal window (it may read the node before it
+// shows); call it before the wizard is opened.
+inline void OnceTheWizardShows(std::function<void(medrin::CWizardSheet&)> act, int looks = 0) {
+    QTimer::singleShot(looks ? 10 : 0, [act = std::move(act), looks]() mutable {
+        auto* sheet = dynamic_cast<medrin::CWizardSheet*>(QApplication::activeModalWidget());
+        if (!sheet && looks < 3000) {
+            OnceTheWizardShows(std::move(act), looks + 1);
+            return;
+        }
+        if (!sheet) {
+            ADD_FAILURE() << "the wizard did not show";
+            return;
+        }
+        act(*sheet);
+    });
+}
+
+// Presses the welcome page's Next on a node that falls silent after `answered` more answers; road
+// runs from inside Next's wait on the node once a command went unanswered. False when it never ran.
+inline bool NextOnANodeFallingSilent(medrin::CWizardSheet& sheet, sim::SimNode& node, int answered,
+                                     const std::function<void()>& road) {
+    QApplication::processEvents();  // the buttons the page set as it showed
+    if (!PumpUntil([&sheet] { return NextOffered(sheet); })) return false;
+    node.injectFault("*", sim::Fault::Silence, -1, 0, answered);
+    const std::size_t before = node.received().size() + static_cast<std::size_t>(answered);
+    bool taken = false;
+    QTimer take;
+    take.setInterval(5);
+    QObject::connect(&take, &QTimer::timeout, [&] {
+        if (node.received().size() <= before) return;
+        take.stop();
+        taken = true;
+        road();
+    });
+    take.start();
+    sheet.pressButton(fw::IdWizNext);  // returns once the read has ended
+    take.stop();
+    return taken;
+}
+
 // From the welcome page to a running loopback test of hop 1 that holds the loop on the node; the
 // question before an intrusive test gets Yes.
 inline void StartLoopback(medrin::CWizardSheet& sheet, fw::test::ScriptedInteraction& ui, sim::SimNode& node) {
     // A page just shown may not have offered Next yet.
     const auto pressNext = [&sheet] {
-        return PumpUntil([&sheet] {
-                   const QPushButton* next = sheet.button(fw::IdWizNext);
-                   return next && next->isEnabled() && next->isVisible();
-               }) &&
-               sheet.pressButton(fw::IdWizNext);
+        return PumpUntil([&sheet] { return NextOffered(sheet); }) && sheet.pressButton(fw::IdWizNext);
     };
     ASSERT_TRUE(pressNext());
     // The node's bus analysis finds faults: the pre-report comes first.

@@ -693,6 +693,7 @@ TEST(WelcomeOnASilentNode, CancelEndsTheWaitAndTheWizardStaysAndSaysSo) {
     shoot(sheet, "welcome-cancelled.png");
 }
 
+
 }  // namespace
 
 #include "NodeStrategies.h"
@@ -800,6 +801,27 @@ TEST_F(WizardOnTheNode, ClosingOnANodeThatFellSilentSaysTheLoopMayStillBeSet) {
     const std::string said = leftOnNodeSaid();
     EXPECT_NE(said.find("the loop of the outdoor unit OU1A"), std::string::npos) << said;
     shootMessage(said, "close-left-on-node.png");
+}
+
+// Closing the wizard from outside (the program's Exit) while Next waits on a node that does not answer
+// ends that wait and closes the wizard in one go, instead of leaving it open to say it was cancelled.
+TEST(WelcomeOnASilentNode, ClosingFromOutsideEndsTheWaitAndClosesTheWizardAtOnce) {
+    testsupport::SimLink link("pelta_single");
+    fw::test::ScriptedInteraction ui;
+    fw::test::ModalGuard guard;
+    bool taken = false, closed = false, leftOpen = false;
+    OnceTheWizardShows([&](CWizardSheet& sheet) {
+        taken = NextOnANodeFallingSilent(sheet, link.node(), 0, [&] { closed = CloseOpenWizard(); });
+        leftOpen = sheet.isRunning();
+        if (leftOpen) sheet.done(0);
+    });
+    TestWizard(0, (link.nodeName() + ",TIME=30000,RETRY=0").c_str(), "NE", 0);
+    EXPECT_FALSE(guard.fired());
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_TRUE(CloseOpenWizard());  // none is open
 }
 
 }  // namespace

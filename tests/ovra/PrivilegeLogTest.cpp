@@ -34,12 +34,14 @@ public:
     std::vector<int> promptModes;
     std::vector<int> attempts;
     std::function<void()> onAsk;
+    std::function<void()> onGetPassword;
 
     base::Result IsNodeProtectionOn(int* on) override {
         *on = 1;
         return 0;
     }
     base::Result GetPassword(CString& password) override {
+        if (onGetPassword) onGetPassword();
         password = stored;
         return 0;
     }
@@ -135,6 +137,35 @@ TEST(Privilege, CloseAtThePromptSetsTheStatusWordUntilReset) {
     EXPECT_EQ(link.core().m_lStatus.load(), 0);
     EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
     EXPECT_EQ(p.attempts, (std::vector<int>{1, 1}));
+}
+
+// A command cancelled after the node refused it for rights asks the user nothing more (a run started
+// after the Cancel may be waiting for it), its refusal stands, and a prompt the cancel ended is no
+// refusal of the user's: the next command asks again.
+TEST(Privilege, ACancelledCommandAsksNothingAndLaterCommandsStillMay) {
+    struct Case {
+        const char* when;
+        bool duringThePrompt;
+        int asked;  // prompts the cancelled command showed
+    };
+    for (const Case& c : {Case{"before the prompt", false, 0}, Case{"during the prompt", true, 1}}) {
+        SCOPED_TRACE(c.when);
+        SimLink link("pelta_protected");
+        ScriptedPrivilege p;
+        std::atomic<bool> goOn{true};
+        // The program's prompt answers a failure once the run it was for is cancelled.
+        (c.duringThePrompt ? p.onAsk : p.onGetPassword) = [&] { goOn = false; };
+        link.core().AttachPrivilegeInterface(&p);
+        {
+            const ovra::CancelScope scope(&goOn);
+            EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
+        }
+        EXPECT_EQ(p.asked, c.asked);
+        EXPECT_EQ(link.node().value("k:6,1,1,1,2,0").value_or(""), "17");
+        p.onAsk = p.onGetPassword = nullptr;
+        EXPECT_EQ(send(link.core(), "k:6,1,1,1,2,1,6"), ovra::kMissingRights);
+        EXPECT_EQ(p.asked, c.asked + 1);
+    }
 }
 
 TEST(Privilege, ANewConnectionAsksAgainAfterARefusedPrompt) {

@@ -187,6 +187,7 @@ int CWizardWelcome::onWizardNext() {
     QEventLoop loop;
     m_goOn = true;
     m_waiting = true;
+    m_readEnded = false;
     std::thread worker([this, &out, &sink, &loop] {
         try {
             const ovra::CancelScope scope(&m_goOn);
@@ -196,7 +197,11 @@ int CWizardWelcome::onWizardNext() {
             out.error = e.what();
         }
         // After the progress calls, through the same queue: the loop ends once they are shown.
-        onUiThread([&loop] { loop.quit(); });
+        onUiThread([this, &loop] {
+            m_readEnded = true;
+            loop.quit();
+            if (m_endWait) m_endWait->quit();
+        });
     });
     loop.exec();
     worker.join();
@@ -224,6 +229,20 @@ bool CWizardWelcome::onQueryCancel() {
     m_goOn = false;
     if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(false);
     return false;
+}
+
+void CWizardWelcome::EndWaitForClose() {
+    if (!m_waiting) return;
+    m_goOn = false;
+    // Next's own wait is below on the stack: this one ends with the worker's last call.
+    if (!m_readEnded) {
+        QEventLoop wait;
+        m_endWait = &wait;
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        m_endWait = nullptr;
+    }
+    m_waiting = false;
+    if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(true);
 }
 
 CWizardPreReport::CWizardPreReport(CWizardSheet& sheet) : CWizardPage(sheet, 6027) {
@@ -789,6 +808,8 @@ CWizardSheet* g_openWizard = nullptr;
 
 bool CloseOpenWizard() {
     if (!g_openWizard) return true;
+    // Cancel alone would only end a read under way and keep the wizard open to say so.
+    g_openWizard->Welcome().EndWaitForClose();
     g_openWizard->pressButton(fw::IdCancel);
     return !g_openWizard->isRunning();
 }

@@ -20,6 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
 class QDialog;
+class QEventLoop;
 
 namespace fw {
 class HelpSystem;
@@ -30,7 +31,8 @@ namespace medrin {
 // Shows the wizard modally; returns when the user closes it. Never throws.
 void TestWizard(int first, const char* waypoint, const char* neName, int last);
 // Closes the wizard TestWizard shows as its Cancel does: a test run stops and puts the node back
-// first. True when no wizard is open any more (false: it stays, e.g. its first read is being cancelled).
+// first, a read of the node under way is cancelled first. True when no wizard is open any more (false:
+// it stays, e.g. it is already closing).
 bool CloseOpenWizard();
 
 class CWizardSheet;
@@ -62,11 +64,16 @@ public:
     int onWizardNext() override;
     // While Next waits on the node, Cancel ends that wait and the wizard stays.
     bool onQueryCancel() override;
+    // For a road that closes the wizard: a wait of Next on the node is cancelled and its worker's end
+    // waited for (the link's cancel is brief), so the wizard's Cancel then closes it.
+    void EndWaitForClose();
 
 private:
     QProgressBar* m_bar = nullptr;
     std::atomic<bool> m_goOn{true};
     bool m_waiting = false;
+    bool m_readEnded = false;            // the worker of Next has reported its end
+    QEventLoop* m_endWait = nullptr;     // EndWaitForClose's wait for it, while it runs
 };
 
 class CWizardPreReport : public CWizardPage {

@@ -14,7 +14,7 @@ void installDiagnosticWizard() {
         medrin::TestWizard(0, waypoint.c_str(), nodeType.c_str(), 0);
     };
     // Exit, once its questions are answered, closes an open wizard as the wizard's Cancel does: a
-    // running test is stopped and puts the node back first.
+    // running test is stopped and puts the node back first, a read of the node is cancelled first.
     shellSeams().frameExtensions.push_back([](CapwFrameWnd& frame) {
         frame.m_closeCheck = [before = frame.m_closeCheck] {
             return (!before || before()) && medrin::CloseOpenWizard();

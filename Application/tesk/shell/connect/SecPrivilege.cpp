@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -43,12 +44,22 @@ struct PromptState {
     int answer = fw::IdCancel;
     bool close = false;
     std::string password;
+    std::atomic<bool> abandoned{false};  // the asking run was cancelled: nobody waits for the answer
 };
 
 void RunPrompt(CQel* model, bool farEnd, bool refusedBefore, PromptState& state) {
+    if (state.abandoned) return;
     // A later attempt follows a password the node refused: say so before asking again.
     if (refusedBefore) fw::interaction().message(tesk::PrgsStr(9207), fw::kIconError);
+    if (state.abandoned) return;
     CSecPrivPasswordOvraDlg dlg(model, farEnd, nullptr);
+    // The prompt goes by itself once nobody waits for it.
+    QTimer abandoned(&dlg);
+    abandoned.setInterval(50);
+    QObject::connect(&abandoned, &QTimer::timeout, &dlg, [&dlg, &state] {
+        if (state.abandoned) dlg.endDialog(fw::IdCancel);
+    });
+    abandoned.start();
     state.answer = dlg.doModal();
     if (state.answer == fw::IdOk) {
         state.close = dlg.IsCloseRequested();
@@ -127,6 +138,8 @@ base::Result CSecPrivilegeCore::GetPasswordRecord(BYTE** record, const CString& 
 
 base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
     if (!IsPromptEnabled() || !m_pModel || m_bClosing) return QEL_E_FAIL;
+    // A cancelled run asks the user nothing: a run started after it may be waiting for its end.
+    if (ovra::CancelScope::Cancelled()) return QEL_E_FAIL;
     if (m_bNodeWindow) {
         m_bPromptsRefused = false;
     } else if (attempt > kPromptLimit) {
@@ -151,6 +164,10 @@ base::Result CSecPrivilegeCore::AskPassword(CString& password, int attempt) {
         });
         while (!state->done.wait(50)) {
             if (m_bClosing) return ovra::RESULT_PRIVILEGE_CLOSE;
+            if (ovra::CancelScope::Cancelled()) {
+                state->abandoned = true;  // the prompt is not shown, or goes, without an answer
+                return QEL_E_FAIL;
+            }
         }
     }
     if (state->answer != fw::IdOk) return ovra::RESULT_PRIVILEGE_CLOSE;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QSizeGrip>
+#include <atomic>
+#include <future>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
@@ -19,10 +21,13 @@
 #include "shell/progress/PrgsDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/ScriptActor.h"
 #include "ui/Messages.h"
 #include "tesk/Shots.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // A protected node, connected at start; its password is "pelta77".
 class Security : public tesktest::ConnectFlow {
@@ -88,6 +93,42 @@ TEST_F(Security, PromptsPastTheLimitAreRefusedUntilTheNodeWindowOpens) {
     EXPECT_EQ(ui.messages()[0].text, "The node has not accepted this password.");
     EXPECT_FALSE(core->ArePromptsRefused());
     EXPECT_EQ(prompts, 2);
+}
+
+// A link thread refused for rights asks through the prompt; once the run it sends for is cancelled,
+// before the prompt shows or while it does, the user is asked nothing more and the thread goes on
+// without waiting for the UI thread, which may itself be waiting for that run's end.
+TEST_F(Security, APromptOfACancelledRunIsAnsweredAtOnceAndNotShown) {
+    for (const bool whileShown : {false, true}) {
+        SCOPED_TRACE(whileShown ? "cancelled while the prompt shows" : "cancelled before asking");
+        std::atomic<bool> goOn{whileShown};
+        int prompts = 0;
+        bool endedByTest = false;
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> watch([&](CSecPrivPasswordOvraDlg& d) {
+            ++prompts;
+            if (!whileShown) {
+                d.endDialog(fw::IdCancel);
+                return;
+            }
+            goOn = false;  // the run's Cancel, as a closing window gives it
+            // Only ends a hang: the prompt must go by itself long before.
+            QTimer::singleShot(30000, &d, [&d, &endedByTest] {
+                endedByTest = true;
+                d.endDialog(fw::IdCancel);
+            });
+        });
+        auto asked = std::async(std::launch::async, [&] {
+            const ovra::CancelScope scope(&goOn);
+            std::string pw;
+            return core->AskPassword(pw, 1);
+        });
+        // A prompt shown runs inside this pump, which returns once it has gone.
+        EXPECT_TRUE(tesktest::pumpUntil([&] { return asked.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_FALSE(endedByTest);
+        EXPECT_EQ(prompts, whileShown ? 1 : 0);
+        EXPECT_EQ(asked.get(), QEL_E_FAIL);
+        EXPECT_FALSE(core->ArePromptsRefused());
+    }
 }
 
 TEST_F(Security, PromptRefusesAnEmptyPasswordAndNamesTheFarEnd) {
@@ -366,6 +407,41 @@ protected:
 
 // The settings dialog reads its items while it initialises, before it is on screen: the progress
 // window opens centred on the main window, not in the screen's corner.
+// A run started after a Cancel waits for the cancelled run's actor. That actor, refused for rights
+// after the Cancel, asks the user nothing: the new run is not held by a prompt of a run that is over.
+TEST_F(Security, ARunStartedAfterACancelIsNotHeldByThePromptOfTheCancelledRun) {
+    int prompts = 0;
+    tesktest::ModalWatch<CSecPrivPasswordOvraDlg> watch([&](CSecPrivPasswordOvraDlg& d) {
+        ++prompts;
+        d.endDialog(fw::IdCancel);
+    });
+    std::atomic<bool> outerStarted{false}, outerEnded{false}, innerBeforeOuterEnded{false};
+    std::atomic<long> asked{0};
+    tesktest::ScriptActor outer;
+    outer.work = [&](CQelProgressInfo& p) {
+        outerStarted = true;
+        const auto end = std::chrono::steady_clock::now() + 60s;  // only ends a hang
+        while (p.GetContinueFlag() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        // Its command was refused for rights: the link asks as it does for one.
+        std::string pw;
+        asked = core->AskPassword(pw, 1);
+        outerEnded = true;
+        return -1L;
+    };
+    tesktest::ScriptActor inner;
+    inner.work = [&](CQelProgressInfo&) {
+        innerBeforeOuterEnded = !outerEnded;
+        return 4L;
+    };
+    const auto [outerResult, innerResult] = tesktest::RunNested(outer, outerStarted, inner, true);
+    EXPECT_EQ(outerResult, RESULT_CANCELLED);
+    EXPECT_EQ(innerResult, 4);
+    EXPECT_EQ(inner.refreshes, 1);
+    EXPECT_FALSE(innerBeforeOuterEnded);
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(asked.load(), QEL_E_FAIL);
+}
+
 TEST_F(Security, SettingsProgressWindowOpensCentredOnTheMainWindow) {
     CapwFrameWnd* frame = app->GetMainFrame();
     ASSERT_NE(frame, nullptr);

@@ -282,30 +282,24 @@ public:
         ConnectFlow::SetUp();
         tesk::installProgramParts();
     }
+    void TearDown() override {
+        link.node().clearFaults();  // the program's end does not wait on a node a test stopped
+        ConnectFlow::TearDown();
+    }
 };
 
 TEST_F(ExitDuringTheWizard, TheTestsCleanUpTakesTheLoopOffTheNodeBeforeTheProgramEnds) {
     ASSERT_TRUE(start() && connection().Connect());
     CapwFrameWnd& frame = *app->GetMainFrame();
     bool wizardOpen = false, frameClosed = false;
-    // The wizard may read the node before it shows: wait for it, looking again from the event loop.
-    std::function<void()> whenShown;
-    int looks = 0;
-    whenShown = [&] {
-        auto* sheet = dynamic_cast<medrin::CWizardSheet*>(QApplication::activeModalWidget());
-        if (!sheet && ++looks < 3000) {
-            QTimer::singleShot(10, whenShown);
-            return;
-        }
-        ASSERT_NE(sheet, nullptr);
-        medrintest::StartLoopback(*sheet, ui, link.node());
+    medrintest::OnceTheWizardShows([&](medrin::CWizardSheet& sheet) {
+        medrintest::StartLoopback(sheet, ui, link.node());
         ui.answerMessage(fw::IdYes);  // end the session
         frame.close();
         frameClosed = !frame.isVisible();
-        wizardOpen = sheet->isRunning();
-        if (wizardOpen) sheet->done(0);
-    };
-    QTimer::singleShot(0, whenShown);
+        wizardOpen = sheet.isRunning();
+        if (wizardOpen) sheet.done(0);
+    });
     frame.Execute(32228);
     EXPECT_TRUE(frameClosed);
     EXPECT_FALSE(wizardOpen);
@@ -314,5 +308,111 @@ TEST_F(ExitDuringTheWizard, TheTestsCleanUpTakesTheLoopOffTheNodeBeforeTheProgra
         EXPECT_EQ(m.text.find("may still be on the node"), std::string::npos) << m.text;
     }
 }
+
+// No to the program's question keeps everything as it was: the program, the wizard and its read,
+// which its own Cancel still ends.
+TEST_F(ExitDuringTheWizard, NoToTheProgramsQuestionKeepsTheWizardReading) {
+    ASSERT_TRUE(start() && connection().Connect());
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    bool roadRun = false, frameOpen = false, wizardOpen = false, stillReading = false, cancelled = false;
+    ui.answerMessage(fw::IdNo);
+    medrintest::OnceTheWizardShows([&](medrin::CWizardSheet& sheet) {
+        roadRun = medrintest::NextOnANodeFallingSilent(sheet, link.node(), 0, [&] {
+            frame.Execute(57665);
+            frameOpen = frame.isVisible();
+            wizardOpen = sheet.isRunning();
+            const QPushButton* cancel = sheet.button(fw::IdCancel);
+            stillReading = cancel && cancel->isEnabled() && !sheet.button(fw::IdWizNext)->isEnabled();
+            sheet.pressButton(fw::IdCancel);
+        });
+        cancelled = sheet.isRunning() && sheet.Welcome().itemText(3021) ==
+                                             "Reading the node was cancelled: nothing was prepared or tested.";
+        sheet.done(0);
+    });
+    frame.Execute(32228);
+    EXPECT_TRUE(roadRun);
+    EXPECT_TRUE(frameOpen);
+    EXPECT_TRUE(wizardOpen);
+    EXPECT_TRUE(stillReading);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The roads that end the program while the diagnostic wizard's first read waits on a node that fell
+// silent: one road does it all. The program's own question comes first (an edit not sent is named),
+// the wizard's wait is cancelled, and the wizard and the program close.
+struct WizardRoad {
+    const char* name;
+    bool editNotSent;
+    std::function<void(CapwFrameWnd&, medrin::CWizardSheet&)> run;
+};
+
+const WizardRoad kWizardRoads[] = {
+    {"Exit", false, [](CapwFrameWnd& f, medrin::CWizardSheet&) { f.Execute(57665); }},
+    {"CloseBox", false, [](CapwFrameWnd& f, medrin::CWizardSheet&) { f.close(); }},
+    {"ExitWithAnEditNotSent", true, [](CapwFrameWnd& f, medrin::CWizardSheet&) { f.Execute(57665); }},
+    // The wizard's own Cancel was pressed and its read is still ending (Cancel greyed meanwhile).
+    {"ExitAfterTheWizardsCancel", false,
+     [](CapwFrameWnd& f, medrin::CWizardSheet& sheet) {
+         sheet.button(fw::IdCancel)->click();
+         f.Execute(57665);
+     }},
+};
+
+void PrintTo(const WizardRoad& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class EndingDuringTheWizardsFirstRead : public ExitDuringTheWizard,
+                                        public ::testing::WithParamInterface<WizardRoad> {};
+
+TEST_P(EndingDuringTheWizardsFirstRead, OneRoadClosesTheWizardAndTheProgram) {
+    const WizardRoad& road = GetParam();
+    ASSERT_TRUE(start() && connection().Connect());
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    std::string itemName;
+    if (road.editNotSent) {
+        CQelNe* ne = app->GetNodePtr();
+        CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+        ASSERT_NE(name, nullptr);
+        name->SetValueFromString("UNSENT");
+        name->SetAsModified();
+        name->GetNameString(itemName);
+    }
+    bool roadRun = false, frameClosed = false, wizardOpen = true, waitedAfter = false;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return int(fw::IdYes);
+    });
+    medrintest::OnceTheWizardShows([&](medrin::CWizardSheet& sheet) {
+        // The node stops during the wizard's read, after a few answers.
+        roadRun = medrintest::NextOnANodeFallingSilent(sheet, link.node(), 3, [&] {
+            road.run(frame, sheet);
+            frameClosed = !frame.isVisible();
+            wizardOpen = sheet.isRunning();
+        });
+        // A wizard the road left open still waits: a second road would be needed.
+        waitedAfter = sheet.isRunning();
+        if (waitedAfter) sheet.done(0);
+    });
+    frame.Execute(32228);
+    EXPECT_TRUE(roadRun);
+    EXPECT_FALSE(wizardOpen);
+    EXPECT_FALSE(waitedAfter);
+    EXPECT_TRUE(frameClosed);
+    // The program's own question, once; an edit not sent is named in it.
+    ASSERT_EQ(asked.size(), 1u);
+    if (road.editNotSent) {
+        EXPECT_NE(asked[0].find(itemName), std::string::npos) << asked[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndingDuringTheWizardsFirstRead, ::testing::ValuesIn(kWizardRoads),
+                         [](const ::testing::TestParamInfo<WizardRoad>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -23,34 +23,12 @@
 #include "ovra/OvraResults.h"
 #include "support/sim/SimLink.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/ScriptActor.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// An actor whose work the test decides; records the thread it ran on.
-class ScriptActor : public CQelProgressActor {
-public:
-    std::function<long(CQelProgressInfo&)> work = [](CQelProgressInfo&) { return 0L; };
-    bool sendNeeded = true, refreshNeeded = true;
-    int sends = 0, refreshes = 0;
-    std::thread::id thread;
-
-    long ActSend(CQelProgressInfo& p) override {
-        CQelProgressActor::ActSend(p);
-        ++sends;
-        thread = std::this_thread::get_id();
-        return work(p);
-    }
-    long ActRefresh(CQelProgressInfo& p) override {
-        CQelProgressActor::ActRefresh(p);
-        ++refreshes;
-        thread = std::this_thread::get_id();
-        return work(p);
-    }
-    bool IsSendNeeded() override { return sendNeeded; }
-    bool IsRefreshNeeded() override { return refreshNeeded; }
-};
+using tesktest::ScriptActor;
 
 // Waits for the continue flag to drop, at most a few seconds (a failing test must not hang).
 long WaitForCancel(CQelProgressInfo& p) {
@@ -346,20 +324,7 @@ TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALive
         nestedStarted = true;
         return 4L;
     };
-    CPrgs outerRun;
-    outerRun.SetActor(&outer);
-    long innerResult = 0;
-    QTimer::singleShot(0, [&] {
-        // The outer actor is at work first: one cancelled before it began never runs at all.
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        while (!outerStarted && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-        if (cancelOuter) outerRun.GetDialog().CancelRun();
-        nestedAsked = true;
-        CPrgs innerRun;
-        innerRun.SetActor(&inner);
-        innerResult = innerRun.Refresh();
-    });
-    const long outerResult = outerRun.Refresh();
+    const auto [outerResult, innerResult] = tesktest::RunNested(outer, outerStarted, inner, cancelOuter, &nestedAsked);
     EXPECT_EQ(innerResult, 4);
     EXPECT_EQ(inner.refreshes, 1);
     if (cancelOuter) {
