@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -238,8 +239,11 @@ void CWizardWelcome::EndWaitForClose() {
     if (!m_readEnded) {
         QEventLoop wait;
         m_endWait = &wait;
+        // Bounded all the same: a worker that does not end keeps the wizard, and the road closes nothing.
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
         wait.exec(QEventLoop::ExcludeUserInputEvents);
         m_endWait = nullptr;
+        if (!m_readEnded) return;
     }
     m_waiting = false;
     if (QPushButton* cancel = m_wizard.button(fw::IdCancel)) cancel->setEnabled(true);
