@@ -397,7 +397,7 @@ void CTestingForcePageIU::Redisplay() {
     for (CTstPrbsChannel& p : m_prbs2) {
         if (m_bKeepUnsent && Differs(p)) continue;
         shown.push_back(&p);
-        if (!p.item || !p.realEntries) continue;
+        if (!p.item) continue;
         int attr = 0;
         long v1 = 0, v2 = 0;
         {
@@ -408,7 +408,9 @@ void CTestingForcePageIU::Redisplay() {
         }
         const int before = p.type->currentIndex();
         SelectComboData(p.type, attr);
-        if (p.type->currentIndex() != before) FillChannels(p);
+        // A page first shown with no channels (the type none) still takes the node's channel.
+        if (p.type->currentIndex() != before || !p.realEntries) FillChannels(p);
+        if (!p.realEntries) continue;
         for (int i = 0; i < p.channel->count(); ++i) {
             const int data = p.channel->itemData(i).toInt();
             if ((attr == 1 && data / 65536 == v1 && data % 65536 == v2) || (attr == 2 && data % 65536 == v2)) {

@@ -333,6 +333,17 @@ void choosePrbs2(CTestingForcePageIU* page, int side) {
 
 constexpr int kEditedUnit = 1;
 
+// A choice of one parameter: a Tarvex 2M channel (its sub-block), the last one offered, so that the node's
+// answer must carry the sub-block for the window to find it again.
+int chosenChannel = -1;
+void chooseLastChannel(QComboBox* channel) {
+    channel->setCurrentIndex(channel->count() - 1);
+    chosenChannel = channel->currentData().toInt();
+}
+bool showsChannel(QComboBox* type, QComboBox* channel) {
+    return type->currentData().toInt() == 2 && channel->currentData().toInt() == chosenChannel;
+}
+
 const EditCase kEdits[] = {
     {"ForcedControlChoice", kForcedControlsWindow, openForced,
      chooseLed, showsLed,
@@ -344,6 +355,18 @@ const EditCase kEdits[] = {
          return p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt() == chosenPrbsData;
      },
      [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,", true},
+    {"ForcedPrbs2TarvexChannel", kForcedControlsWindow, openForced,
+     [](QWidget* v) {
+         CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(0);
+         SelectComboData(p.type, 2);
+         forcedUnitPage(v)->FillChannels(p);
+         chooseLastChannel(p.channel);
+     },
+     [](QWidget* v) {
+         CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(0);
+         return showsChannel(p.type, p.channel);
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,2,0"), kEditedUnit); }, "k:5,5,9,200,2,", true},
     {"ForcedPrbsfOutput", kForcedControlsWindow, openForced,
      [](QWidget* v) {
          QComboBox* type = forcedUnitPage(v)->Prbsf(1).type;
@@ -360,11 +383,12 @@ const EditCase kEdits[] = {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
          a->Timed()->setChecked(true);
          a->OnTimedClicked();
-         a->Duration()->setText("120");
+         // The longest test: it still runs however far the waits of a reconnection move the clock.
+         a->Duration()->setText("86400");
      },
      [](QWidget* v) {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
-         return a->Timed()->isChecked() && a->Duration()->text() == "120";
+         return a->Timed()->isChecked() && a->Duration()->text() == "86400";
      },
      [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
     {"InternalLedColour", kInternalTestsWindow, openInternal,
@@ -373,6 +397,18 @@ const EditCase kEdits[] = {
      [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false},
     {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure,
      measurePrbs, showsMeasuredPrbs,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
+    {"MeasurementTarvexChannel", kMeasurementInterfaceWindow, openMeasure,
+     [](QWidget* v) {
+         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+         SelectComboData(a->Signal(), 2);
+         a->OnSignalChanged();
+         chooseLastChannel(a->Channel());
+     },
+     [](QWidget* v) {
+         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+         return showsChannel(a->Signal(), a->Channel());
+     },
      [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
     {"Loop", 15, openLoops, [](QWidget* v) { tributaryLoop(v)->click(); },
      [](QWidget* v) { return tributaryLoop(v)->isChecked(); },
@@ -484,6 +520,29 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     // What the node holds now is the edit.
     refresh(view);
     EXPECT_TRUE(c.showsEdit(view));
+    EXPECT_FALSE(unsent(view));
+}
+
+// What Send took to the node comes back from it: after a new connection, which knows nothing of the edit,
+// the window reads the node and shows the edit, with its parameters, as the node's.
+TEST_P(TestWindowEdits, AnEditSentIsWhatTheWindowReadsFromTheNodeAfterANewConnection) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(send(view));
+    ASSERT_FALSE(unsent(view));
+    const std::string held = nodeValue(view);
+    ASSERT_NE(held, before);
+    doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
+    connection().Disconnect();
+    ASSERT_TRUE(connection().Connect());
+    view = c.open(*this);
+    settle();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(c.showsEdit(view)) << "the node holds " << held;
     EXPECT_FALSE(unsent(view));
 }
 
