@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -15,7 +17,9 @@
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/files/NodeFileCommands.h"
 #include "shell/frame/BaseFrame.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -145,6 +149,7 @@ protected:
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
+        tesk::installNodeFileCommands();
     }
     void TearDown() override {
         link.node().clearFaults();
@@ -268,6 +273,8 @@ struct EditCase {
     // shows what the node holds.
     const char* write;
     bool keptWhenRefused;
+    // The control that carries the edit's unsent mark.
+    std::function<QWidget*(QWidget*)> control;
 };
 
 CTestingForcePageIU* forcedUnitPage(QWidget* v) {
@@ -345,16 +352,17 @@ bool showsChannel(QComboBox* type, QComboBox* channel) {
 }
 
 const EditCase kEdits[] = {
-    {"ForcedControlChoice", kForcedControlsWindow, openForced,
-     chooseLed, showsLed,
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }, "k:5,5,1,200,2,", true},
+    {"ForcedControlChoice", kForcedControlsWindow, openForced, chooseLed, showsLed,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }, "k:5,5,1,200,2,",
+     true, [](QWidget* v) -> QWidget* { return ledOf(v); }},
     {"ForcedPrbs2Channel", kForcedControlsWindow, openForced,
      [](QWidget* v) { choosePrbs2(forcedUnitPage(v), 1); },
      [](QWidget* v) {
          CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(1);
          return p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt() == chosenPrbsData;
      },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,",
+     true, [](QWidget* v) -> QWidget* { return forcedUnitPage(v)->Prbs2(1).channel; }},
     {"ForcedPrbs2TarvexChannel", kForcedControlsWindow, openForced,
      [](QWidget* v) {
          CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(0);
@@ -366,7 +374,8 @@ const EditCase kEdits[] = {
          CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(0);
          return showsChannel(p.type, p.channel);
      },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,2,0"), kEditedUnit); }, "k:5,5,9,200,2,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,2,0"), kEditedUnit); }, "k:5,5,9,200,2,",
+     true, [](QWidget* v) -> QWidget* { return forcedUnitPage(v)->Prbs2(0).channel; }},
     {"ForcedPrbsfOutput", kForcedControlsWindow, openForced,
      [](QWidget* v) {
          QComboBox* type = forcedUnitPage(v)->Prbsf(1).type;
@@ -374,10 +383,11 @@ const EditCase kEdits[] = {
          SelectComboData(type, chosenPrbsData);
      },
      [](QWidget* v) { return forcedUnitPage(v)->Prbsf(1).type->currentData().toInt() == chosenPrbsData; },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }, "k:5,5,10,200,1,", true},
-    {"InternalTestStart", kInternalTestsWindow, openInternal,
-     startEndlessTest, showsEndlessTest,
-     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }, "k:5,5,10,200,1,",
+     true, [](QWidget* v) -> QWidget* { return forcedUnitPage(v)->Prbsf(1).type; }},
+    {"InternalTestStart", kInternalTestsWindow, openInternal, startEndlessTest, showsEndlessTest,
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true,
+     [](QWidget* v) -> QWidget* { return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite(); }},
     {"InternalTimedTest", kInternalTestsWindow, openInternal,
      [](QWidget* v) {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
@@ -390,14 +400,16 @@ const EditCase kEdits[] = {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
          return a->Timed()->isChecked() && a->Duration()->text() == "86400";
      },
-     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true,
+     [](QWidget* v) -> QWidget* { return static_cast<CTestingInternalView*>(v)->Page(0)->Duration(); }},
     {"InternalLedColour", kInternalTestsWindow, openInternal,
      [](QWidget* v) { static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->click(); },
      [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->isChecked(); },
-     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false},
-    {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure,
-     measurePrbs, showsMeasuredPrbs,
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false,
+     [](QWidget* v) -> QWidget* { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2); }},
+    {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure, measurePrbs, showsMeasuredPrbs,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,",
+     true, [](QWidget* v) -> QWidget* { return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal(); }},
     {"MeasurementTarvexChannel", kMeasurementInterfaceWindow, openMeasure,
      [](QWidget* v) {
          CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
@@ -409,17 +421,20 @@ const EditCase kEdits[] = {
          CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
          return showsChannel(a->Signal(), a->Channel());
      },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,",
+     true, [](QWidget* v) -> QWidget* { return static_cast<CTestingMeasureView*>(v)->Page(0)->Channel(); }},
     {"Loop", 15, openLoops, [](QWidget* v) { tributaryLoop(v)->click(); },
      [](QWidget* v) { return tributaryLoop(v)->isChecked(); },
      [](QWidget* v) {
-         return std::make_pair("k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0",
-                               kEditedUnit);
-     }, "k:5,2,", false},
+         return std::make_pair(
+             "k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0", kEditedUnit);
+     },
+     "k:5,2,", false, [](QWidget* v) -> QWidget* { return tributaryLoop(v); }},
     {"ControlTimeout", kForcedControlsWindow, openForced,
      [](QWidget* v) { controlTimeoutBox(v)->setText("450"); },
      [](QWidget* v) { return controlTimeoutBox(v)->text() == "450"; },
-     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }, "k:6,1,2,1,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }, "k:6,1,2,1,1,", true,
+     [](QWidget* v) -> QWidget* { return controlTimeoutBox(v); }},
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -434,15 +449,19 @@ protected:
         settle();
         return view;
     }
-    // The edit shows, marked as not sent.
-    bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view); }
+    // The edit shows, marked as not sent by the window and on its control.
+    bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view) && marked(view); }
+    // The control's own mark of a value the node does not have.
+    bool marked(QWidget* view) { return tesk::IsShownUnsent(GetParam().control(view)); }
     // The window opened and the edit made; what the node held before it.
     QWidget* openAndEdit(std::string& before) {
         QWidget* view = open();
         // Nothing is to send before the edit.
         if (!view || unsent(view)) return nullptr;
+        if (marked(view)) return nullptr;
         before = nodeValue(view);
         GetParam().edit(view);
+        settle();
         return view;
     }
     CapwDocument* doc() { return app->GetMainFrame()->GetDocumentSlot(GetParam().kind); }
@@ -516,11 +535,13 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     EXPECT_TRUE(send(view));
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
     EXPECT_TRUE(c.showsEdit(view));
     // What the node holds now is the edit.
     refresh(view);
     EXPECT_TRUE(c.showsEdit(view));
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 // What Send took to the node comes back from it: after a new connection, which knows nothing of the edit,
@@ -532,6 +553,7 @@ TEST_P(TestWindowEdits, AnEditSentIsWhatTheWindowReadsFromTheNodeAfterANewConnec
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(send(view));
     ASSERT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
     const std::string held = nodeValue(view);
     ASSERT_NE(held, before);
     doc()->OnCloseDocument();
@@ -544,6 +566,7 @@ TEST_P(TestWindowEdits, AnEditSentIsWhatTheWindowReadsFromTheNodeAfterANewConnec
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(c.showsEdit(view)) << "the node holds " << held;
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 // Sent with the other windows' changes (Send All), the edit is the node's: once the node has gone back
@@ -558,12 +581,14 @@ TEST_P(TestWindowEdits, AnEditSentWithTheOtherWindowsIsTheNodesAndARefreshShowsW
     settle();
     ASSERT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
     auto [key, unit] = c.onNode(view);
     if (unit == 0) unit = static_cast<int>(app->GetNodePtr()->GetFeNumber());
     link.node().setValue(key, before, unit);
     refresh(view);
     EXPECT_FALSE(c.showsEdit(view));
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 // A Refresh of a node that does not answer fails and says so; the edit survives it, closing the window
@@ -595,6 +620,34 @@ TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
     EXPECT_EQ(asked[0].rfind("Do you want to send the modified", 0), 0u) << asked[0];
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
+}
+
+// A Send the node does not answer may or may not have reached it: the edit stays marked on its control,
+// also over a node file saved from the connected node, which takes nothing to the node.
+TEST_P(TestWindowEdits, ASendTheNodeDidNotAnswerAndANodeFileSaveLeaveTheEditMarked) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    link.node().injectFault(c.write, sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsResultDlg> watch([](CPrgsResultDlg& d) { d.reject(); });
+    send(view);
+    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(marked(view));
+    link.node().clearFaults();
+
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("unsent_mark_" + std::to_string(::getpid()) + ".nod");
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdNo); });
+    ui.answerFile(file.string());
+    EXPECT_TRUE(app->GetMainFrame()->Execute(32154));
+    const bool saved = std::filesystem::exists(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(saved);
+    refresh(view);
+    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(marked(view));
 }
 
 // The node refuses the edit's write: the window says why, and either keeps the edit shown and to send
@@ -616,6 +669,7 @@ TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
     EXPECT_EQ(nodeValue(view), before);
     EXPECT_EQ(c.showsEdit(view), c.keptWhenRefused);
     EXPECT_EQ(unsent(view), c.keptWhenRefused);
+    EXPECT_EQ(marked(view), c.keptWhenRefused);
     if (!c.keptWhenRefused) return;
     // Still to send over a read of the node.
     link.node().clearFaults();
@@ -624,6 +678,7 @@ TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
     EXPECT_TRUE(send(view));
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowEdits, ::testing::ValuesIn(kEdits),
