@@ -23,6 +23,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -524,6 +525,8 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     QWidget* view = openAndEdit(before);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(keptUnsent(view));
+    if (QWidget* frame = static_cast<CBaseView*>(view)->GetParentFrame())
+        tesktest::shoot(*frame, (std::string("unsent_") + c.name + ".png").c_str());
 
     refresh(view);
     EXPECT_TRUE(keptUnsent(view));
