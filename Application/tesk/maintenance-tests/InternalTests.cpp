@@ -739,8 +739,11 @@ bool CTestingInternalView::IsAnyPageModified() {
 }
 
 void CTestingInternalView::ShowUnsentMarks() {
-    // A run may hold the model while it waits for the user: the frame's next tick marks.
+    // A run may hold the model while it waits for the user, a scan while it reads the node: the mark
+    // never waits for either, nor cuts a scan short; the frame's next tick marks.
     if (CPrgs::AnyActorRunning()) return;
+    const CQelQueryLock hold(m_pApp ? m_pApp->GetModel() : nullptr, false);
+    if (!hold.Held()) return;
     for (auto& p : m_pages)
         if (p->HasList()) p->ShowUnsentMarks();
     ShowControlTimeoutUnsent();

@@ -379,8 +379,11 @@ bool CTestingMeasureView::IsAnyPageModified() {
 }
 
 void CTestingMeasureView::ShowUnsentMarks() {
-    // A run may hold the model while it waits for the user: the frame's next tick marks.
+    // A run may hold the model while it waits for the user, a scan while it reads the node: the mark
+    // never waits for either, nor cuts a scan short; the frame's next tick marks.
     if (m_bLeftModel || CPrgs::AnyActorRunning()) return;
+    const CQelQueryLock hold(m_pApp ? m_pApp->GetModel() : nullptr, false);
+    if (!hold.Held()) return;
     for (int i = 0; i < 2; ++i)
         if (Page(i)) Page(i)->ShowUnsentMarks();
     ShowControlTimeoutUnsent();
