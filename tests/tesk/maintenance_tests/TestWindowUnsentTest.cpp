@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "maintenance-tests/ForcedControls.h"
@@ -15,6 +17,7 @@
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/files/NodeFileCommands.h"
@@ -650,6 +653,35 @@ TEST_P(TestWindowEdits, ASendTheNodeDidNotAnswerAndANodeFileSaveLeaveTheEditMark
     ASSERT_TRUE(saved);
     refresh(view);
     EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(marked(view));
+}
+
+// A scan holds the model while it reads the node: the marks wait neither for it nor ask it to give up
+// its read; they follow once the model is free.
+TEST_P(TestWindowEdits, TheMarksNeitherWaitForNorCutAScanThatHoldsTheModel) {
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    auto* testing = dynamic_cast<CTestingViewIF*>(view);
+    if (!testing) GTEST_SKIP() << "the loop buttons take their marks with their states";
+    ASSERT_TRUE(marked(view));
+    tesk::ShowUnsent(GetParam().control(view), false);
+    std::atomic<bool> goOn{true}, held{false}, ready{false}, done{false};
+    std::thread scan([&] {
+        mtst::ScanLock lock(app->GetModel(), goOn);
+        held = lock.Held();
+        ready = true;
+        // A scan gives its read up when asked; the test ends the hold otherwise.
+        while (goOn && !done) std::this_thread::yield();
+    });
+    while (!ready) std::this_thread::yield();
+    if (held) testing->ShowUnsentMarks();
+    done = true;
+    scan.join();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(goOn);
+    EXPECT_FALSE(marked(view));
+    testing->ShowUnsentMarks();
     EXPECT_TRUE(marked(view));
 }
 
