@@ -77,4 +77,39 @@ TEST_F(SimLoops, AnUnknownStateOrAMissingUnitIsRefused) {
     EXPECT_EQ(state("k:5,2,1,0"), "?");
 }
 
+// A selector of a sub-block (a PRBS generator or detector, a measured signal, the internal test) is
+// read back as its choice and both parameters, whatever number of parameters its set carried.
+struct SelectorCase {
+    const char* name;
+    const char* set;
+    const char* read;
+    const char* holds;
+};
+
+const SelectorCase kSelectors[] = {
+    {"NoParameter", "k:5,5,9,200,1,99", "k:5,5,9,200,1,0", "99"},
+    {"OneParameter", "k:5,5,9,200,2,2,17", "k:5,5,9,200,2,0", "2 17 17"},
+    {"TwoParameters", "k:5,5,9,200,1,1,11,3", "k:5,5,9,200,1,0", "1 11 3"},
+    {"MeasuredChannel", "k:5,5,8,200,1,2,20", "k:5,5,8,200,1,0", "2 20 20"},
+    {"TimedTest", "m:9,5,9,200,2,120", "k:9,5,9,200,0", "2 120 120"},
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimSelectors : public SimLoops, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(SimSelectors, AReadAnswersTheChoiceAndBothParameters) {
+    const SelectorCase& c = GetParam();
+    ASSERT_EQ(AnswerOf(*node, c.set, 1).find('?'), std::string::npos);
+    EXPECT_EQ(state(c.read), c.holds);
+    EXPECT_NE(AnswerOf(*node, c.read, 1).find(c.holds), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, SimSelectors, ::testing::ValuesIn(kSelectors),
+                         [](const ::testing::TestParamInfo<SelectorCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/app/TeskApp.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -218,6 +219,12 @@ bool CTestingForcePageGen::IsModified() {
            (!m_bSingleIU && m_active.IsDirty(m_pRoot));
 }
 
+void CTestingForcePageGen::ShowUnsentMarks() {
+    tesk::ShowUnsent(m_rx.combo, m_bInitialised && m_rx.IsDirty(m_pRoot));
+    tesk::ShowUnsent(m_tx.combo, m_bInitialised && m_bTxUsed && m_tx.IsDirty(m_pRoot));
+    tesk::ShowUnsent(m_active.combo, m_bInitialised && !m_bSingleIU && m_active.IsDirty(m_pRoot));
+}
+
 void CTestingForcePageGen::Redisplay() {
     m_rx.Redisplay(m_pRoot, m_bKeepUnsent);
     m_tx.Redisplay(m_pRoot, m_bKeepUnsent);
@@ -382,6 +389,16 @@ bool CTestingForcePageIU::IsModified() {
     return false;
 }
 
+void CTestingForcePageIU::ShowUnsentMarks() {
+    for (CTstItemCombo& c : m_lists) tesk::ShowUnsent(c.combo, m_bInitialised && c.IsDirty(m_pRoot));
+    for (const CTstPrbsChannel& p : m_prbs2) {
+        const bool unsent = m_bInitialised && Differs(p);
+        tesk::ShowUnsent(p.type, unsent);
+        tesk::ShowUnsent(p.channel, unsent);
+    }
+    for (const CTstPrbsChannel& p : m_prbsf) tesk::ShowUnsent(p.type, m_bInitialised && DiffersPrbsf(p));
+}
+
 bool CTestingForcePageIU::DiffersPrbsf(const CTstPrbsChannel& p) const {
     if (!p.item) return false;
     mtst::ModelLock hold(m_pRoot);
@@ -397,7 +414,7 @@ void CTestingForcePageIU::Redisplay() {
     for (CTstPrbsChannel& p : m_prbs2) {
         if (m_bKeepUnsent && Differs(p)) continue;
         shown.push_back(&p);
-        if (!p.item || !p.realEntries) continue;
+        if (!p.item) continue;
         int attr = 0;
         long v1 = 0, v2 = 0;
         {
@@ -408,7 +425,9 @@ void CTestingForcePageIU::Redisplay() {
         }
         const int before = p.type->currentIndex();
         SelectComboData(p.type, attr);
-        if (p.type->currentIndex() != before) FillChannels(p);
+        // A page first shown with no channels (the type none) still takes the node's channel.
+        if (p.type->currentIndex() != before || !p.realEntries) FillChannels(p);
+        if (!p.realEntries) continue;
         for (int i = 0; i < p.channel->count(); ++i) {
             const int data = p.channel->itemData(i).toInt();
             if ((attr == 1 && data / 65536 == v1 && data % 65536 == v2) || (attr == 2 && data % 65536 == v2)) {
@@ -501,6 +520,10 @@ bool CTestingForcePageSarko::IsModified() {
     return false;
 }
 
+void CTestingForcePageSarko::ShowUnsentMarks() {
+    for (CTstItemCombo& c : m_lists) tesk::ShowUnsent(c.combo, m_bInitialised && c.IsDirty(m_pRoot));
+}
+
 void CTestingForcePageSarko::Redisplay() {
     for (CTstItemCombo& c : m_lists) c.Redisplay(m_pRoot, m_bKeepUnsent);
 }
@@ -531,6 +554,10 @@ bool CTestingForcePageZVP::FirstActivation() {
 
 bool CTestingForcePageZVP::IsModified() {
     return m_bInitialised && m_tx.IsDirty(m_pRoot);
+}
+
+void CTestingForcePageZVP::ShowUnsentMarks() {
+    tesk::ShowUnsent(m_tx.combo, m_bInitialised && m_tx.IsDirty(m_pRoot));
 }
 
 void CTestingForcePageZVP::Redisplay() {
@@ -650,6 +677,7 @@ bool CTestingForceView::Build() {
     });
     for (int id : ListIds()) m_core.StartList(id);
     if (CTestingForcePage* p = ActivePage()) p->Activate();
+    tesk::WatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
     return true;
 }
 
@@ -713,6 +741,7 @@ void CTestingForceView::OnRefresh() {
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
+    ShowUnsentMarks();
 }
 
 long CTestingForceView::SendChanges(bool question) {
@@ -731,7 +760,9 @@ long CTestingForceView::SendChanges(bool question) {
     if (question && main && !main->ConfirmSendToNode()) return 0;
     for (auto& p : m_pages)
         if (p && p->HasList()) p->Apply();
-    return SendTracked();
+    const long r = SendTracked();
+    ShowUnsentMarks();
+    return r;
 }
 
 long CTestingForceView::SendTracked() {
@@ -868,6 +899,17 @@ void CTestingForceView::RedisplayKeepingUnsent() {
         if (p && p->HasList()) p->RedisplayKeepingUnsent();
 }
 
+void CTestingForceView::ShowUnsentMarks() {
+    // A run may hold the model while it waits for the user, a scan while it reads the node: the mark
+    // never waits for either, nor cuts a scan short; the frame's next tick marks.
+    if (CPrgs::AnyActorRunning()) return;
+    const CQelQueryLock hold(m_pApp ? m_pApp->GetModel() : nullptr, false);
+    if (!hold.Held()) return;
+    for (auto& p : m_pages)
+        if (p && p->HasList()) p->ShowUnsentMarks();
+    ShowControlTimeoutUnsent();
+}
+
 std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
     if (wParam == CTstCore::kDone) {
         RedisplayKeepingUnsent();
@@ -876,6 +918,7 @@ std::intptr_t CTestingForceView::OnCoreNotification(std::uintptr_t wParam, std::
     } else if (wParam == CTstCore::kFailed) {
         ShowTestFailures(&m_engine, false, static_cast<long>(lParam), m_pApp ? m_pApp->GetMainFrame() : nullptr);
     }
+    ShowUnsentMarks();
     return 1;
 }
 
@@ -883,6 +926,7 @@ std::intptr_t CTestingForceView::OnScanStatus(std::uintptr_t, std::intptr_t lPar
     if (CTestingForcePage* p = ActivePage(); p && p->GetList() == lParam)
         WhenNoRun(this, [this, lParam] {
             if (CTestingForcePage* a = ActivePage(); a && a->GetList() == lParam) a->RedisplayKeepingUnsent();
+            ShowUnsentMarks();
         });
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;

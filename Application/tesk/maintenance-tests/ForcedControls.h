@@ -24,6 +24,8 @@ class CTestingForcePage : public QWidget {
 public:
     CTestingForcePage(CQel* root, CQelNe* ne, bool singleIU, std::string title);
     virtual bool IsModified() { return false; }
+    // Each control whose choice the node does not have yet carries the unsent mark.
+    virtual void ShowUnsentMarks() {}
     virtual void Redisplay() {}
     // After a scan: the page shows what the node reports, except where the user chose something
     // not sent yet.
@@ -61,6 +63,7 @@ class CTestingForcePageGen : public CTestingForcePage {
 public:
     CTestingForcePageGen(CQel* root, CQelNe* ne, bool singleIU);
     bool IsModified() override;
+    void ShowUnsentMarks() override;
     void Redisplay() override;
     bool Validate(std::string& message) override;
     void Apply() override;
@@ -92,6 +95,7 @@ public:
     // index 0: the unit at "1", 1: at "2".
     CTestingForcePageIU(CQel* root, CQelNe* ne, bool singleIU, int index);
     bool IsModified() override;
+    void ShowUnsentMarks() override;
     void Redisplay() override;
     void Apply() override;
     CTstPrbsChannel& Prbs2(int i) { return m_prbs2[i]; }
@@ -115,6 +119,7 @@ class CTestingForcePageSarko : public CTestingForcePage {
 public:
     CTestingForcePageSarko(CQel* root, CQelNe* ne, bool sideB);
     bool IsModified() override;
+    void ShowUnsentMarks() override;
     void Redisplay() override;
     void Apply() override;
     bool HasTarvex4() const { return m_bTarvex4; }
@@ -132,6 +137,7 @@ class CTestingForcePageZVP : public CTestingForcePage {
 public:
     CTestingForcePageZVP(CQel* root, CQelNe* ne, unsigned unit);
     bool IsModified() override;
+    void ShowUnsentMarks() override;
     void Redisplay() override;
     void Apply() override;
 
@@ -181,6 +187,7 @@ private:
     bool OfferNormalState();
     // Every page shows what the node holds, except a choice the user has not sent or the node refused.
     void RedisplayKeepingUnsent();
+    void ShowUnsentMarks() override;
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
 

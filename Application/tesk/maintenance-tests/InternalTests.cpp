@@ -22,6 +22,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -561,6 +562,22 @@ bool CTestingInternalPageIU::IsModified() {
     return TestDiffers() || RadiosDiffer();
 }
 
+void CTestingInternalPageIU::ShowUnsentMarks() {
+    bool test = false, led = false;
+    if (m_bInitialised) {
+        mtst::ModelLock hold(m_pRoot);
+        for (CCfgIntInt* t : m_tests) test = test || (t && t->IsModified());
+        test = test || TestDiffers();
+        led = LedUnsent() || RadiosDiffer();
+    }
+    const bool timed = ticked(m_pTimed), inf = ticked(m_pInfinite);
+    // Neither box ticked: the edit stops the test.
+    tesk::ShowUnsent(m_pTimed, test && (timed || !inf));
+    tesk::ShowUnsent(m_pInfinite, test && (inf || !timed));
+    tesk::ShowUnsent(m_pDuration, test && timed);
+    for (QRadioButton* r : m_radios) tesk::ShowUnsent(r, led && r && r->isChecked());
+}
+
 bool CTestingInternalPageIU::TestDiffers() {
     CCfgIntInt* t = Selected();
     if (!t || !TestTouched()) return false;
@@ -664,6 +681,7 @@ bool CTestingInternalView::Build() {
     });
     for (int id : ListIds()) m_core.StartList(id);
     if (CTestingInternalPageIU* p = ActivePage()) p->Activate();
+    tesk::WatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
     return true;
 }
 
@@ -720,6 +738,17 @@ bool CTestingInternalView::IsAnyPageModified() {
     return false;
 }
 
+void CTestingInternalView::ShowUnsentMarks() {
+    // A run may hold the model while it waits for the user, a scan while it reads the node: the mark
+    // never waits for either, nor cuts a scan short; the frame's next tick marks.
+    if (CPrgs::AnyActorRunning()) return;
+    const CQelQueryLock hold(m_pApp ? m_pApp->GetModel() : nullptr, false);
+    if (!hold.Held()) return;
+    for (auto& p : m_pages)
+        if (p->HasList()) p->ShowUnsentMarks();
+    ShowControlTimeoutUnsent();
+}
+
 void CTestingInternalView::OnRefresh() {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
@@ -730,9 +759,16 @@ void CTestingInternalView::OnRefresh() {
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
+    ShowUnsentMarks();
 }
 
 long CTestingInternalView::SendChanges(bool question) {
+    const long r = SendPages(question);
+    ShowUnsentMarks();
+    return r;
+}
+
+long CTestingInternalView::SendPages(bool question) {
     if (m_pages.empty()) return 0;
     // Every page is checked before anything (the control timeout too) goes out.
     for (auto& p : m_pages) {
@@ -867,6 +903,7 @@ void CTestingInternalView::RedisplayAfterRun(bool failed) {
     // puts the LED status back from the colours; after a read it holds the node's answer.
     for (auto& p : m_pages)
         if (p->HasList()) p->Redisplay(failed && m_bLastWasSend, true, !m_bLastWasSend);
+    ShowUnsentMarks();
 }
 
 std::intptr_t CTestingInternalView::OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam) {
@@ -888,6 +925,7 @@ std::intptr_t CTestingInternalView::OnScanStatus(std::uintptr_t, std::intptr_t l
         WhenNoRun(this, [this, lParam] {
             if (CTestingInternalPageIU* a = ActivePage(); a && a->GetList() == lParam)
                 a->Redisplay(false, true);
+            ShowUnsentMarks();
         });
     if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
     return 1;

@@ -53,6 +53,9 @@ public:
     // colour commands (model lock held or free).
     void TakeSent(const CTstCore& send);
     bool IsModified();
+    // The test boxes (and the duration of a timed test) and the checked LED colour carry the unsent
+    // mark while the node does not have them.
+    void ShowUnsentMarks();
     // The page's node items: both tests, the three colours and the back-to-normal command.
     std::vector<CCfgObject*> Items() const;
     // The item holds an LED colour switched on or a test that runs (model lock held).
@@ -144,6 +147,7 @@ public:
     int GetActiveScanInterval() override;
     int GetActiveSecondsToNextScan() override;
     bool IsAnyPageModified() override;
+    void ShowUnsentMarks() override;
     bool SendBeforeClose(bool ask) override;
     void SetScanInterval(int seconds) override;
     void LeaveModel() override;
@@ -164,6 +168,7 @@ private:
     CTestingInternalPageIU* ActivePage() const;
     // The pages after a send or refresh run; failed: the run listed failures.
     void RedisplayAfterRun(bool failed);
+    long SendPages(bool question);
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam);
     // After a send: which colours and tests this window left on in the node.

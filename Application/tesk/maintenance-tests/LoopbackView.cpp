@@ -358,6 +358,8 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
         showFailures(&m_engine, ask ? kIconExclamationId : kIconErrorId, r, main);
         return false;
     }
+    // The node has the loops: their buttons lose the unsent mark.
+    for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();
     return !ask || OfferLoopRelease();
 }
 
@@ -517,4 +519,6 @@ void CTstLoopbackView::UpdateStatus() {
     if (interval > 0) text += "    " + mtst::IntervalText(interval);
     text += "    " + mtst::WaitText(GetActiveSecondsToNextScan());
     m_pStatus->setText(QString::fromStdString(text));
+    // A run may hold the model while it waits for the user: a later tick marks.
+    if (!CPrgs::AnyActorRunning()) ShowControlTimeoutUnsent();
 }

@@ -15,6 +15,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -223,6 +224,12 @@ void CTestingMeasInterfacePage::Apply() {
     m_pItem->SetValue2(sb);
 }
 
+void CTestingMeasInterfacePage::ShowUnsentMarks() {
+    const bool unsent = IsModified();
+    tesk::ShowUnsent(m_pSignal, unsent);
+    tesk::ShowUnsent(m_pChannel, unsent && m_pChannel->isEnabled());
+}
+
 bool CTestingMeasInterfacePage::IsModified() const {
     if (!m_bActivated || !m_pItem) return false;
     {
@@ -268,13 +275,15 @@ CTestingMeasureView::CTestingMeasureView(CTeskApp* app) : m_pApp(app) {
         } else if (w == CTstCore::kFailed) {
             ShowTestFailures(&m_engine, false, static_cast<long>(l), m_pApp ? m_pApp->GetMainFrame() : nullptr);
         }
+        ShowUnsentMarks();
         return 1;
     });
     m_pPort->on(CTstForcedControlCore::Message(), [this](std::uintptr_t, std::intptr_t l) -> std::intptr_t {
         auto active = [this] { return dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget()); };
         if (CTestingMeasInterfacePage* p = active(); p && p->GetList() == l)
-            WhenNoRun(this, [active, l] {
+            WhenNoRun(this, [this, active, l] {
                 if (CTestingMeasInterfacePage* a = active(); a && a->GetList() == l) a->Redisplay(true);
+                ShowUnsentMarks();
             });
         if (CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr) main->InvalidateReportView();
         return 1;
@@ -319,6 +328,7 @@ bool CTestingMeasureView::Build() {
     });
     for (int id : ListIds()) m_core.StartList(id);
     if (auto* p = dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget())) p->Activate();
+    tesk::WatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
     return true;
 }
 
@@ -332,6 +342,7 @@ CTestingMeasureView::~CTestingMeasureView() {
 }
 
 void CTestingMeasureView::LeaveModel() {
+    m_bLeftModel = true;
     m_core.RemoveAllLists();
     m_engine.RestoreAll();
 }
@@ -367,6 +378,17 @@ bool CTestingMeasureView::IsAnyPageModified() {
     return false;
 }
 
+void CTestingMeasureView::ShowUnsentMarks() {
+    // A run may hold the model while it waits for the user, a scan while it reads the node: the mark
+    // never waits for either, nor cuts a scan short; the frame's next tick marks.
+    if (m_bLeftModel || CPrgs::AnyActorRunning()) return;
+    const CQelQueryLock hold(m_pApp ? m_pApp->GetModel() : nullptr, false);
+    if (!hold.Held()) return;
+    for (int i = 0; i < 2; ++i)
+        if (Page(i)) Page(i)->ShowUnsentMarks();
+    ShowControlTimeoutUnsent();
+}
+
 void CTestingMeasureView::OnRefresh() {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
@@ -375,6 +397,7 @@ void CTestingMeasureView::OnRefresh() {
     if (r >= 0) MarkListsRead(m_core, ListIds());
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
+    ShowUnsentMarks();
 }
 
 long CTestingMeasureView::SendChanges(bool question) {
@@ -392,6 +415,7 @@ long CTestingMeasureView::SendChanges(bool question) {
     PauseLists(m_core, ListIds(), true);
     const long r = RunTestEngine(m_pApp, m_engine, true, false);
     PauseLists(m_core, ListIds(), false);
+    ShowUnsentMarks();
     return r;
 }
 

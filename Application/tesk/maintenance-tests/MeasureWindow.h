@@ -32,6 +32,8 @@ public:
     bool Validate() const;
     void Apply();
     bool IsModified() const;
+    // The signal and its channel carry the unsent mark while the node does not have them.
+    void ShowUnsentMarks();
     QComboBox* Signal() const { return m_pSignal; }
     QComboBox* Channel() const { return m_pChannel; }
     QLabel* NoChannelReason() const { return m_pNoChannel; }
@@ -73,6 +75,7 @@ public:
     int GetActiveScanInterval() override;
     int GetActiveSecondsToNextScan() override;
     bool IsAnyPageModified() override;
+    void ShowUnsentMarks() override;
     bool SendBeforeClose(bool ask) override;
     void SetScanInterval(int seconds) override;
     void LeaveModel() override;
@@ -96,5 +99,6 @@ private:
     std::array<int, 2> m_lists{-1, -1};
     CTstCore m_engine;
     bool m_bSingleIU = false;
+    bool m_bLeftModel = false;
     fw::MessagePort* m_pPort;
 };

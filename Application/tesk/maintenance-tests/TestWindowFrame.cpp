@@ -16,8 +16,9 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "ui/Messages.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/Prgs.h"
+#include "ui/Messages.h"
 
 CTestingViewIF* TestingViewOfKind(int kind) {
     CTeskApp* app = AfxGetTeskApp();
@@ -58,6 +59,10 @@ void CTestingChildWnd::SetView(QWidget* view) {
     ShowInterval(-1);
     ShowWait(-1);
     m_pTimer->start(500);
+    // A timeout typed in the side bar is marked at once, not at the next tick.
+    tesk::WatchEdits(GetDlgBar(), [this] {
+        if (CTestingViewIF* v = TestingViewOfKind(m_nKind)) v->ShowUnsentMarks();
+    });
 }
 
 CBaseWndDlgBar* CTestingChildWnd::MakeDlgBar() {
@@ -96,6 +101,8 @@ void CTestingChildWnd::OnTimer() {
     // The scan lists read the node's control timeout once per scan on their threads; the tick only
     // shows what the model holds.
     ShowNodeTimeout();
+    // Another window's send or the node's scan may have changed what is still to send.
+    v->ShowUnsentMarks();
 }
 
 void CTestingChildWnd::ShowNodeTimeout() {
@@ -132,12 +139,18 @@ bool CTestingDoc::HasPendingChanges() {
 
 bool CTestingDoc::SendPendingChanges() {
     CTestingViewIF* v = View();
-    return !v || v->SendBeforeClose(false);
+    if (!v) return true;
+    const bool sent = v->SendBeforeClose(false);
+    v->ShowUnsentMarks();
+    return sent;
 }
 
 bool CTestingDoc::SaveModified() {
     CTestingViewIF* v = View();
-    return !v || v->SendBeforeClose(true);
+    if (!v) return true;
+    const bool closes = v->SendBeforeClose(true);
+    v->ShowUnsentMarks();
+    return closes;
 }
 
 void CTestingDoc::OnCloseDocument() {

@@ -29,6 +29,8 @@ public:
     virtual int GetActiveScanInterval() = 0;
     virtual int GetActiveSecondsToNextScan() = 0;
     virtual bool IsAnyPageModified() = 0;
+    // Each control whose value the node does not have yet carries the unsent mark; the others none.
+    virtual void ShowUnsentMarks() = 0;
     // False keeps the window open (or stops the send-all).
     virtual bool SendBeforeClose(bool ask) = 0;
     // Every scan list of the view.

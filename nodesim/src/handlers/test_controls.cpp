@@ -99,7 +99,8 @@ std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Comma
         return done();
     }
     // Sub-block controls ("k:5,5,sb,200,n,value"), also the node's own (unit 0, sub-block 72); a
-    // selector's value carries its parameters ("1,unit,sb"), kept as the read answers them.
+    // selector's value carries its parameters ("1,unit,sb"). The read answers a selector as its
+    // choice and both parameters; a choice set with one number ("2,sb") holds it as both.
     const bool subBlock = c.text.rfind("k:5,5,", 0) == 0 && fieldCount(c.text) >= 6;
     // Other loops and forced controls belong to units; the node's own "k:5" items are plain values.
     if (!subBlock && (c.unit == 0 || fieldCount(c.text) != 4)) return std::nullopt;
@@ -111,6 +112,9 @@ std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Comma
         readKey = c.text.substr(0, at) + ",0";
         value = c.text.substr(at + 1);
         for (char& ch : value) ch = ch == ',' ? ' ' : ch;
+        if (const auto blank = value.find(' ');
+            blank != std::string::npos && value.find(' ', blank + 1) == std::string::npos)
+            value += value.substr(blank);
     } else {
         const auto comma = c.text.rfind(',');
         value = c.text.substr(comma + 1);
@@ -119,7 +123,8 @@ std::optional<Reply> testControls(SimNode& node, SimNode::State& st, const Comma
     if (value == "0") {
         const Unit* u = readKey == "k:5,4,1,0" && c.unit != 0 ? st.unit(c.unit) : nullptr;
         // Profiles name the unit type, tests may give its number.
-        if (u && u->present && (u->type == kOrvuIndoorUnit || u->typeName == "ORVU 19")) return answerText(indicationStatus(st.unitValues[c.unit]));
+        if (u && u->present && (u->type == kOrvuIndoorUnit || u->typeName == "ORVU 19"))
+            return answerText(indicationStatus(st.unitValues[c.unit]));
         return std::nullopt;  // a read: the store answers
     }
     if (c.unit != 0) {
@@ -172,7 +177,8 @@ bool splitTest(const std::string& text, std::string& readKey, std::string& attr,
 
 void endTests(std::map<std::string, std::string>& values, bool force) {
     const std::int64_t now = base::nowMs();
-    for (auto it = values.lower_bound(kTestUntil); it != values.end() && it->first.rfind(kTestUntil, 0) == 0;) {
+    for (auto it = values.lower_bound(kTestUntil);
+         it != values.end() && it->first.rfind(kTestUntil, 0) == 0;) {
         const std::string key = it->first.substr(kTestUntil.size());
         if (!force && std::atoll(it->second.c_str()) > now) {
             ++it;
@@ -218,7 +224,8 @@ std::optional<Reply> internalTests(SimNode&, SimNode::State& st, const Command& 
         values[kTestEnd + readKey] = "0";
     }
     // The diagnostics' Tarvex cable test runs the PRBSF generator the same way.
-    if (c.text == "m:9,5,10,200,1" || c.text == "m:9,5,10,200,9") values["sim:prbs"] = attr == "1" ? "on" : "off";
+    if (c.text == "m:9,5,10,200,1" || c.text == "m:9,5,10,200,9")
+        values["sim:prbs"] = attr == "1" ? "on" : "off";
     return done();
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "maintenance-tests/ForcedControls.h"
@@ -13,12 +17,16 @@
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/core/TstModel.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/files/NodeFileCommands.h"
 #include "shell/frame/BaseFrame.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -145,6 +153,7 @@ protected:
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
+        tesk::installNodeFileCommands();
     }
     void TearDown() override {
         link.node().clearFaults();
@@ -268,6 +277,8 @@ struct EditCase {
     // shows what the node holds.
     const char* write;
     bool keptWhenRefused;
+    // The control that carries the edit's unsent mark.
+    std::function<QWidget*(QWidget*)> control;
 };
 
 CTestingForcePageIU* forcedUnitPage(QWidget* v) {
@@ -333,17 +344,42 @@ void choosePrbs2(CTestingForcePageIU* page, int side) {
 
 constexpr int kEditedUnit = 1;
 
+// A choice of one parameter: a Tarvex 2M channel (its sub-block), the last one offered, so that the node's
+// answer must carry the sub-block for the window to find it again.
+int chosenChannel = -1;
+void chooseLastChannel(QComboBox* channel) {
+    channel->setCurrentIndex(channel->count() - 1);
+    chosenChannel = channel->currentData().toInt();
+}
+bool showsChannel(QComboBox* type, QComboBox* channel) {
+    return type->currentData().toInt() == 2 && channel->currentData().toInt() == chosenChannel;
+}
+
 const EditCase kEdits[] = {
-    {"ForcedControlChoice", kForcedControlsWindow, openForced,
-     chooseLed, showsLed,
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }, "k:5,5,1,200,2,", true},
+    {"ForcedControlChoice", kForcedControlsWindow, openForced, chooseLed, showsLed,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,1,200,2,0"), kEditedUnit); }, "k:5,5,1,200,2,",
+     true, [](QWidget* v) -> QWidget* { return ledOf(v); }},
     {"ForcedPrbs2Channel", kForcedControlsWindow, openForced,
      [](QWidget* v) { choosePrbs2(forcedUnitPage(v), 1); },
      [](QWidget* v) {
          CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(1);
          return p.type->currentData().toInt() * 1000000 + p.channel->currentData().toInt() == chosenPrbsData;
      },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,1,0"), kEditedUnit); }, "k:5,5,9,200,1,",
+     true, [](QWidget* v) -> QWidget* { return forcedUnitPage(v)->Prbs2(1).channel; }},
+    {"ForcedPrbs2TarvexChannel", kForcedControlsWindow, openForced,
+     [](QWidget* v) {
+         CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(0);
+         SelectComboData(p.type, 2);
+         forcedUnitPage(v)->FillChannels(p);
+         chooseLastChannel(p.channel);
+     },
+     [](QWidget* v) {
+         CTstPrbsChannel& p = forcedUnitPage(v)->Prbs2(0);
+         return showsChannel(p.type, p.channel);
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,9,200,2,0"), kEditedUnit); }, "k:5,5,9,200,2,",
+     true, [](QWidget* v) -> QWidget* { return forcedUnitPage(v)->Prbs2(0).channel; }},
     {"ForcedPrbsfOutput", kForcedControlsWindow, openForced,
      [](QWidget* v) {
          QComboBox* type = forcedUnitPage(v)->Prbsf(1).type;
@@ -351,39 +387,58 @@ const EditCase kEdits[] = {
          SelectComboData(type, chosenPrbsData);
      },
      [](QWidget* v) { return forcedUnitPage(v)->Prbsf(1).type->currentData().toInt() == chosenPrbsData; },
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }, "k:5,5,10,200,1,", true},
-    {"InternalTestStart", kInternalTestsWindow, openInternal,
-     startEndlessTest, showsEndlessTest,
-     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,10,200,1,0"), kEditedUnit); }, "k:5,5,10,200,1,",
+     true, [](QWidget* v) -> QWidget* { return forcedUnitPage(v)->Prbsf(1).type; }},
+    {"InternalTestStart", kInternalTestsWindow, openInternal, startEndlessTest, showsEndlessTest,
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true,
+     [](QWidget* v) -> QWidget* { return static_cast<CTestingInternalView*>(v)->Page(0)->Infinite(); }},
     {"InternalTimedTest", kInternalTestsWindow, openInternal,
      [](QWidget* v) {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
          a->Timed()->setChecked(true);
          a->OnTimedClicked();
-         a->Duration()->setText("120");
+         // The longest test: it still runs however far the waits of a reconnection move the clock.
+         a->Duration()->setText("86400");
      },
      [](QWidget* v) {
          CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
-         return a->Timed()->isChecked() && a->Duration()->text() == "120";
+         return a->Timed()->isChecked() && a->Duration()->text() == "86400";
      },
-     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:9,5,9,200,0"), kEditedUnit); }, "m:9,5,9,200,", true,
+     [](QWidget* v) -> QWidget* { return static_cast<CTestingInternalView*>(v)->Page(0)->Duration(); }},
     {"InternalLedColour", kInternalTestsWindow, openInternal,
      [](QWidget* v) { static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->click(); },
      [](QWidget* v) { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2)->isChecked(); },
-     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false},
-    {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure,
-     measurePrbs, showsMeasuredPrbs,
-     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:5,4,3,0"), kEditedUnit); }, "k:5,4,3,1", false,
+     [](QWidget* v) -> QWidget* { return static_cast<CTestingInternalView*>(v)->Page(0)->Radio(2); }},
+    {"MeasurementSignal", kMeasurementInterfaceWindow, openMeasure, measurePrbs, showsMeasuredPrbs,
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,",
+     true, [](QWidget* v) -> QWidget* { return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal(); }},
+    {"MeasurementTarvexChannel", kMeasurementInterfaceWindow, openMeasure,
+     [](QWidget* v) {
+         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+         SelectComboData(a->Signal(), 2);
+         a->OnSignalChanged();
+         chooseLastChannel(a->Channel());
+     },
+     [](QWidget* v) {
+         CTestingMeasInterfacePage* a = static_cast<CTestingMeasureView*>(v)->Page(0);
+         return showsChannel(a->Signal(), a->Channel());
+     },
+     [](QWidget*) { return std::make_pair(std::string("k:5,5,8,200,1,0"), kEditedUnit); }, "k:5,5,8,200,1,",
+     true, [](QWidget* v) -> QWidget* { return static_cast<CTestingMeasureView*>(v)->Page(0)->Channel(); }},
     {"Loop", 15, openLoops, [](QWidget* v) { tributaryLoop(v)->click(); },
      [](QWidget* v) { return tributaryLoop(v)->isChecked(); },
      [](QWidget* v) {
-         return std::make_pair("k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0",
-                               kEditedUnit);
-     }, "k:5,2,", false},
+         return std::make_pair(
+             "k:5,2," + std::to_string(tributaryLoop(v)->m_pLoop->GetCfgObject()->m_nSb) + ",0", kEditedUnit);
+     },
+     "k:5,2,", false, [](QWidget* v) -> QWidget* { return tributaryLoop(v); }},
     {"ControlTimeout", kForcedControlsWindow, openForced,
      [](QWidget* v) { controlTimeoutBox(v)->setText("450"); },
      [](QWidget* v) { return controlTimeoutBox(v)->text() == "450"; },
-     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }, "k:6,1,2,1,1,", true},
+     [](QWidget*) { return std::make_pair(std::string("k:6,1,2,1,0"), 0); }, "k:6,1,2,1,1,", true,
+     [](QWidget* v) -> QWidget* { return controlTimeoutBox(v); }},
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -398,15 +453,19 @@ protected:
         settle();
         return view;
     }
-    // The edit shows, marked as not sent.
-    bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view); }
+    // The edit shows, marked as not sent by the window and on its control.
+    bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view) && marked(view); }
+    // The control's own mark of a value the node does not have.
+    bool marked(QWidget* view) { return tesk::IsShownUnsent(GetParam().control(view)); }
     // The window opened and the edit made; what the node held before it.
     QWidget* openAndEdit(std::string& before) {
         QWidget* view = open();
         // Nothing is to send before the edit.
         if (!view || unsent(view)) return nullptr;
+        if (marked(view)) return nullptr;
         before = nodeValue(view);
         GetParam().edit(view);
+        settle();
         return view;
     }
     CapwDocument* doc() { return app->GetMainFrame()->GetDocumentSlot(GetParam().kind); }
@@ -469,6 +528,8 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     QWidget* view = openAndEdit(before);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(keptUnsent(view));
+    if (QWidget* frame = static_cast<CBaseView*>(view)->GetParentFrame())
+        tesktest::shoot(*frame, (std::string("unsent_") + c.name + ".png").c_str());
 
     refresh(view);
     EXPECT_TRUE(keptUnsent(view));
@@ -480,11 +541,38 @@ TEST_P(TestWindowEdits, AnEditStaysShownAndUnsentOverRefreshAndScanUntilTheNodeH
     EXPECT_TRUE(send(view));
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
     EXPECT_TRUE(c.showsEdit(view));
     // What the node holds now is the edit.
     refresh(view);
     EXPECT_TRUE(c.showsEdit(view));
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
+}
+
+// What Send took to the node comes back from it: after a new connection, which knows nothing of the edit,
+// the window reads the node and shows the edit, with its parameters, as the node's.
+TEST_P(TestWindowEdits, AnEditSentIsWhatTheWindowReadsFromTheNodeAfterANewConnection) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(send(view));
+    ASSERT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
+    const std::string held = nodeValue(view);
+    ASSERT_NE(held, before);
+    doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app->GetMainFrame()->GetViewSlot(c.kind), nullptr);
+    connection().Disconnect();
+    ASSERT_TRUE(connection().Connect());
+    view = c.open(*this);
+    settle();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(c.showsEdit(view)) << "the node holds " << held;
+    EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 // Sent with the other windows' changes (Send All), the edit is the node's: once the node has gone back
@@ -499,12 +587,14 @@ TEST_P(TestWindowEdits, AnEditSentWithTheOtherWindowsIsTheNodesAndARefreshShowsW
     settle();
     ASSERT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
     auto [key, unit] = c.onNode(view);
     if (unit == 0) unit = static_cast<int>(app->GetNodePtr()->GetFeNumber());
     link.node().setValue(key, before, unit);
     refresh(view);
     EXPECT_FALSE(c.showsEdit(view));
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 // A Refresh of a node that does not answer fails and says so; the edit survives it, closing the window
@@ -536,6 +626,63 @@ TEST_P(TestWindowEdits, ARefreshOfASilentNodeFailsAndTheEditSurvives) {
     EXPECT_EQ(asked[0].rfind("Do you want to send the modified", 0), 0u) << asked[0];
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
+}
+
+// A Send the node does not answer may or may not have reached it: the edit stays marked on its control,
+// also over a node file saved from the connected node, which takes nothing to the node.
+TEST_P(TestWindowEdits, ASendTheNodeDidNotAnswerAndANodeFileSaveLeaveTheEditMarked) {
+    const EditCase& c = GetParam();
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    link.node().injectFault(c.write, sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsResultDlg> watch([](CPrgsResultDlg& d) { d.reject(); });
+    send(view);
+    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(marked(view));
+    link.node().clearFaults();
+
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("unsent_mark_" + std::to_string(::getpid()) + ".nod");
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdNo); });
+    ui.answerFile(file.string());
+    EXPECT_TRUE(app->GetMainFrame()->Execute(32154));
+    const bool saved = std::filesystem::exists(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(saved);
+    refresh(view);
+    EXPECT_TRUE(unsent(view));
+    EXPECT_TRUE(marked(view));
+}
+
+// A scan holds the model while it reads the node: the marks wait neither for it nor ask it to give up
+// its read; they follow once the model is free.
+TEST_P(TestWindowEdits, TheMarksNeitherWaitForNorCutAScanThatHoldsTheModel) {
+    std::string before;
+    QWidget* view = openAndEdit(before);
+    ASSERT_NE(view, nullptr);
+    auto* testing = dynamic_cast<CTestingViewIF*>(view);
+    if (!testing) GTEST_SKIP() << "the loop buttons take their marks with their states";
+    ASSERT_TRUE(marked(view));
+    tesk::ShowUnsent(GetParam().control(view), false);
+    std::atomic<bool> goOn{true}, held{false}, ready{false}, done{false};
+    std::thread scan([&] {
+        mtst::ScanLock lock(app->GetModel(), goOn);
+        held = lock.Held();
+        ready = true;
+        // A scan gives its read up when asked; the test ends the hold otherwise.
+        while (goOn && !done) std::this_thread::yield();
+    });
+    while (!ready) std::this_thread::yield();
+    if (held) testing->ShowUnsentMarks();
+    done = true;
+    scan.join();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(goOn);
+    EXPECT_FALSE(marked(view));
+    testing->ShowUnsentMarks();
+    EXPECT_TRUE(marked(view));
 }
 
 // The node refuses the edit's write: the window says why, and either keeps the edit shown and to send
@@ -557,6 +704,7 @@ TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
     EXPECT_EQ(nodeValue(view), before);
     EXPECT_EQ(c.showsEdit(view), c.keptWhenRefused);
     EXPECT_EQ(unsent(view), c.keptWhenRefused);
+    EXPECT_EQ(marked(view), c.keptWhenRefused);
     if (!c.keptWhenRefused) return;
     // Still to send over a read of the node.
     link.node().clearFaults();
@@ -565,6 +713,7 @@ TEST_P(TestWindowEdits, ARefusedSendSaysWhyAndNeverShowsTheEditAsTheNodes) {
     EXPECT_TRUE(send(view));
     EXPECT_NE(nodeValue(view), before);
     EXPECT_FALSE(unsent(view));
+    EXPECT_FALSE(marked(view));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TestWindowEdits, ::testing::ValuesIn(kEdits),

@@ -15,12 +15,14 @@
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
 #include "ovra/OvraCore.h"
+#include "shell/app/TeskApp.h"
+#include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Help.h"
-#include "shell/app/TeskApp.h"
 
 namespace {
 
@@ -285,6 +287,15 @@ bool CBaseView::IsControlTimeoutModified() {
     const CQelQueryLock hold(app->GetModel(), false);
     if (hold.Held()) m_bTimeoutModified = item->IsModified();
     return m_bTimeoutModified;
+}
+
+void CBaseView::ShowControlTimeoutUnsent() {
+    CBaseFrame* f = GetParentFrame();
+    CBaseWndDlgBar* bar = f ? f->GetDlgBar() : nullptr;
+    if (!bar) return;
+    tesk::ShowUnsent(bar->Control(8506), IsControlTimeoutModified());
+    if (auto* tests = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(bar))
+        tesk::ShowUnsent(bar->Control(8508), tests->IsFarEndTimeoutModified());
 }
 
 void CBaseView::SendControlTimeout() {

@@ -102,6 +102,8 @@ public:
     // The control timeout of the network element's own unit, as the model holds it.
     virtual bool IsControlTimeoutModified();
     virtual void SendControlTimeout();
+    // The side bar's control-timeout edits carry the unsent mark while their value is not on the node.
+    void ShowControlTimeoutUnsent();
     virtual void OnToNormalState();
     virtual void OnInitialUpdate();
     // Help asked from the side bar; false when the view has none (the frame then offers nothing).
