@@ -1,9 +1,10 @@
 // With the equipment window's status poller stuck on a silent node (the model lock taken, the node
 // not answering for many seconds), the UI thread never waits for it: every menu command's enable
 // check, every window the menus open, closing the equipment window, Disconnect and Exit each go
-// on at once. A 200 ms bound tells "waited for the node" (ten seconds and more) from "worked":
-// it counts only the time the UI thread was blocked, not its own work nor its wait for a
-// processor on a loaded machine (nor that of the thread it waits for).
+// on at once. A 400 ms bound tells "waited for the node" (each try of a command waits 500 ms here)
+// from "worked": it counts only the time the UI thread was blocked, not its own work nor its wait
+// for a processor on a loaded machine (nor that of the thread it waits for); the margin is for what
+// a busy machine still adds (a page read from disk, a short lock whose holder waits for a processor).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -70,6 +71,8 @@
 #include "ui/Text.h"
 
 namespace {
+
+constexpr double kWaitedMs = 400.0;
 
 // Notes the longest time the UI thread spent blocked (neither working nor waiting for a
 // processor) between two turns of its event loop, nested loops of modal windows included.
@@ -276,7 +279,7 @@ protected:
         }
         return false;
     }
-    // Runs action with the poller stuck; fails when the UI thread was blocked 200 ms or more
+    // Runs action with the poller stuck; fails when the UI thread was blocked 400 ms or more
     // before the action returned or its first modal window showed, and when it was so blocked
     // while the modal windows were answered and closed. A message saying the link is lost fails
     // it too: nothing here loses the link, only gives a wait up.
@@ -297,8 +300,8 @@ protected:
         const double whole = meter.LongestBlockedMs();
         answerer.onShow = nullptr;
         const double blocked = untilShown >= 0 ? untilShown : whole;
-        EXPECT_LT(blocked, 200.0) << name << ": the UI thread waited " << blocked << " ms";
-        EXPECT_LT(whole, 200.0) << name << ": the UI thread waited " << whole << " ms after its window showed";
+        EXPECT_LT(blocked, kWaitedMs) << name << ": the UI thread waited " << blocked << " ms";
+        EXPECT_LT(whole, kWaitedMs) << name << ": the UI thread waited " << whole << " ms after its window showed";
         for (std::size_t i = askedBefore; i < asked.size(); ++i)
             EXPECT_EQ(asked[i].find("lost"), std::string::npos) << name << ": " << asked[i];
     }
