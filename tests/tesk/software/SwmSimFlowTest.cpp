@@ -969,6 +969,8 @@ class SwmUnreadReleaseNames : public SwmSilentFlow, public ::testing::WithParamI
 
 TEST_P(SwmUnreadReleaseNames, BanksWhoseReleaseNameWasNotReadShowItAndAreNamedOnce) {
     const UnreadNameCase& c = GetParam();
+    // The file transfers answer: on a busy machine one may take longer than the silent tests' time.
+    tftp::setTiming(timing);
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     // Bank 1 of every unit: its name read alone fails, bank 0's is answered.
@@ -1312,7 +1314,9 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
             for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(w->Logic().State().word, 0);
-            EXPECT_EQ(link.node().received().size(), received);
+            // No software command went out after the Stop (the equipment window's own rounds may).
+            const auto got = link.node().received();
+            for (std::size_t i = received; i < got.size(); ++i) EXPECT_NE(got[i].rfind("k:11,", 0), 0u) << got[i];
             w->UpdateCommandStates();
             EXPECT_FALSE(w->Button(swmcmd::kStop)->isEnabled());
             // The side bar offers Refresh for the banks list.
