@@ -241,8 +241,9 @@ CSwmWindow::~CSwmWindow() {
     m_core.SetNodeRunner(nullptr);
     m_logic.State().closing = true;
     if (SwmTask* t = m_logic.ActiveTask()) m_core.StopTransaction(t->item->GetTID());
-    // A read of the banks still waiting on the node ends with the window.
-    if (m_logic.CanStopRead()) m_core.StopRead(m_logic.State().activeTid);
+    // A file transfer of the read still waiting on the node ends with the window (at once; a running
+    // transaction ends with the core).
+    if (m_logic.CanStopRead()) m_core.Core().StopRead(m_logic.State().activeTid);
     if (m_waiting) fw::interaction().endWaitCursor();
 }
 
