@@ -237,10 +237,18 @@ Reply SimNode::processDatalink(const Bytes& command, int address, int speed) {
 }
 
 bool SimNode::silentToAll() const {
+    return silentTo({"", "*"});
+}
+
+bool SimNode::silentToFiles() const {
+    return silentTo({"", "*", "tftp"});
+}
+
+bool SimNode::silentTo(std::initializer_list<const char*> patterns) const {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    return std::any_of(m_state->faults.begin(), m_state->faults.end(), [](const FaultRule& rule) {
+    return std::any_of(m_state->faults.begin(), m_state->faults.end(), [&](const FaultRule& rule) {
         return rule.fault == Fault::Silence && rule.times != 0 && rule.after == 0 &&
-               (rule.pattern.empty() || rule.pattern == "*");
+               std::any_of(patterns.begin(), patterns.end(), [&](const char* p) { return rule.pattern == p; });
     });
 }
 

@@ -1,6 +1,7 @@
 // A simulated node: item values, equipment structure, far nodes and misbehaviour on request.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,9 @@ public:
     // True while a silence of every command is in force ("*"): the node then answers nothing, its
     // file transfers included, as a stopped node.
     bool silentToAll() const;
+    // True while the node's file transfers answer no request: silent to all, or a silence rule for
+    // "tftp" (which matches no command) is in force.
+    bool silentToFiles() const;
 
     // Software channels the node takes (0..max; the profile's "maxChannel", default 9).
     bool supportsChannel(int channel) const;
@@ -140,6 +144,7 @@ public:
     ~SimNode();
 
 private:
+    bool silentTo(std::initializer_list<const char*> patterns) const;
     static std::shared_ptr<SimNode> fromJson(const nlohmann::json& j, int depth);
     Reply processLocked(const std::string& text, int unit, int speed, bool binary = false);
 

@@ -244,6 +244,13 @@ void CDunmere::EndRead(long id) {
     m_readId.compare_exchange_strong(expected, -1);
 }
 
+void CDunmere::StopRead(long id) {
+    if (id < 0 || id != m_readId) return;
+    // Killed first: its callback reports nothing after this, not even a finished file as another's.
+    TFTPKillTransaction(static_cast<std::int32_t>(id));
+    EndRead(id);
+}
+
 void CDunmere::addUnit(std::shared_ptr<CSwmSwUnit> unit) {
     std::string key;
     unit->GetKey(key);

@@ -109,6 +109,9 @@ public:
 
     // The read state, for the configuration read's callback.
     void EndRead(long id);
+    // Ends the configuration read's transfer id at once when it is still the read under way: the unit
+    // is asked nothing more and its list stays as it was.
+    void StopRead(long id);
 
 private:
     CSwmCallback* chooseCallback(CSwmCallback* given);

@@ -1,6 +1,7 @@
 #include "SwmDocCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <vector>
 
@@ -76,13 +77,18 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
         std::lock_guard<std::mutex> g(m_unreadMutex);
         m_unreadNames.clear();
     }
+    std::atomic<bool> silent{false};
     if (!onNode([&] {
             // A refused name is that bank's alone, but a node that did not answer is not asked again.
             ovra::StopOnSilenceScope quiet;
+            const int answered = namesAnswered();
             RefreshReleaseName(unit, 0);
             RefreshReleaseName(unit, 1);
+            // Not a word from the node: its file transfer would only wait out the same silence.
+            silent = quiet.Silent() && namesAnswered() == answered;
         }))
         return kReadCancelled;
+    if (silent) return kNodeSilent;
     return keep(m_core.RegisterReadSWConfiguration(index, nullptr));
 }
 
@@ -173,8 +179,20 @@ bool CSwmDocCore::RefreshReleaseName(int unit, int softwareId) {
 
 void CSwmDocCore::noteReleaseNameRead(int unit, int softwareId, bool answered, const std::string& refusal) {
     std::lock_guard<std::mutex> g(m_unreadMutex);
+    if (answered || !refusal.empty()) ++m_namesAnswered;
     if (answered) m_unreadNames.erase({unit, softwareId});
     else m_unreadNames[{unit, softwareId}] = refusal;
+}
+
+int CSwmDocCore::namesAnswered() const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_namesAnswered;
+}
+
+void CSwmDocCore::StopRead(long id) {
+    if (id < 0) return;
+    if (id == m_core.ReadTransferId()) m_core.StopRead(id);
+    else m_core.StopTransaction(id);
 }
 
 std::map<std::pair<int, int>, std::string> CSwmDocCore::UnreadReleaseNames() const {

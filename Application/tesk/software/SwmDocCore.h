@@ -65,13 +65,17 @@ public:
     virtual long RegisterCopy() { return keep(m_core.RegisterCopy()); }
     virtual long RegisterChngUL(const std::string& label) { return keep(m_core.RegisterChngUL(label)); }
     virtual long RegisterDownload(const std::string& path);
-    // -1 for no unit, kReadCancelled when the user cancelled the release-name reads before it.
+    // -1 for no unit, kReadCancelled when the user cancelled the release-name reads before it,
+    // kNodeSilent when the node answered none of them (its file transfer is then not started).
     virtual long ReadSWConfiguration(int index);
     static constexpr long kReadCancelled = -3;
+    static constexpr long kNodeSilent = -4;
     virtual long RefreshSWConfiguration();
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
     virtual void StopTransaction(long tid) { m_core.StopTransaction(tid); }
+    // Stops the configuration read's step under way: its file transfer or its compatibility read.
+    virtual void StopRead(long id);
 
     // Runs a short node exchange (release names, product code, packet state, channel test) and
     // returns when it is done; the window runs it on a worker while its events go on. False when the
@@ -119,6 +123,8 @@ protected:
     }
     // Notes the outcome of a bank's release-name read (the reads run on the window's worker).
     void noteReleaseNameRead(int unit, int softwareId, bool answered, const std::string& refusal = {});
+    // How many release-name reads so far got an answer from the node, a refusal included.
+    int namesAnswered() const;
 
 private:
     CDunmereCallback m_callback;
@@ -130,6 +136,7 @@ private:
     NodeRunner m_runner;
     mutable std::mutex m_unreadMutex;
     std::map<std::pair<int, int>, std::string> m_unreadNames;
+    int m_namesAnswered = 0;
 };
 
 // Trims the item's text; false when it names no release (empty or "Not Available" in any case).

@@ -33,6 +33,9 @@ std::string formatD(std::string f, const std::vector<int>& args) {
 
 const char* kReadFailed = "The software configuration cannot be read because of a communications error.";
 const char* kReadCancelled = "The software configuration was not read: reading it from the node was cancelled.";
+const char* kReadStopped =
+    "The software configuration was not read: reading it from the node was stopped by the user.";
+const char* kNodeSilent = "The node does not answer. The software configuration was not read.";
 const char* kNameNotRead = "Not read";
 const char* kNoActivation = "Can not create activation transaction.";
 const char* kNoCancelStba = "Can not create 'erase pending state' transaction.";
@@ -194,7 +197,7 @@ void CSwmWindowLogic::StartConfigurationRead() {
         m_doc.ActivateTransaction();
         m_ui.SetWaitCursor();
     } else {
-        m_ui.ShowError(tid == CSwmDocCore::kReadCancelled ? kReadCancelled : kReadFailed);
+        m_ui.ShowError(readFailure(tid));
         m_rows.clear();
         m_ui.BanksChanged();
         m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
@@ -402,14 +405,21 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
             }
     }
     if (next < 0) {
-        // The release-name reads of a later unit can be cancelled too: say so, as for the first.
-        if (next == CSwmDocCore::kReadCancelled) m_ui.ShowError(kReadCancelled);
+        // The release-name reads of a later unit can be cancelled or find the node silent too: say
+        // so, as for the first.
+        if (next == CSwmDocCore::kReadCancelled || next == CSwmDocCore::kNodeSilent) m_ui.ShowError(readFailure(next));
         endReadFailed(false);
         return;
     }
     m_state.activeTid = next;
     m_state.phase = phase;
     m_doc.ActivateTransaction();
+}
+
+const char* CSwmWindowLogic::readFailure(long result) {
+    if (result == CSwmDocCore::kReadCancelled) return kReadCancelled;
+    if (result == CSwmDocCore::kNodeSilent) return kNodeSilent;
+    return kReadFailed;
 }
 
 std::string CSwmWindowLogic::feName(int unit) const {
@@ -605,11 +615,31 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
 }
 
 bool CSwmWindowLogic::CanStopOperation() const {
-    return (m_state.word & swmop::kBankOperations) && m_state.activeTid >= 0;
+    return (m_state.word & (swmop::kBankOperations | swmop::kRead)) && m_state.activeTid >= 0;
+}
+
+bool CSwmWindowLogic::CanStopRead() const {
+    return (m_state.word & swmop::kRead) && m_state.activeTid >= 0;
+}
+
+void CSwmWindowLogic::StopRead() {
+    if (!CanStopRead()) return;
+    const long id = m_state.activeTid;
+    // A compatibility read's stopped end reports -1, which names the end of a task: it is no one's.
+    if (m_state.phase != 0) m_stoppedTids.insert(id);
+    // The stopped transfer's late failure matches nothing any more.
+    m_state.activeTid = -1;
+    m_doc.StopRead(id);
+    endReadFailed(false);
 }
 
 void CSwmWindowLogic::StopOperation() {
     if (!CanStopOperation()) return;
+    if (m_state.word & swmop::kRead) {
+        StopRead();
+        m_ui.ShowError(kReadStopped);
+        return;
+    }
     const std::uint16_t operation = m_state.word & swmop::kBankOperations;
     const long tid = m_state.activeTid;
     // The operation's own commands, or the read of the banks that follows them.
@@ -965,8 +995,8 @@ bool CSwmWindowLogic::CanRemoveTask() const {
 }
 
 bool CSwmWindowLogic::CanCloseWindow() const {
-    // A read that failed leaves no list, but the window must still close from its own button.
-    if (!m_state.loaded && (m_state.word & swmop::kRead)) return false;
+    // Also before the list is read: a read that failed leaves none, and one still waiting on the node
+    // ends with the window.
     for (const SwmTask& t : m_tasks) {
         if (!t.item) return false;
         if (t.item->GetTID() == -1) continue;

@@ -126,10 +126,15 @@ public:
     // The user marked the copy targets (SetSelectedForCopy) for the first selected row.
     void CopyToMarkedTargets();
     void OnCoreReport(const SSwmTransactionReport& r);
-    // A bank operation under way can be stopped (the side bar's Stop while the banks list is active).
+    // A bank operation or the read of the banks under way can be stopped (the side bar's Stop while
+    // the banks list is active).
     bool CanStopOperation() const;
     // Stops it: nothing more of it goes out, and the user is told it was stopped.
     void StopOperation();
+    // The read of the banks waits on the node (its file transfer or a compatibility read).
+    bool CanStopRead() const;
+    // Ends that read at once, saying nothing: the list stays empty and Refresh reads again.
+    void StopRead();
 
     // --- tasks
     std::vector<SwmTask>& Tasks() { return m_tasks; }
@@ -181,6 +186,8 @@ private:
     void readChain(const SSwmTransactionReport& r);
     // The name the core gives a unit number ("" when it has none).
     std::string feName(int unit) const;
+    // The message of a configuration read that ended before its file transfer (a negative id).
+    static const char* readFailure(long result);
     // Names, once the read is over, the banks whose release name the node did not give.
     void tellUnreadReleaseNames();
     void activationChain(const SSwmTransactionReport& r);

@@ -173,7 +173,7 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
         connect(b, &QPushButton::clicked, this, [this, cmd] {
             if (cmd == swmcmd::kDownload) OnDownload();
             else if (cmd == swmcmd::kCopy) OnCopy();
-            else if (cmd == swmcmd::kStop && m_tasksActive) m_logic.StopActiveTask();
+            else if (cmd == swmcmd::kStop && m_tasksActive && !m_logic.CanStopRead()) m_logic.StopActiveTask();
             else if (cmd == swmcmd::kStop) m_logic.StopOperation();
             else if (cmd == swmcmd::kRemove) m_logic.RemoveSelectedTasks();
             else if (cmd == swmcmd::kClose) OnClose();
@@ -241,6 +241,9 @@ CSwmWindow::~CSwmWindow() {
     m_core.SetNodeRunner(nullptr);
     m_logic.State().closing = true;
     if (SwmTask* t = m_logic.ActiveTask()) m_core.StopTransaction(t->item->GetTID());
+    // A file transfer of the read still waiting on the node ends with the window (at once; a running
+    // transaction ends with the core).
+    if (m_logic.CanStopRead()) m_core.Core().StopRead(m_logic.State().activeTid);
     if (m_waiting) fw::interaction().endWaitCursor();
 }
 
@@ -298,7 +301,8 @@ void CSwmWindow::UpdateCommandStates() {
     };
     set(swmcmd::kDownload, !tasks && m_logic.CanDownload());
     set(swmcmd::kCopy, !tasks && m_logic.CanCopy());
-    set(swmcmd::kStop, tasks ? m_logic.CanStopActiveTask() : m_logic.CanStopOperation());
+    // The read of the banks runs beside no task: Stop ends it from either list.
+    set(swmcmd::kStop, m_logic.CanStopRead() || (tasks ? m_logic.CanStopActiveTask() : m_logic.CanStopOperation()));
     set(swmcmd::kRemove, tasks && m_logic.CanRemoveTask());
     set(swmcmd::kClose, m_logic.CanCloseWindow());
     for (int id : {swmcmd::kActivate, swmcmd::kErase, swmcmd::kProperties, swmcmd::kRefresh})

@@ -166,7 +166,7 @@ public:
 
     bool answers() override {
         auto node = m_node.lock();
-        return !node || !node->silentToAll();
+        return !node || !node->silentToFiles();
     }
 
     std::unique_ptr<tftp::WriteSink> openWrite(const std::string& name, std::uint16_t& code, std::string& text) override {

@@ -25,6 +25,7 @@ public:
     int packetReads = 0;
     int channelTests = 0;
     std::vector<long> stopped;
+    std::vector<long> readsStopped;
 
     long reg(const std::string& name) {
         log.push_back(name);
@@ -34,6 +35,7 @@ public:
     int ReadFEConfiguration() override { return units; }
     int GetNumberOfFEs() const override { return units; }
     long ReadSWConfiguration(int i) override { return reg("read(" + std::to_string(i) + ")"); }
+    void StopRead(long id) override { readsStopped.push_back(id); }
     long RegisterSWSWCompatibilityRead(int i) override { return reg("swsw(" + std::to_string(i) + ")"); }
     long RegisterHWSWCompatibilityRead(int i) override { return reg("hwsw(" + std::to_string(i) + ")"); }
     long RegisterHWHWCompatibilityRead(int i) override { return reg("hwhw(" + std::to_string(i) + ")"); }
@@ -222,7 +224,7 @@ TEST_F(SwmLogicTest, TwoUnitsAreReadInTheExactOrderThenFilled) {
 
 TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefreshAndClose) {
     logic.StartConfigurationRead();
-    EXPECT_FALSE(logic.CanCloseWindow());  // while the read runs
+    EXPECT_TRUE(logic.CanCloseWindow());  // while the read waits on the node too
     SSwmTransactionReport r = error(active(), 108);
     r.reason = "the node's file transfer (TFTP at 127.0.0.1, UDP port 4000) did not answer";
     logic.OnCoreReport(r);
@@ -234,6 +236,66 @@ TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefreshAndClose) {
     EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kValidate));
     EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
     EXPECT_TRUE(logic.CanCloseWindow());
+}
+
+// When the release names of a unit found the node silent, the read ends there, before any file transfer
+// of that unit: the window says the node does not answer, once, and asks for nothing more.
+TEST_F(SwmLogicTest, ANodeFoundSilentEndsTheReadAtOnceAndSaysSo) {
+    for (const char* silentAt : {"read(0)", "read(1)"}) {
+        SCOPED_TRACE(silentAt);
+        doc.log.clear();
+        ui.errors.clear();
+        doc.refuse = {{silentAt, CSwmDocCore::kNodeSilent}};
+        logic.StartConfigurationRead();
+        if (logic.State().word & swmop::kRead) logic.OnCoreReport(step(active(), -3));
+        EXPECT_EQ(doc.log.back(), silentAt);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{"The node does not answer. The software configuration was not read."});
+        EXPECT_TRUE(logic.Rows().empty());
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_FALSE(logic.State().loaded);
+        EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+        EXPECT_TRUE(logic.CanCloseWindow());
+        EXPECT_FALSE(logic.CanStopRead());
+    }
+}
+
+// Stop ends the read of the banks at each of its waits on the node (a unit's file transfer, each
+// compatibility read): that step is stopped, nothing further is asked, the user is told once, and
+// what the stopped step still reports (a failure, a transaction's -1 end) changes nothing.
+TEST_F(SwmLogicTest, StopEndsTheReadOfTheBanksAtEachOfItsWaits) {
+    struct Case {
+        const char* name;
+        int steps;  // ends reported before the Stop
+    } const cases[] = {{"first unit's transfer", 0}, {"second unit's transfer", 1}, {"SW/SW read", 2},
+                       {"HW/SW read", 3},            {"HW/HW read", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.errors.clear();
+        doc.readsStopped.clear();
+        logic.StartConfigurationRead();
+        for (int i = 0; i < c.steps; ++i) logic.OnCoreReport(step(active(), -3));
+        ASSERT_TRUE(logic.CanStopOperation());
+        ASSERT_TRUE(logic.CanStopRead());
+        const long id = active();
+        const std::size_t asked = doc.log.size();
+        logic.StopOperation();
+        EXPECT_EQ(doc.readsStopped, std::vector<long>{id});
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_FALSE(logic.CanStopOperation());
+        EXPECT_TRUE(logic.Rows().empty());
+        EXPECT_EQ(ui.errors, std::vector<std::string>{
+                                 "The software configuration was not read: reading it from the node was stopped by "
+                                 "the user."});
+        logic.OnCoreReport(error(id, 108));
+        // A stopped transaction ends with -1; a killed file transfer only fails.
+        if (c.steps >= 2) logic.OnCoreReport(step(id, -1, -1));
+        logic.OnCoreReport(step(id, -3));
+        EXPECT_EQ(doc.log.size(), asked) << "asked the node again after the Stop";
+        EXPECT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(logic.State().word, 0);
+        EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+        EXPECT_TRUE(logic.CanCloseWindow());
+    }
 }
 
 TEST_F(SwmLogicTest, ActivationWithAndWithoutReset) {

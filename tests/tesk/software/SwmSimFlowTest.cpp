@@ -34,6 +34,7 @@
 #include "shell/equipment/StatusPoller.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
+#include "shell/progress/Prgs.h"
 #include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -915,6 +916,45 @@ public:
         link.node().clearFaults();
         SwmSimFlow::TearDown();
     }
+    // The equipment window's status rounds stop: only the software window talks to the node.
+    void stopPoller() {
+        CEqvView* view = nullptr;
+        for (int slot = 0; slot < 20 && !view; ++slot) view = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot));
+        if (!view) return;
+        view->Poller()->SetEnabled(false);
+        ASSERT_TRUE(view->Poller()->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    }
+    // The commands the link gave up on (no answer after its repeats) in the log from logAt on.
+    std::size_t giveUps(std::size_t logAt) {
+        const std::string after = log.all().substr(logAt);
+        std::size_t n = 0;
+        for (auto at = after.find("(no answer in time)"); at != std::string::npos;
+             at = after.find("(no answer in time)", at + 1))
+            ++n;
+        return n;
+    }
+    // Connects with the poller stopped, silences what silenced names with file transfers that would
+    // wait far longer than a test may, and opens the software window, the user answering OK to each
+    // message.
+    void openOnSilence(const char* silenced, CSwmWindow*& w) {
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        ASSERT_NO_FATAL_FAILURE(stopPoller());
+        holdTiming(true);
+        link.node().injectFault(silenced, sim::Fault::Silence);
+        ui.clear();
+        ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+        logAt = log.all().size();
+        ASSERT_TRUE(frame().Execute(32137));
+        w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+        ASSERT_NE(w, nullptr);
+    }
+    std::size_t logAt = 0;
+    CapwChildFrame* frameOf(CSwmWindow& w) {
+        for (QWidget* p = &w; p; p = p->parentWidget())
+            if (auto* f = dynamic_cast<CapwChildFrame*>(p)) return f;
+        return nullptr;
+    }
 };
 
 // A release-name read that the node did not answer or refused is not shown as a read name: the bank
@@ -929,6 +969,8 @@ class SwmUnreadReleaseNames : public SwmSilentFlow, public ::testing::WithParamI
 
 TEST_P(SwmUnreadReleaseNames, BanksWhoseReleaseNameWasNotReadShowItAndAreNamedOnce) {
     const UnreadNameCase& c = GetParam();
+    // The file transfers answer: on a busy machine one may take longer than the silent tests' time.
+    tftp::setTiming(timing);
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
     // Bank 1 of every unit: its name read alone fails, bank 0's is answered.
@@ -961,12 +1003,14 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmUnreadReleaseNames,
                          [](const auto& i) { return std::string(i.param.name); });
 
 // A bank whose release name the node refused does not hide the next bank's name; a name the node left
-// unanswered ends the unit's name reads, so a silent node costs one wait, not one per bank.
+// unanswered ends the unit's name reads, so a silent node costs one wait, not one per bank, and a unit
+// whose names got no answer at all ends the read there: its file transfer would only wait out the same
+// silence.
 struct BankZeroNameCase {
     const char* name;
     sim::Fault fault;
     std::size_t bankOneAsked;  // reads of bank 1's name, over both units
-    const char* bankOne;       // what unit 1's bank 1 shows
+    const char* bankOne;       // what unit 1's bank 1 shows; null: the read ends with no list
 };
 
 void PrintTo(const BankZeroNameCase& c, std::ostream* os) {
@@ -984,20 +1028,29 @@ TEST_P(SwmBankZeroName, ARefusedNameLetsTheNextBankBeReadAndSilenceEndsTheUnitsR
     link.node().clearReceived();
     ui.clear();
     ui.answerMessage(fw::IdOk);
-    CSwmWindow* w = Open();
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
     ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && !ui.messages().empty(); })) << stateOf(*w);
     std::size_t asked = 0;
     for (const std::string& r : link.node().received()) asked += r.rfind("k:11,1,200,10,1,1", 0) == 0 ? 1 : 0;
     EXPECT_EQ(asked, c.bankOneAsked);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    if (!c.bankOne) {
+        EXPECT_EQ(ui.messages()[0].text, "The node does not answer. The software configuration was not read.");
+        EXPECT_FALSE(w->Logic().State().loaded);
+        EXPECT_TRUE(w->Logic().Rows().empty());
+        return;
+    }
+    ASSERT_TRUE(w->Logic().State().loaded);
     EXPECT_EQ(rowTexts(*w, 1, "0")[3], "Not read");
     EXPECT_EQ(rowTexts(*w, 1, "1")[3], c.bankOne);
-    ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_NE(ui.messages()[0].text.find("bank 0: "), std::string::npos) << ui.messages()[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SwmBankZeroName,
                          ::testing::Values(BankZeroNameCase{"Refused", sim::Fault::RefuseFunctional, 2, "R3C02"},
-                                           BankZeroNameCase{"Silent", sim::Fault::Silence, 0, "Not read"}),
+                                           BankZeroNameCase{"Silent", sim::Fault::Silence, 0, nullptr}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // Each operation of the window on a node that leaves its first command unanswered: its Stop is offered
@@ -1147,18 +1200,13 @@ std::vector<SilentOperationCase> swmSilentOperations() {
 INSTANTIATE_TEST_SUITE_P(Operations, SwmSilentOperation, ::testing::ValuesIn(swmSilentOperations()),
                          [](const auto& i) { return std::string(i.param.name) + (i.param.stop ? "Stopped" : "LeftAlone"); });
 
-// A stopped node answers no file transfer either: the window's read ends by itself once the
-// transfer gives up, says so, and its Refresh and Close still work.
+// A node whose file transfers do not answer (its commands do): the window's read ends by itself once
+// the transfer gives up, says so, and its Refresh and Close still work.
 TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidNotAnswer) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
-    CEqvView* view = nullptr;
-    for (int slot = 0; slot < 20 && !view; ++slot) view = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot));
-    if (view) {
-        view->Poller()->SetEnabled(false);
-        ASSERT_TRUE(view->Poller()->WaitIdle([] { QApplication::processEvents(); }, 60000));
-    }
-    link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    link.node().injectFault("tftp", sim::Fault::Silence);
     ui.clear();
     auto ended = [this](CSwmWindow& w) {
         return (w.Logic().State().loaded || !ui.messages().empty()) && (w.Logic().State().word & swmop::kRead) == 0;
@@ -1191,5 +1239,123 @@ TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidN
     f->close();
     EXPECT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
 }
+
+}  // namespace
+
+namespace {
+
+const char* const kNodeSilentSaid = "The node does not answer. The software configuration was not read.";
+
+// A stopped node: the window's read ends at the first release name the node leaves unanswered, with
+// one give-up of the link, says that the node does not answer and starts no file transfer (which
+// would wait far longer here than the whole test may); the window's Close then works.
+TEST_F(SwmSilentFlow, ASilentNodeEndsTheReadAtItsFirstUnansweredNameAndSaysSo) {
+    CSwmWindow* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnSilence("*", w));
+    ASSERT_TRUE(waitFor([&] { return !ui.messages().empty() || w->Logic().Doc().Core().ReadTransferId() >= 0; }))
+        << stateOf(*w);
+    EXPECT_LT(w->Logic().Doc().Core().ReadTransferId(), 0) << "a file transfer was started";
+    ASSERT_TRUE(waitFor([&] { return (w->Logic().State().word & swmop::kRead) == 0; })) << stateOf(*w);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, kNodeSilentSaid);
+    EXPECT_EQ(giveUps(logAt), 1u) << log.all().substr(logAt);
+    EXPECT_TRUE(w->Logic().Rows().empty());
+    EXPECT_FALSE(w->Logic().State().loaded);
+    w->UpdateCommandStates();
+    EXPECT_TRUE(w->Button(swmcmd::kRefresh)->isEnabled());
+    ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+    w->Button(swmcmd::kClose)->click();
+    EXPECT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+    EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+// While the read of the banks waits on a file transfer the node leaves unanswered (far longer than the
+// test may wait), the side bar's Stop, its Close and the window's close box each end it at once. Stop
+// says that the user stopped the read, leaves Refresh and Close offered and asks the node nothing more.
+enum class SwmReadEnd { Stop, StopFromTheTasksList, Close, CloseBox };
+
+struct ReadWaitCase {
+    const char* name;
+    SwmReadEnd end;
+};
+
+class SwmReadWaitingOnTheNode : public SwmSilentFlow, public ::testing::WithParamInterface<ReadWaitCase> {};
+
+TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
+    const ReadWaitCase& c = GetParam();
+    CSwmWindow* w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnSilence("tftp", w));
+    // The names are read; the first unit's file transfer waits.
+    ASSERT_TRUE(waitFor([&] {
+        return w->Logic().Doc().Core().ReadTransferId() >= 0 && w->Logic().State().activeTid >= 0 &&
+               !CPrgs::AnyActorRunning();
+    })) << stateOf(*w);
+    const long transfer = w->Logic().Doc().Core().ReadTransferId();
+    ASSERT_EQ(w->Logic().State().activeTid, transfer);
+    EXPECT_TRUE(ui.messages().empty());
+    if (c.end == SwmReadEnd::StopFromTheTasksList) {
+        w->TasksList()->setFocus();
+        w->SetTasksActive(true);
+    }
+    w->UpdateCommandStates();
+    EXPECT_FALSE(w->Button(swmcmd::kRefresh)->isEnabled());
+    const std::size_t received = link.node().received().size();
+    switch (c.end) {
+        case SwmReadEnd::Stop:
+        case SwmReadEnd::StopFromTheTasksList: {
+            ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+            w->Button(swmcmd::kStop)->click();
+            EXPECT_EQ(w->Logic().State().word & swmop::kRead, 0);
+            EXPECT_LT(w->Logic().Doc().Core().ReadTransferId(), 0);
+            ASSERT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(ui.messages()[0].text,
+                      "The software configuration was not read: reading it from the node was stopped by the user.");
+            // What the stopped transfer still reports changes nothing.
+            for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(w->Logic().State().word, 0);
+            // No software command went out after the Stop (the equipment window's own rounds may).
+            const auto got = link.node().received();
+            for (std::size_t i = received; i < got.size(); ++i) EXPECT_NE(got[i].rfind("k:11,", 0), 0u) << got[i];
+            w->UpdateCommandStates();
+            EXPECT_FALSE(w->Button(swmcmd::kStop)->isEnabled());
+            // The side bar offers Refresh for the banks list.
+            w->BanksList()->setFocus();
+            w->SetTasksActive(false);
+            w->UpdateCommandStates();
+            EXPECT_TRUE(w->Button(swmcmd::kRefresh)->isEnabled());
+            EXPECT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+            // Once the node answers again, Refresh reads the banks.
+            link.node().clearFaults();
+            holdTiming(false);
+            w->Button(swmcmd::kRefresh)->click();
+            ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+            EXPECT_EQ(rowTexts(*w, 1, "0")[3], "R4A07");
+            EXPECT_EQ(ui.messages().size(), 1u);
+            break;
+        }
+        case SwmReadEnd::Close:
+        case SwmReadEnd::CloseBox: {
+            if (c.end == SwmReadEnd::Close) {
+                ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+                w->Button(swmcmd::kClose)->click();
+            } else {
+                CapwChildFrame* f = frameOf(*w);
+                ASSERT_NE(f, nullptr);
+                f->close();
+            }
+            ASSERT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+            EXPECT_TRUE(ui.messages().empty());
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SwmReadWaitingOnTheNode,
+                         ::testing::Values(ReadWaitCase{"Stop", SwmReadEnd::Stop},
+                                           ReadWaitCase{"StopFromTheTasksList", SwmReadEnd::StopFromTheTasksList},
+                                           ReadWaitCase{"Close", SwmReadEnd::Close},
+                                           ReadWaitCase{"CloseBox", SwmReadEnd::CloseBox}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1107,13 +1107,19 @@ INSTANTIATE_TEST_SUITE_P(AlarmConfiguration, SilentNodeCancel,
 // The software window's modal wait is the read of the banks' release names (items of the demo node's
 // units), before it reads the banks by file transfer on a thread of its own: the whole node silent, and
 // the release names alone. A name the node leaves unanswered ends that unit's name reads (a refused one
-// does not): the silent node costs one wait; with the names alone silent the node still answers each
-// unit's file transfer, and the next unit is asked again, two on this node.
+// does not), and a unit whose names got no answer at all ends the whole read there, saying so: no file
+// transfer waits out the same silence, and the read costs one wait.
+SncRow SncSaysTheNodeDoesNotAnswer(SncRow row) {
+    row.saysLeftAlone = "The node does not answer. The software configuration was not read.";
+    return row;
+}
 INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
-                         ::testing::Values(SncRow{"SoftwareView", 32137, 0, false, 0, false, nullptr, false, -1, nullptr,
-                                                  nullptr, "*", "demo", 1},
-                                           SncRow{"SoftwareViewReleaseNames", 32137, 0, false, 0, false, nullptr, false, -1,
-                                                  nullptr, nullptr, "k:11,1,200,10,", "demo", 2}),
+                         ::testing::Values(SncSaysTheNodeDoesNotAnswer(SncRow{"SoftwareView", 32137, 0, false, 0, false,
+                                                                              nullptr, false, -1, nullptr, nullptr, "*",
+                                                                              "demo", 1}),
+                                           SncSaysTheNodeDoesNotAnswer(SncRow{"SoftwareViewReleaseNames", 32137, 0, false,
+                                                                              0, false, nullptr, false, -1, nullptr,
+                                                                              nullptr, "k:11,1,200,10,", "demo", 1})),
                          SncRowName);
 
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
