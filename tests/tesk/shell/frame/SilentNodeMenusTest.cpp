@@ -1054,6 +1054,15 @@ INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
                                            SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"},
                                            SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
                          SncRowName);
+// Behind a radio with a far end, the opening also asks whether the hop is up and reads the far units.
+SncRow SncOnFarHops(SncRow row) {
+    row.profile = "far_hops";
+    return row;
+}
+INSTANTIATE_TEST_SUITE_P(RadioToolsFarEnd, SilentNodeCancel,
+                         ::testing::Values(SncOnFarHops(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"}),
+                                           SncOnFarHops(SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"})),
+                         SncRowName);
 // A script's node command waits on the node; the script tool's Stop ends it.
 INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
                          ::testing::Values(SncRow{"ScriptRun", 32103, 32102, false, 0, false, nullptr, false, -1,
