@@ -222,11 +222,13 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
     // A silent node costs one wait: the hop checks and far reads behind it need the node too. A far
     // node's silence alone leaves the other points' reads going.
     runner.StopOnSilence();
-    CCallActor actor([&] {
-        for (size_t i = 0; i < 4; ++i)
-            if (m_points[i]) last[i] = m.ReadLast(*m_points[i]);
-        return 0L;
-    });
+    CCallActor actor(
+        [&] {
+            for (size_t i = 0; i < 4; ++i)
+                if (m_points[i]) last[i] = m.ReadLast(*m_points[i]);
+            return 0L;
+        },
+        "Reading the last measurement...");
     runner.SetActor(&actor);
     if (runner.Send() == RESULT_CANCELLED) {
         TellReadCancelled("The last measurement", this);
