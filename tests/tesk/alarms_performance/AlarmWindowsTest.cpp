@@ -792,7 +792,7 @@ TEST_P(AlarmSideBar, AtItsOpeningSizeNothingOfTheBarLiesOverTheFarEndList) {
         EXPECT_FALSE(c->geometry().intersects(list->geometry()))
             << name << " lies over the far-end list; window " << f->width() << "x" << f->height();
         EXPECT_LE(c->geometry().bottom(), bar->height()) << name << " falls off the bar";
-    }
+    }    tesktest::shoot(*f, (std::string("current-alarms-") + GetParam() + ".png").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, AlarmSideBar,
