@@ -1027,6 +1027,7 @@ void CFMTCurrentAlarmsChildWnd::SetView(QWidget* view) {
     // A read that waits on the node shows so, with its Cancel.
     if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(view))
         m_pStatus->addPermanentWidget(v->Reader().Indicator(m_pStatus));
+    FitHeightToBar();
 }
 
 void CFMTCurrentAlarmsChildWnd::UpdateStatusBar(int read, int monitoring, int rate, int wait) {
@@ -1057,6 +1058,7 @@ void CFMTAlarmHistoryChildWnd::SetView(QWidget* view) {
     if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
     if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(view))
         m_pStatus->addPermanentWidget(v->Reader().Indicator(m_pStatus));
+    FitHeightToBar();
 }
 
 void CFMTAlarmHistoryChildWnd::UpdateReadTime() {

@@ -100,15 +100,21 @@ CQelNe* Node() {
 
 class CwzWorkActor : public CQelProgressActor {
 public:
-    explicit CwzWorkActor(const std::function<long(CQelProgressInfo&)>& work) : m_work(work) {}
+    CwzWorkActor(const std::function<long(CQelProgressInfo&)>& work, const char* action)
+        : m_work(work), m_action(action) {}
     long ActSend(CQelProgressInfo& progress) override {
         CQelProgressActor::ActSend(progress);
+        progress.SetActionString(m_action);
         return m_work(progress);
     }
 
 private:
     const std::function<long(CQelProgressInfo&)>& m_work;
+    const char* m_action;
 };
+
+constexpr char kReadingStructure[] = "Reading equipment structure...";
+constexpr char kReadingStatus[] = "Reading the status of the units...";
 
 // The node's bus numbers (bits 1, 2, 4, 8) of the records' own bits.
 unsigned NodeBusMask(unsigned bits) { return (bits | (bits >> 4)) & 0x0F; }
@@ -157,9 +163,10 @@ CCwzPage015::CCwzPage015(CCwzPropertySheet& sheet)
 
 CCwzPage015::~CCwzPage015() = default;
 
-long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool allowCancel) {
-    CPrgs runner(!allowCancel, this);
-    CwzWorkActor actor(work);
+long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read,
+                              const char* action, bool allowCancel) {
+    CPrgs runner(static_cast<int>(read ? kCaptionRefreshing : kCaptionSending), !allowCancel, this);
+    CwzWorkActor actor(work, action);
     runner.SetActor(&actor);
     return runner.Send();
 }
@@ -183,7 +190,7 @@ bool CCwzPage015::ReadNode() {
             std::uint32_t found = 0;
             return ne ? ne->BuildNewEQStructure(link, found, 15) : 0;
         },
-        true);
+        true, kReadingStructure, true);
     env.UpdateEquipmentView();
     if (structure == RESULT_CANCELLED) {
         TellReadCancelled("The node's units were not read, so the wizard cannot go on", this);
@@ -209,7 +216,7 @@ bool CCwzPage015::ReadNode() {
             bool changed = false;
             return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
         },
-        true);
+        true, kReadingStatus, true);
     env.UpdateEquipmentView();
     if (status == RESULT_CANCELLED) {
         TellReadCancelled("The status of the node's units was not read, so the wizard cannot go on", this);
@@ -286,24 +293,27 @@ std::string CCwzPage015::SetBusPower(int index, bool on) {
     if (!link) return {};
     const CwzBusRecord r = m_buses[index];
     std::string reason;
-    RunOnWorker([link, r, on, &reason](CQelProgressInfo&) -> long {
-        auto send = [&](const char* format) {
-            char command[64];
-            std::snprintf(command, sizeof command, format, r.bus);
-            std::array<BYTE, 4096> answer{};
-            int length = 4095;
-            COvraFenkCSError error;
-            const long result = static_cast<long>(link->SendMenuCommand(
-                r.unit, reinterpret_cast<const BYTE*>(command), static_cast<int>(std::string(command).size()),
-                answer.data(), &length, 1, -1, -1, -1, -1, &error, CString()));
-            reason = tesk::cwz::RefusalReason(result, error.GetErrorText());
-            return reason.empty();
-        };
-        if (!on) return send("m:6,5,%d,200,2,2") ? 0 : -1;
-        // A bus that did not power on is not switched to its operation mode.
-        if (!send("m:6,5,%d,200,2,1")) return -1;
-        return send("m:6,5,%d,200,1,2") ? 0 : -1;
-    });
+    RunOnWorker(
+        [link, r, on, &reason](CQelProgressInfo&) -> long {
+            auto send = [&](const char* format) {
+                char command[64];
+                std::snprintf(command, sizeof command, format, r.bus);
+                std::array<BYTE, 4096> answer{};
+                int length = 4095;
+                COvraFenkCSError error;
+                const long result = static_cast<long>(
+                    link->SendMenuCommand(r.unit, reinterpret_cast<const BYTE*>(command),
+                                          static_cast<int>(std::string(command).size()), answer.data(),
+                                          &length, 1, -1, -1, -1, -1, &error, CString()));
+                reason = tesk::cwz::RefusalReason(result, error.GetErrorText());
+                return reason.empty();
+            };
+            if (!on) return send("m:6,5,%d,200,2,2") ? 0 : -1;
+            // A bus that did not power on is not switched to its operation mode.
+            if (!send("m:6,5,%d,200,2,1")) return -1;
+            return send("m:6,5,%d,200,1,2") ? 0 : -1;
+        },
+        false, "Switching the bus power...");
     return reason;
 }
 
@@ -317,11 +327,13 @@ bool CCwzPage015::CheckScan() {
     unsigned mask = 0;
     for (int i = 0; i < m_buses.Count(); ++i)
         if (m_searched[i]) mask |= m_buses[i].bit;
-    RunOnWorker([link, mask](CQelProgressInfo&) {
-        CQelNe* ne = Node();
-        std::uint32_t found = 0;
-        return ne ? ne->BuildNewEQStructure(link, found, NodeBusMask(mask)) : 0;
-    });
+    RunOnWorker(
+        [link, mask](CQelProgressInfo&) {
+            CQelNe* ne = Node();
+            std::uint32_t found = 0;
+            return ne ? ne->BuildNewEQStructure(link, found, NodeBusMask(mask)) : 0;
+        },
+        true, kReadingStructure);
     cfgPageEnvironment().UpdateEquipmentView();
     // Found is judged by the position of each searched bus in the structure just read, so a unit
     // on one indoor unit never marks the same bus of the other.
@@ -438,11 +450,13 @@ int CCwzPage015::onWizardNext() {
                 return fw::kStay;
             }
             if (COvraCore* link = env.Link())
-                RunOnWorker([link](CQelProgressInfo& progress) {
-                    CQelNe* ne = Node();
-                    bool changed = false;
-                    return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
-                });
+                RunOnWorker(
+                    [link](CQelProgressInfo& progress) {
+                        CQelNe* ne = Node();
+                        bool changed = false;
+                        return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
+                    },
+                    true, kReadingStatus);
             env.UpdateEquipmentView();
         }
         m_wizard.RenewPagesAfter(this);

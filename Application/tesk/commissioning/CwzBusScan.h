@@ -82,8 +82,10 @@ private:
     void OnBoxClicked(int index);
     void ShowBusStatus(int index, int kind);
     bool CheckScan();
-    // Runs node work on the runner's worker; its result.
-    long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool allowCancel = false);
+    // Runs node work on the runner's worker; its result. Its window says whether it reads or sends,
+    // and action what it does.
+    long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read, const char* action,
+                     bool allowCancel = false);
     // The bus's power switched; the node's reason when it refused (empty: taken).
     std::string SetBusPower(int index, bool on);
     void EndScan(bool markMissing);

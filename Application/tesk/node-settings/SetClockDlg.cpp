@@ -184,17 +184,19 @@ CSetClock::CSetClock(QWidget* parent) : fw::Dialog(kDialogId, parent), m_pTimer(
     m_pTimer->connect(m_pTimer, &QTimer::timeout, this, [this] { OnTick(); });
 }
 
-long CSetClock::RunOnNode(const std::function<long(CNESClock&)>& work) {
+long CSetClock::RunOnNode(const std::function<long(CNESClock&)>& work, bool read) {
     COvraCore* link = cfgPageEnvironment().Link();
-    CCallActor actor([&]() -> long {
-        CNESClock clock(link);
-        long r = work(clock);
-        // A refusal ('?', '!', '#') is a failure too.
-        CCfgObject::CFG_FENKCOMMAND_FAILED(r);
-        return r;
-    });
+    CCallActor actor(
+        [&]() -> long {
+            CNESClock clock(link);
+            long r = work(clock);
+            // A refusal ('?', '!', '#') is a failure too.
+            CCfgObject::CFG_FENKCOMMAND_FAILED(r);
+            return r;
+        },
+        read ? "Reading the node clock..." : "Setting the node clock...");
     // One command: a cancelled one leaves the node as one that went unanswered.
-    CPrgs runner(false, this);
+    CPrgs runner(static_cast<int>(read ? kCaptionRefreshing : kCaptionSending), false, this);
     runner.SetActor(&actor);
     return runner.Send();
 }
@@ -207,7 +209,7 @@ bool CSetClock::onInitDialog() {
     long r = QEL_E_FAIL;
     if (asked) {
         std::uint64_t nodeTime = 0;
-        r = RunOnNode([&nodeTime](CNESClock& c) { return c.ReadClock(nodeTime); });
+        r = RunOnNode([&nodeTime](CNESClock& c) { return c.ReadClock(nodeTime); }, true);
         if (r == 0) {
             // The node keeps its wall clock without a zone: shown as it stands, with the moment of
             // the read on this computer's clock, since the two clocks may differ.
@@ -259,7 +261,7 @@ void CSetClock::onOK() {
     const std::uint64_t nodeTime = tesk::WallClockToNodeTime(PickedDate(), PickedTime());
     bool asked = true;
     if (CapwFrameWnd* frame = Frame()) asked = frame->ConfirmSendToNode();
-    const long r = asked ? RunOnNode([nodeTime](CNESClock& c) { return c.WriteClock(nodeTime); }) : -1;
+    const long r = asked ? RunOnNode([nodeTime](CNESClock& c) { return c.WriteClock(nodeTime); }, false) : -1;
     if (asked && r >= 0) {
         m_pTimer->stop();
         fw::Dialog::onOK();

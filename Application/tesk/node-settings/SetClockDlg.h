@@ -56,7 +56,8 @@ public:
 
 private:
     // Runs the clock command under the progress window, off the user-interface thread.
-    long RunOnNode(const std::function<long(CNESClock&)>& work);
+    // read: the window says it reads the clock; else that it sets it.
+    long RunOnNode(const std::function<long(CNESClock&)>& work, bool read);
 
     QTimer* m_pTimer;
     bool m_bReadable = true;

@@ -219,11 +219,16 @@ CMeasFadingMarginDlg::CMeasFadingMarginDlg(int unit, int partner, bool farEnd, Q
     FmMeasurement m(node, m_protected, nullptr);
     // Cancel ends the wait on the node; no reading is then shown as if the node had answered.
     CPrgs runner(kCaptionRefreshing, false, this);
-    CCallActor actor([&] {
-        for (size_t i = 0; i < 4; ++i)
-            if (m_points[i]) last[i] = m.ReadLast(*m_points[i]);
-        return 0L;
-    });
+    // A silent node costs one wait: the hop checks and far reads behind it need the node too. A far
+    // node's silence alone leaves the other points' reads going.
+    runner.StopOnSilence();
+    CCallActor actor(
+        [&] {
+            for (size_t i = 0; i < 4; ++i)
+                if (m_points[i]) last[i] = m.ReadLast(*m_points[i]);
+            return 0L;
+        },
+        "Reading the last measurement...");
     runner.SetActor(&actor);
     if (runner.Send() == RESULT_CANCELLED) {
         TellReadCancelled("The last measurement", this);

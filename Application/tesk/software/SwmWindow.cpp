@@ -219,11 +219,13 @@ CSwmWindow::CSwmWindow(CSwmDocCore& core, QWidget* parent) : QWidget(parent), m_
     });
     // Short node reads run on the progress worker: the window never waits on the link.
     m_core.SetNodeRunner([this](const std::function<void()>& work) {
-        CCallActor actor([&work]() -> long {
-            work();
-            return 0;
-        });
-        CPrgs runner(false, this);
+        CCallActor actor(
+            [&work]() -> long {
+                work();
+                return 0;
+            },
+            "Reading software information from the node...");
+        CPrgs runner(static_cast<int>(kCaptionRefreshing), false, this);
         runner.SetActor(&actor);
         const bool done = runner.Send() != RESULT_CANCELLED;
         if (runner.OwnerClosed()) m_closed = true;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -14,7 +17,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/FmtShellCore.h"
@@ -744,3 +746,54 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
     EXPECT_EQ(rowWithCode(v, 1234)->unread, 0);
     EXPECT_NE(rowWithCode(v, 77), nullptr);
 }
+
+namespace {
+
+// The current alarms window on nodes with more and fewer far ends.
+class AlarmSideBar : public tesktest::ConnectFlow, public ::testing::WithParamInterface<const char*> {
+protected:
+    AlarmSideBar() : ConnectFlow(GetParam()) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installFrameTools();
+        tesk::installAlarmWindows();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        app->GetRegistryInfo()->m_bAlarmLogging = false;
+    }
+};
+
+}  // namespace
+
+// As it opens, the window is tall enough for its side bar: the far-end list keeps its three rows and
+// no button or text of the bar lies over it or falls off the bar's foot.
+TEST_P(AlarmSideBar, AtItsOpeningSizeNothingOfTheBarLiesOverTheFarEndList) {
+    CapwFrameWnd& main = *app->GetMainFrame();
+    main.OpenKind(2, 2801);
+    CapwDocument* doc = main.GetDocumentSlot(2);
+    ASSERT_NE(doc, nullptr);
+    auto* f = dynamic_cast<CFMTCurrentAlarmsChildWnd*>(doc->GetFrame());
+    ASSERT_NE(f, nullptr);
+    if (auto* v = dynamic_cast<CFmtAlarmViewBase*>(doc->GetFirstView())) v->Reader().Join();
+    // What the read showed or hid in the bar has been laid out.
+    for (int round = 0; round < 3; ++round) QApplication::processEvents();
+    f->widget()->layout()->activate();
+    QWidget* bar = f->Bar();
+    bar->layout()->activate();
+    auto* list = qobject_cast<QListWidget*>(f->Bar()->Control(2802));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisibleTo(bar));
+    EXPECT_GE(list->height(), list->minimumHeight()) << "window " << f->width() << "x" << f->height();
+    for (QWidget* c : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (c == list || !c->isVisibleTo(bar)) continue;
+        std::string name = c->objectName().toStdString();
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) name += " " + b->text().toStdString();
+        if (auto* l = qobject_cast<QLabel*>(c)) name += " " + l->text().toStdString();
+        EXPECT_FALSE(c->geometry().intersects(list->geometry()))
+            << name << " lies over the far-end list; window " << f->width() << "x" << f->height();
+        EXPECT_LE(c->geometry().bottom(), bar->height()) << name << " falls off the bar";
+    }    tesktest::shoot(*f, (std::string("current-alarms-") + GetParam() + ".png").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(FarEnds, AlarmSideBar,
+                         ::testing::Values("demo", "far_hops", "tresk_hops", "far_types"));

@@ -127,6 +127,21 @@ TEST_F(FadingMarginFlow, TheLastResultsTheSilentNodeDidNotGiveShowNothingAndAreS
     EXPECT_EQ(ui.messages()[0].text, "The last measurement could not be read from the node: no answer in time.");
 }
 
+// A far node's silence says nothing of the near node: the near end's result is read and shown, the
+// far end's shows nothing and the dialog says why.
+TEST_F(FadingMarginFlow, AFarNodesSilenceLeavesTheNearEndsResultRead) {
+    ASSERT_NE(link.node().farNode(1), nullptr);
+    link.node().farNode(1)->injectFault("*", sim::Fault::Silence);
+    ui.answerMessage(fw::IdOk);
+    radiohop::CMeasFadingMarginDlg dlg(3, -1, true);
+    link.node().farNode(1)->clearFaults();
+    EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "Earlier: N/A");
+    EXPECT_EQ(dlg.Field(2, false)->toPlainText(), "");
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The last measurement could not be read from the node: ", 0), 0u)
+        << ui.messages()[0].text;
+}
+
 TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
     radiohop::CMeasFadingMarginExtra extra;
     extra.AddUnitItems(3, 0, false);

@@ -25,6 +25,7 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/PrgsStrings.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
 #include "ui/Text.h"
@@ -77,6 +78,7 @@ public:
         CQelQueryLock hold(m_model);
         // A value typed in another test window and not sent yet is never read over.
         if (m_item->IsReadAlready() || m_item->IsModified()) return 0;
+        progress.SetActionString(tesk::PrgsStr(9002), 1);
         std::vector<char> buffer(4096, 0);
         long r = QEL_E_FAIL;
         if (m_link) r = m_item->ReadFromNode(m_link, buffer.data(), static_cast<int>(buffer.size()), m_unit,

@@ -182,11 +182,21 @@ bool CBaseFrame::CreateDlgBar(unsigned templateId) {
     if (m_pDlgBar) return true;
     m_pDlgBar = MakeDlgBar();
     m_pRow->addWidget(m_pDlgBar, 0);
+    m_pDlgBar->installEventFilter(this);
     const bool ok = m_pDlgBar->Create(this, templateId);
     TakeBarSize();
     // Never narrower than the bar itself.
     if (m_nBarWidth > 0) setMinimumWidth(m_nBarWidth + 12);
+    FitHeightToBar();
     return ok;
+}
+
+void CBaseFrame::FitHeightToBar() {
+    if (!m_pDlgBar) return;
+    if (QLayout* l = m_pBody->layout()) l->activate();
+    const int need = minimumSizeHint().height();
+    if (need > minimumHeight()) setMinimumHeight(need);
+    if (height() < need) resize(width(), need);
 }
 
 void CBaseFrame::MakeFixedSize() {
@@ -253,6 +263,9 @@ bool CBaseFrame::OnMenuChar(unsigned ch) {
 }
 
 bool CBaseFrame::eventFilter(QObject* watched, QEvent* e) {
+    // The bar's needs change as its controls show, hide or take their real sizes (the style polishes
+    // them as the window first shows).
+    if (watched == m_pDlgBar && e->type() == QEvent::LayoutRequest) FitHeightToBar();
     if (watched == this && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->modifiers() & Qt::AltModifier) && k->text().size() == 1 &&

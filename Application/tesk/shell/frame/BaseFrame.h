@@ -58,6 +58,9 @@ public:
     virtual void CloseFrame() { close(); }
 
     void MakeFixedSize();
+    // Never shorter than the side bar needs (with what else the window holds): a squeezed bar lays
+    // its controls over each other.
+    void FitHeightToBar();
     void FitToPage(QWidget* page);
     void ComputeFrameSize(QWidget* page);
     // Alt with a letter the menu does not know: clicks the bar's button whose mnemonic is that letter.

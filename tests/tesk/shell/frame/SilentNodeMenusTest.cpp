@@ -498,6 +498,9 @@ struct SncRow {
     const char* commandBar = nullptr;  // the script tool's command bar: the command it sends
     const char* saysLeftAlone = nullptr;  // left alone, what the user is told (a part of the text)
     SncNodeFile nodeFile = SncNodeFile::None;
+    // The caption of each progress window it shows while it waits on the node (each also says in its
+    // text what it does); nullptr: not checked here.
+    const char* caption = nullptr;
 };
 
 constexpr int kNotCounted = -1;
@@ -595,7 +598,12 @@ protected:
             Button(run, p->CancelButton());
             run.worker = p->WorkerThread();
             QPointer<CPrgsDlg> w(p);
-            run.text = [w] { return w ? fw::fromQ(w->windowTitle()) + ": " + fw::fromQ(w->TextControl()->toPlainText()) : std::string(); };
+            run.text = [w] {
+                if (!w) return std::string();
+                // The text the worker gave before it sent is on its way to the window: shown first.
+                QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+                return fw::fromQ(w->windowTitle()) + ": " + fw::fromQ(w->TextControl()->toPlainText());
+            };
             Track(d, run);
             return false;
         }
@@ -984,22 +992,48 @@ TEST_P(SilentNodeCancel, LeftAloneItEndsAfterOneGiveUp) {
     CloseNodeWindows();
 }
 
+// Each progress window it shows names what it does: its caption, and a line of text saying what the
+// run is doing while it waits on the node.
+TEST_P(SilentNodeCancel, ItsProgressWindowSaysWhatItDoes) {
+    const SncRow row = GetParam();
+    if (!row.caption) GTEST_SKIP() << row.name << ": its window's text is not checked here";
+    ASSERT_NO_FATAL_FAILURE(RunRow(row, true));
+    bool looked = false;
+    for (const SncRun& r : watch->runs) {
+        if (!r.looked || r.caption.empty()) continue;
+        looked = true;
+        const std::string title = r.caption.substr(0, r.caption.find(": "));
+        const std::string text =
+            r.caption.size() > title.size() + 2 ? r.caption.substr(title.size() + 2) : "";
+        EXPECT_EQ(title, row.caption) << row.name << ": \"" << r.caption << "\"";
+        EXPECT_FALSE(text.empty()) << row.name << ": \"" << r.caption << "\" says nothing of what it does";
+    }
+    EXPECT_TRUE(looked) << row.name << ": no progress window was looked at";
+    link.node().clearFaults();
+    CloseNodeWindows();
+}
+
+SncRow SncShows(SncRow row, const char* caption) {
+    row.caption = caption;
+    return row;
+}
+
 std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Configuration, SilentNodeCancel,
-                         ::testing::Values(SncRow{"Commission", 32089, 0, false, 0, true},
-                                           SncRow{"Identifications", 32114, 0, false, 1},
-                                           SncRow{"Settings", 32119, 0, false, 1},
-                                           SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
-                                           SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
-                                           SncRow{"NetworkSettings", 32219}, SncRow{"SetNodeClock", 32188},
-                                           SncNotCounted(SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true}),
-                                           SncRow{"CancelAccessRights", 32185, 0, true},
-                                           SncRow{"NodeSecuritySettings", 32187},
-                                           SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
-                         SncRowName);
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, SilentNodeCancel,
+    ::testing::Values(SncShows(SncRow{"Commission", 32089, 0, false, 0, true}, "Refreshing..."),
+                      SncRow{"Identifications", 32114, 0, false, 1}, SncRow{"Settings", 32119, 0, false, 1},
+                      SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
+                      SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
+                      SncRow{"NetworkSettings", 32219},
+                      SncShows(SncRow{"SetNodeClock", 32188}, "Refreshing..."),
+                      SncNotCounted(SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true}),
+                      SncRow{"CancelAccessRights", 32185, 0, true}, SncRow{"NodeSecuritySettings", 32187},
+                      SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
+    SncRowName);
 INSTANTIATE_TEST_SUITE_P(CrossConnections, SilentNodeCancel,
                          ::testing::Values(SncRow{"CrossConnections", 32148}, SncRow{"AuxPppCrossConnections", 32221}),
                          SncRowName);
@@ -1013,7 +1047,8 @@ INSTANTIATE_TEST_SUITE_P(Alarms, SilentNodeCancel,
                                            }()),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Maintenance, SilentNodeCancel,
-                         ::testing::Values(SncRow{"Loopbacks", 32122}, SncRow{"ForcedControls", 32123}),
+                         ::testing::Values(SncRow{"Loopbacks", 32122},
+                                           SncShows(SncRow{"ForcedControls", 32123}, "Refreshing...")),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Performance, SilentNodeCancel,
                          ::testing::Values(SncRow{"Measurements", 32126}, SncRow{"Counters", 32127},
@@ -1024,12 +1059,14 @@ INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
                                            SncRow{"RefreshEquipment", 32091}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
-                         ::testing::Values(SncRow{"MeasurementInterface", 32124}, SncRow{"InternalTests", 32125}),
+                         ::testing::Values(SncShows(SncRow{"MeasurementInterface", 32124}, "Refreshing..."),
+                                           SncShows(SncRow{"InternalTests", 32125}, "Refreshing...")),
                          SncRowName);
 // Refresh (F5) goes to the active window: each test window's own read of the node.
 INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
                          ::testing::Values(SncRow{"LoopbacksRefresh", 32091, 32122},
-                                           SncRow{"ForcedControlsRefresh", 32091, 32123},
+                                           SncShows(SncRow{"ForcedControlsRefresh", 32091, 32123},
+                                                    "Refreshing..."),
                                            SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
                                            SncRow{"InternalTestsRefresh", 32091, 32125}),
                          SncRowName);
@@ -1058,10 +1095,21 @@ INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
                                            SncNotCounted(SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3})),
                          SncRowName);
 // A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
-INSTANTIATE_TEST_SUITE_P(RadioTools, SilentNodeCancel,
-                         ::testing::Values(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"},
-                                           SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"},
-                                           SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
+INSTANTIATE_TEST_SUITE_P(
+    RadioTools, SilentNodeCancel,
+    ::testing::Values(SncShows(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"},
+                               "Refreshing..."),
+                      SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"},
+                      SncRow{"OscillatorCalibration", 32220, 0, false, 1}),
+    SncRowName);
+// Behind a radio with a far end, the opening also asks whether the hop is up and reads the far units.
+SncRow SncOnFarHops(SncRow row) {
+    row.profile = "far_hops";
+    return row;
+}
+INSTANTIATE_TEST_SUITE_P(RadioToolsFarEnd, SilentNodeCancel,
+                         ::testing::Values(SncOnFarHops(SncRow{"FadingMargin", 32223, 0, false, 1, false, "ZentriVantor"}),
+                                           SncOnFarHops(SncRow{"RxLevelMonitoring", 32224, 0, false, 1, false, "ZentriVantor"})),
                          SncRowName);
 // A script's node command waits on the node; the script tool's Stop ends it.
 INSTANTIATE_TEST_SUITE_P(ScriptTool, SilentNodeCancel,
@@ -1114,14 +1162,15 @@ SncRow SncSaysTheNodeDoesNotAnswer(SncRow row) {
     return row;
 }
 INSTANTIATE_TEST_SUITE_P(Software, SilentNodeCancel,
-                         ::testing::Values(SncSaysTheNodeDoesNotAnswer(SncRow{"SoftwareView", 32137, 0, false, 0, false,
-                                                                              nullptr, false, -1, nullptr, nullptr, "*",
-                                                                              "demo", 1}),
+                         ::testing::Values(SncShows(SncSaysTheNodeDoesNotAnswer(SncRow{"SoftwareView", 32137, 0, false,
+                                                                                       0, false, nullptr, false, -1,
+                                                                                       nullptr, nullptr, "*", "demo",
+                                                                                       1}),
+                                                    "Refreshing..."),
                                            SncSaysTheNodeDoesNotAnswer(SncRow{"SoftwareViewReleaseNames", 32137, 0, false,
                                                                               0, false, nullptr, false, -1, nullptr,
                                                                               nullptr, "k:11,1,200,10,", "demo", 1})),
                          SncRowName);
-
 // The equipment Refresh re-opens the link and checks the node; while another thread's read of the
 // silent node holds the link, its Cancel ends that wait at once (long before the other read gives
 // up) and the user is told the Refresh was cancelled, not that the node could not be reached.
