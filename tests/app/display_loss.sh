@@ -53,11 +53,25 @@ if [ "$mode" = connected ]; then
     window="Fenk Address:"
 fi
 cd "$work"
-"$program" "${args[@]}" >"$work/out" 2>"$work/err" &
-app=$!
+start() {
+    "$program" "${args[@]}" >"$work/out" 2>"$work/err" &
+    app=$!
+}
+start
 
+# A display just started may still turn a client away on a loaded machine, after our own got in: the
+# program, which cannot start without one, is started again then (what is tested is losing it later).
+refused=0
 shown() {
-    kill -0 "$app" 2>/dev/null || fail "the program ended before its window was shown"
+    if ! kill -0 "$app" 2>/dev/null; then
+        if grep -q "could not connect to display" "$work/err" && [ $((refused += 1)) -le 3 ]; then
+            wait "$app" 2>/dev/null
+            sleep 1
+            start
+            return 1
+        fi
+        fail "the program ended before its window was shown"
+    fi
     xwininfo -root -tree 2>/dev/null | grep -q "$window"
 }
 poll 180 shown || fail "no window \"$window\" appeared"
