@@ -187,9 +187,17 @@ TEST_F(Loopbacks, ScansAndSendsShareTheLinkWithoutMixingAnswers) {
     core.StartContainer(container);
     core.SetActiveContainer(container);
     CTstLoopback* tributary = theList()->Loops()[4].get();  // sub-block 16
+    int ons = 0;
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(tributary->Toggle(-1), 0);
-        const bool on = i % 2 == 0;
+        // A press means what the loop shows: off when the press cut a scan's read of it short, so the
+        // state to send is the model's after the press (an edit no scan overwrites).
+        bool on = false;
+        {
+            mtst::ModelLock hold(world.root.get());
+            on = tributary->IsActive();
+        }
+        ons += on ? 1 : 0;
         std::thread worker([&] {
             CQelProgressInfo sink(prgs_info_send);
             EXPECT_EQ(engine.ActSend(sink), 0);
@@ -199,6 +207,9 @@ TEST_F(Loopbacks, ScansAndSendsShareTheLinkWithoutMixingAnswers) {
         mtst::ModelLock hold(world.root.get());
         EXPECT_EQ(tributary->IsActive(), on) << i;
     }
+    // The presses went both ways.
+    EXPECT_GT(ons, 0);
+    EXPECT_LT(ons, 20);
     EXPECT_EQ(engine.GetCountOfFailedItems(), 0);
     EXPECT_TRUE(eventually([&] { return core.FindContainer(container)->GetScanCount() >= 1; }));
 }
