@@ -15,22 +15,24 @@
 #include <algorithm>
 
 #include "CfgItems/CfgFloatLike.h"
-#include "base/DateTimeText.h"
 #include "CfgItems/CfgInt.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
+#include "base/DateTimeText.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
 #include "node-settings/CallActor.h"
 #include "node-settings/FarIdPages.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "ovra/OvraCore.h"
 #include "radio-hop/HopKit.h"
 #include "radio-hop/RadioKit.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
 
 namespace radiohop {
@@ -355,23 +357,47 @@ void CMeasFadingMarginExtra::AddUnitItems(unsigned unit, int hop, bool protected
     }
 }
 
+namespace {
+// Reads the listed items and notes whether the near node itself fell silent (a far node's silence
+// leaves the near items read and says nothing of the near node).
+class ExtraReadActor : public CPrgsCfgActor {
+public:
+    long ActRefresh(CQelProgressInfo& progress) override {
+        const long r = CPrgsCfgActor::ActRefresh(progress);
+        m_nodeSilent = ovra::StopOnSilenceScope::FoundSilence();
+        return r;
+    }
+    // Read once the run has ended.
+    bool NodeSilent() const { return m_nodeSilent; }
+
+private:
+    bool m_nodeSilent = false;
+};
+}  // namespace
+
 void CMeasFadingMarginExtra::Fill() {
-    CPrgsCfgActor actor;
+    ExtraReadActor actor;
     actor.m_pModel = tesk::cfgPageEnvironment().Model();
     actor.m_pLink = Link();
     for (const auto& e : m_entries) {
         e->item->ResetStatusBits();
         actor.AddCfgObject(e->item.get(), static_cast<int>(e->unit));
     }
+    long r = 0;
     if (!m_entries.empty()) {
-        CPrgs runner(false, this);
+        CPrgs runner(kCaptionRefreshing, false, this);
+        // A silent node costs one wait; the items behind it, far ones too, need the node as well.
+        runner.StopOnSilence();
         runner.SetActor(&actor);
-        runner.Refresh();  // failures stay unread and show no row
+        r = runner.Refresh();
     }
     m_list->clear();
     CQelNe* ne = Ne();
+    bool unread = false;
     for (const auto& e : m_entries) {
-        if (!e->item->IsReadAlready()) continue;
+        // An item the node did not give keeps its row, marked: no value is shown as if it had answered.
+        const bool read = e->item->IsReadAlready();
+        unread = unread || !read;
         std::string unitText;
         CQelFe* fe = e->hop ? (ne ? ne->GetFEM().FindFEMFe(e->hop, static_cast<int>(e->unit)) : nullptr)
                             : FindUnit(e->unit);
@@ -383,7 +409,8 @@ void CMeasFadingMarginExtra::Fill() {
         e->item->GetUnit(unitName);
         // Noise and received levels are absolute: dBm, whatever unit the item's definition carries.
         if (unitName == "dB") unitName = "dBm";
-        const std::string value = std::to_string(FmWholeDb(e->item->GetValue())) + " " + unitName;
+        const std::string value =
+            read ? std::to_string(FmWholeDb(e->item->GetValue())) + " " + unitName : "Not read";
         m_list->addTopLevelItem(new QTreeWidgetItem(
             {QString::fromStdString(unitText), QString::fromStdString(name), QString::fromStdString(value)}));
     }
@@ -394,6 +421,15 @@ void CMeasFadingMarginExtra::Fill() {
         m_list->resizeColumnToContents(0);
     }
     FitWidthToColumns();
+    if (!unread) return;
+    if (r == RESULT_CANCELLED)
+        TellReadCancelled("The results marked \"Not read\" were not read", this);
+    else if (actor.NodeSilent())
+        fw::interaction().message(
+            "The node does not answer. The results marked \"Not read\" could not be read.",
+            fw::kOk | fw::kIconExclamation, 0, this);
+    else
+        CPrgsResultDlg(&actor, this).Show(kIconExclamationId, r);
 }
 
 // Far units' long names push the Value column out of the list: the dialog widens so every column

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QTreeWidget>
 #include <algorithm>
+#include <array>
 
 #include "node-settings/SelectObjDlg.h"
 #include "radio-hop/FadingMarginDlg.h"
@@ -17,6 +18,7 @@
 #include "shell/app/HelpTopics.h"
 #include "shell/ops/OpsSeams.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/HelpAsked.h"
 #include "tesk/ModalWatch.h"
@@ -160,6 +162,86 @@ TEST_F(FadingMarginFlow, AdditionalResultsListTheReadItemsOrSayThereAreNone) {
     ASSERT_EQ(none.List()->topLevelItemCount(), 1);
     EXPECT_EQ(none.List()->topLevelItem(0)->text(0), "No results available");
 }
+
+// The additional results on a node that stops answering: a silent near node costs one wait for the link
+// to give up and the dialog says the node does not answer; a silent far node leaves the near results
+// read. What was read shows its value, what was not shows "Not read", never a value.
+struct ExtraSilence {
+    const char* name;
+    bool far;                           // the far node falls silent, else the near node
+    const char* silence;                // the commands it stops answering
+    std::array<const char*, 4> values;  // near noise, near max RX, far noise, far max RX
+    const char* says;                   // a part of what the user is told
+    int mostGiveUps;                    // unanswered commands the link waited out
+};
+
+void PrintTo(const ExtraSilence& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AdditionalResultsSilence : public FadingMarginFlow,
+                                 public ::testing::WithParamInterface<ExtraSilence> {};
+
+TEST_P(AdditionalResultsSilence, KeepWhatWasReadAndSayWhatWasNot) {
+    const ExtraSilence& row = GetParam();
+    sim::SimNode* target = row.far ? link.node().farNode(1) : &link.node();
+    ASSERT_NE(target, nullptr);
+    std::vector<std::string> told;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            told.push_back(d.List()->topLevelItem(i)->text(0).toStdString() + " | " +
+                           d.List()->topLevelItem(i)->text(2).toStdString());
+        d.endDialog(fw::IdOk);
+    });
+    radiohop::CMeasFadingMarginExtra extra;
+    extra.AddUnitItems(3, 0, false);
+    extra.AddUnitItems(3, 1, false);
+    target->injectFault(row.silence, sim::Fault::Silence);
+    log.clear();
+    // A near node's silence is said in a message; a far node's in the list of what was not read.
+    if (!row.far) ui.answerMessage(fw::IdOk);
+    extra.Fill();
+    target->clearFaults();
+    for (const auto& m : ui.messages()) told.push_back(m.text);
+    QTreeWidget* list = extra.List();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list->topLevelItem(i)->text(2).toStdString(), row.values[static_cast<size_t>(i)])
+            << "row " << i;
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& t) {
+        return t.find(row.says) != std::string::npos;
+    })) << ::testing::PrintToString(told);
+    const std::string all = log.all();
+    int giveUps = 0;
+    for (std::size_t at = all.find("(no answer in time)"); at != std::string::npos;
+         at = all.find("(no answer in time)", at + 1))
+        ++giveUps;
+    EXPECT_LE(giveUps, row.mostGiveUps) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(FadingMarginFlow, AdditionalResultsSilence,
+                         ::testing::Values(ExtraSilence{"NearNodeSilent",
+                                                        false,
+                                                        "*",
+                                                        {"Not read", "Not read", "Not read", "Not read"},
+                                                        "The node does not answer.",
+                                                        1},
+                                           ExtraSilence{"NearNodeSilentAfterItsNoiseLevel",
+                                                        false,
+                                                        "k:9,5,1,1,4",
+                                                        {"-90 dBm", "Not read", "Not read", "Not read"},
+                                                        "The node does not answer.",
+                                                        1},
+                                           // Each of the far node's items waits: the near node still answers.
+                                           ExtraSilence{"FarNodeSilent",
+                                                        true,
+                                                        "*",
+                                                        {"-90 dBm", "-45 dBm", "Not read", "Not read"},
+                                                        "no answer in time",
+                                                        2}),
+                         [](const ::testing::TestParamInfo<ExtraSilence>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Near and far rows of a protected radio: every column, Value included, shows without scrolling.
 TEST_F(FadingMarginFlow, AdditionalResultsShowEveryColumnWithoutScrolling) {
