@@ -29,6 +29,7 @@
 #include "shell/files/ExportDialog.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/NodePagePrint.h"
+#include "shell/frame/ScrollToFit.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
@@ -873,10 +874,14 @@ public:
         auto* body = new QWidget;
         auto* outer = new QVBoxLayout(body);
         outer->setContentsMargins(0, 0, 0, 0);
-        auto* row = new QHBoxLayout;
+        // The view and its bar keep their size; a client area lower than they need scrolls them, and the
+        // status line below stays in view.
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(view);
-        row->addWidget(SideBar(cco, body));
-        outer->addLayout(row);
+        row->addWidget(SideBar(cco, content));
+        outer->addWidget(new CScrollToFit(content, true, body), 1);
         auto* status = new QStatusBar(body);
         status->setSizeGripEnabled(false);
         auto* pane0 = new QLabel(body);
@@ -891,7 +896,8 @@ public:
         }
         UpdateBar();
         adjustSize();
-        setFixedSize(sizeHint());
+        // Never larger than the whole window; smaller only where the client area is.
+        setMaximumSize(sizeHint());
     }
 
 private:

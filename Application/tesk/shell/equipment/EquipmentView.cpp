@@ -24,6 +24,7 @@
 #include "shell/equipment/EquipmentEnv.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ScrollToFit.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -320,7 +321,9 @@ CEqvFrameWnd::CEqvFrameWnd(QWidget* parent) : CapwChildFrame(parent) {
 }
 
 void CEqvFrameWnd::SetView(QWidget* view) {
-    setWidget(view);
+    // The picture at its own size: a client area smaller than the picture scrolls it instead of letting
+    // the window open past the area's edge.
+    setWidget(new CScrollToFit(view, false, this));
     adjustSize();
 }
 

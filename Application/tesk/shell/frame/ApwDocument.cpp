@@ -1,10 +1,14 @@
 #include "shell/frame/ApwDocument.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QTimer>
+#include <algorithm>
 
+#include "shell/app/TeskApp.h"
 #include "shell/frame/ApwDocTemplate.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "shell/app/TeskApp.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Text.h"
 
@@ -30,7 +34,34 @@ bool CapwChildFrame::event(QEvent* e) {
         CPrgs::AfterRuns([self] { delete self.data(); });
         return true;
     }
-    return QMdiSubWindow::event(e);
+    const bool result = QMdiSubWindow::event(e);
+    // A window opens inside the client area, and stays there as it grows to what its contents need
+    // (a side bar that takes its real size once shown, a list that fills after a read).
+    if (e->type() == QEvent::Show) {
+        KeepInsideArea();
+        // The area places a new window as it shows; what the window does next is seen from the loop.
+        QTimer::singleShot(0, this, [this] { KeepInsideArea(); });
+    } else if (e->type() == QEvent::Resize && isVisible()) {
+        KeepInsideArea();
+    }
+    return result;
+}
+
+void CapwChildFrame::KeepInsideArea() {
+    QMdiArea* area = mdiArea();
+    if (!area || !isVisible() || isMaximized() || isMinimized() || isShaded()) return;
+    if (QApplication::mouseButtons() != Qt::NoButton) return;
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty()) return;
+    // The least size is the one set, else what the contents need.
+    const QSize set = minimumSize(), hint = minimumSizeHint();
+    const QSize least(set.width() > 0 ? set.width() : hint.width(),
+                      set.height() > 0 ? set.height() : hint.height());
+    const QSize size = this->size().boundedTo(room).expandedTo(least).boundedTo(maximumSize());
+    if (size != this->size()) resize(size);
+    const QPoint at(std::clamp(x(), 0, std::max(0, room.width() - width())),
+                    std::clamp(y(), 0, std::max(0, room.height() - height())));
+    if (at != pos()) move(at);
 }
 
 void CapwChildFrame::closeEvent(QCloseEvent* e) {

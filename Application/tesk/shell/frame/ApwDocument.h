@@ -25,6 +25,9 @@ public:
     virtual fw::CommandTarget* FirstCommandTarget() { return nullptr; }
     // The document has closed this frame; it goes as soon as no code of its own can still run.
     bool IsClosed() const { return m_bDocumentCloses; }
+    // Puts the frame wholly inside its MDI client area where it fits: moved up and left, and no larger
+    // than the area allows down to its least size. A window the user is dragging is left alone.
+    void KeepInsideArea();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "shell/app/TeskApp.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ScrollToFit.h"
 #include "shell/frame/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
@@ -175,13 +177,56 @@ int CBaseFrame::CyBorder() {
 
 void CBaseFrame::SetView(QWidget* view) {
     m_pView = view;
-    m_pRow->insertWidget(0, view, 1);
+    // The view fills what the window gives it, and scrolls where that is less than it needs (a page of
+    // fixed size in a client area lower than the page).
+    m_pRow->insertWidget(0, new CScrollToFit(view, true, m_pBody), 1);
 }
+
+namespace {
+// The side bar at the height it needs where the window has room, scrolled where the client area is
+// lower than that, so the window's status line below it stays in view. It takes a scroll bar's width
+// more only while it scrolls.
+class BarScroll : public QScrollArea {
+public:
+    explicit BarScroll(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return Need(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override {
+        const QSize bar = widget() ? widget()->minimumSizeHint() : QSize();
+        return {Need(bar).width(), std::min(bar.height(), 4 * Extent())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        // Whether a scroll bar is needed changes with the height: the width follows.
+        if (width() != Need(QSize()).width()) updateGeometry();
+    }
+
+private:
+    int Extent() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+    QSize Need(QSize hint) const {
+        const QSize least =
+            widget() ? widget()->minimumSizeHint().expandedTo(widget()->minimumSize()) : QSize();
+        const int wide = widget() ? std::max(least.width(), widget()->sizeHint().width()) : 0;
+        const bool scrolls = widget() && height() > 0 && height() < least.height();
+        return {wide + (scrolls ? Extent() : 0), hint.height()};
+    }
+};
+}  // namespace
 
 bool CBaseFrame::CreateDlgBar(unsigned templateId) {
     if (m_pDlgBar) return true;
     m_pDlgBar = MakeDlgBar();
-    m_pRow->addWidget(m_pDlgBar, 0);
+    m_pBarScroll = new BarScroll(m_pBody);
+    m_pBarScroll->setWidget(m_pDlgBar);
+    m_pRow->addWidget(m_pBarScroll, 0);
     m_pDlgBar->installEventFilter(this);
     const bool ok = m_pDlgBar->Create(this, templateId);
     TakeBarSize();
@@ -194,8 +239,12 @@ bool CBaseFrame::CreateDlgBar(unsigned templateId) {
 void CBaseFrame::FitHeightToBar() {
     if (!m_pDlgBar) return;
     if (QLayout* l = m_pBody->layout()) l->activate();
-    const int need = minimumSizeHint().height();
-    if (need > minimumHeight()) setMinimumHeight(need);
+    // The window's least height holds the bar scrolled; as it opens it takes what the whole bar needs,
+    // as far as the client area lets it (a lower area leaves the bar scrolling).
+    const QSize bar = m_pDlgBar->minimumSizeHint().expandedTo(m_pDlgBar->minimumSize());
+    const int view = m_pView ? m_pView->minimumSizeHint().expandedTo(m_pView->minimumSize()).height() : 0;
+    const int row = m_pRow->minimumSize().height();
+    const int need = minimumSizeHint().height() + std::max(0, std::max(view, bar.height()) - row);
     if (height() < need) resize(width(), need);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/frame/ApwDocument.h"
 #include "ui/Commands.h"
 
+class QScrollArea;
 class QStatusBar;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -58,8 +59,8 @@ public:
     virtual void CloseFrame() { close(); }
 
     void MakeFixedSize();
-    // Never shorter than the side bar needs (with what else the window holds): a squeezed bar lays
-    // its controls over each other.
+    // As tall as the side bar needs (with what else the window holds): a squeezed bar would lay its
+    // controls over each other. Where the client area is lower, the bar scrolls.
     void FitHeightToBar();
     void FitToPage(QWidget* page);
     void ComputeFrameSize(QWidget* page);
@@ -91,6 +92,7 @@ protected:
 private:
     void TakeBarSize();
     QWidget* m_pBody = nullptr;
+    QScrollArea* m_pBarScroll = nullptr;  // holds the side bar
     QHBoxLayout* m_pRow = nullptr;
     QVBoxLayout* m_pColumn = nullptr;
     QWidget* m_pView = nullptr;

@@ -11,8 +11,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QTextBrowser>
 #include <QTabBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -28,6 +28,7 @@
 #include "ProgramParts.h"
 #include "shell/progress/PrgsDlg.h"
 #include "software/SwmWindow.h"
+#include "tesk/ChooseFirst.h"
 #include "tesk/ConnectFixture.h"
 #include "ui/Help.h"
 #include "ui/Interaction.h"
@@ -127,7 +128,7 @@ private:
         }
         m_seen.push_back(pressHelp(*d, d->windowTitle()));
         if (m_accept.count(title)) {
-            chooseFirst(*d);
+            tesktest::chooseFirst(*d);
             // Answered from outside this poll: the window it opens runs its own loop, where the poll
             // must go on.
             QTimer::singleShot(0, d, [d] { d->accept(); });
@@ -155,26 +156,6 @@ private:
                 b->click();
                 return;
             }
-    }
-
-    // A list of objects to choose from with nothing chosen: the first one the list lets be chosen
-    // (ticked, in a list of boxes).
-    static void chooseFirst(QDialog& d) {
-        for (QTreeWidget* tree : d.findChildren<QTreeWidget*>()) {
-            QTreeWidgetItem* firstBox = nullptr;
-            bool ticked = false;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                if (!(*it)->data(0, Qt::CheckStateRole).isValid()) continue;
-                ticked = ticked || (*it)->checkState(0) != Qt::Unchecked;
-                if (!firstBox && (*it)->childCount() == 0) firstBox = *it;
-            }
-            if (firstBox && !ticked) firstBox->setCheckState(0, Qt::Checked);
-            if (firstBox || !tree->selectedItems().isEmpty()) continue;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                tree->setCurrentItem(*it);
-                if (tree->selectedItems().contains(*it)) break;
-            }
-        }
     }
 
     std::vector<Seen>& m_seen;
