@@ -674,8 +674,9 @@ TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNode
         EXPECT_EQ(shownValue(edited), editShows);
         EXPECT_TRUE(tesk::IsShownUnsent(edited));
     }
-    if (CTestingChildWnd* f = frame())
+    if (CTestingChildWnd* f = frame()) {
         EXPECT_EQ(f->PaneText(0).rfind("The node does not answer (last read ", 0), 0u) << f->PaneText(0);
+    }
     tesktest::shoot(*view->window(), (std::string(c.name) + "-silent.png").c_str());
 
     link.node().clearFaults();
