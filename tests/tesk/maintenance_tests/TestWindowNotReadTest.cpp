@@ -597,6 +597,20 @@ protected:
     void tick() {
         if (CTestingChildWnd* f = frame()) f->OnTimer();
     }
+    // The node falls silent and the page scans; time moves only until the scan's first read
+    // reached the node: that read then waits. The node's commands from then on follow sentMark.
+    bool scanWaitsOnTheSilentNode(QWidget* view) {
+        link.node().injectFault("*", sim::Fault::Silence);
+        sentMark = link.node().received().size();
+        clock->clock().setAutoAdvance(false);
+        setInterval(view, 0);
+        return until([&] {
+            if (link.node().received().size() > sentMark) return true;
+            clock->clock().advance(base::Millis(10));
+            return false;
+        });
+    }
+    std::size_t sentMark = 0;
     // What the model holds for the items the scanner reads.
     std::vector<std::string> modelValues(mtst::CTstScanner* scans) {
         std::vector<CCfgObject*> items;
@@ -617,7 +631,7 @@ protected:
 };
 
 // The node answered the window's read, then falls silent: the next scan stops at its first
-// unanswered read (the UI thread wants the model, as the window's tick does twice a second). Every
+// unanswered read (the UI thread wants the model meanwhile, as for a click). Every
 // control of the page it did not read shows that it is not read, not the value of the earlier read;
 // the model keeps that value, an edit of the user's stays shown and marked unsent, and the status
 // line says the node does not answer. The node answers again: the next scan shows its values.
@@ -645,17 +659,8 @@ TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNode
     const std::vector<std::string> model = modelValues(scans);
     ASSERT_FALSE(model.empty());
 
-    link.node().injectFault("*", sim::Fault::Silence);
-    const std::size_t sent = link.node().received().size();
     const int scansBefore = scans->GetScanCount();
-    // Time moves only until the scan's first read reached the node; that read then waits.
-    clock->clock().setAutoAdvance(false);
-    setInterval(view, 0);
-    ASSERT_TRUE(until([&] {
-        if (link.node().received().size() > sent) return true;
-        clock->clock().advance(base::Millis(10));
-        return false;
-    }));
+    ASSERT_TRUE(scanWaitsOnTheSilentNode(view));
     { mtst::ModelLock uiTurn(app->GetModel()); }
     ASSERT_TRUE(until([&] { return scans->GetScanCount() > scansBefore && scans->LastScanFailed(); }));
     auto allNotRead = [&] {
@@ -700,6 +705,43 @@ TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNode
     }
 }
 
+// The window's tick neither waits for nor cuts a scan whose read waits on the silent node: the read
+// gives up by itself, and the scan asks the node nothing more (one wait, not one per control). Then
+// every control of the page shows that it is not read.
+TEST_P(StoppedScans, AScanOnASilentNodeEndsAfterOneWaitOfItsOwnAndShowsItsControlsNotRead) {
+    const StoppedScanCase& c = GetParam();
+    if (c.edit) GTEST_SKIP() << "the edit is the other test's";
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    mtst::CTstScanner* scans = c.read(view);
+    ASSERT_NE(scans, nullptr);
+    std::vector<QWidget*> shown;
+    for (QWidget* w : c.controls(view))
+        if (w && !showsNotRead(w)) shown.push_back(w);
+    ASSERT_GE(shown.size(), c.least);
+    const int scansBefore = scans->GetScanCount();
+    ASSERT_TRUE(scanWaitsOnTheSilentNode(view));
+    const std::string first = link.node().received()[sentMark];
+    if (frame()) {
+        for (int i = 0; i < 4; ++i) {
+            tick();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(scans->GetScanCount(), scansBefore) << "a tick cut the scan's wait";
+    }
+    clock->clock().setAutoAdvance(true);
+    ASSERT_TRUE(until([&] { return scans->GetScanCount() > scansBefore && scans->LastScanFailed(); }));
+    setInterval(view, -1);
+    EXPECT_TRUE(until([&] {
+        for (QWidget* w : shown)
+            if (!showsNotRead(w)) return false;
+        return true;
+    }));
+    // Only the first read went out (the link may repeat it); later scans begin with it again.
+    const std::vector<std::string> got = link.node().received();
+    for (std::size_t i = sentMark; i < got.size(); ++i) EXPECT_EQ(got[i], first) << i - sentMark;
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, StoppedScans, ::testing::ValuesIn(kStoppedScans),
                          [](const ::testing::TestParamInfo<StoppedScanCase>& i) {
                              return std::string(i.param.name);
@@ -719,13 +761,23 @@ TEST_F(UnreadControls, AScanThatGoesOnAfterARefusedReadShowsWhatItReadAfterIt) {
     const std::string nodeTimeout = timeout->text().toStdString();
     ASSERT_FALSE(nodeTimeout.empty());
     link.node().injectFault(kNotReadGreen, sim::Fault::RefuseIllegal);
+    // One scan: time moves only until it ended.
+    const int before = scans->GetScanCount();
+    clock->clock().setAutoAdvance(false);
     view->SetScanInterval(0);
-    ASSERT_TRUE(until([&] { return scans->LastScanFailed() && showsNotRead(a, Shown::LedRadios); }));
-    view->SetScanInterval(-1);
+    ASSERT_TRUE(until([&] {
+        if (scans->GetScanCount() > before) return true;
+        clock->clock().advance(base::Millis(1));
+        return false;
+    }));
+    ASSERT_TRUE(scans->LastScanFailed());
+    ASSERT_TRUE(until([&] { return showsNotRead(a, Shown::LedRadios); }));
     tick();
     EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
     EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
     EXPECT_EQ(timeout->text().toStdString(), nodeTimeout);
+    view->SetScanInterval(-1);
+    clock->clock().setAutoAdvance(true);
 }
 
 }  // namespace
