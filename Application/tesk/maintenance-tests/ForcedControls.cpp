@@ -368,6 +368,8 @@ bool CTestingForcePageIU::Differs(const CTstPrbsChannel& p) const {
         if (p.item->IsModified()) return true;
     }
     if (!p.realEntries || (!UserChanged(p.type) && !UserChanged(p.channel))) return false;
+    // A side shown not read goes out only once the user chose both its unit and its channel.
+    if (p.type->currentIndex() < 0 || p.channel->currentIndex() < 0) return false;
     const int type = p.type->currentData().toInt();
     const int data = p.channel->currentData().toInt();
     const long unit = data / 65536, sb = data % 65536;
@@ -417,11 +419,19 @@ void CTestingForcePageIU::Redisplay() {
         if (!p.item) continue;
         int attr = 0;
         long v1 = 0, v2 = 0;
+        bool read = false;
         {
             mtst::ModelLock hold(m_pRoot);
+            read = mtst::HoldsNodeValue(p.item);
             attr = p.item->GetFenkAttr();
             v1 = p.item->GetValue1();
             v2 = p.item->GetValue2();
+        }
+        if (!read) {
+            // An item whose read failed holds no value of the node's: neither a unit nor a channel.
+            p.type->setCurrentIndex(-1);
+            p.channel->setCurrentIndex(-1);
+            continue;
         }
         const int before = p.type->currentIndex();
         SelectComboData(p.type, attr);
@@ -442,12 +452,15 @@ void CTestingForcePageIU::Redisplay() {
         if (!p.item) continue;
         int attr = 0;
         long v2 = 0;
+        bool read = false;
         {
             mtst::ModelLock hold(m_pRoot);
+            read = mtst::HoldsNodeValue(p.item);
             attr = p.item->GetFenkAttr();
             v2 = p.item->GetValue2();
         }
-        if (!SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
+        if (!read || !SelectComboData(p.type, attr)) p.type->setCurrentIndex(-1);
+        if (!read) continue;
         if (attr == 99 && v2 >= 1 && v2 <= 4) SelectComboData(p.type, static_cast<int>(v2));
     }
     for (CTstPrbsChannel* p : shown) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/core/TstCore.h"
 #include "maintenance-tests/core/TstForcedControlCore.h"
@@ -116,8 +117,10 @@ void CTestingChildWnd::ShowNodeTimeout() {
     // A run may hold the model while it waits for the user: a later tick shows the value.
     if (CPrgs::AnyActorRunning()) return;
     {
-        mtst::ModelLock hold(app ? app->GetModel() : nullptr);
-        if (item->IsModified()) return;
+        // Never waits for, nor cuts, a scan that holds the model: a scan's wait on a silent node must
+        // end by itself to tell the silence. The next tick shows the value.
+        const CQelQueryLock hold(app ? app->GetModel() : nullptr, false);
+        if (!hold.Held() || item->IsModified()) return;
         read = item->IsReadAlready();
         item->GetValueAsString(text);
     }

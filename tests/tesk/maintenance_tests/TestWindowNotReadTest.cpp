@@ -12,17 +12,23 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "CfgItems/CfgIntInt.h"
 #include "CfgItems/CfgList.h"
 #include "NodeModel/QelNe.h"
+#include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/InternalTests.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestWindowFrame.h"
+#include "maintenance-tests/core/TstLoopbackCore.h"
+#include "maintenance-tests/core/TstModel.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/frame/BaseFrame.h"
+#include "shell/frame/UnsentMark.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -55,9 +61,10 @@ void PrintTo(const NotReadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class UnreadControls : public tesktest::ConnectFlow, public ::testing::WithParamInterface<NotReadCase> {
+// Connected to a node whose controls and tests never end on their own; only the test's scans read it.
+class NotReadFlow : public tesktest::ConnectFlow {
 protected:
-    UnreadControls() : ConnectFlow("pelta_single", true) {}
+    NotReadFlow() : ConnectFlow("pelta_single", true) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
@@ -83,6 +90,10 @@ protected:
         app->GetRegistryInfo()->m_nLoopsRefresh = -1;
         return true;
     }
+};
+
+class UnreadControls : public NotReadFlow, public ::testing::WithParamInterface<NotReadCase> {
+protected:
     // Internal Tests on a node whose PRBS2 runs without end and whose LED shows green on the page's
     // indoor unit, both read and shown on that page, the active one; null when anything of it fails.
     CTestingInternalView* openInternalTests(int page = 0) {
@@ -442,5 +453,331 @@ INSTANTIATE_TEST_SUITE_P(Controls, RefusedLed,
                          [](const ::testing::TestParamInfo<NotReadCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// ---- a scan that stops at the node's silence ----
+
+// The window's not-read mark on a control of each kind; else what the control shows.
+bool showsNotRead(const QWidget* w) {
+    if (auto* loop = dynamic_cast<const CTstLoopButton*>(w)) return loop->IsShownNotRead();
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentIndex() < 0;
+    if (auto* box = qobject_cast<const QCheckBox*>(w)) return box->checkState() == Qt::PartiallyChecked;
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text().isEmpty();
+    // A group of radio buttons: none checked.
+    for (const QRadioButton* r : w->findChildren<QRadioButton*>())
+        if (r->isChecked()) return false;
+    return true;
+}
+
+std::string shownValue(const QWidget* w) {
+    if (auto* loop = dynamic_cast<const CTstLoopButton*>(w)) return loop->isChecked() ? "on" : "off";
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText().toStdString();
+    if (auto* box = qobject_cast<const QCheckBox*>(w)) return std::to_string(box->checkState());
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text().toStdString();
+    std::string checked;
+    for (const QRadioButton* r : w->findChildren<QRadioButton*>())
+        if (r->isChecked()) checked += r->text().toStdString();
+    return checked;
+}
+
+template <class T>
+std::vector<QWidget*> widgetsOf(QWidget* page) {
+    std::vector<QWidget*> out;
+    for (T* w : page->findChildren<T*>()) out.push_back(w);
+    return out;
+}
+
+QLineEdit* timeoutBoxOf(QWidget* view) {
+    CBaseFrame* f = static_cast<CBaseView*>(view)->GetParentFrame();
+    return f && f->GetDlgBar() ? qobject_cast<QLineEdit*>(f->GetDlgBar()->Control(8506)) : nullptr;
+}
+
+// One test window's page, read by the window's Refresh, whose scan the node then leaves unanswered.
+struct StoppedScanCase {
+    const char* name;
+    int kind;
+    unsigned command;
+    // Shows the page and reads the node; its scanner, null when anything of it fails.
+    std::function<mtst::CTstScanner*(QWidget*)> read;
+    // The controls that show what the node holds on that page.
+    std::function<std::vector<QWidget*>(QWidget*)> controls;
+    std::size_t least;  // of them at least this many show a value after the read
+    // The scan also reads the control time-out of the side bar.
+    bool readsTimeout = true;
+    // An edit the user makes before the node falls silent; the control that shows it.
+    std::function<QWidget*(QWidget*)> edit = {};
+};
+
+void PrintTo(const StoppedScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+CTestingForceView* forcedView(QWidget* v) {
+    return static_cast<CTestingForceView*>(v);
+}
+
+mtst::CTstScanner* readForcedPage(QWidget* v, int page) {
+    CTestingForceView* view = forcedView(v);
+    view->Sheet()->setCurrentIndex(page);
+    view->OnRefresh();
+    return view->Page(page)->IsInitialised() ? view->Core().FindList(view->Page(page)->GetList()) : nullptr;
+}
+
+const StoppedScanCase kStoppedScans[] = {
+    {"ForcedControlsGeneral", kForcedControlsWindow, 32123, [](QWidget* v) { return readForcedPage(v, 0); },
+     [](QWidget* v) {
+         auto* page = static_cast<CTestingForcePageGen*>(forcedView(v)->Page(0));
+         return std::vector<QWidget*>{page->Rx(), page->Tx(), page->ActiveIU()};
+     },
+     2},
+    {"ForcedControlsUnit", kForcedControlsWindow, 32123, [](QWidget* v) { return readForcedPage(v, 1); },
+     [](QWidget* v) { return widgetsOf<QComboBox>(forcedView(v)->Page(1)); }, 8},
+    {"ForcedControlsUnitWithAnEdit", kForcedControlsWindow, 32123, [](QWidget* v) { return readForcedPage(v, 1); },
+     [](QWidget* v) { return widgetsOf<QComboBox>(forcedView(v)->Page(1)); }, 8, true,
+     [](QWidget* v) -> QWidget* {
+         // A Tarvex LED forced into a state the node does not hold.
+         QComboBox* led = forcedView(v)->Page(1)->findChildren<QComboBox*>()[0];
+         led->setCurrentIndex(led->currentIndex() == 1 ? 2 : 1);
+         return led;
+     }},
+    {"InternalTests", kInternalTestsWindow, 32125,
+     [](QWidget* v) -> mtst::CTstScanner* {
+         auto* view = static_cast<CTestingInternalView*>(v);
+         view->OnRefresh();
+         return view->Core().FindList(view->Page(0)->GetList());
+     },
+     [](QWidget* v) {
+         CTestingInternalPageIU* a = static_cast<CTestingInternalView*>(v)->Page(0);
+         return std::vector<QWidget*>{a->Timed(), a->Infinite(), a->Radio(0)->parentWidget()};
+     },
+     3},
+    {"MeasurementInterface", kMeasurementInterfaceWindow, 32124,
+     [](QWidget* v) -> mtst::CTstScanner* {
+         auto* view = static_cast<CTestingMeasureView*>(v);
+         view->OnRefresh();
+         return view->Page(0) ? view->Core().FindList(view->Page(0)->GetList()) : nullptr;
+     },
+     [](QWidget* v) { return std::vector<QWidget*>{static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()}; }, 1},
+    {"Loopbacks", 15, 8315,
+     [](QWidget* v) -> mtst::CTstScanner* {
+         auto* view = static_cast<CTstLoopbackView*>(v);
+         view->OnRefresh();
+         return view->Pages().empty() ? nullptr : view->Core().FindContainer(view->Pages()[0]->GetContainer());
+     },
+     [](QWidget* v) {
+         std::vector<QWidget*> loops;
+         for (CTstLoopButton* b : static_cast<CTstLoopbackView*>(v)->Pages()[0]->Buttons())
+             if (b->m_pLoop) loops.push_back(b);
+         return loops;
+     },
+     4, false},
+};
+
+class StoppedScans : public NotReadFlow, public ::testing::WithParamInterface<StoppedScanCase> {
+protected:
+    QWidget* open() {
+        const StoppedScanCase& c = GetParam();
+        if (!connect(true)) return nullptr;
+        if (c.kind == 15)
+            app->GetMainFrame()->OpenKind(15, c.command);
+        else
+            app->GetMainFrame()->Execute(c.command);
+        return app->GetMainFrame()->GetViewSlot(c.kind);
+    }
+    void setInterval(QWidget* view, int seconds) {
+        if (auto* loops = dynamic_cast<CTstLoopbackView*>(view))
+            loops->SetScanInterval(seconds);
+        else
+            dynamic_cast<CTestingViewIF*>(view)->SetScanInterval(seconds);
+    }
+    // The test windows' frame (not the Loopbacks'); null for another.
+    CTestingChildWnd* frame() {
+        CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(GetParam().kind);
+        return doc ? dynamic_cast<CTestingChildWnd*>(doc->GetFrame()) : nullptr;
+    }
+    void tick() {
+        if (CTestingChildWnd* f = frame()) f->OnTimer();
+    }
+    // The node falls silent and the page scans; time moves only until the scan's first read
+    // reached the node: that read then waits. The node's commands from then on follow sentMark.
+    bool scanWaitsOnTheSilentNode(QWidget* view) {
+        link.node().injectFault("*", sim::Fault::Silence);
+        sentMark = link.node().received().size();
+        clock->clock().setAutoAdvance(false);
+        setInterval(view, 0);
+        return until([&] {
+            if (link.node().received().size() > sentMark) return true;
+            clock->clock().advance(base::Millis(10));
+            return false;
+        });
+    }
+    std::size_t sentMark = 0;
+    // What the model holds for the items the scanner reads.
+    std::vector<std::string> modelValues(mtst::CTstScanner* scans) {
+        std::vector<CCfgObject*> items;
+        if (auto* list = dynamic_cast<CTstForcedControlList*>(scans))
+            for (const CTstForcedControl& c : list->Controls()) items.push_back(c.m_pItem);
+        mtst::ModelLock hold(app->GetModel());
+        if (auto* loops = dynamic_cast<CTstLoopbackListsContainer*>(scans))
+            for (CTstLoopbackList* l : loops->Lists())
+                for (const auto& i : l->Items()) items.push_back(i->m_pItem);
+        std::vector<std::string> out;
+        for (CCfgObject* item : items) {
+            std::string text;
+            item->GetValueAsString(text);
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+// The node answered the window's read, then falls silent: the next scan stops at its first
+// unanswered read (the UI thread wants the model meanwhile, as for a click). Every
+// control of the page it did not read shows that it is not read, not the value of the earlier read;
+// the model keeps that value, an edit of the user's stays shown and marked unsent, and the status
+// line says the node does not answer. The node answers again: the next scan shows its values.
+TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNodeAnswersAgain) {
+    const StoppedScanCase& c = GetParam();
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    mtst::CTstScanner* scans = c.read(view);
+    ASSERT_NE(scans, nullptr);
+    QWidget* edited = c.edit ? c.edit(view) : nullptr;
+    tick();
+    std::vector<QWidget*> shown;
+    for (QWidget* w : c.controls(view))
+        if (w && w != edited && !showsNotRead(w)) shown.push_back(w);
+    ASSERT_GE(shown.size(), c.least);
+    if (c.readsTimeout) {
+        QLineEdit* timeout = timeoutBoxOf(view);
+        ASSERT_NE(timeout, nullptr);
+        ASSERT_FALSE(showsNotRead(timeout));
+        shown.push_back(timeout);
+    }
+    std::vector<std::string> values;
+    for (QWidget* w : shown) values.push_back(shownValue(w));
+    const std::string editShows = edited ? shownValue(edited) : "";
+    const std::vector<std::string> model = modelValues(scans);
+    ASSERT_FALSE(model.empty());
+
+    const int scansBefore = scans->GetScanCount();
+    ASSERT_TRUE(scanWaitsOnTheSilentNode(view));
+    { mtst::ModelLock uiTurn(app->GetModel()); }
+    ASSERT_TRUE(until([&] { return scans->GetScanCount() > scansBefore && scans->LastScanFailed(); }));
+    auto allNotRead = [&] {
+        for (QWidget* w : shown)
+            if (!showsNotRead(w)) return false;
+        return true;
+    };
+    EXPECT_TRUE(until([&] {
+        tick();
+        return allNotRead();
+    }));
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(showsNotRead(shown[i])) << i << ": " << shownValue(shown[i]);
+    EXPECT_EQ(modelValues(scans), model);
+    if (edited) {
+        EXPECT_EQ(shownValue(edited), editShows);
+        EXPECT_TRUE(tesk::IsShownUnsent(edited));
+    }
+    if (CTestingChildWnd* f = frame()) {
+        EXPECT_EQ(f->PaneText(0).rfind("The node does not answer (last read ", 0), 0u) << f->PaneText(0);
+    }
+    tesktest::shoot(*view->window(), (std::string(c.name) + "-silent.png").c_str());
+
+    link.node().clearFaults();
+    clock->clock().setAutoAdvance(true);
+    // The window's own tick shows the node's time-out again.
+    auto showsTheNodesValues = [&] {
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (showsNotRead(shown[i]) || shownValue(shown[i]) != values[i]) return false;
+        return !scans->LastScanFailed();
+    };
+    EXPECT_TRUE(until(showsTheNodesValues));
+    setInterval(view, -1);
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shownValue(shown[i]), values[i]) << i;
+    if (edited) {
+        EXPECT_EQ(shownValue(edited), editShows);
+        EXPECT_TRUE(tesk::IsShownUnsent(edited));
+    }
+    if (CTestingChildWnd* f = frame()) {
+        f->OnTimer();
+        EXPECT_EQ(f->PaneText(0).rfind("Read ", 0), 0u) << f->PaneText(0);
+    }
+}
+
+// The window's tick neither waits for nor cuts a scan whose read waits on the silent node: the read
+// gives up by itself, and the scan asks the node nothing more (one wait, not one per control). Then
+// every control of the page shows that it is not read.
+TEST_P(StoppedScans, AScanOnASilentNodeEndsAfterOneWaitOfItsOwnAndShowsItsControlsNotRead) {
+    const StoppedScanCase& c = GetParam();
+    if (c.edit) GTEST_SKIP() << "the edit is the other test's";
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    mtst::CTstScanner* scans = c.read(view);
+    ASSERT_NE(scans, nullptr);
+    std::vector<QWidget*> shown;
+    for (QWidget* w : c.controls(view))
+        if (w && !showsNotRead(w)) shown.push_back(w);
+    ASSERT_GE(shown.size(), c.least);
+    const int scansBefore = scans->GetScanCount();
+    ASSERT_TRUE(scanWaitsOnTheSilentNode(view));
+    const std::string first = link.node().received()[sentMark];
+    if (frame()) {
+        for (int i = 0; i < 4; ++i) {
+            tick();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(scans->GetScanCount(), scansBefore) << "a tick cut the scan's wait";
+    }
+    clock->clock().setAutoAdvance(true);
+    ASSERT_TRUE(until([&] { return scans->GetScanCount() > scansBefore && scans->LastScanFailed(); }));
+    setInterval(view, -1);
+    EXPECT_TRUE(until([&] {
+        for (QWidget* w : shown)
+            if (!showsNotRead(w)) return false;
+        return true;
+    }));
+    // Only the first read went out (the link may repeat it); later scans begin with it again.
+    const std::vector<std::string> got = link.node().received();
+    for (std::size_t i = sentMark; i < got.size(); ++i) EXPECT_EQ(got[i], first) << i - sentMark;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StoppedScans, ::testing::ValuesIn(kStoppedScans),
+                         [](const ::testing::TestParamInfo<StoppedScanCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The node refuses the first read of a scan and answers the rest: only the refused control shows
+// that it is not read; the scan goes on and everything after it shows the node's values.
+TEST_F(UnreadControls, AScanThatGoesOnAfterARefusedReadShowsWhatItReadAfterIt) {
+    CTestingInternalView* view = openInternalTests();
+    ASSERT_NE(view, nullptr);
+    CTestingInternalPageIU* a = view->Page(0);
+    CTstForcedControlList* scans = view->Core().FindList(a->GetList());
+    ASSERT_NE(scans, nullptr);
+    tick();
+    QLineEdit* timeout = timeoutBoxOf(view);
+    ASSERT_NE(timeout, nullptr);
+    const std::string nodeTimeout = timeout->text().toStdString();
+    ASSERT_FALSE(nodeTimeout.empty());
+    link.node().injectFault(kNotReadGreen, sim::Fault::RefuseIllegal);
+    // One scan: time moves only until it ended.
+    const int before = scans->GetScanCount();
+    clock->clock().setAutoAdvance(false);
+    view->SetScanInterval(0);
+    ASSERT_TRUE(until([&] {
+        if (scans->GetScanCount() > before) return true;
+        clock->clock().advance(base::Millis(1));
+        return false;
+    }));
+    ASSERT_TRUE(scans->LastScanFailed());
+    ASSERT_TRUE(until([&] { return showsNotRead(a, Shown::LedRadios); }));
+    tick();
+    EXPECT_EQ(a->Infinite()->checkState(), Qt::Checked);
+    EXPECT_EQ(a->Timed()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(timeout->text().toStdString(), nodeTimeout);
+    view->SetScanInterval(-1);
+    clock->clock().setAutoAdvance(true);
+}
 
 }  // namespace

@@ -32,8 +32,10 @@ void CTstForcedControlList::ClearReadFlags() {
 }
 
 mtst::CTstScanner::ScanEnd CTstForcedControlList::Scan() {
-    bool read = false, failed = false, cut = false;
-    for (const CTstForcedControl& c : Controls()) {
+    bool read = false, failed = false, cut = false, unanswered = false;
+    const std::vector<CTstForcedControl> controls = Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const CTstForcedControl& c = controls[i];
         // The pause holds the next read, not the end of the list.
         if (!WaitWhilePaused() || Leave()) {
             cut = true;
@@ -52,6 +54,14 @@ mtst::CTstScanner::ScanEnd CTstForcedControlList::Scan() {
             r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit,
                                         mtst::Param(c.m_nSb));
             failed = !mtst::TakeRead(c.m_pItem, r) || failed;
+            // A node that left a read unanswered may hold anything for the controls after it: they
+            // show as not read until a scan reads them, not as the node's values of an earlier scan.
+            if (!unanswered && mtst::GotNoAnswer(r)) {
+                unanswered = true;
+                for (std::size_t later = i + 1; later < controls.size(); ++later)
+                    mtst::LeaveUnread(controls[later].m_pItem);
+                m_owner.LeaveControlTimeoutUnread();
+            }
         }
         if (r >= 0) base::sleepMs(2);
     }
@@ -82,6 +92,10 @@ bool CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char
     if (item->IsModified()) return true;
     return mtst::TakeRead(
         item, item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM));
+}
+
+void CTstForcedControlCore::LeaveControlTimeoutUnread() {
+    mtst::LeaveUnread(m_pTimeoutItem);
 }
 
 std::int64_t CTstForcedControlCore::ActiveLastScanTime() {

@@ -83,6 +83,8 @@ public:
     // the window shows it without reading the node itself; null: not read. goOn: the scanner's (a
     // UI thread that wants the model lock clears it).
     void SetControlTimeoutItem(CCfgObject* item, unsigned unit);
+    // A scan that failed before its read of the control timeout (model lock held).
+    void LeaveControlTimeoutUnread();
     // False when the node did not answer it.
     bool ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn);
     void RemoveAllLists();

@@ -158,8 +158,10 @@ std::vector<CTstLoopbackList*> CTstLoopbackListsContainer::Lists() {
 }
 
 mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
-    bool counted = false, failed = false, cut = false;
-    for (CTstLoopbackList* list : Lists()) {
+    bool counted = false, failed = false, cut = false, unanswered = false;
+    const std::vector<CTstLoopbackList*> lists = Lists();
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        CTstLoopbackList* list = lists[l];
         if (cut) break;
         std::vector<CTstCfgObject> items;
         {
@@ -170,7 +172,8 @@ mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
             }
             for (const auto& i : list->Items()) items.push_back(*i);
         }
-        for (const CTstCfgObject& i : items) {
+        for (std::size_t n = 0; n < items.size(); ++n) {
+            const CTstCfgObject& i = items[n];
             // The window's Send and Refresh pause the scanner before its next read.
             if (!WaitWhilePaused() || Leave()) {
                 cut = true;
@@ -186,6 +189,15 @@ mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
             if (i.m_pItem->IsModified()) continue;
             const long r = i.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, i.m_nUnit, mtst::Param(i.m_nSb));
             failed = !mtst::TakeRead(i.m_pItem, r) || failed;
+            // A node that left a read unanswered may hold anything for the loops after it: they show
+            // as not read until a scan reads them, not as the node's states of an earlier scan.
+            if (!unanswered && mtst::GotNoAnswer(r)) {
+                unanswered = true;
+                for (std::size_t later = n + 1; later < items.size(); ++later)
+                    mtst::LeaveUnread(items[later].m_pItem);
+                for (std::size_t other = l + 1; other < lists.size(); ++other)
+                    for (const auto& o : lists[other]->Items()) mtst::LeaveUnread(o->m_pItem);
+            }
         }
     }
     if (!counted) return ScanEnd::Nothing;

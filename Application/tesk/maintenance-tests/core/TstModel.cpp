@@ -1,6 +1,7 @@
 #include "TstModel.h"
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
@@ -19,6 +20,14 @@ bool TakeRead(CCfgObject* item, long result) {
     }
     item->Save();
     return true;
+}
+
+bool GotNoAnswer(long result) {
+    return QelIsUnconfirmedWrite(result) || QelIsNotSent(result) || QelIsLinkStop(result);
+}
+
+void LeaveUnread(CCfgObject* item) {
+    if (item && !item->IsModified()) item->ResetRead();
 }
 
 bool HoldsNodeValue(const CCfgObject* item) {

@@ -72,6 +72,15 @@ unsigned Param(int v);
 // node's. True when the node answered.
 bool TakeRead(CCfgObject* item, long result);
 
+// A read that got no answer (no answer in time, the wait given up, the link lost, not sent): a walk
+// stops there, and what the node holds for the items after it is not known either. A refusal is an
+// answer: the walk goes on.
+bool GotNoAnswer(long result);
+
+// An item the failed scan did not get to read (model lock held): what the node holds now is not known,
+// so its control shows it not read; its value stays, and so does an edit not sent yet.
+void LeaveUnread(CCfgObject* item);
+
 // The item holds the node's value or an edit of the user's (model lock held); else its control
 // shows that it is not read, and only a choice the user makes on it is sent.
 bool HoldsNodeValue(const CCfgObject* item);

@@ -92,6 +92,8 @@ void CTstScanner::Loop() {
             m_goOn = true;
             if (m_bStop) m_goOn = false;
             ovra::CancelScope cancel(&m_goOn);
+            // A node that left a read unanswered is not asked the rest: the scan costs one wait.
+            ovra::StopOnSilenceScope quiet;
             end = Scan();
         }
         // Only a scan that got every answer dates what the window shows.

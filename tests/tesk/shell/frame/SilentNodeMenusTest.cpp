@@ -1025,17 +1025,21 @@ std::string SncRowName(const ::testing::TestParamInfo<SncRow>& info) {
 INSTANTIATE_TEST_SUITE_P(
     Configuration, SilentNodeCancel,
     ::testing::Values(SncShows(SncRow{"Commission", 32089, 0, false, 0, true}, "Refreshing..."),
-                      SncRow{"Identifications", 32114, 0, false, 1}, SncRow{"Settings", 32119, 0, false, 1},
-                      SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"},
+                      SncShows(SncRow{"Identifications", 32114, 0, false, 1}, "Refreshing..."),
+                      SncShows(SncRow{"Settings", 32119, 0, false, 1}, "Refreshing..."),
+                      SncShows(SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"}, "Refreshing..."),
                       SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
-                      SncRow{"NetworkSettings", 32219},
+                      SncShows(SncRow{"NetworkSettings", 32219}, "Refreshing..."),
                       SncShows(SncRow{"SetNodeClock", 32188}, "Refreshing..."),
                       SncNotCounted(SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true}),
-                      SncRow{"CancelAccessRights", 32185, 0, true}, SncRow{"NodeSecuritySettings", 32187},
-                      SncRow{"FactoryDefaults", 32235}, SncRow{"ConfigurationBackup", 32236}),
+                      SncRow{"CancelAccessRights", 32185, 0, true},
+                      SncShows(SncRow{"NodeSecuritySettings", 32187}, "Refreshing..."),
+                      SncShows(SncRow{"FactoryDefaults", 32235}, "Refreshing..."),
+                      SncShows(SncRow{"ConfigurationBackup", 32236}, "Refreshing...")),
     SncRowName);
 INSTANTIATE_TEST_SUITE_P(CrossConnections, SilentNodeCancel,
-                         ::testing::Values(SncRow{"CrossConnections", 32148}, SncRow{"AuxPppCrossConnections", 32221}),
+                         ::testing::Values(SncShows(SncRow{"CrossConnections", 32148}, "Refreshing..."),
+                                           SncShows(SncRow{"AuxPppCrossConnections", 32221}, "Refreshing...")),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Alarms, SilentNodeCancel,
                          ::testing::Values(SncRow{"ClearAlarmHistory", 32232, 0, true},
@@ -1055,7 +1059,7 @@ INSTANTIATE_TEST_SUITE_P(Performance, SilentNodeCancel,
                                            SncRow{"Statistics", 32128}, SncRow{"ResetCounters", 32208, 0, true}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Windows, SilentNodeCancel,
-                         ::testing::Values(SncRow{"ConfigurationReport", 32115, 0, false, 1},
+                         ::testing::Values(SncShows(SncRow{"ConfigurationReport", 32115, 0, false, 1}, "Refreshing..."),
                                            SncRow{"RefreshEquipment", 32091}),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
@@ -1064,11 +1068,11 @@ INSTANTIATE_TEST_SUITE_P(TestWindows, SilentNodeCancel,
                          SncRowName);
 // Refresh (F5) goes to the active window: each test window's own read of the node.
 INSTANTIATE_TEST_SUITE_P(WindowRefresh, SilentNodeCancel,
-                         ::testing::Values(SncRow{"LoopbacksRefresh", 32091, 32122},
+                         ::testing::Values(SncShows(SncRow{"LoopbacksRefresh", 32091, 32122}, "Refreshing..."),
                                            SncShows(SncRow{"ForcedControlsRefresh", 32091, 32123},
                                                     "Refreshing..."),
-                                           SncRow{"MeasurementInterfaceRefresh", 32091, 32124},
-                                           SncRow{"InternalTestsRefresh", 32091, 32125}),
+                                           SncShows(SncRow{"MeasurementInterfaceRefresh", 32091, 32124}, "Refreshing..."),
+                                           SncShows(SncRow{"InternalTestsRefresh", 32091, 32125}, "Refreshing...")),
                          SncRowName);
 // To Normal State, offered by the test windows, writes the node and reads the window again.
 INSTANTIATE_TEST_SUITE_P(ToNormalState, SilentNodeCancel,
@@ -1090,7 +1094,8 @@ INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
 // The equipment window's context menu on a unit (the radio is unit 3). A cancelled uninstall may have
 // reached the node: the equipment is read again.
 INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
-                         ::testing::Values(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
+                         ::testing::Values(SncShows(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
+                                                    "Refreshing..."),
                                            SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
                                            SncNotCounted(SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3})),
                          SncRowName);
