@@ -1079,6 +1079,8 @@ INSTANTIATE_TEST_SUITE_P(ToNormalState, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values([] {
                              SncRow row{"SaveAs", 32154};
                              row.asksForAFile = true;
+                             // Its failure list says that nothing after the first silence was read.
+                             row.saysLeftAlone = "the node does not answer: stopped after";
                              return row;
                          }()), SncRowName);
 // The alarm windows read on a thread of their own, under "Reading..." and a Cancel in their status bar.
