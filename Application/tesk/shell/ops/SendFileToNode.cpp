@@ -139,6 +139,13 @@ bool CSendFileToNodeRun::AskPassword(std::string& password) {
 }
 
 void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
+    // The result window words a failure without listed items from its own strings, which do not hold
+    // this message.
+    if (m_pActor && m_pActor->GetLastAction() != 0 && m_pActor->GetCountOfFailedItems() == 0 &&
+        result != QEL_E_OUTOFMEMORY) {
+        fw::interaction().message(tesk::OpsStr(messageId), fw::kIconError, 0, m_pFrame);
+        return;
+    }
     CPrgsResultDlg dlg(m_pActor.get(), m_pFrame);
     dlg.m_nMessageId = messageId;
     dlg.Show(kIconErrorId, result);
@@ -209,6 +216,14 @@ long CSendFileToNodeRun::Run() {
             return r;
         }
         if (r < 0) {
+            // A Cancel that cut no write short has no list to show; what went before it may be on the node.
+            const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+            if (cancelled && (!m_pActor || m_pActor->GetCountOfFailedItems() == 0)) {
+                fw::interaction().message("The node file: sending it to the node was cancelled. The node may have "
+                                          "taken what was sent before the Cancel.",
+                                          fw::kIconExclamation, 0, m_pFrame);
+                return r;
+            }
             ShowSendFailure(r, 177);
             return r;
         }

@@ -940,7 +940,10 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
-    for (const std::string& t : told) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+    for (const std::string& t : told) {
+        EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+        EXPECT_FALSE(t.empty()) << row.name << " showed a message with no text";
+    }
     link.node().clearFaults();
     CloseNodeWindows();
 }
