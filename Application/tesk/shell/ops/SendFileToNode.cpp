@@ -8,6 +8,9 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/ProgressInfo.h"
+#include "ovra/OvraCore.h"
+#include "ovra/OvraResults.h"
 #include "base/Format.h"
 #include "shell/app/TeskApp.h"
 #include "shell/connect/SecPasswordDlgs.h"
@@ -143,7 +146,18 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
     // this message.
     if (m_pActor && m_pActor->GetLastAction() != 0 && m_pActor->GetCountOfFailedItems() == 0 &&
         result != QEL_E_OUTOFMEMORY) {
-        fw::interaction().message(tesk::OpsStr(messageId), fw::kIconError, 0, m_pFrame);
+        // A node that stopped answering or a lost link is named: the user did not cancel anything.
+        // An item's failed command carries no code of its own: the link tells what it met.
+        const COvraCore* link = m_app.GetCommCore();
+        std::string text = tesk::OpsStr(messageId);
+        if (result == ovra::kLinkLost || result == QEL_E_CONNECTION_LOST || (link && link->IsLinkLost()))
+            text = "The link to the node was lost. The node file was not sent, or not all of it.";
+        else if (result == ovra::kTimeout || result == QEL_E_NODE_SILENT ||
+                 (link && link->GetConsecutiveTimeouts() > 0))
+            text = "The node does not answer. The node file was not sent, or not all of it.";
+        else if (const std::string why = QelFailureText(result); !why.empty())
+            text = "The node file was not sent: " + why + ".";
+        fw::interaction().message(text, fw::kIconError, 0, m_pFrame);
         return;
     }
     CPrgsResultDlg dlg(m_pActor.get(), m_pFrame);

@@ -1134,6 +1134,8 @@ INSTANTIATE_TEST_SUITE_P(NodeFileSend, SilentNodeCancel,
                              [] {
                                  SncRow row{"NodeFileSend", 32093, 0, true};
                                  row.nodeFile = SncNodeFile::ChosenNode;
+                                 // Left alone, the silence is named, not taken for a Cancel.
+                                 row.saysLeftAlone = "The node does not answer.";
                                  return row;
                              }(),
                              [] {
