@@ -321,7 +321,7 @@ TEST_F(PmCoreTest, AFailedReadAfterAGoodOneIsNotReadable) {
 }
 
 // One rule for the three reads: what the node gave is taken, an item it refused is not readable and
-// named; a read that got nothing (every item refused, the node silent, the link lost, Cancel) keeps
+// named with the node's reason; a read that got nothing (every item refused, the node silent, the link lost, Cancel) keeps
 // the last values and says why.
 TEST_F(PmCoreTest, AReadTakesWhatTheNodeGaveAndKeepsTheLastValuesWhenItGotNothing) {
     unit(2, 1, {12, 150, 151, 152, 250, 251, 252});
@@ -362,7 +362,9 @@ TEST_F(PmCoreTest, AReadTakesWhatTheNodeGaveAndKeepsTheLastValuesWhenItGotNothin
         EXPECT_EQ(run(true), pm::kReadInPart);
         const std::vector<std::string> refused = unread();
         ASSERT_EQ(refused.size(), 1u);
-        EXPECT_EQ(refused[0], read.statistics ? "U: I12 (24h History)" : "U: I" + read.commands[1].substr(9, 3));
+        // Named with the node's reason for the refusal.
+        EXPECT_EQ(refused[0], (read.statistics ? "U: I12 (24h History)" : "U: I" + read.commands[1].substr(9, 3)) +
+                                  " (the node answered: functional error)");
         for (auto& s : slots) {
             if (read.statistics) {
                 EXPECT_EQ(s.history15Valid, 1);

@@ -848,7 +848,8 @@ TEST_F(PmWindows, ASilentNodeStopsTheDatabaseBuildWithCancelAndASaying) {
 }
 
 // Three measurements, one of which the node refuses: the other two show their values with the read
-// time, the refused one shows "Not readable", and the user is told which one it is.
+// time, the refused one shows "Not readable", and the user is told which one it is and the node's
+// reason.
 TEST_F(PmWindows, AMeasurementTheNodeRefusesIsNamedAndTheOthersAreShown) {
     CPMMeasurementView* m = nullptr;
     CPMMeasurementChildWnd* mFrame = nullptr;
@@ -869,6 +870,12 @@ TEST_F(PmWindows, AMeasurementTheNodeRefusesIsNamedAndTheOthersAreShown) {
         unread += refused;
         EXPECT_EQ(said.find(row->text(0).toStdString() + ": " + row->text(1).toStdString()) != std::string::npos, refused)
             << row->text(1).toStdString();
+        if (refused) {
+            EXPECT_NE(said.find(row->text(0).toStdString() + ": " + row->text(1).toStdString() +
+                                " (the node answered: functional error)"),
+                      std::string::npos)
+                << said;
+        }
     }
     EXPECT_EQ(unread, 1);
     EXPECT_NE(mFrame->PaneText(1), "Read  earlier");

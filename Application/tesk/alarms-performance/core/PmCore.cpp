@@ -367,10 +367,12 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
         position += step;
         // What this pass does not read is not readable, never the last value.
         s.latestValid = 0;
+        s.latestResult = base::kOk;
         if (!goOn || silence.gaveUp(s.unit)) continue;
         FmtBytes records;
         const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
         silence.note(s.unit, r);
+        s.latestResult = r;
         std::lock_guard<std::recursive_mutex> g(m_lock);
         s.latestValid =
             !base::failed(r) && !records.empty() &&
@@ -392,6 +394,7 @@ base::Result CPMCore::ReadCounters(std::vector<CPMMeasurement>& slots, Flag& goO
         for (CPMMeasurement& s : work) m_db.GetCurrent(s.unit, s.sb, 4, s.item, s.latest);
         takeInto(m_counters.slots.data(), m_counters.count, work, [](CPMMeasurement& c, const CPMMeasurement& r) {
             c.latestValid = r.latestValid;
+            c.latestResult = r.latestResult;
             c.latest = r.latest;
             c.item = r.item;
         });
@@ -416,10 +419,12 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
         if (latest) {
             ++asked;
             s.latestValid = 0;
+            s.latestResult = base::kOk;
             if (goOn && !silence.gaveUp(s.unit)) {
                 FmtBytes records;
                 const base::Result r = m_command.ReadLatest(s.unit, s.sb, s.item.id, s.item.attr[1], records);
                 silence.note(s.unit, r);
+                s.latestResult = r;
                 if (!base::failed(r)) {
                     std::lock_guard<std::recursive_mutex> g(m_lock);
                     s.latestValid =
@@ -434,16 +439,20 @@ base::Result CPMCore::ReadMeasurementList(std::vector<CPMMeasurement>& slots, Fl
         const struct {
             std::uint8_t want;
             std::uint8_t& valid;
+            base::Result& result;
             int operation, kind;
-        } histories[] = {{s.want15Min, s.history15Valid, 1, 2}, {s.want24h, s.history24Valid, 2, 3}};
+        } histories[] = {{s.want15Min, s.history15Valid, s.history15Result, 1, 2},
+                         {s.want24h, s.history24Valid, s.history24Result, 2, 3}};
         for (const auto& h : histories) {
             if (!h.want) continue;
             ++asked;
             h.valid = 0;
+            h.result = base::kOk;
             if (!goOn || silence.gaveUp(s.unit)) continue;
             FmtBytes records;
             const base::Result r = m_command.ReadValues(s.unit, s.sb, s.item.id, s.item.id, h.operation, records);
             silence.note(s.unit, r);
+            h.result = r;
             if (base::failed(r)) {
                 failure = r;
                 continue;
@@ -512,12 +521,14 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         if (!s.wantLatest) continue;
         if (s.item.attr[1]) {
             s.history15Valid = s.history24Valid = 0;
+            s.history15Result = s.history24Result = base::kOk;
             for (int operation : {1, 2}) {
                 ++asked;
                 if (!goOn || silence.gaveUp(s.unit)) continue;
                 const base::Result h = ReadValueRange(s.unit, s.sb, s.item.id, s.item.id, operation);
                 silence.note(s.unit, h);
                 (operation == 1 ? s.history15Valid : s.history24Valid) = !base::failed(h);
+                (operation == 1 ? s.history15Result : s.history24Result) = h;
                 if (base::failed(h))
                     failure = h;
                 else
@@ -535,10 +546,12 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
         }
     }
     std::vector<std::pair<int, int>> unreadable, failed;
+    std::vector<base::Result> failedResults;
     for (const Group& grp : groups) {
         ++asked;
+        base::Result r = base::kOk;
         if (goOn && !silence.gaveUp(grp.unit)) {
-            const base::Result r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
+            r = ReadValueRange(grp.unit, grp.sb, grp.low, grp.high, 3);
             silence.note(grp.unit, r);
             if (!base::failed(r)) {
                 ++got;
@@ -547,6 +560,7 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
             failure = r;
         }
         failed.emplace_back(grp.unit, grp.sb);
+        failedResults.push_back(r);
         if (unreadable.size() < kMaxUnreadable) unreadable.emplace_back(grp.unit, grp.sb);
         m_historyTimeRule = false;
     }
@@ -563,13 +577,17 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     // build from the catalogue, so it keeps what this read got, as the window shows it.
     for (CPMMeasurement& s : slots) {
         if (!s.wantLatest) continue;
-        s.latestValid =
-            std::find(failed.begin(), failed.end(), std::make_pair(s.unit, int{s.sb})) == failed.end();
+        const auto f = std::find(failed.begin(), failed.end(), std::make_pair(s.unit, int{s.sb}));
+        s.latestValid = f == failed.end();
+        s.latestResult = s.latestValid ? base::kOk : failedResults[static_cast<std::size_t>(f - failed.begin())];
     }
     takeInto(m_statistics.slots.data(), m_statistics.count, slots, [](CPMMeasurement& c, const CPMMeasurement& r) {
         c.latestValid = r.latestValid;
         c.history15Valid = r.history15Valid;
         c.history24Valid = r.history24Valid;
+        c.latestResult = r.latestResult;
+        c.history15Result = r.history15Result;
+        c.history24Result = r.history24Result;
     });
     m_unreadable = std::move(unreadable);
     return result;
@@ -642,6 +660,9 @@ void CPMCore::CopyMonitoredValidFlags(std::vector<CPMMeasurement>& slots) const 
         slots[i].latestValid = m_monitored[i].latestValid;
         slots[i].history15Valid = m_monitored[i].history15Valid;
         slots[i].history24Valid = m_monitored[i].history24Valid;
+        slots[i].latestResult = m_monitored[i].latestResult;
+        slots[i].history15Result = m_monitored[i].history15Result;
+        slots[i].history24Result = m_monitored[i].history24Result;
     }
 }
 

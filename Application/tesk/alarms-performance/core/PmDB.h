@@ -40,6 +40,11 @@ struct CPMMeasurement {
     std::uint8_t latestValid = 0;
     std::uint8_t history15Valid = 0;
     std::uint8_t history24Valid = 0;
+    // Why the last read of each part got no value (kOk when it did, or was not asked): a refusal
+    // is named to the user with the node's reason.
+    base::Result latestResult = base::kOk;
+    base::Result history15Result = base::kOk;
+    base::Result history24Result = base::kOk;
 };
 
 // The records of one slot as the statistics print form keeps them.

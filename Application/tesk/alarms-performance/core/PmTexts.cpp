@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alarms-performance/core/FmtResults.h"
 #include "alarms-performance/core/FmtRows.h"
 
 namespace {
@@ -91,13 +92,18 @@ std::vector<std::string> PmUnreadItems(const std::vector<CPMMeasurement>& slots,
         const struct {
             bool asked, got;
             const char* part;
+            base::Result result;
         } parts[] = {
-            {s.wantLatest || s.wantLatest2, s.latestValid != 0, ""},
-            {histories || s.want15Min, s.history15Valid != 0, " (15min History)"},
-            {histories || s.want24h, s.history24Valid != 0, " (24h History)"},
+            {s.wantLatest || s.wantLatest2, s.latestValid != 0, "", s.latestResult},
+            {histories || s.want15Min, s.history15Valid != 0, " (15min History)", s.history15Result},
+            {histories || s.want24h, s.history24Valid != 0, " (24h History)", s.history24Result},
         };
-        for (const auto& p : parts)
-            if (p.asked && !p.got) out.push_back(label(s) + ": " + PmNameText(s) + p.part);
+        for (const auto& p : parts) {
+            if (!p.asked || p.got) continue;
+            const std::string refusal = fmt::RefusalText(p.result);
+            out.push_back(label(s) + ": " + PmNameText(s) + p.part +
+                          (refusal.empty() ? "" : " (the node answered: " + refusal + ")"));
+        }
     }
     return out;
 }

@@ -127,6 +127,7 @@ bool CApwNodeFiles::SaveNodeFileAs() {
             CQelReadAllFromNodeProgressActor actor(model, m_app.GetCommCore());
             CPrgs runner(150, false, &m_frame);
             runner.SetActor(&actor);
+            runner.StopOnSilence();
             const long r = runner.Refresh();
             const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
             if (r < 0 && !(cancelled && actor.GetCountOfFailedItems() == 0)) {

@@ -8,6 +8,9 @@
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelItems.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/ProgressInfo.h"
+#include "ovra/OvraCore.h"
+#include "ovra/OvraResults.h"
 #include "base/Format.h"
 #include "shell/app/TeskApp.h"
 #include "shell/connect/SecPasswordDlgs.h"
@@ -139,6 +142,24 @@ bool CSendFileToNodeRun::AskPassword(std::string& password) {
 }
 
 void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
+    // The result window words a failure without listed items from its own strings, which do not hold
+    // this message.
+    if (m_pActor && m_pActor->GetLastAction() != 0 && m_pActor->GetCountOfFailedItems() == 0 &&
+        result != QEL_E_OUTOFMEMORY) {
+        // A node that stopped answering or a lost link is named: the user did not cancel anything.
+        // An item's failed command carries no code of its own: the link tells what it met.
+        const COvraCore* link = m_app.GetCommCore();
+        std::string text = tesk::OpsStr(messageId);
+        if (result == ovra::kLinkLost || result == QEL_E_CONNECTION_LOST || (link && link->IsLinkLost()))
+            text = "The link to the node was lost. The node file was not sent, or not all of it.";
+        else if (result == ovra::kTimeout || result == QEL_E_NODE_SILENT ||
+                 (link && link->GetConsecutiveTimeouts() > 0))
+            text = "The node does not answer. The node file was not sent, or not all of it.";
+        else if (const std::string why = QelFailureText(result); !why.empty())
+            text = "The node file was not sent: " + why + ".";
+        fw::interaction().message(text, fw::kIconError, 0, m_pFrame);
+        return;
+    }
     CPrgsResultDlg dlg(m_pActor.get(), m_pFrame);
     dlg.m_nMessageId = messageId;
     dlg.Show(kIconErrorId, result);
@@ -209,6 +230,14 @@ long CSendFileToNodeRun::Run() {
             return r;
         }
         if (r < 0) {
+            // A Cancel that cut no write short has no list to show; what went before it may be on the node.
+            const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
+            if (cancelled && (!m_pActor || m_pActor->GetCountOfFailedItems() == 0)) {
+                fw::interaction().message("The node file: sending it to the node was cancelled. The node may have "
+                                          "taken what was sent before the Cancel.",
+                                          fw::kIconExclamation, 0, m_pFrame);
+                return r;
+            }
             ShowSendFailure(r, 177);
             return r;
         }

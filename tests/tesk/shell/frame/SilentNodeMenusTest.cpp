@@ -940,7 +940,10 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);
-    for (const std::string& t : told) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+    for (const std::string& t : told) {
+        EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+        EXPECT_FALSE(t.empty()) << row.name << " showed a message with no text";
+    }
     link.node().clearFaults();
     CloseNodeWindows();
 }
@@ -1083,6 +1086,8 @@ INSTANTIATE_TEST_SUITE_P(ToNormalState, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(Files, SilentNodeCancel, ::testing::Values([] {
                              SncRow row{"SaveAs", 32154};
                              row.asksForAFile = true;
+                             // Its failure list says that nothing after the first silence was read.
+                             row.saysLeftAlone = "the node does not answer: stopped after";
                              return row;
                          }()), SncRowName);
 // The alarm windows read on a thread of their own, under "Reading..." and a Cancel in their status bar.
@@ -1134,6 +1139,8 @@ INSTANTIATE_TEST_SUITE_P(NodeFileSend, SilentNodeCancel,
                              [] {
                                  SncRow row{"NodeFileSend", 32093, 0, true};
                                  row.nodeFile = SncNodeFile::ChosenNode;
+                                 // Left alone, the silence is named, not taken for a Cancel.
+                                 row.saysLeftAlone = "The node does not answer.";
                                  return row;
                              }(),
                              [] {
