@@ -47,6 +47,9 @@ CSwmDocCore::CSwmDocCore(COvraCore* link, CQel* model) : m_core(&m_callback), m_
 
 CSwmDocCore::~CSwmDocCore() {
     m_callback.SetSink(nullptr);
+    // Every worker is asked to stop at once and ends within the link's brief cancel; none may outlive
+    // the link and the model it uses.
+    m_core.Manager().KillAll();
     m_core.DetachOvraCore();
     m_core.DetachQEL();
 }
@@ -192,7 +195,7 @@ int CSwmDocCore::namesAnswered() const {
 void CSwmDocCore::StopRead(long id) {
     if (id < 0) return;
     if (id == m_core.ReadTransferId()) m_core.StopRead(id);
-    else m_core.StopTransaction(id);
+    else m_core.RequestStop(id);
 }
 
 std::map<std::pair<int, int>, std::string> CSwmDocCore::UnreadReleaseNames() const {

@@ -73,8 +73,11 @@ public:
     virtual long RefreshSWConfiguration();
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
-    virtual void StopTransaction(long tid) { m_core.StopTransaction(tid); }
+    // Asks the transaction to stop and returns at once: true when its worker still runs and will
+    // report its stopped end (step -1) when done, false when nothing of it runs any more.
+    virtual bool StopTransaction(long tid) { return m_core.RequestStop(tid); }
     // Stops the configuration read's step under way: its file transfer or its compatibility read.
+    // Returns at once; what the step still reports belongs to nothing.
     virtual void StopRead(long id);
 
     // Runs a short node exchange (release names, product code, packet state, channel test) and

@@ -328,8 +328,18 @@ void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
 // ---------------------------------------------------------------- reports
 
 void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
-    // A stopped transaction's late reports (its abort among them) belong to no task any more.
-    if (m_stoppedTids.count(r.tid)) return;
+    // A stopped transaction's reports belong to nothing any more, but for its worker's end while the
+    // window waits for it (a report arriving later changes nothing).
+    if (m_stoppedTids.count(r.tid)) {
+        const bool end = r.event == SWM_REPORT_STEP && r.hasData && r.data[0] == -1;
+        if (end && r.tid == m_operationStop.tid) {
+            endStoppedOperation();
+        } else if (end && r.tid == m_taskStop) {
+            m_taskStop = -1;
+            OnTaskEnded(-1);
+        }
+        return;
+    }
     if (r.hasData && r.data[0] == -1) {
         OnTaskEnded(r.tid);
         return;
@@ -615,7 +625,8 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
 }
 
 bool CSwmWindowLogic::CanStopOperation() const {
-    return (m_state.word & (swmop::kBankOperations | swmop::kRead)) && m_state.activeTid >= 0;
+    return (m_state.word & (swmop::kBankOperations | swmop::kRead)) && m_state.activeTid >= 0 &&
+           m_operationStop.tid < 0;
 }
 
 bool CSwmWindowLogic::CanStopRead() const {
@@ -643,21 +654,28 @@ void CSwmWindowLogic::StopOperation() {
     const std::uint16_t operation = m_state.word & swmop::kBankOperations;
     const long tid = m_state.activeTid;
     // The operation's own commands, or the read of the banks that follows them.
-    const bool refreshing = (operation & swmop::kActivate) ? m_state.phase == 2 : m_state.phase == 1;
-    // Its late reports (its stopped end among them) belong to nothing any more.
+    m_operationStop = {tid, operation,
+                       (operation & swmop::kActivate) ? m_state.phase == 2 : m_state.phase == 1};
+    // Its reports but its end belong to nothing any more.
     m_stoppedTids.insert(tid);
-    m_doc.StopTransaction(tid);
+    m_ui.SetStatusText("");
+    // The worker ends within the link's cancel; the window shows the stop when it reports that end.
+    if (!m_doc.StopTransaction(tid)) endStoppedOperation();
+}
+
+void CSwmWindowLogic::endStoppedOperation() {
+    const AskedStop stop = m_operationStop;
+    m_operationStop = {};
     m_doc.Core().ClearAllSelections();
     OnTaskReport(5, 0);
     // A task running beside it goes on.
-    m_state.word &= static_cast<std::uint16_t>(~operation);
+    m_state.word &= static_cast<std::uint16_t>(~stop.operation);
     m_state.totalSteps = 0;
-    m_ui.SetStatusText("");
     m_ui.UpdatePropertyWindow();
     m_ui.RestoreCursor();
-    if (operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
-    std::string name = operation & swmop::kActivate ? "The activation" : operationName(operation);
-    if (refreshing) name = "The refresh after " + name.substr(4);
+    if (stop.operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
+    std::string name = stop.operation & swmop::kActivate ? "The activation" : operationName(stop.operation);
+    if (stop.refreshing) name = "The refresh after " + name.substr(4);
     m_ui.ShowError(name + " was stopped by the user. The node may have carried out what it got before the stop: "
                           "Refresh reads the banks again.");
 }
@@ -845,20 +863,32 @@ int CSwmWindowLogic::OnTaskEnded(long) {
 
 void CSwmWindowLogic::StopActiveTask() {
     m_state.stopping = true;
+    long running = -1;
     if (SwmTask* t = ActiveTask()) {
         t->item->SetTaskStatus(swmtext::kStopped);
         removeTaskBar(*t);
         const long tid = t->item->GetTID();
         m_stoppedTids.insert(tid);
-        m_doc.StopTransaction(tid);
+        // Asked, not waited for: its worker reports its end when done.
+        if (m_doc.StopTransaction(tid)) running = tid;
     }
     if (!m_state.closing && !m_multiRemove) {
         finishActiveTask();
         m_state.stopping = false;
-        OnTaskEnded(-1);
+        if (running >= 0) taskStopAsked(running);
+        else OnTaskEnded(-1);
+    } else if (m_multiRemove && running >= 0) {
+        taskStopAsked(running);
     }
     m_state.stopping = false;
     m_ui.TasksChanged();
+}
+
+void CSwmWindowLogic::taskStopAsked(long tid) {
+    // The next task (or the read after the last) starts once the stopped one's worker is done: two
+    // would share the link, and the read would race the stopped one's end.
+    m_taskStop = tid;
+    m_state.nextTaskStarted = true;
 }
 
 void CSwmWindowLogic::RemoveSelectedTasks() {
@@ -884,7 +914,7 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
         }
         m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (asked && m_multiRemove) OnTaskEnded(-1);
+    if (asked && m_multiRemove && m_taskStop < 0) OnTaskEnded(-1);
     m_multiRemove = false;
     m_ui.TasksChanged();
 }

@@ -129,7 +129,8 @@ public:
     // A bank operation or the read of the banks under way can be stopped (the side bar's Stop while
     // the banks list is active).
     bool CanStopOperation() const;
-    // Stops it: nothing more of it goes out, and the user is told it was stopped.
+    // Asks it to stop and returns at once: nothing more of it goes out, and once its worker reports
+    // its end the user is told it was stopped.
     void StopOperation();
     // The read of the banks waits on the node (its file transfer or a compatibility read).
     bool CanStopRead() const;
@@ -212,6 +213,16 @@ private:
     bool m_stopped = false;
     int m_progressMax = 0;
     std::set<long> m_stoppedTids;
+    // A bank operation asked to stop whose worker has not reported its end yet (tid -1: none).
+    struct AskedStop {
+        long tid = -1;
+        std::uint16_t operation = 0;
+        bool refreshing = false;
+    } m_operationStop;
+    // The stopped task whose worker has not reported its end yet: the next task waits for it.
+    long m_taskStop = -1;
+    void endStoppedOperation();
+    void taskStopAsked(long tid);
 };
 
 // Pure rules, kept apart so their tables can be tested directly.

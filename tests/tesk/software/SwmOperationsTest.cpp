@@ -49,7 +49,12 @@ public:
     long RegisterDownload(const std::string& p) override { return reg("download " + p); }
     long RefreshSWConfiguration() override { return reg("refresh"); }
     long ActivateTransaction() override { return CurrentTID() < 0 ? -2 : 0; }
-    void StopTransaction(long tid) override { stopped.push_back(tid); }
+    // running: the stopped transaction's worker still runs and reports its end later.
+    bool StopTransaction(long tid) override {
+        stopped.push_back(tid);
+        return running;
+    }
+    bool running = false;
     bool GetReleaseName(int unit, int, std::string& name) const override {
         auto it = release.find(unit);
         if (it == release.end()) return false;
