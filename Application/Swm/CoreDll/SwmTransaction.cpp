@@ -350,6 +350,14 @@ std::size_t CSwmTransMngr::Count() {
     return m_registry.size();
 }
 
+bool CSwmTransMngr::Idle() {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_registry.empty()) return false;
+    for (const auto& t : m_ended)
+        if (t->HasStarted() && !t->HasEnded()) return false;
+    return true;
+}
+
 void CSwmTransMngr::reap(bool all) {
     std::list<std::unique_ptr<CSwmTransaction>> done;
     {

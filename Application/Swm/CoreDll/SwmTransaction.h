@@ -158,6 +158,8 @@ public:
     CQel* GetQEL() const { return m_model; }
     bool IsRegistered(long tid);
     std::size_t Count();
+    // No transaction is filed and every worker has ended.
+    bool Idle();
 
     // Tests replace the random source (values 0..32767).
     void SetRandomSource(std::function<int()> source) { m_random = std::move(source); }
