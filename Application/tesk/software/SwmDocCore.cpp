@@ -46,12 +46,17 @@ CSwmDocCore::CSwmDocCore(COvraCore* link, CQel* model) : m_core(&m_callback), m_
 }
 
 CSwmDocCore::~CSwmDocCore() {
-    m_callback.SetSink(nullptr);
-    // Every worker is asked to stop at once and ends within the link's brief cancel; none may outlive
-    // the link and the model it uses.
-    m_core.Manager().KillAll();
+    EndWork();
     m_core.DetachOvraCore();
     m_core.DetachQEL();
+}
+
+void CSwmDocCore::EndWork() {
+    m_callback.SetSink(nullptr);
+    const long read = m_core.ReadTransferId();
+    if (read >= 0) m_core.StopRead(read);
+    // Every worker is asked at once; none may outlive the link and the model it uses.
+    m_core.Manager().KillAll();
 }
 
 long CSwmDocCore::RegisterSWSWCompatibilityRead(int index) {

@@ -42,6 +42,10 @@ class CSwmDocCore {
 public:
     CSwmDocCore(COvraCore* link, CQel* model);
     virtual ~CSwmDocCore();
+    // The window's document closes: its reports go nowhere from now on, and every worker and file
+    // transfer of the core is asked to stop and ends (within the link's brief cancel) before the road
+    // that closed it goes on to close the link or the model.
+    void EndWork();
     CSwmDocCore(const CSwmDocCore&) = delete;
     CSwmDocCore& operator=(const CSwmDocCore&) = delete;
 

@@ -23,6 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <condition_variable>
+#include <mutex>
+#include <random>
 
 #include "NodeModel/QelNe.h"
 #include "SoftwareImageFormat.h"
@@ -134,6 +137,14 @@ public:
         list->clearSelection();
         for (int r : rows) list->topLevelItem(r)->setSelected(true);
         list->setCurrentItem(list->topLevelItem(rows.front()), 0, QItemSelectionModel::NoUpdate);
+        w.UpdateCommandStates();
+    }
+    // Selects the first row of the tasks list as the user does (the side bar then serves that list).
+    void pickFirstTask(CSwmWindow& w) {
+        w.TasksList()->setFocus();
+        w.SetTasksActive(true);
+        w.TasksList()->clearSelection();
+        w.TasksList()->topLevelItem(0)->setSelected(true);
         w.UpdateCommandStates();
     }
     // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
@@ -343,11 +354,7 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
     }));
     holdTiming(false);
     // Stop from the tasks pane while the node holds the first transfer.
-    w->TasksList()->setFocus();
-    w->SetTasksActive(true);
-    w->TasksList()->clearSelection();
-    w->TasksList()->topLevelItem(0)->setSelected(true);
-    w->UpdateCommandStates();
+    pickFirstTask(*w);
     ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
     w->Button(swmcmd::kStop)->click();
     store->releaseHold();
@@ -1199,6 +1206,252 @@ std::vector<SilentOperationCase> swmSilentOperations() {
 
 INSTANTIATE_TEST_SUITE_P(Operations, SwmSilentOperation, ::testing::ValuesIn(swmSilentOperations()),
                          [](const auto& i) { return std::string(i.param.name) + (i.param.stop ? "Stopped" : "LeftAlone"); });
+
+// Each road that stops an operation waiting on a node that does not answer (far longer than the test
+// may wait): the road asks the worker to stop and goes on, the worker's wait ends on that stop (not
+// on the link's give-up), and nothing of the software core runs afterwards.
+enum class SwmStopRoad { Stop, StopFromTheTasksList, Close, CloseBox, Exit, Disconnect };
+
+struct StopRoadCase {
+    const char* name;
+    SwmStopRoad road;
+    bool task;  // a copy task rather than a bank operation (erase)
+};
+
+void PrintTo(const StopRoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmStopRoads : public SwmSilentFlow, public ::testing::WithParamInterface<StopRoadCase> {};
+
+TEST_P(SwmStopRoads, TheRoadAsksTheWorkerToStopAndNothingIsLeftRunning) {
+    const StopRoadCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    CDunmere& core = w->Logic().Doc().Core();
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        const int buttons = r.flags & fw::kButtonMask;
+        return buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk;
+    });
+    link.node().injectFault("m:11,1,3,", sim::Fault::Silence);
+    link.node().clearReceived();
+    const std::size_t at = log.all().size();
+    pick(*w, {row(*w, 1, c.task ? "0" : "1")});
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i)
+            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
+                dlg.List()->item(i)->setCheckState(Qt::Checked);
+        dlg.accept();
+    });
+    w->Button(c.task ? swmcmd::kCopy : swmcmd::kErase)->click();
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& r : link.node().received())
+            if (r.rfind("m:11,1,3,", 0) == 0) return true;
+        return false;
+    })) << stateOf(*w);
+    bool gone = false;
+    switch (c.road) {
+        case SwmStopRoad::Stop:
+        case SwmStopRoad::StopFromTheTasksList:
+            if (c.road == SwmStopRoad::StopFromTheTasksList) pickFirstTask(*w);
+            w->UpdateCommandStates();
+            ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+            w->Button(swmcmd::kStop)->click();
+            ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 || idle(*w); })) << stateOf(*w);
+            ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
+            break;
+        case SwmStopRoad::Close:
+            w->UpdateCommandStates();
+            ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+            w->Button(swmcmd::kClose)->click();
+            gone = true;
+            break;
+        case SwmStopRoad::CloseBox:
+            frameOf(*w)->close();
+            gone = true;
+            break;
+        case SwmStopRoad::Exit:
+            frame().Execute(57665);
+            EXPECT_FALSE(frame().isVisible());
+            // What the program does once its main window is closed.
+            app->ExitInstance();
+            gone = true;
+            break;
+        case SwmStopRoad::Disconnect:
+            frame().Execute(32090);
+            EXPECT_EQ(app->GetNodePtr(), nullptr);
+            gone = true;
+            break;
+    }
+    // The worker's wait ends on the road's stop (the link's give-up is a minute away).
+    ASSERT_TRUE(waitFor([&] { return log.all().find("(cancelled)", at) != std::string::npos; }))
+        << log.all().substr(at);
+    if (gone && c.road != SwmStopRoad::Exit) {
+        ASSERT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+    }
+    const std::string after = log.all().substr(at);
+    EXPECT_NE(after.find("(cancelled)"), std::string::npos) << after;
+    EXPECT_EQ(after.find("(no answer in time)"), std::string::npos) << after;
+    std::size_t erases = 0;
+    for (const std::string& r : link.node().received()) erases += r.rfind("m:11,1,3,", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(erases, 1u);
+    std::string told;
+    for (const auto& m : ui.messages()) told += m.text + "\n";
+    EXPECT_EQ(told.find("did not answer"), std::string::npos) << told;
+    if (!gone && !c.task) {
+        EXPECT_NE(told.find("The erase was stopped by the user."), std::string::npos) << told;
+    }
+    if (!gone && c.task) {
+        EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SwmStopRoads,
+                         ::testing::Values(StopRoadCase{"Stop", SwmStopRoad::Stop, false},
+                                           StopRoadCase{"StopFromTheTasksList", SwmStopRoad::StopFromTheTasksList, true},
+                                           StopRoadCase{"Close", SwmStopRoad::Close, false},
+                                           StopRoadCase{"CloseBoxWithATask", SwmStopRoad::CloseBox, true},
+                                           StopRoadCase{"CloseBox", SwmStopRoad::CloseBox, false},
+                                           StopRoadCase{"Exit", SwmStopRoad::Exit, false},
+                                           StopRoadCase{"ExitWithATask", SwmStopRoad::Exit, true},
+                                           StopRoadCase{"Disconnect", SwmStopRoad::Disconnect, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Stops at random moments of random bank operations against a node that answers, answers slowly
+// (busy, then retried) or falls silent. Every report of the core is held at a gate while the Stop is
+// pressed: a Stop that waited for the worker would find it held there. Each Stop returns with the
+// window still waiting for the worker's end, or (the worker was already through) shows the stop at
+// once with no report of it held; then the window ends with one message, nothing of the core runs,
+// and nothing arrives later.
+TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    CSwmWindowLogic& logic = w->Logic();
+    CDunmere& core = logic.Doc().Core();
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool hold = false;
+        int held = 0;
+    } gate;
+    QPointer<CSwmWindow> window(w);
+    logic.Doc().Callback().SetSink([&gate, window](const SSwmTransactionReport& r) {
+        {
+            std::unique_lock<std::mutex> g(gate.m);
+            ++gate.held;
+            gate.cv.wait(g, [&] { return !gate.hold; });
+            --gate.held;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, r] {
+                if (!window) return;
+                window->Logic().OnCoreReport(r);
+                window->UpdateCommandStates();
+            },
+            Qt::QueuedConnection);
+    });
+    auto setHold = [&](bool on) {
+        {
+            std::lock_guard<std::mutex> g(gate.m);
+            gate.hold = on;
+        }
+        gate.cv.notify_all();
+    };
+    struct Op {
+        const char* name;
+        const char* command;
+        void (*run)(CSwmWindowLogic&);
+    } const ops[] = {
+        {"validation", "m:11,1,5,", [](CSwmWindowLogic& l) { l.Validate(); }},
+        {"user label change", "m:11,1,4,1,", [](CSwmWindowLogic& l) { l.ChangeUserLabel("Field"); }},
+        {"erase", "m:11,1,3,", [](CSwmWindowLogic& l) { l.Erase(); }},
+        {"activation", "m:11,1,2,1,", [](CSwmWindowLogic& l) { l.Activate(); }},
+    };
+    const sim::Fault faults[] = {sim::Fault::None, sim::Fault::Silence, sim::Fault::Busy};
+    const unsigned seed = static_cast<unsigned>(::getpid());
+    std::mt19937 random(seed);
+    int stopsWaited = 0, stopsShownAtOnce = 0;
+    for (int round = 0; round < 120; ++round) {
+        const Op& op = ops[random() % std::size(ops)];
+        const sim::Fault fault = faults[random() % std::size(faults)];
+        const bool namesSilent = random() % 4 == 0;
+        const int turns = static_cast<int>(random() % 40);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round << ": " << op.name
+                                          << ", fault " << static_cast<int>(fault) << ", turns " << turns);
+        link.node().clearFaults();
+        if (!logic.State().loaded) {
+            w->BanksList()->setFocus();
+            w->SetTasksActive(false);
+            w->UpdateCommandStates();
+            w->Button(swmcmd::kRefresh)->click();
+            ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
+            if (!logic.State().loaded) continue;
+        }
+        const int r = row(*w, 1, "1");
+        if (r < 0) continue;
+        pick(*w, {r});
+        if (fault != sim::Fault::None) link.node().injectFault(op.command, fault);
+        if (namesSilent) link.node().injectFault("k:11,1,200,10,", sim::Fault::Silence);
+        ui.clear();
+        op.run(logic);
+        for (int i = 0; i < turns; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        setHold(true);
+        auto said = [&] {
+            std::size_t n = 0;
+            for (const auto& m : ui.messages()) n += (m.flags & fw::kButtonMask) != fw::kYesNo ? 1 : 0;
+            return n;
+        };
+        const std::size_t before = said();
+        const bool asked = logic.CanStopOperation();
+        if (asked) {
+            logic.StopOperation();
+            std::lock_guard<std::mutex> g(gate.m);
+            if (said() > before) {
+                ++stopsShownAtOnce;
+                EXPECT_EQ(gate.held, 0) << "the stop was shown while its worker still reported";
+            } else {
+                ++stopsWaited;
+                EXPECT_NE(logic.State().word, 0);
+            }
+        }
+        setHold(false);
+        ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
+        ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        // A stopped operation says so, once, whatever its worker did meanwhile (the erase's question
+        // aside).
+        std::vector<std::string> told;
+        for (const auto& m : ui.messages())
+            if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+        if (asked) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find(std::string(op.name) + " was stopped by the user"), std::string::npos) << told[0];
+        } else {
+            EXPECT_LE(told.size(), 1u);
+        }
+    }
+    // Both kinds happened: the test saw stops while the worker ran.
+    EXPECT_GT(stopsWaited, 0);
+    link.node().clearFaults();
+}
 
 // A node whose file transfers do not answer (its commands do): the window's read ends by itself once
 // the transfer gives up, says so, and its Refresh and Close still work.
