@@ -189,8 +189,19 @@ private:
     std::string feName(int unit) const;
     // The message of a configuration read that ended before its file transfer (a negative id).
     static const char* readFailure(long result);
-    // Names, once the read is over, the banks whose release name the node did not give.
+    // Names, once the read is over, the units that did not answer and the banks whose release name
+    // the node did not give.
     void tellUnreadReleaseNames();
+    // Starts the read of the unit at cursor, passing over far units that do not answer; past the
+    // last unit, the first compatibility read (phase 1).
+    long readUnitsFrom(int& cursor, int& phase);
+    // What the user is told of the units the last read left unread ("" for none); after names the
+    // operation the read followed.
+    std::string unitsNotReadText(const std::string& after) const;
+    // A refresh after an operation that read nothing (silent units, a cancel): says so; false for any
+    // other result.
+    bool refreshNotStarted(long result, const std::string& after);
+    long refreshAfterActivation();
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);

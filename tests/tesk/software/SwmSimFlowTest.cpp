@@ -1207,6 +1207,176 @@ std::vector<SilentOperationCase> swmSilentOperations() {
 INSTANTIATE_TEST_SUITE_P(Operations, SwmSilentOperation, ::testing::ValuesIn(swmSilentOperations()),
                          [](const auto& i) { return std::string(i.param.name) + (i.param.stop ? "Stopped" : "LeftAlone"); });
 
+// The read of the banks after an operation, when units do not answer their release names: such a unit
+// gets no file transfer (which would wait out the same silence), its rows say it was not read, the
+// other units keep what they read, and the window says which did not answer. After an activation a
+// unit may be restarting: it is asked again a few times, and one that comes back is read fully.
+struct SilentRefreshCase {
+    const char* name;
+    void (*run)(CSwmWindowLogic&);
+    std::vector<std::pair<int, const char*>> banks;  // the banks operated on
+    bool farSilent;          // the far node's names go unanswered, else the near node's
+    int silentTries;         // name reads left unanswered, the link's repeats counted (-1: all)
+    std::size_t giveUps;     // of the link, from the operation on
+    const char* said;        // the start of the one message; null: none
+    std::vector<int> unread;  // units whose rows say "Not read"
+};
+
+void PrintTo(const SilentRefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmSilentRefresh : public SwmSilentFlow, public ::testing::WithParamInterface<SilentRefreshCase> {};
+
+TEST_P(SwmSilentRefresh, UnitsThatDoNotAnswerGetNoFileTransferAndTheirRowsSaySo) {
+    const SilentRefreshCase& c = GetParam();
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    std::vector<int> rows;
+    for (const auto& [unit, bank] : c.banks) rows.push_back(row(*w, unit, bank));
+    pick(*w, rows);
+    sim::SimNode& silent = c.farSilent ? link.farNode(1) : link.node();
+    silent.injectFault("k:11,1,200,10,", sim::Fault::Silence, c.silentTries);
+    auto near = sim::swStore(link.node());
+    auto far = sim::swStore(link.farNode(1));
+    auto listReads = [](const std::shared_ptr<sim::SwStore>& store, int unit) {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->listReads[unit];
+    };
+    std::map<int, int> before;
+    for (const auto& [unit, bank] : c.banks) before[unit] = listReads(unit > 1000 ? far : near, unit);
+    const int datagrams = near->transferDatagrams;
+    const std::size_t at = log.all().size();
+    c.run(w->Logic());
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0; })) << stateOf(*w);
+    EXPECT_EQ(giveUps(at), c.giveUps) << log.all().substr(at);
+    std::vector<std::string> told;
+    for (const auto& m : ui.messages())
+        if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+    if (c.said) {
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told[0].rfind(c.said, 0), 0u) << told[0];
+    } else {
+        EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+    }
+    for (const auto& [unit, bank] : c.banks) {
+        const bool unread = std::count(c.unread.begin(), c.unread.end(), unit) > 0;
+        // A unit that did not answer gets no file transfer; the others are read.
+        EXPECT_EQ(listReads(unit > 1000 ? far : near, unit) > before[unit], !unread) << unit;
+        for (const char* b : {"0", "1"}) {
+            const auto texts = rowTexts(*w, unit, b);
+            EXPECT_EQ(texts[5] == "Not read", unread) << unit << "/" << b << ": " << texts[5];
+            EXPECT_EQ(texts[3] == "Not read", unread) << unit << "/" << b << ": " << texts[3];
+        }
+        if (unread) {
+            EXPECT_NE(told.empty() ? std::string() : told[0], "");
+        }
+    }
+    if (c.unread.size() == c.banks.size() && !c.farSilent) {
+        // Not one file transfer went out to a node that did not answer.
+        EXPECT_EQ(near->transferDatagrams, datagrams);
+    }
+    // Once the units answer, Refresh reads them all again.
+    silent.clearFaults();
+    ui.clear();
+    w->BanksList()->setFocus();
+    w->SetTasksActive(false);
+    w->UpdateCommandStates();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    for (const auto& [unit, bank] : c.banks) EXPECT_NE(rowTexts(*w, unit, bank)[5], "Not read") << unit;
+}
+
+void swmRunLabel(CSwmWindowLogic& l) {
+    l.ChangeUserLabel("Field");
+}
+void swmRunActivate(CSwmWindowLogic& l) {
+    l.Activate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SwmSilentRefresh,
+    ::testing::Values(
+        SilentRefreshCase{"LabelChangeOnASilentNode", swmRunLabel, {{1, "1"}}, false, -1, 1,
+                          "The node does not answer. The banks were not read after the user label change: Refresh reads "
+                          "them again.",
+                          {1}},
+        SilentRefreshCase{"ActivationOnAUnitThatStaysSilent", swmRunActivate, {{1, "1"}}, false, -1,
+                          CSwmDocCore::kRestartTries,
+                          "The node does not answer. The banks were not read after the activation: Refresh reads them "
+                          "again.",
+                          {1}},
+        SilentRefreshCase{"ActivationOnAUnitThatComesBack", swmRunActivate, {{1, "1"}}, false, 2, 1, nullptr, {}},
+        SilentRefreshCase{"LabelChangeOfANearAndAFarUnitWhoseFarNodeIsSilent", swmRunLabel,
+                          {{1, "1"}, {1003, "0"}}, true, -1, 1,
+                          "These units do not answer; their banks were not read after the user label change", {1003}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The read of the banks when a far node leaves its units' release names unanswered: those units get
+// no file transfer, each has one row saying it was not read, the near units are read in full, and
+// one message names the units.
+TEST_F(SwmSilentFlow, FarUnitsThatDoNotAnswerAreNotReadAndTheNearOnesAre) {
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    link.farNode(1).injectFault("k:11,1,200,10,", sim::Fault::Silence);
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    auto far = sim::swStore(link.farNode(1));
+    const std::size_t at = log.all().size();
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && !ui.messages().empty(); })) << stateOf(*w);
+    ASSERT_TRUE(w->Logic().State().loaded);
+    // One give-up per far unit, no file transfer for either.
+    EXPECT_EQ(giveUps(at), 2u) << log.all().substr(at);
+    {
+        std::lock_guard<std::mutex> g(far->mutex);
+        EXPECT_EQ(far->listReads[1001], 0);
+        EXPECT_EQ(far->listReads[1003], 0);
+    }
+    EXPECT_EQ(rowTexts(*w, 1, "0")[3], "R4A07");
+    std::vector<std::string> notRead;
+    for (const SwmBankRow& r : w->Logic().Rows()) {
+        if (r.unit) {
+            EXPECT_LT(r.unit->GetFE(), 1000);
+            continue;
+        }
+        EXPECT_EQ(r.texts[1], "1");
+        EXPECT_EQ(r.texts[5], "Not read");
+        notRead.push_back(r.texts[0]);
+    }
+    EXPECT_EQ(notRead.size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& told = ui.messages()[0].text;
+    EXPECT_EQ(told.rfind("These units do not answer; their banks were not read (Refresh reads them again):", 0), 0u)
+        << told;
+    for (const std::string& name : notRead) EXPECT_NE(told.find(name + " (hop 1)"), std::string::npos) << told;
+    // The rows of units not read offer nothing to act on.
+    const int last = static_cast<int>(w->Logic().Rows().size()) - 1;
+    pick(*w, {last});
+    for (int id : {swmcmd::kErase, swmcmd::kActivate, swmcmd::kValidate, swmcmd::kCopy, swmcmd::kDownload})
+        EXPECT_FALSE(w->Logic().IsCommandEnabled(id)) << id;
+    // Once the far node answers, Refresh reads its units.
+    link.farNode(1).clearFaults();
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    EXPECT_GE(row(*w, 1003, "1"), 0);
+    for (const SwmBankRow& r : w->Logic().Rows()) EXPECT_NE(r.unit, nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 // Each road that stops an operation waiting on a node that does not answer (far longer than the test
 // may wait): the road asks the worker to stop and goes on, the worker's wait ends on that stop (not
 // on the link's give-up), and nothing of the software core runs afterwards.
@@ -1351,20 +1521,19 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         bool hold = false;
         int held = 0;
     } gate;
-    QPointer<CSwmWindow> window(w);
-    logic.Doc().Callback().SetSink([&gate, window](const SSwmTransactionReport& r) {
+    logic.Doc().Callback().SetSink([&gate, w](const SSwmTransactionReport& r) {
         {
             std::unique_lock<std::mutex> g(gate.m);
             ++gate.held;
             gate.cv.wait(g, [&] { return !gate.hold; });
             --gate.held;
         }
+        // Queued to the window: a call still queued when it goes is dropped with it.
         QMetaObject::invokeMethod(
-            qApp,
-            [window, r] {
-                if (!window) return;
-                window->Logic().OnCoreReport(r);
-                window->UpdateCommandStates();
+            w,
+            [w, r] {
+                w->Logic().OnCoreReport(r);
+                w->UpdateCommandStates();
             },
             Qt::QueuedConnection);
     });
@@ -1442,7 +1611,7 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         for (const auto& m : ui.messages())
             if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
         if (asked) {
-            ASSERT_EQ(told.size(), 1u);
+            ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
             EXPECT_NE(told[0].find(std::string(op.name) + " was stopped by the user"), std::string::npos) << told[0];
         } else {
             EXPECT_LE(told.size(), 1u);
