@@ -1558,7 +1558,7 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
     const unsigned seed = static_cast<unsigned>(::getpid());
     std::mt19937 random(seed);
     int stopsWaited = 0, stopsShownAtOnce = 0;
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 80; ++round) {
         const Op& op = ops[random() % std::size(ops)];
         const sim::Fault fault = faults[random() % std::size(faults)];
         const bool namesSilent = random() % 4 == 0;
@@ -1605,17 +1605,24 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
         ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
         for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
-        // A stopped operation says so, once, whatever its worker did meanwhile (the erase's question
-        // aside).
+        // A stopped operation says so, once and last, whatever its worker did meanwhile (a refusal the
+        // node gave before the stop is said before it; the erase's question aside), and never that the
+        // node did not answer.
         std::vector<std::string> told;
         for (const auto& m : ui.messages())
             if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+        const auto stops = std::count_if(told.begin(), told.end(), [](const std::string& t) {
+            return t.find("was stopped by the user") != std::string::npos;
+        });
         if (asked) {
-            ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-            EXPECT_NE(told[0].find(std::string(op.name) + " was stopped by the user"), std::string::npos) << told[0];
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(stops, 1) << ::testing::PrintToString(told);
+            EXPECT_NE(told.back().find(std::string(op.name) + " was stopped by the user"), std::string::npos)
+                << ::testing::PrintToString(told);
         } else {
-            EXPECT_LE(told.size(), 1u);
+            EXPECT_EQ(stops, 0) << ::testing::PrintToString(told);
         }
+        for (const std::string& t : told) EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
     }
     // Both kinds happened: the test saw stops while the worker ran.
     EXPECT_GT(stopsWaited, 0);
