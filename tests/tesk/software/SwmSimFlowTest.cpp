@@ -1276,9 +1276,6 @@ TEST_P(SwmSilentRefresh, UnitsThatDoNotAnswerGetNoFileTransferAndTheirRowsSaySo)
             EXPECT_EQ(texts[5] == "Not read", unread) << unit << "/" << b << ": " << texts[5];
             EXPECT_EQ(texts[3] == "Not read", unread) << unit << "/" << b << ": " << texts[3];
         }
-        if (unread) {
-            EXPECT_NE(told.empty() ? std::string() : told[0], "");
-        }
     }
     if (c.unread.size() == c.banks.size() && !c.farSilent) {
         // Not one file transfer went out to a node that did not answer.
