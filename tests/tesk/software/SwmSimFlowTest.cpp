@@ -1517,23 +1517,27 @@ TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
         std::condition_variable cv;
         bool hold = false;
         int held = 0;
+        std::vector<SSwmTransactionReport> passed;  // for the window's thread
     } gate;
-    logic.Doc().Callback().SetSink([&gate, w](const SSwmTransactionReport& r) {
-        {
-            std::unique_lock<std::mutex> g(gate.m);
-            ++gate.held;
-            gate.cv.wait(g, [&] { return !gate.hold; });
-            --gate.held;
-        }
-        // Queued to the window: a call still queued when it goes is dropped with it.
-        QMetaObject::invokeMethod(
-            w,
-            [w, r] {
-                w->Logic().OnCoreReport(r);
-                w->UpdateCommandStates();
-            },
-            Qt::QueuedConnection);
+    logic.Doc().Callback().SetSink([&gate](const SSwmTransactionReport& r) {
+        std::unique_lock<std::mutex> g(gate.m);
+        ++gate.held;
+        gate.cv.wait(g, [&] { return !gate.hold; });
+        --gate.held;
+        gate.passed.push_back(r);
     });
+    // The window's thread takes what passed the gate, in order.
+    QTimer deliver;
+    QObject::connect(&deliver, &QTimer::timeout, w, [&gate, w] {
+        std::vector<SSwmTransactionReport> reports;
+        {
+            std::lock_guard<std::mutex> g(gate.m);
+            reports.swap(gate.passed);
+        }
+        for (const auto& r : reports) w->Logic().OnCoreReport(r);
+        if (!reports.empty()) w->UpdateCommandStates();
+    });
+    deliver.start(1);
     auto setHold = [&](bool on) {
         {
             std::lock_guard<std::mutex> g(gate.m);
