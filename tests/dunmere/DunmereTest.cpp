@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,58 @@ TEST(DunmereTransactions, FinishedTransactionRemovesItselfAndKillIsHarmless) {
     std::lock_guard<std::mutex> g(cb.mutex);
     ASSERT_EQ(cb.reports.size(), 1u);
     EXPECT_EQ(cb.reports[0], (std::vector<long>{SWM_REPORT_STEP, -3, -1}));
+}
+
+// A stop request only asks: it returns while the worker is still busy (here held in a report), and
+// the worker reports its stopped end once, after everything else it did, then files itself for the
+// reaping. A transaction never started is simply gone; an unknown one is nothing to wait for.
+TEST(DunmereTransactions, AStopRequestReturnsAtOnceAndTheWorkerReportsItsEndWhenDone) {
+    struct Held : Recorder {
+        std::mutex gate;
+        std::condition_variable cv;
+        bool open = false, inside = false;
+        int CBTransactionReport(long tid, std::uint16_t event, std::intptr_t* data) override {
+            {
+                std::unique_lock<std::mutex> g(gate);
+                inside = true;
+                cv.notify_all();
+                cv.wait(g, [this] { return open; });
+            }
+            return Recorder::CBTransactionReport(tid, event, data);
+        }
+    } cb;
+    CDunmere core(&cb);
+    core.AddSwmFe(3, "IU", "131");
+    const long tid = core.RegisterSWSWCompatibilityRead(0);
+    ASSERT_GE(tid, 0);
+    ASSERT_EQ(core.ActivateTransaction(tid), tid);
+    {
+        std::unique_lock<std::mutex> g(cb.gate);
+        cb.cv.wait(g, [&] { return cb.inside; });
+    }
+    EXPECT_TRUE(core.RequestStop(tid));
+    EXPECT_TRUE(core.Manager().IsRegistered(tid));
+    EXPECT_FALSE(core.Manager().Idle());
+    {
+        std::lock_guard<std::mutex> g(cb.gate);
+        cb.open = true;
+    }
+    cb.cv.notify_all();
+    for (int i = 0; i < 12000 && !core.Manager().Idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(core.Manager().Idle());
+    EXPECT_FALSE(core.Manager().IsRegistered(tid));
+    EXPECT_FALSE(core.RequestStop(tid));
+    {
+        std::lock_guard<std::mutex> g(cb.mutex);
+        EXPECT_EQ(cb.reports, (std::vector<std::vector<long>>{{SWM_REPORT_STEP, -3, -1}, {SWM_REPORT_STEP, -1, -1}}));
+    }
+    const long idle = core.RegisterSWSWCompatibilityRead(0);
+    ASSERT_GE(idle, 0);
+    EXPECT_FALSE(core.RequestStop(idle));
+    EXPECT_FALSE(core.Manager().IsRegistered(idle));
+    EXPECT_EQ(core.Manager().Count(), 0u);
+    std::lock_guard<std::mutex> g(cb.mutex);
+    EXPECT_EQ(cb.reports.size(), 2u);
 }
 
 TEST(DunmereTransactions, StopReturnsSoonForAWaitingTransaction) {

@@ -90,6 +90,9 @@ public:
     long ActivateTransaction(long tid);
     // Stops the transaction: waits up to 2000 ms for its worker to end, then kills it.
     void StopTransaction(long tid);
+    // Asks the transaction to stop and returns at once; true when its worker still runs and will
+    // report its stopped end (step -1) when done.
+    bool RequestStop(long tid) { return m_manager.RequestStop(tid); }
 
     long GetSWPacketInfo(CSwmPacketStateInfo& info, short unit);
     int GetReverseHopId(int hop);

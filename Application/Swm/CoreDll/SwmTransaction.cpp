@@ -54,8 +54,9 @@ CDunmere* CSwmTransaction::Core() const {
 
 long CSwmTransaction::ReportError(long code, long argument, const SSwmErrorDetail* detail) {
     if (!m_callback) return -1;
-    // After a Stop the commands ended on the stop, not on the node: no failure, the stopped end.
-    if (IsStopped()) return ReportStep(-1, -1, nullptr);
+    // After a Stop the commands ended on the stop, not on the node: no failure. The stopped end is
+    // reported once the worker is done (ThreadProc).
+    if (IsStopped()) return 0;
     std::intptr_t data[3] = {code, argument, reinterpret_cast<std::intptr_t>(detail)};
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_ERROR, data);
 }
@@ -71,7 +72,10 @@ long CSwmTransaction::ReportBankError(long code, const CSwmSwUnit& unit, const s
 long CSwmTransaction::ReportStep(long step, long itemIndex, CSwmSwUnit* unit) {
     if (!m_callback) return -1;
     if (step <= -5) step = -3;
-    // The end is reported once (a stopped operation's end may come from two places).
+    // A stopped worker reports its end only when it is done (ThreadProc): whoever waits for that
+    // report must find nothing of the operation still running.
+    if (step == -1 && IsStopped() && !m_finishing) return 0;
+    // The end is reported once.
     if (step == -1 && m_endReported.exchange(true)) return 0;
     std::intptr_t data[3] = {step, itemIndex, reinterpret_cast<std::intptr_t>(unit)};
     return m_callback->CBTransactionReport(m_tid, SWM_REPORT_STEP, data);
@@ -191,12 +195,13 @@ void CSwmTransaction::ThreadProc() {
             OnStopped();
         }
     }
-    CSwmTransMngr* manager = m_manager;
-    const bool stopped = IsStopped();
-    const long tid = m_tid;
+    // Out of the registry (if a Kill did not take it out already); it is joined and deleted later.
+    const bool stopped = m_manager ? m_manager->finish(this) : IsStopped();
+    if (stopped) {
+        m_finishing = true;
+        ReportStep(-1, -1, nullptr);
+    }
     m_ended = true;
-    // Whoever takes the entry out deletes the transaction; a stopped one is the killer's.
-    if (manager && !stopped) manager->Remove(tid);
 }
 
 CSwmTransMngr::CSwmTransMngr() : m_engine(static_cast<unsigned>(std::time(nullptr))) {}
@@ -286,7 +291,38 @@ bool CSwmTransMngr::StopAndWait(long tid, long timeoutMs) {
     return true;
 }
 
+bool CSwmTransMngr::RequestStop(long tid) {
+    std::unique_ptr<CSwmTransaction> idle;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto it = m_registry.find(static_cast<std::uint16_t>(tid));
+        if (tid < 0 || it == m_registry.end()) return false;
+        it->second->Stop();
+        if (it->second->HasStarted()) return true;
+        idle = std::move(it->second);
+        m_registry.erase(it);
+    }
+    return false;
+}
+
+void CSwmTransMngr::RequestStopAll() {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& entry : m_registry) entry.second->Stop();
+}
+
+bool CSwmTransMngr::finish(CSwmTransaction* t) {
+    std::lock_guard<std::mutex> g(m_lock);
+    const auto it = m_registry.find(static_cast<std::uint16_t>(t->GetTID()));
+    if (it != m_registry.end() && it->second.get() == t) {
+        m_ended.push_back(std::move(it->second));
+        m_registry.erase(it);
+    }
+    return t->IsStopped();
+}
+
 void CSwmTransMngr::KillAll() {
+    // Every worker is asked first, so that their ends overlap rather than add up.
+    RequestStopAll();
     std::vector<long> tids;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -312,6 +348,14 @@ bool CSwmTransMngr::IsRegistered(long tid) {
 std::size_t CSwmTransMngr::Count() {
     std::lock_guard<std::mutex> g(m_lock);
     return m_registry.size();
+}
+
+bool CSwmTransMngr::Idle() {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_registry.empty()) return false;
+    for (const auto& t : m_ended)
+        if (t->HasStarted() && !t->HasEnded()) return false;
+    return true;
 }
 
 void CSwmTransMngr::reap(bool all) {

@@ -108,6 +108,7 @@ protected:
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_endReported{false};
+    std::atomic<bool> m_finishing{false};  // the worker is done: a stopped end may be reported now
     CSwmTransMngr* m_manager = nullptr;
     std::vector<std::uint8_t> m_answer;
     int m_answerLength = 0;
@@ -132,6 +133,12 @@ public:
     void SetContinueOnError(int flag);
     // Sets the stop flag and waits up to timeoutMs for the worker's end; false when unknown.
     bool StopAndWait(long tid, long timeoutMs);
+    // Asks the transaction to stop and returns at once. True when its worker runs: it then reports its
+    // stopped end (step -1) once it is done, and files itself for the reaping. False when nothing runs
+    // (unknown, already over, or never started: then it is gone already).
+    bool RequestStop(long tid);
+    // Asks every running transaction to stop, without waiting.
+    void RequestStopAll();
 
     CDunmere* GetCore() const { return m_core; }
     void SetCore(CDunmere* core) { m_core = core; }
@@ -151,6 +158,8 @@ public:
     CQel* GetQEL() const { return m_model; }
     bool IsRegistered(long tid);
     std::size_t Count();
+    // No transaction is filed and every worker has ended.
+    bool Idle();
 
     // Tests replace the random source (values 0..32767).
     void SetRandomSource(std::function<int()> source) { m_random = std::move(source); }
@@ -158,7 +167,11 @@ public:
     static constexpr long kKillWaitMs = 10000;
 
 private:
+    friend class CSwmTransaction;
     void reap(bool all);
+    // The worker's last step: out of the registry if t is still filed there. True when it was stopped
+    // (decided under the lock, so that a stop asked meanwhile is either seen here or finds t gone).
+    bool finish(CSwmTransaction* t);
 
     std::map<std::uint16_t, std::unique_ptr<CSwmTransaction>> m_registry;
     CDunmere* m_core = nullptr;

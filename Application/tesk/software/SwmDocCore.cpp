@@ -46,9 +46,17 @@ CSwmDocCore::CSwmDocCore(COvraCore* link, CQel* model) : m_core(&m_callback), m_
 }
 
 CSwmDocCore::~CSwmDocCore() {
-    m_callback.SetSink(nullptr);
+    EndWork();
     m_core.DetachOvraCore();
     m_core.DetachQEL();
+}
+
+void CSwmDocCore::EndWork() {
+    m_callback.SetSink(nullptr);
+    const long read = m_core.ReadTransferId();
+    if (read >= 0) m_core.StopRead(read);
+    // Every worker is asked at once; none may outlive the link and the model it uses.
+    m_core.Manager().KillAll();
 }
 
 long CSwmDocCore::RegisterSWSWCompatibilityRead(int index) {
@@ -76,19 +84,28 @@ long CSwmDocCore::ReadSWConfiguration(int index) {
         // A whole read starts: what an earlier one missed says nothing of this one.
         std::lock_guard<std::mutex> g(m_unreadMutex);
         m_unreadNames.clear();
+        m_unreadUnits.clear();
     }
-    std::atomic<bool> silent{false};
+    std::atomic<bool> silent{false}, unitSilent{false};
     if (!onNode([&] {
             // A refused name is that bank's alone, but a node that did not answer is not asked again.
             ovra::StopOnSilenceScope quiet;
             const int answered = namesAnswered();
-            RefreshReleaseName(unit, 0);
-            RefreshReleaseName(unit, 1);
-            // Not a word from the node: its file transfer would only wait out the same silence.
+            const int asked = namesAsked();
+            if (RefreshReleaseName(unit, 0) || namesAsked() == asked || namesAnswered() > answered)
+                RefreshReleaseName(unit, 1);
+            // Not a word from the node, or from a far unit: its file transfer would only wait out the
+            // same silence.
             silent = quiet.Silent() && namesAnswered() == answered;
+            unitSilent = namesAsked() > asked && namesAnswered() == answered;
         }))
         return kReadCancelled;
     if (silent) return kNodeSilent;
+    if (unitSilent) {
+        std::lock_guard<std::mutex> g(m_unreadMutex);
+        m_unreadUnits.insert(unit);
+        return kUnitSilent;
+    }
     return keep(m_core.RegisterReadSWConfiguration(index, nullptr));
 }
 
@@ -101,12 +118,64 @@ long CSwmDocCore::RefreshSWConfiguration() {
             if (u) banks.emplace_back(u->GetFE(), std::atoi(u->GetStringSoftwareUnitID().c_str()));
         }
     }
-    if (!banks.empty())
-        onNode([&] {
-            ovra::StopOnSilenceScope quiet;
-            for (const auto& [unit, bank] : banks) RefreshReleaseName(unit, bank);
-        });
+    std::set<int> silent;
+    if (!banks.empty() && !onNode([&] {
+            std::set<int> pending;
+            for (const auto& bank : banks) pending.insert(bank.first);
+            // A unit just restarted may be silent for a moment: it is asked again, each try waiting
+            // the link's own time, before it is given up.
+            const int tries = m_mayRestart ? kRestartTries : 1;
+            for (int attempt = 0; attempt < tries && !pending.empty(); ++attempt) {
+                ovra::StopOnSilenceScope quiet;
+                std::map<int, std::pair<int, int>> outcome;  // unit -> {asked, answered}
+                for (const auto& [unit, bank] : banks) {
+                    if (!pending.count(unit)) continue;
+                    auto& [asked, answered] = outcome[unit];
+                    // One unanswered name is enough: the unit's other banks would wait the same.
+                    if (asked > 0 && answered == 0) continue;
+                    const int askedBefore = namesAsked(), answeredBefore = namesAnswered();
+                    RefreshReleaseName(unit, bank);
+                    asked += namesAsked() - askedBefore;
+                    answered += namesAnswered() - answeredBefore;
+                }
+                for (const auto& [unit, counts] : outcome)
+                    if (counts.first == 0 || counts.second > 0) pending.erase(unit);
+            }
+            silent = pending;
+        }))
+        return kReadCancelled;
+    setUnreadUnits(silent);
+    if (!silent.empty()) {
+        // The units that did not answer get no file transfer: it would only wait out their silence.
+        const auto lock = m_core.LockSelections();
+        auto& list = m_core.GetSelectionList();
+        for (auto it = list.begin(); it != list.end();) {
+            CSwmSwUnit* u = *it ? (*it)->GetReference() : nullptr;
+            if (u && silent.count(u->GetFE())) {
+                delete *it;
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (list.empty()) return kNodeSilent;
+    }
     return keep(m_core.RegisterFreshSWConfiguration());
+}
+
+void CSwmDocCore::setUnreadUnits(std::set<int> units) {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    m_unreadUnits = std::move(units);
+}
+
+std::set<int> CSwmDocCore::UnreadUnits() const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_unreadUnits;
+}
+
+bool CSwmDocCore::IsUnitUnread(int unit) const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_unreadUnits.count(unit) != 0;
 }
 
 long CSwmDocCore::ActivateTransaction() {
@@ -179,6 +248,7 @@ bool CSwmDocCore::RefreshReleaseName(int unit, int softwareId) {
 
 void CSwmDocCore::noteReleaseNameRead(int unit, int softwareId, bool answered, const std::string& refusal) {
     std::lock_guard<std::mutex> g(m_unreadMutex);
+    ++m_namesAsked;
     if (answered || !refusal.empty()) ++m_namesAnswered;
     if (answered) m_unreadNames.erase({unit, softwareId});
     else m_unreadNames[{unit, softwareId}] = refusal;
@@ -189,10 +259,15 @@ int CSwmDocCore::namesAnswered() const {
     return m_namesAnswered;
 }
 
+int CSwmDocCore::namesAsked() const {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    return m_namesAsked;
+}
+
 void CSwmDocCore::StopRead(long id) {
     if (id < 0) return;
     if (id == m_core.ReadTransferId()) m_core.StopRead(id);
-    else m_core.StopTransaction(id);
+    else m_core.RequestStop(id);
 }
 
 std::map<std::pair<int, int>, std::string> CSwmDocCore::UnreadReleaseNames() const {

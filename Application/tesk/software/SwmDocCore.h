@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,10 @@ class CSwmDocCore {
 public:
     CSwmDocCore(COvraCore* link, CQel* model);
     virtual ~CSwmDocCore();
+    // The window's document closes: its reports go nowhere from now on, and every worker and file
+    // transfer of the core is asked to stop and ends (within the link's brief cancel) before the road
+    // that closed it goes on to close the link or the model.
+    void EndWork();
     CSwmDocCore(const CSwmDocCore&) = delete;
     CSwmDocCore& operator=(const CSwmDocCore&) = delete;
 
@@ -66,15 +71,30 @@ public:
     virtual long RegisterChngUL(const std::string& label) { return keep(m_core.RegisterChngUL(label)); }
     virtual long RegisterDownload(const std::string& path);
     // -1 for no unit, kReadCancelled when the user cancelled the release-name reads before it,
-    // kNodeSilent when the node answered none of them (its file transfer is then not started).
+    // kNodeSilent when the node answered none of them (its file transfer is then not started),
+    // kUnitSilent when a far unit answered none of them (its banks are not read: UnreadUnits).
     virtual long ReadSWConfiguration(int index);
     static constexpr long kReadCancelled = -3;
     static constexpr long kNodeSilent = -4;
+    static constexpr long kUnitSilent = -5;
+    // The read of the selected banks after an operation. Units whose release names got no answer at
+    // all get no file transfer (UnreadUnits); kNodeSilent when none is left to read, kReadCancelled
+    // when the user cancelled the name reads.
     virtual long RefreshSWConfiguration();
+    // The operation may have restarted the units (an activation): the refresh then asks a silent
+    // unit's names again, a few times, before it gives the unit up.
+    void SetUnitsMayRestart(bool on) { m_mayRestart = on; }
+    static constexpr int kRestartTries = 3;
+    // The units whose banks the last read left unread because they did not answer.
+    std::set<int> UnreadUnits() const;
+    bool IsUnitUnread(int unit) const;
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
-    virtual void StopTransaction(long tid) { m_core.StopTransaction(tid); }
+    // Asks the transaction to stop and returns at once: true when its worker still runs and will
+    // report its stopped end (step -1) when done, false when nothing of it runs any more.
+    virtual bool StopTransaction(long tid) { return m_core.RequestStop(tid); }
     // Stops the configuration read's step under way: its file transfer or its compatibility read.
+    // Returns at once; what the step still reports belongs to nothing.
     virtual void StopRead(long id);
 
     // Runs a short node exchange (release names, product code, packet state, channel test) and
@@ -123,8 +143,11 @@ protected:
     }
     // Notes the outcome of a bank's release-name read (the reads run on the window's worker).
     void noteReleaseNameRead(int unit, int softwareId, bool answered, const std::string& refusal = {});
-    // How many release-name reads so far got an answer from the node, a refusal included.
+    // How many release-name reads so far got an answer from the node, a refusal included, and how
+    // many went out at all.
     int namesAnswered() const;
+    int namesAsked() const;
+    void setUnreadUnits(std::set<int> units);
 
 private:
     CDunmereCallback m_callback;
@@ -137,6 +160,9 @@ private:
     mutable std::mutex m_unreadMutex;
     std::map<std::pair<int, int>, std::string> m_unreadNames;
     int m_namesAnswered = 0;
+    int m_namesAsked = 0;
+    std::set<int> m_unreadUnits;
+    bool m_mayRestart = false;
 };
 
 // Trims the item's text; false when it names no release (empty or "Not Available" in any case).

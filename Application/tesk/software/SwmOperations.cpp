@@ -99,8 +99,18 @@ std::array<std::string, 6> CSwmWindowLogic::GetColumnTexts(const CSwmSwUnit& uni
     }
     t[4] = unit.GetStringActivity();
     t[5] = unit.GetStringStatus();
+    // A unit that did not answer the last read: what the row held is not what the unit holds now.
+    if (m_doc.IsUnitUnread(unit.GetFE())) t[3] = t[4] = t[5] = kNameNotRead;
     return t;
 }
+
+namespace {
+// Rows of banks in the core's order; the rows of units not read come last.
+bool rowBefore(const SwmBankRow& a, const SwmBankRow& b) {
+    if (!a.unit || !b.unit) return a.unit && !b.unit;
+    return a.unit->Compare(*b.unit) < 0;
+}
+}  // namespace
 
 void CSwmWindowLogic::FillBanksList() {
     m_rows.clear();
@@ -112,8 +122,16 @@ void CSwmWindowLogic::FillBanksList() {
         row.texts = GetColumnTexts(*u);
         m_rows.push_back(std::move(row));
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [](const SwmBankRow& a, const SwmBankRow& b) { return a.unit->Compare(*b.unit) < 0; });
+    // A unit that did not answer has no banks to list: one row says it was not read.
+    for (int unit : m_doc.UnreadUnits()) {
+        SwmBankRow row;
+        const std::string name = feName(unit);
+        row.texts[0] = name.empty() ? "Unit " + std::to_string(unit) : name;
+        if (unit > 1000) row.texts[1] = std::to_string(unit / 1000);
+        row.texts[3] = row.texts[4] = row.texts[5] = kNameNotRead;
+        m_rows.push_back(std::move(row));
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), rowBefore);
     m_state.loaded = true;
     m_ui.BanksChanged();
 }
@@ -124,8 +142,7 @@ void CSwmWindowLogic::UpdateRowTexts() {
                               : nullptr;
     for (SwmBankRow& r : m_rows)
         if (r.unit) r.texts = GetColumnTexts(*r.unit);
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [](const SwmBankRow& a, const SwmBankRow& b) { return a.unit->Compare(*b.unit) < 0; });
+    std::stable_sort(m_rows.begin(), m_rows.end(), rowBefore);
     m_focused = -1;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].unit.get() == focused) m_focused = static_cast<int>(i);
@@ -190,10 +207,11 @@ void CSwmWindowLogic::StartConfigurationRead() {
     m_state.unitCursor = 0;
     m_state.lastError = 100;
     m_state.stepCounter = 0;
-    const long tid = m_doc.ReadSWConfiguration(0);
+    int phase = 0;
+    const long tid = readUnitsFrom(m_state.unitCursor, phase);
     if (tid >= 0) {
         m_state.activeTid = tid;
-        m_state.phase = 0;
+        m_state.phase = phase;
         m_doc.ActivateTransaction();
         m_ui.SetWaitCursor();
     } else {
@@ -328,8 +346,18 @@ void CSwmWindowLogic::addQueuedTasks(CSwmSwUnit* copySource) {
 // ---------------------------------------------------------------- reports
 
 void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
-    // A stopped transaction's late reports (its abort among them) belong to no task any more.
-    if (m_stoppedTids.count(r.tid)) return;
+    // A stopped transaction's reports belong to nothing any more, but for its worker's end while the
+    // window waits for it (a report arriving later changes nothing).
+    if (m_stoppedTids.count(r.tid)) {
+        const bool end = r.event == SWM_REPORT_STEP && r.hasData && r.data[0] == -1;
+        if (end && r.tid == m_operationStop.tid) {
+            endStoppedOperation();
+        } else if (end && r.tid == m_taskStop) {
+            m_taskStop = -1;
+            OnTaskEnded(-1);
+        }
+        return;
+    }
     if (r.hasData && r.data[0] == -1) {
         OnTaskEnded(r.tid);
         return;
@@ -395,14 +423,8 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
             }
             break;
         default:
-            if (++m_state.unitCursor < m_doc.GetNumberOfFEs()) {
-                next = m_doc.ReadSWConfiguration(m_state.unitCursor);
-                phase = 0;
-            } else {
-                m_state.unitCursor = 0;
-                next = m_doc.RegisterSWSWCompatibilityRead(0);
-                phase = 1;
-            }
+            ++m_state.unitCursor;
+            next = readUnitsFrom(m_state.unitCursor, phase);
     }
     if (next < 0) {
         // The release-name reads of a later unit can be cancelled or find the node silent too: say
@@ -414,6 +436,45 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
     m_state.activeTid = next;
     m_state.phase = phase;
     m_doc.ActivateTransaction();
+}
+
+long CSwmWindowLogic::readUnitsFrom(int& cursor, int& phase) {
+    // A far unit that does not answer is passed over: its row says it was not read.
+    for (; cursor < m_doc.GetNumberOfFEs(); ++cursor) {
+        const long next = m_doc.ReadSWConfiguration(cursor);
+        if (next == CSwmDocCore::kUnitSilent) continue;
+        phase = 0;
+        return next;
+    }
+    cursor = 0;
+    phase = 1;
+    return m_doc.RegisterSWSWCompatibilityRead(0);
+}
+
+std::string CSwmWindowLogic::unitsNotReadText(const std::string& after) const {
+    const auto units = m_doc.UnreadUnits();
+    if (units.empty()) return {};
+    const std::string when = after.empty() ? std::string() : " after " + after;
+    for (int unit : units)
+        if (unit < 1000)
+            return "The node does not answer. The banks were not read" + when + ": Refresh reads them again.";
+    std::string text = "These units do not answer; their banks were not read" + when + " (Refresh reads them again):";
+    for (int unit : units) {
+        const std::string name = feName(unit);
+        text += "\n" + (name.empty() ? "Unit " + std::to_string(unit) : name) + " (hop " + std::to_string(unit / 1000) +
+                ")";
+    }
+    return text;
+}
+
+bool CSwmWindowLogic::refreshNotStarted(long result, const std::string& after) {
+    if (result != CSwmDocCore::kNodeSilent && result != CSwmDocCore::kReadCancelled) return false;
+    UpdateRowTexts();
+    if (result == CSwmDocCore::kReadCancelled)
+        m_ui.ShowError("The banks were not read after " + after + ": reading them was cancelled. Refresh reads them again.");
+    else
+        m_ui.ShowError(unitsNotReadText(after));
+    return true;
 }
 
 const char* CSwmWindowLogic::readFailure(long result) {
@@ -431,9 +492,17 @@ std::string CSwmWindowLogic::feName(int unit) const {
 }
 
 void CSwmWindowLogic::tellUnreadReleaseNames() {
-    const auto unread = m_doc.UnreadReleaseNames();
-    if (unread.empty()) return;
-    std::string text = "The node did not give the release names of these banks; they show \"Not read\":";
+    auto unread = m_doc.UnreadReleaseNames();
+    const auto units = m_doc.UnreadUnits();
+    for (auto it = unread.begin(); it != unread.end();)
+        it = units.count(it->first.first) ? unread.erase(it) : std::next(it);
+    std::string text = unitsNotReadText("");
+    if (unread.empty()) {
+        if (!text.empty()) m_ui.ShowError(text);
+        return;
+    }
+    if (!text.empty()) text += "\n\n";
+    text += "The node did not give the release names of these banks; they show \"Not read\":";
     for (const auto& [bank, refusal] : unread) {
         const std::string name = feName(bank.first);
         text += "\n" + (name.empty() ? "Unit " + std::to_string(bank.first) : name) + " - bank " +
@@ -477,7 +546,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
                 m_state.stepOffset = m_state.stepCounter;
                 phase = 1;
             } else {
-                next = m_doc.RefreshSWConfiguration();
+                next = refreshAfterActivation();
                 phase = 2;
             }
         }
@@ -486,7 +555,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
             m_state.stepCounter = static_cast<int>(step) + m_state.stepOffset;
             OnTaskReport(4, m_state.stepCounter);
         } else if (step == -3) {
-            next = m_doc.RefreshSWConfiguration();
+            next = refreshAfterActivation();
             phase = 2;
         }
     } else if (m_state.phase == 2) {
@@ -499,16 +568,27 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
         m_ui.RestoreCursor();
         m_ui.RefreshAfterActivated(resetAfterActivation);
         m_ui.SetStatusText("");
+        const std::string notRead = unitsNotReadText("the activation");
+        if (!notRead.empty()) m_ui.ShowError(notRead);
         return;
     }
     if (phase < 0) return;
     if (next < 0) {
+        refreshNotStarted(next, "the activation");
         activationFailed();
         return;
     }
     m_state.phase = phase;
     m_state.activeTid = next;
     m_doc.ActivateTransaction();
+}
+
+long CSwmWindowLogic::refreshAfterActivation() {
+    // An activation may restart the units: one briefly silent is asked again before it is given up.
+    m_doc.SetUnitsMayRestart(true);
+    const long next = m_doc.RefreshSWConfiguration();
+    m_doc.SetUnitsMayRestart(false);
+    return next;
 }
 
 void CSwmWindowLogic::endOperation() {
@@ -548,6 +628,10 @@ std::string operationName(std::uint16_t word) {
     if (word & swmop::kCopy) return "The copy";
     return "The operation";
 }
+std::string lowerFirst(std::string text) {
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
 }  // namespace
 
 void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
@@ -572,6 +656,7 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
                         m_doc.ActivateTransaction();
                         return;
                     }
+                    refreshNotStarted(next, lowerFirst(operationName(m_state.word)));
                 }
             } else {
                 m_state.lastError = 101;
@@ -590,7 +675,9 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
         ++m_state.stepCounter;
         OnTaskReport(4, m_state.stepCounter);
         UpdateRowTexts();
+        const std::string notRead = unitsNotReadText(lowerFirst(operationName(m_state.word)));
         endOperation();
+        if (!notRead.empty()) m_ui.ShowError(notRead);
         return;
     }
     const long step = r.data[0];
@@ -605,6 +692,7 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
     } else if (step == -3) {
         const long next = m_doc.RefreshSWConfiguration();
         if (next < 0) {
+            refreshNotStarted(next, lowerFirst(operationName(m_state.word)));
             endOperation();
             return;
         }
@@ -615,7 +703,8 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
 }
 
 bool CSwmWindowLogic::CanStopOperation() const {
-    return (m_state.word & (swmop::kBankOperations | swmop::kRead)) && m_state.activeTid >= 0;
+    return (m_state.word & (swmop::kBankOperations | swmop::kRead)) && m_state.activeTid >= 0 &&
+           m_operationStop.tid < 0;
 }
 
 bool CSwmWindowLogic::CanStopRead() const {
@@ -643,21 +732,28 @@ void CSwmWindowLogic::StopOperation() {
     const std::uint16_t operation = m_state.word & swmop::kBankOperations;
     const long tid = m_state.activeTid;
     // The operation's own commands, or the read of the banks that follows them.
-    const bool refreshing = (operation & swmop::kActivate) ? m_state.phase == 2 : m_state.phase == 1;
-    // Its late reports (its stopped end among them) belong to nothing any more.
+    m_operationStop = {tid, operation,
+                       (operation & swmop::kActivate) ? m_state.phase == 2 : m_state.phase == 1};
+    // Its reports but its end belong to nothing any more.
     m_stoppedTids.insert(tid);
-    m_doc.StopTransaction(tid);
+    m_ui.SetStatusText("");
+    // The worker ends within the link's cancel; the window shows the stop when it reports that end.
+    if (!m_doc.StopTransaction(tid)) endStoppedOperation();
+}
+
+void CSwmWindowLogic::endStoppedOperation() {
+    const AskedStop stop = m_operationStop;
+    m_operationStop = {};
     m_doc.Core().ClearAllSelections();
     OnTaskReport(5, 0);
     // A task running beside it goes on.
-    m_state.word &= static_cast<std::uint16_t>(~operation);
+    m_state.word &= static_cast<std::uint16_t>(~stop.operation);
     m_state.totalSteps = 0;
-    m_ui.SetStatusText("");
     m_ui.UpdatePropertyWindow();
     m_ui.RestoreCursor();
-    if (operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
-    std::string name = operation & swmop::kActivate ? "The activation" : operationName(operation);
-    if (refreshing) name = "The refresh after " + name.substr(4);
+    if (stop.operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
+    std::string name = stop.operation & swmop::kActivate ? "The activation" : operationName(stop.operation);
+    if (stop.refreshing) name = "The refresh after " + name.substr(4);
     m_ui.ShowError(name + " was stopped by the user. The node may have carried out what it got before the stop: "
                           "Refresh reads the banks again.");
 }
@@ -845,20 +941,32 @@ int CSwmWindowLogic::OnTaskEnded(long) {
 
 void CSwmWindowLogic::StopActiveTask() {
     m_state.stopping = true;
+    long running = -1;
     if (SwmTask* t = ActiveTask()) {
         t->item->SetTaskStatus(swmtext::kStopped);
         removeTaskBar(*t);
         const long tid = t->item->GetTID();
         m_stoppedTids.insert(tid);
-        m_doc.StopTransaction(tid);
+        // Asked, not waited for: its worker reports its end when done.
+        if (m_doc.StopTransaction(tid)) running = tid;
     }
     if (!m_state.closing && !m_multiRemove) {
         finishActiveTask();
         m_state.stopping = false;
-        OnTaskEnded(-1);
+        if (running >= 0) taskStopAsked(running);
+        else OnTaskEnded(-1);
+    } else if (m_multiRemove && running >= 0) {
+        taskStopAsked(running);
     }
     m_state.stopping = false;
     m_ui.TasksChanged();
+}
+
+void CSwmWindowLogic::taskStopAsked(long tid) {
+    // The next task (or the read after the last) starts once the stopped one's worker is done: two
+    // would share the link, and the read would race the stopped one's end.
+    m_taskStop = tid;
+    m_state.nextTaskStarted = true;
 }
 
 void CSwmWindowLogic::RemoveSelectedTasks() {
@@ -884,7 +992,7 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
         }
         m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (asked && m_multiRemove) OnTaskEnded(-1);
+    if (asked && m_multiRemove && m_taskStop < 0) OnTaskEnded(-1);
     m_multiRemove = false;
     m_ui.TasksChanged();
 }

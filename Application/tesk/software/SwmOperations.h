@@ -129,7 +129,8 @@ public:
     // A bank operation or the read of the banks under way can be stopped (the side bar's Stop while
     // the banks list is active).
     bool CanStopOperation() const;
-    // Stops it: nothing more of it goes out, and the user is told it was stopped.
+    // Asks it to stop and returns at once: nothing more of it goes out, and once its worker reports
+    // its end the user is told it was stopped.
     void StopOperation();
     // The read of the banks waits on the node (its file transfer or a compatibility read).
     bool CanStopRead() const;
@@ -188,8 +189,19 @@ private:
     std::string feName(int unit) const;
     // The message of a configuration read that ended before its file transfer (a negative id).
     static const char* readFailure(long result);
-    // Names, once the read is over, the banks whose release name the node did not give.
+    // Names, once the read is over, the units that did not answer and the banks whose release name
+    // the node did not give.
     void tellUnreadReleaseNames();
+    // Starts the read of the unit at cursor, passing over far units that do not answer; past the
+    // last unit, the first compatibility read (phase 1).
+    long readUnitsFrom(int& cursor, int& phase);
+    // What the user is told of the units the last read left unread ("" for none); after names the
+    // operation the read followed.
+    std::string unitsNotReadText(const std::string& after) const;
+    // A refresh after an operation that read nothing (silent units, a cancel): says so; false for any
+    // other result.
+    bool refreshNotStarted(long result, const std::string& after);
+    long refreshAfterActivation();
     void activationChain(const SSwmTransactionReport& r);
     void activationFailed();
     void operationChain(const SSwmTransactionReport& r);
@@ -212,6 +224,16 @@ private:
     bool m_stopped = false;
     int m_progressMax = 0;
     std::set<long> m_stoppedTids;
+    // A bank operation asked to stop whose worker has not reported its end yet (tid -1: none).
+    struct AskedStop {
+        long tid = -1;
+        std::uint16_t operation = 0;
+        bool refreshing = false;
+    } m_operationStop;
+    // The stopped task whose worker has not reported its end yet: the next task waits for it.
+    long m_taskStop = -1;
+    void endStoppedOperation();
+    void taskStopAsked(long tid);
 };
 
 // Pure rules, kept apart so their tables can be tested directly.

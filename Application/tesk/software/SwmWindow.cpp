@@ -118,7 +118,11 @@ CSwmDoc::CSwmDoc() {
     CapwDocument::SetTitle("Software");
 }
 
-CSwmDoc::~CSwmDoc() = default;
+CSwmDoc::~CSwmDoc() {
+    // The window itself may go later (deferred); its core's work ends with the document, before a
+    // disconnect or the program's end takes the link and the model away.
+    if (m_core) m_core->EndWork();
+}
 
 bool CSwmDoc::SaveModified() {
     auto* view = dynamic_cast<CSwmWindow*>(GetFirstView());

@@ -159,6 +159,7 @@ public:
         auto store = locate(name, unit, file);
         if (!store || (file != "SWUnitConf" && file != "SWUnitConfNE")) return notFound(code, text);
         std::lock_guard<std::mutex> g(store->mutex);
+        ++store->listReads[unit];
         if (!store->banks.count(unit)) return notFound(code, text);
         data = store->records(unit);
         return true;
@@ -166,6 +167,7 @@ public:
 
     bool answers() override {
         auto node = m_node.lock();
+        if (node) ++swStore(*node)->transferDatagrams;
         return !node || !node->silentToFiles();
     }
 

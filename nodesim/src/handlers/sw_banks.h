@@ -1,6 +1,7 @@
 // The units' software banks: release names, states and times, the operations on them, a copy
 // between banks that runs while it is polled, and the TFTP side that lists and fills them.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -72,6 +73,11 @@ public:
     SwBank* bank(int unit, std::uint32_t id);
     // The unit's records, big-endian, in bank order.
     Bytes records(int unit);
+
+    // What the node's TFTP side was asked: every datagram on its port (answered or not), and the reads
+    // of each unit's bank list by unit.
+    std::atomic<int> transferDatagrams{0};
+    std::map<int, int> listReads;
 
     std::unique_ptr<class SwTftpFiles> files;  // the server's handler: it outlives the server
     std::unique_ptr<tftp::Server> server;

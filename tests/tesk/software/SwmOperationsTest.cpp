@@ -49,7 +49,12 @@ public:
     long RegisterDownload(const std::string& p) override { return reg("download " + p); }
     long RefreshSWConfiguration() override { return reg("refresh"); }
     long ActivateTransaction() override { return CurrentTID() < 0 ? -2 : 0; }
-    void StopTransaction(long tid) override { stopped.push_back(tid); }
+    // running: the stopped transaction's worker still runs and reports its end later.
+    bool StopTransaction(long tid) override {
+        stopped.push_back(tid);
+        return running;
+    }
+    bool running = false;
     bool GetReleaseName(int unit, int, std::string& name) const override {
         auto it = release.find(unit);
         if (it == release.end()) return false;
@@ -592,6 +597,112 @@ TEST_F(SwmLogicTest, StoppingABankOperationSaysWhatWasStoppedAndDropsItsLateRepo
         logic.OnCoreReport(late);
         EXPECT_EQ(ui.errors.size(), 1u);
         EXPECT_EQ(logic.State().word, 0);
+    }
+}
+
+// A Stop only asks the worker, which still runs until the link's cancel ends its wait: the window
+// waits for its end report before it shows the stop, offers no second Stop and nothing that would
+// run beside the stopped worker meanwhile; what the worker reports before its end, and anything
+// after it, changes nothing.
+TEST_F(SwmLogicTest, AStopAsksTheWorkerAndTheWindowShowsTheStopWhenItsEndIsReported) {
+    struct Case {
+        const char* name;
+        void (*start)(CSwmWindowLogic&);
+        bool toRefresh;
+        const char* said;
+    } const cases[] = {
+        {"erase", [](CSwmWindowLogic& l) { l.Erase(); }, false, "The erase was stopped by the user."},
+        {"erase's refresh", [](CSwmWindowLogic& l) { l.Erase(); }, true,
+         "The refresh after erase was stopped by the user."},
+        {"label", [](CSwmWindowLogic& l) { l.ChangeUserLabel("x"); }, false,
+         "The user label change was stopped by the user."},
+        {"activation", [](CSwmWindowLogic& l) { l.Activate(); }, false, "The activation was stopped by the user."},
+    };
+    addRow(bank(3, 1, 0, 2), true);
+    loaded();
+    doc.running = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.errors.clear();
+        doc.stopped.clear();
+        const int applied = ui.applied;
+        c.start(logic);
+        if (c.toRefresh) logic.OnCoreReport(step(active(), -3, -1));
+        const long tid = active();
+        const std::uint16_t running = logic.State().word;
+        ASSERT_TRUE(logic.CanStopOperation());
+        logic.StopOperation();
+        EXPECT_EQ(doc.stopped, std::vector<long>{tid});
+        // Asked, not over: nothing is said yet and the window is not idle.
+        EXPECT_TRUE(ui.errors.empty());
+        EXPECT_EQ(logic.State().word, running);
+        EXPECT_FALSE(logic.CanStopOperation());
+        EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kRefresh));
+        logic.StopOperation();
+        EXPECT_EQ(doc.stopped.size(), 1u);
+        // What the worker still reports before its end belongs to nothing.
+        logic.OnCoreReport(step(tid, 0, 0));
+        logic.OnCoreReport(step(tid, -3, -1));
+        SSwmTransactionReport failed = error(tid, 102);
+        failed.reason = "the node did not answer";
+        logic.OnCoreReport(failed);
+        EXPECT_TRUE(ui.errors.empty());
+        EXPECT_EQ(logic.State().word, running);
+        // Its end: the window shows the stop, once.
+        logic.OnCoreReport(step(tid, -1, -1));
+        EXPECT_EQ(logic.State().word, 0);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].rfind(c.said, 0), 0u) << ui.errors[0];
+        EXPECT_EQ(ui.applied - applied, running & swmop::kActivate ? 1 : 0);
+        EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
+        logic.OnCoreReport(step(tid, -1, -1));
+        logic.OnCoreReport(failed);
+        EXPECT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(logic.State().word, 0);
+    }
+}
+
+// A stopped task whose worker still runs holds the next task back until that worker reports its end
+// (the two would share the link), and the next task then starts; the same with Remove of the running
+// row.
+TEST_F(SwmLogicTest, TheNextTaskStartsWhenTheStoppedOnesWorkerHasEnded) {
+    for (bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "remove" : "stop");
+        logic.Tasks().clear();
+        logic.Rows().clear();
+        addRow(bank(3, 0, 0, 2), true);
+        addRow(bank(4, 0, 0, 2), true);
+        loaded();
+        doc.running = true;
+        doc.stopped.clear();
+        logic.PrepareDownload("/no/such/image.bin");
+        ASSERT_EQ(logic.Tasks().size(), 2u);
+        const long first = active();
+        logic.Tasks()[0].selected = true;
+        if (remove) logic.RemoveSelectedTasks();
+        else logic.StopActiveTask();
+        EXPECT_EQ(doc.stopped, std::vector<long>{first});
+        SwmTask& next = logic.Tasks()[remove ? 0 : 1];
+        if (!remove) {
+            EXPECT_EQ(logic.Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+        }
+        EXPECT_EQ(next.item->GetTaskStatus(), swmtext::kPending);
+        const std::size_t registered = doc.log.size();
+        logic.OnCoreReport(step(first, 7, 0));
+        EXPECT_EQ(doc.log.size(), registered);
+        EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kRefresh));
+        logic.OnCoreReport(step(first, -1, -1));
+        EXPECT_EQ(next.item->GetTaskStatus(), swmtext::kWorking);
+        EXPECT_EQ(doc.log.size(), registered + 1);
+        const long second = active();
+        EXPECT_NE(second, first);
+        logic.OnCoreReport(step(first, -1, -1));
+        EXPECT_EQ(next.item->GetTaskStatus(), swmtext::kWorking);
+        EXPECT_EQ(active(), second);
+        // The second ends as usual.
+        logic.OnCoreReport(step(second, -1, -1));
+        EXPECT_EQ(next.item->GetTaskStatus(), swmtext::kSucceeded);
+        doc.running = false;
     }
 }
 

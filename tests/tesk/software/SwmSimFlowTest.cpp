@@ -23,6 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <condition_variable>
+#include <mutex>
+#include <random>
 
 #include "NodeModel/QelNe.h"
 #include "SoftwareImageFormat.h"
@@ -134,6 +137,14 @@ public:
         list->clearSelection();
         for (int r : rows) list->topLevelItem(r)->setSelected(true);
         list->setCurrentItem(list->topLevelItem(rows.front()), 0, QItemSelectionModel::NoUpdate);
+        w.UpdateCommandStates();
+    }
+    // Selects the first row of the tasks list as the user does (the side bar then serves that list).
+    void pickFirstTask(CSwmWindow& w) {
+        w.TasksList()->setFocus();
+        w.SetTasksActive(true);
+        w.TasksList()->clearSelection();
+        w.TasksList()->topLevelItem(0)->setSelected(true);
         w.UpdateCommandStates();
     }
     // A fresh read of a bank's record from the node, over a link of the test's own (far ends through
@@ -343,11 +354,7 @@ TEST_F(SwmSimFlow, QueuedDownloadsRunInTurnAndStopEndsTheRunningOne) {
     }));
     holdTiming(false);
     // Stop from the tasks pane while the node holds the first transfer.
-    w->TasksList()->setFocus();
-    w->SetTasksActive(true);
-    w->TasksList()->clearSelection();
-    w->TasksList()->topLevelItem(0)->setSelected(true);
-    w->UpdateCommandStates();
+    pickFirstTask(*w);
     ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
     w->Button(swmcmd::kStop)->click();
     store->releaseHold();
@@ -1199,6 +1206,429 @@ std::vector<SilentOperationCase> swmSilentOperations() {
 
 INSTANTIATE_TEST_SUITE_P(Operations, SwmSilentOperation, ::testing::ValuesIn(swmSilentOperations()),
                          [](const auto& i) { return std::string(i.param.name) + (i.param.stop ? "Stopped" : "LeftAlone"); });
+
+// The read of the banks after an operation, when units do not answer their release names: such a unit
+// gets no file transfer (which would wait out the same silence), its rows say it was not read, the
+// other units keep what they read, and the window says which did not answer. After an activation a
+// unit may be restarting: it is asked again a few times, and one that comes back is read fully.
+struct SilentRefreshCase {
+    const char* name;
+    void (*run)(CSwmWindowLogic&);
+    std::vector<std::pair<int, const char*>> banks;  // the banks operated on
+    bool farSilent;          // the far node's names go unanswered, else the near node's
+    int silentTries;         // name reads left unanswered, the link's repeats counted (-1: all)
+    std::size_t giveUps;     // of the link, from the operation on
+    const char* said;        // the start of the one message; null: none
+    std::vector<int> unread;  // units whose rows say "Not read"
+};
+
+void PrintTo(const SilentRefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmSilentRefresh : public SwmSilentFlow, public ::testing::WithParamInterface<SilentRefreshCase> {};
+
+TEST_P(SwmSilentRefresh, UnitsThatDoNotAnswerGetNoFileTransferAndTheirRowsSaySo) {
+    const SilentRefreshCase& c = GetParam();
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    std::vector<int> rows;
+    for (const auto& [unit, bank] : c.banks) rows.push_back(row(*w, unit, bank));
+    pick(*w, rows);
+    sim::SimNode& silent = c.farSilent ? link.farNode(1) : link.node();
+    silent.injectFault("k:11,1,200,10,", sim::Fault::Silence, c.silentTries);
+    auto near = sim::swStore(link.node());
+    auto far = sim::swStore(link.farNode(1));
+    auto listReads = [](const std::shared_ptr<sim::SwStore>& store, int unit) {
+        std::lock_guard<std::mutex> g(store->mutex);
+        return store->listReads[unit];
+    };
+    std::map<int, int> before;
+    for (const auto& [unit, bank] : c.banks) before[unit] = listReads(unit > 1000 ? far : near, unit);
+    const int datagrams = near->transferDatagrams;
+    const std::size_t at = log.all().size();
+    c.run(w->Logic());
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0; })) << stateOf(*w);
+    EXPECT_EQ(giveUps(at), c.giveUps) << log.all().substr(at);
+    std::vector<std::string> told;
+    for (const auto& m : ui.messages())
+        if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+    if (c.said) {
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told[0].rfind(c.said, 0), 0u) << told[0];
+    } else {
+        EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+    }
+    for (const auto& [unit, bank] : c.banks) {
+        const bool unread = std::count(c.unread.begin(), c.unread.end(), unit) > 0;
+        // A unit that did not answer gets no file transfer; the others are read.
+        EXPECT_EQ(listReads(unit > 1000 ? far : near, unit) > before[unit], !unread) << unit;
+        for (const char* b : {"0", "1"}) {
+            const auto texts = rowTexts(*w, unit, b);
+            EXPECT_EQ(texts[5] == "Not read", unread) << unit << "/" << b << ": " << texts[5];
+            EXPECT_EQ(texts[3] == "Not read", unread) << unit << "/" << b << ": " << texts[3];
+        }
+    }
+    if (c.unread.size() == c.banks.size() && !c.farSilent) {
+        // Not one file transfer went out to a node that did not answer.
+        EXPECT_EQ(near->transferDatagrams, datagrams);
+    }
+    // Once the units answer, Refresh reads them all again.
+    silent.clearFaults();
+    ui.clear();
+    w->BanksList()->setFocus();
+    w->SetTasksActive(false);
+    w->UpdateCommandStates();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    for (const auto& [unit, bank] : c.banks) EXPECT_NE(rowTexts(*w, unit, bank)[5], "Not read") << unit;
+}
+
+void swmRunLabel(CSwmWindowLogic& l) {
+    l.ChangeUserLabel("Field");
+}
+void swmRunActivate(CSwmWindowLogic& l) {
+    l.Activate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SwmSilentRefresh,
+    ::testing::Values(
+        SilentRefreshCase{"LabelChangeOnASilentNode", swmRunLabel, {{1, "1"}}, false, -1, 1,
+                          "The node does not answer. The banks were not read after the user label change: Refresh reads "
+                          "them again.",
+                          {1}},
+        SilentRefreshCase{"ActivationOnAUnitThatStaysSilent", swmRunActivate, {{1, "1"}}, false, -1,
+                          CSwmDocCore::kRestartTries,
+                          "The node does not answer. The banks were not read after the activation: Refresh reads them "
+                          "again.",
+                          {1}},
+        SilentRefreshCase{"ActivationOnAUnitThatComesBack", swmRunActivate, {{1, "1"}}, false, 2, 1, nullptr, {}},
+        SilentRefreshCase{"LabelChangeOfANearAndAFarUnitWhoseFarNodeIsSilent", swmRunLabel,
+                          {{1, "1"}, {1003, "0"}}, true, -1, 1,
+                          "These units do not answer; their banks were not read after the user label change", {1003}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// The read of the banks when a far node leaves its units' release names unanswered: those units get
+// no file transfer, each has one row saying it was not read, the near units are read in full, and
+// one message names the units.
+TEST_F(SwmSilentFlow, FarUnitsThatDoNotAnswerAreNotReadAndTheNearOnesAre) {
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    link.farNode(1).injectFault("k:11,1,200,10,", sim::Fault::Silence);
+    ui.clear();
+    ui.answerMessage(fw::IdOk);
+    auto far = sim::swStore(link.farNode(1));
+    const std::size_t at = log.all().size();
+    ASSERT_TRUE(frame().Execute(32137));
+    auto* w = dynamic_cast<CSwmWindow*>(frame().GetViewSlot(11));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 && !ui.messages().empty(); })) << stateOf(*w);
+    ASSERT_TRUE(w->Logic().State().loaded);
+    // One give-up per far unit, no file transfer for either.
+    EXPECT_EQ(giveUps(at), 2u) << log.all().substr(at);
+    {
+        std::lock_guard<std::mutex> g(far->mutex);
+        EXPECT_EQ(far->listReads[1001], 0);
+        EXPECT_EQ(far->listReads[1003], 0);
+    }
+    EXPECT_EQ(rowTexts(*w, 1, "0")[3], "R4A07");
+    std::vector<std::string> notRead;
+    for (const SwmBankRow& r : w->Logic().Rows()) {
+        if (r.unit) {
+            EXPECT_LT(r.unit->GetFE(), 1000);
+            continue;
+        }
+        EXPECT_EQ(r.texts[1], "1");
+        EXPECT_EQ(r.texts[5], "Not read");
+        notRead.push_back(r.texts[0]);
+    }
+    EXPECT_EQ(notRead.size(), 2u);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string& told = ui.messages()[0].text;
+    EXPECT_EQ(told.rfind("These units do not answer; their banks were not read (Refresh reads them again):", 0), 0u)
+        << told;
+    for (const std::string& name : notRead) EXPECT_NE(told.find(name + " (hop 1)"), std::string::npos) << told;
+    // The rows of units not read offer nothing to act on.
+    const int last = static_cast<int>(w->Logic().Rows().size()) - 1;
+    pick(*w, {last});
+    for (int id : {swmcmd::kErase, swmcmd::kActivate, swmcmd::kValidate, swmcmd::kCopy, swmcmd::kDownload})
+        EXPECT_FALSE(w->Logic().IsCommandEnabled(id)) << id;
+    // Once the far node answers, Refresh reads its units.
+    link.farNode(1).clearFaults();
+    ui.clear();
+    w->Button(swmcmd::kRefresh)->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    EXPECT_GE(row(*w, 1003, "1"), 0);
+    for (const SwmBankRow& r : w->Logic().Rows()) EXPECT_NE(r.unit, nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+// Each road that stops an operation waiting on a node that does not answer (far longer than the test
+// may wait): the road asks the worker to stop and goes on, the worker's wait ends on that stop (not
+// on the link's give-up), and nothing of the software core runs afterwards.
+enum class SwmStopRoad { Stop, StopFromTheTasksList, Close, CloseBox, Exit, Disconnect };
+
+struct StopRoadCase {
+    const char* name;
+    SwmStopRoad road;
+    bool task;  // a copy task rather than a bank operation (erase)
+};
+
+void PrintTo(const StopRoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmStopRoads : public SwmSilentFlow, public ::testing::WithParamInterface<StopRoadCase> {};
+
+TEST_P(SwmStopRoads, TheRoadAsksTheWorkerToStopAndNothingIsLeftRunning) {
+    const StopRoadCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    CDunmere& core = w->Logic().Doc().Core();
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        const int buttons = r.flags & fw::kButtonMask;
+        return buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk;
+    });
+    link.node().injectFault("m:11,1,3,", sim::Fault::Silence);
+    link.node().clearReceived();
+    const std::size_t at = log.all().size();
+    pick(*w, {row(*w, 1, c.task ? "0" : "1")});
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i)
+            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
+                dlg.List()->item(i)->setCheckState(Qt::Checked);
+        dlg.accept();
+    });
+    w->Button(c.task ? swmcmd::kCopy : swmcmd::kErase)->click();
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& r : link.node().received())
+            if (r.rfind("m:11,1,3,", 0) == 0) return true;
+        return false;
+    })) << stateOf(*w);
+    bool gone = false;
+    switch (c.road) {
+        case SwmStopRoad::Stop:
+        case SwmStopRoad::StopFromTheTasksList:
+            if (c.road == SwmStopRoad::StopFromTheTasksList) pickFirstTask(*w);
+            w->UpdateCommandStates();
+            ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+            w->Button(swmcmd::kStop)->click();
+            ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0 || idle(*w); })) << stateOf(*w);
+            ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
+            break;
+        case SwmStopRoad::Close:
+            w->UpdateCommandStates();
+            ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+            w->Button(swmcmd::kClose)->click();
+            gone = true;
+            break;
+        case SwmStopRoad::CloseBox:
+            frameOf(*w)->close();
+            gone = true;
+            break;
+        case SwmStopRoad::Exit:
+            frame().Execute(57665);
+            EXPECT_FALSE(frame().isVisible());
+            // What the program does once its main window is closed.
+            app->ExitInstance();
+            gone = true;
+            break;
+        case SwmStopRoad::Disconnect:
+            frame().Execute(32090);
+            EXPECT_EQ(app->GetNodePtr(), nullptr);
+            gone = true;
+            break;
+    }
+    // The worker's wait ends on the road's stop (the link's give-up is a minute away).
+    ASSERT_TRUE(waitFor([&] { return log.all().find("(cancelled)", at) != std::string::npos; }))
+        << log.all().substr(at);
+    if (gone && c.road != SwmStopRoad::Exit) {
+        ASSERT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+    }
+    const std::string after = log.all().substr(at);
+    EXPECT_NE(after.find("(cancelled)"), std::string::npos) << after;
+    EXPECT_EQ(after.find("(no answer in time)"), std::string::npos) << after;
+    std::size_t erases = 0;
+    for (const std::string& r : link.node().received()) erases += r.rfind("m:11,1,3,", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(erases, 1u);
+    std::string told;
+    for (const auto& m : ui.messages()) told += m.text + "\n";
+    EXPECT_EQ(told.find("did not answer"), std::string::npos) << told;
+    if (!gone && !c.task) {
+        EXPECT_NE(told.find("The erase was stopped by the user."), std::string::npos) << told;
+    }
+    if (!gone && c.task) {
+        EXPECT_EQ(w->Logic().Tasks()[0].item->GetTaskStatus(), swmtext::kStopped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SwmStopRoads,
+                         ::testing::Values(StopRoadCase{"Stop", SwmStopRoad::Stop, false},
+                                           StopRoadCase{"StopFromTheTasksList", SwmStopRoad::StopFromTheTasksList, true},
+                                           StopRoadCase{"Close", SwmStopRoad::Close, false},
+                                           StopRoadCase{"CloseBoxWithATask", SwmStopRoad::CloseBox, true},
+                                           StopRoadCase{"CloseBox", SwmStopRoad::CloseBox, false},
+                                           StopRoadCase{"Exit", SwmStopRoad::Exit, false},
+                                           StopRoadCase{"ExitWithATask", SwmStopRoad::Exit, true},
+                                           StopRoadCase{"Disconnect", SwmStopRoad::Disconnect, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Stops at random moments of random bank operations against a node that answers, answers slowly
+// (busy, then retried) or falls silent. Every report of the core is held at a gate while the Stop is
+// pressed: a Stop that waited for the worker would find it held there. Each Stop returns with the
+// window still waiting for the worker's end, or (the worker was already through) shows the stop at
+// once with no report of it held; then the window ends with one message, nothing of the core runs,
+// and nothing arrives later.
+TEST_F(SwmSilentFlow, StopsAtRandomMomentsNeverWaitAndLeaveNothingRunning) {
+    tftp::setTiming(timing);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    CSwmWindowLogic& logic = w->Logic();
+    CDunmere& core = logic.Doc().Core();
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool hold = false;
+        int held = 0;
+        std::vector<SSwmTransactionReport> passed;  // for the window's thread
+    } gate;
+    logic.Doc().Callback().SetSink([&gate](const SSwmTransactionReport& r) {
+        std::unique_lock<std::mutex> g(gate.m);
+        ++gate.held;
+        gate.cv.wait(g, [&] { return !gate.hold; });
+        --gate.held;
+        gate.passed.push_back(r);
+    });
+    // The window's thread takes what passed the gate, in order.
+    QTimer deliver;
+    QObject::connect(&deliver, &QTimer::timeout, w, [&gate, w] {
+        std::vector<SSwmTransactionReport> reports;
+        {
+            std::lock_guard<std::mutex> g(gate.m);
+            reports.swap(gate.passed);
+        }
+        for (const auto& r : reports) w->Logic().OnCoreReport(r);
+        if (!reports.empty()) w->UpdateCommandStates();
+    });
+    deliver.start(1);
+    auto setHold = [&](bool on) {
+        {
+            std::lock_guard<std::mutex> g(gate.m);
+            gate.hold = on;
+        }
+        gate.cv.notify_all();
+    };
+    struct Op {
+        const char* name;
+        const char* command;
+        void (*run)(CSwmWindowLogic&);
+    } const ops[] = {
+        {"validation", "m:11,1,5,", [](CSwmWindowLogic& l) { l.Validate(); }},
+        {"user label change", "m:11,1,4,1,", [](CSwmWindowLogic& l) { l.ChangeUserLabel("Field"); }},
+        {"erase", "m:11,1,3,", [](CSwmWindowLogic& l) { l.Erase(); }},
+        {"activation", "m:11,1,2,1,", [](CSwmWindowLogic& l) { l.Activate(); }},
+    };
+    const sim::Fault faults[] = {sim::Fault::None, sim::Fault::Silence, sim::Fault::Busy};
+    const unsigned seed = static_cast<unsigned>(::getpid());
+    std::mt19937 random(seed);
+    int stopsWaited = 0, stopsShownAtOnce = 0;
+    for (int round = 0; round < 80; ++round) {
+        const Op& op = ops[random() % std::size(ops)];
+        const sim::Fault fault = faults[random() % std::size(faults)];
+        const bool namesSilent = random() % 4 == 0;
+        const int turns = static_cast<int>(random() % 40);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round << ": " << op.name
+                                          << ", fault " << static_cast<int>(fault) << ", turns " << turns);
+        link.node().clearFaults();
+        if (!logic.State().loaded) {
+            w->BanksList()->setFocus();
+            w->SetTasksActive(false);
+            w->UpdateCommandStates();
+            w->Button(swmcmd::kRefresh)->click();
+            ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
+            if (!logic.State().loaded) continue;
+        }
+        const int r = row(*w, 1, "1");
+        if (r < 0) continue;
+        pick(*w, {r});
+        if (fault != sim::Fault::None) link.node().injectFault(op.command, fault);
+        if (namesSilent) link.node().injectFault("k:11,1,200,10,", sim::Fault::Silence);
+        ui.clear();
+        op.run(logic);
+        for (int i = 0; i < turns; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        setHold(true);
+        auto said = [&] {
+            std::size_t n = 0;
+            for (const auto& m : ui.messages()) n += (m.flags & fw::kButtonMask) != fw::kYesNo ? 1 : 0;
+            return n;
+        };
+        const std::size_t before = said();
+        const bool asked = logic.CanStopOperation();
+        if (asked) {
+            logic.StopOperation();
+            std::lock_guard<std::mutex> g(gate.m);
+            if (said() > before) {
+                ++stopsShownAtOnce;
+                EXPECT_EQ(gate.held, 0) << "the stop was shown while its worker still reported";
+            } else {
+                ++stopsWaited;
+                EXPECT_NE(logic.State().word, 0);
+            }
+        }
+        setHold(false);
+        ASSERT_TRUE(waitFor([&] { return logic.State().word == 0; })) << stateOf(*w);
+        ASSERT_TRUE(waitFor([&] { return core.Manager().Idle(); }));
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        // A stopped operation says so, once and last, whatever its worker did meanwhile (a refusal the
+        // node gave before the stop is said before it; the erase's question aside), and never that the
+        // node did not answer.
+        std::vector<std::string> told;
+        for (const auto& m : ui.messages())
+            if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+        const auto stops = std::count_if(told.begin(), told.end(), [](const std::string& t) {
+            return t.find("was stopped by the user") != std::string::npos;
+        });
+        if (asked) {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(stops, 1) << ::testing::PrintToString(told);
+            EXPECT_NE(told.back().find(std::string(op.name) + " was stopped by the user"), std::string::npos)
+                << ::testing::PrintToString(told);
+        } else {
+            EXPECT_EQ(stops, 0) << ::testing::PrintToString(told);
+        }
+        for (const std::string& t : told) EXPECT_EQ(t.find("did not answer"), std::string::npos) << t;
+    }
+    // Both kinds happened: the test saw stops while the worker ran.
+    EXPECT_GT(stopsWaited, 0);
+    link.node().clearFaults();
+}
 
 // A node whose file transfers do not answer (its commands do): the window's read ends by itself once
 // the transfer gives up, says so, and its Refresh and Close still work.

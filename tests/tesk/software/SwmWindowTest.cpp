@@ -62,9 +62,10 @@ public:
         });
         return 0;
     }
-    void StopTransaction(long) override {
+    bool StopTransaction(long) override {
         stop = true;
         join();
+        return false;
     }
     void join() {
         if (worker.joinable()) worker.join();
