@@ -1,8 +1,8 @@
 #include "node-settings/CfgPropertyPage.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -23,6 +23,7 @@
 #include "node-settings/SharedConflictDlg.h"
 #include "ovra/OvraCore.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -85,7 +86,7 @@ CCfgObject* CCfgPropertyPage::RegisterItem(unsigned unit, unsigned itemId, int s
     CCfgObject* item = nullptr;
     m_pageActor.AddCfgObject(static_cast<int>(unit), itemId, sb, fault, &item);
     if (m_pSheetActor) m_pSheetActor->AddCfgObject(static_cast<int>(unit), itemId, sb, fault);
-    if (item) item->ResetStatusBits();
+    if (item) ForgetRead(*item);
     return item;
 }
 
@@ -93,7 +94,13 @@ void CCfgPropertyPage::RegisterItem(CCfgObject* item, unsigned unit, int sb, int
     if (!item) return;
     m_pageActor.AddCfgObject(item, static_cast<int>(unit), sb, fault);
     if (m_pSheetActor) m_pSheetActor->AddCfgObject(item, static_cast<int>(unit), sb, fault);
-    item->ResetStatusBits();
+    ForgetRead(*item);
+}
+
+void CCfgPropertyPage::ForgetRead(CCfgObject& item) {
+    // Read anew when first shown; an edit the node has not got (refused, unanswered, or made
+    // offline) stays marked, for this sheet's send and its controls' marks.
+    item.ResetRead();
 }
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {
@@ -135,6 +142,7 @@ bool CCfgPropertyPage::onSetActive() {
     }
     m_bFilled = !failed;
     m_bActivated = true;
+    CfgCtrlShowUnsentMarks(this);
     return true;
 }
 
@@ -151,6 +159,8 @@ void CCfgPropertyPage::onAfterSetActive() {
     for (const auto& [id, state] : m_chosen)
         if (QWidget* w = control<QWidget>(id)) Apply(w, state);
     m_shown = CaptureControls();
+    // The user's choices went back without a signal.
+    CfgCtrlShowUnsentMarks(this);
 }
 
 std::map<int, CCfgPropertyPage::ControlState> CCfgPropertyPage::CaptureControls() const {
@@ -268,6 +278,7 @@ void CCfgPropertyPage::onOK() {
 
 void CCfgPropertyPage::onCancel() {
     m_pageActor.RestoreAll();
+    CfgCtrlShowUnsentMarks(this);
     cfgPageEnvironment().InvalidateReportView();
 }
 
@@ -278,6 +289,8 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
         m_bDone = false;
     } else if (wParam == kQuerySheetSent) {
         OnSheetSent(lParam != 0);
+        // What the node took is no longer unsent; what it refused or never got still is.
+        CfgCtrlShowUnsentMarks(this);
     }
     return 0;
 }
@@ -297,13 +310,22 @@ long CCfgPropertyPage::SendChanges() {
     m_pSheetRunner->GetDialog().SetOption(2);
     const long r = m_pSheetRunner->Send();
     if (RunFailed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
+    ShowSheetMarks();
     env.InvalidateReportView();
     return r;
+}
+
+void CCfgPropertyPage::ShowSheetMarks() {
+    if (fw::PropertySheet* s = sheet())
+        CfgCtrlShowUnsentMarks(s);
+    else
+        CfgCtrlShowUnsentMarks(this);
 }
 
 bool CCfgPropertyPage::RefreshPageItems() {
     if (cfgPageEnvironment().ConnectionState() != 2) return true;
     const long r = m_pageRunner.Refresh();
+    CfgCtrlShowUnsentMarks(this);
     if (RunFailed(r, m_pageActor)) {
         ShowFailures(m_pageActor);
         return false;

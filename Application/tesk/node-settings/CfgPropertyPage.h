@@ -93,6 +93,9 @@ protected:
 
 private:
     void ShowFailures(CPrgsCfgActor& actor);
+    static void ForgetRead(CCfgObject& item);
+    // The marks of every page the sheet made, after a send of the sheet's items.
+    void ShowSheetMarks();
 
     // What a control shows, as far as a user can set it (text, choice, check state, number).
     struct ControlState {

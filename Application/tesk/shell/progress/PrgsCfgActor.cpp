@@ -211,6 +211,12 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
             }
             continue;
         }
+        // A table's write leaves its status as it was: the node has the rows now, and its next read
+        // shows them as the node keeps them (a destroyed row gone).
+        if (e->m_pItem->IsModified()) {
+            e->m_pItem->ResetModified();
+            e->m_pItem->ResetRead();
+        }
         if (e->m_pReset) {
             const long rr = WriteResetAfterWrite(*e, progress);
             if (rr < 0) {
