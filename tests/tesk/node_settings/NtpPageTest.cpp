@@ -15,6 +15,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/NtpPage.h"
 #include "node-settings/UnitSheets.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 #include "ui/UnsentMark.h"
@@ -177,6 +178,7 @@ TEST_F(NtpFlow, AChangedListIsMarkedUntilTheNodeTakesIt) {
         page.Servers()->SelectRows({0});
         page.OnRemoveServers();
         removed = CfgCtrlIsShownUnsent(page.Servers()->GetWindow());
+        tesktest::shoot(s, "settings_unsent_ntp_list.png");
         s.pressButton(fw::IdOk);
     });
     EXPECT_FALSE(before);

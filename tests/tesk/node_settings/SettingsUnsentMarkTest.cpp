@@ -16,6 +16,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Text.h"
 #include "ui/UnsentMark.h"
@@ -97,6 +98,7 @@ TEST_P(SettingsUnsentMark, TheMarkFollowsTheEditUntilTheNodeTakesIt) {
         c.setText(QString::fromStdString(before));
         EXPECT_FALSE(CfgCtrlIsShownUnsent(&c)) << "typed back to the node's value";
         c.setText(QString::fromLatin1(f.typed));
+        tesktest::shoot(s, (std::string("settings_unsent_") + f.name + ".png").c_str());
         s.pressButton(fw::IdOk);
     });
     EXPECT_EQ(failures.count(), 1);
