@@ -248,6 +248,27 @@ TEST_P(UnsentMark, AControlThatOutlivesItsBinderChangesWithoutIt) {
     EXPECT_FALSE(marked());
 }
 
+// A text the box shows in a form of its own is no edit: line breaks that a node file gave as bare line
+// feeds show as the box's own.
+TEST(UnsentMarkText, ATextShownInTheBoxsOwnFormIsNoEdit) {
+    AddStrings();
+    Host host;
+    for (const char* text : {"Rack 4\nShelf 2", "Rack 4\r\nShelf 2"}) {
+        SCOPED_TRACE(text);
+        CCfgString item(kText, nullptr);
+        item = std::string(text);
+        item.ResetStatusBits();
+        auto* notes = host.add<QPlainTextEdit>(kMarkId);
+        CCfgCtrlEdit binder;
+        ASSERT_TRUE(host.load(binder, kMarkId, &item));
+        ASSERT_TRUE(host.load(binder, kMarkId));
+        EXPECT_FALSE(CfgCtrlIsShownUnsent(notes));
+        notes->setPlainText(QStringLiteral("Rack 5"));
+        EXPECT_TRUE(CfgCtrlIsShownUnsent(notes));
+        delete notes;
+    }
+}
+
 TEST(UnsentMarkCopy, ACopiedBinderIsBoundToTheItemButLeavesTheControlToTheFirst) {
     AddStrings();
     Host host;

@@ -287,6 +287,7 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
         [&](bool first) {
             ShowItem(it);
             m_shown = BoxText();
+            m_shownFrom = it->AsString();
             if (first) m_value = m_shown;
         },
         [&](const std::string&) {
@@ -324,8 +325,10 @@ bool CCfgCtrlEdit::SaveCtrlData() {
 }
 
 bool CCfgCtrlEdit::HoldsUnsentEdit() {
+    // Against the text the box was filled with: a box may show an item's text in its own form (line
+    // breaks, hex pairs).
     CCfgString* it = Item();
-    return it && GetWindow() && BoxText() != it->AsString();
+    return it && GetWindow() && (BoxText() != m_shown || it->AsString() != m_shownFrom);
 }
 
 bool CCfgCtrlEdit::OnChar(char c) {

@@ -114,8 +114,9 @@ private:
     std::string BoxText() const;
     void ShowItem(CCfgString* item);
     std::string m_value;
-    // The text the box was last filled with.
+    // The text the box was last filled with, and the item's text it was filled from.
     std::string m_shown;
+    std::string m_shownFrom;
     // The first refused character of the text last judged; 0 when none.
     char m_refused = 0;
 };

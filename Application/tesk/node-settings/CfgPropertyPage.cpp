@@ -85,22 +85,40 @@ void CCfgPropertyPage::ShowDlgItem(int id, bool show) {
 CCfgObject* CCfgPropertyPage::RegisterItem(unsigned unit, unsigned itemId, int sb, int fault) {
     CCfgObject* item = nullptr;
     m_pageActor.AddCfgObject(static_cast<int>(unit), itemId, sb, fault, &item);
+    if (!item) {
+        if (m_pSheetActor) m_pSheetActor->AddCfgObject(static_cast<int>(unit), itemId, sb, fault);
+        return nullptr;
+    }
+    const bool listed = m_pSheetActor && m_pSheetActor->FindEntry(item);
     if (m_pSheetActor) m_pSheetActor->AddCfgObject(static_cast<int>(unit), itemId, sb, fault);
-    if (item) ForgetRead(*item);
+    ForgetRead(*item, listed);
     return item;
 }
 
 void CCfgPropertyPage::RegisterItem(CCfgObject* item, unsigned unit, int sb, int fault) {
     if (!item) return;
     m_pageActor.AddCfgObject(item, static_cast<int>(unit), sb, fault);
+    const bool listed = m_pSheetActor && m_pSheetActor->FindEntry(item);
     if (m_pSheetActor) m_pSheetActor->AddCfgObject(item, static_cast<int>(unit), sb, fault);
-    ForgetRead(*item);
+    ForgetRead(*item, listed);
 }
 
-void CCfgPropertyPage::ForgetRead(CCfgObject& item) {
-    // Read anew when first shown; an edit the node has not got (refused, unanswered, or made
-    // offline) stays marked, for this sheet's send and its controls' marks.
-    item.ResetRead();
+void CCfgPropertyPage::ForgetRead(CCfgObject& item, bool listed) {
+    // Read anew when first shown. An edit the node had not got when the sheet listed the item
+    // (refused, unanswered, made offline) stays marked, for this sheet's send and its controls' marks,
+    // whichever page lists it; what the sheet's own steps changed since is the sheet's to put back.
+    CPrgsCfgObject* entry = m_pSheetActor ? m_pSheetActor->FindEntry(&item) : nullptr;
+    bool keep = item.IsModified();
+    if (entry) {
+        if (listed)
+            keep = entry->m_bUnsentBefore;
+        else
+            entry->m_bUnsentBefore = keep;
+    }
+    if (keep)
+        item.ResetRead();
+    else
+        item.ResetStatusBits();
 }
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {

@@ -93,7 +93,8 @@ protected:
 
 private:
     void ShowFailures(CPrgsCfgActor& actor);
-    static void ForgetRead(CCfgObject& item);
+    // listed: another page of the sheet listed the item before.
+    void ForgetRead(CCfgObject& item, bool listed);
     // The marks of every page the sheet made, after a send of the sheet's items.
     void ShowSheetMarks();
 

@@ -90,6 +90,12 @@ void CPrgsCfgActor::SaveAll() {
     for (auto& e : m_entries) e.m_pItem->Save();
 }
 
+CPrgsCfgObject* CPrgsCfgActor::FindEntry(const CCfgObject* item) {
+    for (auto& e : m_entries)
+        if (e.m_pItem == item) return &e;
+    return nullptr;
+}
+
 void CPrgsCfgActor::RestoreAll() {
     for (auto& e : m_entries) e.m_pItem->Restore();
 }
