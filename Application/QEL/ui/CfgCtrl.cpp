@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <exception>
 #include <mutex>
 #include <new>
 
 #include "NodeModel/Qel.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
+#include "ui/UnsentMark.h"
 
 namespace {
 
@@ -80,7 +83,70 @@ std::string CfgCtrlWindowText(const QWidget* control) {
     return fw::fromQ(control->windowTitle());
 }
 
-CCfgCtrl::~CCfgCtrl() = default;
+namespace {
+
+// Lives on a bound control, as its child, and has the binder mark the control anew on each change.
+// The binder deletes it when it goes first; a control that goes first takes it along.
+class MarkWatch : public QObject {
+public:
+    MarkWatch(QWidget* control, CCfgCtrl* binder) : QObject(control), m_binder(binder) {
+        const auto recheck = [this] { m_binder->ShowUnsentMark(); };
+        if (auto* e = qobject_cast<QLineEdit*>(control)) {
+            connect(e, &QLineEdit::textChanged, this, recheck);
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+            connect(p, &QPlainTextEdit::textChanged, this, recheck);
+        } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+            connect(c, &QComboBox::currentIndexChanged, this, recheck);
+            connect(c, &QComboBox::currentTextChanged, this, recheck);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(control)) {
+            connect(b, &QAbstractButton::toggled, this, recheck);
+        } else if (auto* v = qobject_cast<QAbstractItemView*>(control); v && v->model()) {
+            QAbstractItemModel* m = v->model();
+            connect(m, &QAbstractItemModel::rowsInserted, this, recheck);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, recheck);
+            connect(m, &QAbstractItemModel::modelReset, this, recheck);
+            connect(m, &QAbstractItemModel::dataChanged, this, recheck);
+        }
+    }
+    CCfgCtrl* Binder() const { return m_binder; }
+
+private:
+    CCfgCtrl* m_binder;
+};
+
+}  // namespace
+
+CCfgCtrl::~CCfgCtrl() {
+    // The watch calls back into this binder: it must not outlive it.
+    delete m_watch.data();
+}
+
+void CCfgCtrl::TakeControl(QWidget* control) {
+    if (m_marked == control && m_watch) return;
+    delete m_watch.data();
+    m_marked = control;
+    m_watch = control ? new MarkWatch(control, this) : nullptr;
+}
+
+bool CCfgCtrl::IsUnsent() {
+    if (!m_pCfgObject || !m_marked) return false;
+    return m_pCfgObject->IsModified() || HoldsUnsentEdit();
+}
+
+void CCfgCtrl::ShowUnsentMark() {
+    if (!m_marked) return;
+    try {
+        CfgCtrlShowUnsent(m_marked, IsUnsent());
+    } catch (const std::exception&) {
+        // Out of memory while the texts were compared: the mark stays as it was.
+    }
+}
+
+void CfgCtrlShowUnsentMarks(QWidget* root) {
+    if (!root) return;
+    for (QObject* o : root->findChildren<QObject*>())
+        if (auto* watch = dynamic_cast<MarkWatch*>(o)) watch->Binder()->ShowUnsentMark();
+}
 
 long CCfgCtrl::AttachObject(CQel* model, unsigned unit, unsigned guid, unsigned sb, unsigned fault) {
     CQelNe* ne = model ? model->GetNodePtr() : nullptr;

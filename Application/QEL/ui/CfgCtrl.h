@@ -39,8 +39,12 @@ void CfgCtrlMessage(const std::string& text, QWidget* parent);
 class CCfgCtrl {
 public:
     CCfgCtrl() = default;
-    CCfgCtrl(const CCfgCtrl&) = default;
-    CCfgCtrl& operator=(const CCfgCtrl&) = default;
+    // A copy is bound to the same item; the control (and its mark) stays with the binder that took it.
+    CCfgCtrl(const CCfgCtrl& other) : m_pCfgObject(other.m_pCfgObject) {}
+    CCfgCtrl& operator=(const CCfgCtrl& other) {
+        m_pCfgObject = other.m_pCfgObject;
+        return *this;
+    }
     virtual ~CCfgCtrl();
 
     // Every binder accepts any item; the exchange ignores an item of a kind it can't show.
@@ -56,7 +60,26 @@ public:
 
     CCfgObject* GetCfgObject() const { return m_pCfgObject; }
 
+    // True while the value the control shows is not on the node: its item holds an edit the node has
+    // not got (stored by a page, refused or unanswered by the node, made in a node file), or the user
+    // changed the control against its item.
+    bool IsUnsent();
+    // Marks the control (bold, with a line in its tip) while IsUnsent. The binder does it whenever its
+    // control changes; after a read, a send or an undo the page asks it again (CfgCtrlShowUnsentMarks).
+    void ShowUnsentMark();
+
 protected:
+    // The control holds a value other than its item's. Numbers compare as values, so "+7" over 7 is
+    // no edit.
+    virtual bool HoldsUnsentEdit() { return IsDirty(); }
+    // The control the binder took over: watched for changes, and the one that carries the mark.
+    void TakeControl(QWidget* control);
+    // Put at the top of a data exchange: the mark follows what the exchange left in the control and
+    // the item, a load that changed nothing visible included.
+    struct MarkAfter {
+        CCfgCtrl& binder;
+        ~MarkAfter() { binder.ShowUnsentMark(); }
+    };
     // True when the control's text differs from the item's GetValueAsString.
     bool IsDirty(QWidget* control);
     // The control registered under id in the exchange's host, when it is a T.
@@ -69,7 +92,15 @@ protected:
     static void FailExchange(fw::DataExchange& dx, unsigned id, const std::string& message, QWidget* control);
 
     CCfgObject* m_pCfgObject = nullptr;
+
+private:
+    QPointer<QWidget> m_marked;
+    QPointer<QObject> m_watch;
 };
 
 // Text a control shows (edits, combo boxes, buttons; the window title of anything else).
 std::string CfgCtrlWindowText(const QWidget* control);
+
+// Sets the mark of every bound control under root anew from its binder: after a read, a send or an
+// undo changed the items behind controls that did not change themselves.
+void CfgCtrlShowUnsentMarks(QWidget* root);

@@ -70,6 +70,7 @@ int CCfgCtrlCheck::GetCheckGUID() {
 bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
+    const MarkAfter mark{*this};
     SelectDefault();
     CCfgList* list = List();
     if (!m_button) {
@@ -78,6 +79,7 @@ bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
             dx->failQuietly(static_cast<int>(id));
             return false;
         }
+        TakeControl(m_button);
         if (!list) return false;
         ShowSelection();
         m_guid = list->GetSelectedItemGUID();
@@ -134,6 +136,7 @@ void CCfgCtrlCombo::SelectListEntry() {
 bool CCfgCtrlCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
+    const MarkAfter mark{*this};
     CCfgList* list = List();
     if (!m_combo) {
         m_combo = FindControl<QComboBox>(*dx, id);
@@ -141,6 +144,7 @@ bool CCfgCtrlCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
             dx->failQuietly(static_cast<int>(id));
             return false;
         }
+        TakeControl(m_combo);
         if (!list) return false;
         for (int i = 0; i < list->GetListItemCount(); ++i) {
             const CCfgListItem* e = list->GetListItemAt(i);

@@ -122,12 +122,14 @@ bool CCfgCtrlEditBase::Subclass(fw::DataExchange& dx, unsigned id) {
     }
     delete m_filter.data();
     m_filter = new CfgCtrlKeyFilter(box, [this](char c) { return OnChar(c); });
+    TakeControl(box);
     return true;
 }
 
 bool CCfgCtrlEditBase::Exchange(fw::DataExchange* dx, unsigned id, bool bound, const Show& show,
                                 const Take& take) {
     if (!dx || (dx->saving() && dx->failed())) return false;
+    const MarkAfter mark{*this};
     if (!GetWindow()) {
         // Even a save only shows the item: the box has never held anything to store.
         if (!Subclass(*dx, id) || !bound) return false;
@@ -197,6 +199,14 @@ bool CCfgCtrlWhole<TItem, TValue>::SaveCtrlData() {
     return true;
 }
 
+template <class TItem, class TValue>
+bool CCfgCtrlWhole<TItem, TValue>::HoldsUnsentEdit() {
+    TItem* it = Item();
+    if (!it || !GetWindow()) return false;
+    TValue v = 0;
+    return !parseWhole(GetWindowText(), v) || v != it->GetValue();
+}
+
 template class CCfgCtrlWhole<CCfgInt, long>;
 template class CCfgCtrlWhole<CCfgUInt, unsigned long>;
 
@@ -226,6 +236,13 @@ bool CCfgCtrlFloat::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
             m_value = v;
             return 0u;
         });
+}
+
+bool CCfgCtrlFloat::HoldsUnsentEdit() {
+    CCfgFloatLike* it = Item();
+    if (!it || !GetWindow()) return false;
+    float v = 0.0f;
+    return !parseFloat(GetWindowText(), v) || v != static_cast<float>(*it);
 }
 
 bool CCfgCtrlFloat::SaveCtrlData() {
@@ -270,6 +287,7 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
         [&](bool first) {
             ShowItem(it);
             m_shown = BoxText();
+            m_shownFrom = it->AsString();
             if (first) m_value = m_shown;
         },
         [&](const std::string&) {
@@ -304,6 +322,13 @@ bool CCfgCtrlEdit::SaveCtrlData() {
     *it = m_value;
     it->SetEdited();
     return true;
+}
+
+bool CCfgCtrlEdit::HoldsUnsentEdit() {
+    // Against the text the box was filled with: a box may show an item's text in its own form (line
+    // breaks, hex pairs).
+    CCfgString* it = Item();
+    return it && GetWindow() && (BoxText() != m_shown || it->AsString() != m_shownFrom);
 }
 
 bool CCfgCtrlEdit::OnChar(char c) {

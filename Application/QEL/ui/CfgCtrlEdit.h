@@ -65,6 +65,7 @@ public:
 
 protected:
     bool OnChar(char c) override;
+    bool HoldsUnsentEdit() override;
 
 private:
     TItem* Item() const;
@@ -83,6 +84,7 @@ public:
 
 protected:
     bool OnChar(char c) override;
+    bool HoldsUnsentEdit() override;
 
 private:
     CCfgFloatLike* Item() const;
@@ -101,6 +103,7 @@ protected:
     // A refused character is also told in a message that names it: a beep alone may go unheard,
     // and a tooltip goes with the key's release.
     bool OnChar(char c) override;
+    bool HoldsUnsentEdit() override;
     bool TakesMultiLine() const override { return true; }
     virtual bool IsRefused(char c) const { return c == ','; }
     std::string MessageText(unsigned messageId) const override;
@@ -111,8 +114,9 @@ private:
     std::string BoxText() const;
     void ShowItem(CCfgString* item);
     std::string m_value;
-    // The text the box was last filled with.
+    // The text the box was last filled with, and the item's text it was filled from.
     std::string m_shown;
+    std::string m_shownFrom;
     // The first refused character of the text last judged; 0 when none.
     char m_refused = 0;
 };

@@ -63,6 +63,7 @@ void CfgCtrlIP::Show(CCfgUInt* item) {
 bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
+    const MarkAfter mark{*this};
     CCfgUInt* it = Item();
     if (!m_edit) {
         // Even a save shows the item first: the box has never held anything to store.
@@ -71,6 +72,7 @@ bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* it
             dx->failQuietly(static_cast<int>(id));
             return false;
         }
+        TakeControl(m_edit);
         m_filter = new CfgCtrlKeyFilter(m_edit, [](char c) {
             return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ' ';
         });
@@ -106,6 +108,13 @@ bool CfgCtrlIP::IsDirty() {
     return CCfgCtrl::IsDirty(m_edit);
 }
 
+bool CfgCtrlIP::HoldsUnsentEdit() {
+    CCfgUInt* it = Item();
+    if (!m_edit || !it) return false;
+    std::uint32_t address = 0;
+    return !CfgCtrlParseAddress(fw::fromQ(m_edit->text()), address, true) || address != it->GetValue();
+}
+
 // ---- address combo
 
 CCfgUInt* CCfgCtrlIPCombo::Item() const {
@@ -115,6 +124,7 @@ CCfgUInt* CCfgCtrlIPCombo::Item() const {
 bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
+    const MarkAfter mark{*this};
     CCfgUInt* it = Item();
     if (!m_combo) {
         // The page fills the entries itself.
@@ -123,6 +133,7 @@ bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObje
             dx->failQuietly(static_cast<int>(id));
             return false;
         }
+        TakeControl(m_combo);
         return it != nullptr;
     }
     if (!it) return false;
@@ -157,6 +168,16 @@ bool CCfgCtrlIPCombo::IsDirty() {
     CCfgUInt* it = Item();
     if (!m_combo || !it) return false;
     return m_text != it->GetValueAsIPAddress();
+}
+
+bool CCfgCtrlIPCombo::HoldsUnsentEdit() {
+    CCfgUInt* it = Item();
+    if (!m_combo || !it) return false;
+    // Nothing shown yet: the page has not filled the entries.
+    const std::string text = fw::fromQ(m_combo->currentText());
+    if (text.empty()) return false;
+    std::uint32_t address = 0;
+    return !CfgCtrlParseAddress(text, address, false) || address != it->GetValue();
 }
 
 int CCfgCtrlIPCombo::SetCurSel(int index) {

@@ -30,6 +30,9 @@ public:
     std::uint32_t GetPending() const { return m_value; }
     QLineEdit* GetWindow() const { return m_edit.data(); }
 
+protected:
+    bool HoldsUnsentEdit() override;
+
 private:
     CCfgUInt* Item() const;
     void Show(CCfgUInt* item);
@@ -58,6 +61,10 @@ public:
 
     const std::string& GetPending() const { return m_text; }
     QComboBox* GetWindow() const { return m_combo.data(); }
+
+protected:
+    // The text the combo shows now, not the pending one of its last fill.
+    bool HoldsUnsentEdit() override;
 
 private:
     CCfgUInt* Item() const;

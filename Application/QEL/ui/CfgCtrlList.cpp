@@ -8,12 +8,22 @@
 bool CCfgCtrlList::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
+    const MarkAfter mark{*this};
     if (dx->saving()) {
         if (!m_pCfgObject) return false;
         SaveCtrlData();
+        // The rows' edit is the item's now, marked modified until the node has it.
+        if (!IsReadOnly()) m_bRowsChanged = false;
         return true;
     }
-    if (m_list) return Refill();
+    if (m_list) {
+        // A load shows the item's rows; an operation that refills the list is the user's edit.
+        m_bFilling = true;
+        const bool whole = Refill();
+        m_bFilling = false;
+        m_bRowsChanged = false;
+        return whole;
+    }
     m_list = FindControl<QTreeWidget>(*dx, id);
     if (!m_list) {
         dx->failQuietly(static_cast<int>(id));
@@ -32,8 +42,23 @@ bool CCfgCtrlList::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
     m_list->setHeaderLabels(headers);
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
         m_list->setColumnWidth(i, m_columns[static_cast<std::size_t>(i)].width);
+    // A row added or removed other than by a load is the user's edit.
+    m_rowWatch[0] = QObject::connect(m_list->model(), &QAbstractItemModel::rowsInserted, m_list,
+                                     [this] { RowsChanged(); });
+    m_rowWatch[1] = QObject::connect(m_list->model(), &QAbstractItemModel::rowsRemoved, m_list,
+                                     [this] { RowsChanged(); });
+    TakeControl(m_list);
     // The rows come with the next load, when the item has been read.
     return true;
+}
+
+CCfgCtrlList::~CCfgCtrlList() {
+    // The list may outlive its binder.
+    for (const QMetaObject::Connection& c : m_rowWatch) QObject::disconnect(c);
+}
+
+void CCfgCtrlList::RowsChanged() {
+    if (!m_bFilling && !IsReadOnly()) m_bRowsChanged = true;
 }
 
 bool CCfgCtrlList::SaveCtrlData() {

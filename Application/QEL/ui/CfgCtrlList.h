@@ -22,6 +22,7 @@ public:
     // Editors mark their item modified; read-only lists change nothing.
     bool SaveCtrlData() override;
     bool IsDirty() override { return CCfgCtrl::IsDirty(m_list); }
+    ~CCfgCtrlList() override;
 
     QTreeWidget* GetWindow() const { return m_list.data(); }
     int GetItemCount() const;
@@ -44,6 +45,9 @@ protected:
     virtual bool IsReadOnly() const { return false; }
     // Lists whose columns follow their content after a fill.
     virtual bool AutoSizes() const { return false; }
+    // The list's text says nothing of its rows: the rows the user added or removed since the last
+    // load are the edit.
+    bool HoldsUnsentEdit() override { return m_bRowsChanged; }
 
     bool Refill();
     void DeleteAllItems();
@@ -58,9 +62,13 @@ protected:
 
 private:
     void SizeColumns();
+    void RowsChanged();
 
     QPointer<QTreeWidget> m_list;
     std::vector<Column> m_columns;
+    QMetaObject::Connection m_rowWatch[2];
+    bool m_bFilling = false;
+    bool m_bRowsChanged = false;
 };
 
 template <class Remove>

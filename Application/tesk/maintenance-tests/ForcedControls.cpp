@@ -19,7 +19,7 @@
 #include "shell/app/TeskApp.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -220,9 +220,9 @@ bool CTestingForcePageGen::IsModified() {
 }
 
 void CTestingForcePageGen::ShowUnsentMarks() {
-    tesk::ShowUnsent(m_rx.combo, m_bInitialised && m_rx.IsDirty(m_pRoot));
-    tesk::ShowUnsent(m_tx.combo, m_bInitialised && m_bTxUsed && m_tx.IsDirty(m_pRoot));
-    tesk::ShowUnsent(m_active.combo, m_bInitialised && !m_bSingleIU && m_active.IsDirty(m_pRoot));
+    CfgCtrlShowUnsent(m_rx.combo, m_bInitialised && m_rx.IsDirty(m_pRoot));
+    CfgCtrlShowUnsent(m_tx.combo, m_bInitialised && m_bTxUsed && m_tx.IsDirty(m_pRoot));
+    CfgCtrlShowUnsent(m_active.combo, m_bInitialised && !m_bSingleIU && m_active.IsDirty(m_pRoot));
 }
 
 void CTestingForcePageGen::Redisplay() {
@@ -392,13 +392,13 @@ bool CTestingForcePageIU::IsModified() {
 }
 
 void CTestingForcePageIU::ShowUnsentMarks() {
-    for (CTstItemCombo& c : m_lists) tesk::ShowUnsent(c.combo, m_bInitialised && c.IsDirty(m_pRoot));
+    for (CTstItemCombo& c : m_lists) CfgCtrlShowUnsent(c.combo, m_bInitialised && c.IsDirty(m_pRoot));
     for (const CTstPrbsChannel& p : m_prbs2) {
         const bool unsent = m_bInitialised && Differs(p);
-        tesk::ShowUnsent(p.type, unsent);
-        tesk::ShowUnsent(p.channel, unsent);
+        CfgCtrlShowUnsent(p.type, unsent);
+        CfgCtrlShowUnsent(p.channel, unsent);
     }
-    for (const CTstPrbsChannel& p : m_prbsf) tesk::ShowUnsent(p.type, m_bInitialised && DiffersPrbsf(p));
+    for (const CTstPrbsChannel& p : m_prbsf) CfgCtrlShowUnsent(p.type, m_bInitialised && DiffersPrbsf(p));
 }
 
 bool CTestingForcePageIU::DiffersPrbsf(const CTstPrbsChannel& p) const {
@@ -534,7 +534,7 @@ bool CTestingForcePageSarko::IsModified() {
 }
 
 void CTestingForcePageSarko::ShowUnsentMarks() {
-    for (CTstItemCombo& c : m_lists) tesk::ShowUnsent(c.combo, m_bInitialised && c.IsDirty(m_pRoot));
+    for (CTstItemCombo& c : m_lists) CfgCtrlShowUnsent(c.combo, m_bInitialised && c.IsDirty(m_pRoot));
 }
 
 void CTestingForcePageSarko::Redisplay() {
@@ -570,7 +570,7 @@ bool CTestingForcePageZVP::IsModified() {
 }
 
 void CTestingForcePageZVP::ShowUnsentMarks() {
-    tesk::ShowUnsent(m_tx.combo, m_bInitialised && m_tx.IsDirty(m_pRoot));
+    CfgCtrlShowUnsent(m_tx.combo, m_bInitialised && m_tx.IsDirty(m_pRoot));
 }
 
 void CTestingForcePageZVP::Redisplay() {
@@ -690,7 +690,7 @@ bool CTestingForceView::Build() {
     });
     for (int id : ListIds()) m_core.StartList(id);
     if (CTestingForcePage* p = ActivePage()) p->Activate();
-    tesk::WatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
+    CfgCtrlWatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
     return true;
 }
 

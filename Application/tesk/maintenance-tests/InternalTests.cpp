@@ -22,7 +22,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -572,10 +572,10 @@ void CTestingInternalPageIU::ShowUnsentMarks() {
     }
     const bool timed = ticked(m_pTimed), inf = ticked(m_pInfinite);
     // Neither box ticked: the edit stops the test.
-    tesk::ShowUnsent(m_pTimed, test && (timed || !inf));
-    tesk::ShowUnsent(m_pInfinite, test && (inf || !timed));
-    tesk::ShowUnsent(m_pDuration, test && timed);
-    for (QRadioButton* r : m_radios) tesk::ShowUnsent(r, led && r && r->isChecked());
+    CfgCtrlShowUnsent(m_pTimed, test && (timed || !inf));
+    CfgCtrlShowUnsent(m_pInfinite, test && (inf || !timed));
+    CfgCtrlShowUnsent(m_pDuration, test && timed);
+    for (QRadioButton* r : m_radios) CfgCtrlShowUnsent(r, led && r && r->isChecked());
 }
 
 bool CTestingInternalPageIU::TestDiffers() {
@@ -681,7 +681,7 @@ bool CTestingInternalView::Build() {
     });
     for (int id : ListIds()) m_core.StartList(id);
     if (CTestingInternalPageIU* p = ActivePage()) p->Activate();
-    tesk::WatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
+    CfgCtrlWatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
     return true;
 }
 

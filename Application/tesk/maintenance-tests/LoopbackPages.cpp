@@ -24,7 +24,7 @@
 #include "maintenance-tests/core/TstLoopbackCore.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "shell/frame/BaseFrame.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ void CTstLoopbackPropPage::RefreshButtons() {
         const bool on = read && b->m_pLoop->IsActive();
         b->ShowNotRead(!read);
         // A loop set here and not yet on the node.
-        tesk::ShowUnsent(b, b->m_pLoop->GetItem()->IsModified());
+        CfgCtrlShowUnsent(b, b->m_pLoop->GetItem()->IsModified());
         b->setChecked(on);
         b->setEnabled(!unavailable.count(b));
         if (b->m_pIndicator) b->m_pIndicator->setChecked(on);

@@ -15,7 +15,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
 #include "ui/Messages.h"
@@ -226,8 +226,8 @@ void CTestingMeasInterfacePage::Apply() {
 
 void CTestingMeasInterfacePage::ShowUnsentMarks() {
     const bool unsent = IsModified();
-    tesk::ShowUnsent(m_pSignal, unsent);
-    tesk::ShowUnsent(m_pChannel, unsent && m_pChannel->isEnabled());
+    CfgCtrlShowUnsent(m_pSignal, unsent);
+    CfgCtrlShowUnsent(m_pChannel, unsent && m_pChannel->isEnabled());
 }
 
 bool CTestingMeasInterfacePage::IsModified() const {
@@ -328,7 +328,7 @@ bool CTestingMeasureView::Build() {
     });
     for (int id : ListIds()) m_core.StartList(id);
     if (auto* p = dynamic_cast<CTestingMeasInterfacePage*>(m_pSheet->currentWidget())) p->Activate();
-    tesk::WatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
+    CfgCtrlWatchEdits(m_pSheet, [this] { ShowUnsentMarks(); });
     return true;
 }
 

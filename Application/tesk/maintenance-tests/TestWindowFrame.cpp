@@ -17,7 +17,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/TeskApp.h"
 #include "shell/frame/ApwFrameWnd.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Messages.h"
 
@@ -61,7 +61,7 @@ void CTestingChildWnd::SetView(QWidget* view) {
     ShowWait(-1);
     m_pTimer->start(500);
     // A timeout typed in the side bar is marked at once, not at the next tick.
-    tesk::WatchEdits(GetDlgBar(), [this] {
+    CfgCtrlWatchEdits(GetDlgBar(), [this] {
         if (CTestingViewIF* v = TestingViewOfKind(m_nKind)) v->ShowUnsentMarks();
     });
 }

@@ -1,8 +1,8 @@
 #include "node-settings/CfgPropertyPage.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -23,6 +23,7 @@
 #include "node-settings/SharedConflictDlg.h"
 #include "ovra/OvraCore.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -84,16 +85,40 @@ void CCfgPropertyPage::ShowDlgItem(int id, bool show) {
 CCfgObject* CCfgPropertyPage::RegisterItem(unsigned unit, unsigned itemId, int sb, int fault) {
     CCfgObject* item = nullptr;
     m_pageActor.AddCfgObject(static_cast<int>(unit), itemId, sb, fault, &item);
+    if (!item) {
+        if (m_pSheetActor) m_pSheetActor->AddCfgObject(static_cast<int>(unit), itemId, sb, fault);
+        return nullptr;
+    }
+    const bool listed = m_pSheetActor && m_pSheetActor->FindEntry(item);
     if (m_pSheetActor) m_pSheetActor->AddCfgObject(static_cast<int>(unit), itemId, sb, fault);
-    if (item) item->ResetStatusBits();
+    ForgetRead(*item, listed);
     return item;
 }
 
 void CCfgPropertyPage::RegisterItem(CCfgObject* item, unsigned unit, int sb, int fault) {
     if (!item) return;
     m_pageActor.AddCfgObject(item, static_cast<int>(unit), sb, fault);
+    const bool listed = m_pSheetActor && m_pSheetActor->FindEntry(item);
     if (m_pSheetActor) m_pSheetActor->AddCfgObject(item, static_cast<int>(unit), sb, fault);
-    item->ResetStatusBits();
+    ForgetRead(*item, listed);
+}
+
+void CCfgPropertyPage::ForgetRead(CCfgObject& item, bool listed) {
+    // Read anew when first shown. An edit the node had not got when the sheet listed the item
+    // (refused, unanswered, made offline) stays marked, for this sheet's send and its controls' marks,
+    // whichever page lists it; what the sheet's own steps changed since is the sheet's to put back.
+    CPrgsCfgObject* entry = m_pSheetActor ? m_pSheetActor->FindEntry(&item) : nullptr;
+    bool keep = item.IsModified();
+    if (entry) {
+        if (listed)
+            keep = entry->m_bUnsentBefore;
+        else
+            entry->m_bUnsentBefore = keep;
+    }
+    if (keep)
+        item.ResetRead();
+    else
+        item.ResetStatusBits();
 }
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {
@@ -135,6 +160,7 @@ bool CCfgPropertyPage::onSetActive() {
     }
     m_bFilled = !failed;
     m_bActivated = true;
+    CfgCtrlShowUnsentMarks(this);
     return true;
 }
 
@@ -151,6 +177,8 @@ void CCfgPropertyPage::onAfterSetActive() {
     for (const auto& [id, state] : m_chosen)
         if (QWidget* w = control<QWidget>(id)) Apply(w, state);
     m_shown = CaptureControls();
+    // The user's choices went back without a signal.
+    CfgCtrlShowUnsentMarks(this);
 }
 
 std::map<int, CCfgPropertyPage::ControlState> CCfgPropertyPage::CaptureControls() const {
@@ -268,6 +296,7 @@ void CCfgPropertyPage::onOK() {
 
 void CCfgPropertyPage::onCancel() {
     m_pageActor.RestoreAll();
+    CfgCtrlShowUnsentMarks(this);
     cfgPageEnvironment().InvalidateReportView();
 }
 
@@ -278,6 +307,8 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
         m_bDone = false;
     } else if (wParam == kQuerySheetSent) {
         OnSheetSent(lParam != 0);
+        // What the node took is no longer unsent; what it refused or never got still is.
+        CfgCtrlShowUnsentMarks(this);
     }
     return 0;
 }
@@ -297,13 +328,22 @@ long CCfgPropertyPage::SendChanges() {
     m_pSheetRunner->GetDialog().SetOption(2);
     const long r = m_pSheetRunner->Send();
     if (RunFailed(r, *m_pSheetActor)) ShowFailures(*m_pSheetActor);
+    ShowSheetMarks();
     env.InvalidateReportView();
     return r;
+}
+
+void CCfgPropertyPage::ShowSheetMarks() {
+    if (fw::PropertySheet* s = sheet())
+        CfgCtrlShowUnsentMarks(s);
+    else
+        CfgCtrlShowUnsentMarks(this);
 }
 
 bool CCfgPropertyPage::RefreshPageItems() {
     if (cfgPageEnvironment().ConnectionState() != 2) return true;
     const long r = m_pageRunner.Refresh();
+    CfgCtrlShowUnsentMarks(this);
     if (RunFailed(r, m_pageActor)) {
         ShowFailures(m_pageActor);
         return false;

@@ -93,6 +93,10 @@ protected:
 
 private:
     void ShowFailures(CPrgsCfgActor& actor);
+    // listed: another page of the sheet listed the item before.
+    void ForgetRead(CCfgObject& item, bool listed);
+    // The marks of every page the sheet made, after a send of the sheet's items.
+    void ShowSheetMarks();
 
     // What a control shows, as far as a user can set it (text, choice, check state, number).
     struct ControlState {

@@ -28,7 +28,7 @@
 #include "maintenance-tests/core/TstModel.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/BaseFrame.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -677,7 +677,7 @@ TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNode
     EXPECT_EQ(modelValues(scans), model);
     if (edited) {
         EXPECT_EQ(shownValue(edited), editShows);
-        EXPECT_TRUE(tesk::IsShownUnsent(edited));
+        EXPECT_TRUE(CfgCtrlIsShownUnsent(edited));
     }
     if (CTestingChildWnd* f = frame()) {
         EXPECT_EQ(f->PaneText(0).rfind("The node does not answer (last read ", 0), 0u) << f->PaneText(0);
@@ -697,7 +697,7 @@ TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNode
     for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shownValue(shown[i]), values[i]) << i;
     if (edited) {
         EXPECT_EQ(shownValue(edited), editShows);
-        EXPECT_TRUE(tesk::IsShownUnsent(edited));
+        EXPECT_TRUE(CfgCtrlIsShownUnsent(edited));
     }
     if (CTestingChildWnd* f = frame()) {
         f->OnTimer();

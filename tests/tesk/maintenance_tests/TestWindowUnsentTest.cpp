@@ -22,7 +22,7 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/BaseFrame.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -456,7 +456,7 @@ protected:
     // The edit shows, marked as not sent by the window and on its control.
     bool keptUnsent(QWidget* view) { return GetParam().showsEdit(view) && unsent(view) && marked(view); }
     // The control's own mark of a value the node does not have.
-    bool marked(QWidget* view) { return tesk::IsShownUnsent(GetParam().control(view)); }
+    bool marked(QWidget* view) { return CfgCtrlIsShownUnsent(GetParam().control(view)); }
     // The window opened and the edit made; what the node held before it.
     QWidget* openAndEdit(std::string& before) {
         QWidget* view = open();
@@ -665,7 +665,7 @@ TEST_P(TestWindowEdits, TheMarksNeitherWaitForNorCutAScanThatHoldsTheModel) {
     auto* testing = dynamic_cast<CTestingViewIF*>(view);
     if (!testing) GTEST_SKIP() << "the loop buttons take their marks with their states";
     ASSERT_TRUE(marked(view));
-    tesk::ShowUnsent(GetParam().control(view), false);
+    CfgCtrlShowUnsent(GetParam().control(view), false);
     std::atomic<bool> goOn{true}, held{false}, ready{false}, done{false};
     std::thread scan([&] {
         mtst::ScanLock lock(app->GetModel(), goOn);

@@ -15,8 +15,10 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/NtpPage.h"
 #include "node-settings/UnitSheets.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
+#include "ui/UnsentMark.h"
 
 namespace {
 
@@ -164,6 +166,32 @@ TEST_F(NtpFlow, RemoveDestroysAndModifyKeepsTheIndex) {
         s.pressButton(fw::IdCancel);
     });
     EXPECT_EQ(shown, std::vector<std::string>{"5|not preferred|10.0.0.5|not in service"});
+}
+
+// A list's rows the user changed are marked until the node has them; a table the node took is read anew
+// the next time, no longer marked.
+TEST_F(NtpFlow, AChangedListIsMarkedUntilTheNodeTakesIt) {
+    link.node().setValue("sim:ntp", "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n");
+    bool before = true, removed = false;
+    openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+        before = CfgCtrlIsShownUnsent(page.Servers()->GetWindow());
+        page.Servers()->SelectRows({0});
+        page.OnRemoveServers();
+        removed = CfgCtrlIsShownUnsent(page.Servers()->GetWindow());
+        tesktest::shoot(s, "settings_unsent_ntp_list.png");
+        s.pressButton(fw::IdOk);
+    });
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(removed);
+    bool after = true;
+    std::vector<std::string> shown;
+    openNetwork([&](CCfgPropertySheet& s, OrvueNTPSettings& page) {
+        after = CfgCtrlIsShownUnsent(page.Servers()->GetWindow());
+        shown = rows(*page.Servers());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(shown, std::vector<std::string>{"5|not preferred|10.0.0.5|active"});
 }
 
 // A node file's servers, opened offline: Modify and Remove act on the row chosen, and the item (what

@@ -25,6 +25,7 @@
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
+#include "ui/UnsentMark.h"
 
 namespace {
 
@@ -339,6 +340,46 @@ TEST(CfgPropertySheet, SharedValueFollowsTheCheckBoxOnlyWhenOneIsGiven) {
     sheet.TakeCheckState(nullptr);
     EXPECT_EQ(sheet.GetSharedValue(), 1);
     EXPECT_FALSE(sheet.IsSharedKnown());
+}
+
+}  // namespace
+
+namespace {
+
+// An edit the node has not got when the sheet lists its item stays marked on every page that lists it,
+// and no page reads over it; an item the sheet itself changed after its first page listed it starts
+// clean on a later page, as the sheet's own change is the sheet's to put back.
+TEST_F(SheetHarness, AnEditFromBeforeTheSheetStaysMarkedOnEveryPageThatListsIt) {
+    const struct {
+        const char* name;
+        bool before;  // modified before the first page lists it, else between the two pages
+        bool marked;
+    } cases[] = {{"BeforeTheSheet", true, true}, {"ByTheSheetBetweenItsPages", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCfgString shared(10002, nullptr);
+        shared = std::string("Typed before");
+        shared.ResetStatusBits();
+        CountingActor sheetActor;
+        sheetActor.m_pLink = &link.core();
+        CPrgs sheetRunner(true, nullptr);
+        sheetRunner.SetActor(&sheetActor);
+        if (c.before) shared.SetAsModified();
+        auto first = std::make_unique<FakePage>(11, shared, &sheetRunner, &sheetActor);
+        if (!c.before) shared.SetAsModified();
+        auto second = std::make_unique<FakePage>(12, shared, &sheetRunner, &sheetActor);
+        EXPECT_EQ(shared.IsModified(), c.marked);
+        CCfgPropertySheet two;
+        two.setApplyButton(false);
+        two.addPage(first.get());
+        two.addPage(second.get());
+        two.showModeless();
+        ASSERT_TRUE(two.setActivePage(1));
+        EXPECT_EQ(CfgCtrlIsShownUnsent(first->edit()), c.marked);
+        EXPECT_EQ(CfgCtrlIsShownUnsent(second->edit()), c.marked);
+        EXPECT_EQ(fw::fromQ(second->edit()->text()) == "Typed before", c.marked);
+        ASSERT_TRUE(two.pressButton(fw::IdCancel));
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ScrollToFit.h"
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -355,9 +355,9 @@ void CBaseView::ShowControlTimeoutUnsent() {
     CBaseFrame* f = GetParentFrame();
     CBaseWndDlgBar* bar = f ? f->GetDlgBar() : nullptr;
     if (!bar) return;
-    tesk::ShowUnsent(bar->Control(8506), IsControlTimeoutModified());
+    CfgCtrlShowUnsent(bar->Control(8506), IsControlTimeoutModified());
     if (auto* tests = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(bar))
-        tesk::ShowUnsent(bar->Control(8508), tests->IsFarEndTimeoutModified());
+        CfgCtrlShowUnsent(bar->Control(8508), tests->IsFarEndTimeoutModified());
 }
 
 void CBaseView::SendControlTimeout() {

@@ -90,6 +90,12 @@ void CPrgsCfgActor::SaveAll() {
     for (auto& e : m_entries) e.m_pItem->Save();
 }
 
+CPrgsCfgObject* CPrgsCfgActor::FindEntry(const CCfgObject* item) {
+    for (auto& e : m_entries)
+        if (e.m_pItem == item) return &e;
+    return nullptr;
+}
+
 void CPrgsCfgActor::RestoreAll() {
     for (auto& e : m_entries) e.m_pItem->Restore();
 }
@@ -210,6 +216,12 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
                 e->m_pItem->ResetModified();
             }
             continue;
+        }
+        // A table's write leaves its status as it was: the node has the rows now, and its next read
+        // shows them as the node keeps them (a destroyed row gone).
+        if (e->m_pItem->IsModified()) {
+            e->m_pItem->ResetModified();
+            e->m_pItem->ResetRead();
         }
         if (e->m_pReset) {
             const long rr = WriteResetAfterWrite(*e, progress);

@@ -26,6 +26,8 @@ struct CPrgsCfgObject {
     int m_nUnit = 0;
     int m_nSb = -1;
     int m_nFault = -1;
+    // The item held an edit the node had not got when it was listed (a settings sheet keeps it).
+    bool m_bUnsentBefore = false;
 };
 
 class CPrgsCfgActor : public CQelProgressActor {
@@ -66,6 +68,8 @@ public:
     long ActSend(CQelProgressInfo& progress) override;
 
     const std::list<CPrgsCfgObject>& Entries() const { return m_entries; }
+    // The item's entry; null when it is not listed.
+    CPrgsCfgObject* FindEntry(const CCfgObject* item);
 
 protected:
     CCfgObject* LookUp(int unit, unsigned itemId, int sb, int fault) const;

@@ -1,4 +1,4 @@
-#include "shell/frame/UnsentMark.h"
+#include "ui/UnsentMark.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -9,8 +9,6 @@
 #include <QWidget>
 #include <memory>
 
-namespace tesk {
-
 namespace {
 
 constexpr const char* kUnsentProperty = "unsent";
@@ -18,7 +16,7 @@ const QString kUnsentTip = QStringLiteral("Not sent to the node yet.");
 
 }  // namespace
 
-void ShowUnsent(QWidget* control, bool unsent) {
+void CfgCtrlShowUnsent(QWidget* control, bool unsent) {
     if (!control || control->property(kUnsentProperty).toBool() == unsent) return;
     control->setProperty(kUnsentProperty, unsent);
     QFont font = control->font();
@@ -31,11 +29,11 @@ void ShowUnsent(QWidget* control, bool unsent) {
     control->setToolTip(tip);
 }
 
-bool IsShownUnsent(const QWidget* control) {
+bool CfgCtrlIsShownUnsent(const QWidget* control) {
     return control && control->property(kUnsentProperty).toBool();
 }
 
-void WatchEdits(QWidget* root, std::function<void()> recheck) {
+void CfgCtrlWatchEdits(QWidget* root, std::function<void()> recheck) {
     if (!root) return;
     // A redisplay changes many controls at once: one recheck after it.
     auto due = std::make_shared<bool>(false);
@@ -57,5 +55,3 @@ void WatchEdits(QWidget* root, std::function<void()> recheck) {
     for (QLineEdit* e : root->findChildren<QLineEdit*>())
         QObject::connect(e, &QLineEdit::textChanged, root, schedule);
 }
-
-}  // namespace tesk
