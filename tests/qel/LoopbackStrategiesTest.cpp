@@ -73,7 +73,7 @@ public:
     }
     CTstPageControl* ModeTwoControl() override { return modeTwoControl; }
     int* ModeTwoCheckValue() override { return &modeTwoCheck; }
-    int AddBusLoopback(int connection, int code, int fe) override {
+    int AddBusLoopback(int connection, int code, int fe, const std::string&) override {
         calls.push_back(format("bus %d %d %d", connection, code, fe));
         return 0;
     }

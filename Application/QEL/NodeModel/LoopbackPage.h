@@ -57,8 +57,8 @@ public:
     virtual CTstPageControl* ModeTwoControl() = 0;
     virtual int* ModeTwoCheckValue() = 0;
 
-    // The page's loopback list. unit -1 means the page's unit.
-    virtual int AddBusLoopback(int connection, int bfiCode, int unit) = 0;
+    // The page's loopback list. unit -1 means the page's unit; title names the bus the group loops.
+    virtual int AddBusLoopback(int connection, int bfiCode, int unit, const std::string& title) = 0;
     // FE numbers of far-end TORM units (hop 1 SLOT2A, hop 1 SLOT2B, hop 2 SLOT2A, d unused).
     virtual void AddFarEndTormLoopbacks(int a, int b, int c, int d) = 0;
     virtual void SetUnit1(int list, int fe) = 0;

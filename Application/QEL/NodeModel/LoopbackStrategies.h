@@ -102,6 +102,8 @@ protected:
     // Asks the page for a loopback of bus of unit fe; only for a bus that is connected.
     void AddBusLoopbackOf(int fe, int bus, int unitArgument);
     void AddFarEndBusLoopback(int side);
+    // The far node behind the page unit's hop, and the hop; none without an active far end.
+    CQelLoopbackFarNodeIF* FarNode(int* hop);
     void LabelOrMissing(int index, CQelFe* unit, bool busLabel);
     static void GiveBitmap(CToggledImageButtonIF* button, int id, bool pair);
     void SetPairButtons(int kind, int id0, int id1, int bitmap0, int bitmap1);

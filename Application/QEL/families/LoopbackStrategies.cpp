@@ -90,24 +90,41 @@ int CStrategyOperatingMode::UnitOnBus3(CQelFe* unit) {
 void CStrategyOperatingMode::AddBusLoopbackOf(int fe, int bus, int unitArgument) {
     int connection = -1, code = -1;
     QueryTarvexBFIConnection(fe, bus, connection, code);
-    if (Connected(connection, code)) m_pPage->AddBusLoopback(connection, code, unitArgument);
+    if (!Connected(connection, code)) return;
+    // The connection number says where the bus goes, not which bus it is: the title names the bus,
+    // and its unit when the group is another unit's.
+    CQelFe* own = m_pPage->GetUnit();
+    const bool ownBus = unitArgument < 0 || (own && static_cast<int>(own->GetFeNumber()) == fe);
+    const std::string name = ownBus ? "Tarvex " + std::to_string(bus)
+                                    : base::TarvexBusLabel(SlotName(Facts()->FindFe(static_cast<unsigned>(fe))), bus);
+    m_pPage->AddBusLoopback(connection, code, unitArgument, name + " tributaries");
 }
 
 void CStrategyOperatingMode::AddFarEndBusLoopback(int side) {
     int connection = -1, code = -1, farFe = -1;
     QueryFarEndBusConnection(connection, code, farFe, side);
     // A far end without that indoor unit has no unit to loop: -1 would mean the page's own unit.
-    if (Connected(connection, code) && farFe >= 0) m_pPage->AddBusLoopback(connection, code, farFe);
+    if (!Connected(connection, code) || farFe < 0) return;
+    // Both sides' groups loop the far node's tributaries: the far indoor unit tells them apart.
+    CQelLoopbackFarNodeIF* farNode = FarNode(nullptr);
+    std::string indoor = SlotName(farNode ? farNode->GetIndoorUnit(side) : nullptr);
+    if (indoor.empty()) indoor = side == 2 ? "IUB" : "IUA";
+    m_pPage->AddBusLoopback(connection, code, farFe, "Far-end " + indoor + " tributaries");
+}
+
+CQelLoopbackFarNodeIF* CStrategyOperatingMode::FarNode(int* hopOut) {
+    CQelFe* unit = m_pPage ? m_pPage->GetUnit() : nullptr;
+    CQelLoopbackFemIF* fem = unit ? Facts()->GetFarEnd() : nullptr;
+    if (!fem) return nullptr;
+    const int hop = fem->GetHopIDFromNearRadio(SlotByte(unit));
+    if (hop < 1) return nullptr;
+    if (hopOut) *hopOut = hop;
+    return fem->GetFarNode(hop);
 }
 
 void CStrategyOperatingMode::QueryFarEndBusConnection(int& connection, int& code, int& farFe, int side) {
-    if (!m_pPage) return;
-    CQelFe* unit = m_pPage->GetUnit();
-    CQelLoopbackFemIF* fem = unit ? Facts()->GetFarEnd() : nullptr;
-    if (!fem) return;
-    const int hop = fem->GetHopIDFromNearRadio(SlotByte(unit));
-    if (hop < 1) return;
-    CQelLoopbackFarNodeIF* farNode = fem->GetFarNode(hop);
+    int hop = 0;
+    CQelLoopbackFarNodeIF* farNode = FarNode(&hop);
     if (!farNode) return;
     if (CQelFe* indoor = farNode->GetIndoorUnit(side))
         farFe = static_cast<int>(indoor->GetFeNumber()) + hop * 1000;

@@ -312,7 +312,7 @@ void CTstLoopbackPropPage::MapButton(CToggledImageButtonIF* button, CTstLoopback
     if (auto* b = dynamic_cast<CTstLoopButton*>(button)) Bind(b, loopback);
 }
 
-int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit) {
+int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit, const std::string& title) {
     // A connection the strategy could not query names no sub-blocks.
     if (connection < 1 || bfiCode < 1) return -1;
     const unsigned fe = unit < 0 && m_pUnit ? m_pUnit->GetFeNumber() : static_cast<unsigned>(unit);
@@ -325,8 +325,6 @@ int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit) 
                        : nullptr;
     if (r < 0 && near && near->GetParentFe() && m_env.core->FindList(m_nContainer, list)->Loops().empty())
         r = m_env.core->AddTributaryLoops(m_nContainer, list, m_env.engine, bfiCode, near->GetParentFe()->GetFeNumber());
-    std::string title = "Tarvex " + std::to_string(connection) + " tributaries";
-    if (fe > mtst::kLastNearUnit) title = "Far end: " + title;
     const int group = static_cast<int>(m_buttons.size()) / 16 + 1;
     AddRow(title, list, group, true);
     return r < 0 ? -1 : list;

@@ -137,7 +137,7 @@ public:
     void ExchangeCheck(CDataExchange*, int, int*) override {}
     CTstPageControl* ModeTwoControl() override { return nullptr; }
     int* ModeTwoCheckValue() override { return &m_nModeTwoCheck; }
-    int AddBusLoopback(int connection, int bfiCode, int unit) override;
+    int AddBusLoopback(int connection, int bfiCode, int unit, const std::string& title) override;
     void AddFarEndTormLoopbacks(int a, int b, int c, int d) override;
     void SetUnit1(int list, int fe) override;
     void SetUnit2(int list, int fe) override;

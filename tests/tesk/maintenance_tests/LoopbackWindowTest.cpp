@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -1002,5 +1003,64 @@ TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {
     EXPECT_TRUE(tributary->isChecked());
     EXPECT_GE(view->GetActiveLastScanTime(), first + 100);
 }
+
+}  // namespace
+
+namespace {
+
+// The titles of a page's tributary groups, in the order shown.
+std::vector<std::string> TributaryTitles(const CTstLoopbackPropPage& page) {
+    std::vector<QGroupBox*> boxes;
+    for (CTstLoopButton* b : page.Buttons()) {
+        auto* box = b->m_nGroup > 0 ? qobject_cast<QGroupBox*>(b->parentWidget()) : nullptr;
+        if (box && std::find(boxes.begin(), boxes.end(), box) == boxes.end()) boxes.push_back(box);
+    }
+    std::vector<std::string> titles;
+    for (QGroupBox* box : boxes) titles.push_back(box->title().toStdString());
+    return titles;
+}
+
+struct GroupTitleCase {
+    const char* profile;
+    std::size_t page;
+    // The node reports the same BFI connection for every bus, as a node may.
+    bool oneConnection;
+    std::vector<std::string> titles;
+};
+
+class GroupTitles : public LoopbackWindow, public ::testing::WithParamInterface<GroupTitleCase> {
+protected:
+    GroupTitles() : LoopbackWindow(GetParam().profile) {}
+};
+
+TEST_P(GroupTitles, EachTributaryGroupIsTitledByItsBusAndAnotherUnitsByThatUnit) {
+    const GroupTitleCase& c = GetParam();
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    if (c.oneConnection) {
+        mtst::ModelLock hold(app->GetModel());
+        int set = 0;
+        for (unsigned fe = 0; fe < 32; ++fe)
+            for (int bus = 1; bus <= 4; ++bus)
+                if (CCfgList* bfi = item(fe, 1232, bus)) set += bfi->SetFenkAttr(1) ? 1 : 0;
+        ASSERT_GE(set, 3);
+    }
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    ASSERT_LT(c.page, view->Pages().size());
+    EXPECT_EQ(TributaryTitles(*view->Pages()[c.page]), c.titles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, GroupTitles,
+    ::testing::Values(
+        GroupTitleCase{"pelta_single", 0, false,
+                       {"Tarvex 1 tributaries", "Tarvex 2 tributaries", "SLOT3A:Tarvex 3 tributaries"}},
+        GroupTitleCase{"far_hops", 0, true,
+                       {"Tarvex 1 tributaries", "Tarvex 2 tributaries", "SLOT3A:Tarvex 3 tributaries"}},
+        GroupTitleCase{"pelta_protected", 2, false, {"Tarvex 1 tributaries"}},
+        GroupTitleCase{"tresk_single", 0, false,
+                       {"Tarvex 1 tributaries", "Tarvex 2 tributaries", "Tarvex 3 tributaries"}},
+        GroupTitleCase{"demo", 1, false, {"Far-end IUA tributaries"}}));
 
 }  // namespace
