@@ -983,6 +983,27 @@ TEST_F(LoopbackWindow, ALoopWhoseSetTheCancelKeptFromTheNodeIsNotOfferedForRelea
     EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
 }
 
+// Opened on a node, the window reads the loops at once, not an interval later; also when its first
+// scan gave way to the UI thread.
+TEST_F(LoopbackWindow, OpenedItShowsTheNodesLoopsWithoutARefreshThoughItsFirstScanGaveWay) {
+    ASSERT_TRUE(connect());
+    // The first loop read waits for an answer; the UI thread wants the model meanwhile.
+    link.node().injectFault("k:5,2,", sim::Fault::Silence, 1);
+    app->GetRegistryInfo()->m_nLoopsRefresh = 60;
+    log.clear();
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(tesktest::pumpUntil([&] { return log.all().find("k:5,2,") != std::string::npos; }));
+    { mtst::ModelLock hold(app->GetModel()); }
+    CTstLoopbackPropPage* page = view->Pages()[0];
+    const auto allRead = [&] {
+        const std::vector<CTstLoopButton*> buttons = page->Buttons();
+        return !buttons.empty() && std::none_of(buttons.begin(), buttons.end(),
+                                                [](CTstLoopButton* b) { return b->IsShownNotRead(); });
+    };
+    EXPECT_TRUE(tesktest::pumpUntil(allRead));
+}
+
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {
     ASSERT_TRUE(connect());
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
