@@ -750,7 +750,7 @@ void CTestingForceView::OnRefresh() {
     PauseLists(m_core, ListIds(), true);
     // What the node reports now, and when: the status bar's read time follows the Refresh.
     const long r = RunTestEngine(m_pApp, m_engine, false, false);
-    if (r >= 0) MarkListsRead(m_core, ListIds());
+    MarkListsAfterRefresh(m_core, ListIds(), r);
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);

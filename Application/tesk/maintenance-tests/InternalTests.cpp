@@ -755,7 +755,7 @@ void CTestingInternalView::OnRefresh() {
     PauseLists(m_core, ListIds(), true);
     m_bLastWasSend = false;
     const long r = RunTestEngine(m_pApp, m_read, false, false);
-    if (r >= 0) MarkListsRead(m_core, ListIds());
+    MarkListsAfterRefresh(m_core, ListIds(), r);
     // The pause ends with the run, also when the run posted no end.
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);

@@ -267,7 +267,10 @@ void CTstLoopbackView::OnRefresh() {
         r = prgs.Refresh();
     }
     // The status line's read time follows the Refresh: the buttons show what the node reported then.
-    if (r >= 0) m_core.MarkReadAll();
+    if (r >= 0)
+        m_core.MarkReadAll();
+    else if (NodeLeftUnanswered(r))
+        m_core.MarkUnansweredAll();
     m_pRefreshPage = nullptr;
     // The pause ends with the run, whether or not the run posted its end.
     SetScanPause(false);

@@ -394,7 +394,7 @@ void CTestingMeasureView::OnRefresh() {
     if (main && !main->ConfirmReadFromNode()) return;
     PauseLists(m_core, ListIds(), true);
     const long r = RunTestEngine(m_pApp, m_engine, false, false);
-    if (r >= 0) MarkListsRead(m_core, ListIds());
+    MarkListsAfterRefresh(m_core, ListIds(), r);
     PauseLists(m_core, ListIds(), false);
     if (CBaseFrame* f = GetParentFrame(); f && f->GetDlgBar()) f->GetDlgBar()->RefreshControlTimeoutAfter(r);
     ShowUnsentMarks();

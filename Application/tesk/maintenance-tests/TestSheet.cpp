@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "CfgItems/CfgList.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "shell/app/TeskApp.h"
@@ -147,6 +148,20 @@ void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool o
 void MarkListsRead(CTstForcedControlCore& core, const std::vector<int>& ids) {
     for (int id : ids)
         if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->MarkRead();
+}
+
+bool NodeLeftUnanswered(long result) {
+    return result < 0 && result != RESULT_CANCELLED && (QelIsLinkStop(result) || QelIsUnconfirmedWrite(result));
+}
+
+void MarkListsAfterRefresh(CTstForcedControlCore& core, const std::vector<int>& ids, long result) {
+    if (result >= 0) {
+        MarkListsRead(core, ids);
+        return;
+    }
+    if (!NodeLeftUnanswered(result)) return;
+    for (int id : ids)
+        if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->MarkUnanswered();
 }
 
 long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {

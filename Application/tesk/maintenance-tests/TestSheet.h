@@ -75,6 +75,11 @@ void WhenNoRun(QObject* context, std::function<void()> show);
 void PauseLists(CTstForcedControlCore& core, const std::vector<int>& ids, bool on);
 // After a Refresh that read every item: the lists' read time is now.
 void MarkListsRead(CTstForcedControlCore& core, const std::vector<int>& ids);
+// After the window's Refresh: a good one dates what the lists show; one the node left unanswered
+// makes the status line say so; a Cancel or a refusal leaves them as they were.
+void MarkListsAfterRefresh(CTstForcedControlCore& core, const std::vector<int>& ids, long result);
+// The node left the run unanswered (no answer in time, the link lost), as against a refusal or a Cancel.
+bool NodeLeftUnanswered(long result);
 
 extern const char* const kNoLinkMessage;
 

@@ -742,6 +742,36 @@ TEST_P(StoppedScans, AScanOnASilentNodeEndsAfterOneWaitOfItsOwnAndShowsItsContro
     for (std::size_t i = sentMark; i < got.size(); ++i) EXPECT_EQ(got[i], first) << i - sentMark;
 }
 
+// A Refresh the node leaves unanswered says so on the status line, keeping the time of the last read
+// that got its answers; the next good Refresh dates the window again.
+TEST_P(StoppedScans, ARefreshTheNodeLeavesUnansweredSaysSoOnTheStatusLine) {
+    const StoppedScanCase& c = GetParam();
+    if (c.edit) GTEST_SKIP() << "the edit is the other test's";
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    mtst::CTstScanner* scans = c.read(view);
+    ASSERT_NE(scans, nullptr);
+    ASSERT_FALSE(scans->LastScanFailed());
+    const std::int64_t readAt = scans->GetLastReadTime();
+    link.node().injectFault("*", sim::Fault::Silence);
+    tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    c.read(view);
+    EXPECT_TRUE(until([&] { return result.count() >= 1; }));
+    EXPECT_TRUE(scans->LastScanFailed());
+    EXPECT_EQ(scans->GetLastReadTime(), readAt);
+    if (CTestingChildWnd* f = frame()) {
+        f->OnTimer();
+        EXPECT_EQ(f->PaneText(0).rfind("The node does not answer (last read ", 0), 0u) << f->PaneText(0);
+    }
+    link.node().clearFaults();
+    c.read(view);
+    EXPECT_FALSE(scans->LastScanFailed());
+    if (CTestingChildWnd* f = frame()) {
+        f->OnTimer();
+        EXPECT_EQ(f->PaneText(0).rfind("Read ", 0), 0u) << f->PaneText(0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, StoppedScans, ::testing::ValuesIn(kStoppedScans),
                          [](const ::testing::TestParamInfo<StoppedScanCase>& i) {
                              return std::string(i.param.name);

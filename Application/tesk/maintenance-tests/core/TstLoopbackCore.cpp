@@ -285,6 +285,11 @@ void CTstLoopbackCore::MarkReadAll() {
     for (auto& [id, c] : m_containers) c->MarkRead();
 }
 
+void CTstLoopbackCore::MarkUnansweredAll() {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& [id, c] : m_containers) c->MarkUnanswered();
+}
+
 void CTstLoopbackCore::ClearReadFlagsAll() {
     std::lock_guard<std::mutex> g(m_lock);
     mtst::ModelLock hold(m_pRoot);

@@ -133,6 +133,7 @@ public:
     void ClearReadFlagsAll();
     // Every container's items were read now (a Refresh).
     void MarkReadAll();
+    void MarkUnansweredAll();
     void RemoveAllContainers();
 
     int CreateList(int containerId);

@@ -47,6 +47,8 @@ public:
     // A read of the scanner's items outside a scan (the window's Refresh) stands for a scan: the read
     // time is now, and the next scan waits its interval from here.
     void MarkRead();
+    // A Refresh the node left unanswered: the read time stays that of the last read.
+    void MarkUnanswered() { m_bLastFailed = true; }
     // What a scan got: nothing to read, every item's answer, an item the node did not answer (or
     // refused), or a walk cut short before its end (stop, page change, the UI thread's turn).
     enum class ScanEnd { Nothing, Complete, Failed, Cut };
