@@ -128,9 +128,20 @@ void CCfgCtrl::TakeControl(QWidget* control) {
     m_watch = control ? new MarkWatch(control, this) : nullptr;
 }
 
+const char* const kCfgCtrlNotReadText = "Not read";
+
+bool CCfgCtrl::ValueNotRead() const {
+    return m_pCfgObject && m_pCfgObject->IsValueUnknown() && !m_pCfgObject->IsModified();
+}
+
+bool CCfgCtrl::ShowsNotRead() {
+    return m_marked && ValueNotRead() && HoldsNotReadValue();
+}
+
 bool CCfgCtrl::IsUnsent() {
-    if (!m_pCfgObject || !m_marked) return false;
-    return m_pCfgObject->IsModified() || HoldsUnsentEdit();
+    if (!m_pCfgObject || !m_marked || ShowsNotRead()) return false;
+    // Whatever the user set in place of the not-read look is a value the node has not got.
+    return m_pCfgObject->IsModified() || (m_showsNotRead && ValueNotRead()) || HoldsUnsentEdit();
 }
 
 void CCfgCtrl::ShowUnsentMark() {

@@ -67,8 +67,21 @@ public:
     // Marks the control (bold, with a line in its tip) while IsUnsent. The binder does it whenever its
     // control changes; after a read, a send or an undo the page asks it again (CfgCtrlShowUnsentMarks).
     void ShowUnsentMark();
+    // The item holds no value from the node (its read failed, or a read that stopped at a silent
+    // node never reached it) and no one gave it one, and the control still shows so: a save stores
+    // nothing from it, and it is no edit.
+    bool ShowsNotRead();
 
 protected:
+    // After each load: notRead shows the control empty, with the not-read text where it has room for
+    // one, instead of a value the item only holds by default; false takes that text away again.
+    // False when the control has no way to show it.
+    virtual bool ShowNotReadValue(bool notRead) {
+        (void)notRead;
+        return false;
+    }
+    // The control still holds what ShowNotReadValue left in it.
+    virtual bool HoldsNotReadValue() { return false; }
     // The control holds a value other than its item's. Numbers compare as values, so "+7" over 7 is
     // no edit.
     virtual bool HoldsUnsentEdit() { return IsDirty(); }
@@ -76,10 +89,17 @@ protected:
     void TakeControl(QWidget* control);
     // Put at the top of a data exchange: the mark follows what the exchange left in the control and
     // the item, a load that changed nothing visible included.
+    // A load of an item whose value is not known shows the control not read.
     struct MarkAfter {
         CCfgCtrl& binder;
-        ~MarkAfter() { binder.ShowUnsentMark(); }
+        const fw::DataExchange* dx = nullptr;
+        ~MarkAfter() {
+            if (dx && !dx->saving()) binder.m_showsNotRead = binder.ShowNotReadValue(binder.ValueNotRead());
+            binder.ShowUnsentMark();
+        }
     };
+    // The item's value was never read nor set (CCfgObject::IsValueUnknown) and holds no edit.
+    bool ValueNotRead() const;
     // True when the control's text differs from the item's GetValueAsString.
     bool IsDirty(QWidget* control);
     // The control registered under id in the exchange's host, when it is a T.
@@ -93,6 +113,9 @@ protected:
 
     CCfgObject* m_pCfgObject = nullptr;
 
+    // The control can show its item not read (ShowNotReadValue).
+    bool m_showsNotRead = false;
+
 private:
     QPointer<QWidget> m_marked;
     QPointer<QObject> m_watch;
@@ -104,3 +127,6 @@ std::string CfgCtrlWindowText(const QWidget* control);
 // Sets the mark of every bound control under root anew from its binder: after a read, a send or an
 // undo changed the items behind controls that did not change themselves.
 void CfgCtrlShowUnsentMarks(QWidget* root);
+
+// What a control whose item was not read shows in place of a value.
+extern const char* const kCfgCtrlNotReadText;

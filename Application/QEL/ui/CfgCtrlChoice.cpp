@@ -70,7 +70,7 @@ int CCfgCtrlCheck::GetCheckGUID() {
 bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
-    const MarkAfter mark{*this};
+    const MarkAfter mark{*this, dx};
     SelectDefault();
     CCfgList* list = List();
     if (!m_button) {
@@ -98,9 +98,28 @@ bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
     return true;
 }
 
+bool CCfgCtrlCheck::ShowNotReadValue(bool notRead) {
+    auto* box = qobject_cast<QCheckBox*>(m_button.data());
+    if (!box) return false;
+    if (notRead) {
+        m_madeTristate = m_madeTristate || !box->isTristate();
+        box->setCheckState(Qt::PartiallyChecked);
+    } else if (m_madeTristate) {
+        box->setTristate(false);
+        m_madeTristate = false;
+    }
+    return true;
+}
+
+bool CCfgCtrlCheck::HoldsNotReadValue() {
+    auto* box = qobject_cast<QCheckBox*>(m_button.data());
+    return box && box->checkState() == Qt::PartiallyChecked;
+}
+
 bool CCfgCtrlCheck::SaveCtrlData() {
     CCfgList* list = List();
-    if (!list || list->GetSelectedItemGUID() == m_guid) return false;
+    if (!list || ShowsNotRead() || (list->GetSelectedItemGUID() == m_guid && !list->IsValueUnknown()))
+        return false;
     list->SetSelectedItemGUID(m_guid);
     list->SetEdited();
     return true;
@@ -136,7 +155,7 @@ void CCfgCtrlCombo::SelectListEntry() {
 bool CCfgCtrlCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
-    const MarkAfter mark{*this};
+    const MarkAfter mark{*this, dx};
     CCfgList* list = List();
     if (!m_combo) {
         m_combo = FindControl<QComboBox>(*dx, id);
@@ -168,9 +187,18 @@ bool CCfgCtrlCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
     return true;
 }
 
+bool CCfgCtrlCombo::ShowNotReadValue(bool notRead) {
+    if (!m_combo) return false;
+    const QString text = QString::fromLatin1(kCfgCtrlNotReadText);
+    if (notRead) m_combo->setCurrentIndex(-1);
+    if (notRead || m_combo->placeholderText() == text) m_combo->setPlaceholderText(notRead ? text : QString());
+    return true;
+}
+
 bool CCfgCtrlCombo::SaveCtrlData() {
     CCfgList* list = List();
-    if (!list || list->GetSelectedItemGUID() == m_guid) return false;
+    if (!list || ShowsNotRead() || (list->GetSelectedItemGUID() == m_guid && !list->IsValueUnknown()))
+        return false;
     list->SetSelectedItemGUID(m_guid);
     list->SetEdited();
     return true;

@@ -25,6 +25,11 @@ public:
     int GetPending() const { return m_guid; }
     QAbstractButton* GetWindow() const { return m_button.data(); }
 
+protected:
+    // A check box shows neither state.
+    bool ShowNotReadValue(bool notRead) override;
+    bool HoldsNotReadValue() override;
+
 private:
     CCfgList* List() const;
     // A list with neither entry selected gets its unchecked entry.
@@ -33,6 +38,8 @@ private:
 
     QPointer<QAbstractButton> m_button;
     int m_guid = -1;
+    // The box was made three-state to show not read.
+    bool m_madeTristate = false;
 };
 
 class CCfgCtrlCombo : public CCfgCtrl {
@@ -49,6 +56,11 @@ public:
     // The drop-down shows that many entries.
     void AdjustHeight(QWidget* parent, int visible);
     QComboBox* GetWindow() const { return m_combo.data(); }
+
+protected:
+    // No entry selected, the not-read text in its place.
+    bool ShowNotReadValue(bool notRead) override;
+    bool HoldsNotReadValue() override { return m_combo && m_combo->currentIndex() < 0; }
 
 private:
     CCfgList* List() const;

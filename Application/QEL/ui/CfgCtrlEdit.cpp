@@ -110,6 +110,18 @@ void CCfgCtrlEditBase::SetWindowText(const std::string& text) {
         m_multi->setPlainText(fw::toQ(text));
 }
 
+bool CCfgCtrlEditBase::ShowNotReadValue(bool notRead) {
+    const QString text = QString::fromLatin1(kCfgCtrlNotReadText);
+    if (m_edit) {
+        if (notRead) m_edit->clear();
+        if (notRead || m_edit->placeholderText() == text) m_edit->setPlaceholderText(notRead ? text : QString());
+    } else if (m_multi) {
+        if (notRead) m_multi->clear();
+        if (notRead || m_multi->placeholderText() == text) m_multi->setPlaceholderText(notRead ? text : QString());
+    }
+    return GetWindow() != nullptr;
+}
+
 bool CCfgCtrlEditBase::Subclass(fw::DataExchange& dx, unsigned id) {
     QWidget* box = FindControl<QLineEdit>(dx, id);
     if (box) {
@@ -129,7 +141,7 @@ bool CCfgCtrlEditBase::Subclass(fw::DataExchange& dx, unsigned id) {
 bool CCfgCtrlEditBase::Exchange(fw::DataExchange* dx, unsigned id, bool bound, const Show& show,
                                 const Take& take) {
     if (!dx || (dx->saving() && dx->failed())) return false;
-    const MarkAfter mark{*this};
+    const MarkAfter mark{*this, dx};
     if (!GetWindow()) {
         // Even a save only shows the item: the box has never held anything to store.
         if (!Subclass(*dx, id) || !bound) return false;
@@ -142,6 +154,8 @@ bool CCfgCtrlEditBase::Exchange(fw::DataExchange* dx, unsigned id, bool bound, c
         show(false);
         return true;
     }
+    // Left empty: the item keeps its unknown value.
+    if (ShowsNotRead()) return true;
     if (const unsigned message = take(GetWindowText())) {
         FailExchange(*dx, id, MessageText(message), GetWindow());
         return false;
@@ -193,7 +207,7 @@ bool CCfgCtrlWhole<TItem, TValue>::DoDataExchange(fw::DataExchange* dx, unsigned
 template <class TItem, class TValue>
 bool CCfgCtrlWhole<TItem, TValue>::SaveCtrlData() {
     TItem* it = Item();
-    if (!it || it->GetValue() == m_value) return false;
+    if (!it || ShowsNotRead() || (it->GetValue() == m_value && !it->IsValueUnknown())) return false;
     *it = m_value;
     it->SetEdited();
     return true;
@@ -247,7 +261,7 @@ bool CCfgCtrlFloat::HoldsUnsentEdit() {
 
 bool CCfgCtrlFloat::SaveCtrlData() {
     CCfgFloatLike* it = Item();
-    if (!it || static_cast<float>(*it) == m_value) return false;
+    if (!it || ShowsNotRead() || (static_cast<float>(*it) == m_value && !it->IsValueUnknown())) return false;
     it->SetEdited();
     *it = m_value;
     return true;
@@ -318,7 +332,8 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
 
 bool CCfgCtrlEdit::SaveCtrlData() {
     CCfgString* it = Item();
-    if (!it || it->AsString() == m_value || m_value == m_shown) return false;
+    if (!it || ShowsNotRead()) return false;
+    if (!it->IsValueUnknown() && (it->AsString() == m_value || m_value == m_shown)) return false;
     *it = m_value;
     it->SetEdited();
     return true;

@@ -48,6 +48,8 @@ protected:
     // The text of a message take() answered.
     virtual std::string MessageText(unsigned messageId) const { return CfgCtrlLoadString(messageId); }
     QLineEdit* LineEdit() const { return m_edit.data(); }
+    bool ShowNotReadValue(bool notRead) override;
+    bool HoldsNotReadValue() override { return GetWindow() && GetWindowText().empty(); }
 
 private:
     QPointer<QLineEdit> m_edit;

@@ -63,7 +63,7 @@ void CfgCtrlIP::Show(CCfgUInt* item) {
 bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
-    const MarkAfter mark{*this};
+    const MarkAfter mark{*this, dx};
     CCfgUInt* it = Item();
     if (!m_edit) {
         // Even a save shows the item first: the box has never held anything to store.
@@ -85,6 +85,8 @@ bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* it
         Show(it);
         return true;
     }
+    // Left empty: a blank box would read as 0.0.0.0, which the node never had.
+    if (ShowsNotRead()) return true;
     std::uint32_t address = 0;
     if (!CfgCtrlParseAddress(fw::fromQ(m_edit->text()), address, true)) {
         CfgCtrlMessageText(CfgCtrlAddressMessage(m_edit), m_edit->window());
@@ -98,7 +100,7 @@ bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* it
 
 bool CfgCtrlIP::SaveCtrlData() {
     CCfgUInt* it = Item();
-    if (!it || it->GetValue() == m_value) return false;
+    if (!it || ShowsNotRead() || (it->GetValue() == m_value && !it->IsValueUnknown())) return false;
     *it = m_value;
     it->SetEdited();
     return true;
@@ -106,6 +108,21 @@ bool CfgCtrlIP::SaveCtrlData() {
 
 bool CfgCtrlIP::IsDirty() {
     return CCfgCtrl::IsDirty(m_edit);
+}
+
+bool CfgCtrlIP::ShowNotReadValue(bool notRead) {
+    if (!m_edit) return false;
+    const QString text = QString::fromLatin1(kCfgCtrlNotReadText);
+    if (notRead) m_edit->clear();
+    if (notRead || m_edit->placeholderText() == text) m_edit->setPlaceholderText(notRead ? text : QString());
+    return true;
+}
+
+bool CfgCtrlIP::HoldsNotReadValue() {
+    if (!m_edit) return false;
+    for (QChar c : m_edit->text())
+        if (c != QLatin1Char(' ')) return false;
+    return true;
 }
 
 bool CfgCtrlIP::HoldsUnsentEdit() {
@@ -124,7 +141,7 @@ CCfgUInt* CCfgCtrlIPCombo::Item() const {
 bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
-    const MarkAfter mark{*this};
+    const MarkAfter mark{*this, dx};
     CCfgUInt* it = Item();
     if (!m_combo) {
         // The page fills the entries itself.

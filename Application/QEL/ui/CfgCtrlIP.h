@@ -32,6 +32,8 @@ public:
 
 protected:
     bool HoldsUnsentEdit() override;
+    bool ShowNotReadValue(bool notRead) override;
+    bool HoldsNotReadValue() override;
 
 private:
     CCfgUInt* Item() const;

@@ -8,7 +8,7 @@
 bool CCfgCtrlList::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* item) {
     CCfgCtrl::DoDataExchange(dx, id, item);
     if (!dx || (dx->saving() && dx->failed())) return false;
-    const MarkAfter mark{*this};
+    const MarkAfter mark{*this, dx};
     if (dx->saving()) {
         if (!m_pCfgObject) return false;
         SaveCtrlData();

@@ -109,16 +109,31 @@ void CCfgPropertyPage::ForgetRead(CCfgObject& item, bool listed) {
     // whichever page lists it; what the sheet's own steps changed since is the sheet's to put back.
     CPrgsCfgObject* entry = m_pSheetActor ? m_pSheetActor->FindEntry(&item) : nullptr;
     bool keep = item.IsModified();
+    bool read = item.IsReadAlready();
     if (entry) {
-        if (listed)
+        if (listed) {
             keep = entry->m_bUnsentBefore;
-        else
+            read = entry->m_bReadBefore;
+        } else {
             entry->m_bUnsentBefore = keep;
+            entry->m_bReadBefore = read;
+        }
     }
+    if (read)
+        m_readBefore.insert(&item);
+    else
+        m_readBefore.erase(&item);
     if (keep)
         item.ResetRead();
     else
         item.ResetStatusBits();
+}
+
+void CCfgPropertyPage::MarkNotRead(const std::vector<CCfgObject*>& asked) {
+    // What the node never gave is no value of the node's: its controls show it not read, and it is
+    // never sent as if the user had set it. A value read before stays, as the node last had it.
+    for (CCfgObject* item : asked)
+        if (!item->IsReadAlready() && !item->IsModified() && !m_readBefore.count(item)) item->SetValueUnknown(true);
 }
 
 void CCfgPropertyPage::ShowFailures(CPrgsCfgActor& actor) {
@@ -142,6 +157,7 @@ bool CCfgPropertyPage::onSetActive() {
         COvraCore* link = cfgPageEnvironment().Link();
         m_bReadCutShort = r == RESULT_CANCELLED ||
                           (r < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0));
+        MarkNotRead(unread);
         if (RunFailed(r, m_pageActor)) {
             ShowFailures(m_pageActor);
             failed = true;
@@ -342,7 +358,11 @@ void CCfgPropertyPage::ShowSheetMarks() {
 
 bool CCfgPropertyPage::RefreshPageItems() {
     if (cfgPageEnvironment().ConnectionState() != 2) return true;
+    std::vector<CCfgObject*> unread;
+    for (const auto& e : m_pageActor.Entries())
+        if (!e.m_pItem->IsReadAlready() && !e.m_pItem->IsModified()) unread.push_back(e.m_pItem);
     const long r = m_pageRunner.Refresh();
+    MarkNotRead(unread);
     CfgCtrlShowUnsentMarks(this);
     if (RunFailed(r, m_pageActor)) {
         ShowFailures(m_pageActor);

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ protected:
 
 private:
     void ShowFailures(CPrgsCfgActor& actor);
+    // The items of asked the read left unread and that held no value from the node before.
+    void MarkNotRead(const std::vector<CCfgObject*>& asked);
     // listed: another page of the sheet listed the item before.
     void ForgetRead(CCfgObject& item, bool listed);
     // The marks of every page the sheet made, after a send of the sheet's items.
@@ -120,6 +123,8 @@ private:
     bool m_bRefresh = true;
     bool m_bReadCutShort = false;
     std::vector<std::unique_ptr<CCfgSharedGroup>> m_groups;
+    // The items that held a value read from the node when the sheet listed them.
+    std::set<const CCfgObject*> m_readBefore;
     int m_nPictureId = 0;
     int m_nPictureFrame = 0;
     // The controls as the last activation left them, and what the user set since, by control id:

@@ -41,11 +41,13 @@ long ScanNodeStatus() {
     if (!family || !Connected()) return 0;
     CPrgs runner(kCaptionRefreshing, false, cfgPageEnvironment().MainWindow());
     std::vector<BYTE> buffer(4096);
-    CCallActor scan([&] {
-        bool changed = false;
-        CQelProgressInfo progress;
-        return family->ScanStatusOnlyNE(changed, cfgPageEnvironment().Link(), progress, buffer.data());
-    });
+    CCallActor scan(
+        [&] {
+            bool changed = false;
+            CQelProgressInfo progress;
+            return family->ScanStatusOnlyNE(changed, cfgPageEnvironment().Link(), progress, buffer.data());
+        },
+        "Reading the node status...");
     runner.SetActor(&scan);
     runner.StopOnSilence();
     return runner.Send();

@@ -125,7 +125,9 @@ int ProtectionMethod(long* read) {
     if (Connected()) {
         // The node is asked on the runner's worker, never on this thread.
         CPrgs runner(kCaptionRefreshing, false, cfgPageEnvironment().MainWindow());
-        CCallActor actor([&] { return ne->ReSenseProtectionMethod(method, future, true, cfgPageEnvironment().Link(), nullptr); });
+        CCallActor actor(
+            [&] { return ne->ReSenseProtectionMethod(method, future, true, cfgPageEnvironment().Link(), nullptr); },
+            "Reading the protection method...");
         runner.SetActor(&actor);
         runner.StopOnSilence();
         const long r = runner.Send();

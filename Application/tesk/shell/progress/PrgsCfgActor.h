@@ -28,6 +28,8 @@ struct CPrgsCfgObject {
     int m_nFault = -1;
     // The item held an edit the node had not got when it was listed (a settings sheet keeps it).
     bool m_bUnsentBefore = false;
+    // The item held a value read from the node when it was listed.
+    bool m_bReadBefore = false;
 };
 
 class CPrgsCfgActor : public CQelProgressActor {

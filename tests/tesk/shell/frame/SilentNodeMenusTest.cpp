@@ -1031,7 +1031,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SncShows(SncRow{"Identifications", 32114, 0, false, 1}, "Refreshing..."),
                       SncShows(SncRow{"Settings", 32119, 0, false, 1}, "Refreshing..."),
                       SncShows(SncRow{"RadioIdentifications", 32114, 0, false, 1, false, "ZentriVantor"}, "Refreshing..."),
-                      SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"},
+                      SncShows(SncRow{"RadioSettings", 32119, 0, false, 1, false, "ZentriVantor"}, "Refreshing..."),
                       SncShows(SncRow{"NetworkSettings", 32219}, "Refreshing..."),
                       SncShows(SncRow{"SetNodeClock", 32188}, "Refreshing..."),
                       SncNotCounted(SncRow{"SendInstallAll", 32196, 0, true, 0, false, nullptr, true}),
@@ -1101,7 +1101,8 @@ INSTANTIATE_TEST_SUITE_P(AlarmWindows, SilentNodeCancel,
 INSTANTIATE_TEST_SUITE_P(UnitMenu, SilentNodeCancel,
                          ::testing::Values(SncShows(SncRow{"UnitIdentifications", 32203, 0, false, 0, false, nullptr, false, 3},
                                                     "Refreshing..."),
-                                           SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
+                                           SncShows(SncRow{"UnitSettings", 32204, 0, false, 0, false, nullptr, false, 3},
+                                                    "Refreshing..."),
                                            SncNotCounted(SncRow{"UninstallUnit", 32213, 0, false, 0, false, nullptr, true, 3})),
                          SncRowName);
 // A radio's fading margin reads its last results as it opens; the oscillator calibration reads the unit.
