@@ -160,6 +160,8 @@ struct COvraCore::Impl {
     std::atomic<bool> closeFlag{false};
     std::atomic<bool> lostFlag{false};
     std::atomic<int> silentCommands{0};
+    // A silent command's whole wait on the open link: its time for each send, repeats included.
+    std::atomic<int> giveUpMs{kRemoteTimeMs * (kRemoteRetries + 1)};
 
     std::mutex privilegeMutex;
     COvraPrivilegeInterface* privilege = nullptr;
@@ -290,6 +292,7 @@ struct COvraCore::Impl {
         kind = o.kind;
         timeMs = o.timeMs;
         retries = o.retries;
+        giveUpMs = o.timeMs * (o.retries + 1);
         speed = o.kind == LinkKind::Serial ? o.speed : -1;
         waypoint = address;
         lost = false;
@@ -421,6 +424,8 @@ struct COvraCore::Impl {
             if (why->empty()) *why = "the answer frame is incomplete";
             return ovra::kBadAnswer;
         }
+        // A brief try says how long it waited: the log then shows what a silence cost.
+        if (limit > 0) log("  (a brief try of " + std::to_string(waitMs) + " ms)\r\n");
         *why = "no answer in time";
         return ovra::kTimeout;
     }
@@ -873,6 +878,10 @@ bool COvraCore::IsLinkLost() const {
 
 int COvraCore::GetConsecutiveTimeouts() const {
     return m_impl->silentCommands;
+}
+
+int COvraCore::GetGiveUpMs() const {
+    return m_impl->giveUpMs;
 }
 
 ovra::CancelScope::CancelScope(const std::atomic<bool>* goOn) : m_outer(t_goOn), m_outerCleanupOf(t_cleanupOf) {

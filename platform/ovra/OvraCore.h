@@ -273,6 +273,9 @@ public:
     // Commands in a row that got no answer at all in their time (repeats included); any answer
     // and every open start it again at 0.
     int GetConsecutiveTimeouts() const;
+    // How long the open (or last) link waits for an answer before it gives a command up, its
+    // repeats included.
+    int GetGiveUpMs() const;
 
     // The address text of the open (or last) link.
     CString GetWaypoint() const;

@@ -158,6 +158,13 @@ void CQel::AskHolderToYield() {
     if (m_yield || !m_yieldFlags.empty()) ++m_yieldsAsked;
 }
 
+void CQel::AskStatusReadToYield() {
+    std::lock_guard<std::mutex> g(m_yieldMutex);
+    if (!m_yield) return;
+    m_yield->store(false);
+    ++m_yieldsAsked;
+}
+
 void CQel::UnLockNE(CSingleLock* lock) {
     if (!lock) return;
     ReleaseLock();

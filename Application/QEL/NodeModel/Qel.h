@@ -96,6 +96,9 @@ public:
     // Asks a holder that named its flag to give its node reads up now (a progress run about to
     // start calls it before it takes the lock).
     void AskHolderToYield();
+    // Asks only the holder named by SetYieldFlag (the status poller) to give its node reads up: a
+    // read the user asked for then does not queue behind its wait on a silent node.
+    void AskStatusReadToYield();
     // How often a waiter asked the holder to give the lock up.
     int YieldsAsked() const { return m_yieldsAsked.load(); }
     // Other holders whose node reads may be given up (a window's scanners, beside the poller) name

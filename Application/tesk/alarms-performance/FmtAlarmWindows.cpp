@@ -158,6 +158,9 @@ bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
     m_cancelled = false;
     m_silent = false;
     COvraCore* link = app() ? app()->GetCommCore() : nullptr;
+    // A status round waiting on the node gives way: on a silent node the read waits out one
+    // give-up of the link, not the round's and then its own.
+    if (CQel* model = app() ? app()->GetModel() : nullptr) model->AskStatusReadToYield();
     ShowWaiting(true);
     m_thread = std::thread([this, link, work = std::move(work), done = std::move(done)]() mutable {
         {

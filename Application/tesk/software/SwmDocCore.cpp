@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -122,10 +123,13 @@ long CSwmDocCore::RefreshSWConfiguration() {
     if (!banks.empty() && !onNode([&] {
             std::set<int> pending;
             for (const auto& bank : banks) pending.insert(bank.first);
-            // A unit just restarted may be silent for a moment: it is asked again, each try waiting
-            // the link's own time, before it is given up.
+            // A unit just restarted may be silent for a moment: it is asked again before it is given
+            // up, the tries sharing one give-up of the link, so a unit that stays silent costs no more.
             const int tries = m_mayRestart ? kRestartTries : 1;
+            const int tryMs = m_link ? std::max(1, m_link->GetGiveUpMs() / tries) : 0;
             for (int attempt = 0; attempt < tries && !pending.empty(); ++attempt) {
+                std::optional<ovra::WaitLimitScope> brief;
+                if (tries > 1 && tryMs > 0) brief.emplace(tryMs);
                 ovra::StopOnSilenceScope quiet;
                 std::map<int, std::pair<int, int>> outcome;  // unit -> {asked, answered}
                 for (const auto& [unit, bank] : banks) {

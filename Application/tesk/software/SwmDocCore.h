@@ -84,6 +84,7 @@ public:
     // The operation may have restarted the units (an activation): the refresh then asks a silent
     // unit's names again, a few times, before it gives the unit up.
     void SetUnitsMayRestart(bool on) { m_mayRestart = on; }
+    // The tries share one give-up of the link.
     static constexpr int kRestartTries = 3;
     // The units whose banks the last read left unread because they did not answer.
     std::set<int> UnreadUnits() const;

@@ -24,6 +24,8 @@
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/Tim.h"
 #include "shell/equipment/EquipmentEnv.h"
+#include "shell/equipment/EquipmentView.h"
+#include "shell/equipment/StatusPoller.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
 #include "tesk/ConnectFixture.h"
@@ -40,6 +42,7 @@ protected:
         ConnectFlow::SetUp();
         tesk::installFrameTools();
         tesk::installAlarmWindows();
+        installMore();
         store = link.node().alarmStore();
         store->clearAll();
         store->setNodeTime(1700000000000ull);
@@ -52,6 +55,8 @@ protected:
         app->GetRegistryInfo()->m_bAlarmLogging = false;
         uiThread = std::this_thread::get_id();
     }
+    // Windows a test needs beside the alarm windows, installed before the connect.
+    virtual void installMore() {}
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
     // Runs the window thread until the view's reader has nothing more to do.
     static void settle(CFmtAlarmViewBase* v) {
@@ -504,6 +509,12 @@ TEST(AlarmList, ColumnsGrowToTheirTextsAndHiddenOnesStayHidden) {
     EXPECT_GE(list.columnWidth(4), fm.horizontalAdvance(QStringLiteral("Radio: RX level low")));
 }
 
+// With the equipment window, whose status rounds read the node beside the alarm windows.
+class AlarmWindowsBesideStatus : public AlarmWindows {
+protected:
+    void installMore() override { tesk::installEquipmentWindow(); }
+};
+
 }  // namespace
 
 // A node that has stopped answering: the window shows it is reading, with a Cancel, until the link
@@ -535,6 +546,57 @@ TEST_F(AlarmWindows, AReadFromASilentNodeShowsItWaitsAndEndsWithTheNodeDoesNotAn
     // One command went unanswered (tried as often as the link tries); the node was asked nothing more.
     const std::vector<std::string> asked = link.node().received();
     EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 1u);
+}
+
+// The equipment window's status round is already waiting on a node that stopped answering when the
+// user asks for a Refresh: the round gives way, and the Refresh costs one give-up of the link in
+// all, not the round's and then its own.
+TEST_F(AlarmWindowsBesideStatus, ARefreshWhileAStatusRoundWaitsOnASilentNodeCostsOneGiveUp) {
+    CFMTCurrentAlarmsView* v = current();
+    ASSERT_NE(v, nullptr);
+    CEqvView* eqv = nullptr;
+    for (int slot = 0; slot < 20 && !eqv; ++slot) eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot));
+    ASSERT_NE(eqv, nullptr);
+    CEqvStatusPoller* poller = eqv->Poller();
+    ASSERT_NE(poller, nullptr);
+    ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+    // The round's wait stays open until the Refresh has asked: time moves by hand, in steps far
+    // shorter than the link's wait, until the round's command has reached the node.
+    clock->clock().setAutoAdvance(false);
+    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
+    poller->RequestRead();
+    QElapsedTimer bound;
+    bound.start();
+    while (link.node().received().empty() && bound.elapsed() < 60000) {
+        QApplication::processEvents();
+        clock->clock().advance(base::Millis(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(link.node().received().empty());
+    const std::size_t at = log.size();
+    ASSERT_GT(at, 0u);
+    const std::thread::id round = log.entries()[at - 1].thread;  // logged the round's waiting command
+    ui.answerMessage(fw::IdOk);
+    v->OnRefresh();
+    clock->clock().setAutoAdvance(true);
+    settle(v);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.rfind("The node does not answer.", 0), 0u) << ui.messages()[0].text;
+    // The give-ups up to the Refresh's own: a later round may wait again, but not in the user's way.
+    const auto entries = log.entries();
+    std::size_t giveUps = 0;
+    bool refreshGaveUp = false;
+    std::string seen;
+    for (std::size_t i = at; i < entries.size() && !refreshGaveUp; ++i) {
+        seen += entries[i].text;
+        if (entries[i].text.find("(no answer in time)") == std::string::npos) continue;
+        ++giveUps;
+        refreshGaveUp = entries[i].thread != round;
+    }
+    EXPECT_TRUE(refreshGaveUp) << seen;
+    EXPECT_EQ(giveUps, 1u) << seen;
+    ASSERT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
 }
 
 TEST_F(AlarmWindows, CancelEndsAWaitOnASilentNodeWithoutAMessage) {

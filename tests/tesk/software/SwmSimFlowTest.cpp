@@ -1,6 +1,7 @@
 // The software window with the real software core against the simulated demo node.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -940,6 +941,20 @@ public:
             ++n;
         return n;
     }
+    // The link's whole wait on silence from logAt on, in the link's give-ups (TIME 500 ms, one
+    // repeat), rounded up: a brief try waits what its log line says, any other give-up one give-up.
+    std::size_t giveUpsWaited(std::size_t logAt) {
+        const std::string after = log.all().substr(logAt);
+        const std::string brief = "(a brief try of ";
+        long waited = 0;
+        std::size_t from = 0;
+        for (auto at = after.find("(no answer in time)"); at != std::string::npos;
+             from = at, at = after.find("(no answer in time)", at + 1)) {
+            const auto b = after.rfind(brief, at);
+            waited += b != std::string::npos && b >= from ? std::atol(after.c_str() + b + brief.size()) : 1000;
+        }
+        return static_cast<std::size_t>((waited + 999) / 1000);
+    }
     // Connects with the poller stopped, silences what silenced names with file transfers that would
     // wait far longer than a test may, and opens the software window, the user answering OK to each
     // message.
@@ -1217,7 +1232,7 @@ struct SilentRefreshCase {
     std::vector<std::pair<int, const char*>> banks;  // the banks operated on
     bool farSilent;          // the far node's names go unanswered, else the near node's
     int silentTries;         // name reads left unanswered, the link's repeats counted (-1: all)
-    std::size_t giveUps;     // of the link, from the operation on
+    std::size_t giveUps;     // the link's whole wait on silence from the operation on, in its give-ups
     const char* said;        // the start of the one message; null: none
     std::vector<int> unread;  // units whose rows say "Not read"
 };
@@ -1257,7 +1272,7 @@ TEST_P(SwmSilentRefresh, UnitsThatDoNotAnswerGetNoFileTransferAndTheirRowsSaySo)
     const std::size_t at = log.all().size();
     c.run(w->Logic());
     ASSERT_TRUE(waitFor([&] { return w->Logic().State().word == 0; })) << stateOf(*w);
-    EXPECT_EQ(giveUps(at), c.giveUps) << log.all().substr(at);
+    EXPECT_EQ(giveUpsWaited(at), c.giveUps) << log.all().substr(at);
     std::vector<std::string> told;
     for (const auto& m : ui.messages())
         if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
@@ -1306,12 +1321,15 @@ INSTANTIATE_TEST_SUITE_P(
                           "The node does not answer. The banks were not read after the user label change: Refresh reads "
                           "them again.",
                           {1}},
-        SilentRefreshCase{"ActivationOnAUnitThatStaysSilent", swmRunActivate, {{1, "1"}}, false, -1,
-                          CSwmDocCore::kRestartTries,
+        SilentRefreshCase{"ActivationOnAUnitThatStaysSilent", swmRunActivate, {{1, "1"}}, false, -1, 1,
                           "The node does not answer. The banks were not read after the activation: Refresh reads them "
                           "again.",
                           {1}},
         SilentRefreshCase{"ActivationOnAUnitThatComesBack", swmRunActivate, {{1, "1"}}, false, 2, 1, nullptr, {}},
+        SilentRefreshCase{"ActivationOnAUnitBackAtItsSecondTry", swmRunActivate, {{1, "1"}}, false, 1, 1, nullptr, {}},
+        SilentRefreshCase{"ActivationOfANearAndAFarUnitWhoseFarNodeStaysSilent", swmRunActivate,
+                          {{1, "1"}, {1003, "0"}}, true, -1, 1,
+                          "These units do not answer; their banks were not read after the activation", {1003}},
         SilentRefreshCase{"LabelChangeOfANearAndAFarUnitWhoseFarNodeIsSilent", swmRunLabel,
                           {{1, "1"}, {1003, "0"}}, true, -1, 1,
                           "These units do not answer; their banks were not read after the user label change", {1003}}),
