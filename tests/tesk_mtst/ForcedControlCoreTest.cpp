@@ -91,34 +91,6 @@ TEST_F(ForcedControls, AScanTheNodeDoesNotAnswerSetsNoReadTimeAndMarksItsItemNot
     EXPECT_FALSE(core.ActiveScanFailed());
 }
 
-// A scan that found nothing to read yet (the window still building its pages) or that was cut short
-// (its page left, then shown again) is no read: the next scan comes at once, not an interval later.
-TEST_F(ForcedControls, AScanThatFoundNothingOrWasCutShortIsFollowedAtOnceNotAfterTheInterval) {
-    const int id = core.CreateList();
-    CTstForcedControlList* list = core.FindList(id);
-    list->SetScanInterval(3600);
-    core.StartList(id);
-    core.SetActiveList(id);
-    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
-    EXPECT_FALSE(list->HasRead());
-    ASSERT_EQ(list->AddControl(-1, 1, 1184, 1), 0);
-    EXPECT_TRUE(eventually([&] { return list->HasRead(); })) << "the read waited out the interval";
-
-    CTstForcedControlList* cut = listWith(2);
-    cut->SetScanInterval(3600);
-    cut->SetPause(true);
-    core.StartList(cut->GetId());
-    core.SetActiveList(cut->GetId());
-    ASSERT_TRUE(eventually([&] { return cut->HasScanned(); }));
-    const int other = core.CreateList();
-    core.SetActiveList(other);
-    cut->SetPause(false);
-    ASSERT_TRUE(eventually([&] { return cut->GetScanCount() >= 1; }));
-    EXPECT_FALSE(cut->HasRead());
-    core.SetActiveList(cut->GetId());
-    EXPECT_TRUE(eventually([&] { return cut->HasRead(); })) << "the read waited out the interval";
-}
-
 TEST_F(ForcedControls, AListWhoseIntervalWasNeverSetNeverScans) {
     CTstForcedControlList* list = listWith(2);
     core.StartList(list->GetId());

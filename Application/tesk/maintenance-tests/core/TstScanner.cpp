@@ -53,14 +53,13 @@ void CTstScanner::MarkRead() {
     m_nLastScan = now;
     m_nLastRead = now;
     m_bScannedOnce = true;
-    m_bDueNow = false;
     m_bReadOnce = true;
     m_bLastFailed = false;
 }
 
 int CTstScanner::SecondsToNextScan() const {
     const int interval = m_nInterval;
-    if (!m_bScannedOnce || m_bDueNow || interval <= 0) return 0;
+    if (!m_bScannedOnce || interval <= 0) return 0;
     const std::int64_t left = interval - (NowSeconds() - m_nLastScan);
     return left < 0 ? 0 : static_cast<int>(left);
 }
@@ -86,7 +85,6 @@ void CTstScanner::Loop() {
         }
         const std::int64_t started = NowSeconds();
         m_bScannedOnce = true;
-        m_bDueNow = false;
         m_nLastScan = started;
         ScanEnd end = ScanEnd::Nothing;
         {
@@ -105,15 +103,10 @@ void CTstScanner::Loop() {
         }
         if (end == ScanEnd::Complete || end == ScanEnd::Failed) m_bLastFailed = end == ScanEnd::Failed;
         if (end != ScanEnd::Nothing) Scanned(end);
-        // A window opened while its pages were still being built, or one whose scan gave way, would
-        // otherwise show "Not read" for a whole interval.
-        m_bDueNow = end == ScanEnd::Cut || end == ScanEnd::Nothing;
         ++m_nScans;
         if (!m_goOn && !m_bStop) {
             // The UI thread wanted the model lock: leave it the lock for a while before reading again.
             Idle(kYieldPauseMs);
-        } else if (m_bDueNow) {
-            Idle(100);
         } else if (m_nInterval == 0) {
             // Back to back at interval 0, yet the stop flag is seen between scans.
             Idle(1);

@@ -82,8 +82,6 @@ private:
     std::atomic<bool> m_bMonitoring{false};
     std::atomic<bool> m_bPause{false};
     std::atomic<bool> m_bScannedOnce{false};
-    // The last scan was cut short or found nothing to read: the next one does not wait its interval.
-    std::atomic<bool> m_bDueNow{false};
     std::atomic<int> m_nInterval{-1};
     std::atomic<std::int64_t> m_nLastScan;
     std::atomic<bool> m_bReadOnce{false};
