@@ -292,9 +292,13 @@ protected:
         int stayedOn = 0;
         commission([&](CCwzPropertySheet& s) {
             link.node().injectFault("*", sim::Fault::Silence);
+            // The give-up waits on the fake clock: held still, the read waits for the Cancel however
+            // slowly its window shows on a loaded machine.
+            if (cancel) clock->clock().setAutoAdvance(false);
             ModalWatch<CPrgsDlg> wait([&](CPrgsDlg& d) {
                 cancelEnabled = d.CancelButton()->isEnabled();
                 if (cancel) d.CancelButton()->click();
+                clock->clock().setAutoAdvance(true);
             });
             // The window shows at once: a read that gives up early must still have offered its Cancel.
             const int delay = CPrgsDlg::ShowDelayMs();
