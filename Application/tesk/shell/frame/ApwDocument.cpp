@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -38,6 +39,8 @@ bool CapwChildFrame::event(QEvent* e) {
     // A window opens inside the client area, and stays there as it grows to what its contents need
     // (a side bar that takes its real size once shown, a list that fills after a read).
     if (e->type() == QEvent::Show) {
+        // And stays there when the main window is made smaller (each window watches its own area).
+        if (QMdiArea* area = mdiArea()) area->viewport()->installEventFilter(this);
         KeepInsideArea();
         // The area places a new window as it shows; what the window does next is seen from the loop.
         QTimer::singleShot(0, this, [this] { KeepInsideArea(); });
@@ -45,6 +48,17 @@ bool CapwChildFrame::event(QEvent* e) {
         KeepInsideArea();
     }
     return result;
+}
+
+bool CapwChildFrame::eventFilter(QObject* watched, QEvent* e) {
+    // Only a smaller area moves windows: a window the user put partly outside stays where it is.
+    if (e->type() == QEvent::Resize && mdiArea() && watched == mdiArea()->viewport()) {
+        const auto* r = static_cast<QResizeEvent*>(e);
+        const QSize old = r->oldSize();
+        if (!old.isValid() || r->size().width() < old.width() || r->size().height() < old.height())
+            KeepInsideArea();
+    }
+    return QMdiSubWindow::eventFilter(watched, e);
 }
 
 void CapwChildFrame::KeepInsideArea() {

@@ -26,12 +26,14 @@ public:
     // The document has closed this frame; it goes as soon as no code of its own can still run.
     bool IsClosed() const { return m_bDocumentCloses; }
     // Puts the frame wholly inside its MDI client area where it fits: moved up and left, and no larger
-    // than the area allows down to its least size. A window the user is dragging is left alone.
+    // than the area allows down to its least size. A window the user is dragging is left alone. Done as
+    // the frame shows, as it grows and as its area gets smaller.
     void KeepInsideArea();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     CapwDocument* m_pDocument = nullptr;

@@ -52,6 +52,13 @@ struct Place {
     std::set<std::string> accept = {};
 };
 
+const Place kPlaces[] = {
+    {"Equipment", 0}, {"CurrentAlarms", 32075}, {"AlarmHistory", 32084}, {"Loopbacks", 32122},
+    {"ForcedControls", 32123}, {"MeasurementInterface", 32124}, {"InternalTests", 32125},
+    {"Measurements", 32126, {"Select Measurements"}}, {"Counters", 32127, {"Select Targets"}},
+    {"Statistics", 32128, {"Select Targets"}}, {"Software", 32137}, {"CrossConnections", 32148},
+    {"ScriptTool", 32102}, {"Report", 32115, {"Report View - View Level Selection"}}, {"OvraLog", 36060}};
+
 void PrintTo(const Place& p, std::ostream* os) {
     *os << p.name;
 }
@@ -79,22 +86,23 @@ void PrintTo(const MainSize& m, std::ostream* os) {
     *os << m.name;
 }
 
-class WindowPlacement : public tesktest::ConnectFlow,
-                        public ::testing::WithParamInterface<std::tuple<Place, MainSize>> {
+// The program connected to far_hops, its main window at the given size (empty: the opening size).
+class PlacementFlow : public tesktest::ConnectFlow {
 public:
-    WindowPlacement() : ConnectFlow("far_hops") {}
-    void SetUp() override {
+    PlacementFlow() : ConnectFlow("far_hops") {}
+    void SetUpAt(QSize size) {
         ConnectFlow::SetUp();
         tesk::installProgramParts();
         ui.onMessage(answerCarefully);
         ASSERT_TRUE(start());
         CapwFrameWnd& main = *app->GetMainFrame();
-        if (const QSize size = std::get<1>(GetParam()).size; !size.isEmpty()) main.resize(size);
+        if (!size.isEmpty()) main.resize(size);
         main.show();
         QApplication::processEvents();
         ASSERT_TRUE(connection().Connect());
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    QMdiArea& area() { return *frame().GetMdiArea(); }
     // Waits until no read of a window is under way, and what it showed has been laid out.
     static void settle() {
         auto reading = [] {
@@ -109,41 +117,43 @@ public:
         }
         for (int round = 0; round < 5; ++round) QApplication::processEvents();
     }
-};
-
-TEST_P(WindowPlacement, OpensWithItsFrameAndStatusLineInsideTheClientArea) {
-    const Place& p = std::get<0>(GetParam());
-    QMdiArea* area = frame().GetMdiArea();
-    settle();
-    QList<QMdiSubWindow*> before = area->subWindowList();
-    if (p.command) {
-        const QDeadlineTimer limit(60000);
-        while (!frame().Query(p.command).enabled() && !limit.hasExpired()) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(frame().Query(p.command).enabled()) << p.name << " is not offered";
-        tesktest::ModalWatch<QDialog> answers(chooserAnswers(p.accept));
-        frame().Execute(p.command);
+    // Opens the place's window; the windows it opened (the equipment window: the one the connect opened).
+    QList<QMdiSubWindow*> open(const Place& p) {
         settle();
-    } else {
-        before.clear();
+        QList<QMdiSubWindow*> before = area().subWindowList(), opened;
+        if (p.command) {
+            const QDeadlineTimer limit(60000);
+            while (!frame().Query(p.command).enabled() && !limit.hasExpired()) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(frame().Query(p.command).enabled()) << p.name << " is not offered";
+            tesktest::ModalWatch<QDialog> answers(chooserAnswers(p.accept));
+            frame().Execute(p.command);
+            settle();
+        } else {
+            before.clear();
+        }
+        for (QMdiSubWindow* sub : area().subWindowList())
+            if (!before.contains(sub)) opened.push_back(sub);
+        EXPECT_GE(opened.size(), 1) << p.name << " opened no window";
+        return opened;
     }
-    const QRect client = area->viewport()->rect();
-    int opened = 0;
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        if (before.contains(sub)) continue;
-        ++opened;
-        const std::string title = sub->windowTitle().toStdString();
+    // The window's frame and status line lie inside the client area, and its side bar's controls
+    // never over each other.
+    void expectInside(QMdiSubWindow* sub, const std::string& when = {}) {
+        const QRect client = area().viewport()->rect();
+        const std::string title = sub->windowTitle().toStdString() + when;
         auto show = [&](const QRect& r) {
             return title + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
                    std::to_string(r.width()) + "x" + std::to_string(r.height()) + " in " +
                    std::to_string(client.width()) + "x" + std::to_string(client.height());
         };
         EXPECT_TRUE(client.contains(sub->geometry())) << show(sub->geometry());
+        if (sub->isMinimized()) return;
         for (QStatusBar* line : sub->findChildren<QStatusBar*>()) {
             if (!line->isVisibleTo(sub)) continue;
-            const QRect r(line->mapTo(area->viewport(), QPoint(0, 0)), line->size());
+            const QRect r(line->mapTo(area().viewport(), QPoint(0, 0)), line->size());
             EXPECT_TRUE(client.contains(r)) << "status line of " << show(r);
             // Not covered by the rest of the window, nor squeezed away.
             EXPECT_GT(line->height(), 0) << title;
@@ -161,26 +171,102 @@ TEST_P(WindowPlacement, OpensWithItsFrameAndStatusLineInsideTheClientArea) {
                         << title << ": " << shown[i]->objectName().toStdString() << " lies over "
                         << shown[j]->objectName().toStdString();
         }
+    }
+    // Makes the main window smaller and lets the area and its windows take the new size.
+    void shrinkTo(QSize size) {
+        frame().resize(size);
+        QApplication::processEvents();
+        settle();
+        EXPECT_EQ(frame().size(), size);
+    }
+};
+
+class WindowPlacement : public PlacementFlow,
+                        public ::testing::WithParamInterface<std::tuple<Place, MainSize>> {
+public:
+    void SetUp() override { SetUpAt(std::get<1>(GetParam()).size); }
+};
+
+TEST_P(WindowPlacement, OpensWithItsFrameAndStatusLineInsideTheClientArea) {
+    const Place& p = std::get<0>(GetParam());
+    for (QMdiSubWindow* sub : open(p)) {
+        expectInside(sub);
         tesktest::shoot(
             frame(),
             (std::string("placement-") + p.name + "-" + std::get<1>(GetParam()).name + ".png").c_str());
     }
-    EXPECT_GE(opened, 1) << p.name << " opened no window";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Menus, WindowPlacement,
-    ::testing::Combine(
-        ::testing::Values(
-            Place{"Equipment", 0}, Place{"CurrentAlarms", 32075}, Place{"AlarmHistory", 32084},
-            Place{"Loopbacks", 32122}, Place{"ForcedControls", 32123}, Place{"MeasurementInterface", 32124},
-            Place{"InternalTests", 32125}, Place{"Measurements", 32126, {"Select Measurements"}},
-            Place{"Counters", 32127, {"Select Targets"}}, Place{"Statistics", 32128, {"Select Targets"}},
-            Place{"Software", 32137}, Place{"CrossConnections", 32148}, Place{"ScriptTool", 32102},
-            Place{"Report", 32115, {"Report View - View Level Selection"}}, Place{"OvraLog", 36060}),
-        ::testing::ValuesIn(kMainSizes)),
+    Menus, WindowPlacement, ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kMainSizes)),
     [](const ::testing::TestParamInfo<std::tuple<Place, MainSize>>& info) {
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
+
+// Windows opened in a large main window, in its lower right corner, stay inside its client area as the
+// main window is made smaller: moved up and left, made smaller down to their least size.
+class WindowPlacementOnShrink : public PlacementFlow, public ::testing::WithParamInterface<Place> {
+public:
+    void SetUp() override { SetUpAt(kLarge); }
+    static constexpr QSize kLarge{1400, 900};
+};
+
+TEST_P(WindowPlacementOnShrink, KeepsItsFrameAndStatusLineInsideTheClientArea) {
+    const QList<QMdiSubWindow*> opened = open(GetParam());
+    const QRect client = area().viewport()->rect();
+    for (QMdiSubWindow* sub : opened) sub->move(client.width() - sub->width(), client.height() - sub->height());
+    for (const QSize size : {QSize(800, 600), QSize(800, 480)}) {
+        shrinkTo(size);
+        const std::string when = " at " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+        for (QMdiSubWindow* sub : opened) expectInside(sub, when);
+        tesktest::shoot(frame(), (std::string("shrink-") + GetParam().name + "-" +
+                                  std::to_string(size.height()) + ".png")
+                                     .c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, WindowPlacementOnShrink, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
+
+// A maximised window fills the smaller area, a minimised one stays in it, and either restored lies
+// inside it. A window the user moved partly out stays where it was put until the area gets smaller.
+class WindowPlacementStates : public PlacementFlow {
+public:
+    void SetUp() override { SetUpAt({1400, 900}); }
+};
+
+TEST_F(WindowPlacementStates, MaximisedMinimisedAndMovedWindowsStayRight) {
+    QMdiSubWindow* equipment = open(kPlaces[0]).value(0);
+    QMdiSubWindow* alarms = open(Place{"CurrentAlarms", 32075}).value(0);
+    QMdiSubWindow* loops = open(Place{"Loopbacks", 32122}).value(0);
+    QMdiSubWindow* forced = open(Place{"ForcedControls", 32123}).value(0);
+    ASSERT_TRUE(equipment && alarms && loops && forced);
+    const QRect large = area().viewport()->rect();
+    for (QMdiSubWindow* sub : {equipment, alarms, forced})
+        sub->move(large.width() - sub->width(), large.height() - sub->height());
+    alarms->showMinimized();
+    loops->move(large.width() - loops->width() / 2, large.height() - loops->height() / 2);
+    const QPoint put = loops->pos();
+    forced->showMaximized();
+    settle();
+    EXPECT_EQ(loops->pos(), put) << "a window the user moved is moved back";
+    for (const QSize size : {QSize(800, 600), QSize(800, 480)}) {
+        shrinkTo(size);
+        const std::string when = " at " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+        const QRect client = area().viewport()->rect();
+        EXPECT_EQ(forced->geometry(), client) << "the maximised window" << when;
+        // The area lines up its minimised windows on a timer of its own.
+        tesktest::pumpUntil([&] { return client.contains(alarms->geometry()); });
+        for (QMdiSubWindow* sub : {equipment, alarms, loops, forced}) expectInside(sub, when);
+    }
+    tesktest::shoot(frame(), "shrink-states.png");
+    forced->showNormal();
+    settle();
+    expectInside(forced, " restored");
+    alarms->showNormal();
+    settle();
+    expectInside(alarms, " restored");
+    tesktest::shoot(frame(), "shrink-states-restored.png");
+}
 
 }  // namespace window_placement
