@@ -31,8 +31,7 @@ constexpr int kGeneralSb = 72;
 constexpr int kSarkoType = 7;
 
 QComboBox* addCombo(QFormLayout* form, const char* label, bool visible = true) {
-    auto* combo = new QComboBox;
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QComboBox* combo = NewChoiceBox();
     form->addRow(label, combo);
     if (!visible) {
         combo->hide();

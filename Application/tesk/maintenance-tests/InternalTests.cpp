@@ -72,7 +72,7 @@ CTestingInternalPageIU::CTestingInternalPageIU(CQel* root, CQelNe* ne, bool sing
     auto* rows = new QVBoxLayout(prbs);
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(new QLabel("Test:"));
-    m_pTest = new QComboBox;
+    m_pTest = NewChoiceBox();
     testRow->addWidget(m_pTest);
     testRow->addStretch(1);
     rows->addLayout(testRow);

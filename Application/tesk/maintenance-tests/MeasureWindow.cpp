@@ -44,14 +44,14 @@ CTestingMeasInterfacePage::CTestingMeasInterfacePage(CQel* root, CQelNe* ne, boo
     auto* inner = new QVBoxLayout(settings);
     auto* label = new QLabel("&Measurement point connector signal:");
     inner->addWidget(label);
-    m_pSignal = new QComboBox;
+    m_pSignal = NewChoiceBox();
     label->setBuddy(m_pSignal);
     inner->addWidget(m_pSignal);
     m_pGroup = new QGroupBox("&2M Channel/Tarvex");
     auto* channel = new QVBoxLayout(m_pGroup);
-    m_pChannel = new QComboBox;
+    m_pChannel = NewChoiceBox();
     channel->addWidget(m_pChannel);
-    // Why the list is empty, in full: a combo box's placeholder is cut at the box's width.
+    // Why the list is empty, in full: the box itself says only what is missing.
     m_pNoChannel = new QLabel;
     m_pNoChannel->setWordWrap(true);
     m_pNoChannel->hide();
@@ -137,22 +137,25 @@ void CTestingMeasInterfacePage::FillChannels(int type) {
     }
     if (m_pChannel->count() > 0) m_pChannel->setCurrentIndex(0);
     // An empty list says what it would hold and why nothing is there: the signal can't be sent.
-    const QString none = m_pChannel->count() > 0 ? QString() : QString::fromLatin1(NoChannelText(type));
-    m_pChannel->setPlaceholderText(none);
-    m_pChannel->setToolTip(none);
-    m_pNoChannel->setText(none);
-    m_pNoChannel->setVisible(!none.isEmpty());
+    const NoChannel none = m_pChannel->count() > 0 ? NoChannel{"", ""} : NoChannelText(type);
+    m_pChannel->setPlaceholderText(QString::fromLatin1(none.missing));
+    m_pChannel->setToolTip(QString::fromLatin1(none.reason));
+    m_pNoChannel->setText(QString::fromLatin1(none.reason));
+    m_pNoChannel->setVisible(*none.reason != '\0');
 }
 
-const char* CTestingMeasInterfacePage::NoChannelText(int type) const {
+CTestingMeasInterfacePage::NoChannel CTestingMeasInterfacePage::NoChannelText(int type) const {
     if (type == 1 || type == 35)
         return m_bSingleIU
-                   ? "This indoor unit has no 2M interfaces: nothing to choose for this signal."
-                   : "No 2M interface unit (4x2M or 16x2M) is installed beside this indoor unit: nothing "
-                     "to choose for this signal.";
+                   ? NoChannel{"No 2M interfaces",
+                               "This indoor unit has no 2M interfaces: nothing to choose for this signal."}
+                   : NoChannel{"No 2M interface unit",
+                               "No 2M interface unit (4x2M or 16x2M) is installed beside this indoor unit: "
+                               "nothing to choose for this signal."};
     if (type == 2 || type == 36)
-        return "This indoor unit has no Tarvex 2M channels: nothing to choose for this signal.";
-    return "This indoor unit has no Tarvex: nothing to choose for this signal.";
+        return {"No Tarvex 2M channels",
+                "This indoor unit has no Tarvex 2M channels: nothing to choose for this signal."};
+    return {"No Tarvex", "This indoor unit has no Tarvex: nothing to choose for this signal."};
 }
 
 bool CTestingMeasInterfacePage::Differs(int type, long unit, long sb) const {

@@ -45,8 +45,13 @@ private:
     void Bind();
     void ShowItem();
     void FillChannels(int type);
-    // What an empty channel list says for a signal type.
-    const char* NoChannelText(int type) const;
+    // What an empty channel list says for a signal type: in the box, what is missing; beside it, why
+    // nothing can be chosen.
+    struct NoChannel {
+        const char* missing;
+        const char* reason;
+    };
+    NoChannel NoChannelText(int type) const;
     bool Differs(int type, long unit, long sb) const;
     CQel* m_pRoot;
     CQelNe* m_pNe;

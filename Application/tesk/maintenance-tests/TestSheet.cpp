@@ -80,6 +80,17 @@ void CTstItemCombo::Save(CQel* root) {
 
 namespace {
 constexpr const char* kShownProperty = "tstShown";
+
+class WholeChoices : public QComboBox {
+public:
+    WholeChoices() { setSizeAdjustPolicy(QComboBox::AdjustToContents); }
+    // The box's own least size is kept from when it was empty; its choices come later.
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+}  // namespace
+
+QComboBox* NewChoiceBox() {
+    return new WholeChoices;
 }
 
 void MarkShown(QComboBox* combo) {

@@ -32,6 +32,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
+// A drop-down list whose least width shows each of its choices (and its placeholder) whole: a page
+// narrower than that scrolls rather than cut a choice.
+QComboBox* NewChoiceBox();
+
 // A drop-down list bound to a list item of the model: its entries are the item's choices.
 struct CTstItemCombo {
     QComboBox* combo = nullptr;

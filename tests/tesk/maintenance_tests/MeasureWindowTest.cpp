@@ -62,11 +62,12 @@ TEST_F(MeasureWindow, ATwoMInterfaceWithoutPlugInsStoresNothing) {
     ASSERT_NE(view, nullptr);
     CTestingMeasInterfacePage* a = view->Page(0);
     EXPECT_TRUE(sourcesOf(a, 1).empty());
-    // The empty list says why it is empty.
-    EXPECT_NE(a->Channel()->placeholderText().toStdString().find("No 2M interface unit"), std::string::npos);
-    EXPECT_EQ(a->Channel()->toolTip(), a->Channel()->placeholderText());
-    // In full beside the box, whose placeholder is cut at its width.
-    EXPECT_EQ(a->NoChannelReason()->text(), a->Channel()->placeholderText());
+    // The empty box says what is missing; the reason is in full beside it and in its tip.
+    EXPECT_EQ(a->Channel()->placeholderText().toStdString(), "No 2M interface unit");
+    EXPECT_EQ(a->NoChannelReason()->text().toStdString(),
+              "No 2M interface unit (4x2M or 16x2M) is installed beside this indoor unit: nothing to choose for "
+              "this signal.");
+    EXPECT_EQ(a->Channel()->toolTip(), a->NoChannelReason()->text());
     EXPECT_TRUE(a->NoChannelReason()->isVisibleTo(a));
     EXPECT_TRUE(a->NoChannelReason()->wordWrap());
     EXPECT_FALSE(a->IsModified());

@@ -179,7 +179,18 @@ void CBaseFrame::SetView(QWidget* view) {
     m_pView = view;
     // The view fills what the window gives it, and scrolls where that is less than it needs (a page of
     // fixed size in a client area lower than the page).
-    m_pRow->insertWidget(0, new CScrollToFit(view, true, m_pBody), 1);
+    m_pViewScroll = new CScrollToFit(view, true, m_pBody);
+    m_pRow->insertWidget(0, m_pViewScroll, 1);
+    view->installEventFilter(this);
+}
+
+void CBaseFrame::FitToViewNeed() {
+    if (!m_pView || !m_pViewScroll || !isVisible()) return;
+    const QSize need = m_pView->minimumSizeHint().expandedTo(m_pView->minimumSize());
+    const QSize have = m_pViewScroll->viewport()->size();
+    const QSize more(std::max(0, need.width() - have.width()), std::max(0, need.height() - have.height()));
+    // The area then keeps the window inside it (KeepInsideArea); what does not fit scrolls.
+    if (!more.isNull()) resize(size() + more);
 }
 
 namespace {
@@ -315,6 +326,8 @@ bool CBaseFrame::eventFilter(QObject* watched, QEvent* e) {
     // The bar's needs change as its controls show, hide or take their real sizes (the style polishes
     // them as the window first shows).
     if (watched == m_pDlgBar && e->type() == QEvent::LayoutRequest) FitHeightToBar();
+    // So do the view's, as a page first shows and fills its lists.
+    if (watched == m_pView && e->type() == QEvent::LayoutRequest) FitToViewNeed();
     if (watched == this && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->modifiers() & Qt::AltModifier) && k->text().size() == 1 &&

@@ -64,6 +64,9 @@ public:
     void FitHeightToBar();
     void FitToPage(QWidget* page);
     void ComputeFrameSize(QWidget* page);
+    // Large enough to show the view's least size unscrolled (a page whose lists filled as it first
+    // showed), as far as the client area lets it; never made smaller here.
+    void FitToViewNeed();
     // Alt with a letter the menu does not know: clicks the bar's button whose mnemonic is that letter.
     bool OnMenuChar(unsigned ch);
 
@@ -93,6 +96,7 @@ private:
     void TakeBarSize();
     QWidget* m_pBody = nullptr;
     QScrollArea* m_pBarScroll = nullptr;  // holds the side bar
+    QScrollArea* m_pViewScroll = nullptr;  // holds the view
     QHBoxLayout* m_pRow = nullptr;
     QVBoxLayout* m_pColumn = nullptr;
     QWidget* m_pView = nullptr;

@@ -1,6 +1,7 @@
 // Every node window the program opens lies wholly inside the main window's client area, its status line
-// included, at the main window's opening size and at a small one, so the user never has to move or
-// enlarge a window to see its read time.
+// included, at the main window's opening size and at a small one, and stays there as the main window is
+// made smaller, so the user never has to move or enlarge a window to see its read time. The test
+// windows show every text of theirs whole.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -24,6 +28,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "tesk/ChooseFirst.h"
 #include "tesk/ConnectFixture.h"
+#include "tesk/CutTexts.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
 #include "ui/Interaction.h"
@@ -172,6 +177,30 @@ public:
                         << shown[j]->objectName().toStdString();
         }
     }
+    // No control of the window cuts its text, on any of its pages.
+    void expectWholeTexts(QMdiSubWindow& sub, const std::string& when) {
+        const std::string title = sub.windowTitle().toStdString();
+        auto check = [&](const std::string& page) {
+            settle();
+            for (const std::string& cut : tesktest::cutTexts(sub)) ADD_FAILURE() << title << page << ": " << cut;
+            // Where the area has room, the window takes what the page needs rather than scroll it.
+            const QSize room = area().viewport()->size();
+            for (QScrollArea* scroll : sub.findChildren<QScrollArea*>()) {
+                if (sub.width() < room.width())
+                    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisibleTo(&sub)) << title << page << " scrolls across";
+                if (sub.height() < room.height())
+                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisibleTo(&sub)) << title << page << " scrolls down";
+            }
+            tesktest::shoot(frame(), ("texts-" + title + page + "-" + when + ".png").c_str());
+        };
+        check("");
+        for (QTabWidget* pages : sub.findChildren<QTabWidget*>()) {
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                check(", page " + pages->tabText(i).toStdString());
+            }
+        }
+    }
     // Makes the main window smaller and lets the area and its windows take the new size.
     void shrinkTo(QSize size) {
         frame().resize(size);
@@ -197,11 +226,26 @@ TEST_P(WindowPlacement, OpensWithItsFrameAndStatusLineInsideTheClientArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menus, WindowPlacement, ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kMainSizes)),
-    [](const ::testing::TestParamInfo<std::tuple<Place, MainSize>>& info) {
-        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
-    });
+// The test windows' controls show their whole texts on every page (far_hops has no 2M interface
+// unit: Measurement Interface's channel box is empty and says so), growing the window where the area
+// has room.
+class TestWindowTexts : public WindowPlacement {};
+
+TEST_P(TestWindowTexts, ShowsEveryTextWholeOnEveryPage) {
+    for (QMdiSubWindow* sub : open(std::get<0>(GetParam()))) expectWholeTexts(*sub, std::get<1>(GetParam()).name);
+}
+
+std::string placeAndSize(const ::testing::TestParamInfo<std::tuple<Place, MainSize>>& info) {
+    return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, WindowPlacement,
+                         ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kMainSizes)),
+                         placeAndSize);
+INSTANTIATE_TEST_SUITE_P(Menus, TestWindowTexts,
+                         ::testing::Combine(::testing::Values(kPlaces[3], kPlaces[4], kPlaces[5], kPlaces[6]),
+                                            ::testing::ValuesIn(kMainSizes)),
+                         placeAndSize);
 
 // Windows opened in a large main window, in its lower right corner, stay inside its client area as the
 // main window is made smaller: moved up and left, made smaller down to their least size.
