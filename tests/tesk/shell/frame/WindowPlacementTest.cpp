@@ -186,10 +186,12 @@ public:
             // Where the area has room, the window takes what the page needs rather than scroll it.
             const QSize room = area().viewport()->size();
             for (QScrollArea* scroll : sub.findChildren<QScrollArea*>()) {
-                if (sub.width() < room.width())
+                if (sub.width() < room.width()) {
                     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisibleTo(&sub)) << title << page << " scrolls across";
-                if (sub.height() < room.height())
+                }
+                if (sub.height() < room.height()) {
                     EXPECT_FALSE(scroll->verticalScrollBar()->isVisibleTo(&sub)) << title << page << " scrolls down";
+                }
             }
             tesktest::shoot(frame(), ("texts-" + title + page + "-" + when + ".png").c_str());
         };
