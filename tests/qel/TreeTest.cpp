@@ -326,6 +326,41 @@ TEST_F(TreeTest, TheUiThreadsWaitInsideACommandEndsAtItsBound) {
     holder.join();
 }
 
+// While the UI thread waits for the model lock, a thread that queues behind it (a poller due in
+// that wait) never takes the lock first: the UI thread has it as soon as the holder lets go.
+TEST_F(TreeTest, NoOtherThreadTakesTheLockWhileTheUiThreadWaitsForIt) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> held{false};
+        std::atomic<int> order{0};
+        int queued = 0;
+        std::thread holder([&] {
+            CSingleLock* lock = nullptr;
+            root().LockNE(lock);
+            held = true;
+            // Lets go once the UI thread and the other thread both wait.
+            while (root().LockWaiters() < 2) std::this_thread::yield();
+            root().UnLockNE(lock);
+        });
+        while (!held) std::this_thread::yield();
+        std::thread other([&] {
+            while (root().LockWaiters() < 1) std::this_thread::yield();
+            CSingleLock* lock = nullptr;
+            root().LockNE(lock);
+            queued = ++order;
+            root().UnLockNE(lock);
+        });
+        CSingleLock* lock = nullptr;
+        ASSERT_NE(root().LockNE(lock), nullptr);
+        const int ui = ++order;
+        root().UnLockNE(lock);
+        holder.join();
+        other.join();
+        EXPECT_EQ(ui, 1);
+        EXPECT_EQ(queued, 2);
+    }
+}
+
 TEST_F(TreeTest, RootQueriesWithoutANetworkElement) {
     std::string s;
     int fe = 0;

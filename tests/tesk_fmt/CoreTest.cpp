@@ -156,9 +156,14 @@ TEST_F(CoreTest, AUnitWhoseHistoryReadFailedIsAskedFromItsOwnTime) {
     link.on("k:13,4,70,70,0", {}, 1, ovra::kLinkLost);
     EXPECT_EQ(core.ReadAlarmHistory(), fmt::kFail);
     EXPECT_EQ(core.GetHistoryAlarmCount(), 1u);
+    // Unit 0 answered: unit 1 is named as not read.
+    ASSERT_EQ(core.GetUnreadHistoryUnits().size(), 1u);
+    EXPECT_EQ(core.GetUnreadHistoryUnits()[0].unit, 1);
+    EXPECT_EQ(core.GetUnreadHistoryUnits()[0].result, ovra::kLinkLost);
     link.answers.erase({1, "k:13,4,70,70,0"});
     link.onData("k:13,4,70,70,0", records(2), 1);
     EXPECT_EQ(core.ReadAlarmHistory(), base::kOk);
+    EXPECT_TRUE(core.GetUnreadHistoryUnits().empty());
     EXPECT_EQ(link.count("k:13,4,0,70,10000"), 1u);  // unit 0 from its own read
     const auto texts = link.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("1:k:13,4,0,70,0")), 2);
@@ -171,6 +176,7 @@ TEST_F(CoreTest, FailedNodeTimeReadsNothing) {
     link.on("k:11,50,30,0", {'?'}, -1, ovra::kIllegalCommand);
     EXPECT_EQ(core.ReadAlarmHistory(), fmt::kRefusedIllegal);
     EXPECT_EQ(link.count("k:13,4"), 0u);
+    EXPECT_TRUE(core.GetUnreadHistoryUnits().empty());
 }
 
 TEST_F(CoreTest, ChangedUnitCountEmptiesTheHistory) {

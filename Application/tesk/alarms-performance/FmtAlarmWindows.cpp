@@ -73,8 +73,21 @@ struct ReadResult {
     base::Result result = base::kOk;
     bool noCore = false;
     std::vector<CFMTAlarmObjUI> rows;
-    std::vector<FmtUnreadUnit> unread;  // the units a current-alarm read could not read
+    std::vector<FmtUnreadUnit> unread;  // the units the read could not read, when others answered
 };
+
+// The units a read could not read, each with the node's refusal; a unit left unanswered adds that
+// the network element may not be responding.
+std::string UnreadUnitsText(const std::string& lead, const std::vector<FmtUnreadUnit>& unread) {
+    std::string names;
+    bool unanswered = false;
+    for (const FmtUnreadUnit& u : unread) {
+        const std::string refusal = fmt::RefusalText(u.result);
+        unanswered = unanswered || refusal.empty();
+        names += (names.empty() ? "" : ", ") + u.name + (refusal.empty() ? "" : " (the node answered: " + refusal + ")");
+    }
+    return lead + names + "." + (unanswered ? " The network element may not be responding." : "");
+}
 
 QString latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -693,19 +706,9 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
             if (done) done();
             std::string what =
                 "Could not read the current alarms. The network element may not be responding.";
-            if (partial) {
-                std::string names;
-                bool unanswered = false;
-                for (const FmtUnreadUnit& u : read->unread) {
-                    const std::string refusal = fmt::RefusalText(u.result);
-                    unanswered = unanswered || refusal.empty();
-                    names += (names.empty() ? "" : ", ") + u.name +
-                             (refusal.empty() ? "" : " (the node answered: " + refusal + ")");
-                }
-                what = "Could not read the current alarms of " + names + "." +
-                       (unanswered ? " The network element may not be responding." : "") +
+            if (partial)
+                what = UnreadUnitsText("Could not read the current alarms of ", read->unread) +
                        " Their alarms shown are from the last read.";
-            }
             const std::string failure = m_reader.FailureText(what);
             if (base::failed(read->result) && !failure.empty() && !m_bMessageShown) {
                 m_bMessageShown = true;
@@ -945,6 +948,7 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
             }
             if (init) core->Init();
             read->result = core->ReadAlarmHistory();
+            read->unread = core->GetUnreadHistoryUnits();
             const std::size_t n = core->GetHistoryAlarmCount();
             for (std::size_t i = 0; i < n; ++i) {
                 CFMTAlarmObjUI row;
@@ -953,9 +957,12 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
         },
         [this, read, done] {
             fw::interaction().endWaitCursor();
-            m_bReadFailed = read->noCore || base::failed(read->result) || m_reader.Cancelled();
+            // Some units answered: the list shows what they logged, with the read time, and the
+            // message names the others. A read that got nothing keeps the last list.
+            const bool partial =
+                !read->noCore && !m_reader.Cancelled() && base::failed(read->result) && !read->unread.empty();
+            m_bReadFailed = read->noCore || m_reader.Cancelled() || (base::failed(read->result) && !partial);
             if (!read->noCore) {
-                // A failed or cancelled read brought no list: the last good one stays.
                 if (!m_bReadFailed) {
                     m_rows = read->rows;
                     for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
@@ -966,7 +973,9 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
             }
             if (done) done();
             const std::string failure = m_reader.FailureText(
-                "Could not read the alarm history. The network element may not be responding.");
+                partial ? UnreadUnitsText("Could not read the alarm history of ", read->unread) +
+                              " Their events since the last read are not shown."
+                        : "Could not read the alarm history. The network element may not be responding.");
             if (base::failed(read->result) && !failure.empty())
                 fw::interaction().message(failure, fw::kIconError);
         });

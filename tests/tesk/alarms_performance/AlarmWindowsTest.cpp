@@ -809,6 +809,47 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
     EXPECT_NE(rowWithCode(v, 77), nullptr);
 }
 
+// One unit refuses its history read: what the other units logged since the last read is shown with
+// the read time, and the message names the unit; its events come with the next read it answers.
+TEST_F(AlarmWindows, AUnitWhoseHistoryCannotBeReadIsNamedAndTheOthersEventsAreShown) {
+    store->setNodeTime(1700000060000ull);
+    CFMTAlarmHistoryView* h = history();
+    ASSERT_NE(h, nullptr);
+    auto* f = dynamic_cast<CFMTAlarmHistoryChildWnd*>(frame().GetDocumentSlot(3)->GetFrame());
+    ASSERT_NE(f, nullptr);
+    const std::size_t before = h->Rows().size();
+    ASSERT_NE(rowWithCode(h, 1234), nullptr);
+    const std::string unit3 = rowWithCode(h, 1234)->unitName;
+    store->setNodeTime(1700000070000ull);
+    store->raise(2, 1, 0x08, 88);
+    store->raise(3, 1, 0x08, 99);
+    store->setNodeTime(1700000080000ull);
+    // Units 0 to 2 answer, unit 3 refuses, unit 4 answers.
+    link.node().injectFault("k:13,4", sim::Fault::RefuseFunctional, 1, 0, 3);
+    link.node().clearReceived();
+    markEarlierRead(f, f->PaneText());
+    ui.answerMessage(fw::IdOk);
+    const std::size_t said = ui.messages().size();
+    h->OnRefresh();
+    settle(h);
+    EXPECT_NE(rowWithCode(h, 88), nullptr);
+    EXPECT_EQ(rowWithCode(h, 99), nullptr);
+    EXPECT_EQ(h->Rows().size(), before + 1);
+    EXPECT_NE(f->PaneText(), QStringLiteral("Read  earlier"));
+    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - " + std::to_string(before + 1) + " alarm events");
+    ASSERT_EQ(ui.messages().size(), said + 1);
+    EXPECT_EQ(ui.messages().back().text, "Could not read the alarm history of " + unit3 +
+                                             " (the node answered: functional error). Their events since "
+                                             "the last read are not shown.");
+    EXPECT_EQ(countSent("k:13,4"), 5u);
+    link.node().clearFaults();
+    h->OnRefresh();
+    settle(h);
+    EXPECT_NE(rowWithCode(h, 99), nullptr);
+    EXPECT_EQ(h->Rows().size(), before + 2);
+    EXPECT_EQ(ui.messages().size(), said + 1);
+}
+
 namespace {
 
 // The current alarms window on nodes with more and fewer far ends.

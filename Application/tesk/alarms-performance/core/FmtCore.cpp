@@ -359,16 +359,16 @@ base::Result CFMTCore::ReadCurrentAlarms() {
         ResolveNames(0);
         m_db.SetSecondsCurrent();
     }
-    NameUnreadUnits();
+    NameUnreadUnits(m_unread);
     return m_unread.empty() ? base::kOk : (base::failed(failure) ? failure : fmt::kFail);
 }
 
-void CFMTCore::NameUnreadUnits() {
-    if (m_unread.empty()) return;
+void CFMTCore::NameUnreadUnits(std::vector<FmtUnreadUnit>& unread) {
+    if (unread.empty()) return;
     std::optional<FmtModelNames> model;
     FmtNames* names = m_names;
     if (!names) names = &model.emplace(m_env.Model(), m_env.OvraLink());
-    for (FmtUnreadUnit& u : m_unread) {
+    for (FmtUnreadUnit& u : unread) {
         std::string name;
         if (u.hop == 0) {
             if (base::failed(names->UnitLongTypeName(static_cast<unsigned>(u.unit), name)) || name.empty())
@@ -400,6 +400,8 @@ base::Result CFMTCore::ReadAlarmHistory() {
         m_historySince = 0;
         m_unitSince.clear();
     }
+    m_unreadHistory.clear();
+    m_historyUnitsRead = 0;
     std::uint64_t nodeTime = 0;
     const base::Result t = m_command.ReadNodeTime(nodeTime);
     if (base::failed(t)) return t;
@@ -415,7 +417,9 @@ base::Result CFMTCore::ReadAlarmHistory() {
         FmtBytes records;
         bool unitOk = true;
         for (int first = 0;; first += kHistoryPage) {
-            if (base::failed(m_command.ReadHistoryPage(i, payload, first, kHistoryPage, since))) {
+            if (const base::Result r = m_command.ReadHistoryPage(i, payload, first, kHistoryPage, since);
+                base::failed(r)) {
+                m_unreadHistory.push_back({0, i, {}, r});
                 unitOk = false;
                 break;
             }
@@ -434,12 +438,19 @@ base::Result CFMTCore::ReadAlarmHistory() {
             added = true;
         }
         m_unitSince[i] = nodeTime;
+        ++m_historyUnitsRead;
     }
     if (added) m_db.SetSecondsHistory();
     // Entries whose literal failed keep their fallback and are tried again at the next read.
     ResolveNames(1);
     if (!error) m_historySince = nodeTime;
+    if (m_historyUnitsRead > 0) NameUnreadUnits(m_unreadHistory);
     return error ? fmt::kFail : base::kOk;
+}
+
+std::vector<FmtUnreadUnit> CFMTCore::GetUnreadHistoryUnits() const {
+    std::lock_guard<std::recursive_mutex> db(m_dbLock);
+    return m_historyUnitsRead > 0 ? m_unreadHistory : std::vector<FmtUnreadUnit>{};
 }
 
 base::Result CFMTCore::ClearAlarmList(int list) {

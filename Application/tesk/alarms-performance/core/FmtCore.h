@@ -105,7 +105,10 @@ public:
     // failed, the list holds what the others answered and GetUnreadUnits names the rest.
     base::Result ReadCurrentAlarms();
     std::vector<FmtUnreadUnit> GetUnreadUnits() const;
+    // Fails when some units' history could not be read; the list holds what the others answered.
+    // GetUnreadHistoryUnits names the units that failed when at least one other unit was read.
     base::Result ReadAlarmHistory();
+    std::vector<FmtUnreadUnit> GetUnreadHistoryUnits() const;
     base::Result ClearAlarmList(int list);
     std::size_t GetCurrentAlarmCount() const;
     base::Result GetCurrentAlarm(CFMTAlarmObjUI& row, std::size_t index) const;
@@ -142,7 +145,7 @@ private:
     base::Result ReadStatusInto(std::vector<std::uint8_t>& near, bool& nearOk,
                                 std::vector<int>* failedHops = nullptr);
     base::Result ResolveNames(int list);
-    void NameUnreadUnits();
+    void NameUnreadUnits(std::vector<FmtUnreadUnit>& unread);
 
     FmtCoreEnv& m_env;
     // Guards the status bytes and far-end records, which the status poller and the windows'
@@ -157,6 +160,8 @@ private:
     // Node time of each unit's last complete history read.
     std::map<int, std::uint64_t> m_unitSince;
     std::vector<FmtUnreadUnit> m_unread;  // of the last current-alarm read
+    std::vector<FmtUnreadUnit> m_unreadHistory;  // of the last history read
+    int m_historyUnitsRead = 0;                  // units the last history read got in full
     // Read by the timer service's thread.
     std::atomic<unsigned> m_readTimer{0};
     std::atomic<unsigned> m_frameTimer{0};
