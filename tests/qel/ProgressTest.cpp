@@ -10,6 +10,7 @@
 #include "NodeModel/QelItems.h"
 #include "qel/TestFamily.h"
 #include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
 
 namespace {
 
@@ -141,6 +142,35 @@ TEST(ProgressTest, AFailureKeptAsTextsSaysWhy) {
         std::string reason;
         actor.GetFailureList().front()->GetFenkError(reason);
         EXPECT_EQ(reason, row.expected) << std::hex << row.code;
+    }
+}
+
+// The link's own failure row counts the walk's items as words: one item, so many items.
+TEST(ProgressTest, TheLinkFailureCountsItsItems) {
+    const struct {
+        int total, done;
+        const char* says;
+    } rows[] = {
+        {1, 0, "connection lost after 0 of 1 item; the rest were not reached"},
+        {2, 1, "connection lost after 1 of 2 items; the rest were not reached"},
+        {0, 1, "connection lost after 1 item; the rest were not reached"},
+        {0, 3, "connection lost after 3 items; the rest were not reached"},
+    };
+    for (const auto& row : rows) {
+        testsupport::SimLink link;
+        link.node().injectFault("*", sim::Fault::DropLink);
+        link.send("m:4,1");
+        ASSERT_TRUE(link.core().IsLinkLost());
+        CQelProgressActor actor;
+        CQelProgressInfo sink;
+        sink.AttachActor(&actor);
+        sink.SetItemCount(row.total);
+        for (int i = 0; i < row.done; ++i) sink.ItemDone();
+        EXPECT_EQ(sink.LinkFault(&link.core()), QEL_E_CONNECTION_LOST);
+        ASSERT_EQ(actor.GetFailureList().size(), 1u);
+        std::string reason;
+        actor.GetFailureList().front()->GetFenkError(reason);
+        EXPECT_EQ(reason, row.says);
     }
 }
 
