@@ -174,6 +174,35 @@ TEST(ProgressTest, TheLinkFailureCountsItsItems) {
     }
 }
 
+// A run the user cancelled ends as cancelled: a link that other threads found silent or lost does not
+// turn the Cancel into "the node does not answer".
+TEST(ProgressTest, ACancelledRunClaimsNoLinkFault) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        long code;
+    } rows[] = {
+        {"silent", sim::Fault::Silence, QEL_E_NODE_SILENT},
+        {"lost", sim::Fault::DropLink, QEL_E_CONNECTION_LOST},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link;
+        link.node().injectFault("*", row.fault);
+        for (int i = 0; i < CQelProgressInfo::kSilentLimit; ++i) link.send("m:4,1");
+        for (const bool cancelled : {false, true}) {
+            CQelProgressActor actor;
+            CQelProgressInfo sink;
+            sink.AttachActor(&actor);
+            sink.SetItemCount(6);
+            sink.SetContinueFlag(!cancelled);
+            EXPECT_EQ(sink.LinkFault(&link.core()), cancelled ? 0 : row.code);
+            EXPECT_EQ(actor.GetFailureList().size(), cancelled ? 0u : 1u);
+        }
+    }
+}
+
 TEST(ProgressTest, ItemFailureOutlivesTheItem) {
     CQelProgressActor actor;
     {

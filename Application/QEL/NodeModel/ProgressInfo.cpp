@@ -129,7 +129,8 @@ void CQelProgressInfo::SetItemCount(int total) {
 
 long CQelProgressInfo::LinkFault(COvraCore* link) {
     if (const long known = m_linkFault) return known;
-    if (!link) return 0;
+    // A cancelled run ends as cancelled: the silence other threads met on the link is not its end.
+    if (!link || !GetContinueFlag()) return 0;
     long code = 0;
     if (link->IsLinkLost())
         code = QEL_E_CONNECTION_LOST;
