@@ -10,6 +10,7 @@
 #include "NodeModel/QelItems.h"
 #include "qel/TestFamily.h"
 #include "support/core/ScopedFakeClock.h"
+#include "support/sim/SimLink.h"
 
 namespace {
 
@@ -141,6 +142,64 @@ TEST(ProgressTest, AFailureKeptAsTextsSaysWhy) {
         std::string reason;
         actor.GetFailureList().front()->GetFenkError(reason);
         EXPECT_EQ(reason, row.expected) << std::hex << row.code;
+    }
+}
+
+// The link's own failure row counts the walk's items as words: one item, so many items.
+TEST(ProgressTest, TheLinkFailureCountsItsItems) {
+    const struct {
+        int total, done;
+        const char* says;
+    } rows[] = {
+        {1, 0, "connection lost after 0 of 1 item; the rest were not reached"},
+        {2, 1, "connection lost after 1 of 2 items; the rest were not reached"},
+        {0, 1, "connection lost after 1 item; the rest were not reached"},
+        {0, 3, "connection lost after 3 items; the rest were not reached"},
+    };
+    for (const auto& row : rows) {
+        testsupport::SimLink link;
+        link.node().injectFault("*", sim::Fault::DropLink);
+        link.send("m:4,1");
+        ASSERT_TRUE(link.core().IsLinkLost());
+        CQelProgressActor actor;
+        CQelProgressInfo sink;
+        sink.AttachActor(&actor);
+        sink.SetItemCount(row.total);
+        for (int i = 0; i < row.done; ++i) sink.ItemDone();
+        EXPECT_EQ(sink.LinkFault(&link.core()), QEL_E_CONNECTION_LOST);
+        ASSERT_EQ(actor.GetFailureList().size(), 1u);
+        std::string reason;
+        actor.GetFailureList().front()->GetFenkError(reason);
+        EXPECT_EQ(reason, row.says);
+    }
+}
+
+// A run the user cancelled ends as cancelled: a link that other threads found silent or lost does not
+// turn the Cancel into "the node does not answer".
+TEST(ProgressTest, ACancelledRunClaimsNoLinkFault) {
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        long code;
+    } rows[] = {
+        {"silent", sim::Fault::Silence, QEL_E_NODE_SILENT},
+        {"lost", sim::Fault::DropLink, QEL_E_CONNECTION_LOST},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link;
+        link.node().injectFault("*", row.fault);
+        for (int i = 0; i < CQelProgressInfo::kSilentLimit; ++i) link.send("m:4,1");
+        for (const bool cancelled : {false, true}) {
+            CQelProgressActor actor;
+            CQelProgressInfo sink;
+            sink.AttachActor(&actor);
+            sink.SetItemCount(6);
+            sink.SetContinueFlag(!cancelled);
+            EXPECT_EQ(sink.LinkFault(&link.core()), cancelled ? 0 : row.code);
+            EXPECT_EQ(actor.GetFailureList().size(), cancelled ? 0u : 1u);
+        }
     }
 }
 

@@ -129,7 +129,8 @@ void CQelProgressInfo::SetItemCount(int total) {
 
 long CQelProgressInfo::LinkFault(COvraCore* link) {
     if (const long known = m_linkFault) return known;
-    if (!link) return 0;
+    // A cancelled run ends as cancelled: the silence other threads met on the link is not its end.
+    if (!link || !GetContinueFlag()) return 0;
     long code = 0;
     if (link->IsLinkLost())
         code = QEL_E_CONNECTION_LOST;
@@ -139,13 +140,15 @@ long CQelProgressInfo::LinkFault(COvraCore* link) {
     if (!code) return 0;
     m_linkFault = code;
     const int total = m_itemsTotal;
-    std::string count = std::to_string(m_itemsDone.load());
+    const int done = m_itemsDone.load();
+    std::string count = std::to_string(done);
     if (total > 0) count += " of " + std::to_string(total);
+    count += (total > 0 ? total : done) == 1 ? " item" : " items";
     // The name column names what failed, the reason column says why and how far the walk came.
     const std::string text = code == QEL_E_CONNECTION_LOST
-                                 ? "connection lost after " + count + " items; the rest were not reached"
+                                 ? "connection lost after " + count + "; the rest were not reached"
                                  : "the node does not answer: stopped after " + count +
-                                       " items; the rest were not reached";
+                                       "; the rest were not reached";
     if (m_actor)
         m_actor->AddToFailureList("Connection to the node", std::string(), code, 0, CFG_NO_PARAM, CFG_NO_PARAM,
                                   text);

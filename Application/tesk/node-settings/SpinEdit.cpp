@@ -13,6 +13,20 @@ class SpinEdit : public QSpinBox {
 public:
     using QSpinBox::lineEdit;
     using QSpinBox::QSpinBox;
+
+protected:
+    // A blank box (an item not read, or a number the user took away) stays blank: the spin box
+    // would write its own value into it, which the binder then takes for the user's edit.
+    void showEvent(QShowEvent* e) override { KeepBlank([&] { QSpinBox::showEvent(e); }); }
+    void focusOutEvent(QFocusEvent* e) override { KeepBlank([&] { QSpinBox::focusOutEvent(e); }); }
+
+private:
+    template <class F>
+    void KeepBlank(F base) {
+        const bool blank = lineEdit()->text().isEmpty();
+        base();
+        if (blank && !lineEdit()->text().isEmpty()) lineEdit()->clear();
+    }
 };
 }  // namespace
 

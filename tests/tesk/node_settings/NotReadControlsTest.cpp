@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "node-settings/CfgPropertyPage.h"
 #include "node-settings/CfgPropertySheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/SpinEdit.h"
 #include "nodesim/src/SimNode.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
@@ -104,6 +106,12 @@ std::string boxText(QWidget* w) {
 std::string boxNote(QWidget* w) {
     return fw::fromQ(static_cast<QLineEdit*>(w)->placeholderText());
 }
+// A number box with spin buttons, as the settings pages make it: the binder works its edit.
+QWidget* spinEdit(QWidget* page) {
+    QSpinBox* spin = tesk::AddSpinEdit(*dynamic_cast<fw::ControlHost*>(page), page, 101, 102);
+    spin->setRange(-10, 10);
+    return spin->findChild<QLineEdit*>();
+}
 std::string comboText(QWidget* w) {
     auto* c = static_cast<QComboBox*>(w);
     return c->currentIndex() < 0 ? std::string() : fw::fromQ(c->currentText());
@@ -123,6 +131,8 @@ const Kind kKinds[] = {
          static_cast<QLineEdit*>(w)->setText("x");
          static_cast<QLineEdit*>(w)->setText("");
      }},
+    {"Spin", "k:9,2,0", "7", [] { return new CCfgInt(kIntDef, nullptr); }, [] { return new CCfgCtrlInt; },
+     spinEdit, boxText, boxNote, [](QWidget* w) { static_cast<QLineEdit*>(w)->setText("0"); }},
     {"Choice", "k:9,4,0", "3", [] { return new CCfgList(kModeDef, kModes, nullptr, false); },
      [] { return new CCfgCtrlCombo; }, [](QWidget* p) { return new QComboBox(p); }, comboText,
      [](QWidget* w) { return fw::fromQ(static_cast<QComboBox*>(w)->placeholderText()); },
@@ -138,7 +148,7 @@ const Kind kKinds[] = {
 };
 
 // What each kind shows of the node's value.
-const char* const kShownOnNode[] = {"10.0.0.1", "7", "North", "C", "on"};
+const char* const kShownOnNode[] = {"10.0.0.1", "7", "North", "7", "C", "on"};
 
 class OnePage : public CCfgPropertyPage {
 public:
@@ -146,7 +156,9 @@ public:
         : CCfgPropertyPage(1, runner, actor), m_binder(kind.binder()) {
         auto* layout = new QVBoxLayout(this);
         QWidget* w = kind.control(this);
-        layout->addWidget(w);
+        // A spin box's edit stays inside its box.
+        auto* spin = qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        layout->addWidget(spin ? static_cast<QWidget*>(spin) : w);
         addControl(kControlId, w);
         m_binder->AttachObject(&item);
         RegisterItem(&item, 0);
@@ -257,7 +269,7 @@ TEST_P(NotReadControls, TheDefaultValueSetByTheUserIsAnEdit) {
     EXPECT_FALSE(item->IsModified());
 }
 
-INSTANTIATE_TEST_SUITE_P(Binders, NotReadControls, ::testing::Range(0, 5),
+INSTANTIATE_TEST_SUITE_P(Binders, NotReadControls, ::testing::Range(0, 6),
                          [](const ::testing::TestParamInfo<int>& i) { return std::string(kKinds[i.param].name); });
 
 }  // namespace
