@@ -187,6 +187,7 @@ mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
             }
             // A loop the user changed and has not sent is not overwritten.
             if (i.m_pItem->IsModified()) continue;
+            StopIfNodeFellSilent();
             const long r = i.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, i.m_nUnit, mtst::Param(i.m_nSb));
             failed = !mtst::TakeRead(i.m_pItem, r) || failed;
             // A node that left a read unanswered may hold anything for the loops after it: they show

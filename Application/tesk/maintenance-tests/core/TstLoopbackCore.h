@@ -99,7 +99,7 @@ public:
 protected:
     ScanEnd Scan() override;
     void Scanned(ScanEnd end) override;
-    bool HasLink() const override { return m_pLink != nullptr; }
+    COvraCore* ScanLink() const override { return m_pLink; }
 
 private:
     CTstLoopbackCore& m_owner;
