@@ -119,6 +119,31 @@ TEST_F(ForcedControls, AScanThatFoundNothingOrWasCutShortIsFollowedAtOnceNotAfte
     EXPECT_TRUE(eventually([&] { return cut->HasRead(); })) << "the read waited out the interval";
 }
 
+// The window's Refresh stands for a scan whatever its end (read, unanswered, cancelled): a scan that
+// was due at once (the last one was cut short) then waits its interval.
+TEST_F(ForcedControls, AWindowsRefreshStandsForAScanWhateverItsEnd) {
+    const int other = core.CreateList();
+    for (const char* end : {"read", "unanswered", "cancelled"}) {
+        CTstForcedControlList* list = listWith(1);
+        list->SetScanInterval(3600);
+        list->SetPause(true);
+        core.StartList(list->GetId());
+        core.SetActiveList(list->GetId());
+        ASSERT_TRUE(eventually([&] { return list->HasScanned(); }));
+        core.SetActiveList(other);
+        list->SetPause(false);
+        ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+        EXPECT_EQ(list->SecondsToNextScan(), 0) << end;
+        if (std::string(end) == "read")
+            list->MarkRead();
+        else if (std::string(end) == "unanswered")
+            list->MarkUnanswered();
+        else
+            list->MarkRefreshed();
+        EXPECT_GT(list->SecondsToNextScan(), 3500) << end;
+    }
+}
+
 // Another reader's command the node left unanswered: the read of an item by that reader.
 long readElsewhere(mtsttest::ConnectedWorld& world) {
     std::vector<char> b(4096);

@@ -291,6 +291,11 @@ void CTstLoopbackCore::MarkUnansweredAll() {
     for (auto& [id, c] : m_containers) c->MarkUnanswered();
 }
 
+void CTstLoopbackCore::MarkRefreshedAll() {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& [id, c] : m_containers) c->MarkRefreshed();
+}
+
 void CTstLoopbackCore::ClearReadFlagsAll() {
     std::lock_guard<std::mutex> g(m_lock);
     mtst::ModelLock hold(m_pRoot);

@@ -134,6 +134,8 @@ public:
     // Every container's items were read now (a Refresh).
     void MarkReadAll();
     void MarkUnansweredAll();
+    // A Refresh that ended otherwise (cancelled, refused): it stands for a scan all the same.
+    void MarkRefreshedAll();
     void RemoveAllContainers();
 
     int CreateList(int containerId);
