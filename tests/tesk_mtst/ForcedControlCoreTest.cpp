@@ -91,6 +91,108 @@ TEST_F(ForcedControls, AScanTheNodeDoesNotAnswerSetsNoReadTimeAndMarksItsItemNot
     EXPECT_FALSE(core.ActiveScanFailed());
 }
 
+// A scan that found nothing to read yet (the window still building its pages) or that was cut short
+// (its page left, then shown again) is no read: the next scan comes at once, not an interval later.
+TEST_F(ForcedControls, AScanThatFoundNothingOrWasCutShortIsFollowedAtOnceNotAfterTheInterval) {
+    const int id = core.CreateList();
+    CTstForcedControlList* list = core.FindList(id);
+    list->SetScanInterval(3600);
+    core.StartList(id);
+    core.SetActiveList(id);
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+    EXPECT_FALSE(list->HasRead());
+    ASSERT_EQ(list->AddControl(-1, 1, 1184, 1), 0);
+    EXPECT_TRUE(eventually([&] { return list->HasRead(); })) << "the read waited out the interval";
+
+    CTstForcedControlList* cut = listWith(2);
+    cut->SetScanInterval(3600);
+    cut->SetPause(true);
+    core.StartList(cut->GetId());
+    core.SetActiveList(cut->GetId());
+    ASSERT_TRUE(eventually([&] { return cut->HasScanned(); }));
+    const int other = core.CreateList();
+    core.SetActiveList(other);
+    cut->SetPause(false);
+    ASSERT_TRUE(eventually([&] { return cut->GetScanCount() >= 1; }));
+    EXPECT_FALSE(cut->HasRead());
+    core.SetActiveList(cut->GetId());
+    EXPECT_TRUE(eventually([&] { return cut->HasRead(); })) << "the read waited out the interval";
+}
+
+// The window's Refresh stands for a scan whatever its end (read, unanswered, cancelled): a scan that
+// was due at once (the last one was cut short) then waits its interval.
+TEST_F(ForcedControls, AWindowsRefreshStandsForAScanWhateverItsEnd) {
+    const int other = core.CreateList();
+    for (const char* end : {"read", "unanswered", "cancelled"}) {
+        CTstForcedControlList* list = listWith(1);
+        list->SetScanInterval(3600);
+        list->SetPause(true);
+        core.StartList(list->GetId());
+        core.SetActiveList(list->GetId());
+        ASSERT_TRUE(eventually([&] { return list->HasScanned(); }));
+        core.SetActiveList(other);
+        list->SetPause(false);
+        ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+        EXPECT_EQ(list->SecondsToNextScan(), 0) << end;
+        if (std::string(end) == "read")
+            list->MarkRead();
+        else if (std::string(end) == "unanswered")
+            list->MarkUnanswered();
+        else
+            list->MarkRefreshed();
+        EXPECT_GT(list->SecondsToNextScan(), 3500) << end;
+    }
+}
+
+// Another reader's command the node left unanswered: the read of an item by that reader.
+long readElsewhere(mtsttest::ConnectedWorld& world) {
+    std::vector<char> b(4096);
+    mtst::ModelLock hold(world.root.get());
+    return world.item(1, 1184, 2)->ReadFromNode(&world.link.core(), b.data(), static_cast<int>(b.size()), 1,
+                                                mtst::Param(2));
+}
+
+// On a node that left the link's last command unanswered, a first scan (or one after a scan that
+// read nothing) waits its interval instead of asking the silent node at once; once the node answers
+// again the scan comes at once.
+TEST_F(ForcedControls, AScanDueAtOnceWaitsItsIntervalWhileTheNodeLeavesTheLastCommandUnanswered) {
+    world.link.node().injectFault("*", sim::Fault::Silence);
+    ASSERT_TRUE(mtst::GotNoAnswer(readElsewhere(world)));
+    CTstForcedControlList* list = listWith(1);
+    list->SetScanInterval(3600);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    EXPECT_GT(list->SecondsToNextScan(), 0);
+    EXPECT_FALSE(list->HasScanned());
+
+    world.link.node().clearFaults();
+    ASSERT_GE(readElsewhere(world), 0);
+    EXPECT_TRUE(eventually([&] { return list->HasRead(); })) << "the read waited out the interval";
+}
+
+// A scan that waited for the model lock while another reader found the node silent asks the node
+// nothing: the silence costs one wait, not one per reader. Its items show as not read.
+TEST_F(ForcedControls, AScanThatWaitedWhileAnotherReaderFoundTheNodeSilentAsksNothing) {
+    CTstForcedControlList* list = listWith(2);
+    list->SetScanInterval(3600);
+    std::size_t asked = 0;
+    {
+        mtst::ModelLock hold(world.root.get());
+        core.StartList(list->GetId());
+        core.SetActiveList(list->GetId());
+        ASSERT_TRUE(eventually([&] { return list->HasScanned(); }));
+        world.link.node().injectFault("*", sim::Fault::Silence);
+        ASSERT_TRUE(mtst::GotNoAnswer(readElsewhere(world)));
+        asked = world.link.node().received().size();
+    }
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
+    EXPECT_EQ(world.link.node().received().size(), asked) << "the scan asked the silent node again";
+    EXPECT_TRUE(list->LastScanFailed());
+    EXPECT_FALSE(list->HasRead());
+    mtst::ModelLock hold(world.root.get());
+    EXPECT_FALSE(world.item(1, 1184, 1)->IsReadAlready());
+}
+
 TEST_F(ForcedControls, AListWhoseIntervalWasNeverSetNeverScans) {
     CTstForcedControlList* list = listWith(2);
     core.StartList(list->GetId());

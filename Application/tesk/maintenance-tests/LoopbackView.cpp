@@ -271,6 +271,8 @@ void CTstLoopbackView::OnRefresh() {
         m_core.MarkReadAll();
     else if (NodeLeftUnanswered(r))
         m_core.MarkUnansweredAll();
+    else
+        m_core.MarkRefreshedAll();
     m_pRefreshPage = nullptr;
     // The pause ends with the run, whether or not the run posted its end.
     SetScanPause(false);

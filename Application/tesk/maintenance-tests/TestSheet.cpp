@@ -170,9 +170,11 @@ void MarkListsAfterRefresh(CTstForcedControlCore& core, const std::vector<int>& 
         MarkListsRead(core, ids);
         return;
     }
-    if (!NodeLeftUnanswered(result)) return;
+    // Whatever its end, the Refresh stands for a scan: the next one waits its interval.
+    const bool unanswered = NodeLeftUnanswered(result);
     for (int id : ids)
-        if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr) l->MarkUnanswered();
+        if (CTstForcedControlList* l = id >= 0 ? core.FindList(id) : nullptr)
+            unanswered ? l->MarkUnanswered() : l->MarkRefreshed();
 }
 
 long RunTestEngine(CTeskApp* app, CTstCore& engine, bool send, bool noCancel) {

@@ -20,6 +20,7 @@
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/core/TstScanner.h"
 #include "maintenance-tests/core/TstModel.h"
 #include "ovra/OvraResults.h"
 #include "shell/app/RegistryInfo.h"
@@ -989,10 +990,12 @@ TEST_F(LoopbackWindow, OpenedItShowsTheNodesLoopsWithoutARefreshThoughItsFirstSc
     ASSERT_TRUE(connect());
     // The first loop read waits for an answer; the UI thread wants the model meanwhile.
     link.node().injectFault("k:5,2,", sim::Fault::Silence, 1);
-    app->GetRegistryInfo()->m_nLoopsRefresh = 60;
+    app->GetRegistryInfo()->m_nLoopsRefresh = 600;
     log.clear();
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
+    // The fake clock moves on by itself while every thread waits: the read is timed on it.
+    const std::int64_t opened = mtst::CTstScanner::NowSeconds();
     ASSERT_TRUE(tesktest::pumpUntil([&] { return log.all().find("k:5,2,") != std::string::npos; }));
     { mtst::ModelLock hold(app->GetModel()); }
     CTstLoopbackPropPage* page = view->Pages()[0];
@@ -1002,6 +1005,7 @@ TEST_F(LoopbackWindow, OpenedItShowsTheNodesLoopsWithoutARefreshThoughItsFirstSc
                                                 [](CTstLoopButton* b) { return b->IsShownNotRead(); });
     };
     EXPECT_TRUE(tesktest::pumpUntil(allRead));
+    EXPECT_LT(view->GetActiveLastScanTime() - opened, 300) << "the read waited out the interval";
 }
 
 TEST_F(LoopbackWindow, RefreshShowsTheLoopsTheNodeReportsAndWhenItWasRead) {

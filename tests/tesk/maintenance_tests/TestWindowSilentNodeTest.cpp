@@ -11,9 +11,11 @@
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/QelNe.h"
 #include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/TestWindowFrame.h"
 #include "maintenance-tests/core/TstPaneTexts.h"
+#include "maintenance-tests/core/TstScanner.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
 #include "shell/progress/PrgsDlg.h"
@@ -120,6 +122,45 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentOpenCase{"InternalTestsGivenUp", 32125, kInternalTestsWindow, false},
                       SilentOpenCase{"LoopbacksCancelled", 32122, 15, true},
                       SilentOpenCase{"LoopbacksGivenUp", 32122, 15, false}),
+    [](const ::testing::TestParamInfo<SilentOpenCase>& i) { return std::string(i.param.name); });
+
+// Opened on a node that answers, with scans an hour apart, each window shows a read time of its
+// own first scan at once: a first scan that found the pages still being built, or gave way to the
+// window, is followed at once, not an interval later.
+class TestWindowFirstScan : public tesktest::ConnectFlow, public ::testing::WithParamInterface<SilentOpenCase> {
+protected:
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+};
+
+TEST_P(TestWindowFirstScan, OpenedOnANodeThatAnswersItShowsTheNodesValuesWithoutWaitingTheInterval) {
+    const SilentOpenCase c = GetParam();
+    familytest::PeltaLayout(link.node(), false);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = 3600;
+    app->GetRegistryInfo()->m_nLoopsRefresh = 3600;
+    app->GetMainFrame()->Execute(c.command);
+    // The fake clock moves on by itself while every thread waits: the read is timed on it.
+    const std::int64_t opened = mtst::CTstScanner::NowSeconds();
+    QWidget* view = app->GetMainFrame()->GetViewSlot(c.kind);
+    ASSERT_NE(view, nullptr);
+    const auto readTime = [&] {
+        if (auto* loops = dynamic_cast<CTstLoopbackView*>(view)) return loops->GetActiveLastScanTime();
+        return dynamic_cast<CTestingViewIF*>(view)->GetActiveLastScanTime();
+    };
+    ASSERT_TRUE(tesktest::pumpUntil([&] { return readTime() > 0; }));
+    EXPECT_LT(readTime() - opened, 600) << c.name << " waited out its interval";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TestWindowFirstScan,
+    ::testing::Values(SilentOpenCase{"ForcedControls", 32123, kForcedControlsWindow, false},
+                      SilentOpenCase{"MeasurementInterface", 32124, kMeasurementInterfaceWindow, false},
+                      SilentOpenCase{"InternalTests", 32125, kInternalTestsWindow, false},
+                      SilentOpenCase{"Loopbacks", 32122, 15, false}),
     [](const ::testing::TestParamInfo<SilentOpenCase>& i) { return std::string(i.param.name); });
 
 class ForcedControlsScans : public tesktest::ConnectFlow {

@@ -51,6 +51,7 @@ mtst::CTstScanner::ScanEnd CTstForcedControlList::Scan() {
             }
             // A control the window set and has not sent yet is not read over.
             if (c.m_pItem->IsModified()) continue;
+            StopIfNodeFellSilent();
             r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit,
                                         mtst::Param(c.m_nSb));
             failed = !mtst::TakeRead(c.m_pItem, r) || failed;
@@ -65,7 +66,8 @@ mtst::CTstScanner::ScanEnd CTstForcedControlList::Scan() {
         }
         if (r >= 0) base::sleepMs(2);
     }
-    if (read && !Leave()) failed = !m_owner.ReadControlTimeout(m_pLink, m_buffer, GoOn()) || failed;
+    if (read && !Leave())
+        failed = !m_owner.ReadControlTimeout(m_pLink, m_buffer, GoOn(), [this] { StopIfNodeFellSilent(); }) || failed;
     if (!read) return ScanEnd::Nothing;
     // A read the UI thread cut short is no answer of the node's.
     if (cut || Leave()) return failed ? ScanEnd::Failed : ScanEnd::Cut;
@@ -83,13 +85,15 @@ void CTstForcedControlCore::SetControlTimeoutItem(CCfgObject* item, unsigned uni
     m_pTimeoutItem = item;
 }
 
-bool CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn) {
+bool CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn,
+                                              const std::function<void()>& held) {
     CCfgObject* item = m_pTimeoutItem;
     if (!item || !link) return true;
     mtst::ScanLock hold(m_pRoot, goOn);
     if (!hold.Held()) return true;
     // An edit the user has not sent yet stays.
     if (item->IsModified()) return true;
+    if (held) held();
     return mtst::TakeRead(
         item, item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM));
 }

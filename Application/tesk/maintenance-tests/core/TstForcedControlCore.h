@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "TstScanner.h"
@@ -40,7 +41,7 @@ public:
 protected:
     ScanEnd Scan() override;
     void Scanned(ScanEnd end) override;
-    bool HasLink() const override { return m_pLink != nullptr; }
+    COvraCore* ScanLink() const override { return m_pLink; }
 
 private:
     CTstForcedControlCore& m_owner;
@@ -86,7 +87,9 @@ public:
     // A scan that failed before its read of the control timeout (model lock held).
     void LeaveControlTimeoutUnread();
     // False when the node did not answer it.
-    bool ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn);
+    // held: called once the model lock is held, before the node is asked.
+    bool ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn,
+                            const std::function<void()>& held = {});
     void RemoveAllLists();
 
     static base::MessageId Message();

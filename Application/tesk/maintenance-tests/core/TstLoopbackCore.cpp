@@ -187,6 +187,7 @@ mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
             }
             // A loop the user changed and has not sent is not overwritten.
             if (i.m_pItem->IsModified()) continue;
+            StopIfNodeFellSilent();
             const long r = i.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, i.m_nUnit, mtst::Param(i.m_nSb));
             failed = !mtst::TakeRead(i.m_pItem, r) || failed;
             // A node that left a read unanswered may hold anything for the loops after it: they show
@@ -288,6 +289,11 @@ void CTstLoopbackCore::MarkReadAll() {
 void CTstLoopbackCore::MarkUnansweredAll() {
     std::lock_guard<std::mutex> g(m_lock);
     for (auto& [id, c] : m_containers) c->MarkUnanswered();
+}
+
+void CTstLoopbackCore::MarkRefreshedAll() {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& [id, c] : m_containers) c->MarkRefreshed();
 }
 
 void CTstLoopbackCore::ClearReadFlagsAll() {

@@ -99,7 +99,7 @@ public:
 protected:
     ScanEnd Scan() override;
     void Scanned(ScanEnd end) override;
-    bool HasLink() const override { return m_pLink != nullptr; }
+    COvraCore* ScanLink() const override { return m_pLink; }
 
 private:
     CTstLoopbackCore& m_owner;
@@ -134,6 +134,8 @@ public:
     // Every container's items were read now (a Refresh).
     void MarkReadAll();
     void MarkUnansweredAll();
+    // A Refresh that ended otherwise (cancelled, refused): it stands for a scan all the same.
+    void MarkRefreshedAll();
     void RemoveAllContainers();
 
     int CreateList(int containerId);

@@ -49,19 +49,41 @@ void CTstScanner::SetPause(bool on) {
 }
 
 void CTstScanner::MarkRead() {
-    const std::int64_t now = NowSeconds();
-    m_nLastScan = now;
-    m_nLastRead = now;
-    m_bScannedOnce = true;
+    MarkRefreshed();
+    m_nLastRead = m_nLastScan.load();
     m_bReadOnce = true;
     m_bLastFailed = false;
 }
 
+void CTstScanner::MarkUnanswered() {
+    MarkRefreshed();
+    m_bLastFailed = true;
+}
+
+void CTstScanner::MarkRefreshed() {
+    m_nLastScan = NowSeconds();
+    m_bScannedOnce = true;
+    m_bDueNow = false;
+}
+
+bool CTstScanner::NodeSilent() const {
+    const COvraCore* link = ScanLink();
+    return link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+}
+
 int CTstScanner::SecondsToNextScan() const {
     const int interval = m_nInterval;
-    if (!m_bScannedOnce || interval <= 0) return 0;
+    if (interval <= 0) return 0;
+    // A first scan, or one after a scan that read nothing, is due at once; but a node that left the
+    // last command unanswered is asked again only after the interval.
+    if ((!m_bScannedOnce || m_bDueNow) && !NodeSilent()) return 0;
     const std::int64_t left = interval - (NowSeconds() - m_nLastScan);
     return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void CTstScanner::StopIfNodeFellSilent() {
+    const COvraCore* link = ScanLink();
+    if (m_pQuiet && link && link->GetConsecutiveTimeouts() > m_nSilentAtStart) m_pQuiet->NoteSilence();
 }
 
 void CTstScanner::Idle(long ms) {
@@ -85,8 +107,10 @@ void CTstScanner::Loop() {
         }
         const std::int64_t started = NowSeconds();
         m_bScannedOnce = true;
+        m_bDueNow = false;
         m_nLastScan = started;
         ScanEnd end = ScanEnd::Nothing;
+        bool nodeGaveUp = false;
         {
             // Armed for each scan; a Stop just before this line keeps it cleared.
             m_goOn = true;
@@ -94,7 +118,11 @@ void CTstScanner::Loop() {
             ovra::CancelScope cancel(&m_goOn);
             // A node that left a read unanswered is not asked the rest: the scan costs one wait.
             ovra::StopOnSilenceScope quiet;
+            m_nSilentAtStart = ScanLink()->GetConsecutiveTimeouts();
+            m_pQuiet = &quiet;
             end = Scan();
+            m_pQuiet = nullptr;
+            nodeGaveUp = quiet.Silent() || ScanLink()->GetConsecutiveTimeouts() > m_nSilentAtStart;
         }
         // Only a scan that got every answer dates what the window shows.
         if (end == ScanEnd::Complete) {
@@ -103,10 +131,16 @@ void CTstScanner::Loop() {
         }
         if (end == ScanEnd::Complete || end == ScanEnd::Failed) m_bLastFailed = end == ScanEnd::Failed;
         if (end != ScanEnd::Nothing) Scanned(end);
+        // A window whose pages were still being built, or whose scan gave way (also one whose read
+        // was cut short before the link gave it up), would otherwise show "Not read" for a whole
+        // interval. SecondsToNextScan holds it while the node leaves the link's commands unanswered.
+        m_bDueNow = end == ScanEnd::Nothing || end == ScanEnd::Cut || (end == ScanEnd::Failed && Leave() && !nodeGaveUp);
         ++m_nScans;
         if (!m_goOn && !m_bStop) {
             // The UI thread wanted the model lock: leave it the lock for a while before reading again.
             Idle(kYieldPauseMs);
+        } else if (m_bDueNow) {
+            Idle(kDueNowPauseMs);
         } else if (m_nInterval == 0) {
             // Back to back at interval 0, yet the stop flag is seen between scans.
             Idle(1);

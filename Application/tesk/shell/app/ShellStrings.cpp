@@ -34,6 +34,7 @@ const base::StringTable& shellStrings() {
          "network element has just been switched on, wait a moment and try again.\nIf this problem "
          "continues then one of the outdoor units may not be responding to commands.\nReset the indoor unit "
          "and try again."},
+        {200, "Refreshing configuration attributes..."},
         {266, "Connection to node is lost. Refresh to attempt reconnection."},
         {1553, "Refreshing the network element equipment structure data..."},
         {1554, "Scanning the network element equipment structure..."},

@@ -17,6 +17,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "base/Format.h"
+#include "ovra/OvraCore.h"
 #include "shell/app/FaultFarEnds.h"
 #include "shell/app/RegisteredMessages.h"
 #include "shell/app/TeskApp.h"
@@ -67,7 +68,8 @@ int editValue(const QLineEdit* edit) {
 class TimeoutRead : public CQelProgressActor {
 public:
     TimeoutRead(CQel* model, COvraCore* link, CCfgObject* item, unsigned unit)
-        : m_model(model), m_link(link), m_item(item), m_unit(unit) {}
+        : m_model(model), m_link(link), m_item(item), m_unit(unit),
+          m_nSilentBefore(link ? link->GetConsecutiveTimeouts() : 0) {}
     // Asked on the window's thread: a busy model means a scan is on, and the worker looks again.
     bool IsRefreshNeeded() override {
         CQelQueryLock hold(m_model, false);
@@ -80,6 +82,10 @@ public:
         if (m_item->IsReadAlready() || m_item->IsModified()) return 0;
         progress.SetActionString(tesk::PrgsStr(9002), 1);
         std::vector<char> buffer(4096, 0);
+        // A window's scan that found the node silent while this read waited for the model lock: the
+        // read fails at once as unanswered rather than wait out the same silence again.
+        ovra::StopOnSilenceScope quiet;
+        if (m_link && m_link->GetConsecutiveTimeouts() > m_nSilentBefore) quiet.NoteSilence();
         long r = QEL_E_FAIL;
         if (m_link) r = m_item->ReadFromNode(m_link, buffer.data(), static_cast<int>(buffer.size()), m_unit,
                                              CFG_NO_PARAM, CFG_NO_PARAM);
@@ -93,6 +99,7 @@ private:
     COvraCore* m_link;
     CCfgObject* m_item;
     unsigned m_unit;
+    int m_nSilentBefore;
 };
 
 // True when the item holds the node's value afterwards. Cancel ends the wait on the node at once

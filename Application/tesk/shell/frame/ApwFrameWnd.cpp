@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <new>
 
+#include "CfgItems/CfgDefinitions.h"
 #include "NodeModel/NodeActors.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
@@ -506,7 +507,13 @@ int CapwFrameWnd::RefreshCcoAttributes(int textId) {
     // Offline the file's attributes are all there is.
     if (m_app.GetConnectionState() == 1) return 1;
     CQelFreshCCOAttrActor actor(m_app.GetNodePtr(), m_app.GetCommCore(), 0);
-    if (textId != -1) actor.SetActionString(static_cast<unsigned>(textId));
+    if (textId != -1) {
+        // The model shows its progress text from its own string table: a text of the program's goes
+        // there first, or the progress window would say nothing of what it reads.
+        const auto id = static_cast<std::uint32_t>(textId);
+        if (std::string text; !CfgLoadString(id, text)) CfgAddStrings({{id, tesk::LoadStr(id).c_str()}});
+        actor.SetActionString(static_cast<unsigned>(textId));
+    }
     CPrgs prgs(false, this);
     prgs.SetActor(&actor);
     const long r = prgs.Refresh();

@@ -1054,7 +1054,7 @@ INSTANTIATE_TEST_SUITE_P(Alarms, SilentNodeCancel,
                                            }()),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Maintenance, SilentNodeCancel,
-                         ::testing::Values(SncRow{"Loopbacks", 32122},
+                         ::testing::Values(SncShows(SncRow{"Loopbacks", 32122}, "Refreshing..."),
                                            SncShows(SncRow{"ForcedControls", 32123}, "Refreshing...")),
                          SncRowName);
 INSTANTIATE_TEST_SUITE_P(Performance, SilentNodeCancel,
