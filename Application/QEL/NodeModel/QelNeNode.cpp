@@ -246,6 +246,8 @@ long CQelNe::ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Re
 }
 
 long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent) {
+    // A node that stops answering costs the rebuild one wait, not one per command.
+    ovra::StopOnSilenceScope quiet;
     Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
     m_present = std::move(present);
     m_absent = std::move(absent);
@@ -293,10 +295,10 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         const long got = ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
         // The new tree is the node's; a node that stopped answering fails the Refresh and is not
         // asked for its far ends.
-        if (noAnswer(got)) {
+        if (noAnswer(got) || quiet.Silent()) {
             m_farEndActive = false;
             Notify();
-            return got;
+            return noAnswer(got) ? got : QEL_E_NODE_SILENT;
         }
         if (IsFEMSupported() && m_readAll) {
             m_farEndActive = true;

@@ -1330,6 +1330,7 @@ TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
 
 // A Refresh that finds the node's units changed rebuilds the model and reads the node's protection
 // under the model lock; here the node falls silent at that read.
+constexpr const char* kProtectionRead = "k:6,5,72,200,";
 class SilentRebuild : public SilentNodeMenus {
 protected:
     void SetUp() override {
@@ -1342,7 +1343,7 @@ protected:
         units.pop_back();
         link.node().setUnits(units);
         unitsBefore = Records();
-        link.node().injectFault("k:6,5,", sim::Fault::Silence);
+        link.node().injectFault(kProtectionRead, sim::Fault::Silence);
         sentBefore = link.node().received().size();
         askedBefore = asked.size();
     }
@@ -1350,13 +1351,13 @@ protected:
     bool InSilentRead() {
         if (!CPrgs::AnyActorRunning() || CQelQueryLock(app->GetModel(), false).Held()) return false;
         const std::vector<std::string> got = link.node().received();
-        return got.size() > sentBefore && got.back().rfind("k:6,5,", 0) == 0;
+        return got.size() > sentBefore && got.back().rfind(kProtectionRead, 0) == 0;
     }
     // The protection commands the node got since sent (each unanswered).
     long SilentSince(std::size_t sent) {
         const std::vector<std::string> got = link.node().received();
         return std::count_if(got.begin() + static_cast<std::ptrdiff_t>(sent), got.end(),
-                             [](const std::string& c) { return c.rfind("k:6,5,", 0) == 0; });
+                             [](const std::string& c) { return c.rfind(kProtectionRead, 0) == 0; });
     }
     // The model's records of the node's units, those in it and those missing.
     std::size_t Records() {
@@ -1396,7 +1397,12 @@ TEST_F(SilentRebuild, TheUiThreadNeverWaitsForTheLockAndTheRefreshFails) {
     ui.stop();
     EXPECT_GT(duringRead, 0) << "the UI thread never worked while the protection read waited";
     EXPECT_LT(blocked, kWaitedMs) << "the UI thread waited " << blocked << " ms";
-    EXPECT_LE(SilentSince(sentBefore), 2) << "more than one silent command, tried twice";
+    EXPECT_LE(SilentSince(sentBefore), 2) << "more than one silent command, tried twice: " << [&] {
+        const std::vector<std::string> got = link.node().received();
+        std::string all;
+        for (std::size_t i = sentBefore; i < got.size(); ++i) all += got[i] + " ";
+        return all;
+    }();
     ExpectTheOldUnitsAndOneMessage("could not communicate");
 }
 
