@@ -1335,6 +1335,10 @@ class SilentRebuild : public SilentNodeMenus {
 protected:
     void SetUp() override {
         SilentNodeMenus::SetUp();
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + linkTimes;
+            return true;
+        });
         ASSERT_TRUE(start());
         answerer.on = false;
         ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
@@ -1371,6 +1375,7 @@ protected:
         ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
         EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
     }
+    const char* linkTimes = kShortLinkTimes;
     std::size_t unitsBefore = 0;
     std::size_t sentBefore = 0;
     std::size_t askedBefore = 0;
@@ -1406,9 +1411,15 @@ TEST_F(SilentRebuild, TheUiThreadNeverWaitsForTheLockAndTheRefreshFails) {
     ExpectTheOldUnitsAndOneMessage("could not communicate");
 }
 
+// A long give-up time: the read still waits when its window shows, however slow the machine.
+class SilentRebuildLongWait : public SilentRebuild {
+protected:
+    SilentRebuildLongWait() { linkTimes = ",TIME=30000,RETRY=0"; }
+};
+
 // Its Cancel, pressed while the read waits, ends the wait: nothing more is asked of the node, the
 // model keeps its old units and the user is told that the Refresh was cancelled.
-TEST_F(SilentRebuild, ItsCancelEndsTheWaitAndKeepsTheOldUnits) {
+TEST_F(SilentRebuildLongWait, ItsCancelEndsTheWaitAndKeepsTheOldUnits) {
     bool enabled = false, clicked = false;
     std::size_t sentAtClick = 0;
     QTimer ui;
