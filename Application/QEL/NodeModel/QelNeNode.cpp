@@ -218,6 +218,10 @@ long CQelNe::ReadEQStructureFromNodeEx(COvraCore* link, BYTE* buffer, CQelProgre
 }
 
 namespace {
+// The node gave no answer: no answer in time, the link lost, or the wait cut by Cancel.
+bool noAnswer(long r) {
+    return QelIsLinkStop(r) || QelIsUnconfirmedWrite(r) || QelIsNotSent(r) || r == QEL_E_CANCELLED;
+}
 bool sameRecord(const CQelFePosition& a, const CQelFePosition& b) {
     return std::memcmp(a.m_position, b.m_position, 8) == 0 && a.m_feNumber == b.m_feNumber &&
            a.m_status == b.m_status && a.GetTypeName() == b.GetTypeName();
@@ -242,6 +246,8 @@ long CQelNe::ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Re
 }
 
 long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent) {
+    // A node that stops answering costs the rebuild one wait, not one per command.
+    ovra::StopOnSilenceScope quiet;
     Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
     m_present = std::move(present);
     m_absent = std::move(absent);
@@ -273,15 +279,27 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     if (r >= 0) {
         if (CQelAuxFaultContextIF* f = GetAuxFaultContext()) f->DestroyFaultCodeHeap();
         if (CQelAuxCCContextIF* a = GetAuxCrossConnectionContext()) a->DestroyHeaps();
-        ReSenseProtectionEQ(protection, true, link, nullptr, true, -1);
-        ReSenseProtectionMethod(m1, m2, true, link, nullptr);
+        // A refusal leaves the item's default, as on connect; a node that gave no answer (or a
+        // Cancel) leaves the protection unknown, so the old tree goes back and the Refresh fails.
+        long read = ReSenseProtectionEQ(protection, true, link, nullptr, true, -1);
+        if (!noAnswer(read)) read = ReSenseProtectionMethod(m1, m2, true, link, nullptr);
+        if (noAnswer(read)) r = read;
+    }
+    if (r >= 0) {
         ClearAllCfgItemStatus();
         if (lock) m_root->UnLockNE(lock);
         DeleteSbs(&oldSbs);
         DeleteCfgItems(&oldItems);
         for (CQelFe* c : oldChildren) delete c;
         CQelProgressInfo mandatory;
-        ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
+        const long got = ReadMandatoryCfgItemsFromNode(link, buffer, mandatory);
+        // The new tree is the node's; a node that stopped answering fails the Refresh and is not
+        // asked for its far ends.
+        if (noAnswer(got) || quiet.Silent()) {
+            m_farEndActive = false;
+            Notify();
+            return noAnswer(got) ? got : QEL_E_NODE_SILENT;
+        }
         if (IsFEMSupported() && m_readAll) {
             m_farEndActive = true;
             m_fem->BuildUpFarNodes(protection, link, buffer, mandatory);

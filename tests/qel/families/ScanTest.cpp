@@ -338,4 +338,65 @@ TEST(NodeStatusScan, GettersDoNotWaitForTheModelLock) {
     EXPECT_TRUE(reader.get());
 }
 
+// A rebuild whose node gives no answer at the protection read puts the old tree back; one that
+// refuses it builds the new tree, as a connect does; one whose node falls silent at the basic items
+// after the protection keeps the new tree, the node's, and fails. Each costs one wait, not one per
+// command.
+struct RebuildFault {
+    const char* name;
+    const char* command;  // the commands the fault is on (a prefix)
+    sim::Fault fault;
+    bool fails;           // the rebuild returns a failure
+    bool newTree;         // the model holds the node's new units after it
+};
+
+void PrintTo(const RebuildFault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class RescanFault : public ::testing::TestWithParam<RebuildFault> {};
+
+TEST_P(RescanFault, TheRebuildFailsOnlyWhenTheNodeGaveNoAnswer) {
+    const RebuildFault& f = GetParam();
+    familytest::World world("pelta_single");
+    familytest::PeltaLayout(world.link.node(), false);
+    CQelProgressInfo sink;
+    ASSERT_GE(world.Connect(sink), 0);
+    CQelNe* ne = world.ne();
+    const std::size_t before = ne->GetPresentRecords().size();
+    auto units = world.link.node().units();
+    auto radio = std::find_if(units.begin(), units.end(), [](const sim::Unit& u) { return u.position == "17"; });
+    ASSERT_NE(radio, units.end());
+    radio->present = !radio->present;
+    world.link.node().setUnits(units);
+    BYTE buffer[4096];
+    CQelNe::Records present, absent;
+    int changed = 0;
+    ASSERT_EQ(ne->ScanEQStructure(&world.link.core(), buffer, present, absent, changed), 0);
+    ASSERT_EQ(changed, 1);
+    const std::size_t after = present.size();
+    ASSERT_NE(after, before);
+    world.link.node().injectFault(f.command, f.fault);
+    const std::size_t sent = world.link.node().received().size();
+    const long r = ne->SetupNewEQStructure(&world.link.core(), buffer, present, absent);
+    EXPECT_EQ(r < 0, f.fails) << r;
+    EXPECT_EQ(ne->GetPresentRecords().size(), f.newTree ? after : before);
+    EXPECT_FALSE(world.root->IsLockedByMe());
+    const std::vector<std::string> got = world.link.node().received();
+    const std::string prefix = f.command;
+    const auto faulted = std::count_if(got.begin() + static_cast<std::ptrdiff_t>(sent), got.end(),
+                                       [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    EXPECT_GE(faulted, 1) << "the fault was never met";
+    if (f.fault == sim::Fault::Silence) {
+        EXPECT_LE(faulted, 2) << "the node was asked again after its silence (one command, tried twice)";
+    }
+    world.link.node().clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RescanFault,
+                         ::testing::Values(RebuildFault{"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence, true, false},
+                                           RebuildFault{"ProtectionRefused", "k:6,5,72,200,", sim::Fault::RefuseIllegal, false, true},
+                                           RebuildFault{"BasicItemsSilent", "k:4,2,0", sim::Fault::Silence, true, true}),
+                         [](const ::testing::TestParamInfo<RebuildFault>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -725,6 +725,8 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     if (result < 0) {
         if (!TellRefreshCancelled(result == RESULT_CANCELLED))
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
+        // The node's units changed and the model may keep the old ones.
+        MarkPictureUnsure(true);
         UpdateView(false);
         commonEnd();
         return false;

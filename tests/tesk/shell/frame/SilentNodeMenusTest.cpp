@@ -1327,3 +1327,116 @@ TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
 }
 
 }  // namespace
+
+// A Refresh that finds the node's units changed rebuilds the model and reads the node's protection
+// under the model lock; here the node falls silent at that read.
+constexpr const char* kProtectionRead = "k:6,5,72,200,";
+class SilentRebuild : public SilentNodeMenus {
+protected:
+    void SetUp() override {
+        SilentNodeMenus::SetUp();
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + linkTimes;
+            return true;
+        });
+        ASSERT_TRUE(start());
+        answerer.on = false;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+        auto units = link.node().units();
+        ASSERT_GT(units.size(), 1u);
+        units.pop_back();
+        link.node().setUnits(units);
+        unitsBefore = Records();
+        link.node().injectFault(kProtectionRead, sim::Fault::Silence);
+        sentBefore = link.node().received().size();
+        askedBefore = asked.size();
+    }
+    // True while a worker holds the model lock over a protection read the node leaves unanswered.
+    bool InSilentRead() {
+        if (!CPrgs::AnyActorRunning() || CQelQueryLock(app->GetModel(), false).Held()) return false;
+        const std::vector<std::string> got = link.node().received();
+        return got.size() > sentBefore && got.back().rfind(kProtectionRead, 0) == 0;
+    }
+    // The protection commands the node got since sent (each unanswered).
+    long SilentSince(std::size_t sent) {
+        const std::vector<std::string> got = link.node().received();
+        return std::count_if(got.begin() + static_cast<std::ptrdiff_t>(sent), got.end(),
+                             [](const std::string& c) { return c.rfind(kProtectionRead, 0) == 0; });
+    }
+    // The model's records of the node's units, those in it and those missing.
+    std::size_t Records() {
+        CQelNe* ne = app->GetNodePtr();
+        return ne->GetPresentRecords().size() + ne->GetAbsentRecords().size();
+    }
+    // The Refresh is over: the model kept its old units and the user was told once (part of the text).
+    void ExpectTheOldUnitsAndOneMessage(const char* part) {
+        const std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
+        EXPECT_EQ(Records(), unitsBefore) << "the model took the node's new units";
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
+    }
+    const char* linkTimes = kShortLinkTimes;
+    std::size_t unitsBefore = 0;
+    std::size_t sentBefore = 0;
+    std::size_t askedBefore = 0;
+};
+
+// Meanwhile the UI thread goes on painting, checking its commands and running the equipment window's
+// timer without waiting for the lock; left alone, the read costs one give-up of the link, the model
+// keeps its old units and the user is told that the node could not be reached.
+TEST_F(SilentRebuild, TheUiThreadNeverWaitsForTheLockAndTheRefreshFails) {
+    const std::vector<int> ids = MenuCommandIds();
+    int duringRead = 0;  // turns of the UI's work while the worker held the lock over the silent read
+    QTimer ui;
+    ui.setInterval(5);
+    QObject::connect(&ui, &QTimer::timeout, [&] {
+        if (InSilentRead()) ++duringRead;
+        frame().repaint();
+        for (int id : ids) frame().Query(id);
+        if (CEqvView* v = view()) v->OnTimer();
+    });
+    ui.start();
+    meter.Reset();
+    frame().Execute(32091);
+    const double blocked = meter.LongestBlockedMs();
+    ui.stop();
+    EXPECT_GT(duringRead, 0) << "the UI thread never worked while the protection read waited";
+    EXPECT_LT(blocked, kWaitedMs) << "the UI thread waited " << blocked << " ms";
+    EXPECT_LE(SilentSince(sentBefore), 2) << "more than one silent command, tried twice: " << [&] {
+        const std::vector<std::string> got = link.node().received();
+        std::string all;
+        for (std::size_t i = sentBefore; i < got.size(); ++i) all += got[i] + " ";
+        return all;
+    }();
+    ExpectTheOldUnitsAndOneMessage("could not communicate");
+}
+
+// A long give-up time: the read still waits when its window shows, however slow the machine.
+class SilentRebuildLongWait : public SilentRebuild {
+protected:
+    SilentRebuildLongWait() { linkTimes = ",TIME=30000,RETRY=0"; }
+};
+
+// Its Cancel, pressed while the read waits, ends the wait: nothing more is asked of the node, the
+// model keeps its old units and the user is told that the Refresh was cancelled.
+TEST_F(SilentRebuildLongWait, ItsCancelEndsTheWaitAndKeepsTheOldUnits) {
+    bool enabled = false, clicked = false;
+    std::size_t sentAtClick = 0;
+    QTimer ui;
+    ui.setInterval(5);
+    QObject::connect(&ui, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
+        if (clicked || !dlg || !dlg->isVisible() || !InSilentRead()) return;
+        enabled = dlg->CancelButton()->isEnabled();
+        sentAtClick = link.node().received().size();
+        clicked = true;
+        dlg->CancelButton()->click();
+    });
+    ui.start();
+    frame().Execute(32091);
+    ui.stop();
+    ASSERT_TRUE(clicked) << "no progress window was seen over the silent read";
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(SilentSince(sentAtClick), 0) << "the node was asked again after the Cancel";
+    ExpectTheOldUnitsAndOneMessage("was cancelled");
+}
