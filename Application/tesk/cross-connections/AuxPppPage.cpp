@@ -136,6 +136,11 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
     m_area = new AuxPppArea(*this, this);
     m_area->setGeometry(110, 70, 380, 250);
     addControl(kArea, m_area);
+    m_notRead = new QLabel(m_area);
+    m_notRead->setGeometry(10, 60, 360, 100);
+    m_notRead->setAlignment(Qt::AlignCenter);
+    m_notRead->setWordWrap(true);
+    m_notRead->hide();
     auto label = [this](int id, const char* text, QRect r, Qt::Alignment align) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setGeometry(r);
@@ -186,6 +191,12 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
 
 AuxPppCC::~AuxPppCC() = default;
 
+std::string AuxPppCC::NotReadNote() const {
+    if (!m_bNotRead) return {};
+    return "Not read: the cross-connections were not read from the node. The lines shown, if any, are "
+           "those read before.";
+}
+
 std::uint8_t AuxPppCC::IuSlot() const {
     BYTE slot = 0;
     CQelNe* ne = tesk::aux::Ne();
@@ -205,9 +216,14 @@ bool AuxPppCC::onSetActive() {
         }
         m_tsaBefore = m_tsa;
         // After a read the user cancelled, or that the node did not answer, the list is not asked for.
-        if (m_ctx && tesk::aux::Connected() && !IsReadCutShort())
-            tesk::aux::RunActor(m_ctx->GetReadFSCrossConnectionsActor(cfgPageEnvironment().Link()), 246, true,
-                                false, &GetPageActor(), this);
+        if (m_ctx && tesk::aux::Connected()) {
+            m_bNotRead = IsReadCutShort() ||
+                         tesk::aux::RunActor(m_ctx->GetReadFSCrossConnectionsActor(cfgPageEnvironment().Link()),
+                                             246, true, false, &GetPageActor(), this) < 0;
+        }
+        // An empty picture would pass for a node without connections.
+        m_notRead->setText(QString::fromStdString(NotReadNote()));
+        m_notRead->setVisible(m_bNotRead);
         if (m_ctx) m_ctx->BackUpFSCrossConnectionHeap();
         m_numberedBefore = m_numbered;
         BuildConnectionMap();

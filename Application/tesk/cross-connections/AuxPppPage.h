@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QPointF>
@@ -13,6 +14,7 @@
 
 class CCfgObject;
 class CQelAuxCCContext;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -45,6 +47,10 @@ public:
     bool PppSupported() const { return m_pppSupported; }
     // The PPP interface the program's own link runs on, -1 none or unknown.
     int LinkPpp() const;
+    // The node did not give its connections (no answer, or the user's Cancel): the picture says so.
+    bool ConnectionsNotRead() const { return m_bNotRead; }
+    // The note the picture shows then, empty otherwise.
+    std::string NotReadNote() const;
 
     // Lines to draw in the drawing area's coordinates.
     struct Line {
@@ -77,6 +83,8 @@ private:
     bool m_numberingSupported = false;
     bool m_x = true;
     bool m_first = true;
+    bool m_bNotRead = false;
+    QLabel* m_notRead = nullptr;
     std::array<bool, auxppp::kPointCount> m_avail{};
     std::array<bool, auxppp::kPointCount> m_inUse{};
     std::array<bool, auxppp::kPointCount> m_marked{};

@@ -27,6 +27,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/equipment/EquipmentView.h"
 #include "shell/progress/Prgs.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "shell/app/HelpTopics.h"
 #include "shell/app/ShellSeams.h"
 #include "ui/Interaction.h"
@@ -52,6 +53,9 @@ std::string Fill(std::uint32_t id, std::initializer_list<std::string> args) {
     }
     return out;
 }
+
+const char* const kNamesNotRead =
+    "The unit names were not read from the node: the list shows the names read before.";
 
 CEqvView* EquipmentView() {
     auto* frame = dynamic_cast<CapwFrameWnd*>(cfgPageEnvironment().MainWindow());
@@ -344,11 +348,24 @@ void CSelectObjDlg::QueueAllNameItems() {
     if (Connected()) QueueNameItems(0);
 }
 
-void CSelectObjDlg::ReadNames() {
-    if (!Connected()) return;
+long CSelectObjDlg::ReadNames() {
+    if (!Connected()) return 0;
     CPrgs runner(static_cast<int>(tesk::IDS_NS_REFRESHING_NAMES), false, isVisible() ? this : parentWidget());
     runner.SetActor(&m_actor);
-    runner.Refresh();
+    // A silent node costs one wait, not one per unit.
+    runner.StopOnSilence();
+    return runner.Refresh();
+}
+
+void CSelectObjDlg::TellNamesNotRead(long result) {
+    if (result >= 0) return;
+    QWidget* parent = isVisible() ? this : parentWidget();
+    if (result == RESULT_CANCELLED)
+        TellReadCancelled("The unit names were not refreshed", parent);
+    else
+        CPrgsResultDlg(&m_actor, parent).Show(kIconExclamationId, result);
+    // The list stays usable, but its names must not pass for the node's current ones.
+    setItemText(kPrompt, itemText(kPrompt) + "\n\n" + kNamesNotRead);
 }
 
 void CSelectObjDlg::RefreshNames() {
@@ -391,7 +408,7 @@ bool CSelectObjDlg::onInitDialog() {
     m_pRoot = new QTreeWidgetItem(m_pTree);
     m_pTree->setItemText(m_pRoot, "Network element");
     m_pTree->setItemData(m_pRoot, 0);
-    ReadNames();
+    const long namesRead = ReadNames();
     if (m_pNe) FillTree(m_pRoot, 0);
     if (m_pNe && m_nSelectionMode == 0) {
         int port = 0;
@@ -430,6 +447,7 @@ bool CSelectObjDlg::onInitDialog() {
                                       : " are not listed: they do not support ") +
                                  m_strFilterReason + ".");
     }
+    TellNamesNotRead(namesRead);
     // The row shown selected at the start is the one Modify acts on.
     if (!m_bRootNotSelectable) m_pTree->setCurrentItem(m_pRoot);
     if (QWidget* ok = control<QWidget>(fw::IdOk)) ok->setEnabled(m_pTree->selectedItem() != nullptr);

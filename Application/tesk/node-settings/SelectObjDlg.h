@@ -87,7 +87,10 @@ protected:
 private:
     void QueueAllNameItems();
     void QueueNameItems(int unit);
-    void ReadNames();
+    // The read's result: below 0 when some name was not read (RESULT_CANCELLED after Cancel).
+    long ReadNames();
+    // Says why the names were not read, and marks the list as holding the names read before.
+    void TellNamesNotRead(long result);
     void FillTree(QTreeWidgetItem* parent, unsigned unit);
     void OnDoubleClick();
     void FitTreeWidth();

@@ -295,6 +295,41 @@ TEST_F(AuxFlow, PppDeleteByKey) {
     EXPECT_EQ(sent("k:6,2,200,1,1,1,13,3,"), std::vector<std::string>{"k:6,2,200,1,1,1,13,3,4294967295"});
 }
 
+// Connections the node did not give are said in the picture: an empty one would pass for a node
+// without connections.
+TEST_F(AuxFlow, PppConnectionsNotReadAreSaidInThePicture) {
+    const struct {
+        const char* name;
+        const char* silent;  // null: the node answers
+    } cases[] = {{"answering", nullptr}, {"connections unanswered", "k:6,200,4,"}, {"node silent", "*"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.silent) link.node().injectFault(c.silent, sim::Fault::Silence);
+        int failuresShown = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            ++failuresShown;
+            d.endDialog(fw::IdOk);
+        });
+        std::string note;
+        ASSERT_EQ(openPpp([&](CCfgPropertySheet& s, AuxPppCC& p) {
+                      for (QLabel* l : p.findChildren<QLabel*>())
+                          if (l->isVisibleTo(&p) && l->text().startsWith(QStringLiteral("Not read")))
+                              note = l->text().toStdString();
+                      s.pressButton(fw::IdCancel);
+                  }),
+                  1);
+        link.node().clearFaults();
+        if (c.silent) {
+            EXPECT_NE(note.find("were not read from the node"), std::string::npos) << note;
+            EXPECT_GE(failuresShown, 1) << "the failed read was not said";
+        } else {
+            EXPECT_EQ(note, "");
+            EXPECT_EQ(failuresShown, 0);
+        }
+    }
+    EXPECT_TRUE(sent("k:6,200,4,1,1").empty());  // Cancel sends no connection
+}
+
 TEST_F(AuxFlow, FastAndSlowChannelPages) {
     std::vector<std::string> titles;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {

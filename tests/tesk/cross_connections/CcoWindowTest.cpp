@@ -14,6 +14,7 @@
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
 #include "shell/files/NodeFile.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 
@@ -183,6 +184,37 @@ TEST_F(CcoWindow, ACancelledSendSaysItWasCancelled) {
     for (const std::string& t : asked) EXPECT_EQ(t.find("failed"), std::string::npos) << t;
     EXPECT_TRUE(view->Core().IsModified());
     link.node().clearFaults();
+}
+
+// A window whose first read the node leaves unanswered, or the user cancels, does not open: an empty
+// window would pass for a node without connections.
+TEST_F(CcoWindow, AFirstReadThatGotNothingOpensNoWindow) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "left unanswered");
+        link.node().injectFault("*", sim::Fault::Silence);
+        clock->clock().setAutoAdvance(!cancel);
+        tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
+            if (cancel) d.CancelButton()->click();
+        });
+        int listed = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            ++listed;
+            d.endDialog(fw::IdOk);
+        });
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdCancel;  // no second try
+        });
+        EXPECT_EQ(Open(), nullptr);
+        clock->clock().setAutoAdvance(true);
+        if (cancel) EXPECT_GE(progress.count(), 1);
+        if (!cancel) EXPECT_TRUE(listed > 0 || !asked.empty()) << "the failed read was not said";
+        for (const std::string& t : asked) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
+        link.node().clearFaults();
+    }
 }
 
 // A bank's connection rows without their serial numbers.

@@ -677,6 +677,59 @@ TEST_F(IdentificationFlow, SelectObjectStartsOnTheNodeKeepsTheTreeAndOpensItsHel
 namespace {
 
 // Opening the equipment view while connected reads every unit's name item from the node.
+// Select Object reads the unit names as it opens: a read the node leaves unanswered, or the user
+// cancels, is said, and the list says its names are those read before.
+TEST_F(IdentificationFlow, SelectObjectOnASilentNodeSaysTheNamesWereNotRead) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "left unanswered");
+        // Names read before are not read again: these are due.
+        for (int unit : {0, kOrvu}) {
+            std::string type;
+            if (unit) app->GetNodePtr()->GetFeType(static_cast<unsigned>(unit), type);
+            CCfgObject* name = item(unit, static_cast<unsigned>(GetUnitNameItemId(unit, type)));
+            ASSERT_NE(name, nullptr) << unit;
+            name->ResetRead();
+        }
+        link.node().injectFault("*", sim::Fault::Silence);
+        // Time stands still while Cancel is to end the wait: only the press can end it.
+        clock->clock().setAutoAdvance(!cancel);
+        bool cancelEnabled = false;
+        int progressShown = 0;
+        tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
+            ++progressShown;
+            cancelEnabled = d.CancelButton() && d.CancelButton()->isEnabled();
+            if (cancel && cancelEnabled) d.CancelButton()->click();
+        });
+        int listed = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            listed = d.GetRowCount();
+            d.endDialog(fw::IdOk);
+        });
+        if (cancel) ui.answerMessage(fw::IdOk);
+        const std::size_t toldBefore = ui.messages().size();
+        CSelectObjDlg dlg(nullptr, 0);
+        dlg.showModeless();
+        clock->clock().setAutoAdvance(true);
+        EXPECT_GE(progressShown, 1);
+        EXPECT_TRUE(cancelEnabled);
+        std::vector<std::string> told;
+        for (std::size_t i = toldBefore; i < ui.messages().size(); ++i) told.push_back(ui.messages()[i].text);
+        if (cancel) {
+            EXPECT_EQ(listed, 0);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find("reading it from the node was cancelled"), std::string::npos) << told[0];
+        } else {
+            EXPECT_TRUE(listed > 0 || !told.empty()) << "the failed read was not said";
+        }
+        EXPECT_NE(dlg.itemText(CSelectObjDlg::kPrompt).find("names were not read from the node"), std::string::npos)
+            << dlg.itemText(CSelectObjDlg::kPrompt);
+        // The list is still offered, under the names read before.
+        EXPECT_GT(dlg.Tree()->topLevelItemCount(), 0);
+        dlg.reject();
+        link.node().clearFaults();
+    }
+}
+
 TEST_F(IdentificationFlow, EquipmentViewReadsTheUnitNamesWhenItOpens) {
     std::vector<CCfgObject*> names;
     for (int unit : {0, kOrvu}) {

@@ -26,6 +26,7 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "shell/progress/PrgsStrings.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -260,16 +261,38 @@ bool CSecPrivSettingsDlg::onInitDialog() {
         enableItem(fw::IdOk, false);
         return true;
     }
+    const auto readBefore = [](const CCfgObject* item) {
+        return (item->GetStatusBits() & CFG_STATUS_READ) != 0 && !item->IsValueUnknown();
+    };
+    const bool protectionReadBefore = readBefore(m_pProtection);
+    const bool timeoutReadBefore = readBefore(m_pTimeout);
     m_pProtection->ResetStatusBits();
     m_pTimeout->ResetStatusBits();
     if (m_bConnected) {
         m_actor.AddCfgObject(m_pProtection, 0);
         m_actor.AddCfgObject(m_pTimeout, 0);
         tesk::RunSecurityItems(m_actor, false, this);
+        // A value the node never gave is no value of the node's: shown not read, never sent unless set.
+        m_bProtectionNotRead = !m_pProtection->IsReadAlready() && !protectionReadBefore;
+        m_bTimeoutNotRead = !m_pTimeout->IsReadAlready() && !timeoutReadBefore;
+        if (m_bProtectionNotRead) m_pProtection->SetValueUnknown(true);
+        if (m_bTimeoutNotRead) m_pTimeout->SetValueUnknown(true);
     }
-    checkButton(9203, m_pProtection->GetFenkAttr() == 2 ? 0 : 1);
-    std::string value;
-    setItemText(9204, m_pTimeout->GetValueAsString(value));
+    if (auto* use = control<QCheckBox>(9203); use && m_bProtectionNotRead) {
+        use->setTristate(true);
+        use->setCheckState(Qt::PartiallyChecked);
+        // The user's click sets a value: the box goes back to on and off.
+        connect(use, &QCheckBox::clicked, use, [use] { use->setTristate(false); });
+    } else {
+        checkButton(9203, m_pProtection->GetFenkAttr() == 2 ? 0 : 1);
+    }
+    if (auto* timeout = control<QLineEdit>(9204); timeout && m_bTimeoutNotRead) {
+        timeout->clear();
+        timeout->setPlaceholderText(QString::fromLatin1(kCfgCtrlNotReadText));
+    } else {
+        std::string value;
+        setItemText(9204, m_pTimeout->GetValueAsString(value));
+    }
     enableItem(9205, m_bConnected);
     return true;
 }
@@ -279,28 +302,36 @@ void CSecPrivSettingsDlg::onOK() {
         endDialog(fw::IdOk);
         return;
     }
+    // A box still shown not read is left as the node has it.
+    const bool timeoutSet = !(m_bTimeoutNotRead && itemText(9204).empty());
+    const auto* useBox = control<QCheckBox>(9203);
+    const bool protectionSet = !(useBox && useBox->checkState() == Qt::PartiallyChecked);
     unsigned timeout = 0;
-    {
+    if (timeoutSet) {
         fw::DataExchange dx(*this, true);
         dx.number(9204, timeout, 60u, 6000u);
         if (dx.failed()) return;
     }
-    const bool use = buttonState(9203) == 1;
-    const int before = m_pProtection->GetFenkAttr();
-    const bool wasModified = m_pProtection->IsModified();
-    m_pProtection->SetFenkAttr(use ? 1 : 2);
-    if (m_pProtection->IsModified() && !wasModified && use) {
-        if (fw::interaction().message(tesk::PrgsStr(9211), fw::kYesNo | fw::kIconQuestion) != fw::IdYes) {
-            // Declined: protection stays as it was, so no later send switches it on.
-            if (before != -1) m_pProtection->SetFenkAttr(before);
-            m_pProtection->ResetModified();
-            return;
+    if (protectionSet) {
+        const bool use = buttonState(9203) == 1;
+        const int before = m_pProtection->GetFenkAttr();
+        const bool wasModified = m_pProtection->IsModified();
+        m_pProtection->SetFenkAttr(use ? 1 : 2);
+        if (m_bProtectionNotRead) m_pProtection->SetAsModified();
+        if (m_pProtection->IsModified() && !wasModified && use) {
+            if (fw::interaction().message(tesk::PrgsStr(9211), fw::kYesNo | fw::kIconQuestion) != fw::IdYes) {
+                // Declined: protection stays as it was, so no later send switches it on.
+                if (before != -1) m_pProtection->SetFenkAttr(before);
+                m_pProtection->ResetModified();
+                if (m_bProtectionNotRead) m_pProtection->SetValueUnknown(true);
+                return;
+            }
         }
     }
     endDialog(fw::IdOk);
     std::string current;
     m_pTimeout->GetValueAsString(current);
-    if (current != std::to_string(timeout)) {
+    if (timeoutSet && (current != std::to_string(timeout) || m_bTimeoutNotRead)) {
         m_pTimeout->SetValueFromString(std::to_string(timeout));
         m_pTimeout->SetAsModified();
     }

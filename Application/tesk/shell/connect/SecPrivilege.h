@@ -91,6 +91,9 @@ private:
     bool m_bConnected;
     CCfgList* m_pProtection = nullptr;
     CCfgObject* m_pTimeout = nullptr;
+    // The node did not give the item: its control shows it not read until the user sets it.
+    bool m_bProtectionNotRead = false;
+    bool m_bTimeoutNotRead = false;
     CPrgsCfgActor m_actor;
 };
 

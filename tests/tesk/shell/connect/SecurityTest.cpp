@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/ScriptActor.h"
@@ -387,6 +389,44 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"TimeoutOnly", 0, "900", 0, true, 2, false},
                       SettingsCase{"TimeoutTooShort", 0, "59", 0, false, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Settings the node did not give show "Not read", not the item's default as if read, and OK sends
+// nothing of them unless the user sets a value.
+TEST_F(Security, SettingsTheNodeDidNotGiveShowNotReadAndOkSendsOnlyWhatTheUserSet) {
+    for (const char* typed : {"", "900"}) {
+        SCOPED_TRACE(*typed ? "timeout set" : "left as shown");
+        link.node().injectFault("*", sim::Fault::Silence);
+        int listed = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+            ++listed;
+            d.endDialog(fw::IdOk);
+        });
+        CSecPrivSettingsDlg dlg(app->GetModel(), app->GetCommCore(), connected());
+        dlg.showModeless();
+        link.node().clearFaults();
+        EXPECT_GE(listed, 1) << "the failed read was not said";
+        auto* use = dlg.control<QCheckBox>(9203);
+        auto* timeout = dlg.control<QLineEdit>(9204);
+        ASSERT_TRUE(use && timeout);
+        EXPECT_EQ(use->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(timeout->text().toStdString(), "");
+        EXPECT_EQ(timeout->placeholderText().toStdString(), "Not read");
+        dlg.setItemText(9204, typed);
+        link.node().clearReceived();
+        dlg.control<QPushButton>(fw::IdOk)->click();
+        EXPECT_TRUE(dlg.isFinished());
+        EXPECT_FALSE(item(1261)->IsModified());
+        std::string value;
+        item(1262)->GetValueAsString(value);
+        if (*typed) {
+            // What the user set is taken; protection, still shown not read, is not written.
+            EXPECT_EQ(value, typed);
+            for (const std::string& r : received()) EXPECT_NE(r.rfind("m:10,4,2,1,", 0), 0u) << r;
+        } else {
+            EXPECT_TRUE(received().empty()) << ::testing::PrintToString(received());
+        }
+    }
+}
 
 // Where each progress window was while on screen, taken as it goes (the fake clock gives it no
 // time on screen to be polled in).
