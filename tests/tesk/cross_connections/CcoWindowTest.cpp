@@ -210,8 +210,11 @@ TEST_F(CcoWindow, AFirstReadThatGotNothingOpensNoWindow) {
         });
         EXPECT_EQ(Open(), nullptr);
         clock->clock().setAutoAdvance(true);
-        if (cancel) EXPECT_GE(progress.count(), 1);
-        if (!cancel) EXPECT_TRUE(listed > 0 || !asked.empty()) << "the failed read was not said";
+        if (cancel) {
+            EXPECT_GE(progress.count(), 1);
+        } else {
+            EXPECT_TRUE(listed > 0 || !asked.empty()) << "the failed read was not said";
+        }
         for (const std::string& t : asked) EXPECT_EQ(t.find("occured"), std::string::npos) << t;
         link.node().clearFaults();
     }
