@@ -348,3 +348,39 @@ TEST_F(CfgTypesTest, CommandOnlyItem) {
     v.Restore();
     EXPECT_TRUE(v.IsModified());
 }
+
+// An item whose value was unknown (never read, or a node file without it) holds a value once one is set
+// from text, and a send writes it; before, the numeric items stayed unknown, their write was skipped as
+// if it had succeeded and the user's value was dropped with its unsent mark.
+TEST_F(CfgTypesTest, AValueSetFromTextIsNoLongerUnknown) {
+    CCfgInt i(10036, nullptr);
+    CCfgUInt u(kUIntRange, nullptr);
+    CCfgIP ip(20416, nullptr);
+    CCfgFloatLike f(kFixed100, 100, nullptr);
+    CCfgString s(10017, nullptr);
+    CCfgHexString mac(20399, nullptr);
+    CCfgList l(kYesNoDef, kYesNoList, nullptr, true);
+    CCfgIntInt sel(10261, 20252, nullptr, false);
+    struct Case {
+        CCfgObject* item;
+        const char* good;
+        const char* bad;  // nullptr: every text is a value
+    } cases[] = {
+        {&i, "900", "abc"},   {&u, "900", "abc"},       {&ip, "10.0.0.1", "300.1.1.1"},
+        {&f, "0.5", "abc"},   {&s, "text", nullptr},    {&mac, "00:1a:2b:3c:4d:5e", nullptr},
+        {&l, "no", "maybe"},  {&sel, "2 -1 30", nullptr},
+    };
+    for (const Case& c : cases) {
+        c.item->SetValueUnknown(true);
+        if (c.bad) {
+            EXPECT_EQ(c.item->SetValueFromString(c.bad), 0) << c.bad;
+            EXPECT_TRUE(c.item->IsValueUnknown()) << c.bad << ": a text that is no value made one";
+        }
+        EXPECT_EQ(c.item->SetValueFromString(c.good), 1) << c.good;
+        EXPECT_FALSE(c.item->IsValueUnknown()) << c.good;
+    }
+    // "not defined" selects nothing: still no value of the node's.
+    l.SetValueUnknown(true);
+    EXPECT_EQ(l.SetValueFromString("not defined"), 1);
+    EXPECT_TRUE(l.IsValueUnknown());
+}

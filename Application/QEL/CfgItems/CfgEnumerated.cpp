@@ -168,38 +168,43 @@ std::string& CCfgList::GetValueAsString(std::string& out) {
 }
 
 int CCfgList::SetValueFromString(const std::string& text) {
-    if (text == kNotDefined) {
-        m_nSelectedGUID = -1;
-        return 1;
-    }
-    m_nSelectedGUID = 0;
-    bool ok = false;
-    const long number = CfgParseLong(text, &ok);
-    if (ok) {
-        m_nSelectedGUID = static_cast<int>(number);
-        for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-            if ((*it)->GetItemGUID() == m_nSelectedGUID) return 1;
+    // A selection set from text is a value: a send writes it.
+    const int set = [&]() -> int {
+        if (text == kNotDefined) {
+            m_nSelectedGUID = -1;
+            return 1;
+        }
+        m_nSelectedGUID = 0;
+        bool ok = false;
+        const long number = CfgParseLong(text, &ok);
+        if (ok) {
+            m_nSelectedGUID = static_cast<int>(number);
+            for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+                if ((*it)->GetItemGUID() == m_nSelectedGUID) return 1;
+            for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+                const std::string name = trimmed((*it)->GetName());
+                const std::size_t digit = name.find_first_of("0123456789");
+                if (digit == std::string::npos) continue;
+                if (CfgParseLong(name.substr(digit)) == number) {
+                    m_nSelectedGUID = (*it)->GetItemGUID();
+                    return 1;
+                }
+            }
+            // Selecting a number that is in no entry would make a value the list can't show or send.
+            m_nSelectedGUID = -1;
+            return 0;
+        }
+        const std::string t = trimmed(text);
         for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
-            const std::string name = trimmed((*it)->GetName());
-            const std::size_t digit = name.find_first_of("0123456789");
-            if (digit == std::string::npos) continue;
-            if (CfgParseLong(name.substr(digit)) == number) {
+            if (equalNoCase(trimmed((*it)->GetName()), t)) {
                 m_nSelectedGUID = (*it)->GetItemGUID();
                 return 1;
             }
         }
-        // Selecting a number that is in no entry would make a value the list can't show or send.
-        m_nSelectedGUID = -1;
         return 0;
-    }
-    const std::string t = trimmed(text);
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
-        if (equalNoCase(trimmed((*it)->GetName()), t)) {
-            m_nSelectedGUID = (*it)->GetItemGUID();
-            return 1;
-        }
-    }
-    return 0;
+    }();
+    if (set && m_nSelectedGUID != -1) m_bValueUnknown = false;
+    return set;
 }
 
 std::string& CCfgList::PrintValue(std::string& out) {
@@ -369,23 +374,28 @@ std::string& CCfgIntInt::GetValueAsString(std::string& out) {
 }
 
 int CCfgIntInt::SetValueFromString(const std::string& text) {
-    m_nSelectedGUID = -1;
-    if (text == kNotDefined) return 1;
-    m_lValue1 = m_lValue2 = -1;
-    long v[3] = {0, -1, -1};
-    const int n = scanNumbers(text, v, 3);
-    if (n >= 2) m_lValue1 = v[1];
-    if (n >= 3) m_lValue2 = v[2];
-    const CCfgLeafItem* none = nullptr;
-    for (auto it = m_leaves.rbegin(); it != m_leaves.rend(); ++it) {
-        if (n >= 1 && (*it)->GetFenkAttribute() == static_cast<int>(v[0])) {
-            m_nSelectedGUID = (*it)->GetItemGUID();
-            return 1;
+    // A selection set from text is a value: a send writes it.
+    const int set = [&]() -> int {
+        m_nSelectedGUID = -1;
+        if (text == kNotDefined) return 1;
+        m_lValue1 = m_lValue2 = -1;
+        long v[3] = {0, -1, -1};
+        const int n = scanNumbers(text, v, 3);
+        if (n >= 2) m_lValue1 = v[1];
+        if (n >= 3) m_lValue2 = v[2];
+        const CCfgLeafItem* none = nullptr;
+        for (auto it = m_leaves.rbegin(); it != m_leaves.rend(); ++it) {
+            if (n >= 1 && (*it)->GetFenkAttribute() == static_cast<int>(v[0])) {
+                m_nSelectedGUID = (*it)->GetItemGUID();
+                return 1;
+            }
+            if (!none && equalNoCase(trimmed((*it)->GetName()), "None")) none = *it;
         }
-        if (!none && equalNoCase(trimmed((*it)->GetName()), "None")) none = *it;
-    }
-    if (none) m_nSelectedGUID = none->GetItemGUID();
-    return (n >= 1 && none) ? 1 : 0;
+        if (none) m_nSelectedGUID = none->GetItemGUID();
+        return (n >= 1 && none) ? 1 : 0;
+    }();
+    if (set && m_nSelectedGUID != -1) m_bValueUnknown = false;
+    return set;
 }
 
 std::string& CCfgIntInt::PrintValue(std::string& out) {

@@ -84,7 +84,7 @@ std::string& CCfgInt::GetValueAsString(std::string& out) {
 }
 
 int CCfgInt::SetValueFromString(const std::string& text) {
-    return setParsed(m_lValue, text, CfgParseLong);
+    return Known(setParsed(m_lValue, text, CfgParseLong));
 }
 
 std::string& CCfgInt::PrintValue(std::string& out) {
@@ -150,7 +150,7 @@ std::string& CCfgUInt::GetValueAsString(std::string& out) {
 }
 
 int CCfgUInt::SetValueFromString(const std::string& text) {
-    return setParsed(m_ulValue, text, CfgParseULong);
+    return Known(setParsed(m_ulValue, text, CfgParseULong));
 }
 
 std::string& CCfgUInt::PrintValue(std::string& out) {
@@ -210,7 +210,7 @@ std::string& CCfgIP::GetValueAsString(std::string& out) {
 
 int CCfgIP::SetValueFromString(const std::string& text) {
     if (text.find('.') == std::string::npos) return CCfgUInt::SetValueFromString(text);
-    return setParsed(m_ulValue, text, IPTextToDWORD);
+    return Known(setParsed(m_ulValue, text, IPTextToDWORD));
 }
 
 // ---- CCfgFloatLike
@@ -245,7 +245,7 @@ std::string& CCfgFloatLike::GetValueAsString(std::string& out) {
 int CCfgFloatLike::SetValueFromString(const std::string& text) {
     bool ok = false;
     m_lValue = CfgScaleReal(text, m_lScale, &ok);
-    return ok ? 1 : 0;
+    return Known(ok ? 1 : 0);
 }
 
 int CCfgFloatLike::SetValueFromKCommand(const std::string& text) {

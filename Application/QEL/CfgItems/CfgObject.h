@@ -190,6 +190,11 @@ public:
     // (the node keeps its own). A read or a new value makes it known again.
     bool IsValueUnknown() const { return m_bValueUnknown; }
     void SetValueUnknown(bool unknown) { m_bValueUnknown = unknown; }
+    // A value set from text is a value: a send writes it. Returns what the setter returned.
+    int Known(int set) {
+        if (set) m_bValueUnknown = false;
+        return set;
+    }
     // What a write leaves as the node has it for want of a secret, one line each.
     virtual void ListKeptSecrets(std::vector<std::string>& out) const;
 

@@ -217,7 +217,7 @@ int CCfgHexString::SetValueFromString(const std::string& text) {
                   static_cast<int>(v[5]));
     m_strValue = buf;
     m_strDisplay = displayOf(v);
-    return 1;
+    return Known(1);
 }
 
 std::string& CCfgHexString::GetValueAsString(std::string& out) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -393,6 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Settings the node did not give show "Not read", not the item's default as if read, and OK sends
 // nothing of them unless the user sets a value.
 TEST_F(Security, SettingsTheNodeDidNotGiveShowNotReadAndOkSendsOnlyWhatTheUserSet) {
+    link.node().setRights(true);  // the node takes the write without asking for a password
     for (const char* typed : {"", "900"}) {
         SCOPED_TRACE(*typed ? "timeout set" : "left as shown");
         link.node().injectFault("*", sim::Fault::Silence);
@@ -419,8 +422,11 @@ TEST_F(Security, SettingsTheNodeDidNotGiveShowNotReadAndOkSendsOnlyWhatTheUserSe
         std::string value;
         item(1262)->GetValueAsString(value);
         if (*typed) {
-            // What the user set is taken; protection, still shown not read, is not written.
+            // What the user set reaches the node; protection, still shown not read, is not written.
             EXPECT_EQ(value, typed);
+            EXPECT_FALSE(item(1262)->IsModified()) << "the timeout is still marked unsent";
+            const auto got = received();
+            EXPECT_NE(std::find(got.begin(), got.end(), "m:10,4,1,1,900"), got.end()) << ::testing::PrintToString(got);
             for (const std::string& r : received()) EXPECT_NE(r.rfind("m:10,4,2,1,", 0), 0u) << r;
         } else {
             EXPECT_TRUE(received().empty()) << ::testing::PrintToString(received());
