@@ -390,9 +390,13 @@ void CEqvView::AddCommands() {
         if (OpenUnitSheet()) OpenUnitSheet()(m_nSelectedUnit, 1);
         RefreshDialog();
     });
-    onUpdate(32203,
-             [=, this](fw::CommandUi& ui) { ui.enable(m_bSelectedInModel && can(m_nSelectedUnit, 1)); });
+    // The checks read the unit's items, which a rebuild on a worker replaces under the model lock.
+    onUpdate(32203, [=, this](fw::CommandUi& ui) {
+        const CQelQueryLock hold(eqvEnvironment().Model());
+        ui.enable(m_bSelectedInModel && can(m_nSelectedUnit, 1));
+    });
     onUpdate(32204, [=, this](fw::CommandUi& ui) {
+        const CQelQueryLock hold(eqvEnvironment().Model());
         int port = 0;
         if (const std::shared_ptr<CQelNe> ne = eqvEnvironment().HeldNe()) ne->GetNodeCommunicationPort(port);
         const bool nearOrPort = m_nSelectedUnit <= 125 || port == 1;

@@ -369,12 +369,15 @@ void CapwFrameWnd::AddUpdates() {
     onUpdate(32208, [=](fw::CommandUi& ui) { gate(ui, state() != 1); });
     for (int id : {32187, 32226, 32225}) onUpdate(id, [=](fw::CommandUi& ui) { gate(ui, true); });
     // Cross-connections exist on nodes built around an indoor unit; the AUX and PPP sheet on "Vantor 19".
-    // Toolbar updates run while a connect worker may replace the element: they hold it.
+    // Toolbar updates run while a connect or rebuild worker may replace the element or its items:
+    // they hold the element and the model lock (taken elsewhere, the check keeps its last answer).
     onUpdate(32148, [=, this](fw::CommandUi& ui) {
+        const CQelQueryLock hold(m_app.GetModel());
         const std::shared_ptr<CQelNe> ne = m_app.GetNode();
         gate(ui, (state() == 1 || state() == 2) && ne && ne->IsORVUBasedNode() && kindReady(16));
     });
     onUpdate(32221, [=, this](fw::CommandUi& ui) {
+        const CQelQueryLock hold(m_app.GetModel());
         const std::shared_ptr<CQelNe> ne = m_app.GetNode();
         std::string type;
         gate(ui, ne && ne->GetNodeType(type) >= 0 && type == "Vantor 19");

@@ -117,6 +117,8 @@ void installFrameTools() {
         const ToolSeams& seams = toolSeams();
         auto state = [app] { return app->GetConnectionState(); };
         // A tool of a later part: its command runs the seam and is live only while the seam is filled.
+        // A rule that reads the node's items holds the model lock: a rebuild on a worker replaces them
+        // under it, and a check that finds it taken keeps its last answer.
         auto tool = [&frame](int id, const std::function<void()>& run, std::function<bool()> rule,
                              std::function<bool()> filled) {
             frame.onCommand(id, [run, filled] {
@@ -169,7 +171,8 @@ void installFrameTools() {
                  toolSeams().rxLevelMonitoring(frame, static_cast<int>(fe));
                  frame.ResumeEquipmentView();
              },
-             [state] {
+             [state, app] {
+                 const CQelQueryLock hold(app->GetModel());
                  CNodeComposition c;
                  return state() == 2 && (c.m_nZentriRadios > 0 || c.m_nPolviRadios > 0);
              },
@@ -209,7 +212,10 @@ void installFrameTools() {
                  toolSeams().fadingMargin(frame, first, partner, farEnd);
                  frame.ResumeEquipmentView();
              },
-             [state] { return state() == 2 && CNodeComposition().m_nZentriRadios > 0; },
+             [state, app] {
+                 const CQelQueryLock hold(app->GetModel());
+                 return state() == 2 && CNodeComposition().m_nZentriRadios > 0;
+             },
              [] { return bool(toolSeams().fadingMargin); });
 
         tool(32228,
@@ -260,11 +266,16 @@ void installFrameTools() {
              [state] { return state() != 1; }, [] { return bool(toolSeams().resetUnitsDialog); });
 
         tool(32210, [&frame] { toolSeams().faultSettingsSheet(frame); },
-             [state] { return state() == 2 || (state() == 1 && CNodeComposition().m_nAuxUnits > 0); },
+             [state, app] {
+                 if (state() == 2) return true;
+                 const CQelQueryLock hold(app->GetModel());
+                 return state() == 1 && CNodeComposition().m_nAuxUnits > 0;
+             },
              [] { return bool(toolSeams().faultSettingsSheet); });
 
         tool(32221, [&frame] { toolSeams().auxPppSheet(frame); },
              [app] {
+                 const CQelQueryLock hold(app->GetModel());
                  const std::shared_ptr<CQelNe> ne = app->GetNode();
                  std::string type;
                  return ne && ne->GetNodeType(type) >= 0 && type == "Vantor 19";
@@ -293,6 +304,7 @@ void installFrameTools() {
                  if (state() == 0) return false;
                  if (state() != 2) return true;
                  int port = -1;
+                 const CQelQueryLock hold(app->GetModel());
                  if (const std::shared_ptr<CQelNe> ne = app->GetNode()) ne->GetNodeCommunicationPort(port);
                  const CRegistryInfo* s = app->GetRegistryInfo();
                  return port == 1 || (s && s->m_bFemFullSupport);

@@ -366,6 +366,7 @@ void installNodeOperations() {
             if (auto& seam = nodeOpsSeams().networkSettingsSheet) seam(frame);
         });
         frame.onUpdate(32219, [app](fw::CommandUi& ui) {
+            const CQelQueryLock hold(app->GetModel());
             ui.enable(nodeOpsSeams().networkSettingsSheet && app->GetConnectionState() != 0 &&
                       nodeTypeIs(*app, "Vantor 19") && versionList(*app, 52));
         });
@@ -377,6 +378,7 @@ void installNodeOperations() {
         });
         frame.onUpdate(32220, [app](fw::CommandUi& ui) {
             int port = -1;
+            const CQelQueryLock hold(app->GetModel());
             const std::shared_ptr<CQelNe> ne = app->GetNode();
             if (ne) ne->GetNodeCommunicationPort(port);
             ui.enable(nodeOpsSeams().oscillatorCalibration && app->GetConnectionState() == 2 &&
