@@ -201,6 +201,8 @@ public:
     long ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Records& absent, int& changed);
     long SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent);
     long ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
+    // Reads the versions of records not installed yet (a rebuild's new structure).
+    long ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, Records& records);
     long FenkTunneling(bool& tunnel, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int type);
     long SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, int modifiedOnly,
                     int skipControl);

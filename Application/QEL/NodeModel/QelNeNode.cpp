@@ -248,19 +248,18 @@ long CQelNe::ScanEQStructure(COvraCore* link, BYTE* buffer, Records& present, Re
 long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent) {
     // A node that stops answering costs the rebuild one wait, not one per command.
     ovra::StopOnSilenceScope quiet;
-    Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
-    m_present = std::move(present);
-    m_absent = std::move(absent);
+    // The versions are read into the new records before they are installed: the user interface
+    // and the poller read the model's records and items under the model lock, so everything the
+    // rebuild changes in the model, down to the far ends, changes under it.
     CQelProgressInfo local;
-    long r = ReadUnitVersions(link, buffer, local);
-    if (r < 0) {
-        m_present = std::move(oldPresent);
-        m_absent = std::move(oldAbsent);
-        return r;
-    }
+    long r = ReadUnitVersions(link, buffer, local, present);
+    if (r < 0) return r;
     CSingleLock* lock = nullptr;
     // A caller that already holds the model lock (the status poller) keeps holding it.
     if (m_root && !m_root->IsLockedByMe()) m_root->LockNE(lock);
+    Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
+    m_present = std::move(present);
+    m_absent = std::move(absent);
     // The old tree waits aside until the new one is complete, so a failure can put it back
     // with its values.
     FeList oldChildren;
@@ -287,7 +286,6 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     }
     if (r >= 0) {
         ClearAllCfgItemStatus();
-        if (lock) m_root->UnLockNE(lock);
         DeleteSbs(&oldSbs);
         DeleteCfgItems(&oldItems);
         for (CQelFe* c : oldChildren) delete c;
@@ -297,6 +295,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         // asked for its far ends.
         if (noAnswer(got) || quiet.Silent()) {
             m_farEndActive = false;
+            if (lock) m_root->UnLockNE(lock);
             Notify();
             return noAnswer(got) ? got : QEL_E_NODE_SILENT;
         }
@@ -306,6 +305,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         } else {
             m_farEndActive = false;
         }
+        if (lock) m_root->UnLockNE(lock);
         Notify();
         return 0;
     }
@@ -324,17 +324,21 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
 }
 
 long CQelNe::ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
-    if (m_present.empty()) return 0;
+    return ReadUnitVersions(link, buffer, progress, m_present);
+}
+
+long CQelNe::ReadUnitVersions(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, Records& records) {
+    if (records.empty()) return 0;
     if (!buffer) return QEL_E_OUTOFMEMORY;
-    progress.SetActionString("Reading version info...", static_cast<int>(m_present.size()));
-    for (std::size_t i = 0; i < m_present.size(); ++i) {
-        std::unique_ptr<CQelFe> unit(ChildBirth(m_present[i].GetFeType()));
+    progress.SetActionString("Reading version info...", static_cast<int>(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::unique_ptr<CQelFe> unit(ChildBirth(records[i].GetFeType()));
         if (!unit) return QEL_E_OUTOFMEMORY;
-        unit->SetFeNumber(m_present[i].m_feNumber);
+        unit->SetFeNumber(records[i].m_feNumber);
         std::string version;
         const long r = unit->ReadVersionFromNode(link, buffer, version);
         if (r < 0) return r;
-        m_present[i].m_version = version;
+        records[i].m_version = version;
         progress.SetPgPosition(static_cast<int>(i + 1));
     }
     return 0;

@@ -490,22 +490,19 @@ long CQelFamilyNe::FreshCCOAfterSense(COvraCore* link, BYTE* buffer, CQelProgres
 }
 
 long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records present, Records absent) {
+    // The new records get their versions before they are installed under the model lock.
+    CQelProgressInfo versions;
+    long r = ReadUnitVersions(link, buffer, versions, present);
+    if (r < 0) {
+        base::sleepMs(5000);
+        r = ReadUnitVersions(link, buffer, versions, present);
+    }
+    if (r < 0) return r;
+    CSingleLock* lock = nullptr;
+    if (m_root) m_root->LockNE(lock);
     Records oldPresent = std::move(m_present), oldAbsent = std::move(m_absent);
     m_present = std::move(present);
     m_absent = std::move(absent);
-    CQelProgressInfo versions;
-    long r = ReadUnitVersions(link, buffer, versions);
-    if (r < 0) {
-        base::sleepMs(5000);
-        r = ReadUnitVersions(link, buffer, versions);
-    }
-    if (r < 0) {
-        m_present = std::move(oldPresent);
-        m_absent = std::move(oldAbsent);
-        return r;
-    }
-    CSingleLock* lock = nullptr;
-    if (m_root) m_root->LockNE(lock);
     // The old tree waits aside with its values until the new one stands.
     FeList oldChildren;
     oldChildren.swap(m_children);

@@ -30,6 +30,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <set>
 #include <string>
@@ -1331,7 +1332,8 @@ TEST_F(SilentNodeMenus, ExitDoesNotWaitForAStatusReadOnASilentNode) {
 // A Refresh that finds the node's units changed rebuilds the model and reads the node's protection
 // under the model lock; here the node falls silent at that read.
 constexpr const char* kProtectionRead = "k:6,5,72,200,";
-class SilentRebuild : public SilentNodeMenus {
+// Connected with the poller off, to a node whose units the test changes before a Refresh.
+class UnitsChangeBetweenRefreshes : public SilentNodeMenus {
 protected:
     void SetUp() override {
         SilentNodeMenus::SetUp();
@@ -1342,6 +1344,20 @@ protected:
         ASSERT_TRUE(start());
         answerer.on = false;
         ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
+    }
+    // The model's records of the node's units, those in it and those missing.
+    std::size_t Records() {
+        CQelNe* ne = app->GetNodePtr();
+        return ne->GetPresentRecords().size() + ne->GetAbsentRecords().size();
+    }
+    const char* linkTimes = kShortLinkTimes;
+};
+
+class SilentRebuild : public UnitsChangeBetweenRefreshes {
+protected:
+    void SetUp() override {
+        UnitsChangeBetweenRefreshes::SetUp();
+        if (HasFatalFailure()) return;
         auto units = link.node().units();
         ASSERT_GT(units.size(), 1u);
         units.pop_back();
@@ -1363,11 +1379,6 @@ protected:
         return std::count_if(got.begin() + static_cast<std::ptrdiff_t>(sent), got.end(),
                              [](const std::string& c) { return c.rfind(kProtectionRead, 0) == 0; });
     }
-    // The model's records of the node's units, those in it and those missing.
-    std::size_t Records() {
-        CQelNe* ne = app->GetNodePtr();
-        return ne->GetPresentRecords().size() + ne->GetAbsentRecords().size();
-    }
     // The Refresh is over: the model kept its old units and the user was told once (part of the text).
     void ExpectTheOldUnitsAndOneMessage(const char* part) {
         const std::vector<std::string> told(asked.begin() + static_cast<std::ptrdiff_t>(askedBefore), asked.end());
@@ -1375,7 +1386,6 @@ protected:
         ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
         EXPECT_NE(told[0].find(part), std::string::npos) << told[0];
     }
-    const char* linkTimes = kShortLinkTimes;
     std::size_t unitsBefore = 0;
     std::size_t sentBefore = 0;
     std::size_t askedBefore = 0;
@@ -1439,4 +1449,54 @@ TEST_F(SilentRebuildLongWait, ItsCancelEndsTheWaitAndKeepsTheOldUnits) {
     EXPECT_TRUE(enabled);
     EXPECT_EQ(SilentSince(sentAtClick), 0) << "the node was asked again after the Cancel";
     ExpectTheOldUnitsAndOneMessage("was cancelled");
+}
+
+// A node whose units change between Refreshes: each Refresh rebuilds the model's units and items
+// on a worker while the UI thread keeps checking its commands.
+class RebuildUnderChecks : public UnitsChangeBetweenRefreshes {
+protected:
+    void SetUp() override {
+        UnitsChangeBetweenRefreshes::SetUp();
+        if (HasFatalFailure()) return;
+        answerYes = true;
+        allUnits = link.node().units();
+        ASSERT_GT(allUnits.size(), 1u);
+        fewerUnits.assign(allUnits.begin(), allUnits.end() - 1);
+    }
+    std::vector<sim::Unit> allUnits, fewerUnits;
+};
+
+// The checks read the items a rebuild replaces: over many Refreshes, with the checks run at random
+// moments and in random order, none reads them while the worker holds the model, and every Refresh
+// takes the node's units.
+TEST_F(RebuildUnderChecks, EnableChecksNeverReadTheItemsARebuildReplaces) {
+    std::vector<int> ids = MenuCommandIds();
+    ids.insert(ids.end(), {32203, 32204});
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int duringRebuild = 0;
+    QTimer ui;
+    QObject::connect(&ui, &QTimer::timeout, [&] {
+        if (CPrgs::AnyActorRunning() && !CQelQueryLock(app->GetModel(), false).Held()) ++duringRebuild;
+        std::shuffle(ids.begin(), ids.end(), random);
+        for (int id : ids) frame().Query(id);
+        ui.setInterval(static_cast<int>(random() % 4));
+    });
+    ui.start(1);
+    std::size_t fewer = 0, all = 0;
+    for (int round = 0; round < 12; ++round) {
+        const bool full = round % 2 == 1;
+        link.node().setUnits(full ? allUnits : fewerUnits);
+        const std::size_t told = asked.size();
+        frame().Execute(32091);
+        for (std::size_t i = told; i < asked.size(); ++i)
+            EXPECT_EQ(asked[i].find("could not"), std::string::npos) << "round " << round << ": " << asked[i];
+        (full ? all : fewer) = Records();
+        if (round > 0) {
+            EXPECT_NE(all, fewer) << "round " << round << ": the Refresh kept the units it had";
+        }
+    }
+    ui.stop();
+    EXPECT_GT(duringRebuild, 0) << "no check ran while a rebuild held the model";
 }
