@@ -92,9 +92,13 @@ TEST_F(Loopbacks, AnUnsentChangeSurvivesScansWhileOtherItemsFollowTheNode) {
     core.StartContainer(container);
     core.SetActiveContainer(container);
     ASSERT_TRUE(eventually([&] { return core.FindContainer(container)->GetScanCount() >= 3; }));
-    EXPECT_TRUE(changed->IsActive());
-    EXPECT_TRUE(changed->GetItem()->IsModified());
-    EXPECT_EQ(world.item(1, 1184, 2)->GetFenkAttr(), 2);
+    {
+        // The scanner goes on: the items are read under the model lock, as the window does.
+        mtst::ModelLock hold(world.root.get());
+        EXPECT_TRUE(changed->IsActive());
+        EXPECT_TRUE(changed->GetItem()->IsModified());
+        EXPECT_EQ(world.item(1, 1184, 2)->GetFenkAttr(), 2);
+    }
     for (const std::string& c : world.link.node().received()) EXPECT_NE(c, "k:5,2,1,0");
     ASSERT_FALSE(window->posted().empty());
     EXPECT_EQ(window->posted()[0].id, CTstLoopbackCore::Message());

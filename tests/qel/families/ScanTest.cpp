@@ -338,10 +338,10 @@ TEST(NodeStatusScan, GettersDoNotWaitForTheModelLock) {
     EXPECT_TRUE(reader.get());
 }
 
-// A rebuild whose node gives no answer at the protection read puts the old tree back; one that
-// refuses it builds the new tree, as a connect does; one whose node falls silent at the basic items
-// after the protection keeps the new tree, the node's, and fails. Each costs one wait, not one per
-// command.
+// A rebuild whose node gives no answer at the unit versions or the protection read puts the old tree
+// back; one that refuses the protection read builds the new tree, as a connect does; one whose node
+// falls silent at the basic items after the protection keeps the new tree, the node's, and fails.
+// Each costs one wait, not one per command.
 struct RebuildFault {
     const char* name;
     const char* command;  // the commands the fault is on (a prefix)
@@ -394,7 +394,8 @@ TEST_P(RescanFault, TheRebuildFailsOnlyWhenTheNodeGaveNoAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RescanFault,
-                         ::testing::Values(RebuildFault{"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence, true, false},
+                         ::testing::Values(RebuildFault{"VersionsSilent", "k:4,20,", sim::Fault::Silence, true, false},
+                                           RebuildFault{"ProtectionSilent", "k:6,5,72,200,", sim::Fault::Silence, true, false},
                                            RebuildFault{"ProtectionRefused", "k:6,5,72,200,", sim::Fault::RefuseIllegal, false, true},
                                            RebuildFault{"BasicItemsSilent", "k:4,2,0", sim::Fault::Silence, true, true}),
                          [](const ::testing::TestParamInfo<RebuildFault>& info) { return std::string(info.param.name); });
