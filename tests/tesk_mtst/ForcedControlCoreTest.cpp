@@ -36,6 +36,13 @@ protected:
                   0);
         return b.data();
     }
+    // Starts the list paused as the active list; true once its first scan has begun and waits.
+    bool HeldAtItsFirstScan(CTstForcedControlList* list) {
+        list->SetPause(true);
+        core.StartList(list->GetId());
+        core.SetActiveList(list->GetId());
+        return eventually([&] { return list->HasScanned(); });
+    }
     int reads() {
         int n = 0;
         for (const std::string& c : world.link.node().received()) n += c.rfind("k:5,2,", 0) == 0;
@@ -106,10 +113,7 @@ TEST_F(ForcedControls, AScanThatFoundNothingOrWasCutShortIsFollowedAtOnceNotAfte
 
     CTstForcedControlList* cut = listWith(2);
     cut->SetScanInterval(3600);
-    cut->SetPause(true);
-    core.StartList(cut->GetId());
-    core.SetActiveList(cut->GetId());
-    ASSERT_TRUE(eventually([&] { return cut->HasScanned(); }));
+    ASSERT_TRUE(HeldAtItsFirstScan(cut));
     const int other = core.CreateList();
     core.SetActiveList(other);
     cut->SetPause(false);
@@ -126,10 +130,7 @@ TEST_F(ForcedControls, AWindowsRefreshStandsForAScanWhateverItsEnd) {
     for (const char* end : {"read", "unanswered", "cancelled"}) {
         CTstForcedControlList* list = listWith(1);
         list->SetScanInterval(3600);
-        list->SetPause(true);
-        core.StartList(list->GetId());
-        core.SetActiveList(list->GetId());
-        ASSERT_TRUE(eventually([&] { return list->HasScanned(); }));
+        ASSERT_TRUE(HeldAtItsFirstScan(list));
         core.SetActiveList(other);
         list->SetPause(false);
         ASSERT_TRUE(eventually([&] { return list->GetScanCount() >= 1; }));
@@ -220,10 +221,7 @@ TEST_F(ForcedControls, TheWalkStopsWhenItsListIsNoLongerActive) {
     CTstForcedControlList* list = listWith(2);
     list->SetScanInterval(0);
     // Held before its first read.
-    list->SetPause(true);
-    core.StartList(list->GetId());
-    core.SetActiveList(list->GetId());
-    ASSERT_TRUE(eventually([&] { return list->HasScanned(); }));
+    ASSERT_TRUE(HeldAtItsFirstScan(list));
     world.link.node().clearReceived();
     const int other = core.CreateList();
     EXPECT_EQ(core.SetActiveList(other), other);

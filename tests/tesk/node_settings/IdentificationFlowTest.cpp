@@ -87,6 +87,23 @@ protected:
         return app->GetNodePtr()->SeekCfgObject(static_cast<unsigned>(unit), id, static_cast<unsigned>(sb),
                                                 static_cast<unsigned>(-1));
     }
+    // The node's and the indoor unit's name items, marked unread so that the next look reads them
+    // from the node; empty when one is missing.
+    std::vector<CCfgObject*> NamesDue() {
+        std::vector<CCfgObject*> names;
+        for (int unit : {0, kOrvu}) {
+            std::string type;
+            if (unit) app->GetNodePtr()->GetFeType(static_cast<unsigned>(unit), type);
+            CCfgObject* name = item(unit, static_cast<unsigned>(GetUnitNameItemId(unit, type)));
+            if (!name) {
+                ADD_FAILURE() << "no name item on unit " << unit;
+                return {};
+            }
+            name->ResetRead();
+            names.push_back(name);
+        }
+        return names;
+    }
     static QLineEdit* edit(CCfgPropertySheet& s, int page, int id) {
         return s.page(page)->control<QLineEdit>(id);
     }
@@ -683,13 +700,7 @@ TEST_F(IdentificationFlow, SelectObjectOnASilentNodeSaysTheNamesWereNotRead) {
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "left unanswered");
         // Names read before are not read again: these are due.
-        for (int unit : {0, kOrvu}) {
-            std::string type;
-            if (unit) app->GetNodePtr()->GetFeType(static_cast<unsigned>(unit), type);
-            CCfgObject* name = item(unit, static_cast<unsigned>(GetUnitNameItemId(unit, type)));
-            ASSERT_NE(name, nullptr) << unit;
-            name->ResetRead();
-        }
+        ASSERT_EQ(NamesDue().size(), 2u);
         link.node().injectFault("*", sim::Fault::Silence);
         // Time stands still while Cancel is to end the wait: only the press can end it.
         clock->clock().setAutoAdvance(!cancel);
@@ -731,15 +742,8 @@ TEST_F(IdentificationFlow, SelectObjectOnASilentNodeSaysTheNamesWereNotRead) {
 }
 
 TEST_F(IdentificationFlow, EquipmentViewReadsTheUnitNamesWhenItOpens) {
-    std::vector<CCfgObject*> names;
-    for (int unit : {0, kOrvu}) {
-        std::string type;
-        if (unit) app->GetNodePtr()->GetFeType(static_cast<unsigned>(unit), type);
-        CCfgObject* name = item(unit, static_cast<unsigned>(GetUnitNameItemId(unit, type)));
-        ASSERT_NE(name, nullptr) << unit;
-        name->ResetRead();
-        names.push_back(name);
-    }
+    const std::vector<CCfgObject*> names = NamesDue();
+    ASSERT_EQ(names.size(), 2u);
     link.node().clearReceived();
     auto view = std::make_unique<CEqvView>();
     view->OnInitialUpdate();
