@@ -16,6 +16,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "shell/progress/WaitActors.h"
 #include "ui/Interaction.h"
 
 using tesk::cfgPageEnvironment;
@@ -166,17 +167,29 @@ void CUnitCBSettingPage::OnBackupNow() {
     COvraCore* link = cfgPageEnvironment().Link();
     CQelProgressActor* actor = link ? m_pContext->GetStoreCfgActor(link) : nullptr;
     if (!actor) return;
-    const long r = RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), true, true, this);
-    // The holder needs a moment before the new backup shows in its list.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    base::sleepMs(kRescanDelayMs);
+    const long r = RunActor(actor, static_cast<int>(tesk::IDS_NS_BACKING_UP), false, true, this);
+    const std::string unit = tesk::UnitLabel(m_nUnit);
+    if (r == RESULT_CANCELLED) {
+        // The command may have gone out before the Cancel: what the holder has is read again.
+        fw::interaction().message("Backing up the settings of " + unit +
+                                      " was cancelled: the node may or may not have taken the backup.",
+                                  fw::kOk | fw::kIconExclamation, tesk::kNsHelpContext, this);
+        RefreshBackupState();
+        return;
+    }
+    // The holder needs a moment before the new backup shows in its list; the wait has its own Cancel,
+    // which only shortens it.
+    if (r >= 0) {
+        CPrgsWaitActor wait(kRescanDelayMs, 9020);
+        CPrgs runner(false, this);
+        runner.SetActor(&wait);
+        runner.Refresh();
+    }
     RefreshBackupState();
-    QApplication::restoreOverrideCursor();
     // A failure was listed by the run; a backup that went through says so, and whether it shows.
     if (r < 0) return;
     bool stored = false;
     m_pContext->HasStoredConfigData(stored);
-    const std::string unit = tesk::UnitLabel(m_nUnit);
     fw::interaction().message(stored ? "The settings of " + unit + " are backed up; they can be restored now."
                                      : "The backup of " + unit + " was sent, but no unit holds it yet.",
                               fw::kOk | (stored ? fw::kIconInformation : fw::kIconExclamation),

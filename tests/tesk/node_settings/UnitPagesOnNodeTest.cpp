@@ -145,6 +145,45 @@ TEST_F(BackupPage, BackupThenTheRescanAfterTheWaitOffersTheRestore) {
     EXPECT_EQ(sim("sim:cb:ids:3"), "1");
 }
 
+// "Backup settings now" on a node that stops answering its command: Cancel is live and ends the wait,
+// and the user is told the backup's fate is not known (no window waits on the UI thread meanwhile).
+TEST_F(BackupPage, ABackupWaitingOnASilentNodeEndsOnCancelAndSaysSo) {
+    link.node().setValue("sim:cb:store-to:1", "3 1");
+    CUnitCBSettingPage page(kIndoorA, "ORVU 19", &runner, &actor);
+    show(page, [&](CCfgPropertySheet& s) {
+        ASSERT_TRUE(page.isItemEnabled(CUnitCBSettingPage::kBackupNow));
+        link.node().injectFault("m:5,200,25,2", sim::Fault::Silence);
+        link.node().clearReceived();
+        clock->clock().setAutoAdvance(false);
+        bool enabled = false;
+        int shown = 0;
+        tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+            // Only the backup's own window; the read of the holder's list that follows runs as it will.
+            if (++shown > 1) return;
+            // Time stands still: the store command waits for its answer, where Cancel lands.
+            for (int i = 0; i < 30000 && sent("m:5,200,25,2").empty(); ++i) {
+                QApplication::processEvents();
+                QThread::msleep(1);
+            }
+            enabled = d.CancelButton()->isEnabled();
+            if (enabled) d.CancelButton()->click();
+            clock->clock().setAutoAdvance(true);
+        });
+        ui.answerMessage(fw::IdYes);
+        ui.answerMessage(fw::IdOk);
+        page.OnBackupNow();
+        link.node().clearFaults();
+        EXPECT_TRUE(enabled);
+        EXPECT_GE(cancel.count(), 1);
+        ASSERT_EQ(ui.messages().size(), 2u);
+        EXPECT_NE(ui.messages()[1].text.find("was cancelled: the node may or may not have taken the backup"),
+                  std::string::npos)
+            << ui.messages()[1].text;
+        s.pressButton(fw::IdCancel);
+    });
+    failures = 0;  // a cut command may be listed; the list is another test's
+}
+
 // The demo node keeps its indoor unit's backup in its first radio: a backup made there can be restored.
 class DemoBackupPage : public BackupPage {
 protected:

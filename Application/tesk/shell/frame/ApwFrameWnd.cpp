@@ -633,6 +633,8 @@ void CapwFrameWnd::UpdateConnectionStatusText() {
     else if (m_nLinkAnswer == 1)
         text += " - the node does not answer";
     m_pStatusBar->SetConnectionText(text);
+    // The lamp says what the text says: green only while the node answers.
+    m_pStatusBar->SetConnectionIcon(m_nLinkAnswer == 0 ? 0 : (m_nLinkAnswer == 1 ? 2 : 1));
 }
 
 bool CapwFrameWnd::Confirm(const CRegistryInfo* settings, bool CRegistryInfo::*setting, unsigned question) {

@@ -57,7 +57,7 @@ bool CApwStatusbar::Create(QMainWindow* parent) {
 }
 
 QPixmap CApwStatusbar::IconPixmap(int index) {
-    if (index != 0 && index != 1 && index != 3) return {};
+    if (index < 0 || index > 3) return {};
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -72,9 +72,9 @@ QPixmap CApwStatusbar::IconPixmap(int index) {
         p.drawLine(QPointF(10, 4), QPointF(13, 4));
         for (int y = 7; y <= 12; y += 2) p.drawLine(5, y, 11, y);
     } else {
-        // A lamp: green when the link answers, red when it is lost.
+        // A lamp: green when the node answers, amber when it stops answering, red when the link is lost.
         p.setPen(QColor(40, 40, 40));
-        p.setBrush(index == 0 ? QColor(0, 176, 0) : QColor(208, 0, 0));
+        p.setBrush(index == 0 ? QColor(0, 176, 0) : (index == 2 ? QColor(232, 160, 0) : QColor(208, 0, 0)));
         p.drawEllipse(QRectF(2, 2, 12, 12));
         if (index == 1) {
             p.setPen(QPen(Qt::white, 2));

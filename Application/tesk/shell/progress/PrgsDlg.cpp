@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -154,6 +155,15 @@ void CPrgsDlg::onTimer(unsigned) {
     static const char* const frames[] = {"\u25cf\u25cb\u25cb", "\u25cb\u25cf\u25cb", "\u25cb\u25cb\u25cf"};
     if (++m_nFrame % 200 == 0) m_pAnimation->setText(QString::fromUtf8(frames[(m_nFrame / 200) % 3]));
     if (m_bPolling) Mirror();
+}
+
+void CPrgsDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        if (m_pCancel->isEnabled() && m_bRunning) CancelRun();
+        return;
+    }
+    fw::Dialog::keyPressEvent(e);
 }
 
 void CPrgsDlg::OnCancelButton() {

@@ -67,9 +67,10 @@ protected:
     bool onInitDialog() override;
     void onTimer(unsigned id) override;
     void onDestroy() override;
-    // Enter and Esc never end a run.
+    // Enter never ends a run; Escape is the Cancel button's, while that button is live.
     void onOK() override {}
     void onCancel() override {}
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void OnCancelButton();

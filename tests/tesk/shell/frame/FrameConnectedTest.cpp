@@ -411,12 +411,16 @@ TEST_F(FrameSaveAs, AnItemTheNodeDidNotAnswerIsSavedWithoutAValue) {
 TEST_F(FrameSaveAs, ACancelledReadSavesNothingAndSaysWhy) {
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     link.node().injectFault("*", sim::Fault::Silence);
+    // Time stands still: the silent read can only end by the Cancel, however late a busy machine
+    // lets the window show.
+    clock->clock().setAutoAdvance(false);
     tesktest::ModalWatch<CPrgsDlg> cancel([](CPrgsDlg& d) { d.CancelButton()->click(); });
     const int delay = CPrgsDlg::ShowDelayMs();
     CPrgsDlg::SetShowDelayMs(0);
     ui.answerMessage(fw::IdOk);
     frame().Execute(32154);
     CPrgsDlg::SetShowDelayMs(delay);
+    clock->clock().setAutoAdvance(true);
     link.node().clearFaults();
     EXPECT_EQ(cancel.count(), 1);
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -200,9 +202,14 @@ TEST(StatusBarEarly, DefaultHeightLeavesRoomForTheIcon) {
     EXPECT_GT(bar->GetPaneWidth(CApwStatusbar::ConnectionIconPane), 16);
 }
 
-TEST(StatusBarIcons, OnlyKnownIndicesHaveAPicture) {
-    for (int i : {0, 1, 3}) EXPECT_FALSE(CApwStatusbar::IconPixmap(i).isNull()) << i;
-    for (int i : {2, 4, -1, 7}) EXPECT_TRUE(CApwStatusbar::IconPixmap(i).isNull()) << i;
+TEST(StatusBarIcons, OnlyKnownIndicesHaveAPictureAndTheLampsDiffer) {
+    for (int i : {0, 1, 2, 3}) EXPECT_FALSE(CApwStatusbar::IconPixmap(i).isNull()) << i;
+    for (int i : {4, -1, 7}) EXPECT_TRUE(CApwStatusbar::IconPixmap(i).isNull()) << i;
+    // The three lamps differ.
+    const QImage answers = CApwStatusbar::IconPixmap(0).toImage(), silent = CApwStatusbar::IconPixmap(2).toImage(),
+                 lost = CApwStatusbar::IconPixmap(1).toImage();
+    EXPECT_NE(answers.pixel(8, 4), silent.pixel(8, 4));
+    EXPECT_NE(silent.pixel(8, 4), lost.pixel(8, 4));
 }
 
 TEST(AboutBox, ShowsBothVersionsAndPlacesOkUnderThePicture) {

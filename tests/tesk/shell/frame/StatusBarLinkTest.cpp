@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -109,6 +110,39 @@ TEST_P(StatusBarLink, SaysTheNodeDoesNotAnswerUntilItAnswersAgain) {
     EXPECT_EQ(shown().text, kLost) << history();
 
     link.node().clearFaults();
+    EXPECT_TRUE(until(connected)) << history();
+}
+
+// One command the node leaves unanswered while the link stays up: the bar says the node does not
+// answer beside an amber lamp, never beside the green one, and goes back to green once it answers.
+TEST_P(StatusBarLink, TheLampIsNotGreenWhileTheNodeDoesNotAnswer) {
+    ASSERT_TRUE(start());
+    CRegistryInfo* settings = app->GetRegistryInfo();
+    settings->m_nEqViewRefresh = 3600;  // no status round during the test: only the test's command
+    settings->m_bConnectionNotification = GetParam();
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(until(connected)) << history();
+    COvraCore* core = app->GetCommCore();
+    ASSERT_NE(core, nullptr);
+    const auto ask = [core](const char* command) {
+        // Sent beside the UI thread, as a window's worker would.
+        std::thread worker([core, command] {
+            BYTE answer[256] = {};
+            int length = sizeof answer;
+            COvraFenkCSError error{};
+            core->SendMenuCommand(1, reinterpret_cast<const BYTE*>(command), static_cast<int>(std::strlen(command)),
+                                  answer, &length, 0, 0, 0, 0, 0, &error, CString());
+        });
+        worker.join();
+    };
+    link.node().injectFault("k:4,2,0", sim::Fault::Silence);
+    ask("k:4,2,0");
+    ASSERT_TRUE(until([](const Shown& s) { return s.text.find(" - the node does not answer") != std::string::npos; }))
+        << history();
+    for (const Shown& s : seen)
+        if (s.text.find(" - the node does not answer") != std::string::npos) EXPECT_EQ(s.icon, 2) << history();
+    link.node().clearFaults();
+    ask("k:4,2,0");
     EXPECT_TRUE(until(connected)) << history();
 }
 

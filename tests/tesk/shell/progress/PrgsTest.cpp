@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -205,6 +206,47 @@ TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
     EXPECT_EQ(nextText, QStringLiteral("Cancel"));
     EXPECT_TRUE(nextEnabled);
 }
+
+// Escape is the Cancel of a live Cancel button, as in any dialog; Enter never ends a run, and Escape
+// does nothing where the run cannot be cancelled.
+struct EscapeCase {
+    const char* name;
+    bool noCancel;
+    int key;
+    long expected;
+};
+
+class PrgsEscape : public PrgsTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(PrgsEscape, EscapeCancelsOnlyWhereTheButtonWould) {
+    const EscapeCase& c = GetParam();
+    testsupport::SimLink link;
+    link.node().injectFault("*", sim::Fault::Silence);
+    ScriptActor actor;
+    std::atomic<bool> keyGiven{false};
+    actor.work = [&](CQelProgressInfo& p) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!keyGiven && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        // The key has been handled on the UI thread: a cancel it made has dropped the flag by now.
+        return p.GetContinueFlag() ? 0L : -1L;
+    };
+    CPrgs prgs(c.noCancel);
+    prgs.SetActor(&actor);
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(&d, &press);
+        EXPECT_TRUE(d.isVisible());
+        keyGiven = true;
+    });
+    EXPECT_EQ(prgs.Refresh(), c.expected);
+    EXPECT_EQ(watch.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PrgsEscape,
+                         ::testing::Values(EscapeCase{"Escape", false, Qt::Key_Escape, RESULT_CANCELLED},
+                                           EscapeCase{"EscapeWithoutCancel", true, Qt::Key_Escape, 0L},
+                                           EscapeCase{"Enter", false, Qt::Key_Return, 0L}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrgsTest, NoCancelRunnerDisablesTheButton) {
     ScriptActor actor;
