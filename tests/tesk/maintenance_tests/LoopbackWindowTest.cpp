@@ -785,6 +785,7 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         {"CancelKeepsTheWindow", true, false, false, fw::IdCancel, false, true, false, "2"},
         {"RefusedReleaseKeepsTheWindow", true, false, false, fw::IdYes, true, true, false, "2"},
         {"UnsentDeclinedThenReleased", true, false, true, fw::IdYes, false, true, true, "1"},
+        {"UnsentDeclinedThenCancelKeepsIt", true, false, true, fw::IdCancel, false, true, false, "2"},
         {"NotSetByThisWindow", false, false, false, 0, false, false, true, "2"},
         {"ReleasedMeanwhile", true, true, false, 0, false, false, true, "1"},
     };
@@ -855,6 +856,12 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), c.node);
         EXPECT_EQ(link.node().value(otherKey, 1).value_or(""), "1");  // never sent
         if (!c.closes) {
+            // The window kept stays as the user left it: a loop pressed and not sent is still pressed.
+            if (c.unsentOther) {
+                EXPECT_TRUE(other->isChecked());
+                EXPECT_TRUE(view->HasPendingChanges());
+                ui.answerMessage(fw::IdNo);
+            }
             link.node().clearFaults();
             ui.answerMessage(fw::IdNo);
             closeWindow();
@@ -864,8 +871,12 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
 }
 
 // A loop whose set got no answer (the node fell silent) may be on the node: it stays to send, and on
-// closing, once its send is declined, it is offered for release with the loops the node confirmed.
-TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease) {
+// closing, once its send is declined, it is offered for release with the loops the node confirmed;
+// also after a Refresh, which reads the other loops but not this one.
+class UnansweredLoopSet : public LoopbackWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnansweredLoopSet, StaysToSendAndIsOfferedForRelease) {
+    const bool refresh = GetParam();
     std::string key;
     CTstLoopbackView* view = nullptr;
     CTstLoopButton* tributary = nullptr;
@@ -882,6 +893,10 @@ TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(view->HasPendingChanges());
     link.node().clearFaults();
+    if (refresh) {
+        view->OnRefresh();
+        EXPECT_TRUE(tributary->isChecked());
+    }
     const std::string name = ShownLoopName(view->Pages()[0]->Title(), *tributary);
     ui.answerMessage(fw::IdNo);
     ui.answerMessage(fw::IdCancel);
@@ -891,6 +906,39 @@ TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease
     EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
     ASSERT_NE(frame().GetViewSlot(15), nullptr);
     EXPECT_TRUE(view->HasPendingChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(LoopbackWindow, UnansweredLoopSet, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "AfterARefresh" : "AsSent");
+                         });
+
+// Yes to sending the loops pressed, then No to the send's confirmation: nothing is sent, and a loop
+// this window set earlier is still offered for release before the window closes.
+TEST_F(LoopbackWindow, ADeclinedSendConfirmationStillOffersTheRelease) {
+    std::string key;
+    CTstLoopbackView* view = nullptr;
+    CTstLoopButton* tributary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openWithALoopOff(view, tributary, key));
+    tributary->click();
+    view->OnSend();
+    ASSERT_EQ(link.node().value(key + "0", 1).value_or(""), "2");
+    CTstLoopButton* other = view->Pages()[0]->ButtonAt(2, 5);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->m_pLoop->GetItem(), tributary->m_pLoop->GetItem());
+    const std::string otherKey = "k:5,2," + std::to_string(other->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    other->click();
+    const std::string name = ShownLoopName(view->Pages()[0]->Title(), *tributary);
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    link.node().clearReceived();
+    ui.answerMessage(fw::IdYes);  // send the modified loopback data
+    ui.answerMessage(fw::IdNo);   // the send's confirmation
+    ui.answerMessage(fw::IdYes);  // release the loop set earlier
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
+    EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
+    for (const std::string& c : link.node().received()) EXPECT_NE(c.rfind(otherKey, 0), 0u) << c;
 }
 
 // A loop set before a send the user cancelled on a silent node is still released on close: the
