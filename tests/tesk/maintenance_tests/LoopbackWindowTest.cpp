@@ -82,6 +82,15 @@ protected:
         view->OnRefresh();
         ASSERT_FALSE(tributary->isChecked());
     }
+    // The node reports the same BFI connection for every Tarvex bus, as a node may.
+    void oneConnectionForEveryBus() {
+        mtst::ModelLock hold(app->GetModel());
+        int set = 0;
+        for (unsigned fe = 0; fe < 32; ++fe)
+            for (int bus = 1; bus <= 4; ++bus)
+                if (CCfgList* bfi = item(fe, 1232, bus)) set += bfi->SetFenkAttr(1) ? 1 : 0;
+        ASSERT_GE(set, 3);
+    }
     // Loop commands that went out on the calling (UI) thread.
     std::size_t loopCommandsOnThisThread() {
         return log.onThreadContaining(std::this_thread::get_id(), "k:5,2,");
@@ -1109,14 +1118,7 @@ protected:
 TEST_P(GroupTitles, EachTributaryGroupIsTitledByItsBusAndAnotherUnitsByThatUnit) {
     const GroupTitleCase& c = GetParam();
     ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
-    if (c.oneConnection) {
-        mtst::ModelLock hold(app->GetModel());
-        int set = 0;
-        for (unsigned fe = 0; fe < 32; ++fe)
-            for (int bus = 1; bus <= 4; ++bus)
-                if (CCfgList* bfi = item(fe, 1232, bus)) set += bfi->SetFenkAttr(1) ? 1 : 0;
-        ASSERT_GE(set, 3);
-    }
+    if (c.oneConnection) ASSERT_NO_FATAL_FAILURE(oneConnectionForEveryBus());
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
     view->SetScanInterval(-1);
@@ -1135,5 +1137,63 @@ INSTANTIATE_TEST_SUITE_P(
         GroupTitleCase{"tresk_single", 0, false,
                        {"Tarvex 1 tributaries", "Tarvex 2 tributaries", "Tarvex 3 tributaries"}},
         GroupTitleCase{"demo", 1, false, {"Far-end IUA tributaries"}}));
+
+// The node reports the same connection for its three Tarvex buses: their tributary rows name the same
+// sub-blocks, so the node has one loop per channel, not three. One press is one loop: one button lit,
+// one failure row when the node is stopped, one loop named for release.
+class FarHopsLoopbackWindow : public LoopbackWindow {
+protected:
+    FarHopsLoopbackWindow() : LoopbackWindow("far_hops") {}
+};
+
+TEST_F(FarHopsLoopbackWindow, OnePressOnATributaryOfBusesSharingAConnectionIsOneLoop) {
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    ASSERT_NO_FATAL_FAILURE(oneConnectionForEveryBus());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    CTstLoopbackPropPage* iu = view->Pages()[0];
+    ASSERT_EQ(TributaryTitles(*iu).size(), 3u);
+    CTstLoopButton* pressed = iu->ButtonAt(1, 2);
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_NE(pressed->m_pLoop, nullptr);
+    const std::string key = "k:5,2," + std::to_string(pressed->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    link.node().setValue(key + "0", "1", 1);
+    view->OnRefresh();
+    pressed->click();
+    int lit = 0;
+    for (CTstLoopButton* b : iu->Buttons()) lit += b->m_nGroup > 0 && b->isChecked() ? 1 : 0;
+    EXPECT_EQ(lit, 1);
+    int entries = 0;
+    for (const CTstCoreCfgObject& e : view->Engine().Entries()) entries += e.m_pItem == pressed->m_pLoop->GetItem() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+    // A stopped node: the loop is listed once.
+    link.node().injectFault("*", sim::Fault::Silence);
+    int rows = -1;
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            rows = d.GetRowCount();
+            d.reject();
+        });
+        view->OnSend();
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(rows, 1);
+    link.node().clearFaults();
+    view->OnSend();
+    ASSERT_EQ(link.node().value(key + "0", 1).value_or(""), "2");
+    // The release names it once.
+    ui.answerMessage(fw::IdNo);
+    closeWindow();
+    ASSERT_FALSE(ui.messages().empty());
+    const std::string& q = ui.messages().back().text;
+    const std::size_t from = q.find(":\n\n"), to = q.find("\n\nRelease");
+    ASSERT_NE(from, std::string::npos) << q;
+    ASSERT_NE(to, std::string::npos) << q;
+    const std::string listed = q.substr(from + 3, to - from - 3);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 0) << q;
+}
 
 }  // namespace
