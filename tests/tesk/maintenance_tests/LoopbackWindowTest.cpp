@@ -1118,7 +1118,9 @@ protected:
 TEST_P(GroupTitles, EachTributaryGroupIsTitledByItsBusAndAnotherUnitsByThatUnit) {
     const GroupTitleCase& c = GetParam();
     ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
-    if (c.oneConnection) ASSERT_NO_FATAL_FAILURE(oneConnectionForEveryBus());
+    if (c.oneConnection) {
+        ASSERT_NO_FATAL_FAILURE(oneConnectionForEveryBus());
+    }
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
     view->SetScanInterval(-1);
