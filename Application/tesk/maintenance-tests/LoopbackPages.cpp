@@ -326,8 +326,31 @@ int CTstLoopbackPropPage::AddBusLoopback(int connection, int bfiCode, int unit, 
     if (r < 0 && near && near->GetParentFe() && m_env.core->FindList(m_nContainer, list)->Loops().empty())
         r = m_env.core->AddTributaryLoops(m_nContainer, list, m_env.engine, bfiCode, near->GetParentFe()->GetFeNumber());
     const int group = static_cast<int>(m_buttons.size()) / 16 + 1;
+    if (r == CTstLoopbackCore::kHeldElsewhere) {
+        AddHeldElsewhereRow(title, group);
+        return -1;
+    }
     AddRow(title, list, group, true);
     return r < 0 ? -1 : list;
+}
+
+void CTstLoopbackPropPage::AddHeldElsewhereRow(const std::string& title, int group) {
+    // The bus is shown, but its loops are pressed on the row that has them: one press, one loop.
+    auto* box = new QGroupBox(QString::fromStdString(title), this);
+    box->setToolTip(QStringLiteral("The node reports the same connection for this bus as for a bus above: "
+                                   "its tributaries are the ones looped there."));
+    auto* grid = new QGridLayout(box);
+    grid->setSpacing(2);
+    for (int position = 0; position < 16; ++position) {
+        auto* b = new CTstLoopButton(group * 100 + position, box);
+        b->m_nGroup = group;
+        b->m_nPosition = position;
+        b->setText(QString::number(position + 1));
+        Bind(b, nullptr);
+        grid->addWidget(b, 0, position);
+        m_buttons.push_back(b);
+    }
+    m_pBody->addWidget(box);
 }
 
 void CTstLoopbackPropPage::AddFarEndTormLoopbacks(int, int, int, int) {

@@ -154,6 +154,9 @@ protected:
     // values when given, in a box of the page.
     std::vector<CTstLoopButton*> AddRow(const std::string& title, int list, int group, bool indicators,
                                         const std::vector<int>& requested = {}, const std::set<int>& indexes = {});
+    // A bus row whose tributaries a row above already loops (the node reports the same connection for
+    // both): its buttons are shown and stay disabled.
+    void AddHeldElsewhereRow(const std::string& title, int group);
     void Bind(CTstLoopButton* button, CTstLoopback* loop);
     // Reads one item of unit to see that the unit answers; runs on the refresh worker.
     bool IsUnitReachable(unsigned unit);

@@ -350,7 +350,11 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
             SetScanPause(false);
             return OfferLoopRelease();
         }
-        if (main && !main->ConfirmSendToNode()) return true;
+        // Not sent after all: the window still closes, and a loop it set earlier is still offered.
+        if (main && !main->ConfirmSendToNode()) {
+            SetScanPause(false);
+            return OfferLoopRelease();
+        }
     }
     const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
     m_engine.SetNotificationWindow(nullptr);
@@ -369,11 +373,14 @@ bool CTstLoopbackView::SendBeforeClose(bool ask) {
 }
 
 long CTstLoopbackView::SendTracked(bool noCancel) {
-    std::vector<CCfgObject*> sent;
+    std::vector<std::pair<CCfgObject*, int>> sent;
     {
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
         for (const CTstCoreCfgObject& e : m_engine.Entries())
-            if (e.m_pItem && e.m_pItem->IsModified()) sent.push_back(e.m_pItem);
+            if (e.m_pItem && e.m_pItem->IsModified()) {
+                auto* list = dynamic_cast<CCfgList*>(e.m_pItem);
+                sent.emplace_back(e.m_pItem, list ? list->GetFenkAttr() : -1);
+            }
     }
     long r = 0;
     {
@@ -382,9 +389,14 @@ long CTstLoopbackView::SendTracked(bool noCancel) {
         r = prgs.Send();
     }
     mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-    for (CCfgObject* item : sent) {
-        // A set whose answer never came may be on the node: counted as set until one is confirmed.
+    for (const auto& [item, attr] : sent) {
+        // A set whose answer never came may be on the node: counted as set until one is confirmed,
+        // also over later runs of the engine (a Refresh).
         const bool unconfirmed = UnconfirmedInRun(m_engine, item);
+        if (unconfirmed)
+            m_unconfirmed[item] = attr;
+        else if (!item->IsModified() && !FailedInRun(m_engine, item))
+            m_unconfirmed.erase(item);
         // Refused or never sent (cancelled before it): the node keeps what it had.
         if (!unconfirmed && (item->IsModified() || FailedInRun(m_engine, item))) continue;
         auto* list = dynamic_cast<CCfgList*>(item);
@@ -394,6 +406,38 @@ long CTstLoopbackView::SendTracked(bool noCancel) {
             m_loopsSetHere.erase(item);
     }
     return r;
+}
+
+bool CTstLoopbackView::NodeMayHoldLoop(const CTstLoopback& loop) {
+    auto* item = dynamic_cast<CCfgList*>(loop.GetItem());
+    if (!item) return false;
+    const int active = CTstLoopback::ActiveAttribute(loop.GetIndex());
+    if (!item->IsModified()) return item->GetFenkAttr() == active;
+    // A set whose answer never came may be on the node, as it was sent.
+    if (auto it = m_unconfirmed.find(item); it != m_unconfirmed.end()) return it->second == active;
+    // A choice not sent is not on the node: the item's saved value is what the node had. The choice
+    // itself stays until the window really closes.
+    const int guid = item->GetSelectedItemGUID();
+    const std::uint32_t status = item->GetStatusBits();
+    const bool unknown = item->IsValueUnknown();
+    item->Restore();
+    const bool on = item->GetFenkAttr() == active;
+    item->SetSelectedItemGUID(guid);
+    item->SetStatusBits(status);
+    item->SetValueUnknown(unknown);
+    return on;
+}
+
+void CTstLoopbackView::PutBackUnsent() {
+    {
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (const CTstCoreCfgObject& e : m_engine.Entries())
+            if (e.m_pItem && e.m_pItem->IsModified() && !m_unconfirmed.count(e.m_pItem)) {
+                e.m_pItem->Restore();
+                e.m_pItem->ResetModified();
+            }
+    }
+    for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();
 }
 
 bool CTstLoopbackView::OfferLoopRelease() {
@@ -406,30 +450,29 @@ bool CTstLoopbackView::OfferLoopRelease() {
     if (!m_pApp || m_pApp->GetConnectionState() != 2) return true;
     {
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
-        // Changes the user chose not to send go first: only what the node has is offered. A loop
-        // whose set got no answer may be on the node: it is offered as it was sent.
-        for (const CTstCoreCfgObject& e : m_engine.Entries())
-            if (e.m_pItem && e.m_pItem->IsModified() && !UnconfirmedInRun(m_engine, e.m_pItem)) {
-                e.m_pItem->Restore();
-                e.m_pItem->ResetModified();
-            }
+        // Only what the node has (or may have) is offered.
         for (CTstLoopbackPropPage* p : m_pages)
             for (CTstLoopButton* b : p->Buttons()) {
                 CTstLoopback* loop = b->m_pLoop;
-                if (!loop || !m_loopsSetHere.count(loop->GetItem()) || !loop->IsActive()) continue;
+                if (!loop || !m_loopsSetHere.count(loop->GetItem()) || !NodeMayHoldLoop(*loop)) continue;
                 if (std::any_of(set.begin(), set.end(), [loop](const Set& s) { return s.loop == loop; })) continue;
                 set.push_back({loop, ShownLoopName(p->Title(), *b)});
             }
     }
-    for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();
-    if (set.empty()) return true;
+    if (set.empty()) {
+        PutBackUnsent();
+        return true;
+    }
     std::string text = "These loops stay set on the node after this window closes, and traffic through them stays broken:\n";
     for (const Set& s : set) text += "\n" + s.name;
     text +=
         "\n\nRelease them now?\n\nYes releases them, No leaves them set, Cancel keeps the window open.";
     const int answer = fw::interaction().message(text, fw::kYesNoCancel | fw::kIconQuestion);
+    // Cancel keeps the window, and with it the user's choices not sent.
+    if (answer != fw::IdYes && answer != fw::IdNo) return false;
+    // The changes the user chose not to send go back before anything is released.
+    PutBackUnsent();
     if (answer == fw::IdNo) return true;
-    if (answer != fw::IdYes) return false;
     for (const Set& s : set) s.loop->Toggle(1);
     SetScanPause(true);
     const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();

@@ -2,6 +2,7 @@
 // between the two indoor-unit pages, and the question about unsent loops on closing.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,6 +74,11 @@ private:
     // On closing: names the loops this window set that the node still has, and offers to release
     // them; false keeps the window open (Cancel, or a release the node refused).
     bool OfferLoopRelease();
+    // Whether the node holds (or, after a set it never confirmed, may hold) the loop; the model
+    // lock is held.
+    bool NodeMayHoldLoop(const CTstLoopback& loop);
+    // The window closes: the choices the user did not send go back.
+    void PutBackUnsent();
     void ShowPageState(CTstLoopbackPropPage* page);
     void UpdateStatus();
     std::intptr_t OnCoreNotification(std::uintptr_t wParam, std::intptr_t lParam);
@@ -92,5 +98,7 @@ private:
     bool m_bTorm = false;
     CTstLoopbackPropPage* m_pRefreshPage = nullptr;
     std::set<const CCfgObject*> m_loopsSetHere;
+    // Loop items whose last set got no answer, with the value sent.
+    std::map<const CCfgObject*, int> m_unconfirmed;
     bool m_bLeft = false;
 };

@@ -60,7 +60,9 @@ const char* ActionName(unsigned definitionId) {
 long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int value, std::vector<unsigned char>& answer) {
     COvraCore* link = cfgPageEnvironment().Link();
     if (!link) return QEL_E_FAIL;
-    CCallActor actor([&]() -> long {
+    constexpr long kNotRun = 1;
+    long outcome = kNotRun;
+    CCallActor actor([&]() -> long { return outcome = [&]() -> long {
         std::array<char, 4096> buffer{};
         const int size = static_cast<int>(buffer.size());
         if (definitionId == kDefSet) {
@@ -85,11 +87,18 @@ long tesk::SendCalibrationCommand(unsigned unit, unsigned definitionId, int valu
         }
         CCfgString item(definitionId, nullptr);
         return item.ReadOnceFromNode(link, buffer.data(), size, unit, CFG_NO_PARAM, CFG_NO_PARAM);
-    });
+    }(); });
     // One command: a cancelled one leaves the node as one that went unanswered.
     CPrgs runner(false, cfgPageEnvironment().MainWindow());
     runner.SetActor(&actor);
-    return runner.Send();
+    const long r = runner.Send();
+    // The command's own outcome when it went out: a Cancel during its wait shows as an answer that
+    // never came, so the caller knows the node may have taken it.
+    return r < 0 && outcome != kNotRun && outcome < 0 ? outcome : r;
+}
+
+bool tesk::CalibrationMayHaveStarted(long r) {
+    return r < 0 && QelRefusalText(r).empty() && QelIsUnconfirmedWrite(r);
 }
 
 // ---- start page
@@ -134,14 +143,44 @@ int OscillatorCalibrationStartPage::onWizardNext() {
     const unsigned unit = slot == "IUA" ? m_nIua : slot == "IUB" ? m_nIub : 0;
     // No indoor unit: nothing to calibrate.
     if (unit == 0 || !m_pCalibrate) return fw::kStay;
+    // Another unit than the one whose start went unanswered: that one leaves calibration first.
+    if (m_nMaybeOn != 0 && m_nMaybeOn != unit && !CancelUnconfirmedStart()) return fw::kStay;
     m_pCalibrate->SetUnit(unit);
     std::vector<unsigned char> answer;
-    if (tesk::SendCalibrationCommand(unit, kDefStart, 0, answer) < 0) {
-        // The unit did not enter calibration: the session does not start.
-        Report(this, ActionName(kDefStart));
+    const long r = tesk::SendCalibrationCommand(unit, kDefStart, 0, answer);
+    if (r < 0) {
+        // No session starts. A start whose answer never came may have put the unit into calibration
+        // mode: leaving the wizard cancels it.
+        if (tesk::CalibrationMayHaveStarted(r)) {
+            m_nMaybeOn = unit;
+            Report(this, std::string(ActionName(kDefStart)) +
+                             ": no answer came. The unit may be in calibration mode; leaving the wizard "
+                             "cancels the calibration.");
+        } else {
+            Report(this, ActionName(kDefStart));
+        }
         return fw::kStay;
     }
+    // The calibrate page has the session now, and cancels it when left.
+    m_nMaybeOn = 0;
     return 0;
+}
+
+void OscillatorCalibrationStartPage::onCancel() {
+    CancelUnconfirmedStart();
+}
+
+bool OscillatorCalibrationStartPage::CancelUnconfirmedStart() {
+    if (m_nMaybeOn == 0) return true;
+    std::vector<unsigned char> answer;
+    const long r = tesk::SendCalibrationCommand(m_nMaybeOn, kDefCancel, 0, answer);
+    if (r < 0) {
+        Report(this, ActionName(kDefCancel));
+        // Still unknown: a later leave tries again.
+        if (tesk::CalibrationMayHaveStarted(r)) return false;
+    }
+    m_nMaybeOn = 0;
+    return true;
 }
 
 // ---- calibrate page

@@ -21,10 +21,18 @@ public:
     void SetCalibratePage(OscillatorCalibrationCalibratePage* page) { m_pCalibrate = page; }
     bool onSetActive() override;
     int onWizardNext() override;
+    // Leaving the wizard after a start whose answer never came cancels the calibration.
+    void onCancel() override;
     QComboBox* Units() const { return m_pUnits; }
+    // The unit whose start got no answer (0: none): it may be in calibration mode.
+    unsigned MaybeInCalibration() const { return m_nMaybeOn; }
 
 private:
+    // Sends the calibration cancel to the unit whose start went unanswered; false while it still
+    // may be in calibration mode.
+    bool CancelUnconfirmedStart();
     QComboBox* m_pUnits;
+    unsigned m_nMaybeOn = 0;
     unsigned m_nIua = 0;
     unsigned m_nIub = 0;
     OscillatorCalibrationCalibratePage* m_pCalibrate = nullptr;
@@ -66,4 +74,6 @@ namespace tesk {
 void RunOscillatorCalibration(QWidget* parent);
 // Sends one calibration command text to unit on the progress worker: the node's result, the answer.
 long SendCalibrationCommand(unsigned unit, unsigned definitionId, int value, std::vector<unsigned char>& answer);
+// A failed command that may still have reached the node (its answer never came).
+bool CalibrationMayHaveStarted(long r);
 }  // namespace tesk

@@ -82,6 +82,15 @@ protected:
         view->OnRefresh();
         ASSERT_FALSE(tributary->isChecked());
     }
+    // The node reports the same BFI connection for every Tarvex bus, as a node may.
+    void oneConnectionForEveryBus() {
+        mtst::ModelLock hold(app->GetModel());
+        int set = 0;
+        for (unsigned fe = 0; fe < 32; ++fe)
+            for (int bus = 1; bus <= 4; ++bus)
+                if (CCfgList* bfi = item(fe, 1232, bus)) set += bfi->SetFenkAttr(1) ? 1 : 0;
+        ASSERT_GE(set, 3);
+    }
     // Loop commands that went out on the calling (UI) thread.
     std::size_t loopCommandsOnThisThread() {
         return log.onThreadContaining(std::this_thread::get_id(), "k:5,2,");
@@ -785,6 +794,7 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         {"CancelKeepsTheWindow", true, false, false, fw::IdCancel, false, true, false, "2"},
         {"RefusedReleaseKeepsTheWindow", true, false, false, fw::IdYes, true, true, false, "2"},
         {"UnsentDeclinedThenReleased", true, false, true, fw::IdYes, false, true, true, "1"},
+        {"UnsentDeclinedThenCancelKeepsIt", true, false, true, fw::IdCancel, false, true, false, "2"},
         {"NotSetByThisWindow", false, false, false, 0, false, false, true, "2"},
         {"ReleasedMeanwhile", true, true, false, 0, false, false, true, "1"},
     };
@@ -855,6 +865,12 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), c.node);
         EXPECT_EQ(link.node().value(otherKey, 1).value_or(""), "1");  // never sent
         if (!c.closes) {
+            // The window kept stays as the user left it: a loop pressed and not sent is still pressed.
+            if (c.unsentOther) {
+                EXPECT_TRUE(other->isChecked());
+                EXPECT_TRUE(view->HasPendingChanges());
+                ui.answerMessage(fw::IdNo);
+            }
             link.node().clearFaults();
             ui.answerMessage(fw::IdNo);
             closeWindow();
@@ -864,8 +880,12 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
 }
 
 // A loop whose set got no answer (the node fell silent) may be on the node: it stays to send, and on
-// closing, once its send is declined, it is offered for release with the loops the node confirmed.
-TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease) {
+// closing, once its send is declined, it is offered for release with the loops the node confirmed;
+// also after a Refresh, which reads the other loops but not this one.
+class UnansweredLoopSet : public LoopbackWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnansweredLoopSet, StaysToSendAndIsOfferedForRelease) {
+    const bool refresh = GetParam();
     std::string key;
     CTstLoopbackView* view = nullptr;
     CTstLoopButton* tributary = nullptr;
@@ -882,6 +902,10 @@ TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(view->HasPendingChanges());
     link.node().clearFaults();
+    if (refresh) {
+        view->OnRefresh();
+        EXPECT_TRUE(tributary->isChecked());
+    }
     const std::string name = ShownLoopName(view->Pages()[0]->Title(), *tributary);
     ui.answerMessage(fw::IdNo);
     ui.answerMessage(fw::IdCancel);
@@ -891,6 +915,39 @@ TEST_F(LoopbackWindow, ALoopWhoseSetGotNoAnswerStaysToSendAndIsOfferedForRelease
     EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
     ASSERT_NE(frame().GetViewSlot(15), nullptr);
     EXPECT_TRUE(view->HasPendingChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(LoopbackWindow, UnansweredLoopSet, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "AfterARefresh" : "AsSent");
+                         });
+
+// Yes to sending the loops pressed, then No to the send's confirmation: nothing is sent, and a loop
+// this window set earlier is still offered for release before the window closes.
+TEST_F(LoopbackWindow, ADeclinedSendConfirmationStillOffersTheRelease) {
+    std::string key;
+    CTstLoopbackView* view = nullptr;
+    CTstLoopButton* tributary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openWithALoopOff(view, tributary, key));
+    tributary->click();
+    view->OnSend();
+    ASSERT_EQ(link.node().value(key + "0", 1).value_or(""), "2");
+    CTstLoopButton* other = view->Pages()[0]->ButtonAt(2, 5);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->m_pLoop->GetItem(), tributary->m_pLoop->GetItem());
+    const std::string otherKey = "k:5,2," + std::to_string(other->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    other->click();
+    const std::string name = ShownLoopName(view->Pages()[0]->Title(), *tributary);
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    link.node().clearReceived();
+    ui.answerMessage(fw::IdYes);  // send the modified loopback data
+    ui.answerMessage(fw::IdNo);   // the send's confirmation
+    ui.answerMessage(fw::IdYes);  // release the loop set earlier
+    closeWindow();
+    EXPECT_EQ(frame().GetViewSlot(15), nullptr);
+    EXPECT_NE(ui.messages().back().text.find(name), std::string::npos) << ui.messages().back().text;
+    EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), "1");
+    for (const std::string& c : link.node().received()) EXPECT_NE(c.rfind(otherKey, 0), 0u) << c;
 }
 
 // A loop set before a send the user cancelled on a silent node is still released on close: the
@@ -1062,12 +1119,7 @@ TEST_P(GroupTitles, EachTributaryGroupIsTitledByItsBusAndAnotherUnitsByThatUnit)
     const GroupTitleCase& c = GetParam();
     ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
     if (c.oneConnection) {
-        mtst::ModelLock hold(app->GetModel());
-        int set = 0;
-        for (unsigned fe = 0; fe < 32; ++fe)
-            for (int bus = 1; bus <= 4; ++bus)
-                if (CCfgList* bfi = item(fe, 1232, bus)) set += bfi->SetFenkAttr(1) ? 1 : 0;
-        ASSERT_GE(set, 3);
+        ASSERT_NO_FATAL_FAILURE(oneConnectionForEveryBus());
     }
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
@@ -1087,5 +1139,63 @@ INSTANTIATE_TEST_SUITE_P(
         GroupTitleCase{"tresk_single", 0, false,
                        {"Tarvex 1 tributaries", "Tarvex 2 tributaries", "Tarvex 3 tributaries"}},
         GroupTitleCase{"demo", 1, false, {"Far-end IUA tributaries"}}));
+
+// The node reports the same connection for its three Tarvex buses: their tributary rows name the same
+// sub-blocks, so the node has one loop per channel, not three. One press is one loop: one button lit,
+// one failure row when the node is stopped, one loop named for release.
+class FarHopsLoopbackWindow : public LoopbackWindow {
+protected:
+    FarHopsLoopbackWindow() : LoopbackWindow("far_hops") {}
+};
+
+TEST_F(FarHopsLoopbackWindow, OnePressOnATributaryOfBusesSharingAConnectionIsOneLoop) {
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    ASSERT_NO_FATAL_FAILURE(oneConnectionForEveryBus());
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    CTstLoopbackPropPage* iu = view->Pages()[0];
+    ASSERT_EQ(TributaryTitles(*iu).size(), 3u);
+    CTstLoopButton* pressed = iu->ButtonAt(1, 2);
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_NE(pressed->m_pLoop, nullptr);
+    const std::string key = "k:5,2," + std::to_string(pressed->m_pLoop->GetCfgObject()->m_nSb) + ",";
+    link.node().setValue(key + "0", "1", 1);
+    view->OnRefresh();
+    pressed->click();
+    int lit = 0;
+    for (CTstLoopButton* b : iu->Buttons()) lit += b->m_nGroup > 0 && b->isChecked() ? 1 : 0;
+    EXPECT_EQ(lit, 1);
+    int entries = 0;
+    for (const CTstCoreCfgObject& e : view->Engine().Entries()) entries += e.m_pItem == pressed->m_pLoop->GetItem() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+    // A stopped node: the loop is listed once.
+    link.node().injectFault("*", sim::Fault::Silence);
+    int rows = -1;
+    {
+        tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
+            rows = d.GetRowCount();
+            d.reject();
+        });
+        view->OnSend();
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(rows, 1);
+    link.node().clearFaults();
+    view->OnSend();
+    ASSERT_EQ(link.node().value(key + "0", 1).value_or(""), "2");
+    // The release names it once.
+    ui.answerMessage(fw::IdNo);
+    closeWindow();
+    ASSERT_FALSE(ui.messages().empty());
+    const std::string& q = ui.messages().back().text;
+    const std::size_t from = q.find(":\n\n"), to = q.find("\n\nRelease");
+    ASSERT_NE(from, std::string::npos) << q;
+    ASSERT_NE(to, std::string::npos) << q;
+    const std::string listed = q.substr(from + 3, to - from - 3);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 0) << q;
+}
 
 }  // namespace

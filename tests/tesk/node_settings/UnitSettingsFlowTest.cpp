@@ -6,13 +6,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CfgItems/CfgFloatLike.h"
@@ -549,6 +552,54 @@ TEST_F(UnitSettingsFlow, OscillatorCalibrationStopsWhenTheStartFails) {
     EXPECT_EQ(start.onWizardNext(), fw::kStay);
     EXPECT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(sent("k:9,200,3,"), std::vector<std::string>{"k:9,200,3,1"});
+}
+
+// The unit takes the start but its answer is lost (the node falls silent a moment, or the user
+// cancels the wait): the wizard stays on its start page, and leaving it cancels the calibration the
+// unit may be in.
+TEST_F(UnitSettingsFlow, OscillatorCalibrationStartWithoutAnswerIsCancelledWhenTheWizardIsLeft) {
+    const unsigned unit = app->GetNodePtr()->FindFeFromSlotName("IUA")->GetFeNumber();
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel while the answer is awaited" : "no answer");
+        link.node().clearReceived();
+        OscillatorCalibrationStartPage start;
+        OscillatorCalibrationCalibratePage calibrate;
+        start.SetCalibratePage(&calibrate);
+        start.onSetActive();
+        // What the unit did with the start, though its answer never came.
+        link.node().setValue("sim:osc:active", "1", static_cast<int>(unit));
+        link.node().injectFault("k:9,200,3,1", sim::Fault::Silence);
+        if (cancel) clock->clock().setAutoAdvance(false);
+        int cancelled = 0;
+        {
+            tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+                if (!cancel) return;
+                // Cancel once the start has gone out.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (sent("k:9,200,3,").empty() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++cancelled;
+                d.CancelButton()->click();
+            });
+            ui.answerMessage(fw::IdOk);
+            EXPECT_EQ(start.onWizardNext(), fw::kStay);
+        }
+        clock->clock().setAutoAdvance(true);
+        link.node().clearFaults();
+        EXPECT_EQ(cancelled, cancel ? 1 : 0);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_NE(ui.messages()[0].text.find("may be in calibration mode"), std::string::npos) << ui.messages()[0].text;
+        EXPECT_EQ(start.MaybeInCalibration(), unit);
+        ui.clear();
+        start.onCancel();
+        EXPECT_TRUE(ui.messages().empty());
+        // The start (the link may have repeated it), then the cancel.
+        const std::vector<std::string> s = sent("k:9,200,3,");
+        ASSERT_GE(s.size(), 2u);
+        EXPECT_EQ(s.back(), "k:9,200,3,6");
+        EXPECT_EQ(std::count(s.begin(), s.end(), "k:9,200,3,1"), static_cast<long>(s.size()) - 1);
+        EXPECT_EQ(link.node().value("sim:osc:active", static_cast<int>(unit)).value_or(""), "");
+    }
 }
 
 TEST_F(UnitSettingsFlow, OscillatorCalibrationCancelAfterFinishAnsweredNo) {

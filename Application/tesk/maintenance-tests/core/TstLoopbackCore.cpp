@@ -150,6 +150,14 @@ CTstLoopbackList* CTstLoopbackListsContainer::FindList(int id) {
     return it == m_lists.end() ? nullptr : it->second.get();
 }
 
+bool CTstLoopbackListsContainer::HoldsItem(const CCfgObject* item) {
+    std::lock_guard<std::mutex> g(m_listsMutex);
+    for (const auto& [id, list] : m_lists)
+        for (const auto& cfg : list->Items())
+            if (cfg->m_pItem == item) return true;
+    return false;
+}
+
 std::vector<CTstLoopbackList*> CTstLoopbackListsContainer::Lists() {
     std::lock_guard<std::mutex> g(m_listsMutex);
     std::vector<CTstLoopbackList*> out;
@@ -328,14 +336,24 @@ CTstLoopbackList* CTstLoopbackCore::FindList(int containerId, int listId) {
 long CTstLoopbackCore::AddGroups(int container, int list, CTstCore* engine, unsigned unit,
                                  const std::vector<Group>& groups) {
     CTstLoopbackList* l = FindList(container, list);
-    if (!l || !engine) return mtst::kMissing;
+    CTstLoopbackListsContainer* c = FindContainer(container);
+    if (!l || !c || !engine) return mtst::kMissing;
     long r = 0;
+    bool added = false, held = false;
     for (const Group& g : groups) {
+        // Two buses that report the same connection name the same sub-blocks: one loop on the node,
+        // held by the list that has it first, so a press sets (and a send or release names) it once.
+        mtst::ItemPlace place;
+        if (mtst::FindItem(m_pRoot, unit, g.guid, g.sb, -1, place) >= 0 && c->HoldsItem(place.item)) {
+            held = true;
+            continue;
+        }
+        added = true;
         r = l->AddLoop(g.kind, unit, g.guid, g.sb, g.flag);
         if (r < 0) continue;
         r = engine->AddCfgObject(unit, g.guid, g.sb, -1, 0);
     }
-    return r;
+    return held && !added ? kHeldElsewhere : r;
 }
 
 long CTstLoopbackCore::AddTarvexLoops(int container, int list, CTstCore* engine, unsigned unit) {

@@ -95,6 +95,8 @@ public:
     int AddList(mtst::CTstIdDrawer& ids);
     CTstLoopbackList* FindList(int id);
     std::vector<CTstLoopbackList*> Lists();
+    // A list of this container has a loop on that item.
+    bool HoldsItem(const CCfgObject* item);
 
 protected:
     ScanEnd Scan() override;
@@ -141,7 +143,9 @@ public:
     int CreateList(int containerId);
     CTstLoopbackList* FindList(int containerId, int listId);
 
-    // Loop groups: loops into the list, the items into the engine; the last registration's result.
+    // Loop groups: loops into the list, the items into the engine; the last registration's result,
+    // or kHeldElsewhere when every item is another list's of the container already (nothing added).
+    static constexpr long kHeldElsewhere = 1;
     long AddTarvexLoops(int container, int list, CTstCore* engine, unsigned unit);
     long AddTarvexLoopsChecked(int container, int list, CTstCore* engine, unsigned unit);
     long AddTarvexLoops34(int container, int list, CTstCore* engine, unsigned unit);

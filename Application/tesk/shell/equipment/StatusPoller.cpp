@@ -75,7 +75,15 @@ bool CEqvStatusPoller::Cycle() {
         SetStatusText("waiting");
         return false;
     }
-    KeepAlive(false);
+    {
+        // The keep-alive between reads waits on the node too: Stop and Yield end that wait, so a
+        // close never waits out a silent node for the worker. A Stop before this keeps it cleared.
+        m_goOn.store(true);
+        if (m_stop.load() != 0) m_goOn.store(false);
+        ovra::CancelScope cancel(&m_goOn);
+        if (KeepAliveFailed(false) && m_stop.load() == 0) m_host->ReopenLink();
+    }
+    if (m_stop.load() != 0) return false;
     const bool requested = m_readRequested.load();
     if (!requested) {
         if (!m_enabled.load()) {

@@ -374,10 +374,25 @@ public:
     CQel model;  // made on the test's thread: its UI thread
 };
 
-// The whole lock protocol at random moments: the poller with its keep-alive, two window scanners
-// and the UI thread's lock requests, over a node that falls silent a third of the way through.
-// The UI thread is never blocked long for the lock (its own blocked time, not the wall time of a
-// loaded machine).
+// An equipment window's poller with "LED flash" on, as a close finds it: its keep-alive between two
+// reads is under way.
+class KeepAliveHost : public StressHost {
+public:
+    using StressHost::StressHost;
+    bool SendKeepAlive() override {
+        sending = true;
+        const bool ok = node.Command();
+        if (!ok && ovra::CancelScope::Cancelled()) ++cut;
+        return ok;
+    }
+    std::atomic<bool> sending{false};
+    std::atomic<int> cut{0};
+};
+
+// The whole lock protocol at random moments: the poller with its keep-alive, two window scanners,
+// the UI thread's lock requests and its closes of another poller whose keep-alive is under way, over
+// a node that falls silent a third of the way through. The UI thread is never blocked long for the
+// lock nor for a close (its own blocked time, not the wall time of a loaded machine).
 TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfThePollerScannersAndKeepAlive) {
     StressNode node;
     StressHost host(node);
@@ -411,10 +426,33 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     };
     std::thread scanner1(scan, 2u), scanner2(scan, 3u);
     std::mt19937 random(4);
-    long long longestNs = 0;
+    long long longestNs = 0, longestCloseNs = 0;
     int waited = 0;
+    KeepAliveHost closing(node);
+    // The UI thread closes a window whose poller keeps the link alive: Stop, then the join.
+    auto close = [&] {
+        closing.sending = false;
+        CEqvStatusPoller p(&closing, 10, false, false);
+        std::thread worker([&] {
+            // The keep-alive is due after this many cycles without one.
+            for (int i = 0; i < CEqvStatusPoller::kKeepAliveCycles; ++i) p.Cycle();
+            p.Run();
+        });
+        const auto limit = std::chrono::steady_clock::now() + seconds(30);
+        while (!closing.sending && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
+        const auto start = std::chrono::steady_clock::now();
+        p.Stop();
+        worker.join();
+        const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        const testsupport::ThreadTimes after = testsupport::ThreadTimes::Now();
+        longestCloseNs = std::max(longestCloseNs, testsupport::ThreadTimes::BlockedNs(wall.count(), before, after));
+    };
     for (int round = 0; round < 1000; ++round) {
         if (round == 330) node.silent = true;
+        if (round % 50 == 25) close();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         const testsupport::ThreadTimes before = testsupport::ThreadTimes::Now();
         const auto start = std::chrono::steady_clock::now();
@@ -432,7 +470,9 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     scanner1.join();
     scanner2.join();
     EXPECT_LT(static_cast<double>(longestNs) / 1e6, 200.0);
+    EXPECT_LT(static_cast<double>(longestCloseNs) / 1e6, 200.0);
     EXPECT_GT(waited, 0);  // the lock was often taken when the UI thread asked
+    EXPECT_GT(closing.cut, 0);  // closes met the keep-alive waiting on the silent node
 }
 
 }  // namespace

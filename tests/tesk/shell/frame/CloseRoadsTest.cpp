@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <functional>
 #include <memory>
@@ -195,6 +196,87 @@ std::vector<RoadCase> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(RoadsByWindows, CloseRoads, ::testing::ValuesIn(allCases()), caseName);
+
+// A choice the user did not send, beside the state the window left on the node.
+bool unsentChoice(CapwFrameWnd& frame, int kind) {
+    if (kind == 15) {
+        auto* view = dynamic_cast<CTstLoopbackView*>(frame.GetViewSlot(15));
+        CTstLoopButton* other = view ? view->Pages()[0]->ButtonAt(2, 5) : nullptr;
+        if (!other || !other->m_pLoop) return false;
+        other->click();
+        return view->HasPendingChanges();
+    }
+    if (kind == kForcedControlsWindow) {
+        auto* view = dynamic_cast<CTestingForceView*>(frame.GetViewSlot(kForcedControlsWindow));
+        const QList<QComboBox*> leds = view ? view->Page(1)->findChildren<QComboBox*>() : QList<QComboBox*>{};
+        return leds.size() > 1 && SelectComboData(leds[1], 2) && view->IsAnyPageModified();
+    }
+    // The test left running, and an LED colour chosen on the same unit.
+    auto* view = dynamic_cast<CTestingInternalView*>(frame.GetViewSlot(kInternalTestsWindow));
+    if (!view || view->PageCount() < 1 || !view->Page(0)->Radio(2)) return false;
+    view->Page(0)->Radio(2)->click();
+    return view->IsAnyPageModified();
+}
+
+// Yes to the window's "send the modified data", then No to the send's confirmation: nothing is sent,
+// and the window still offers to undo what it left on the node before it goes; Cancel keeps it.
+class DeclinedSendConfirmation : public CloseRoads {};
+
+TEST_P(DeclinedSendConfirmation, StillOffersToUndoWhatTheWindowLeftOnTheNode) {
+    const RoadCase& c = GetParam();
+    familytest::PeltaLayout(link.node(), true);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_bVerifyOnRead = false;
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    frame.OpenEquipmentView();
+    std::string key, value;
+    ASSERT_TRUE(c.window.arrange(frame, link.node(), key, value));
+    ASSERT_TRUE(unsentChoice(frame, c.window.kind));
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    const std::string confirmation = "Do you want to send the modifications to the network element?";
+    std::vector<std::string> offers;
+    int confirmations = 0;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text == confirmation) {
+            ++confirmations;
+            return fw::IdNo;
+        }
+        if ((r.flags & fw::kButtonMask) != fw::kYesNoCancel) return fw::IdYes;
+        offers.push_back(r.text);
+        return fw::IdCancel;
+    });
+    link.node().clearReceived();
+    c.road.run(frame, connection(), *app);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(offers.size(), 1u);
+    EXPECT_NE(frame.GetDocumentSlot(c.window.kind), nullptr);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+    EXPECT_EQ(link.node().value(key, 1).value_or(""), value);
+}
+
+const Road kClosingRoads[] = {
+    kRoads[0],
+    kRoads[1],
+    kRoads[2],
+    {"TheWindowsCloseBox", [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) {
+         for (int kind : {15, int(kForcedControlsWindow), int(kInternalTestsWindow)})
+             if (CapwDocument* d = f.GetDocumentSlot(kind)) d->GetFrame()->close();
+     }},
+};
+
+std::vector<RoadCase> testWindowCases() {
+    std::vector<RoadCase> out;
+    for (const Road& r : kClosingRoads)
+        for (const Window& w : kWindows)
+            if (std::string(w.profile) == "pelta_single") out.push_back({r, w});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsByTestWindows, DeclinedSendConfirmation, ::testing::ValuesIn(testWindowCases()),
+                         caseName);
 
 }  // namespace
 
