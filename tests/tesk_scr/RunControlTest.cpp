@@ -1,7 +1,12 @@
 // The script window's controller on a real engine: enable rules by state, run, step, pause, resume,
 // stop, abort, refused starts and the single command.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,29 @@ using scrtool::Str;
 using scrtooltest::Rig;
 
 namespace fs = std::filesystem;
+
+// Limits the size of files this process writes while it lives; a write past it fails with EFBIG
+// instead of raising SIGXFSZ.
+class LogFileLimit {
+public:
+    explicit LogFileLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~LogFileLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    LogFileLimit(const LogFileLimit&) = delete;
+    LogFileLimit& operator=(const LogFileLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -249,6 +277,37 @@ TEST(ScrRunControl, ABadTargetOrCommandSendsNothing) {
     EXPECT_TRUE(rig.control.Idle());
     EXPECT_TRUE(rig.window.pane.empty());
     EXPECT_TRUE(rig.control.targetHistory.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A log file that stops taking lines (a full disk, a quota): the user is told once, with the reason,
+// file logging goes off, and no later line is taken for logged.
+TEST(ScrRunControl, ALogFileThatCannotBeWrittenIsSaidOnceAndLoggingGoesOff) {
+    const fs::path path = fs::temp_directory_path() / ("scrtool-full-" + std::to_string(::getpid()) + ".log");
+    Rig rig;
+    ASSERT_TRUE(rig.control.log.m_logger.Open(path.string()));
+    rig.control.log.m_fileLogging = true;  // as a run sets it
+    rig.control.AddLog("first", true);
+    {
+        // Writes past 16 bytes fail with EFBIG, as on a full disk.
+        const LogFileLimit limit(16);
+        rig.control.AddLog("a line that does not fit", true);
+        rig.control.AddLog("and one more", true);
+    }
+    ASSERT_EQ(rig.window.boxes.size(), 1u);
+    EXPECT_EQ(rig.window.boxes[0], "The log file \"" + path.string() + "\" could not be written: " +
+                                       std::strerror(EFBIG) + ". Logging is off; what follows is not logged.");
+    EXPECT_FALSE(rig.control.log.m_fileLogging);
+    EXPECT_FALSE(rig.control.log.m_logger.IsOpen());
+    // The pane keeps every line; the file only what was written before the failure.
+    EXPECT_NE(rig.window.shownLog.find("//and one more\r\n"), std::string::npos);
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, "//first\r\n");
+    fs::remove(path);
 }
 
 }  // namespace

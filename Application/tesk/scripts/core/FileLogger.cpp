@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -82,10 +83,17 @@ void CFileLogger::Truncate() {
 
 bool CFileLogger::Write(const std::string& text) {
     if (!IsOpen()) return true;
-    if (!MakeRoom(text.size())) return false;
+    errno = 0;
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) return false;
-    return writeAll(m_fd, text.data(), text.size(), st.st_size);
+    if (!MakeRoom(text.size()) || ::fstat(m_fd, &st) != 0) {
+        m_lastError = errno != 0 ? std::strerror(errno) : "the file could not be read";
+        return false;
+    }
+    if (writeAll(m_fd, text.data(), text.size(), st.st_size)) return true;
+    m_lastError = errno != 0 ? std::strerror(errno) : "the file took no more bytes";
+    // A line written in part is taken back: the file ends with the last whole line.
+    [[maybe_unused]] const int cut = ::ftruncate(m_fd, st.st_size);
+    return false;
 }
 
 bool CFileLogger::LoadBlock(std::int64_t offset) {

@@ -15,7 +15,9 @@ public:
     bool Open(const std::string& name);
     void Close();
     void Truncate();
+    // False when the text could not be written whole; LastError() then says why.
     bool Write(const std::string& text);
+    const std::string& LastError() const { return m_lastError; }
 
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& FileName() const { return m_fileName; }
@@ -41,4 +43,5 @@ private:
     std::vector<char> m_block;
     int m_blockLength = 0;
     std::int64_t m_blockOffset = -1;
+    std::string m_lastError;
 };

@@ -26,6 +26,10 @@ int CScrLogBuffer::AddLine(const std::string& text, bool comment) {
         }
     }
     m_text += line;
-    if (m_fileLogging) m_logger.Write(line);
+    if (m_fileLogging && !m_logger.Write(line)) {
+        // No later line is taken for logged in a file that missed this one.
+        m_fileLogging = false;
+        m_writeFailure = m_logger.LastError();
+    }
     return dropped;
 }

@@ -18,6 +18,9 @@ public:
     int m_lineLimit = 2000;
     bool m_fileLogging = false;
     CFileLogger m_logger;
+    // Set when a line could not be written to the file: file logging has gone off, and the reason waits
+    // to be told.
+    std::string m_writeFailure;
 
 private:
     std::string m_text;

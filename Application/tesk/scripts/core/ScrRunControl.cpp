@@ -1,5 +1,7 @@
 #include "ScrRunControl.h"
 
+#include <utility>
+
 #include "ScrScriptText.h"
 #include "ScrScripter.h"
 #include "ScrToolStrings.h"
@@ -41,6 +43,13 @@ std::string CScrRunControl::MenuText(int id) const {
 void CScrRunControl::AddLog(const std::string& text, bool comment) {
     const int dropped = log.AddLine(text, comment);
     m_host.LogAdded(dropped, (comment ? "//" : "") + text + "\r\n");
+    if (log.m_writeFailure.empty()) return;
+    const std::string why = std::exchange(log.m_writeFailure, {});
+    const std::string name = log.m_logger.FileName();
+    // Closed, so the failure is said once and the next run does not log into it unseen.
+    log.m_logger.Close();
+    m_host.MessageBox("The log file \"" + name + "\" could not be written: " + why +
+                      ". Logging is off; what follows is not logged.");
 }
 
 void CScrRunControl::LogMessage(unsigned id, int number) {
