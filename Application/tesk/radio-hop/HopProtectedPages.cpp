@@ -356,6 +356,10 @@ void CHopProtectedPage::FrequencyLimits(int p) {
     } else {
         setItemText(kLimitIds[p], pair.unknown ? std::string("Limits unknown")
                                                : std::to_string(low) + "..." + std::to_string(high) + " kHz");
+        // The end not shown has its frequency too: one the node never gave is said beside the limits.
+        if (ValueUnread(FindItem(pair.nearShown ? static_cast<CQelFe*>(farX) : nearX, 1105)))
+            setItemText(kLimitIds[p], itemText(kLimitIds[p]) + (pair.nearShown ? "; far-end" : "; near-end") +
+                                          " TX frequency not read");
     }
 }
 

@@ -166,6 +166,10 @@ void CHopPageZentriSingleSetting::FrequencyLimits() {
     } else {
         setItemText(kFreqLimits, std::to_string(low) + "..." + std::to_string(high) + " kHz");
     }
+    // The end not shown has its frequency too: one the node never gave is said beside the limits.
+    if (Binder(kTxFreq) && ValueUnread(FindItem(m_bNearShown ? static_cast<CQelFe*>(m_pFar) : m_pNear, 1105)))
+        setItemText(kFreqLimits, itemText(kFreqLimits) + (m_bNearShown ? "; far-end" : "; near-end") +
+                                     " TX frequency not read");
 }
 
 void CHopPageZentriSingleSetting::PowerLimits(bool firstActivation) {

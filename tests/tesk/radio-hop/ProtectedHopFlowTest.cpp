@@ -166,6 +166,10 @@ TEST_P(ProtectedHopUnreadEnd, NoRadioIsMovedByAStepFromAValueNeverRead) {
         ASSERT_NE(page, nullptr);
         EXPECT_FALSE(page->NearShown(0));
         EXPECT_EQ(ShownText(*page, CHopProtectedPage::kTxFreq), c.txShown);
+        // The end not shown says its frequency was not read.
+        const std::string limits = page->itemText(CHopProtectedPage::kFreqLimits);
+        EXPECT_EQ(limits.find("near-end TX frequency not read") != std::string::npos, std::string(c.name) == "NearTx")
+            << limits;
         page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
         s.pressButton(fw::IdOk);
         closed = !s.isVisible();

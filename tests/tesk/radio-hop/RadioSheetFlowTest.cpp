@@ -483,6 +483,11 @@ TEST_P(SingleHopUnreadEnd, NoFrequencyIsMovedByAStepFromAValueNeverRead) {
         EXPECT_FALSE(page->NearShown());
         EXPECT_EQ(Shown(*page, CHopPageZentriSingleSetting::kTxFreq), c.txShown);
         EXPECT_EQ(Shown(*page, CHopPageZentriSingleSetting::kRxFreq), c.rxShown);
+        // The end not shown says its frequency was not read.
+        const std::string limits = page->itemText(CHopPageZentriSingleSetting::kFreqLimits);
+        EXPECT_EQ(limits.find("near-end TX frequency not read") != std::string::npos,
+                  std::string(c.name) == "NearTx")
+            << limits;
         page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
         s.pressButton(fw::IdOk);
         closed = !s.isVisible();
