@@ -32,7 +32,28 @@ long WriteIgnoring(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProg
     return r;
 }
 
+bool Unread(const CCfgObject* item) {
+    return item && item->IsValueUnknown() && !item->IsModified();
+}
+
+bool AnyUnread(CCfgObject* const items[4]) {
+    return std::any_of(items, items + 4, [](CCfgObject* i) { return Unread(i); });
+}
+
 }  // namespace
+
+long CQelFarProtHopOrnis::RefuseUnknownStep(const Radios& r, CCfgObject* const tx[4], CQelProgressInfo* progress,
+                                            bool* needed) {
+    // An edit whose step from the old frequency, or whose other ends, are not known: nothing is
+    // moved on a guess; the edit stays marked and the run says so.
+    for (int i : {FarA, FarB, NearA, NearB}) {
+        if (!tx[i] || !tx[i]->IsModified()) continue;
+        if (needed) return *needed = true, 0;
+        qelunits::RecordSend(progress, tx[i], QEL_E_INVALIDARG, End(r, i, tx[i]).unit);
+        return QEL_E_INVALIDARG;
+    }
+    return 0;
+}
 
 long CQelFarProtHopOrnis::GetRadios(CQelFe*& nearA, CQelFe*& nearB, CQelFarOrnis*& farA,
                                     CQelFarOrnis*& farB) {
@@ -389,7 +410,8 @@ long CQelFarProtHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, CO
     const std::uint32_t xA = qelhop::UValue(tx[NearA]), xB = qelhop::UValue(tx[NearB]);
     const std::uint32_t yA = qelhop::UValue(tx[FarA]), yB = qelhop::UValue(tx[FarB]);
     const std::uint32_t old = oldFrequency.a;
-    if (old == 0xFFFFFFFFu) return 0;
+    // The spacing comes from near radio B's RX frequency.
+    if (old == 0xFFFFFFFFu || AnyUnread(tx) || Unread(rx[NearB])) return RefuseUnknownStep(r, tx, progress, needed);
     if (!r.nearRadio[1] || (tx[NearB] && tx[NearB]->IsModified())) return QEL_E_UNEXPECTED;
     // Duplex spacing of the pair, known once near radio B's RX frequency was read.
     const std::int32_t d = rx[NearB] && rx[NearB]->IsReadAlready()
@@ -454,7 +476,10 @@ long CQelFarProtHopOrnis::SetHopFrequencyDiv(CObjDoublet<unsigned> oldFrequency,
     CCfgObject* srcB = source(tx[NearB], tx[FarB]);
     const bool modified = srcA || srcB;
     if (!modified && ((xA == frxA && xB == frxB) || (xA == frxB && xB == frxA))) return 0;
-    if (oldFrequency.a == 0xFFFFFFFFu && oldFrequency.b == 0xFFFFFFFFu) return 0;
+    if (oldFrequency.a == 0xFFFFFFFFu && oldFrequency.b == 0xFFFFFFFFu && !modified) return 0;
+    if ((srcA && oldFrequency.a == 0xFFFFFFFFu) || (srcB && oldFrequency.b == 0xFFFFFFFFu) || AnyUnread(tx) ||
+        AnyUnread(rx))
+        return modified ? RefuseUnknownStep(r, tx, progress, needed) : 0;
     if (needed) return *needed = true, 0;
     if (progress) progress->SetActionString(qelhop::ActionText(Setting::Frequency));
     const std::uint32_t newA = qelhop::UValue(srcA), newB = qelhop::UValue(srcB);

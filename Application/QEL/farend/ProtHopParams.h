@@ -52,6 +52,8 @@ private:
     // The TX (1105) and RX (1106) frequency items of the four radios.
     long TakeFrequencies(Radios& r, CCfgObject* tx[4], CCfgObject* rx[4]);
     QelHopEnd End(const Radios& r, int index, CCfgObject* item) const;
+    // A frequency edit whose step can't be known: due when asked, else listed and refused.
+    long RefuseUnknownStep(const Radios& r, CCfgObject* const tx[4], CQelProgressInfo* progress, bool* needed);
     // Sets the values, checks the hop, writes the far items in the active order, then the
     // near ones, and waits for the hop.
     long WriteFour(qelhop::Setting setting, const Radios& r, CCfgObject* items[4], const int values[4],

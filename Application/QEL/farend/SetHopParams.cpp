@@ -287,7 +287,10 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
         *needed = true;
         return 0;
     }
-    if (oldFrequency.a == 0xFFFFFFFFu) {
+    CCfgObject* other = source == n.item ? f.item : n.item;
+    // The other end's frequency the node never gave is no more a base than an unknown old one.
+    const bool otherUnread = other && other->IsValueUnknown() && !other->IsModified();
+    if (oldFrequency.a == 0xFFFFFFFFu || otherUnread) {
         // Without the frequency it had, the other end can't be moved by the same amount:
         // the edit stays marked and the run says so instead of dropping it.
         qelunits::RecordSend(progress, source, QEL_E_INVALIDARG, source == n.item ? n.unit : f.unit);
@@ -300,7 +303,6 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     qelhop::Snapshot before;
     before.Take(n.item);
     before.Take(f.item);
-    CCfgObject* other = source == n.item ? f.item : n.item;
     if (other) qelhop::SetUValue(other, static_cast<std::uint32_t>(qelhop::UValue(other) + shift));
     return WriteBoth(n, f, source, before, link, buffer, progress, false);
 }

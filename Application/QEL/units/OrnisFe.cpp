@@ -426,6 +426,8 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
                 m_txPowerOn = false;
                 m_scannedTxPower = -1;
             }
+            // The scan read nothing: the level of an earlier scan is no current level.
+            noLevel();
             qelunits::RecordRead(&progress, power.get(), r, m_feNumber);
             return r;
         }

@@ -266,6 +266,31 @@ void HopForm::Add(QWidget* widget) {
     m_layout->addWidget(widget);
 }
 
+bool ValueUnread(const CCfgObject* item) {
+    return item && item->IsValueUnknown() && !item->IsModified();
+}
+
+bool ShowNearEndOf(CCfgObject* nearTx, CCfgObject* nearRx, CCfgObject* farTx, CCfgObject* farRx) {
+    const auto known = [](CCfgObject* tx, CCfgObject* rx) { return tx && rx && !ValueUnread(tx) && !ValueUnread(rx); };
+    if (known(nearTx, nearRx)) return ShowNearEnd(qelhop::UValue(nearTx), qelhop::UValue(nearRx));
+    if (known(farTx, farRx)) return !ShowNearEnd(qelhop::UValue(farTx), qelhop::UValue(farRx));
+    return true;
+}
+
+bool FrequencyChangeAllowed(const std::vector<std::pair<std::string, bool>>& endsUnread, QWidget* parent) {
+    std::string ends;
+    for (const auto& [end, unread] : endsUnread) {
+        if (!unread || ends.find(end) != std::string::npos) continue;
+        ends += (ends.empty() ? "" : ", ") + end;
+    }
+    if (ends.empty()) return true;
+    Stop("The TX frequency was not read from the node (" + ends +
+             "). The other end of the hop moves by the same step as the changed one, and that step is not "
+             "known: close the settings and open them again to read the frequencies before changing them.",
+         parent);
+    return false;
+}
+
 void HopForm::Warning() {
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(m_page);

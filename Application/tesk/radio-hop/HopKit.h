@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "node-settings/NodeSettingsEnv.h"
 
@@ -67,6 +68,15 @@ void BindSpin(CCfgPropertyPage& page, RhSpin* spin, int editId, std::function<st
 // A changed modulation item: asks the modulation question unless the change is to 16-state; No
 // puts the item back.
 void AskModulation(CCfgPropertyPage& page, CCfgObject* modulation);
+
+// The item's value was never read from the node (its read failed) and no one gave it one.
+bool ValueUnread(const CCfgObject* item);
+// Which end to show of a radio pair: the end whose TX frequency is above its RX frequency, decided by
+// the near pair when both were read, else by the far pair; the near end when neither pair was read.
+bool ShowNearEndOf(CCfgObject* nearTx, CCfgObject* nearRx, CCfgObject* farTx, CCfgObject* farRx);
+// A TX frequency change moves the other ends by the step from the old frequency: refused, naming
+// the frequencies (by their ends) that were not read, when any is. True when the change may go on.
+bool FrequencyChangeAllowed(const std::vector<std::pair<std::string, bool>>& endsUnread, QWidget* parent);
 
 // How a run of the hop's actor ended.
 enum class HopRun { NotLast, Cancelled, Done };

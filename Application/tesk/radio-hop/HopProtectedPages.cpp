@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "CfgItems/CfgInt.h"
 #include "CfgItems/CfgList.h"
@@ -353,6 +356,10 @@ void CHopProtectedPage::FrequencyLimits(int p) {
     } else {
         setItemText(kLimitIds[p], pair.unknown ? std::string("Limits unknown")
                                                : std::to_string(low) + "..." + std::to_string(high) + " kHz");
+        // The end not shown has its frequency too: one the node never gave is said beside the limits.
+        if (ValueUnread(FindItem(pair.nearShown ? static_cast<CQelFe*>(farX) : nearX, 1105)))
+            setItemText(kLimitIds[p], itemText(kLimitIds[p]) + (pair.nearShown ? "; far-end" : "; near-end") +
+                                          " TX frequency not read");
     }
 }
 
@@ -361,7 +368,8 @@ void CHopProtectedPage::BindFrequencyItems(int p) {
     CQelFarOrnis* farX = p == 0 ? m_r.farA : m_r.farB;
     CCfgObject* tx = FindItem(nearX, 1105);
     CCfgObject* rx = FindItem(nearX, 1106);
-    m_pair[p].nearShown = !(tx && rx) || ShowNearEnd(qelhop::UValue(tx), qelhop::UValue(rx));
+    // A frequency the node never gave is no value to compare: the pair that was read decides.
+    m_pair[p].nearShown = !(tx && rx) || ShowNearEndOf(tx, rx, FindItem(farX, 1105), FindItem(farX, 1106));
     CQelFe* shown = m_pair[p].nearShown ? static_cast<CQelFe*>(nearX) : farX;
     BindItem<CCfgCtrlUInt>(kTxIds[p], FindItem(shown, 1105));
     BindItem<CCfgCtrlUInt>(kRxFreqIds[p], FindItem(shown, 1106));
@@ -441,7 +449,10 @@ bool CHopProtectedPage::onSetActive() {
     }
     m_oldCapacity = qelhop::Attr(m_pNearCapacity);
     if (m_oldCapacity == -1) m_oldCapacity = qelhop::Attr(m_pFarCapacity);
-    for (int p = 0; p < Pairs(); ++p) m_pair[p].oldFrequency = qelhop::UValue(BoundItem(kTxIds[p]));
+    // An unread TX frequency is no old frequency: the hop's step from it would be a guess.
+    for (int p = 0; p < Pairs(); ++p)
+        m_pair[p].oldFrequency =
+            ValueUnread(BoundItem(kTxIds[p])) ? 0xFFFFFFFFu : qelhop::UValue(BoundItem(kTxIds[p]));
     updateData(false);
     if (GatingBlocked()) return false;
     m_bFirst = false;
@@ -487,6 +498,19 @@ bool CHopProtectedPage::onApply() {
             Stop(RhString(IDS_RH_FREQ_NOT_IN_BAND), this);
             return false;
         }
+    }
+    bool txEdited = false;
+    for (int p = 0; p < Pairs(); ++p) txEdited |= BoundItem(kTxIds[p]) && BoundItem(kTxIds[p])->IsModified();
+    if (txEdited) {
+        // Every radio follows the edited TX frequency by its step; the spacing comes from the RX frequencies.
+        std::vector<std::pair<std::string, bool>> unread;
+        for (int p = 0; p < Pairs(); ++p)
+            unread.emplace_back(m_pair[p].nearShown ? "near-end" : "far-end", m_pair[p].oldFrequency == 0xFFFFFFFFu);
+        for (CQelFe* fe : {static_cast<CQelFe*>(m_r.nearA), static_cast<CQelFe*>(m_r.nearB)})
+            for (unsigned id : {1105u, 1106u}) unread.emplace_back("near-end", ValueUnread(FindItem(fe, id)));
+        for (CQelFe* fe : {static_cast<CQelFe*>(m_r.farA), static_cast<CQelFe*>(m_r.farB)})
+            for (unsigned id : {1105u, 1106u}) unread.emplace_back("far-end", ValueUnread(FindItem(fe, id)));
+        if (!FrequencyChangeAllowed(unread, this)) return false;
     }
     bool interrupting = false;
     for (int id : {kTxFreq, kTxFreqB, kInterleave, kCapacity}) interrupting |= BoundItem(id) && BoundItem(id)->IsModified();

@@ -124,7 +124,9 @@ void CHopPageZentriSingleSetting::BindHopItems() {
 void CHopPageZentriSingleSetting::BindFrequencyItems() {
     CCfgObject* nearTx = FindItem(m_pNear, 1105);
     CCfgObject* nearRx = FindItem(m_pNear, 1106);
-    if (nearTx && nearRx) m_bNearShown = ShowNearEnd(qelhop::UValue(nearTx), qelhop::UValue(nearRx));
+    // A frequency the node never gave is no value to compare: the pair that was read decides.
+    if (nearTx && nearRx)
+        m_bNearShown = ShowNearEndOf(nearTx, nearRx, FindItem(m_pFar, 1105), FindItem(m_pFar, 1106));
     CQelFe* shown = m_bNearShown ? static_cast<CQelFe*>(m_pNear) : m_pFar;
     BindItem<CCfgCtrlUInt>(kTxFreq, FindItem(shown, 1105));
     BindItem<CCfgCtrlUInt>(kRxFreq, FindItem(shown, 1106));
@@ -164,6 +166,10 @@ void CHopPageZentriSingleSetting::FrequencyLimits() {
     } else {
         setItemText(kFreqLimits, std::to_string(low) + "..." + std::to_string(high) + " kHz");
     }
+    // The end not shown has its frequency too: one the node never gave is said beside the limits.
+    if (Binder(kTxFreq) && ValueUnread(FindItem(m_bNearShown ? static_cast<CQelFe*>(m_pFar) : m_pNear, 1105)))
+        setItemText(kFreqLimits, itemText(kFreqLimits) + (m_bNearShown ? "; far-end" : "; near-end") +
+                                     " TX frequency not read");
 }
 
 void CHopPageZentriSingleSetting::PowerLimits(bool firstActivation) {
@@ -224,7 +230,8 @@ bool CHopPageZentriSingleSetting::onSetActive() {
     if (auto* g = control<QGroupBox>(kFarGroup)) g->setTitle(fw::toQ("Far-end:" + m_pFar->GetSlotName()));
     m_oldCapacity = qelhop::Attr(m_pNearCapacity);
     if (m_oldCapacity == -1) m_oldCapacity = qelhop::Attr(m_pFarCapacity);
-    m_oldFrequency = qelhop::UValue(BoundItem(kTxFreq));
+    // An unread TX frequency is no old frequency: the hop's step from it would be a guess.
+    m_oldFrequency = ValueUnread(BoundItem(kTxFreq)) ? 0xFFFFFFFFu : qelhop::UValue(BoundItem(kTxFreq));
     updateData(false);
     m_bFirst = false;
     return true;
@@ -258,6 +265,12 @@ bool CHopPageZentriSingleSetting::onApply() {
             Stop(RhString(IDS_RH_FREQ_NOT_IN_BAND), this);
             return false;
         }
+    }
+    if (CCfgObject* tx = BoundItem(kTxFreq); tx && tx->IsModified()) {
+        const bool shownUnread = m_oldFrequency == 0xFFFFFFFFu;
+        const bool nearUnread = m_bNearShown ? shownUnread : ValueUnread(FindItem(m_pNear, 1105));
+        const bool farUnread = m_bNearShown ? ValueUnread(FindItem(m_pFar, 1105)) : shownUnread;
+        if (!FrequencyChangeAllowed({{"near-end", nearUnread}, {"far-end", farUnread}}, this)) return false;
     }
     bool interrupting = false;
     for (int id : {kTxFreq, kInterleave, kCapacity}) interrupting |= BoundItem(id) && BoundItem(id)->IsModified();

@@ -15,11 +15,13 @@
 #include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "radio-hop/ChannelDialogs.h"
+#include "radio-hop/HopKit.h"
 #include "radio-hop/PolviRules.h"
 #include "radio-hop/RadioKit.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsCfgActor.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/CfgCtrl.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/CfgCtrlEdit.h"
 #include "ui/Interaction.h"
@@ -177,7 +179,7 @@ std::vector<CCfgObject*> CPolviOU1BPage1::PageItems() const {
 
 void CPolviOU1BPage1::ScanState() {
     unsigned state = 1;
-    const long r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
+    const long r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
                                this);
     m_radioState = r < 0 ? 1 : state;
 }
@@ -192,9 +194,20 @@ bool CPolviOU1BPage1::HopEndMaster() const {
 }
 
 void CPolviOU1BPage1::CopyModeToList() {
-    const int i = ComboAttr(Binder(kModeItem));
-    control<QComboBox>(kModeList)->setCurrentIndex(i >= 0 && i <= 3 ? i : 1);
+    auto* list = control<QComboBox>(kModeList);
+    if (ValueUnread(m_items[0])) {
+        // A mode the node never gave is shown not read, not as the list's first mode.
+        list->setCurrentIndex(-1);
+        list->setPlaceholderText(QString::fromLatin1(kCfgCtrlNotReadText));
+    } else {
+        const int i = ComboAttr(Binder(kModeItem));
+        list->setCurrentIndex(i >= 0 && i <= 3 ? i : 1);
+    }
     UpdateControls();
+}
+
+bool CPolviOU1BPage1::ModeShownNotRead() const {
+    return control<QComboBox>(kModeList)->currentIndex() < 0;
 }
 
 void CPolviOU1BPage1::ShowHopEndMode() {
@@ -247,7 +260,7 @@ bool CPolviOU1BPage1::onSetActive() {
     if (Connected() && m_channelData) {
         CCfgInt frequency(20258u, nullptr);
         const long channel = m_items[1] ? static_cast<CCfgInt*>(m_items[1])->GetValue() : 0;
-        const long r = RunOnWorker(-1, false, [&](CQelProgressInfo&) {
+        const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
             std::vector<char> buffer(4096);
             return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, static_cast<unsigned>(channel),
                                               CFG_NO_PARAM);
@@ -353,7 +366,7 @@ long CPolviOU1BPage1::ReadNoiseLevels(std::vector<double>& noise, float& limit) 
 }
 
 long CPolviOU1BPage1::SetMode(unsigned mode) {
-    return RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFe->ChangeRadioMode(Link(), mode, &p); },
+    return RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFe->ChangeRadioMode(Link(), mode, &p); },
                        this);
 }
 
@@ -361,7 +374,7 @@ long CPolviOU1BPage1::CancelCommissioning() {
     // Only the transmitter mode follows the node: the page's other choices are the user's, unsent.
     const int chosenMode = GetSelectedMode();
     const bool modeChosen = chosenMode != m_previousMode;
-    long r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    long r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         m_pFe->AbortCommissioning(Link(), &p);
         std::vector<char> buffer(4096);
         return m_items[0]->ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, CFG_NO_PARAM, CFG_NO_PARAM);
@@ -469,6 +482,16 @@ bool CPolviOU1BPage1::onApply() {
     in.hopIdModified = m_items[2] && m_items[2]->IsModified();
     in.interleaveModified = m_items[3] && m_items[3]->IsModified();
     in.syncModified = m_items[4] && m_items[4]->IsModified();
+    const bool modeSequence = in.channelModified || in.hopEndModified || in.hopIdModified || in.interleaveModified ||
+                              in.syncModified || m_channelSet || m_allowedChanged;
+    if (ModeShownNotRead() && modeSequence) {
+        // The radio is taken out of its mode for these and put back after: to a mode never read?
+        Exclaim("The transmitter mode was not read from the outdoor unit, so the mode to return the radio to "
+                "after these changes is not known. Choose the transmitter mode, or close the settings and open "
+                "them again to read it.",
+                this, kBoxHelp);
+        return refuse();
+    }
     const PolviApplyDecision d = PolviApplyFor(in);
     if (d.kind == PolviApplyDecision::Refuse) {
         Exclaim(d.text, this, kBoxHelp);
@@ -521,23 +544,23 @@ void CPolviOU1BPage1::onOK() {
     in.channelData = m_channelData;
     PolviRadioOps ops;
     ops.scan = [this](unsigned& state) {
-        return RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
+        return RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFe->ScanRadioState(Link(), state, &p); },
                            this);
     };
     ops.setMode = [this](unsigned m) { return SetMode(m); };
     ops.cancelCommissioning = [this] { return CancelCommissioning(); };
     ops.prepare = [this] {
         unsigned state = 0;
-        return RunOnWorker(-1, false,
+        return RunOnWorker(-1, true,
                            [&](CQelProgressInfo& p) { return m_pFe->PrepareRadioCommissioning(Link(), state, &p); }, this);
     };
     ops.sendExcluded = [this] { return SendExcludedChannels(); };
     ops.gotoManual = [this] {
-        return RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFe->GotoManualCommissioning(Link(), &p); },
+        return RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFe->GotoManualCommissioning(Link(), &p); },
                            this);
     };
     ops.gotoAutosearch = [this] {
-        return RunOnWorker(-1, false,
+        return RunOnWorker(-1, true,
                            [&](CQelProgressInfo& p) { return m_pFe->GotoAutoSearchCommissioning(Link(), &p); }, this);
     };
     // From here the sheet's mode sequence decides the radio's mode.
@@ -554,10 +577,16 @@ void CPolviOU1BPage1::onCancel() {
     if (m_pFe && Connected() && m_modeToRestore) {
         const unsigned mode = *m_modeToRestore;
         m_modeToRestore.reset();
-        if (SetMode(mode) < 0) {
-            Exclaim(std::string("The outdoor unit could not be returned to ") + kModes[mode] +
-                        ": it stays in Receiving only (RX), and its hop stays down until the unit transmits "
-                        "again.",
+        const long r = SetMode(mode);
+        if (r < 0) {
+            // A cancelled wait may have ended after the unit took the mode: it may or may not transmit.
+            const std::string what = r == RESULT_CANCELLED || r == QEL_E_CANCELLED
+                                         ? std::string("Returning the outdoor unit to ") + kModes[mode] +
+                                               " was cancelled"
+                                         : std::string("The outdoor unit could not be returned to ") + kModes[mode];
+            Exclaim(what + ": it may still be in Receiving only (RX), and its hop stays down until the unit "
+                           "transmits again. Open the radio's settings and set its transmitter mode to " +
+                        kModes[mode] + ".",
                     this, kBoxHelp);
         } else {
             m_radioState = mode;

@@ -54,6 +54,8 @@ public:
     // The enable and guard rules, re-evaluated on every command that reaches the page.
     void UpdateControls();
     int GetSelectedMode() const;
+    // The transmitter mode list shows not read (the node never gave the mode).
+    bool ModeShownNotRead() const;
     unsigned RadioState() const { return m_radioState; }
     bool ChannelSet() const { return m_channelSet; }
     bool ChannelDataAvailable() const { return m_channelData; }

@@ -408,20 +408,36 @@ INSTANTIATE_TEST_SUITE_P(
                       CarryCase{"OtherEndWrapsBelowZero", false, 5000, 1000, 2000, 0xFFFFF830u}),
     [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
 
-TEST(SetHopParams, UnknownOldFrequencyIsAnErrorAndKeepsTheEdit) {
+// Without the edited end's old frequency, or the other end's (its read failed), the step that
+// moves the other end is unknown.
+class SetHopUnknownBase : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SetHopUnknownBase, IsAnErrorAndKeepsTheEdit) {
+    const bool otherUnread = GetParam();
     HopWorld h;
     ASSERT_TRUE(h.Ready());
     auto* nearTx = dynamic_cast<CCfgUInt*>(h.NearItem(1105));
-    ASSERT_NE(nearTx, nullptr);
-    *nearTx = nearTx->GetValue() + 7000;
+    auto* farTx = dynamic_cast<CCfgUInt*>(h.FarItem(1105));
+    ASSERT_TRUE(nearTx && farTx);
+    const unsigned old = nearTx->GetValue();
+    *nearTx = old + 7000;
+    if (otherUnread) {
+        farTx->ResetStatusBits();
+        farTx->SetValueUnknown(true);
+    }
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
-    actor->SetOldFrequency(0xFFFFFFFFu, 0xFFFFFFFFu);
+    actor->SetOldFrequency(otherUnread ? old : 0xFFFFFFFFu, 0xFFFFFFFFu);
     CancellingSink sink(50);
     EXPECT_LT(RunActor(*actor, sink), 0);
     EXPECT_TRUE(nearTx->IsModified());
     EXPECT_EQ(actor->GetCountOfFailedItems(), 1);
     EXPECT_TRUE(h.Sent({h.FarWrite("k:6,5,1,100,1,1,1,"), "k:6,5,1,100,1,1,1,"}).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, SetHopUnknownBase, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "OtherEndUnread" : "OldFrequencyUnknown");
+                         });
 
 TEST(SetHopParams, AFarRefusalLeavesTheNearEndAloneAndKeepsTheEdit) {
     HopWorld h;

@@ -256,9 +256,13 @@ TEST_F(OrnisNode, ScanPaths) {
         bool locked;
         unsigned ber;
         std::size_t failures;
+        const char* faulted = "k:7,1,200";  // the read levelFault hits
     };
     const Case cases[] = {
         {"locked", "On", "-45", sim::Fault::None, 0, "-45 dBm", true, 0, 0},
+        // The scan's first read fails: the level read before is no current level.
+        {"tx_power_refused", "On", "", sim::Fault::RefuseFunctional, -1, "N/A", true, 2, 1,
+         "k:6,5,1,100,2,1,0"},
         {"no_lock", "Off", "", sim::Fault::None, 0, "N/A", false, 2, 0},
         {"short_lock_text", "O", "", sim::Fault::None, 0, "N/A", false, 2, 0},
         {"level_refused", "On", "", sim::Fault::RefuseFunctional, -1, "N/A", true, 2, 1},
@@ -272,7 +276,7 @@ TEST_F(OrnisNode, ScanPaths) {
         node().clearReceived();
         node().setValue("m:8,200,200,1,2", c.lock, static_cast<int>(kOrnisFe));
         if (*c.level) node().setValue("k:7,1,200", c.level, static_cast<int>(kOrnisFe));
-        if (c.levelFault != sim::Fault::None) node().injectFault("k:7,1,200", c.levelFault);
+        if (c.levelFault != sim::Fault::None) node().injectFault(c.faulted, c.levelFault);
         CQelProgressInfo sink;
         CQelProgressActor actor;
         sink.AttachActor(&actor);

@@ -185,6 +185,39 @@ TEST_F(UnreadChannel, OkDropsOnlyThisPagesItemsAndTheOtherPagesEditsAreSent) {
     EXPECT_EQ(static_cast<CCfgString*>(name)->AsString(), "Radio East");
 }
 
+// The transmitter mode is not read: the list shows so, not its first mode, and a change that takes
+// the radio out of its mode and back is refused until the user chooses one.
+class UnreadMode : public PolviRadioFlow {
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:5,200,3,0", "0", kPolvi);
+        n.injectFault("k:5,200,3,0", sim::Fault::RefuseIllegal);
+    }
+};
+
+TEST_F(UnreadMode, TheModeShowsNotReadAndNoChangeReturnsTheRadioToAGuess) {
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> texts;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        texts.push_back(r.text);
+        return fw::IdYes;
+    });
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        auto* modes = page->control<QComboBox>(CPolviOU1BPage1::kModeList);
+        EXPECT_EQ(modes->currentIndex(), -1);
+        EXPECT_EQ(modes->placeholderText().toStdString(), "Not read");
+        page->control<QLineEdit>(CPolviOU1BPage1::kHopId)->setText("4321");
+        EXPECT_FALSE(page->onApply());
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("The transmitter mode was not read") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    EXPECT_EQ(radioWrites(), std::vector<std::string>{});
+    EXPECT_EQ(value("k:5,200,3,0"), "0");
+}
+
 // The spacing's reset waits on the clock: a fake one here.
 class PolviSpacing : public tesktest::FakeTime, public PolviRadioFlow {
 protected:
@@ -304,6 +337,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, OperatingRadio,
                          ::testing::Values(RestoreCase{"Returned", false, "0"},
                                            RestoreCase{"Refused", true, "1"}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The radio does not answer the write that returns it to its mode: the wait has a working Cancel,
+// and the user learns the radio may still be receiving only, and what to do.
+class SilentReturn : public tesktest::FakeTime, public PolviRadioFlow {
+    void prepare(sim::SimNode& n) override {
+        n.setValue("k:5,200,3,0", "0", kPolvi);
+        // The noise step's switch to receive-only is answered; the node is silent to the next mode write.
+        n.injectFault("k:5,200,3,1,", sim::Fault::Silence, -1, 0, 1);
+    }
+};
+
+TEST_F(SilentReturn, TheReturnToTheModeCanBeCancelledAndTheUserIsToldWhatToDo) {
+    std::vector<std::string> texts;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        texts.push_back(r.text);
+        return fw::IdYes;
+    });
+    int shown = 0;
+    bool cancelEnabled = false;
+    openRadio([&](CCfgPropertySheet& s) {
+        auto* page = find<CPolviOU1BPage1>(s);
+        ASSERT_NE(page, nullptr);
+        tesktest::ModalWatch<radiohop::CPolviManualChannel> choose([](radiohop::CPolviManualChannel& d) { d.reject(); });
+        page->OnSetChannel();
+        EXPECT_EQ(choose.count(), 1);
+        texts.clear();
+        // Time stands still: only the Cancel ends the wait (without one the link gives up as time runs).
+        tesktest::FakeTime::clock.clock().setAutoAdvance(false);
+        tesktest::ModalWatch<CPrgsDlg> progress([&](CPrgsDlg& d) {
+            ++shown;
+            cancelEnabled = d.CancelButton() && d.CancelButton()->isEnabled() && d.CancelButton()->isVisible();
+            if (cancelEnabled)
+                d.CancelButton()->click();
+            else
+                tesktest::FakeTime::clock.clock().setAutoAdvance(true);
+        });
+        s.pressButton(fw::IdCancel);
+        tesktest::FakeTime::clock.clock().setAutoAdvance(true);
+    });
+    EXPECT_GE(shown, 1);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_EQ(app->GetCommCore()->GetConsecutiveTimeouts(), 0);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("may still be in Receiving only (RX)") != std::string::npos &&
+               t.find("set its transmitter mode to Operating (TDD)") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+}
 
 class CommissioningRadio : public PolviRadioFlow {
     void prepare(sim::SimNode& n) override { n.setValue("k:5,200,3,0", "3", kPolvi); }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QTreeWidget>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,62 @@ TEST_F(ProtectedHopFlow, AFarRefusalInTheMiddleLeavesTheNearEndAsItWas) {
     EXPECT_EQ(result.count(), 1);
     EXPECT_EQ(rows, std::vector<std::string>{"TX- frequency|Far-end"});
 }
+
+// What an edit shows: its text, or the placeholder that stands for a value not read.
+std::string ShownText(fw::PropertyPage& page, int id) {
+    auto* edit = page.control<QLineEdit>(id);
+    if (!edit) return "<none>";
+    return (edit->text().isEmpty() ? edit->placeholderText() : edit->text()).toStdString();
+}
+
+// A frequency read refused as the page opens: every radio moves by the step from the old frequency
+// and keeps the spacing of near radio B, so with any of them unread the change is refused, naming
+// what must be read first, and no radio of either node gets a frequency.
+struct ProtUnreadEnd {
+    const char* name;
+    bool far;
+    const char* read;
+    const char* txShown;
+};
+
+void PrintTo(const ProtUnreadEnd& c, std::ostream* os) { *os << c.name; }
+
+class ProtectedHopUnreadEnd : public ProtectedHopFlow, public ::testing::WithParamInterface<ProtUnreadEnd> {};
+
+TEST_P(ProtectedHopUnreadEnd, NoRadioIsMovedByAStepFromAValueNeverRead) {
+    const ProtUnreadEnd& c = GetParam();
+    (c.far ? *link.node().farNode(1) : link.node()).injectFault(c.read, sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    bool closed = false;
+    openHop([&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopProtectedPage*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->NearShown(0));
+        EXPECT_EQ(ShownText(*page, CHopProtectedPage::kTxFreq), c.txShown);
+        // The end not shown says its frequency was not read.
+        const std::string limits = page->itemText(CHopProtectedPage::kFreqLimits);
+        EXPECT_EQ(limits.find("near-end TX frequency not read") != std::string::npos, std::string(c.name) == "NearTx")
+            << limits;
+        page->setItemText(CHopProtectedPage::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+        closed = !s.isVisible();
+        if (!closed) s.pressButton(fw::IdCancel);
+    });
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(writes("k:6,5,1,100,1,1,1,").empty());
+    bool named = false;
+    for (const auto& m : ui.messages()) named |= m.text.find("TX frequency was not read") != std::string::npos;
+    EXPECT_TRUE(named);
+    for (int fe : {3, 6}) EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", fe), "39010000") << fe;
+    for (int fe : {3, 6}) EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", fe), "38000000") << fe;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ProtectedHopUnreadEnd,
+                         ::testing::Values(ProtUnreadEnd{"NearTx", false, "k:6,5,1,100,1,1,0", "39010000"},
+                                           ProtUnreadEnd{"NearRx", false, "k:6,5,1,100,1,2,0", "39010000"},
+                                           ProtUnreadEnd{"FarTx", true, "k:6,5,1,100,1,1,0", "Not read"}),
+                         [](const ::testing::TestParamInfo<ProtUnreadEnd>& i) { return std::string(i.param.name); });
 
 class GatedHopFlow : public ProtectedHopFlow {
 public:

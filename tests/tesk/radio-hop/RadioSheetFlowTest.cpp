@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -444,6 +445,75 @@ TEST_F(RadioSheetFlow, ACancelledHopRunSendsNothingMore) {
     EXPECT_TRUE(writes("k:6,5,1,100,2,2,1,").empty());
     EXPECT_EQ(nodeValue("k:6,5,1,100,2,2,0", kRadio), "20");
 }
+
+// What an edit shows: its text, or the placeholder that stands for a value not read.
+std::string Shown(fw::PropertyPage& page, int id) {
+    auto* edit = page.control<QLineEdit>(id);
+    if (!edit) return "<none>";
+    return (edit->text().isEmpty() ? edit->placeholderText() : edit->text()).toStdString();
+}
+
+// One end's frequency read is refused as the hop page opens. The refused TX frequency is no value:
+// moving the other end by a step computed from it would break the hop, so a frequency change is
+// refused with a message naming what must be read first, and no frequency reaches either node. The
+// refused end shows not read; a refused RX frequency only leaves the end shown decided by the other end.
+struct UnreadEnd {
+    const char* name;
+    bool far;          // the refusal is the far radio's
+    const char* read;  // the refused read
+    bool refused;      // a frequency change is refused
+    const char* txShown;
+    const char* rxShown;
+};
+
+void PrintTo(const UnreadEnd& c, std::ostream* os) { *os << c.name; }
+
+class SingleHopUnreadEnd : public RadioSheetFlow, public ::testing::WithParamInterface<UnreadEnd> {};
+
+TEST_P(SingleHopUnreadEnd, NoFrequencyIsMovedByAStepFromAValueNeverRead) {
+    const UnreadEnd& c = GetParam();
+    (c.far ? *link.node().farNode(1) : link.node()).injectFault(c.read, sim::Fault::RefuseFunctional, -1);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdYes); });
+    bool closed = false;
+    openHop(kHop1, [&](fw::PropertySheet& s) {
+        auto* page = dynamic_cast<CHopPageZentriSingleSetting*>(s.page(0));
+        ASSERT_NE(page, nullptr);
+        // The far end's TX is above its RX, so the far end is shown whichever near read failed.
+        EXPECT_FALSE(page->NearShown());
+        EXPECT_EQ(Shown(*page, CHopPageZentriSingleSetting::kTxFreq), c.txShown);
+        EXPECT_EQ(Shown(*page, CHopPageZentriSingleSetting::kRxFreq), c.rxShown);
+        // The end not shown says its frequency was not read.
+        const std::string limits = page->itemText(CHopPageZentriSingleSetting::kFreqLimits);
+        EXPECT_EQ(limits.find("near-end TX frequency not read") != std::string::npos,
+                  std::string(c.name) == "NearTx")
+            << limits;
+        page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
+        s.pressButton(fw::IdOk);
+        closed = !s.isVisible();
+        if (!closed) s.pressButton(fw::IdCancel);
+    });
+    if (c.refused) {
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(writes("k:6,5,1,100,1,1,1,").empty());
+        bool named = false;
+        for (const auto& m : ui.messages())
+            named |= m.text.find("TX frequency was not read") != std::string::npos;
+        EXPECT_TRUE(named);
+    } else {
+        EXPECT_EQ(writes("k:6,5,1,100,1,1,1,"), (std::vector<std::string>{"far:39012000", "near:38002000"}));
+    }
+    EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", kRadio), c.refused ? "39010000" : "39012000");
+    EXPECT_EQ(nodeValue("k:6,5,1,100,1,1,0", kRadio), c.refused ? "38000000" : "38002000");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SingleHopUnreadEnd,
+    ::testing::Values(UnreadEnd{"FarTx", true, "k:6,5,1,100,1,1,0", true, "Not read", "38000000"},
+                      UnreadEnd{"NearTx", false, "k:6,5,1,100,1,1,0", true, "39010000", "38000000"},
+                      UnreadEnd{"NearRx", false, "k:6,5,1,100,1,2,0", false, "39010000", "38000000"},
+                      UnreadEnd{"FarRx", true, "k:6,5,1,100,1,2,0", false, "39010000", "Not read"}),
+    [](const ::testing::TestParamInfo<UnreadEnd>& i) { return std::string(i.param.name); });
 
 // The demo's far radio is a 38 GHz radio: the hop page shows the limits it gives for itself, its
 // band's, not a span over every band.
