@@ -411,7 +411,7 @@ bool CTstLoopbackView::OfferLoopRelease() {
         for (const CTstCoreCfgObject& e : m_engine.Entries())
             if (e.m_pItem && e.m_pItem->IsModified() && !UnconfirmedInRun(m_engine, e.m_pItem)) {
                 e.m_pItem->Restore();
-                e.m_pItem->ResetModified();
+                e.m_pItem->ForgetEdit();
             }
         for (CTstLoopbackPropPage* p : m_pages)
             for (CTstLoopButton* b : p->Buttons()) {

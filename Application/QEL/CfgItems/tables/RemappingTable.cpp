@@ -9,7 +9,10 @@ using namespace cfgtables;
 
 namespace {
 constexpr unsigned kDefinition = 20492;
-}
+}  // namespace
+
+const char* const CfgRemappingTable::kNotReadText =
+    "The priority remapping table was not read from the node: read it before changing a queue.";
 
 CfgRemappingTable::CfgRemappingTable(unsigned int definitionId, CCfgParent* parent)
     : CCfgObject(definitionId, parent) {
@@ -23,12 +26,13 @@ CoSValue CfgRemappingTable::GetSelected(int index) const {
     return v;
 }
 
-void CfgRemappingTable::SetEntry(const CoSValue& value) {
-    if (value.index < 0 || value.index >= 8) return;
+bool CfgRemappingTable::SetEntry(const CoSValue& value) {
+    if (value.index < 0 || value.index >= 8 || IsNotRead()) return false;
     std::uint8_t& entry = m_map.map[static_cast<std::size_t>(value.index)];
-    if (entry == value.value) return;
+    if (entry == value.value) return true;
     entry = value.value;
     SetEdited();
+    return true;
 }
 
 std::string& CfgRemappingTable::GetValueAsString(std::string& out) {
@@ -75,6 +79,11 @@ long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned i
 
 long CfgRemappingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                           unsigned int) {
+    // The write carries all eight queues: never the built-in ones in place of the node's.
+    if (IsValueUnknown()) {
+        m_error.SetError(0, 0, 0, kNotReadText);
+        return QEL_E_FAIL;
+    }
     const std::string tmpl = commandTemplate(kDefinition, true);
     std::vector<std::uint8_t> cmd(tmpl.begin(), tmpl.end());
     const auto block = frameBlock(m_map.map.data(), m_map.map.size());
