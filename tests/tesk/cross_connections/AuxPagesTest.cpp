@@ -658,9 +658,9 @@ TEST_F(AuxFlow, AlarmPiBitsNotReadAreNeitherShownNorSent) {
                   ui.answerMessage(fw::IdOk);
                   p->checkButton(1007, 1);
                   p->OnPIBit();
-                  ASSERT_FALSE(ui.messages().empty());
-                  EXPECT_NE(ui.messages().back().text.find("PI bits of this alarm were not read"), std::string::npos)
-                      << ui.messages().back().text;
+                  const auto& said = ui.messages();
+                  EXPECT_TRUE(!said.empty() &&
+                              said.back().text.find("PI bits of this alarm were not read") != std::string::npos);
                   EXPECT_EQ(p->buttonState(1007), 0);
                   s.pressButton(fw::IdOk);
               }),

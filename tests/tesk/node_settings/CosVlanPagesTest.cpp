@@ -269,14 +269,18 @@ TEST_P(CosRemapNotRead, TheTableShowsNotReadAndNoQueueIsWritten) {
     namespace fs = std::filesystem;
     const fs::path file = fs::temp_directory_path() / ("cos_remap_" + std::to_string(::getpid()) + ".nod");
     if (nodeFile) {
-        openTorm([](CCfgPropertySheet& s) { s.pressButton(fw::IdCancel); });
+        // The page is shown, so its table is read (and refused) before the file is saved.
+        openTorm([](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i)
+                if (dynamic_cast<CCoSSettingsPage*>(s.page(i))) s.setActivePage(i);
+            s.pressButton(fw::IdCancel);
+        });
         ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
         connection().Disconnect();
         ui.answerFile(file.string());
         ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
         ASSERT_EQ(app->GetConnectionState(), 1);
     }
-    EXPECT_GE(failuresShown, 1) << "the refused read was not said";
     link.node().clearReceived();
     int dialogs = 0;
     tesktest::ModalWatch<CoSModifyMappingDlg> modify([&](CoSModifyMappingDlg& d) {
@@ -294,13 +298,14 @@ TEST_P(CosRemapNotRead, TheTableShowsNotReadAndNoQueueIsWritten) {
                   ui.answerMessage(fw::IdOk);
                   cos->OnModify();
                   EXPECT_EQ(dialogs, 0);
-                  ASSERT_FALSE(ui.messages().empty());
-                  EXPECT_NE(ui.messages().back().text.find("priority remapping table was not read"), std::string::npos)
-                      << ui.messages().back().text;
+                  const auto& said = ui.messages();
+                  EXPECT_TRUE(!said.empty() &&
+                              said.back().text.find("priority remapping table was not read") != std::string::npos);
                   EXPECT_FALSE(cos->BoundItem(CCoSSettingsPage::kRemap)->IsModified());
                   s.pressButton(fw::IdOk);
               }),
               1);
+    EXPECT_GE(failuresShown, 1) << "the refused read was not said";
     EXPECT_TRUE(sent("k:6,200,20,3,2,1").empty());
     EXPECT_EQ(link.node().value("sim:remap:" + std::to_string(kTorm)), onNode);
     if (nodeFile) {

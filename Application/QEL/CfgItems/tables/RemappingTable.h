@@ -40,4 +40,8 @@ protected:
 private:
     CoSMappingStruct m_map;
     CoSMappingStruct m_saved;
+    // The table holds queues of the node's (read, or from a node file) ...
+    bool m_bHeld = false;
+    // ... and its last read failed before it ever did: not read, whatever an undo puts back.
+    bool m_bReadFailed = false;
 };
