@@ -94,11 +94,6 @@ long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned i
 
 long CfgRemappingTable::WriteOnceIntoNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                           unsigned int) {
-    // The write carries all eight queues: never the built-in ones in place of the node's.
-    if (IsValueUnknown()) {
-        m_error.SetError(0, 0, 0, kNotReadText);
-        return QEL_E_FAIL;
-    }
     const std::string tmpl = commandTemplate(kDefinition, true);
     std::vector<std::uint8_t> cmd(tmpl.begin(), tmpl.end());
     const auto block = frameBlock(m_map.map.data(), m_map.map.size());
