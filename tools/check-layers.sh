@@ -85,6 +85,14 @@ while IFS= read -r line; do
     fi
 done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' platform nodesim Application)
 
+# Only the item layer clears an item's marks whatever they hold: a window that did could drop an
+# edit the node has not got (windows use ForgetRead, ForgetEdit and the sheet actor's ClearFlags).
+if grep -rln 'CfgItemMarks' --include='*.h' --include='*.cpp' Application/tesk Application/Sirelo Application/Medrin \
+        Application/Swm Application/Scr Application/QEL/ui >&2; then
+    echo "item marks cleared outside the item layer (files above)" >&2
+    fail=1
+fi
+
 if [ "$fail" -ne 0 ]; then
     echo "check-layers: FAILED" >&2
     exit 1

@@ -174,7 +174,7 @@ TEST_F(NodeFileTest, WhatTheNodeDidNotAnswerIsSavedWithoutAValue) {
         char buffer[64] = {};
         unread->SetAsRead();
         EXPECT_EQ(unread->WriteIntoNode(nullptr, buffer, sizeof buffer, 4), 0);
-        unread->ResetStatusBits();
+        CfgItemMarks::ClearAll(*unread);
     }
     auto* edited = dynamic_cast<CCfgString*>(seek(ne(), 4, 1001));
     ASSERT_NE(edited, nullptr);

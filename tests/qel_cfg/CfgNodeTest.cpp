@@ -295,7 +295,7 @@ TEST_F(CfgNodeTest, FarSubBlockNameChecksItsCount) {
                                                                   "abc",
                                                                   7)}) {
         link.node().setValue("k:20,2,1,71,a,2", bad);
-        name.ResetStatusBits();
+        CfgItemMarks::ClearAll(name);
         EXPECT_EQ(read(name, 10, 2), QEL_E_CFG_COMMAND_FAILED);
         EXPECT_EQ(name.GetStatusBits(), 0u);
         EXPECT_EQ(name.GetValue(), "abc");

@@ -108,7 +108,7 @@ TEST_F(CfgObjectTest, StatusBitsAndUndo) {
     EXPECT_EQ(i.GetStatusBits(), 0u);
     i.SetAsRead();
     i.SetAsModified();
-    EXPECT_EQ(i.ResetModified(), 1u);
+    EXPECT_EQ(CfgItemMarks::ClearEdit(i), 1u);
     i.SetAsModified();
     EXPECT_EQ(i.ResetRead(), 2u);
     EXPECT_TRUE(i.IsModified());
@@ -116,7 +116,7 @@ TEST_F(CfgObjectTest, StatusBitsAndUndo) {
     i.Save();
     EXPECT_TRUE(i.IsSaved());
     i = 20L;
-    i.ResetStatusBits();
+    CfgItemMarks::ClearAll(i);
     i.Restore();
     EXPECT_EQ(i.GetValue(), 17);
     EXPECT_EQ(i.GetStatusBits(), 2u);

@@ -162,7 +162,7 @@ TEST_F(CfgTypesTest, TextLineBreaksAndEmpty) {
     EXPECT_EQ(text(s), "");
     s = std::string("x");
     EXPECT_TRUE(s.IsModified());
-    s.ResetStatusBits();
+    CfgItemMarks::ClearAll(s);
     s.SetString("y");
     EXPECT_EQ(s.GetStatusBits(), 0u);
     EXPECT_TRUE(s.IsExceptionHandlingEnabled());
@@ -344,7 +344,7 @@ TEST_F(CfgTypesTest, CommandOnlyItem) {
     EXPECT_EQ(v.SetValueFromString("x"), 1);
     v.SetAsModified();
     v.Save();
-    v.ResetStatusBits();
+    CfgItemMarks::ClearAll(v);
     v.Restore();
     EXPECT_TRUE(v.IsModified());
 }

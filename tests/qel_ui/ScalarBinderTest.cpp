@@ -54,7 +54,7 @@ TEST_F(Binders, IntegerSaveAcceptsWholeNumbersInRangeOnly) {
         SCOPED_TRACE(c.text);
         CCfgInt item(kInt, nullptr);
         item = 3;
-        item.ResetStatusBits();
+        CfgItemMarks::ClearAll(item);
         auto* edit = host.add<QLineEdit>(10);
         CCfgCtrlInt binder;
         ASSERT_TRUE(host.load(binder, 10, &item));
@@ -539,7 +539,7 @@ TEST_F(Binders, AddressComboSelectsThePendingEntry) {
 TEST_F(Binders, AddressComboStoresOnlyAWholeAddress) {
     CCfgIP item(kAddress, nullptr);
     item = 0x0A000002ul;
-    item.ResetStatusBits();
+    CfgItemMarks::ClearAll(item);
     auto* combo = host.add<QComboBox>(10);
     combo->setEditable(true);
     CCfgCtrlIPCombo binder;

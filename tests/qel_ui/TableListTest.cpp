@@ -90,7 +90,7 @@ TEST_F(TableLists, RoutesShowPppNamesAndEditIntoPendingRows) {
     EXPECT_EQ(item.removedRows()[1].index, 0);
     EXPECT_TRUE(item.addedRows().empty());
 
-    item.ResetStatusBits();
+    CfgItemMarks::ClearAll(item);
     ASSERT_TRUE(host.save(control, kList));
     EXPECT_TRUE(item.IsModified());
 }
@@ -105,7 +105,7 @@ TEST_F(TableLists, DynamicRoutesAndNeighboursAreReadOnly) {
     ASSERT_EQ(routeList.GetItemCount(), 2);
     EXPECT_EQ(row(routeList, 0), (Texts{"10.0.0.0", "255.0.0.0", "10.0.0.1", "3", "lo0"}));
     EXPECT_EQ(row(routeList, 1)[4], "14");
-    routes.ResetStatusBits();
+    CfgItemMarks::ClearAll(routes);
     ASSERT_TRUE(host.save(routeList, kList));
     EXPECT_FALSE(routes.IsModified());
 
@@ -431,7 +431,7 @@ TEST_F(TableLists, RemappingAlwaysShowsEightPrioritiesFromSeven) {
     control.setValue(CoSValue{6, 3});
     EXPECT_EQ(control.GetItemCount(), 8);
     EXPECT_EQ(row(control, 1), (Texts{"6", "3"}));
-    item.ResetStatusBits();
+    CfgItemMarks::ClearAll(item);
     ASSERT_TRUE(host.save(control, kList));
     EXPECT_TRUE(item.IsModified());
 }

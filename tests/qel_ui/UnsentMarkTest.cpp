@@ -159,7 +159,7 @@ struct UnsentMark : ::testing::TestWithParam<Kind> {
     void SetUp() override {
         AddStrings();
         item.reset(GetParam().item());
-        item->ResetStatusBits();
+        CfgItemMarks::ClearAll(*item);
         item->SetAsRead();
     }
     // A page's first activation: the first load takes the control, the second shows the item.
@@ -257,7 +257,7 @@ TEST(UnsentMarkText, ATextShownInTheBoxsOwnFormIsNoEdit) {
         SCOPED_TRACE(text);
         CCfgString item(kText, nullptr);
         item = std::string(text);
-        item.ResetStatusBits();
+        CfgItemMarks::ClearAll(item);
         auto* notes = host.add<QPlainTextEdit>(kMarkId);
         CCfgCtrlEdit binder;
         ASSERT_TRUE(host.load(binder, kMarkId, &item));

@@ -9,13 +9,13 @@ TEST(AuxIoDirection, InputKeepsTheStateFromBeingSentOutputAlwaysSendsIt) {
     CCfgList direction(20357, 20360, nullptr, true);
     CCfgList state(20358, 20361, nullptr, true);
     direction.SetFenkAttr(2);
-    direction.ResetModified();
+    CfgItemMarks::ClearEdit(direction);
     state.SetAsModified();
     EXPECT_FALSE(ApplyDirection(false, true, &direction, &state));
     EXPECT_EQ(direction.GetFenkAttr(), 1);
     EXPECT_TRUE(direction.IsModified());
     EXPECT_FALSE(state.IsModified());
-    direction.ResetModified();
+    CfgItemMarks::ClearEdit(direction);
     EXPECT_TRUE(ApplyDirection(true, false, &direction, &state));
     EXPECT_EQ(direction.GetFenkAttr(), 2);
     EXPECT_TRUE(direction.IsModified());

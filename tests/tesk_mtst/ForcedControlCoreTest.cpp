@@ -66,7 +66,7 @@ TEST_F(ForcedControls, AScanTheNodeDoesNotAnswerSetsNoReadTimeAndMarksItsItemNot
         silent->Save();
         later = silent->GetFenkAttr() == 2 ? 3 : 2;
         silent->SetFenkAttr(later);
-        silent->ResetModified();
+        CfgItemMarks::ClearEdit(*silent);
         silent->SetAsRead();
     }
     world.link.node().injectFault("k:5,2,1,", sim::Fault::Silence);

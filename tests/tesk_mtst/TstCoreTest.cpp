@@ -145,9 +145,9 @@ TEST_F(TestEngine, AnUnansweredWriteStaysUnsentARefusedOneGoesBackAFailedReadIsN
         EXPECT_EQ(item->GetFenkAttr(), c.staysUnsent ? chosen : before);
         world.link.node().clearFaults();
         mtst::ModelLock hold(world.root.get());
-        item->ResetModified();
+        CfgItemMarks::ClearEdit(*item);
         item->SetFenkAttr(before);
-        item->ResetModified();
+        CfgItemMarks::ClearEdit(*item);
     }
 
     // The model holds a value read later than the engine's last save; a read the node does not
@@ -156,7 +156,7 @@ TEST_F(TestEngine, AnUnansweredWriteStaysUnsentARefusedOneGoesBackAFailedReadIsN
     engine.SaveAll();
     const int later = item->GetFenkAttr() == 2 ? 3 : 2;
     item->SetFenkAttr(later);
-    item->ResetModified();
+    CfgItemMarks::ClearEdit(*item);
     item->SetAsRead();
     item->ResetRead();
     world.link.node().injectFault("k:5,2,2,", sim::Fault::Silence);

@@ -168,7 +168,18 @@ public:
 
     std::uint32_t GetStatusBits() const { return m_dwStatus; }
     void SetStatusBits(std::uint32_t status) { m_dwStatus = status; }
-    void ResetStatusBits() { m_dwStatus = 0; }
+    // Read anew at the next read: the read mark goes; an edit the node has not got keeps its mark,
+    // its value and its place in the next send (a read passes it by).
+    void ForgetRead() {
+        if (IsModified())
+            ResetRead();
+        else
+            ResetStatusBits();
+    }
+    // Takes back the mark of an edit the window made and the node never saw (declined, superseded,
+    // a value the send must leave out): never for an edit that went out, whose answer alone says
+    // whether the node has it.
+    void ForgetEdit() { ResetModified(); }
     void SetAsRead() { m_dwStatus |= CFG_STATUS_READ; }
     void SetAsModified() { m_dwStatus |= CFG_STATUS_MODIFIED; }
     // An edit: marked for the send, and a value of the item's own from now on (a node file may have
@@ -178,7 +189,6 @@ public:
         m_bValueUnknown = false;
     }
     std::uint32_t ResetRead() { return m_dwStatus &= ~CFG_STATUS_READ; }
-    std::uint32_t ResetModified() { return m_dwStatus &= ~CFG_STATUS_MODIFIED; }
     bool IsModified() const { return (m_dwStatus & CFG_STATUS_MODIFIED) != 0; }
     bool IsSaved() const { return m_bSaved; }
     bool IsReadAlready() const { return (m_dwStatus & CFG_STATUS_READ) != 0 || m_strReadCmd.empty(); }
@@ -197,6 +207,14 @@ public:
     }
     // What a write leaves as the node has it for want of a secret, one line each.
     virtual void ListKeptSecrets(std::vector<std::string>& out) const;
+
+private:
+    // Marks cleared whatever they hold: only the item layer (CfgItemMarks) and the sheet's actor
+    // (its sends and ClearFlags) do it, so that no window drops an unsent edit on its own.
+    friend struct CfgItemMarks;
+    friend class CPrgsCfgActor;
+    void ResetStatusBits() { m_dwStatus = 0; }
+    std::uint32_t ResetModified() { return m_dwStatus &= ~CFG_STATUS_MODIFIED; }
 
 protected:
     // Runs once per class level from each constructor, so the most derived parser wins.
@@ -251,6 +269,14 @@ protected:
     unsigned int m_nDefinitionId = 0;
     bool m_bValueUnknown = false;
     bool m_bSavedValueUnknown = false;
+};
+
+// The model's own clearing of an item's marks: a new equipment structure, a send's answer, a value
+// the model puts in from the node. The program's windows clear marks only through ForgetRead,
+// ForgetEdit and the sheet actor's ClearFlags (tools/check-layers.sh keeps this header out of them).
+struct CfgItemMarks {
+    static void ClearAll(CCfgObject& item) { item.ResetStatusBits(); }
+    static std::uint32_t ClearEdit(CCfgObject& item) { return item.ResetModified(); }
 };
 
 // A value sent inside a node command: no NUL, and CR and LF only as CR LF line breaks

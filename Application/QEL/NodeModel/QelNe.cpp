@@ -74,11 +74,11 @@ long CQelNe::IsDirty(bool& dirty) {
 
 namespace {
 void clearStatus(CQelFe* unit) {
-    for (CCfgObject* i : unit->GetCfgListPtr()) i->ResetStatusBits();
+    for (CCfgObject* i : unit->GetCfgListPtr()) CfgItemMarks::ClearAll(*i);
     for (CQelSb* sb : unit->GetSbList()) {
-        for (CCfgObject* i : sb->GetCfgListPtr()) i->ResetStatusBits();
+        for (CCfgObject* i : sb->GetCfgListPtr()) CfgItemMarks::ClearAll(*i);
         for (CQelFault* f : sb->GetFaultListPtr())
-            for (CCfgObject* i : f->GetCfgListPtr()) i->ResetStatusBits();
+            for (CCfgObject* i : f->GetCfgListPtr()) CfgItemMarks::ClearAll(*i);
     }
     for (CQelFe* c : unit->GetChildren()) clearStatus(c);
 }

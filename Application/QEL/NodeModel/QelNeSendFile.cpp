@@ -179,7 +179,7 @@ void CQelNe::ClearPortProperties(bool fenkPort) {
 
 void CQelNe::RemoveProtectionParmsFromCfgDwl() {
     for (unsigned id : {1260u, 1261u, 1263u})
-        if (CCfgObject* i = FindCfgItem(id)) i->ResetStatusBits();
+        if (CCfgObject* i = FindCfgItem(id)) CfgItemMarks::ClearAll(*i);
 }
 
 void CQelNe::ReportKeptSecrets(std::string& report) {

@@ -15,7 +15,7 @@ bool CQelVg::ActOnCfgItems(int action) {
                 if (item->IsModified()) return true;
                 break;
             case acoi_clear_modified:
-                item->ResetModified();
+                CfgItemMarks::ClearEdit(*item);
                 break;
             case acoi_save:
                 item->Save();

@@ -30,7 +30,7 @@ bool CQelFamilyNe::InNeList(unsigned list) {
 long CQelFamilyNe::MarkCfgDwldItems(CfgList& items, CQelFe* unit, CQelSb* sb, CQelFault*) {
     const bool indoor = unit && unit->IsA() == IndoorType();
     for (CCfgObject* item : items) {
-        item->ResetStatusBits();
+        CfgItemMarks::ClearAll(*item);
         if (item->IsFenkControl()) continue;
         // The indoor unit names its BFI channels itself.
         if (indoor && sb && sb->IsA() == 10 && item->GetGUID() == 1048) continue;
@@ -100,7 +100,7 @@ bool CQelFamilyNe::NeedFreshCCOAttributes() {
 void CQelFamilyNe::SetCCOAttributesStatus(int bits) {
     if (CCfgList* item = NeList(1042)) {
         if (bits & 1) item->ResetRead();
-        if (bits & 2) item->ResetModified();
+        if (bits & 2) CfgItemMarks::ClearEdit(*item);
     }
     CQelFe::SetCCOAttributesStatus(bits);
 }
@@ -175,7 +175,7 @@ long CQelFamilyNe::RefreshOperationItem(COvraCore* link, BYTE* buffer, unsigned 
                                         CQelProgressInfo* progress, bool readOnce) {
     CCfgList* item = NeList(guid);
     if (!item) return QEL_E_FAIL;
-    item->ResetStatusBits();
+    CfgItemMarks::ClearAll(*item);
     char* b = reinterpret_cast<char*>(buffer);
     long r = readOnce ? item->ReadOnceFromNode(link, b, qelunits::kBufferSize, 0, 72, CFG_NO_PARAM)
                       : item->ReadFromNode(link, b, qelunits::kBufferSize, 0, 72, CFG_NO_PARAM);
@@ -200,7 +200,7 @@ long CQelFamilyNe::RefreshTarvexItems(COvraCore* link, BYTE* buffer, CQelFe* uni
         for (unsigned guid : {1229u, 1230u, 1232u}) {
             CCfgObject* item = sb->FindCfgItem(guid);
             if (!item) continue;
-            item->ResetStatusBits();
+            CfgItemMarks::ClearAll(*item);
             r = item->ReadOnceFromNode(link, reinterpret_cast<char*>(buffer), qelunits::kBufferSize,
                                        unit->GetFeNumber(), number, CFG_NO_PARAM);
             if (item->ReturnsAlwaysError()) r = 0;

@@ -76,7 +76,7 @@ long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo
     if (r < 0)
         qelunits::RecordSend(progress, end.item, r, end.unit);
     else
-        end.item->ResetModified();
+        CfgItemMarks::ClearEdit(*end.item);
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "CfgItems/CfgParse.h"
+#include "ui/Interaction.h"
 #include "ui/Text.h"
 
 namespace {
@@ -472,14 +473,32 @@ std::vector<CCfgCtrlList::Column> CfgCtrlRemappingTable::Columns(int w) const {
 
 bool CfgCtrlRemappingTable::Fill() {
     CfgRemappingTable* item = Item();
+    m_bNotReadShown = false;
     if (!item) return false;
+    // Not read: the built-in queues are no value of the node's, the rows say so.
+    m_bNotReadShown = item->IsNotRead();
     const std::vector<std::uint8_t> queues = item->GetValueAsArray();
     for (int priority = 7; priority >= 0; --priority) {
         const auto p = static_cast<std::size_t>(priority);
-        AppendRow({num(priority), p < queues.size() ? num(queues[p]) : std::string()},
+        AppendRow({num(priority), m_bNotReadShown     ? std::string(kCfgCtrlNotReadText)
+                                  : p < queues.size() ? num(queues[p])
+                                                      : std::string()},
                   static_cast<std::uint64_t>(priority));
     }
     return true;
+}
+
+bool CfgCtrlRemappingTable::CheckRead(QWidget* parent) {
+    CfgRemappingTable* item = Item();
+    if (!item || !item->IsNotRead()) return true;
+    fw::interaction().message(CfgRemappingTable::kNotReadText, fw::kOk | fw::kIconError, 0, parent);
+    return false;
+}
+
+bool CfgCtrlRemappingTable::SaveCtrlData() {
+    // A table not read holds no value to store: the node keeps its own.
+    if (Item() && Item()->IsNotRead()) return true;
+    return CCfgCtrlList::SaveCtrlData();
 }
 
 CoSValue CfgCtrlRemappingTable::getSelected() const {
@@ -488,9 +507,10 @@ CoSValue CfgCtrlRemappingTable::getSelected() const {
     return Item()->GetSelected(static_cast<int>(GetItemData(row)));
 }
 
-void CfgCtrlRemappingTable::setValue(const CoSValue& value) {
+bool CfgCtrlRemappingTable::setValue(const CoSValue& value) {
     CfgRemappingTable* item = Item();
-    if (!item) return;
-    item->SetEntry(value);
+    if (!item || !CheckRead(GetWindow())) return false;
+    const bool set = item->SetEntry(value);
     Refill();
+    return set;
 }

@@ -179,12 +179,19 @@ class CfgCtrlRemappingTable : public CCfgCtrlList {
 public:
     // The selected priority and its queue; index -1 when nothing is selected.
     CoSValue getSelected() const;
-    void setValue(const CoSValue& value);
+    // False, with a message saying what to read first, while the table is not read.
+    bool setValue(const CoSValue& value);
+    // The table was not read: says so (parent of the message) and gives false; true otherwise.
+    bool CheckRead(QWidget* parent);
+    bool SaveCtrlData() override;
 
 protected:
     std::vector<Column> Columns(int width) const override;
     bool Fill() override;
+    bool ShowNotReadValue(bool notRead) override { return notRead; }
+    bool HoldsNotReadValue() override { return m_bNotReadShown; }
 
 private:
     CfgRemappingTable* Item() const { return dynamic_cast<CfgRemappingTable*>(m_pCfgObject); }
+    bool m_bNotReadShown = false;
 };

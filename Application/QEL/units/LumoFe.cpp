@@ -494,7 +494,7 @@ long CQelLumoFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& pro
         m_switchedBySend = true;
         if (!progress.GetContinueFlag()) return QEL_E_STOPPED;
     }
-    m_transmitterMode->ResetModified();
+    CfgItemMarks::ClearEdit(*m_transmitterMode);
     if (auto* hopEnd = dynamic_cast<CCfgList*>(FindCfgItem(1136)); hopEnd && hopEnd->GetFenkAttr() == 2)
         hopEnd->SetFenkAttr(1);
     r = CQelFe::SendToNode(link, buffer, progress, modifiedOnly, skipControl, 0);

@@ -38,7 +38,7 @@ void SetTarvexAttributesStatus(CQelFe& unit, int mask) {
             CCfgObject* item = unit.SeekCfgObject(guid, sb, CFG_NO_PARAM);
             if (!item) continue;
             if (mask & 1) item->ResetRead();
-            if (mask & 2) item->ResetModified();
+            if (mask & 2) CfgItemMarks::ClearEdit(*item);
         }
     }
     unit.CQelFe::SetCCOAttributesStatus(mask);

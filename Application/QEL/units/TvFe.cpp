@@ -77,7 +77,7 @@ void CQelSarkoFe::SetCCOAttributesStatus(int flags) {
             CCfgObject* item = SeekCfgObject(guid, sb, CFG_NO_PARAM);
             if (!item) continue;
             if (flags & 1) item->ResetRead();
-            if (flags & 2) item->ResetModified();
+            if (flags & 2) CfgItemMarks::ClearEdit(*item);
         }
     }
     CQelFe::SetCCOAttributesStatus(flags);

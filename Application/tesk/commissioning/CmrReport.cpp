@@ -496,7 +496,7 @@ void CCrptReportData::TakeStartValues() {
         if (!o->selected || !o->item || o->item->GetGUID() != kBerItem) continue;
         auto* counter = dynamic_cast<CCfgUInt*>(o->item);
         startValues.push_back(counter ? static_cast<std::uint32_t>(counter->GetValue()) : 0);
-        o->item->ResetStatusBits();
+        o->item->ForgetRead();
     }
 }
 

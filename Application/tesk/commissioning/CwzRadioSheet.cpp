@@ -237,8 +237,11 @@ long CCwzPropertySheet::SendRadioCapacityChanges() {
     const long r = runner.Send();
     const bool cancelled = r == RESULT_CANCELLED;
     if (r >= 0 && !cancelled && actor.GetFailureList().empty()) {
-        for (CCfgObject* i : listed)
-            i->SetStatusBits(i->GetStatusBits() & ~static_cast<std::uint32_t>(CFG_STATUS_READ | CFG_STATUS_MODIFIED));
+        // Sent: read anew, as the node keeps them.
+        for (CCfgObject* i : listed) {
+            i->ForgetEdit();
+            i->ForgetRead();
+        }
         return r;
     }
     // A capacity the node did not take leaves the radio settings made for it unsent: the user

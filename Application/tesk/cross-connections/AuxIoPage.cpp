@@ -139,8 +139,9 @@ bool CAUXIOSPage::onSetActive() {
                     GetSheetActor()->AddCfgObject(item, static_cast<int>(m_units[static_cast<std::size_t>(k)].fe->GetFeNumber()),
                                                   line + 2);
             }
+    // Read anew; an edit the node has not got (refused, unanswered) stays marked and is not read over.
     if (connected)
-        for (CCfgObject* item : m_items) item->ResetStatusBits();
+        for (CCfgObject* item : m_items) item->ForgetRead();
     m_first = false;
     if (UnitCount() > 0) checkButton(kUnitButtons[0], 1);
     SelectUnit(0);

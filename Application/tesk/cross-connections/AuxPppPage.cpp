@@ -118,10 +118,7 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
         // moves is set to no time slot first, so that no two interfaces share a slot in between.
         for (std::size_t n = 0; n < 3; ++n) {
             m_clears[n].reset(CfgCreateItem(kTsaDefinitions[n], nullptr));
-            if (m_clears[n] && GetSheetActor()) {
-                GetSheetActor()->AddCfgObject(m_clears[n].get(), 0);
-                m_clears[n]->ResetStatusBits();
-            }
+            if (m_clears[n] && GetSheetActor()) GetSheetActor()->AddCfgObject(m_clears[n].get(), 0);
         }
         for (std::size_t n = 0; n < 3; ++n) m_items[n] = RegisterItem(0u, kTsaItems[n]);
         // The interfaces' addresses as the node has them, read with the page, to know which one the

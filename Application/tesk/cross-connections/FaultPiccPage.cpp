@@ -28,6 +28,10 @@ constexpr int kTree = 1000, kLocation = 1001, kSeverity = 1002, kNormal = 1003, 
               kForcedOff = 1005, kFirstBit = 1006, kTitle = 1014;
 constexpr int kRole = Qt::UserRole;
 
+const char* const kPIBitsNotRead =
+    "Not read: the PI bits of this alarm were not read from the node. Read them (open the Fault Settings "
+    "again) before changing a bit.";
+
 std::uint32_t DataOf(const QTreeWidgetItem* item) { return item ? item->data(0, kRole).toUInt() : 0; }
 
 // The unit a sub-block belongs to (the network element for its own).
@@ -140,10 +144,11 @@ void CFaultPICC::EnterFaultItems() {
             if (GetSheetActor())
                 GetSheetActor()->AddCfgObject(item, unit, static_cast<int>(sb->GetSbNumber()),
                                               static_cast<int>(f->GetFC()));
-            // The undo point Cancel goes back to, then every item unread and unmodified.
+            // The undo point Cancel goes back to, then every item read anew; an edit the node has
+            // not got (refused, unanswered) stays, marked for the send, and no read passes over it.
             item->Save();
             m_undo.Take(item);
-            item->ResetStatusBits();
+            item->ForgetRead();
         }
     }
 }
@@ -290,17 +295,22 @@ void CFaultPICC::ShowFault() {
     setItemText(kTitle, title);
 
     // Without an item the control shows nothing rather than a value the fault does not have.
+    // Not read, a severity could be the warning no one may change: nothing offered until it is read.
     CCfgList* severity = f->GetFaultSeverityCfgObject();
-    const int attribute = severity ? severity->GetFenkAttr() : -1;
-    m_severityIndex = severity ? combo->findData(attribute) : -1;
+    const bool severityNotRead = NotRead(severity);
+    const int attribute = severity && !severityNotRead ? severity->GetFenkAttr() : -1;
+    m_severityIndex = attribute >= 0 ? combo->findData(attribute) : -1;
     combo->setCurrentIndex(m_severityIndex);
     combo->setEnabled(severity && m_severityIndex >= 0 && SeverityEditable(attribute));
     combo->setToolTip(combo->isEnabled() ? QString()
                       : !severity        ? QStringLiteral("The node keeps no severity for this alarm.")
-                                  : QStringLiteral("The node does not let this alarm's severity change."));
+                      : severityNotRead  ? QStringLiteral("Not read: the node did not give this alarm's severity.")
+                                         : QStringLiteral("The node does not let this alarm's severity change."));
 
+    // A state not read shows no radio chosen: choosing one sets the whole state.
     CCfgList* status = f->GetFaultStatusCfgObject();
-    const FaultStatus radio = status ? RadioOfPermanentState(status->GetFenkAttr()) : FaultStatus::None;
+    const FaultStatus radio =
+        status && !NotRead(status) ? RadioOfPermanentState(status->GetFenkAttr()) : FaultStatus::None;
     checkButton(kNormal, radio == FaultStatus::Normal ? 1 : 0);
     checkButton(kForcedOn, radio == FaultStatus::ForcedOn ? 1 : 0);
     checkButton(kForcedOff, radio == FaultStatus::ForcedOff ? 1 : 0);
@@ -313,14 +323,18 @@ void CFaultPICC::ShowFault() {
     CQelFe* unit = UnitOfSb(sb);
     const int type = unit ? unit->IsA() : 0;
     const bool radioUnit = type == 2 || type == 3 || type == 4;
+    // The eight bits go to the node as one value: while the node has not given it, no box offers a
+    // bit that would send the others as cleared.
+    const bool bitsNotRead = PIBitsNotRead(f);
     for (int n = 1; n <= 8; ++n) {
-        checkButton(kFirstBit + n - 1, f->GetPIBitStatus(n) ? 1 : 0);
-        enableItem(kFirstBit + n - 1, f->GetPIBitsCfgObject() && !radioUnit);
+        checkButton(kFirstBit + n - 1, !bitsNotRead && f->GetPIBitStatus(n) ? 1 : 0);
+        enableItem(kFirstBit + n - 1, f->GetPIBitsCfgObject() && !radioUnit && !bitsNotRead);
         control<QWidget>(kFirstBit + n - 1)
             ->setToolTip(radioUnit ? QStringLiteral("A radio unit's alarms raise no PI bits.")
                          : !f->GetPIBitsCfgObject()
                              ? QStringLiteral("The node keeps no PI bits for this alarm.")
-                             : QString());
+                         : bitsNotRead ? QString::fromLatin1(kPIBitsNotRead)
+                                       : QString());
     }
 }
 
@@ -347,8 +361,22 @@ void CFaultPICC::OnStatusRadio() {
     status->SetFenkAttr(PermanentStateAttribute(radio));
 }
 
+bool CFaultPICC::NotRead(const CCfgObject* item) {
+    return item && !item->IsModified() && (item->IsValueUnknown() || !item->IsReadAlready());
+}
+
+bool CFaultPICC::PIBitsNotRead(const CQelAuxFaultCfgData* fault) {
+    return fault && NotRead(fault->GetPIBitsCfgObject());
+}
+
 void CFaultPICC::OnPIBit() {
     if (!m_current) return;
+    if (PIBitsNotRead(m_current)) {
+        // Never a whole value built on bits the node did not give.
+        fw::interaction().message(kPIBitsNotRead, fw::kOk | fw::kIconError, 0, this);
+        ShowFault();
+        return;
+    }
     for (int n = 1; n <= 8; ++n) m_current->SetPIBitStatus(n, buttonState(kFirstBit + n - 1) == 1);
 }
 

@@ -33,6 +33,10 @@ public:
     void OnSeverityChosen(int index);
     void OnStatusRadio();
     void OnPIBit();
+    // The fault's PI bits hold no value of the node's (their read failed) and no edit.
+    static bool PIBitsNotRead(const CQelAuxFaultCfgData* fault);
+    // The item holds no value of the node's (its read failed) and no edit.
+    static bool NotRead(const CCfgObject* item);
 
 private:
     void RefreshNames();

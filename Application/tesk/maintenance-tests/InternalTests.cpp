@@ -180,7 +180,7 @@ void CTestingInternalPageIU::SetTestChecks() {
         seconds = t->GetValue2();
         if (read && attr != kPerformed && attr != kStop && attr != kInfinite && attr != kTimed) {
             // A state the window cannot show: taken as stopped (no change to send).
-            if (t->SetFenkAttr(kStop)) t->ResetModified();
+            if (t->SetFenkAttr(kStop)) t->ForgetEdit();
         }
     }
     if (!read) {
@@ -272,7 +272,7 @@ void CTestingInternalPageIU::SetRadios() {
             // A colour set and not yet confirmed by the node is not taken back.
             if (!item || item->IsModified()) continue;
             const int want = c == colour ? 1 : 2;
-            if (item->GetFenkAttr() != want && item->SetFenkAttr(want)) item->ResetModified();
+            if (item->GetFenkAttr() != want && item->SetFenkAttr(want)) item->ForgetEdit();
         }
         return;
     }
@@ -307,7 +307,7 @@ void CTestingInternalPageIU::ComputeStatus() {
     int status = 0;
     for (int c = 0; c < 3; ++c)
         if (CCfgList* item = m_ind[static_cast<std::size_t>(c)]; item && item->GetFenkAttr() == 1) status = c + 1;
-    if (m_pStatus->SetFenkAttr(status)) m_pStatus->ResetModified();
+    if (m_pStatus->SetFenkAttr(status)) m_pStatus->ForgetEdit();
 }
 
 bool CTestingInternalPageIU::LedUnsent() const {
@@ -347,7 +347,7 @@ void CTestingInternalPageIU::TakeSent(const CTstCore& send) {
     if (!normal)
         for (int c = 0; c < 3; ++c)
             if (m_ind[static_cast<std::size_t>(c)]->GetFenkAttr() == 1) status = c + 1;
-    if (m_pStatus->SetFenkAttr(status)) m_pStatus->ResetModified();
+    if (m_pStatus->SetFenkAttr(status)) m_pStatus->ForgetEdit();
     m_pStatus->SetAsRead();
 }
 
@@ -480,12 +480,12 @@ bool CTestingInternalPageIU::Apply(CTstCore& send, CTstCore& read) {
             changed = true;
         }
         // A colour chosen now supersedes a back-to-normal still to send.
-        if (changed && !m_radios[3]->isChecked() && m_pNormal) m_pNormal->ResetModified();
+        if (changed && !m_radios[3]->isChecked() && m_pNormal) m_pNormal->ForgetEdit();
         if (changed && m_radios[3]->isChecked() && m_pNormal) {
             // Back to normal is one command; the switch-offs stay listed but are not sent.
             m_pNormal->SetAsModified();
             for (CCfgList* item : m_ind)
-                if (item) item->ResetModified();
+                if (item) item->ForgetEdit();
             send.AddCfgObjectEntry(m_pNormal.get(), m_nUnit, -1, -1, 0);
         }
         if (changed) {

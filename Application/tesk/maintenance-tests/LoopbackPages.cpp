@@ -253,7 +253,7 @@ void CTstLoopbackPropPage::UndoUnsentLoops() {
         if (!undo) continue;
         b->m_pLoop->Toggle(-1);
         mtst::ModelLock hold(m_env.root);
-        item->ResetModified();
+        item->ForgetEdit();
     }
 }
 

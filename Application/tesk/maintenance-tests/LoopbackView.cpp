@@ -434,7 +434,7 @@ void CTstLoopbackView::PutBackUnsent() {
         for (const CTstCoreCfgObject& e : m_engine.Entries())
             if (e.m_pItem && e.m_pItem->IsModified() && !m_unconfirmed.count(e.m_pItem)) {
                 e.m_pItem->Restore();
-                e.m_pItem->ResetModified();
+                e.m_pItem->ForgetEdit();
             }
     }
     for (CTstLoopbackPropPage* p : m_pages) p->RefreshButtons();

@@ -52,7 +52,7 @@ void Paint(QPainter& p, const DiagramGeometry& g) {
 }
 
 void ClearModified(CCfgObject* item) {
-    if (item) item->SetStatusBits(item->GetStatusBits() & ~static_cast<std::uint32_t>(CFG_STATUS_MODIFIED));
+    if (item) item->ForgetEdit();
 }
 
 unsigned NodeMode() {

@@ -123,10 +123,8 @@ void CCfgPropertyPage::ForgetRead(CCfgObject& item, bool listed) {
         m_readBefore.insert(&item);
     else
         m_readBefore.erase(&item);
-    if (keep)
-        item.ResetRead();
-    else
-        item.ResetStatusBits();
+    item.ForgetRead();
+    if (!keep) item.ForgetEdit();
 }
 
 void CCfgPropertyPage::MarkNotRead(const std::vector<CCfgObject*>& asked) {

@@ -147,7 +147,7 @@ void CCoSSettingsPage::OnListClicked() {
 
 void CCoSSettingsPage::OnModify() {
     CfgCtrlRemappingTable* remap = Remapping();
-    if (!remap || !remap->GetWindow()) return;
+    if (!remap || !remap->GetWindow() || !remap->CheckRead(this)) return;
     CoSValue value = remap->getSelected();
     if (value.index < 0) value.index = 0;
     const auto selected = remap->GetWindow()->selectedItems();

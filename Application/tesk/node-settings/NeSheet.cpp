@@ -4,13 +4,16 @@
 #include <new>
 
 #include "CfgItems/CfgList.h"
+#include "CfgItems/QelResults.h"
 #include "CfgItems/CfgVoid.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "node-settings/BinderPage.h"
+#include "node-settings/CallActor.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/RestartPages.h"
 #include "shell/equipment/Composition.h"
+#include "shell/progress/Prgs.h"
 #include "shell/progress/WaitActors.h"
 #include "ui/Interaction.h"
 
@@ -25,16 +28,45 @@ void OutOfMemory() {
                               cfgPageEnvironment().MainWindow());
 }
 
-// Protection re-sense: the equipment and the method, each from the node or from the model alone.
+// Protection re-sense: the equipment and the method, each from the node or from the model alone. The
+// node is read on a worker behind a progress window, whose Cancel ends a wait on a silent node; the
+// user is told when the node did not give them.
 void ReSenseProtection(bool equipmentFromNode, bool methodFromNode) {
     auto& env = cfgPageEnvironment();
-    if (CQelNe* ne = Ne()) {
+    CQelNe* ne = Ne();
+    if (!ne) return;
+    const auto resense = [&](CQelProgressInfo* progress) {
         int protection = 0, method = 0, primary = 0;
-        ne->ReSenseProtectionEQ(protection, equipmentFromNode, equipmentFromNode ? env.Link() : nullptr,
-                                nullptr, false, 0);
-        ne->ReSenseProtectionMethod(method, primary, methodFromNode, methodFromNode ? env.Link() : nullptr,
-                                    nullptr);
+        const long eq = ne->ReSenseProtectionEQ(protection, equipmentFromNode,
+                                                equipmentFromNode ? env.Link() : nullptr, progress, false, 0);
+        const long how = ne->ReSenseProtectionMethod(method, primary, methodFromNode,
+                                                     methodFromNode ? env.Link() : nullptr, progress);
+        return eq < 0 ? eq : how;
+    };
+    if (!(equipmentFromNode || methodFromNode) || !env.Link()) {
+        resense(nullptr);
+        return;
     }
+    long r = 0;
+    {
+        CPrgs runner(false, env.MainWindow());
+        CCallActor actor(
+            [&] {
+                CQelQueryLock hold(env.Model());
+                return resense(&runner.GetDialog());
+            },
+            "Reading the protection settings...");
+        runner.SetActor(&actor);
+        runner.StopOnSilence();
+        r = runner.Send();
+    }
+    if (r >= 0) return;
+    fw::interaction().message(r == RESULT_CANCELLED
+                                  ? "Reading the protection settings from the node was cancelled: the equipment "
+                                    "view may show the protection as it was before."
+                                  : "The node did not give its protection settings: the equipment view may show "
+                                    "the protection as it was before. Refresh reads them again.",
+                              fw::kOk | fw::kIconExclamation, 0, env.MainWindow());
 }
 }  // namespace
 

@@ -380,7 +380,7 @@ void CMeasFadingMarginExtra::Fill() {
     actor.m_pModel = tesk::cfgPageEnvironment().Model();
     actor.m_pLink = Link();
     for (const auto& e : m_entries) {
-        e->item->ResetStatusBits();
+        e->item->ForgetRead();
         actor.AddCfgObject(e->item.get(), static_cast<int>(e->unit));
     }
     long r = 0;

@@ -302,11 +302,14 @@ void CHopPageZentriSingleSetting::onOK() {
     for (CCfgObject* item : hopItems) {
         if (!item || !item->IsModified() || std::find(unsent.begin(), unsent.end(), item) != unsent.end()) continue;
         unsent.push_back(item);
-        item->ResetModified();
+        item->ForgetEdit();
     }
     for (int id : {kTxFreq, kAutoPower, kInterleave, kCapacity, kModulation}) {
         CCfgObject* item = BoundItem(id);
-        if (item && std::find(unsent.begin(), unsent.end(), item) == unsent.end()) item->ResetStatusBits();
+        if (item && std::find(unsent.begin(), unsent.end(), item) == unsent.end()) {
+            item->ForgetRead();
+            item->ForgetEdit();
+        }
     }
     CRhBinderPage::onOK();
     for (CCfgObject* item : unsent) item->SetAsModified();

@@ -274,11 +274,14 @@ void CHopPagePolviSingleSetting::onOK() {
         for (int id : {kHopId, kChannel, kInterleave})
             if (CCfgObject* item = BoundItem(id); item && item->IsModified()) {
                 unsent.push_back(item);
-                item->ResetModified();
+                item->ForgetEdit();
             }
     for (int id : {kHopId, kChannel, kInterleave}) {
         CCfgObject* item = BoundItem(id);
-        if (item && std::find(unsent.begin(), unsent.end(), item) == unsent.end()) item->ResetStatusBits();
+        if (item && std::find(unsent.begin(), unsent.end(), item) == unsent.end()) {
+            item->ForgetRead();
+            item->ForgetEdit();
+        }
     }
     CRhBinderPage::onOK();
     for (CCfgObject* item : unsent) item->SetAsModified();

@@ -73,8 +73,7 @@ std::string FailureReasons(const CQelProgressActor& actor) {
 void ForgetUnreadOfUnit(CPrgsCfgActor* actor, unsigned unit) {
     if (!actor) return;
     for (const CPrgsCfgObject& e : actor->Entries())
-        if (e.m_pItem && e.m_nUnit == static_cast<int>(unit) && !e.m_pItem->IsModified())
-            e.m_pItem->ResetStatusBits();
+        if (e.m_pItem && e.m_nUnit == static_cast<int>(unit) && !e.m_pItem->IsModified()) e.m_pItem->ForgetRead();
 }
 }  // namespace
 
@@ -472,7 +471,7 @@ bool CPolviOU1BPage1::onApply() {
     if (!updateData(true)) return refuse();
     Store({kModeItem, kChannel, kHopId, kInterleave, kActiveSync, kHopEnd});
     const int model = m_hopEndModel ? m_hopEndModel->GetFenkAttr() : -1;
-    if ((model == 1 || model == 2) && m_hopEndCopy->GetFenkAttr() == 1) m_hopEndCopy->ResetModified();
+    if ((model == 1 || model == 2) && m_hopEndCopy->GetFenkAttr() == 1) m_hopEndCopy->ForgetEdit();
     PolviApplyInput in;
     in.mode = GetSelectedMode();
     in.master = HopEndMaster();
@@ -505,9 +504,10 @@ void CPolviOU1BPage1::onOK() {
     if (!m_pFe) return CRhBinderPage::onOK();
     const bool connected = Connected();
     if (connected && m_items[1] && !m_items[1]->IsReadAlready()) {
-        // The page never showed its values: only its own items are dropped, not the other pages' edits.
+        // The page never showed its values: its own items are read anew; an edit the node has not got
+        // stays marked, as every page's does.
         for (CCfgObject* item : PageItems())
-            if (item) item->ResetStatusBits();
+            if (item) item->ForgetRead();
         SetDone(true);
         return;
     }

@@ -594,10 +594,10 @@ void CZentriPairPage::CommitModulation(bool ask) {
     } else {
         // Both units go back: a standby left with the copied value would disagree with the node.
         actMod->Restore();
-        actMod->ResetModified();
+        actMod->ForgetEdit();
         if (sbyMod) {
             sbyMod->Restore();
-            sbyMod->ResetModified();
+            sbyMod->ForgetEdit();
         }
     }
     if (m_bWizard && m_pHost)

@@ -378,7 +378,7 @@ void CZentriOU1BPage1::onOK() {
             const bool yes = AskYesNo(RhString(Connected() ? IDS_RH_MOD_QUESTION : IDS_RH_MOD_QUESTION_OFFLINE), this);
             if (!yes) {
                 future->Restore();
-                future->ResetModified();
+                future->ForgetEdit();
             }
         }
         if (future && qelhop::Attr(future) != qelhop::Attr(BoundItem(kCurrentModCombo)) && GetSheetActor())

@@ -646,6 +646,9 @@ bool CScrFrame::AskSaveScript() {
 
 void CScrFrame::OnImport() {
     if (!m_pControl->Idle()) return;
+    // The imported file replaces the script: a changed one is offered for saving first, as at closing
+    // (an emptied pane has nothing to lose).
+    if (!PaneText().empty() && !AskSaveScript()) return;
     fw::FileRequest r;
     r.title = Str(3183);
     r.filter = fileFilter();

@@ -370,8 +370,8 @@ TEST_P(SetHopFrequency, CarriesTheChangeAcrossFarEndFirst) {
     h.node().setValue("hop.1.txdiff", std::to_string(static_cast<std::uint32_t>(nearOld - farOld)));
     *nearTx = nearOld;
     *farTx = farOld;
-    nearTx->ResetModified();
-    farTx->ResetModified();
+    CfgItemMarks::ClearEdit(*nearTx);
+    CfgItemMarks::ClearEdit(*farTx);
     *(c.editNear ? nearTx : farTx) = c.edited;
 
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
@@ -492,14 +492,14 @@ TEST_P(SetHopList, TheWinningEndsValueGoesToBothEnds) {
     f->SetFenkAttr(b);
     h.node().setValue(c.readKey, std::to_string(b), h.NearFe());
     h.farNode().setValue(c.readKey, std::to_string(b), 3);
-    n->ResetModified();
-    f->ResetModified();
+    CfgItemMarks::ClearEdit(*n);
+    CfgItemMarks::ClearEdit(*f);
     if (c.editNear) n->SetFenkAttr(a);
     if (c.editFar) f->SetFenkAttr(c.editNear ? b : a);
     if (!c.editNear && !c.editFar) {
         // ALCQ and scrambler: a difference in the model is due without any edit.
         f->SetFenkAttr(a);
-        f->ResetModified();
+        CfgItemMarks::ClearEdit(*f);
     }
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
     EXPECT_TRUE(actor->IsSendNeeded());
@@ -631,7 +631,7 @@ TEST_P(SetHopModulationReset, WarmResetsUnlessTheCapacityChangesToo) {
     if (writeCommand.empty()) GTEST_SKIP() << "the far radio's version keeps the modulation in the model";
     // Both ends as the node has them, then a new value at the near end.
     farModulation->SetFenkAttr(nearModulation->GetFenkAttr());
-    farModulation->ResetModified();
+    CfgItemMarks::ClearEdit(*farModulation);
     nearModulation->SetFenkAttr(nearModulation->GetFenkAttr() == 1 ? 0 : 1);
     if (withCapacity) {
         CCfgList* farCapacity = nullptr;

@@ -57,7 +57,7 @@ public:
             for (CCfgObject* item : items) {
                 if (auto* list = dynamic_cast<CCfgList*>(item); list && a)
                     list->SetFenkAttr(a->GetFenkAttr());
-                if (item) item->ResetModified();
+                if (item) CfgItemMarks::ClearEdit(*item);
             }
         }
     }
@@ -93,7 +93,7 @@ CCfgUInt* Rx(ProtWorld& p, int i) {
 // Puts the model's value without a modified mark.
 void Put(CCfgUInt* item, unsigned v) {
     *item = v;
-    item->ResetModified();
+    CfgItemMarks::ClearEdit(*item);
 }
 
 void SetMethod(ProtWorld& p, int method) {
@@ -102,7 +102,7 @@ void SetMethod(ProtWorld& p, int method) {
         if (!item) item = sb->FindCfgItem(1043);
     ASSERT_NE(item, nullptr);
     dynamic_cast<CCfgList*>(item)->SetFenkAttr(method);
-    item->ResetModified();
+    CfgItemMarks::ClearEdit(*item);
 }
 
 // Writes among the commands the node got, as "<unit>:<command>": far radio writes wrapped.
@@ -176,7 +176,7 @@ TEST(ProtHop, InterleavingOfNearAGoesToAllFourFarFirst) {
     for (CCfgList* i : items) {
         ASSERT_NE(i, nullptr);
         i->SetFenkAttr(4);
-        i->ResetModified();
+        CfgItemMarks::ClearEdit(*i);
     }
     // Only far radio A edited: near radio A's value replaces the edit.
     items[2]->SetFenkAttr(2);

@@ -346,8 +346,13 @@ TEST_F(RemapTableTest, OddReadsAndRefusedWritesFail) {
         EXPECT_EQ(read(t, 2), QEL_E_INVALID_DATA);
         EXPECT_EQ(t.GetSelected(7).value, 3);
     }
+    // Never read, the table is no value: its write leaves the node's queues alone.
     node().injectFault("k:6,200,20,3,2,1", sim::Fault::RefuseRights, 1);
-    EXPECT_EQ(write(t, 2), QEL_E_CFG_MISSING_RIGHTS);
+    EXPECT_TRUE(t.IsValueUnknown());
+    EXPECT_EQ(write(t, 2), 0);
+    CfgRemappingTable held(kRemapDef, nullptr);
+    held.SetValueFromString("bit0: 0 bit1: 0 bit2: 1 bit3: 1 bit4: 2 bit5: 2 bit6: 3 bit7: 3");
+    EXPECT_EQ(write(held, 2), QEL_E_CFG_MISSING_RIGHTS);
 }
 
 class OspfAreaTest : public TableFixture {};

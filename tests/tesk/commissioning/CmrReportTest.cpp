@@ -185,7 +185,7 @@ TEST_F(CmrReport, EachExternalPortLineSaysWhetherThatPortIsOn) {
         w.link.node().setValue("k:6,2,3,1,1,0", c.both);
         w.link.node().setValue("k:6,2,3,1,2,0", c.two);
         w.link.node().setValue("k:6,2,3,1,6,0", c.one);
-        for (auto& o : data.configuration) o->item->ResetStatusBits();
+        for (auto& o : data.configuration) CfgItemMarks::ClearAll(*o->item);
         ASSERT_EQ(ReadAll(), 0);
         const std::string text = Text();
         EXPECT_NE(text.find(std::string("Fenk switch - External ") + c.lines), std::string::npos)
@@ -212,7 +212,7 @@ TEST_F(CmrReport, UnsetTimeSlotsAndTheMethodOfAnUnprotectedNodePrintAsTheyMean) 
         w.link.node().setValue("k:6,2,200,1,1,1,11,0,3", c.tsa);
         w.link.node().setValue("k:6,5,72,200,2,0", c.equipment);
         w.link.node().setValue("k:6,5,72,200,3,0", "1");  // HSB
-        for (auto& o : data.configuration) o->item->ResetStatusBits();
+        for (auto& o : data.configuration) CfgItemMarks::ClearAll(*o->item);
         ASSERT_EQ(ReadAll(), 0);
         const std::string text = Text();
         EXPECT_NE(text.find(c.tsaLine), std::string::npos) << c.tsa << "\n" << text;
@@ -264,7 +264,7 @@ TEST_F(CmrReport, AnUnreadFirstCounterLeavesTheSecondPairedWithTheSecondStartVal
     data.startValues = {1000, 40};
     static_cast<CCfgUInt*>(bers[1]->item)->SetValueFromString("47");
     bers[1]->item->SetAsRead();
-    bers[0]->item->ResetStatusBits();
+    CfgItemMarks::ClearAll(*bers[0]->item);
     const std::string text = Text();
     const auto at = text.find("BER counter:");
     ASSERT_NE(at, std::string::npos) << text;

@@ -627,3 +627,119 @@ TEST_F(AuxFlow, AlarmPiBitsAndSeverityGoToTheNodeOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first alarm the page selects: the network element's sub-block 1, fault code 1.
+constexpr const char* kFirstAlarm = "k:6,6,1,1,1,";
+
+// The PI bits go to the node as one value: after their read was refused no box offers a bit, and
+// nothing reaches the node that would clear the bits it holds.
+TEST_F(AuxFlow, AlarmPiBitsNotReadAreNeitherShownNorSent) {
+    link.node().setValue(std::string(kFirstAlarm) + "7,0", "5");  // bits 1 and 3
+    link.node().injectFault(std::string(kFirstAlarm) + "7,0", sim::Fault::RefuseIllegal);
+    int failuresShown = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        ++failuresShown;
+        d.endDialog(fw::IdOk);
+    });
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CFaultPICC>(s);
+                  ASSERT_TRUE(p);
+                  ASSERT_TRUE(p->CurrentFault());
+                  ASSERT_EQ(p->CurrentFault()->GetFC(), 1u);
+                  for (int bit = 0; bit < 8; ++bit) {
+                      EXPECT_FALSE(p->isItemEnabled(1006 + bit)) << bit;
+                      EXPECT_EQ(p->buttonState(1006 + bit), 0) << bit;
+                  }
+                  EXPECT_TRUE(p->control<QWidget>(1006)->toolTip().startsWith(QStringLiteral("Not read")));
+                  // The user's click, and a bit set however it came: refused with what to read first.
+                  p->control<QAbstractButton>(1007)->click();
+                  ui.answerMessage(fw::IdOk);
+                  p->checkButton(1007, 1);
+                  p->OnPIBit();
+                  const auto& said = ui.messages();
+                  EXPECT_TRUE(!said.empty() &&
+                              said.back().text.find("PI bits of this alarm were not read") != std::string::npos);
+                  EXPECT_EQ(p->buttonState(1007), 0);
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_GE(failuresShown, 1) << "the refused read was not said";
+    EXPECT_TRUE(sent(std::string(kFirstAlarm) + "7,1,").empty());
+    EXPECT_EQ(link.node().value(std::string(kFirstAlarm) + "7,0"), "5");
+}
+
+// An edit whose send got no answer stays the user's: opened again, the sheet shows it, reads
+// nothing over it, and OK sends it (never the node's old value back).
+TEST_F(AuxFlow, AnUnansweredEditIsNotReadOverWhenTheSheetOpensAgain) {
+    directionsOnNode();
+    const auto& l1 = CAUXIOSPage::Ids(1);
+    const struct Case {
+        const char* name;
+        std::string write, nodeKey;
+        int nodeUnit;
+        std::function<void(CCfgPropertySheet&)> edit;
+        std::function<void(CCfgPropertySheet&)> expectShown;
+        const char* sentValue;
+    } cases[] = {
+        {"I/O line state", "k:6,5,3,200,2,1,", "k:6,5,3,200,2,0", static_cast<int>(kAux),
+         [&](CCfgPropertySheet& s) {
+             auto* p = find<CAUXIOSPage>(s);
+             ASSERT_TRUE(p);
+             ASSERT_EQ(p->buttonState(l1.high), 1);
+             p->control<QAbstractButton>(l1.low)->click();
+         },
+         [&](CCfgPropertySheet& s) {
+             auto* p = find<CAUXIOSPage>(s);
+             ASSERT_TRUE(p);
+             EXPECT_EQ(p->buttonState(l1.low), 1);
+             EXPECT_EQ(p->buttonState(l1.high), 0);
+         },
+         "2"},
+        {"alarm severity", std::string(kFirstAlarm) + "6,1,", std::string(kFirstAlarm) + "6,0", 0,
+         [&](CCfgPropertySheet& s) {
+             auto* p = find<CFaultPICC>(s);
+             ASSERT_TRUE(p);
+             ASSERT_TRUE(p->CurrentFault());
+             ASSERT_EQ(p->CurrentFault()->GetFC(), 1u);
+             ASSERT_EQ(p->control<QComboBox>(1002)->currentText(), "Major");
+             p->OnSeverityChosen(2);  // Minor
+         },
+         [&](CCfgPropertySheet& s) {
+             auto* p = find<CFaultPICC>(s);
+             ASSERT_TRUE(p);
+             EXPECT_EQ(p->control<QComboBox>(1002)->currentText(), "Minor");
+         },
+         "Minor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().setValue(c.nodeKey, c.nodeUnit ? "1" : "Major", c.nodeUnit);
+        link.node().injectFault(c.write, sim::Fault::Silence);
+        int failuresShown = 0;
+        tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+            ++failuresShown;
+            d.endDialog(fw::IdOk);
+        });
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      c.edit(s);
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        EXPECT_GE(failuresShown, 1) << "the unanswered send was not said";
+        link.node().clearFaults();
+        link.node().clearReceived();
+        ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                      c.expectShown(s);
+                      s.pressButton(fw::IdOk);
+                  }),
+                  1);
+        const auto writes = sent(c.write);
+        ASSERT_FALSE(writes.empty()) << "the edit was not sent";
+        for (const auto& w : writes) EXPECT_EQ(w, c.write + (c.nodeUnit ? "2" : "3")) << w;
+        EXPECT_EQ(link.node().value(c.nodeKey, c.nodeUnit), c.sentValue);
+    }
+}
+
+}  // namespace

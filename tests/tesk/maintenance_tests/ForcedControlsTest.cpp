@@ -398,7 +398,7 @@ TEST_F(ForcedControls, AnItemAScanChangedUnderItsPageIsNoChangeToSend) {
         // What a scan does before the page hears of it: the item takes another value.
         mtst::ModelLock hold(app->GetModel());
         item->SetFenkAttr(led->itemData(led->currentIndex() == 1 ? 0 : 1).toInt());
-        item->ResetModified();
+        CfgItemMarks::ClearEdit(*item);
         item->Save();
     }
     EXPECT_FALSE(view->IsAnyPageModified());

@@ -210,7 +210,7 @@ TEST_F(InternalTests, TheDurationMustBeFromOneTo86400Seconds) {
     EXPECT_TRUE(writesSince(mark).empty());
     const std::vector<std::string> all = link.node().received();
     for (std::size_t i = mark; i < all.size(); ++i) EXPECT_EQ(all[i].rfind("m:6,1,2,1,1,", 0), std::string::npos) << all[i];
-    timeout->ResetModified();
+    CfgItemMarks::ClearEdit(*timeout);
     // A test that already runs timed keeps its duration unchecked.
     {
         mtst::ModelLock hold(app->GetModel());
@@ -291,7 +291,7 @@ TEST_F(InternalTests, ATestTheNodeEndedBeforeThePageHeardOfItIsNotStartedAgain) 
         // What a scan does before its end reaches the page: the test reads performed.
         mtst::ModelLock hold(app->GetModel());
         a->TestItem(0)->SetFenkAttr(0);
-        a->TestItem(0)->ResetModified();
+        CfgItemMarks::ClearEdit(*a->TestItem(0));
     }
     EXPECT_FALSE(view->IsAnyPageModified());
     PauseLists(view->Core(), view->ListIds(), false);

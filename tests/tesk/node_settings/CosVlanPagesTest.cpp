@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "node-settings/CosVlanPages.h"
 #include "node-settings/TormPages.h"
 #include "node-settings/UnitSheets.h"
+#include "shell/connect/Connection.h"
+#include "shell/files/NodeFile.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
@@ -236,6 +241,82 @@ TEST_F(CosVlanFlow, RemapChoiceIsPutBackByCancelAndByARefusal) {
         link.node().clearFaults();
     }
 }
+
+// The node takes the remapping only as a whole table: after its read was refused the table says
+// "not read" instead of the built-in queues, a new queue is refused with what to read first, and
+// nothing reaches the node. The same on a node file saved after that read.
+class CosRemapNotRead : public CosVlanFlow, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        tesk::installNodeFileCommands();
+        connectNode();
+        if (!tesk::TormCosSupported(kTorm)) GTEST_SKIP() << "plug-in without class of service";
+    }
+};
+
+TEST_P(CosRemapNotRead, TheTableShowsNotReadAndNoQueueIsWritten) {
+    const bool nodeFile = GetParam();
+    const std::string onNode = "3 2 1 0 3 2 1 0";
+    cosInNode(true);
+    link.node().setValue("sim:remap:" + std::to_string(kTorm), onNode);
+    link.node().injectFault("k:6,200,20,3,2,0", sim::Fault::RefuseIllegal);
+    int failuresShown = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        ++failuresShown;
+        d.endDialog(fw::IdOk);
+    });
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("cos_remap_" + std::to_string(::getpid()) + ".nod");
+    if (nodeFile) {
+        // The page is shown, so its table is read (and refused) before the file is saved.
+        openTorm([](CCfgPropertySheet& s) {
+            for (int i = 0; i < s.pageCount(); ++i)
+                if (dynamic_cast<CCoSSettingsPage*>(s.page(i))) s.setActivePage(i);
+            s.pressButton(fw::IdCancel);
+        });
+        ASSERT_TRUE(CFioFileNode(app->GetModel()).Save(file.string()));
+        connection().Disconnect();
+        ui.answerFile(file.string());
+        ASSERT_TRUE(app->GetMainFrame()->Execute(32218));
+        ASSERT_EQ(app->GetConnectionState(), 1);
+    }
+    link.node().clearReceived();
+    int dialogs = 0;
+    tesktest::ModalWatch<CoSModifyMappingDlg> modify([&](CoSModifyMappingDlg& d) {
+        ++dialogs;
+        d.control<QComboBox>(CoSModifyMappingDlg::kQueue)->setCurrentText("1");
+        d.control<QPushButton>(fw::IdOk)->click();
+    });
+    ASSERT_EQ(openTorm([&](CCfgPropertySheet& s) {
+                  auto* cos = find<CCoSSettingsPage>(s);
+                  ASSERT_NE(cos, nullptr);
+                  auto& remap = *cos->Remapping();
+                  ASSERT_EQ(remap.GetItemCount(), 8);
+                  for (int row = 0; row < 8; ++row) EXPECT_EQ(remap.GetItemText(row, 1), "Not read") << row;
+                  remap.SelectRows({0});
+                  ui.answerMessage(fw::IdOk);
+                  cos->OnModify();
+                  EXPECT_EQ(dialogs, 0);
+                  const auto& said = ui.messages();
+                  EXPECT_TRUE(!said.empty() &&
+                              said.back().text.find("priority remapping table was not read") != std::string::npos);
+                  EXPECT_FALSE(cos->BoundItem(CCoSSettingsPage::kRemap)->IsModified());
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_GE(failuresShown, 1) << "the refused read was not said";
+    EXPECT_TRUE(sent("k:6,200,20,3,2,1").empty());
+    EXPECT_EQ(link.node().value("sim:remap:" + std::to_string(kTorm)), onNode);
+    if (nodeFile) {
+        ui.onMessage([](const fw::MessageRequest&) { return int(fw::IdNo); });
+        app->GetMainFrame()->Execute(32155);
+        fs::remove(file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CosRemapNotRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "NodeFile" : "Node"; });
 
 TEST_F(CosVlanFlow, VlansAddedModifiedAndRemovedReadBack) {
     cosInNode(true);

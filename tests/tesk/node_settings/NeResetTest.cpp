@@ -2,16 +2,21 @@
 // to its target, the far end rebuilt after it, and the user told when there is nothing to reset.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QThread>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgList.h"
 #include "NodeModel/QelNe.h"
 #include "base/Clock.h"
 #include "node-settings/BinderPage.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -88,6 +93,42 @@ TEST_F(NeResetFlow, NoResetWithoutTheUsersYes) {
     tesk::RunNeSheetFollowUp(checker);
     EXPECT_TRUE(sent("m:11,2").empty());
     EXPECT_EQ(env.farEnd, 0);
+}
+
+// A changed protection after the sheet is read again from the node on a worker, never on the UI thread:
+// on a node that stopped answering, the progress window's Cancel ends the wait and the user is told.
+TEST_F(NeResetFlow, TheProtectionRecheckReadsOffTheUiThreadAndCancelEndsIt) {
+    CProtectionEQChecker checker(0);
+    checker.Remember();
+    CQelNe* ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    auto* method = dynamic_cast<CCfgList*>(ne->SeekCfgObject(0, CProtectionEQChecker::kItems[2],
+                                                              CProtectionEQChecker::kSubBlock, static_cast<unsigned>(-1)));
+    ASSERT_NE(method, nullptr);
+    method->SetFenkAttr(method->GetFenkAttr() == 1 ? 2 : 1);
+    ASSERT_TRUE(checker.IsChanged());
+    link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
+    clock->clock().setAutoAdvance(false);  // the silent read can only end by the Cancel
+    const std::size_t onUiBefore = log.onThread(std::this_thread::get_id());
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        for (int i = 0; i < 30000 && link.node().received().empty(); ++i) {
+            QApplication::processEvents();
+            QThread::msleep(1);
+        }
+        d.CancelButton()->click();
+    });
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    tesk::RunNeSheetFollowUp(checker);
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
+    EXPECT_EQ(cancel.count(), 1);
+    EXPECT_FALSE(link.node().received().empty());
+    EXPECT_EQ(log.onThread(std::this_thread::get_id()), onUiBefore) << log.all();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("Reading the protection settings from the node was cancelled"),
+              std::string::npos)
+        << ui.messages()[0].text;
 }
 
 // A TRESK node whose indoor card is not where the active one is found: nothing to reset, and the user, who

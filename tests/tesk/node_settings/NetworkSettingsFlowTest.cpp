@@ -224,7 +224,7 @@ TEST_F(NetworkSettingsFlow, CancelKeepsWhatTheCrossConnectionSheetDid) {
         std::string value;
         EXPECT_EQ(item->GetValueAsString(value), slot);
         EXPECT_EQ(item->IsModified(), marked);
-        item->ResetModified();
+        CfgItemMarks::ClearEdit(*item);
     }
 }
 

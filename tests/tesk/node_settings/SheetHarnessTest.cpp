@@ -359,7 +359,7 @@ TEST_F(SheetHarness, AnEditFromBeforeTheSheetStaysMarkedOnEveryPageThatListsIt) 
         SCOPED_TRACE(c.name);
         CCfgString shared(10002, nullptr);
         shared = std::string("Typed before");
-        shared.ResetStatusBits();
+        CfgItemMarks::ClearAll(shared);
         CountingActor sheetActor;
         sheetActor.m_pLink = &link.core();
         CPrgs sheetRunner(true, nullptr);

@@ -326,7 +326,7 @@ TEST_F(BackupPage, RestoreKeepsAnotherPagesUnsentEdit) {
         EXPECT_TRUE(edited->IsModified());
         s.pressButton(fw::IdCancel);
     });
-    edited->ResetModified();
+    CfgItemMarks::ClearEdit(*edited);
 }
 
 // The restore's re-read of every unit's name passes by a name the node has not got: it keeps the
@@ -579,7 +579,7 @@ TEST_P(IndoorAis, PageFollowsTheModeAndOkWritesTheChangedThreshold) {
     freshRunner.SetActor(&freshActor);
     CfgOrvuSettingsAis page(kIndoorA, "ORVU 19", &freshRunner, &freshActor, 325);
     for (auto* item : {page.BoundItem(357), page.BoundItem(358), page.BoundItem(123)})
-        if (item) item->ResetStatusBits();
+        if (item) CfgItemMarks::ClearAll(*item);
     CCfgPropertySheet sheet;
     sheet.addPage(&page);
     sheet.doModal();

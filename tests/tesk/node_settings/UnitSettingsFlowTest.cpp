@@ -391,7 +391,7 @@ TEST_F(UnitSettingsFlow, ResetAndFactoryDefaultsMakeTheSheetReadAgain) {
             std::string name;
             EXPECT_EQ(edited->GetValueAsString(name), "Unsent name");
             EXPECT_TRUE(edited->IsModified());
-            edited->ResetModified();
+            CfgItemMarks::ClearEdit(*edited);
         };
         if (factoryDefaults) {
             CFactoryDefaults page(kOrvuUnit, "ORVU 19", &runner, &actor);

@@ -223,6 +223,36 @@ TEST_F(ScriptWindow, ClosingAChangedScriptAsksToSaveIt) {
     w->CommandPane()->SetText("< \"a\"\r\n");  // as imported: the window closes without a word
 }
 
+// Import replaces the script: a changed one gets the closing question first, and Cancel keeps it.
+TEST_F(ScriptWindow, ImportingOverAChangedScriptAsksToSaveItFirst) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CScrFrame* w = Open();
+    ASSERT_NE(w, nullptr);
+    const fs::path other = dir / "other.spt";
+    {
+        std::ofstream(other, std::ios::binary) << "< \"other\"\r\n";
+    }
+    w->CommandPane()->SetText("< \"typed\"\r\n");
+    w->Control().AddLog("logged", true);
+    ui.answerMessage(fw::IdCancel);
+    frame().Execute(32094);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "Save changes to the new script in Script Tool?");
+    EXPECT_EQ(w->PaneText(), "< \"typed\"\r\n");
+    EXPECT_EQ(w->Control().log.Text(), "//logged\r\n");
+    // Saved first, then replaced.
+    const fs::path kept = dir / "typed.spt";
+    ui.clear();
+    ui.answerMessage(fw::IdYes);
+    ui.answerFile(kept.string());
+    ui.answerMessage(fw::IdNo);  // the log is not kept in the file
+    ui.answerFile(other.string());
+    frame().Execute(32094);
+    EXPECT_EQ(tesktest::slurp(kept), "< \"typed\"\r\n");
+    EXPECT_EQ(w->PaneText(), "< \"other\"\r\n");
+}
+
 TEST_F(ScriptWindow, EditCommandsFollowTheFocusedPaneAndTheRunState) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());

@@ -9,7 +9,10 @@ using namespace cfgtables;
 
 namespace {
 constexpr unsigned kDefinition = 20492;
-}
+}  // namespace
+
+const char* const CfgRemappingTable::kNotReadText =
+    "The priority remapping table was not read from the node: read it before changing a queue.";
 
 CfgRemappingTable::CfgRemappingTable(unsigned int definitionId, CCfgParent* parent)
     : CCfgObject(definitionId, parent) {
@@ -23,12 +26,13 @@ CoSValue CfgRemappingTable::GetSelected(int index) const {
     return v;
 }
 
-void CfgRemappingTable::SetEntry(const CoSValue& value) {
-    if (value.index < 0 || value.index >= 8) return;
+bool CfgRemappingTable::SetEntry(const CoSValue& value) {
+    if (value.index < 0 || value.index >= 8 || IsNotRead()) return false;
     std::uint8_t& entry = m_map.map[static_cast<std::size_t>(value.index)];
-    if (entry == value.value) return;
+    if (entry == value.value) return true;
     entry = value.value;
     SetEdited();
+    return true;
 }
 
 std::string& CfgRemappingTable::GetValueAsString(std::string& out) {
@@ -45,6 +49,10 @@ int CfgRemappingTable::SetValueFromString(const std::string& text) {
                     &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
     for (int i = 0; i < n && i < 8; ++i)
         m_map.map[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v[i]);
+    if (n == 8) {
+        m_bHeld = true;
+        m_bReadFailed = false;
+    }
     return 1;
 }
 
@@ -57,17 +65,28 @@ void CfgRemappingTable::Restore() {
     if (!IsSaved()) return;
     m_map = m_saved;
     CCfgObject::Restore();
+    if (m_bReadFailed && !IsModified()) SetValueUnknown(true);
 }
 
 long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                          unsigned int) {
     std::vector<std::uint8_t> answer;
     long r = readText(link, unit, commandTemplate(kDefinition, false), 1, &m_error, &answer);
-    if (commandFailed(r)) return r;
-    const auto data = tableDataLength(answer.size());
+    const bool failed = commandFailed(r);
+    const auto data = failed ? std::nullopt : tableDataLength(answer.size());
     const auto map = data ? decodeMapping(answer.data(), *data) : std::nullopt;
-    if (!map) return QEL_E_INVALID_DATA;
+    if (!map) {
+        // The built-in queues are no value of the node's: shown, saved and written as none.
+        if (!m_bHeld && !IsModified()) {
+            m_bReadFailed = true;
+            SetValueUnknown(true);
+        }
+        return failed ? r : QEL_E_INVALID_DATA;
+    }
     m_map = *map;
+    m_bHeld = true;
+    m_bReadFailed = false;
+    SetValueUnknown(false);
     m_error.ClearError();
     m_dwStatus = CFG_STATUS_READ;
     return 0;

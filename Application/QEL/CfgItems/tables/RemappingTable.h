@@ -14,8 +14,13 @@ public:
     std::vector<std::uint8_t> GetValueAsArray() const { return {m_map.map.begin(), m_map.map.end()}; }
     CoSValue GetSelected(int index) const;
     // Sets one entry (index 0..7), marked for the next send when it changes; the undo point stays
-    // where it was, so Cancel or a refused write puts the queue back.
-    void SetEntry(const CoSValue& value);
+    // where it was, so Cancel or a refused write puts the queue back. The node takes only the whole
+    // table: false, and nothing set, while the table holds no value of the node's (not read).
+    bool SetEntry(const CoSValue& value);
+    // The table's value was never read nor set: the queues held are the built-in ones, no value.
+    bool IsNotRead() const { return IsValueUnknown() && !IsModified(); }
+    // Says what must be read before a queue can change.
+    static const char* const kNotReadText;
     const CoSMappingStruct& mapping() const { return m_map; }
 
     std::string& GetValueAsString(std::string& out) override;
@@ -35,4 +40,8 @@ protected:
 private:
     CoSMappingStruct m_map;
     CoSMappingStruct m_saved;
+    // The table holds queues of the node's (read, or from a node file) ...
+    bool m_bHeld = false;
+    // ... and its last read failed before it ever did: not read, whatever an undo puts back.
+    bool m_bReadFailed = false;
 };

@@ -7,7 +7,7 @@ namespace auxsettings {
 bool ApplyDirection(bool outputChecked, bool inputChecked, CCfgList* direction, CCfgList* state) {
     if (direction) direction->SetFenkAttr(outputChecked && !inputChecked ? 2 : 1);
     if (inputChecked) {
-        if (state) state->ResetModified();
+        if (state) state->ForgetEdit();
         return false;
     }
     if (state) state->SetAsModified();

@@ -266,15 +266,17 @@ bool CSecPrivSettingsDlg::onInitDialog() {
     };
     const bool protectionReadBefore = readBefore(m_pProtection);
     const bool timeoutReadBefore = readBefore(m_pTimeout);
-    m_pProtection->ResetStatusBits();
-    m_pTimeout->ResetStatusBits();
+    // Read anew; an edit the node has not got (refused, unanswered) stays and is not read over.
+    m_pProtection->ForgetRead();
+    m_pTimeout->ForgetRead();
     if (m_bConnected) {
         m_actor.AddCfgObject(m_pProtection, 0);
         m_actor.AddCfgObject(m_pTimeout, 0);
         tesk::RunSecurityItems(m_actor, false, this);
         // A value the node never gave is no value of the node's: shown not read, never sent unless set.
-        m_bProtectionNotRead = !m_pProtection->IsReadAlready() && !protectionReadBefore;
-        m_bTimeoutNotRead = !m_pTimeout->IsReadAlready() && !timeoutReadBefore;
+        m_bProtectionNotRead =
+            !m_pProtection->IsReadAlready() && !m_pProtection->IsModified() && !protectionReadBefore;
+        m_bTimeoutNotRead = !m_pTimeout->IsReadAlready() && !m_pTimeout->IsModified() && !timeoutReadBefore;
         if (m_bProtectionNotRead) m_pProtection->SetValueUnknown(true);
         if (m_bTimeoutNotRead) m_pTimeout->SetValueUnknown(true);
     }
@@ -322,7 +324,7 @@ void CSecPrivSettingsDlg::onOK() {
             if (fw::interaction().message(tesk::PrgsStr(9211), fw::kYesNo | fw::kIconQuestion) != fw::IdYes) {
                 // Declined: protection stays as it was, so no later send switches it on.
                 if (before != -1) m_pProtection->SetFenkAttr(before);
-                m_pProtection->ResetModified();
+                m_pProtection->ForgetEdit();
                 if (m_bProtectionNotRead) m_pProtection->SetValueUnknown(true);
                 return;
             }

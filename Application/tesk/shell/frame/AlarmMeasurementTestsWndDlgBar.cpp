@@ -421,7 +421,7 @@ void CAlarmMeasurementTestsWndDlgBar::ShowTimeoutItem() {
     m_nTimeout = itemValue(m_pTimeoutItem);
     SetEditQuietly(m_pTimeoutEdit, m_nTimeout);
     m_pTimeoutItem->SetValueFromString(std::to_string(m_nTimeout));
-    if (!wasModified) m_pTimeoutItem->ResetModified();
+    if (!wasModified) m_pTimeoutItem->ForgetEdit();
 }
 
 void CAlarmMeasurementTestsWndDlgBar::OnTimeoutChanged() {
@@ -431,7 +431,7 @@ void CAlarmMeasurementTestsWndDlgBar::OnTimeoutChanged() {
     const CQelQueryLock hold(timeoutModel());
     if (value == m_nTimeout) {
         // Typed back to what was shown: this bar's edit is no longer pending.
-        if (m_pTimeoutItem && m_bTimeoutModified) m_pTimeoutItem->ResetModified();
+        if (m_pTimeoutItem && m_bTimeoutModified) m_pTimeoutItem->ForgetEdit();
         m_bTimeoutModified = false;
     } else if (m_pTimeoutItem && value >= m_nTimeoutMin && value <= m_nTimeoutMax) {
         m_nTimeout = value;
@@ -488,7 +488,7 @@ void CAlarmMeasurementTestsWndDlgBar::OnFarEndTimeoutChanged() {
         m_bFeTimeoutModified = true;
         return;
     }
-    if (value == m_nFeTimeout && item && m_bFeTimeoutModified) item->ResetModified();
+    if (value == m_nFeTimeout && item && m_bFeTimeoutModified) item->ForgetEdit();
     if (value == m_nFeTimeout) m_bFeTimeoutModified = false;
 }
 
@@ -525,7 +525,7 @@ void CAlarmMeasurementTestsWndDlgBar::SetControlTimeout(int seconds) {
         if (!unsent) {
             m_pTimeoutItem->SetValueFromString(std::to_string(seconds));
             // The node's own value: not an edit, and read.
-            m_pTimeoutItem->ResetModified();
+            m_pTimeoutItem->ForgetEdit();
             m_pTimeoutItem->SetAsRead();
         }
     }

@@ -108,7 +108,7 @@ bool WantsRead(const CCfgObject& item) {
 
 void Unread(CCfgObject& item) {
     if (item.IsModified()) return;
-    item.ResetStatusBits();
+    item.ForgetRead();
     item.Save();
 }
 

@@ -864,7 +864,7 @@ TEST_F(EquipmentViewTest, AnEditAnywhereInTheTreeIsAChange) {
         ask.answerMessage(fw::IdCancel);
         EXPECT_FALSE(doc.SaveModified()) << where;
         EXPECT_EQ(ask.messages().size(), 1u) << where;
-        item->ResetModified();
+        CfgItemMarks::ClearEdit(*item);
         EXPECT_FALSE(doc.HasPendingChanges()) << where;
     }
 }

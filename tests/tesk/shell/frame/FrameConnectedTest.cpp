@@ -370,7 +370,7 @@ TEST_F(FrameSaveAs, UnsentEditsSurviveTheReadAndStayUnsent) {
         // Saving never marks the edit sent: Send All still has it.
         EXPECT_TRUE(name->IsModified());
         EXPECT_TRUE(app->GetModel()->CheckModifiedCfgItems());
-        name->ResetModified();
+        CfgItemMarks::ClearEdit(*name);
     }
 }
 
@@ -382,7 +382,7 @@ TEST_F(FrameSaveAs, AnItemTheNodeDidNotAnswerIsSavedWithoutAValue) {
     link.node().setValue("k:6,1,2,1,0", "900", static_cast<int>(unit));
     CCfgObject* timeout = controlTimeout(*app);
     ASSERT_NE(timeout, nullptr);
-    timeout->ResetStatusBits();
+    CfgItemMarks::ClearAll(*timeout);
     link.node().injectFault("k:6,1,2,1,0", sim::Fault::RefuseIllegal);
     tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
     ui.answerFile(path);

@@ -411,7 +411,7 @@ TEST_F(CfgActorTest, ParsedActorTakesTheDigitsOfABerCounter) {
     parsed.m_pModel = world.root.get();
     parsed.m_pLink = &world.link.core();
     items[2]->SetNameString("BER counter");
-    items[2]->ResetStatusBits();
+    CfgItemMarks::ClearAll(*items[2]);
     parsed.AddCfgObject(items[2], 0);
     world.link.node().setValue("k:4,2,0", "count: 1 234");
     EXPECT_TRUE(parsed.IsRefreshNeeded());
