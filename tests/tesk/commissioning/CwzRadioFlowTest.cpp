@@ -874,6 +874,9 @@ TEST_F(CwzRadioFlow, MonitorStopsByItselfAfterItsCountdown) {
         monitor->WaitForScan();
         auto* start = monitor->control<QPushButton>(CCwzPage12::kStart);
         start->click();
+        // The ticks are the test's: the page's own 3-second timer, still running, never comes due
+        // while a slow machine waits for the scans.
+        monitor->timers().setTimer(CCwzPage12::kTimer, 24 * 3600 * 1000);
         const int first = monitor->ScansStarted();
         monitor->OnTimer();  // the scan of the click is still running or done: at most one more
         EXPECT_LE(monitor->ScansStarted(), first + 1);
