@@ -453,7 +453,9 @@ TEST_P(CwzBusScanLeaving, ThePoweredEmptyBusGoesOff) {
         l.leave(s);
     });
     EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), 1u) << ::testing::PrintToString(link.node().received());
-    if (!l.answerLost) EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+    if (!l.answerLost) {
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+    }
     // Only the bus the page powered goes off.
     EXPECT_TRUE(sent("m:6,5,3,200,2,2").empty());
 }

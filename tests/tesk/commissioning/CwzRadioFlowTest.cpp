@@ -683,7 +683,9 @@ TEST_P(CwzSummarySendEnd, NothingThatDependsOnTheSendFollows) {
         link.node().clearFaults();
         s.pressButton(fw::IdCancel);
     });
-    if (e.cancel) EXPECT_EQ(pressed, 1);
+    if (e.cancel) {
+        EXPECT_EQ(pressed, 1);
+    }
     EXPECT_EQ(stayedOn, 517);
     EXPECT_FALSE(monitorListed);
     EXPECT_TRUE(sent("k:11,200,1,").empty()) << "the commissioning was started";
