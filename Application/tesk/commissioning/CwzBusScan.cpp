@@ -164,8 +164,9 @@ CCwzPage015::CCwzPage015(CCwzPropertySheet& sheet)
 CCwzPage015::~CCwzPage015() = default;
 
 long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read,
-                              const char* action, bool allowCancel) {
-    CPrgs runner(static_cast<int>(read ? kCaptionRefreshing : kCaptionSending), !allowCancel, this);
+                              const char* action, QWidget* parent) {
+    // Every wait on the node has its Cancel.
+    CPrgs runner(static_cast<int>(read ? kCaptionRefreshing : kCaptionSending), false, parent ? parent : this);
     CwzWorkActor actor(work, action);
     runner.SetActor(&actor);
     return runner.Send();
@@ -190,7 +191,7 @@ bool CCwzPage015::ReadNode() {
             std::uint32_t found = 0;
             return ne ? ne->BuildNewEQStructure(link, found, 15) : 0;
         },
-        true, kReadingStructure, true);
+        true, kReadingStructure);
     env.UpdateEquipmentView();
     if (structure == RESULT_CANCELLED) {
         TellReadCancelled("The node's units were not read, so the wizard cannot go on", this);
@@ -216,7 +217,7 @@ bool CCwzPage015::ReadNode() {
             bool changed = false;
             return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
         },
-        true, kReadingStatus, true);
+        true, kReadingStatus);
     env.UpdateEquipmentView();
     if (status == RESULT_CANCELLED) {
         TellReadCancelled("The status of the node's units was not read, so the wizard cannot go on", this);
@@ -250,9 +251,10 @@ void CCwzPage015::ReadBuses() {
 
 void CCwzPage015::ShowBusStatus(int index, int kind) {
     static const char* const texts[] = {"", "Searching...", "Unit not found", "Outdoor unit found",
-                                        "Power refused by the node"};
+                                        "Power refused by the node", "No answer from the node",
+                                        "Search cancelled"};
     if (kind == 3) m_unitFound = true;
-    if (kind >= 0 && kind <= 4) setItemText(kStatus[index], texts[kind]);
+    if (kind >= 0 && kind <= 6) setItemText(kStatus[index], texts[kind]);
 }
 
 void CCwzPage015::EnableSheetButtons(bool on) {
@@ -286,15 +288,18 @@ void CCwzPage015::OnBoxClicked(int index) {
     enableItem(kStart, any);
 }
 
-std::string CCwzPage015::SetBusPower(int index, bool on) {
+long CCwzPage015::SetBusPower(int index, bool on, std::string& reason, QWidget* parent) {
+    reason.clear();
     const int mode = m_wizard.Mode();
-    if (mode == 4 || mode == 6 || index < 0 || index >= m_buses.Count()) return {};
+    if (mode == 4 || mode == 6 || index < 0 || index >= m_buses.Count()) return 0;
     COvraCore* link = cfgPageEnvironment().Link();
-    if (!link) return {};
+    if (!link) return 0;
     const CwzBusRecord r = m_buses[index];
-    std::string reason;
-    RunOnWorker(
-        [link, r, on, &reason](CQelProgressInfo&) -> long {
+    // A power-on whose answer is lost may have been taken: the bus counts as powered.
+    if (on) m_poweredOn[index] = true;
+    long failure = -1;
+    const long result = RunOnWorker(
+        [link, r, on, &reason, &failure](CQelProgressInfo&) -> long {
             auto send = [&](const char* format) {
                 char command[64];
                 std::snprintf(command, sizeof command, format, r.bus);
@@ -306,28 +311,65 @@ std::string CCwzPage015::SetBusPower(int index, bool on) {
                                           static_cast<int>(std::string(command).size()), answer.data(),
                                           &length, 1, -1, -1, -1, -1, &error, CString()));
                 reason = tesk::cwz::RefusalReason(result, error.GetErrorText());
+                if (!reason.empty()) failure = result;
                 return reason.empty();
             };
-            if (!on) return send("m:6,5,%d,200,2,2") ? 0 : -1;
+            if (!on) return send("m:6,5,%d,200,2,2") ? 0 : failure;
             // A bus that did not power on is not switched to its operation mode.
-            if (!send("m:6,5,%d,200,2,1")) return -1;
-            return send("m:6,5,%d,200,1,2") ? 0 : -1;
+            if (!send("m:6,5,%d,200,2,1")) return failure;
+            return send("m:6,5,%d,200,1,2") ? 0 : failure;
         },
-        false, "Switching the bus power...");
-    return reason;
+        false, "Switching the bus power...", parent);
+    if (result == RESULT_CANCELLED) reason = "cancelled";
+    if (!on && reason.empty()) m_poweredOn[index] = false;
+    return result;
 }
 
-bool CCwzPage015::CheckScan() {
+void CCwzPage015::PowerOff(const std::function<bool(int)>& which, QWidget* parent) {
+    // A refusal leaves the bus powered; a switch unanswered or cancelled may have been taken or not.
+    std::string refused, unknown;
+    for (int i = 0; i < m_buses.Count(); ++i) {
+        if (!which(i)) continue;
+        std::string reason;
+        const long r = SetBusPower(i, false, reason, parent);
+        if (reason.empty()) continue;
+        const bool refusal = r == ovra::kIllegalCommand || r == ovra::kMissingRights ||
+                             r == ovra::kFunctionalError || r == ovra::kNodeBusy;
+        (refusal ? refused : unknown) += "\n" + m_buses[i].label + ": " + reason;
+        // One Cancel ends the switching: the buses still to switch stay as they are, and are named.
+        if (r == RESULT_CANCELLED) {
+            for (int j = i + 1; j < m_buses.Count(); ++j)
+                if (which(j)) unknown += "\n" + m_buses[j].label + ": not switched off";
+            break;
+        }
+    }
+    QWidget* to = parent ? parent : this;
+    if (!refused.empty())
+        fw::interaction().message("The node refused to switch off the power of these Tarvexes; they stay powered:" +
+                                      refused,
+                                  fw::kOk | fw::kIconError, 0, to);
+    if (!unknown.empty())
+        fw::interaction().message("Whether the power of these Tarvexes was switched off is not known; they may "
+                                  "stay powered:" + unknown,
+                                  fw::kOk | fw::kIconError, 0, to);
+}
+
+void CCwzPage015::PowerOffEmptyBuses(QWidget* parent) {
+    if (m_scanning) EndScan(false);
+    PowerOff([this](int i) { return m_poweredOn[i] && m_buses[i].listed && !m_buses[i].present; }, parent);
+}
+
+CCwzPage015::ScanStep CCwzPage015::CheckScan() {
     COvraCore* link = cfgPageEnvironment().Link();
-    if (!link || !Node()) return false;
+    if (!link || !Node()) return ScanStep::Stopped;
     if (!m_scanning) {
         for (int i = 0; i < m_buses.Count(); ++i) ShowBusStatus(i, m_buses[i].present ? 3 : 0);
-        return false;
+        return ScanStep::Stopped;
     }
     unsigned mask = 0;
     for (int i = 0; i < m_buses.Count(); ++i)
         if (m_searched[i]) mask |= m_buses[i].bit;
-    RunOnWorker(
+    const long read = RunOnWorker(
         [link, mask](CQelProgressInfo&) {
             CQelNe* ne = Node();
             std::uint32_t found = 0;
@@ -335,6 +377,19 @@ bool CCwzPage015::CheckScan() {
         },
         true, kReadingStructure);
     cfgPageEnvironment().UpdateEquipmentView();
+    if (read < 0) {
+        // What a read that did not end says nothing of the buses: the scan ends, said as it ended.
+        EndScan(false);
+        const bool cancelled = read == RESULT_CANCELLED;
+        for (int i = 0; i < m_buses.Count(); ++i)
+            if (m_searched[i]) ShowBusStatus(i, cancelled ? 6 : 5);
+        if (!cancelled)
+            fw::interaction().message(
+                "The node did not answer while its Tarvexes were scanned, so whether outdoor units are on them "
+                "is not known. Check the connection and press Start again.",
+                fw::kOk | fw::kIconError, 0, this);
+        return ScanStep::Stopped;
+    }
     // Found is judged by the position of each searched bus in the structure just read, so a unit
     // on one indoor unit never marks the same bus of the other.
     CQelNe* ne = Node();
@@ -355,7 +410,7 @@ bool CCwzPage015::CheckScan() {
             ShowBusStatus(i, 1);
         }
     }
-    return all;
+    return all ? ScanStep::AllFound : ScanStep::Searching;
 }
 
 void CCwzPage015::EndScan(bool markMissing) {
@@ -390,7 +445,17 @@ void CCwzPage015::OnStart() {
     bool any = false;
     for (int i = 0; i < m_buses.Count(); ++i) {
         if (!m_searched[i]) continue;
-        const std::string reason = SetBusPower(i, true);
+        std::string reason;
+        if (SetBusPower(i, true, reason) == RESULT_CANCELLED) {
+            // The Cancel ends the start: nothing is searched; the buses powered go off with Next,
+            // Back or the wizard's end.
+            for (int j = 0; j < m_buses.Count(); ++j) m_searched[j] = false;
+            fw::interaction().message("Switching on the power of " + m_buses[i].label +
+                                          " was cancelled, so no outdoor unit is searched for. Whether its power "
+                                          "is on is not known: it is switched off when you leave this page.",
+                                      fw::kOk | fw::kIconExclamation, 0, this);
+            return;
+        }
         if (reason.empty()) {
             any = true;
             continue;
@@ -422,23 +487,16 @@ void CCwzPage015::OnStart() {
 
 void CCwzPage015::onTimer(unsigned id) {
     if (id != kTimer || !m_scanning) return;
-    const bool all = CheckScan();
+    const ScanStep step = CheckScan();
+    if (step == ScanStep::Stopped) return;
     --m_countdown;
-    if (!all && m_countdown >= 0) return;
+    if (step == ScanStep::Searching && m_countdown >= 0) return;
     EndScan(true);
 }
 
 int CCwzPage015::onWizardNext() {
     if (m_scanning) return fw::kStay;
-    std::string refused;
-    for (int i = 0; i < m_buses.Count(); ++i)
-        if (m_buses[i].listed && !m_buses[i].present)
-            if (const std::string reason = SetBusPower(i, false); !reason.empty())
-                refused += "\n" + m_buses[i].label + ": " + reason;
-    if (!refused.empty())
-        fw::interaction().message("The node refused to switch off the power of these Tarvexes; they stay powered:" +
-                                      refused,
-                                  fw::kOk | fw::kIconError, 0, this);
+    PowerOff([this](int i) { return m_buses[i].listed && !m_buses[i].present; }, this);
     auto& env = cfgPageEnvironment();
     if (m_foundDuringScan) {
         env.UpdateEquipmentView();
@@ -449,8 +507,9 @@ int CCwzPage015::onWizardNext() {
                 env.UpdateEquipmentView();
                 return fw::kStay;
             }
+            long status = 0;
             if (COvraCore* link = env.Link())
-                RunOnWorker(
+                status = RunOnWorker(
                     [link](CQelProgressInfo& progress) {
                         CQelNe* ne = Node();
                         bool changed = false;
@@ -458,6 +517,12 @@ int CCwzPage015::onWizardNext() {
                     },
                     true, kReadingStatus);
             env.UpdateEquipmentView();
+            if (status == RESULT_CANCELLED) {
+                TellReadCancelled("The status of the units was not read", this);
+            } else if (status < 0) {
+                fw::interaction().message("The node did not answer: the status of its units was not read.",
+                                          fw::kOk | fw::kIconError, 0, this);
+            }
         }
         m_wizard.RenewPagesAfter(this);
     }
@@ -465,4 +530,8 @@ int CCwzPage015::onWizardNext() {
     return 0;
 }
 
-int CCwzPage015::onWizardBack() { return m_scanning ? fw::kStay : 0; }
+int CCwzPage015::onWizardBack() {
+    if (m_scanning) return fw::kStay;
+    PowerOffEmptyBuses(this);
+    return 0;
+}

@@ -71,6 +71,9 @@ public:
     int onWizardBack() override;
     void onTimer(unsigned id) override;
     void OnStart();
+    // The buses this page powered on whose search found no unit are switched off again (Back, and
+    // a wizard left without Next); a refusal is said.
+    void PowerOffEmptyBuses(QWidget* parent);
 
     bool Scanning() const { return m_scanning; }
     const tesk::cwz::CwzBusTable& Buses() const { return m_buses; }
@@ -81,13 +84,19 @@ private:
     void ReadBuses();
     void OnBoxClicked(int index);
     void ShowBusStatus(int index, int kind);
-    bool CheckScan();
+    enum class ScanStep { Searching, AllFound, Stopped };
+    // One read of the node's equipment: the buses found are marked. A read the user cancelled or
+    // the node left unanswered ends the scan (Stopped), its buses marked so, never as not found.
+    ScanStep CheckScan();
     // Runs node work on the runner's worker; its result. Its window says whether it reads or sends,
     // and action what it does.
     long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read, const char* action,
-                     bool allowCancel = false);
-    // The bus's power switched; the node's reason when it refused (empty: taken).
-    std::string SetBusPower(int index, bool on);
+                     QWidget* parent = nullptr);
+    // The bus's power switched: the run's result, and the node's reason when it refused or did not
+    // answer (empty: taken).
+    long SetBusPower(int index, bool on, std::string& reason, QWidget* parent = nullptr);
+    // Switches off the power of the listed buses (bus i when which(i)); the refusals are said.
+    void PowerOff(const std::function<bool(int)>& which, QWidget* parent);
     void EndScan(bool markMissing);
     void EnableSheetButtons(bool on);
 
@@ -96,6 +105,8 @@ private:
     bool m_ticked[4] = {false, false, false, false};
     bool m_searched[4] = {false, false, false, false};
     bool m_powerRefused[4] = {false, false, false, false};
+    // Power-on sent by this page (also one whose answer was lost), not yet switched off.
+    bool m_poweredOn[4] = {false, false, false, false};
     bool m_scanning = false;
     int m_countdown = 0;
     bool m_foundDuringScan = false;

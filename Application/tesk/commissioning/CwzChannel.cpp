@@ -84,22 +84,39 @@ CCwzChannelPageBase::CCwzChannelPageBase(int dialog, CCwzPropertySheet& sheet, u
 
 bool CCwzChannelPageBase::onSetActive() {
     if (sheet()) sheet()->setWizardButtons(fw::kWizBack | fw::kWizNext);
+    if (m_modeGivenBack && m_fe && Link() && cfgPageEnvironment().ConnectionState() == 2) {
+        m_modeGivenBack = false;
+        PrepareRadio();
+    }
+    return true;
+}
+
+int CCwzChannelPageBase::onWizardBack() {
+    if (m_wizard.RadioModeNoted(m_unit)) {
+        m_wizard.RestoreRadioModes(m_unit, this);
+        m_modeGivenBack = true;
+    }
+    return 0;
+}
+
+bool CCwzChannelPageBase::PrepareRadio() {
+    unsigned state = 1;
+    long r = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_fe->ScanRadioState(Link(), state, &p); },
+                                   this);
+    if (r < 0 || state == 1) return r >= 0;
+    // Noted before the switch: one whose answer is lost may still have been taken.
+    m_wizard.NoteRadioMode(m_unit, state);
+    r = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+        return m_fe->PrepareRadioCommissioning(Link(), state, &p);
+    }, this);
+    ReportFailure(tesk::cwz::RadioOperationFailure("Preparing the commissioning", radiohop::SlotName(m_fe), r), this);
     return true;
 }
 
 void CCwzChannelPageBase::ReadChannelData(bool allowedFlags) {
     if (m_created || !m_fe || !Link()) return;
     m_created = true;
-    unsigned state = 1;
-    long r = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_fe->ScanRadioState(Link(), state, &p); },
-                                   this);
-    if (r >= 0 && state != 1) {
-        r = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
-            return m_fe->PrepareRadioCommissioning(Link(), state, &p);
-        }, this);
-        ReportFailure(tesk::cwz::RadioOperationFailure("Preparing the commissioning",
-                                                       radiohop::SlotName(m_fe), r), this);
-    }
+    PrepareRadio();
     CQelLumoCreateChannelDataProgressActor actor(m_fe, Link());
     CPrgs runner(194, false, this);
     runner.SetActor(&actor);
@@ -262,7 +279,9 @@ void CCwzPage10::RowChanged(int row, bool checked) {
     ShowGuardWarning(m_selected >= 0 && m_rows[static_cast<std::size_t>(m_selected)].guard);
 }
 
-void CCwzPage10::SaveToModel() {
+void CCwzPage10::SaveToModel() { m_setResult = 0; }
+
+void CCwzPage10::SendChoiceToRadio() {
     m_setResult = 0;
     if (!m_fe || !Link() || m_selected < 0) return;
     m_setResult = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
@@ -312,7 +331,9 @@ void CCwzPage105::UpdateGuard() {
 
 void CCwzPage105::RowChanged(int, bool) { UpdateGuard(); }
 
-void CCwzPage105::SaveToModel() {
+void CCwzPage105::SaveToModel() { m_sendFailed = false; }
+
+void CCwzPage105::SendChoiceToRadio() {
     m_sendFailed = false;
     if (!m_fe || !Link() || !m_dataRead) return;
     updateData(true);

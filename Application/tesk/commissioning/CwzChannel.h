@@ -26,6 +26,10 @@ class CCwzChannelPageBase : public CCfgPropertyPage {
 public:
     enum : int { kList = 1106, kGuardIcon = 1147, kGuardText = 1148, kUnread = 1149 };
     bool onSetActive() override;
+    // Back leaves the step: the radio the page switched to receive only transmits again.
+    int onWizardBack() override;
+    // On the summary's send, connected: the choice of the page goes to the radio.
+    virtual void SendChoiceToRadio() = 0;
     QTreeWidget* List() const { return m_list; }
     const std::vector<CwzChannelRow>& Rows() const { return m_rows; }
     bool GuardWarningShown() const;
@@ -41,6 +45,9 @@ protected:
     CCwzChannelPageBase(int dialog, CCwzPropertySheet& sheet, unsigned unit, int slot, const char* heading);
     // Reads the channel database of the radio (once per page object).
     void ReadChannelData(bool allowedFlags);
+    // A radio that is not receiving only is switched to it, its transmitting mode noted with the
+    // wizard first; false when its state could not be read.
+    bool PrepareRadio();
     void AddRow(const QStringList& columns, const CwzChannelRow& row, bool checked);
     void ShowGuardWarning(bool show);
     virtual void RowChanged(int row, bool checked) = 0;
@@ -54,6 +61,8 @@ protected:
     bool m_created = false;
     bool m_dataRead = false;
     bool m_filling = false;
+    // Back gave the radio its mode again: showing the page again switches it to receive only.
+    bool m_modeGivenBack = false;
     std::vector<bool> m_checked;
 
 private:
@@ -68,6 +77,7 @@ public:
     bool onInitDialog() override;
     int onWizardNext() override { return 0; }
     void SaveToModel() override;
+    void SendChoiceToRadio() override;
     std::string GetSummaryText() override;
     int Selected() const { return m_selected; }
     void Measure();
@@ -89,6 +99,7 @@ public:
     CCwzPage105(CCwzPropertySheet& sheet, unsigned unit, int slot);
     bool onInitDialog() override;
     void SaveToModel() override;
+    void SendChoiceToRadio() override;
     std::string GetSummaryText() override;
     bool ChannelsTaken() const override { return !m_sendFailed; }
 

@@ -15,6 +15,7 @@
 #include "commissioning/CmrSignature.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "ovra/OvraCore.h"
 #include "radio-hop/RadioKit.h"
 #include "shell/equipment/Composition.h"
 #include "ui/Interaction.h"
@@ -124,9 +125,14 @@ CCwzPage12::CCwzPage12(CCwzPropertySheet& sheet)
 
 CCwzPage12::~CCwzPage12() {
     timers().killAll();
-    JoinWorker();
+    EndWorker();
     // The sheet may still list the embedded page.
     if (fw::PropertySheet* s = m_signature ? m_signature->sheet() : nullptr) s->removePage(m_signature.get());
+}
+
+void CCwzPage12::EndWorker() {
+    m_goOn = false;
+    JoinWorker();
 }
 
 void CCwzPage12::JoinWorker() {
@@ -179,7 +185,7 @@ int CCwzPage12::onWizardNext() {
 
 bool CCwzPage12::onWizardFinish() {
     StopScanning();
-    JoinWorker();
+    EndWorker();
     return CCfgPropertyPage::onWizardFinish();
 }
 
@@ -199,12 +205,16 @@ void CCwzPage12::StartScan() {
     if (!model || !link) return;
     m_busy = true;
     ++m_scans;
+    m_goOn = true;
     m_worker = std::thread([this, jobs, model, link] {
+        // Closing the wizard cancels the scan's commands before it waits for the thread.
+        ovra::CancelScope cancel(&m_goOn);
         std::vector<Result> results;
         CSingleLock* lock = nullptr;
         model->LockNE(lock);
         CQelNe* ne = model->GetNodePtr();
         for (const Job& job : jobs) {
+            if (!m_goOn.load()) break;
             Result r{job.row, {}, {}};
             ScanRadio(ne, link, job, r.status, r.rx);
             results.push_back(std::move(r));

@@ -59,6 +59,8 @@ private:
     void Fill();
     void StartRule();
     void StopScanning();
+    // Cancels the running scan's node commands, then joins its thread: the wait is short.
+    void EndWorker();
     void JoinWorker();
 
     // The installation-details page that follows the monitor, run on this page's runner and actor.
@@ -75,4 +77,6 @@ private:
     fw::UiCalls m_calls{this};  // the worker's results, to the UI thread
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stopWorker{false};
+    // The scan's cancel scope: false ends its node commands at once.
+    std::atomic<bool> m_goOn{true};
 };

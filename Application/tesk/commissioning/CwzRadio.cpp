@@ -523,12 +523,21 @@ void CCwzPage09::SaveToModel() {
     }
     // The page-local copy is no node item: only the unit's own hop-end item is sent.
     m_hopEnd->SetStatusBits(0);
+}
+
+void CCwzPage09::PrepareOnNode() {
     m_prepareResult = 0;
-    if (cfgPageEnvironment().ConnectionState() != 2 || !Link()) return;
-    unsigned state = 0;
+    if (!m_position.hopDown || !m_fe || cfgPageEnvironment().ConnectionState() != 2 || !Link()) return;
+    unsigned before = 1, state = 0;
+    bool scanned = false;
     m_prepareResult = RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+        const long r = m_fe->ScanRadioState(Link(), before, &p);
+        if (r < 0) return r;
+        scanned = true;
         return m_fe->PrepareRadioCommissioning(Link(), state, &p);
     }, this);
+    // Noted whatever the switch's answer: one whose answer was lost may have been taken.
+    if (scanned) m_wizard.NoteRadioMode(m_unit, before);
     const std::string failure =
         tesk::cwz::RadioOperationFailure("Preparing the commissioning", m_title, m_prepareResult);
     if (!failure.empty()) fw::interaction().message(failure, fw::kOk | fw::kIconError, 0, this);

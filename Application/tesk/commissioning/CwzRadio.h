@@ -128,6 +128,9 @@ public:
     // After the send: the radio starts its commissioning (autosearch or manual) when its settings
     // apply; the result (0 when nothing was to do).
     long StartCommissioning();
+    // On the summary's send, connected: the radio whose settings apply is switched to receive only,
+    // ready for its commissioning.
+    void PrepareOnNode();
     // The result of the last preparation for commissioning (0 when none was run).
     long PrepareResult() const { return m_prepareResult; }
 

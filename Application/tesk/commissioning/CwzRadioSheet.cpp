@@ -10,15 +10,18 @@
 #include "commissioning/CwzChannel.h"
 #include "commissioning/CwzHopMonitor.h"
 #include "commissioning/CwzRadio.h"
+#include "commissioning/CwzRadioRules.h"
 #include "commissioning/CwzSheet.h"
 #include "families/FamilyNe.h"
 #include "node-settings/NeSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "node-settings/ProtectionPage.h"
+#include "radio-hop/PolviRadioPages.h"
 #include "radio-hop/RadioKit.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "ui/Interaction.h"
+#include "units/LumoFe.h"
 
 using tesk::cfgPageEnvironment;
 
@@ -151,11 +154,57 @@ std::vector<std::string> CCwzPropertySheet::StartSecondFamilyCommissioning() {
                   static_cast<CCwzChannelPageBase*>(AutosearchChannels(slot))})
                 refused |= channels && pageIndex(channels) >= 0 && !channels->ChannelsTaken();
             if (refused) continue;
-            const std::string f = tesk::cwz::RadioOperationFailure("Starting the commissioning", page->Title(),
-                                                                   page->StartCommissioning());
+            const long r = page->StartCommissioning();
+            // Started, the radio's mode is its commissioning's: nothing to give back on leaving.
+            if (r >= 0) ForgetRadioMode(page->Unit());
+            const std::string f = tesk::cwz::RadioOperationFailure("Starting the commissioning", page->Title(), r);
             if (!f.empty()) failures.push_back(f);
         }
     return failures;
+}
+
+void CCwzPropertySheet::SendRadioPreparations() {
+    for (int i = 0; i < pageCount(); ++i) {
+        if (auto* radio = dynamic_cast<CCwzPage09*>(page(i)))
+            radio->PrepareOnNode();
+        else if (auto* channels = dynamic_cast<CCwzChannelPageBase*>(page(i)))
+            channels->SendChoiceToRadio();
+    }
+}
+
+void CCwzPropertySheet::NoteRadioMode(unsigned unit, unsigned mode) {
+    if (mode == 0 || mode == 2) m_radioModes.emplace(unit, mode);
+}
+
+void CCwzPropertySheet::RestoreRadioModes(unsigned only, QWidget* parent) {
+    auto& env = cfgPageEnvironment();
+    std::string failed;
+    for (auto it = m_radioModes.begin(); it != m_radioModes.end();) {
+        if (only && it->first != only) {
+            ++it;
+            continue;
+        }
+        const unsigned unit = it->first, mode = it->second;
+        it = m_radioModes.erase(it);
+        auto* fe = dynamic_cast<CQelLumoFe*>(radiohop::FindUnit(unit));
+        long r = QEL_E_FAIL;
+        if (fe && env.ConnectionState() == 2 && env.Link())
+            r = radiohop::RunOnWorker(
+                -1, true, [&](CQelProgressInfo& p) { return fe->ChangeRadioMode(env.Link(), mode, &p); }, parent);
+        if (r < 0)
+            failed += "\n" + (fe ? tesk::cwz::RadioTitle("PolviVantor", radiohop::SlotName(fe)) : "unit " + std::to_string(unit));
+    }
+    if (!failed.empty())
+        fw::interaction().message(
+            "These outdoor units could not be returned to transmitting: they stay in Receiving only (RX), and "
+            "their hops stay down until they transmit again:" + failed,
+            fw::kOk | fw::kIconError, 0, parent);
+}
+
+void CCwzPropertySheet::UndoNodeStates() {
+    QWidget* parent = parentWidget() ? parentWidget() : this;
+    if (m_busScan) m_busScan->PowerOffEmptyBuses(parent);
+    RestoreRadioModes(0, parent);
 }
 
 void CCwzPropertySheet::AfterSend() {

@@ -410,7 +410,8 @@ int CCwzConfirmDlg::Run() { return exec(); }
 // ---- the sheet -----------------------------------------------------------------------------------
 
 CCwzPropertySheet::CCwzPropertySheet(int mode, QWidget* parent)
-    : fw::PropertySheet("Commissioning Wizard", parent), m_mode(mode), m_runner(true, parent) {
+    // The summary's send waits on the node: its window has a Cancel.
+    : fw::PropertySheet("Commissioning Wizard", parent), m_mode(mode), m_runner(false, parent) {
     m_actor.m_pModel = cfgPageEnvironment().Model();
     m_actor.m_pLink = cfgPageEnvironment().Link();
     m_runner.SetActor(&m_actor);
@@ -491,6 +492,8 @@ CCwzPropertySheet::~CCwzPropertySheet() {
 
 int CCwzPropertySheet::Run() {
     const int r = doModal();
+    // Every road out but Finish (Cancel, the close box, a road that ends the dialog) leaves the steps.
+    if (r != fw::IdWizFinish) UndoNodeStates();
     m_resets.Clear();
     return r;
 }
@@ -647,16 +650,28 @@ bool CCwzPropertySheet::SendSettings(CCfgPropertyPage& sender) {
     }
     SaveAllPagesToModel();
     auto& env = cfgPageEnvironment();
+    const bool connected = env.ConnectionState() == 2;
     // Frequency, power and modulation are made for the new capacity: nothing more goes out without it.
-    if (env.ConnectionState() == 2 && SendRadioCapacityChanges() < 0) return false;
-    sender.SendChanges();
+    if (connected && SendRadioCapacityChanges() < 0) return false;
+    if (connected) SendRadioPreparations();
+    const long sent = sender.SendChanges();
     env.UpdateEquipmentView();
     if (env.ConnectionState() == 2) env.UpdateFrameTitle();
+    // The resets, the radios' commissioning and the hop monitor are made for settings the node has.
+    const bool failed = sent < 0 || Actor()->GetCountOfFailedItems() > 0;
+    if (failed) {
+        fw::interaction().message(
+            std::string(sent == RESULT_CANCELLED ? "The send was cancelled" : "The node did not take all the settings") +
+                ", so no unit was reset and no radio's commissioning was started. The settings not sent "
+                "stay marked; press Next to send them again.",
+            fw::kOk | fw::kIconError, 0, this);
+        return false;
+    }
     ResetAndRefreshNode();
-    const std::vector<int> failed = ResetListedUnits();
-    if (!failed.empty()) {
+    const std::vector<int> failedResets = ResetListedUnits();
+    if (!failedResets.empty()) {
         std::string units;
-        for (int u : failed) units += (units.empty() ? "" : ", ") + std::to_string(u);
+        for (int u : failedResets) units += (units.empty() ? "" : ", ") + std::to_string(u);
         fw::interaction().message("These units could not be reset: " + units + ".", fw::kIconError);
     }
     return true;
@@ -680,7 +695,9 @@ std::vector<int> CCwzPropertySheet::ResetListedUnits() {
     auto& env = cfgPageEnvironment();
     if (!resetNeeded || env.ConnectionState() == 1) return failed;
     CQelNe* ne = Ne();
-    for (int unit : m_resets.Live()) {
+    const std::vector<int> units = m_resets.Live();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const int unit = units[i];
         CQelFe* fe = ne ? ne->FindFe(static_cast<unsigned>(unit)) : nullptr;
         if (!fe) continue;
         auto item = std::make_unique<CCfgVoid>(kResetDefinition, fe);
@@ -689,9 +706,22 @@ std::vector<int> CCwzPropertySheet::ResetListedUnits() {
         CUnitResetActor actor(unit, item.get(), 45000);
         actor.m_pLink = env.Link();
         actor.m_pModel = env.Model();
-        CPrgs prgs(204, true, this);
+        // Cancel ends the wait for the restarting unit, and the resets still to come.
+        actor.m_bCancellableWait = true;
+        CPrgs prgs(204, false, this);
         prgs.SetActor(&actor);
-        if (prgs.Refresh() < 0) failed.push_back(unit);
+        const long r = prgs.Refresh();
+        if (r == RESULT_CANCELLED) {
+            std::string rest;
+            for (std::size_t j = i + 1; j < units.size(); ++j) rest += (rest.empty() ? "" : ", ") + std::to_string(units[j]);
+            fw::interaction().message(
+                "The reset was cancelled: whether unit " + std::to_string(unit) +
+                    " took it is not known, and it may still be restarting." +
+                    (rest.empty() ? std::string() : " These units were not reset: " + rest + "."),
+                fw::kOk | fw::kIconExclamation, 0, this);
+            break;
+        }
+        if (r < 0) failed.push_back(unit);
     }
     m_resets.Clear();
     return failed;

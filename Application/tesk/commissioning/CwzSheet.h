@@ -195,6 +195,20 @@ public:
     bool ResetAndRefreshNode();
     // Steps after the send: the hop monitor in the connected commissioning, the radios' start.
     void AfterSend();
+    // The node work of the radio and channel pages (preparation, channel choice), in page order,
+    // after the capacities and before the settings are sent.
+    void SendRadioPreparations();
+    // A second-family radio that transmitted (mode 0 or 2) is about to be switched to receive only:
+    // noted before the switch, so one whose answer was lost is undone too. The first mode noted stays.
+    void NoteRadioMode(unsigned unit, unsigned mode);
+    bool RadioModeNoted(unsigned unit) const { return m_radioModes.count(unit) != 0; }
+    // The radio's commissioning was started: its mode is the commissioning's now.
+    void ForgetRadioMode(unsigned unit) { m_radioModes.erase(unit); }
+    // Returns the noted radios (unit 0: all of them) to the modes they had; a failure is said.
+    void RestoreRadioModes(unsigned unit, QWidget* parent);
+    // A wizard left without finishing: what its steps put on the node is undone (radios back to
+    // transmitting, the bus scan's powered empty buses off).
+    void UndoNodeStates();
     CCwzPage07* Branching() const { return m_branching.get(); }
     CCwzPage08* FirstFamily(int slot) const;
     CCwzPage08* FirstFamilyProtected() const;
@@ -237,6 +251,8 @@ private:
     int m_firstSlots[4] = {0, 0, 0, 0};
     int m_firstProtected = 0;
     int m_secondSlots[4] = {0, 0, 0, 0};
+    // Radios switched to receive only by the wizard, with the transmitting mode each had.
+    std::map<unsigned, unsigned> m_radioModes;
     CCfgPropertyPage* RadioPage(int dialog, unsigned unit, int index);
 };
 

@@ -16,6 +16,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
+#include "tesk/commissioning/CwzCancel.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -307,6 +308,160 @@ TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
         s.pressButton(fw::IdCancel);
     });
 }
+
+// A node that falls silent once the bus is powered is said to be silent: its buses are marked so and
+// the scan ends, instead of twenty unanswered reads that end in "Unit not found".
+TEST_F(CwzBusScanFlow, ANodeSilentAfterPoweringTheBusIsSaidSilentNotUnitNotFound) {
+    std::vector<std::string> said;
+    ui.onMessage([&said](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        tick(p, 1);
+        p->startTimer = [](unsigned id, int) { return id; };
+        start(p)->click();
+        ASSERT_TRUE(p->Scanning());
+        link.node().injectFault("*", sim::Fault::Silence);
+        link.node().clearReceived();
+        // The first read left unanswered ends the scan: no further read waits for the node.
+        p->onTimer(CCwzPage015::kTimer);
+        EXPECT_FALSE(p->Scanning());
+        for (int tickNo = 0; tickNo < CCwzPage015::kCountdown && p->Scanning(); ++tickNo) p->onTimer(CCwzPage015::kTimer);
+        EXPECT_EQ(status(p, 1), "No answer from the node");
+        EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
+        link.node().clearFaults();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("did not answer while its Tarvexes were scanned") != std::string::npos;
+    })) << ::testing::PrintToString(said);
+}
+
+// Each wait of the bus scan on a silent node has a working Cancel, and one Cancel ends the whole step:
+// no further read, power switch or scan follows it.
+struct BusScanWait {
+    const char* name;
+    // Brings the page to the wait while the node answers.
+    void (*before)(CCwzPage015& p);
+    // Runs the wait; the node is silent.
+    void (*wait)(CCwzPage015& p);
+    // What the page shows of the bus after the Cancel.
+    const char* status;
+};
+
+void PrintTo(const BusScanWait& w, std::ostream* os) { *os << w.name; }
+
+void tickAndStart(CCwzPage015& p, std::initializer_list<int> buses) {
+    for (int i : buses) p.control<QCheckBox>(CCwzPage015::kBoxes[i])->click();
+    p.startTimer = [](unsigned id, int) { return id; };
+    p.control<QPushButton>(CCwzPage015::kStart)->click();
+}
+
+const BusScanWait kBusScanWaits[] = {
+    {"ReadDuringTheScan",
+     [](CCwzPage015& p) {
+         tickAndStart(p, {1});
+         ASSERT_TRUE(p.Scanning());
+     },
+     [](CCwzPage015& p) { p.onTimer(CCwzPage015::kTimer); }, "Search cancelled"},
+    {"PowerOnAtStart", [](CCwzPage015&) {}, [](CCwzPage015& p) { tickAndStart(p, {1, 2}); }, ""},
+};
+
+class CwzBusScanCancel : public CwzBusScanFlow, public ::testing::WithParamInterface<BusScanWait> {};
+
+TEST_P(CwzBusScanCancel, OneCancelEndsTheWaitAndTheScan) {
+    const BusScanWait& w = GetParam();
+    std::vector<std::string> afterCancel;
+    int pressed = 0;
+    bool gaveUp = false;
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        ASSERT_NO_FATAL_FAILURE(w.before(*p));
+        link.node().injectFault("*", sim::Fault::Silence);
+        link.node().clearReceived();
+        {
+            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !link.node().received().empty(); });
+            w.wait(*p);
+            pressed = cancel.pressed;
+            gaveUp = cancel.gaveUp;
+        }
+        EXPECT_FALSE(p->Scanning());
+        EXPECT_EQ(status(p, 1), w.status);
+        EXPECT_TRUE(s.button(fw::IdWizNext)->isEnabled());
+        EXPECT_TRUE(s.button(fw::IdCancel)->isEnabled());
+        afterCancel = link.node().received();
+        link.node().clearFaults();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(gaveUp) << w.name << ": no Cancel was offered";
+    // The one command the Cancel ended, and nothing after it (no second bus, no further read).
+    EXPECT_LE(afterCancel.size(), 1u) << ::testing::PrintToString(afterCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CwzBusScanCancel, ::testing::ValuesIn(kBusScanWaits),
+                         [](const ::testing::TestParamInfo<BusScanWait>& i) { return std::string(i.param.name); });
+
+// A bus powered for the scan on which no unit was found goes off on every road that leaves the page,
+// also after a power-on whose answer was lost.
+struct BusScanLeaving {
+    const char* name;
+    bool answerLost;
+    void (*leave)(CCwzPropertySheet& s);
+};
+
+void PrintTo(const BusScanLeaving& l, std::ostream* os) { *os << l.name; }
+
+const BusScanLeaving kBusScanLeavings[] = {
+    {"Back", false,
+     [](CCwzPropertySheet& s) {
+         ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+         EXPECT_EQ(s.activePage(), s.Welcome());
+         s.pressButton(fw::IdCancel);
+     }},
+    {"Cancel", false, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+    {"CloseBox", false, [](CCwzPropertySheet& s) { s.close(); }},
+    {"CancelAfterALostPowerOnAnswer", true, [](CCwzPropertySheet& s) { s.pressButton(fw::IdCancel); }},
+};
+
+class CwzBusScanLeaving : public CwzBusScanFlow, public ::testing::WithParamInterface<BusScanLeaving> {};
+
+TEST_P(CwzBusScanLeaving, ThePoweredEmptyBusGoesOff) {
+    const BusScanLeaving& l = GetParam();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    if (l.answerLost) link.node().injectFault("m:6,5,2,200,2,1", sim::Fault::Silence);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        tickAndStart(*p, {1});
+        for (int tickNo = 0; tickNo <= CCwzPage015::kCountdown && p->Scanning(); ++tickNo)
+            p->onTimer(CCwzPage015::kTimer);
+        ASSERT_FALSE(p->Scanning());
+        if (!l.answerLost) {
+            ASSERT_EQ(status(p, 1), "Unit not found");
+            ASSERT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "1");
+        }
+        link.node().clearReceived();
+        l.leave(s);
+    });
+    EXPECT_EQ(sent("m:6,5,2,200,2,2").size(), 1u) << ::testing::PrintToString(link.node().received());
+    if (!l.answerLost) {
+        EXPECT_EQ(link.node().value("k:6,5,2,200,2", 1).value_or(""), "2");
+    }
+    // Only the bus the page powered goes off.
+    EXPECT_TRUE(sent("m:6,5,3,200,2,2").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CwzBusScanLeaving, ::testing::ValuesIn(kBusScanLeavings),
+                         [](const ::testing::TestParamInfo<BusScanLeaving>& i) { return std::string(i.param.name); });
 
 // A node whose indoor unit has no bus plug-in unit: two buses.
 class CwzBusScanTwoBuses : public tesktest::NodeSettingsFlow {

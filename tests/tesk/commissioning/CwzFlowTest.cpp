@@ -24,6 +24,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "support/core/ScopedFakeClock.h"
 #include "tesk/Shots.h"
+#include "tesk/commissioning/CwzCancel.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/Help.h"
@@ -209,6 +210,40 @@ TEST_F(CwzFlow, ResetListSkipsRemovedUnitsAndReportsFailures) {
         EXPECT_TRUE(s.Resets().Entries().empty());
         s.pressButton(fw::IdCancel);
     });
+}
+
+// The wait for a reset unit to restart has its Cancel: it ends the wait and the resets still to come,
+// and the user learns that the reset's outcome is not known.
+TEST_F(CwzFlow, ACancelledUnitResetSaysItsOutcomeIsUnknownAndResetsNoMore) {
+    std::vector<std::string> said;
+    ui.onMessage([&said](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    int pressed = 0;
+    bool gaveUp = false;
+    std::vector<int> failed;
+    commission([&](CCwzPropertySheet& s) {
+        s.resetNeeded = true;
+        s.AddCommandItem(3);
+        s.AddCommandItem(1);
+        link.node().clearReceived();
+        {
+            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("m:11,2").empty(); });
+            failed = s.ResetListedUnits();
+            pressed = cancel.pressed;
+            gaveUp = cancel.gaveUp;
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(gaveUp) << "the reset's wait offered no Cancel";
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(sent("m:11,2").size(), 1u);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("whether unit 3 took it is not known") != std::string::npos &&
+               t.find("These units were not reset: 1.") != std::string::npos;
+    })) << ::testing::PrintToString(said);
 }
 
 TEST_F(CwzFlow, AnUnchangedSingleNodeIsNoProtectionChange) {

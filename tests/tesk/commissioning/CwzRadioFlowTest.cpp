@@ -14,6 +14,9 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
@@ -33,6 +36,7 @@
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
+#include "tesk/commissioning/CwzCancel.h"
 #include "tesk/commissioning/CwzFinish.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -327,18 +331,18 @@ TEST_F(CwzRadioFlow, PreparationOnlyWhileConnected) {
         {
             FileEnv file;
             tesk::setCfgPageEnvironment(&file);
-            radio->SaveToModel();
+            radio->PrepareOnNode();
             tesk::setCfgPageEnvironment(nullptr);
         }
         EXPECT_TRUE(sent("k:5,200,3").empty());
         EXPECT_EQ(radio->PrepareResult(), 0);
-        radio->SaveToModel();
+        radio->PrepareOnNode();
         EXPECT_FALSE(sent("k:5,200,3").empty());
         EXPECT_GE(radio->PrepareResult(), 0);
         // A refused preparation is reported.
         link.node().injectFault("k:5,200,3,0", sim::Fault::RefuseFunctional);
         ui.answerMessage(fw::IdOk);
-        radio->SaveToModel();
+        radio->PrepareOnNode();
         EXPECT_LT(radio->PrepareResult(), 0);
         ASSERT_EQ(ui.messages().size(), 1u);
         EXPECT_EQ(ui.messages()[0].text.rfind("Preparing the commissioning failed for PolviVantor", 0), 0u);
@@ -449,6 +453,39 @@ TEST_F(CwzCapacityFlow, ARefusedCapacityIsSaidAndNothingElseIsSent) {
     // No unit was reset for a capacity it did not take, and the summary's send did not run.
     for (const auto& t : link.node().received()) EXPECT_NE(t, "m:11,2");
     EXPECT_NE(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
+}
+
+// A capacity the node refuses stops the summary's send before the radios are touched: the channel
+// chosen is not written and no radio is switched for its commissioning, so "sent nothing else" holds.
+TEST_F(CwzCapacityFlow, ARefusedCapacityLeavesTheRadiosChannelAndModeAlone) {
+    link.node().injectFault("k:6,5,1,200,1,", sim::Fault::RefuseIllegal);
+    std::vector<std::string> said;
+    recordMessages(said);
+    ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> atSend;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.ChannelList(1));
+        s.ChannelList(1)->SetRowChecked(2, true);
+        nextTo(s, 517);
+        ASSERT_TRUE(changeCapacity());
+        link.node().clearReceived();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(s.activePage()->dialogId(), 517);
+        atSend = link.node().received();
+        s.pressButton(fw::IdCancel);
+    });
+    for (const std::string& t : atSend) {
+        EXPECT_NE(t.rfind("k:6,200,2,1", 0), 0u) << t;  // the channel
+        EXPECT_NE(t.rfind("k:5,200,3,1", 0), 0u) << t;  // the radio's mode
+    }
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("sent nothing else") != std::string::npos;
+    })) << ::testing::PrintToString(said);
 }
 
 // A protection change with "Reset units" left ticked resets the indoor unit once; the listed
@@ -603,6 +640,161 @@ TEST_F(CwzRadioFlow, MonitorLeadsToTheInstallationDetailsWhoseFinishWritesThemAn
               "08:45:00, installer R. Fitter.");
 }
 
+// The summary's send that the node refuses in part, or that the user cancels, stops what depends on
+// it: no radio starts its commissioning, no hop monitor follows, the wizard stays on the summary and
+// says so; the radio switched to receive only transmits again when the wizard is left.
+struct SummarySendEnd {
+    const char* name;
+    sim::Fault fault;
+    bool cancel;
+    const char* says;
+};
+
+void PrintTo(const SummarySendEnd& e, std::ostream* os) { *os << e.name; }
+
+class CwzSummarySendEnd : public CwzRadioFlow, public ::testing::WithParamInterface<SummarySendEnd> {};
+
+TEST_P(CwzSummarySendEnd, NothingThatDependsOnTheSendFollows) {
+    const SummarySendEnd& e = GetParam();
+    std::vector<std::string> said;
+    recordMessages(said);
+    ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    int stayedOn = 0, pressed = 0;
+    bool monitorListed = true;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("7");
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        s.ChannelList(1)->SetRowChecked(2, true);
+        nextTo(s, 517);
+        link.node().injectFault("k:6,200,4,1", e.fault);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        if (e.cancel) {
+            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent("k:6,200,4,1").empty(); });
+            s.pressButton(fw::IdWizNext);
+            pressed = cancel.pressed;
+        } else {
+            s.pressButton(fw::IdWizNext);
+        }
+        stayedOn = s.activePage()->dialogId();
+        monitorListed = s.HopMonitor() && s.pageIndex(s.HopMonitor()) >= 0;
+        link.node().clearFaults();
+        s.pressButton(fw::IdCancel);
+    });
+    if (e.cancel) {
+        EXPECT_EQ(pressed, 1);
+    }
+    EXPECT_EQ(stayedOn, 517);
+    EXPECT_FALSE(monitorListed);
+    EXPECT_TRUE(sent("k:11,200,1,").empty()) << "the commissioning was started";
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& t) {
+        return t.find(e.says) != std::string::npos && t.find("no radio's commissioning was started") != std::string::npos;
+    })) << ::testing::PrintToString(said);
+    // Left, the wizard gave the radio back its mode.
+    EXPECT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), "0");
+}
+
+const SummarySendEnd kSummarySendEnds[] = {
+    {"Refused", sim::Fault::RefuseFunctional, false, "did not take all the settings"},
+    {"Cancelled", sim::Fault::Silence, true, "cancelled"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, CwzSummarySendEnd, ::testing::ValuesIn(kSummarySendEnds),
+                         [](const ::testing::TestParamInfo<SummarySendEnd>& i) { return std::string(i.param.name); });
+
+// The channel pages switch an operating radio to receive only to measure; every road that leaves the
+// step gives it its mode again, also after a switch whose answer was lost.
+struct ChannelStepRoad {
+    const char* name;
+    bool answerLost;
+    void (*leave)(CCwzPropertySheet& s, sim::SimNode& node);
+};
+
+void PrintTo(const ChannelStepRoad& r, std::ostream* os) { *os << r.name; }
+
+const ChannelStepRoad kChannelStepRoads[] = {
+    {"Cancel", false, [](CCwzPropertySheet& s, sim::SimNode&) { s.pressButton(fw::IdCancel); }},
+    {"CloseBox", false, [](CCwzPropertySheet& s, sim::SimNode&) { s.close(); }},
+    {"BackThenCancel", false,
+     [](CCwzPropertySheet& s, sim::SimNode& node) {
+         ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+         EXPECT_EQ(s.activePage(), s.SecondFamily(1));
+         // Back leaves the step: the radio transmits again at once.
+         EXPECT_EQ(node.value("k:5,200,3,0", 4).value_or(""), "0");
+         s.pressButton(fw::IdCancel);
+     }},
+    {"CancelAfterALostAnswer", true, [](CCwzPropertySheet& s, sim::SimNode&) { s.pressButton(fw::IdCancel); }},
+};
+
+class CwzChannelStepLeaving : public CwzRadioFlow, public ::testing::WithParamInterface<ChannelStepRoad> {};
+
+TEST_P(CwzChannelStepLeaving, TheRadioTransmitsAgain) {
+    const ChannelStepRoad& road = GetParam();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    std::string shown;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        ASSERT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), "0");
+        if (road.answerLost) link.node().injectFault("k:5,200,3,1,1", sim::Fault::Silence);
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        ASSERT_EQ(s.activePage(), s.ChannelList(1));
+        link.node().clearFaults();
+        // The node took the switch whose answer was lost.
+        if (road.answerLost) link.node().setValue("k:5,200,3,0", "1", 4);
+        shown = link.node().value("k:5,200,3,0", 4).value_or("");
+        link.node().clearReceived();
+        road.leave(s, link.node());
+    });
+    EXPECT_EQ(shown, "1");
+    EXPECT_EQ(sent("k:5,200,3,1,0").size(), 1u) << ::testing::PrintToString(link.node().received());
+    EXPECT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CwzChannelStepLeaving, ::testing::ValuesIn(kChannelStepRoads),
+                         [](const ::testing::TestParamInfo<ChannelStepRoad>& i) { return std::string(i.param.name); });
+
+// Closing the wizard while its hop monitor scans a node that fell silent cancels the scan's commands
+// before the page waits for its thread: time stands still, so an uncancelled wait would never end.
+TEST_F(CwzRadioFlow, ClosingTheWizardWhileTheMonitorScansASilentNodeEndsTheScanAtOnce) {
+    std::atomic<bool> closed{false}, gaveUp{false};
+    std::thread escape;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        link.node().injectFault("*", sim::Fault::Silence);
+        link.node().clearReceived();
+        clock->clock().setAutoAdvance(false);
+        const int before = monitor->ScansStarted();
+        monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+        ASSERT_EQ(monitor->ScansStarted(), before + 1);
+        for (int i = 0; i < 30000 && link.node().received().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(link.node().received().empty()) << "the scan asked the node nothing";
+        // Should the close wait for the scan, time runs again after a long while: the test fails, not hangs.
+        escape = std::thread([&] {
+            for (int i = 0; i < 2000 && !closed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (closed.load()) return;
+            gaveUp = true;
+            clock->clock().setAutoAdvance(true);
+        });
+        s.pressButton(fw::IdCancel);
+    });
+    closed = true;
+    if (escape.joinable()) escape.join();
+    clock->clock().setAutoAdvance(true);
+    EXPECT_FALSE(gaveUp.load()) << "closing waited for the scan of the silent node";
+    link.node().clearFaults();
+}
+
 // A node whose outdoor units are all missing: the monitor lists nothing and offers no Start.
 class CwzNoRadioFlow : public CwzRadioFlow {
 protected:
@@ -684,6 +876,9 @@ TEST_F(CwzRadioFlow, MonitorStopsByItselfAfterItsCountdown) {
         monitor->WaitForScan();
         auto* start = monitor->control<QPushButton>(CCwzPage12::kStart);
         start->click();
+        // The ticks are the test's: the page's own 3-second timer, still running, never comes due
+        // while a slow machine waits for the scans.
+        monitor->timers().setTimer(CCwzPage12::kTimer, 24 * 3600 * 1000);
         const int first = monitor->ScansStarted();
         monitor->OnTimer();  // the scan of the click is still running or done: at most one more
         EXPECT_LE(monitor->ScansStarted(), first + 1);
