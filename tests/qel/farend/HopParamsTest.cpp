@@ -422,7 +422,7 @@ TEST_P(SetHopUnknownBase, IsAnErrorAndKeepsTheEdit) {
     const unsigned old = nearTx->GetValue();
     *nearTx = old + 7000;
     if (otherUnread) {
-        farTx->ResetStatusBits();
+        CfgItemMarks::ClearAll(*farTx);
         farTx->SetValueUnknown(true);
     }
     CQelSetHopParamsActor* actor = h.hop->GetSetHopParamsActor(&h.w.link.core());
