@@ -161,6 +161,47 @@ TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
     EXPECT_EQ(Titles(*two), Walk(2));
 }
 
+// An item whose read the node refused is not given the program's starting value (a control timeout of
+// 60 s where the node holds 900): its row, its print line and its export row say "Not read", and a
+// later read that gets it shows the node's value.
+TEST_F(ReportWindow, AnItemTheNodeRefusedShowsNotReadInRowsPrintAndExport) {
+    ASSERT_TRUE(start());
+    link.node().setValue("k:6,1,2,1,0", "900");
+    link.node().injectFault("k:6,1,2,1,0", sim::Fault::RefuseIllegal);
+    ASSERT_TRUE(connection().Connect());
+    int failures = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++failures;
+        d.endDialog(fw::IdOk);
+    });
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(failures, 1);
+    auto timeoutValue = [&] {
+        CRPVCoreContainer* c = view->Report().GetContainer();
+        CRPVCoreIBase* e = nullptr;
+        RpvPosition pos = 0;
+        for (long r = c->GetFirst(e, pos); r >= 0; r = c->GetNext(e, pos)) {
+            std::string title, value;
+            e->GetTitle(title);
+            int heading = 0;
+            e->IsHeading(heading);
+            if (heading || title != "Control timeout") continue;
+            static_cast<CRPVCoreItem*>(e)->GetValue(value);
+            return value;
+        }
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(timeoutValue(), "Not read");
+    EXPECT_NE(view->Report().Export("csv").find(",\"Control timeout\",Not read\r\n"), std::string::npos);
+    const auto lines = view->Report().BuildPrintText([](const std::string& s) { return s.size(); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(8, ' ') + "Control timeout\tNot read"), lines.end());
+    link.node().clearFaults();
+    view->Rebuild();
+    EXPECT_EQ(timeoutValue(), "900 s");
+    EXPECT_EQ(failures, 1);
+}
+
 TEST_F(ReportWindow, HeadingsFoldAndTheExportHoldsEveryItem) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(connection().Connect());
