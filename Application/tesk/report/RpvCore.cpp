@@ -25,10 +25,11 @@ long CRPVCoreItem::GetGuid(std::string& out) {
 long CRPVCoreItem::GetValue(std::string& out) {
     CCfgObject* item = nullptr;
     CQelNeQuery::QueryVICfgObjectPtr(item, m_handle);
-    // The item's own starting value (a default, today's date, zeros) is not the node's. A node
-    // file's items hold the file's values; a value left unknown is not read in either.
-    if (item && !item->IsModified() &&
-        (item->IsValueUnknown() || (m_bNodeValues && !(item->GetStatusBits() & CFG_STATUS_READ)))) {
+    // The item's own starting value (a default, zeros, today's date that the model holds as an edit
+    // to send) is not the node's. A node file's items hold the file's values; a value left unknown
+    // is not read in either.
+    const bool unknown = item && item->IsValueUnknown() && !item->IsModified();
+    if (unknown || (item && m_bNodeValues && !(item->GetStatusBits() & CFG_STATUS_READ))) {
         out = kRpvNotRead;
         return 0;
     }

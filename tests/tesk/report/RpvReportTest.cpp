@@ -106,21 +106,25 @@ TEST_F(SmallReport, ItemsWithoutAValueFromTheNodeShowNotReadEverywhere) {
     CCfgObject* type = unit.GetCfgListPtr()[1];
     type->SetValueFromString("ORVU 19");
     const struct {
-        bool nodeValues, nameRead, nameUnknown;
+        bool nodeValues, nameRead, nameUnknown, typeModified;
         const char *nameShown, *typeShown;
     } cases[] = {
-        // From the node: only what a read got is a value.
-        {true, true, false, "Hut 7, \"north\"", "Not read"},
-        {true, false, false, "Not read", "Not read"},
+        // From the node: only what a read got is a value, not a starting value the model marked as
+        // an edit (an installation date of today).
+        {true, true, false, false, "Hut 7, \"north\"", "Not read"},
+        {true, false, false, false, "Not read", "Not read"},
+        {true, true, false, true, "Hut 7, \"north\"", "Not read"},
         // A node file: its values, except one it left unknown.
-        {false, false, false, "Hut 7, \"north\"", "ORVU 19"},
-        {false, false, true, "Not read", "ORVU 19"},
+        {false, false, false, false, "Hut 7, \"north\"", "ORVU 19"},
+        {false, false, true, false, "Not read", "ORVU 19"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.nodeValues ? "node" : "file") + (c.nameRead ? ", name read" : "") +
-                     (c.nameUnknown ? ", name unknown" : ""));
+                     (c.nameUnknown ? ", name unknown" : "") + (c.typeModified ? ", type modified" : ""));
         name->ResetStatusBits();
         if (c.nameRead) name->SetAsRead();
+        type->ResetStatusBits();
+        if (c.typeModified) type->SetAsModified();
         name->SetValueUnknown(c.nameUnknown);
         CRpvReport report(&core, nullptr, 2);
         report.SetNodeValues(c.nodeValues);
