@@ -338,7 +338,8 @@ void CCrptFileSelPropPage::TellUnread(long readResult, bool scanRan, bool itemsL
     std::string text = readResult == RESULT_CANCELLED ? "Reading the report from the node was cancelled."
                        : !scanRan                     ? "The node does not answer."
                        : Failed(readResult)           ? "The node did not give every item of the report."
-                                                      : "The node's status could not be read.";
+                       : unread.empty()               ? "The node's status could not be read."
+                                                      : "Not every item of the report was read from the node.";
     text += " The report shows \"Not read\" for:";
     constexpr std::size_t kListed = 20;
     for (std::size_t i = 0; i < unread.size() && i < kListed; ++i) text += "\n" + unread[i];
