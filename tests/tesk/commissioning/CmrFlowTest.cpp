@@ -334,16 +334,20 @@ TEST_F(CmrFlow, AReadCancelledOrUnansweredSaysSoStartsNoSecondReadAndMarksTheRow
             // Cancelled: the read waits until the user ends it.
             if (cancel) clock->clock().setAutoAdvance(false);
             s.itemRunner.ShowAtOnce();
-            int shown = 0;
-            ModalWatch<CPrgsDlg> runs([&](CPrgsDlg& d) {
-                if (&d != &s.itemRunner.GetDialog()) return;
-                if (++shown == 1 && cancel) d.CancelButton()->click();
+            // Every run of the reading window counted as it shows; the first one cancelled.
+            tesktest::ShowCounter<CPrgsDlg> runs([&](CPrgsDlg& d) { return &d == &s.itemRunner.GetDialog(); });
+            bool cancelled = false;
+            ModalWatch<CPrgsDlg> user([&](CPrgsDlg& d) {
+                if (!cancel || cancelled || &d != &s.itemRunner.GetDialog()) return;
+                cancelled = true;
+                d.CancelButton()->click();
             });
             ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
             ASSERT_TRUE(s.pressButton(fw::IdWizNext));
             clock->clock().setAutoAdvance(true);
             link.node().clearFaults();
-            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(cancelled, cancel);
+            EXPECT_EQ(runs.count(), 1);
             EXPECT_FALSE(s.data.statusScanned);
             ASSERT_EQ(s.activePage(), s.PreviewPage());
             const std::string partial = preview(s);
@@ -364,7 +368,7 @@ TEST_F(CmrFlow, AReadCancelledOrUnansweredSaysSoStartsNoSecondReadAndMarksTheRow
             ASSERT_TRUE(s.pressButton(fw::IdWizNext));
             ASSERT_EQ(s.activePage(), s.PreviewPage());
             whole = preview(s);
-            EXPECT_EQ(shown, 2);
+            EXPECT_EQ(runs.count(), 3);  // the items, then the status scan
             EXPECT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(whole.find("Not read"), std::string::npos) << whole;
             EXPECT_TRUE(s.data.statusScanned);
