@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "alarms-performance/core/PmCore.h"
 #include "alarms-performance/core/PmQelModel.h"
@@ -230,6 +231,48 @@ TEST_F(PmStatisticsTest, PrintAndExportShowAFailedReadAsNotReadable) {
             std::replace(cells.begin(), cells.end(), '|', '\t');
             EXPECT_NE(exported.find(cells), std::string::npos) << step.fault << " " << l;
         }
+    }
+}
+
+// A read that gets nothing (refused or silent) keeps the values of the read before: the printout and
+// the export name that read's time under "Current" and say the last read got nothing, so the old
+// values are never given as current.
+TEST_F(PmStatisticsTest, PrintAndExportNameTheReadTheCurrentValuesCameFrom) {
+    store->setItems(unit, 1, {simItem(1, "ES", 3, 4, 2), simItem(3, "BBE", 3, 4, 2)});
+    Build();
+    Advance(3 * 3600 * 1000ull);
+    const sim::Fault faults[] = {sim::Fault::RefuseFunctional, sim::Fault::Silence};
+    for (const sim::Fault fault : faults) {
+        SCOPED_TRACE(fault == sim::Fault::Silence ? "silent" : "refused");
+        w.link.node().clearFaults();
+        const std::time_t before = std::time(nullptr);
+        Read({1});
+        const std::time_t after = std::time(nullptr);
+        w.link.node().injectFault("*", fault);
+        Read({1});
+        w.link.node().clearFaults();
+        CFrmPF form(core.get(), &labels);
+        ASSERT_EQ(form.Build(1), 0);
+        const auto lines = Lines(form);
+        const auto current = std::find(lines.begin(), lines.end(), "Current (INF)");
+        ASSERT_NE(current, lines.end());
+        ASSERT_NE(current + 1, lines.end());
+        // The good read's time: its end lies between the two clock readings around it.
+        std::vector<std::string> named;
+        for (std::time_t t = before; t <= after; ++t) named.push_back(PmStatReadText(t, true));
+        EXPECT_NE(std::find(named.begin(), named.end(), *(current + 1)), named.end()) << *(current + 1);
+        EXPECT_NE(std::find(current, lines.end(), "ES|180"), lines.end());
+        const std::string exported = PmStatExportText("txt", std::vector<std::string>(10), form);
+        EXPECT_NE(exported.find(*(current + 1)), std::string::npos) << exported;
+        // A good read again: its time, and no word of a failure.
+        Read({1});
+        CFrmPF again(core.get(), &labels);
+        ASSERT_EQ(again.Build(1), 0);
+        const auto fresh = Lines(again);
+        const auto at = std::find(fresh.begin(), fresh.end(), "Current (INF)");
+        ASSERT_NE(at + 1, fresh.end());
+        EXPECT_EQ(at[1].rfind("Read ", 0), 0u) << at[1];
+        EXPECT_EQ(at[1].find("got nothing"), std::string::npos) << at[1];
     }
 }
 

@@ -22,6 +22,7 @@
 #include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/PmQelModel.h"
+#include "base/DateTimeText.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
 #include "shell/files/ExportDialog.h"
@@ -469,7 +470,11 @@ int CPMStatisticsChildWnd::SelectedSlot() const {
 }
 
 void CPMStatisticsChildWnd::UpdateReadTime() {
-    m_pRead->setText(QString::fromLatin1(("Read  " + tesk::LocalTimeText()).c_str()));
+    // The time of the core's read, as the printout and the export name it.
+    const CPMCore* core = tesk::AppPmCore();
+    const std::time_t when = core ? core->StatisticsReadTime() : 0;
+    const std::string text = when > 0 ? base::localDateTimeText(when) : tesk::LocalTimeText();
+    m_pRead->setText(QString::fromLatin1(("Read  " + text).c_str()));
 }
 
 QString CPMStatisticsChildWnd::PaneText() const {

@@ -427,6 +427,13 @@ const char* IdentLabel(const std::string& name) {
     return nullptr;
 }
 
+constexpr char kNotRead[] = "Not read";
+
+// What the report prints as a value: only what the node gave.
+bool HasNodeValue(const CCfgObject* item) {
+    return item && item->IsReadAlready() && !item->IsValueUnknown();
+}
+
 std::string SbPrefix(CQelNe* ne, const CCrptObject& o) {
     std::string name;
     CQelFe* fe = ne ? ne->FindFe(o.unit) : nullptr;
@@ -489,6 +496,7 @@ void CCrptReportData::FillLists() {
 void CCrptReportData::BeginRun() {
     startValues.clear();
     cancelled = false;
+    statusScanned = false;
 }
 
 void CCrptReportData::TakeStartValues() {
@@ -531,10 +539,11 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         }
         t += "\r\n";
         for (CCfgObject* item : e.items) {
-            const char* label = item && item->IsReadAlready() ? IdentLabel(item->GetName()) : nullptr;
+            const char* label = item ? IdentLabel(item->GetName()) : nullptr;
             if (!label) continue;
-            std::string v;
-            t += std::string("\t") + label + item->GetValueAsString(v) + "\r\n";
+            std::string v = kNotRead;
+            if (HasNodeValue(item)) item->GetValueAsString(v);
+            t += std::string("\t") + label + v + "\r\n";
         }
         t += "\r\n";
     }
@@ -550,7 +559,11 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
     };
     for (const auto& o : configuration) {
         heading(*o);
-        if (!o->item || !o->item->IsReadAlready()) continue;
+        if (!o->item) continue;
+        if (!HasNodeValue(o->item)) {
+            t += SbPrefix(ne, *o) + o->GetItemName() + ": " + kNotRead + "\r\n";
+            continue;
+        }
         // PrintValue masks secrets (passwords, communities): the file is kept and passed around.
         std::string v;
         const CCrptObject* both = BothPortsOn(configuration, *o);
@@ -570,7 +583,11 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
         heading(*o);
         const unsigned id = o->item ? o->item->GetGUID() : 0;
         const std::size_t pair = id == kBerItem ? berIndex++ : 0;
-        if (!o->item || !o->item->IsReadAlready()) continue;
+        if (!o->item) continue;
+        if (!HasNodeValue(o->item)) {
+            t += SbPrefix(ne, *o) + o->GetItemName() + ": " + kNotRead + "\r\n";
+            continue;
+        }
         if (id == kBerItem) {
             t += SbPrefix(ne, *o) + o->GetItemName() + ":";
             auto* counter = dynamic_cast<CCfgUInt*>(o->item);
@@ -588,10 +605,33 @@ std::string CCrptReportData::BuildText(const std::tm& produced) const {
             std::string level;
             const int type = fe ? fe->IsA() : 0;
             auto* radio = dynamic_cast<CQelRadioStatusIF*>(fe);
-            if (!radio || type < 2 || type > 4 || radio->QScRxLevel(level) < 0 || level.empty())
+            // Without the closing scan the level held is an older one, not the commissioning value.
+            if (!statusScanned)
+                level = kNotRead;
+            else if (!radio || type < 2 || type > 4 || radio->QScRxLevel(level) < 0 || level.empty())
                 level = "N/A";
             t += level + "\r\n";
         }
     }
     return t;
+}
+
+std::vector<std::string> CCrptReportData::UnreadItems() const {
+    std::vector<std::string> out;
+    auto add = [&](const CCfgObject* item, const std::string& where) {
+        if (item && !HasNodeValue(item)) out.push_back(where + item->GetName());
+    };
+    for (const auto& e : identification) {
+        std::string where;
+        if (e.number == 0)
+            where = "NE";
+        else if (node)
+            node->GetFeSlotname(e.number, where);
+        for (const CCfgObject* item : e.items)
+            if (item && IdentLabel(item->GetName())) add(item, where + ": ");
+    }
+    for (const auto& list : {&configuration, &measurements})
+        for (const auto& o : *list)
+            if (o->selected) add(o->item, o->GetGroupTitle(node) + ": " + SbPrefix(node, *o));
+    return out;
 }

@@ -105,18 +105,24 @@ public:
     std::vector<std::uint32_t> startValues;
     bool measuring = false;
     bool cancelled = false;
+    // The closing status scan got the radios' state: only then is an RX level the commissioning one.
+    bool statusScanned = false;
 
     // Walks the node's units depth first and fills the three lists (once).
     void FillLists();
     bool Filled() const { return m_filled; }
 
-    // A new measurement run: start values and the cancelled flag of an earlier run are dropped.
+    // A new measurement run: start values, the cancelled flag and the scan of an earlier run are dropped.
     void BeginRun();
     // Takes the start value of every selected BER counter and clears its read mark, so that the item
     // read takes the end value.
     void TakeStartValues();
 
+    // Rows whose item the node did not give say "Not read": none is left out or shows a value of the
+    // program's own.
     std::string BuildText(const std::tm& produced) const;
+    // The names of the report's items the node did not give (those of the selected rows), in report order.
+    std::vector<std::string> UnreadItems() const;
 
 private:
     bool m_filled = false;

@@ -304,16 +304,48 @@ int CCrptFileSelPropPage::onWizardNext() {
     s.data.BeginRun();
     if (s.data.measuring && !RunMeasurement()) return fw::kStay;
     const long r = s.itemRunner.Refresh();
-    if (ShowsFailures(r, s.itemActor)) CPrgsResultDlg(&s.itemActor, this).Show(kWarningIcon, r);
     auto& env = cfgPageEnvironment();
-    if (env.Link() && s.data.node) {
+    COvraCore* link = env.Link();
+    // A Cancel, or a node that left the read unanswered, ends the reading: no second read starts
+    // on its own, and the RX levels stay not read.
+    const bool silent = Failed(r) && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+    const bool goOn = r != RESULT_CANCELLED && !silent;
+    // Refusals are listed with the node's reasons; a Cancel or a silent node is said below, with
+    // every item it left not read.
+    const bool listed = goOn && ShowsFailures(r, s.itemActor);
+    if (listed) CPrgsResultDlg(&s.itemActor, this).Show(kWarningIcon, r);
+    if (goOn && link && s.data.node) {
         fw::WaitCursor wait;
-        StatusScanActor scan(s.data.node, env.Link());
+        StatusScanActor scan(s.data.node, link);
         s.itemRunner.SetActor(&scan);
-        s.itemRunner.Refresh();
+        const long scanned = s.itemRunner.Refresh();
         s.itemRunner.SetActor(&s.itemActor);
+        s.data.statusScanned = !Failed(scanned);
     }
+    TellUnread(r, goOn, listed);
     return 0;
+}
+
+void CCrptFileSelPropPage::TellUnread(long readResult, bool scanRan, bool itemsListed) {
+    const CCrptReportData& d = m_report.data;
+    std::vector<std::string> unread;
+    if (!itemsListed) unread = d.UnreadItems();
+    bool rxSelected = false;
+    for (const auto& o : d.measurements)
+        rxSelected |= o->selected && o->item && o->item->GetGUID() == tesk::cmr::kRxLevelItem;
+    const bool levelsUnread = rxSelected && !d.statusScanned;
+    if (unread.empty() && !levelsUnread) return;
+    std::string text = readResult == RESULT_CANCELLED ? "Reading the report from the node was cancelled."
+                       : !scanRan                     ? "The node does not answer."
+                       : Failed(readResult)           ? "The node did not give every item of the report."
+                       : unread.empty()               ? "The node's status could not be read."
+                                                      : "Not every item of the report was read from the node.";
+    text += " The report shows \"Not read\" for:";
+    constexpr std::size_t kListed = 20;
+    for (std::size_t i = 0; i < unread.size() && i < kListed; ++i) text += "\n" + unread[i];
+    if (unread.size() > kListed) text += "\n... and " + std::to_string(unread.size() - kListed) + " more items";
+    if (levelsUnread) text += "\nthe RX input levels (the node's status was not read)";
+    fw::interaction().message(text, fw::kIconExclamation, 0, this);
 }
 
 bool CCrptFileSelPropPage::RunMeasurement() {
@@ -401,6 +433,8 @@ CCrptPropertySheet::CCrptPropertySheet(QWidget* parent)
       waitRunner(tesk::cmr::kWaitCaption, false, nullptr),
       itemRunner(false, nullptr),
       waitActor(600000, 1101) {
+    // A silent node costs the item read one wait, not one per item.
+    itemRunner.StopOnSilence();
     if (CQel* model = cfgPageEnvironment().Model()) data.node = model->GetNodePtr();
 }
 

@@ -66,6 +66,9 @@ private:
     void OnFileNameChange();
     // False when the run cannot go on (the start values could not be read).
     bool RunMeasurement();
+    // Says which items the report shows not read after its read (result readResult), if any; the
+    // items themselves only when the failure list has not named them.
+    void TellUnread(long readResult, bool scanRan, bool itemsListed);
     QLineEdit* m_edit = nullptr;
     QPushButton* m_browse = nullptr;
     class QLabel* m_resetNote = nullptr;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "CfgItems/CfgObject.h"
 #include "CfgItems/QelResults.h"
 #include "NodeModel/NeQuery.h"
 
@@ -22,6 +23,16 @@ long CRPVCoreItem::GetGuid(std::string& out) {
 }
 
 long CRPVCoreItem::GetValue(std::string& out) {
+    CCfgObject* item = nullptr;
+    CQelNeQuery::QueryVICfgObjectPtr(item, m_handle);
+    // The item's own starting value (a default, zeros, today's date that the model holds as an edit
+    // to send) is not the node's. A node file's items hold the file's values; a value left unknown
+    // is not read in either.
+    const bool unknown = item && item->IsValueUnknown() && !item->IsModified();
+    if (unknown || (item && m_bNodeValues && !(item->GetStatusBits() & CFG_STATUS_READ))) {
+        out = kRpvNotRead;
+        return 0;
+    }
     const long r = CQelNeQuery::QueryVIValue(out, m_handle);
     // A line end kept from the node's answer is not part of the value.
     while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();

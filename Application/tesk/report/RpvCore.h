@@ -60,9 +60,14 @@ public:
         return 0;
     }
     long GetLine(std::string& out) override;
-    // The item's value; "-" when it has none.
+    // The item's value; "-" when it has none, kRpvNotRead when the node never gave it.
     long GetValue(std::string& out);
+    // The report shows the node's values: a value the node did not give is not shown as one.
+    bool m_bNodeValues = false;
 };
+
+// The value shown, printed and exported for an item without a value from the node.
+inline constexpr const char kRpvNotRead[] = "Not read";
 
 class CRPVCoreContainer {
 public:

@@ -46,12 +46,13 @@ long CRpvReport::Build(CPrgsCfgActor* actor) {
         return r < 0 ? r : QEL_E_FAIL;
     }
     m_pActor = actor;
+    m_bNodeValues = actor && actor->m_pLink;
     int count = 0;
     const long r = m_pEnum->QueryValues(
         count, EnumNodeCallback,
         static_cast<long>(reinterpret_cast<std::intptr_t>(static_cast<CRpvBuildTarget*>(this))), m_nLevel);
-    // The far ends show what the model read of them when it built them: reading every far item
-    // through the hop would be slow, and a far unit refuses items its kind lacks.
+    // The far ends show what the model read of them when it built them, the rest "Not read": reading
+    // every far item through the hop would be slow, and a far unit refuses items its kind lacks.
     m_pActor = nullptr;
     const long far = r < 0 ? r : AddFarEnds();
     return r < 0 ? r : far;
@@ -111,7 +112,9 @@ int CRpvReport::AddItem(long handle, unsigned fe, unsigned sb, unsigned fault) {
     // Passwords, communities and keys stay out of the report, its prints and its exports.
     if (item->IsSecretValue()) return 1;
     RpvPosition pos = 0;
-    if (m_pContainer->AddEntry(pos, std::make_unique<CRPVCoreItem>(m_pEnum, handle)) < 0) return 0;
+    auto entry = std::make_unique<CRPVCoreItem>(m_pEnum, handle);
+    entry->m_bNodeValues = m_bNodeValues;
+    if (m_pContainer->AddEntry(pos, std::move(entry)) < 0) return 0;
     if (!m_pActor) return 1;
     return m_pActor->AddCfgObject(item, static_cast<int>(fe), static_cast<int>(sb), static_cast<int>(fault)) >= 0
                ? 1

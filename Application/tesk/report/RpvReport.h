@@ -28,6 +28,9 @@ public:
     long Build(CPrgsCfgActor* actor);
     // A fresh, empty container (Build starts with it; tests fill it by hand).
     long Begin();
+    // Items show only what the node gave ("Not read" for the rest): set by Build when the actor
+    // reads from a node; a node file's report shows the file's values.
+    void SetNodeValues(bool node) { m_bNodeValues = node; }
 
     int AddHeading(long handle) override;
     int AddItem(long handle, unsigned fe, unsigned sb, unsigned fault) override;
@@ -67,5 +70,6 @@ private:
     CPrgsCfgActor* m_pActor = nullptr;
     // Put before the headings being added (the far ends' hop).
     std::string m_headingPrefix;
+    bool m_bNodeValues = false;
     std::vector<RpvPosition> m_headings;
 };

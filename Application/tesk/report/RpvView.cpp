@@ -191,9 +191,10 @@ void CRpvView::ReadFromNode() {
     // Closed during the read, the window has nothing to report.
     if (prgs.OwnerClosed()) return;
     if (r == RESULT_CANCELLED) {
-        // Not a lost connection: the user stopped the read, and what it did not reach is as last read.
-        fw::interaction().message("Reading the report from the node was cancelled. Items not read show the "
-                                  "values last read from the node.",
+        // Not a lost connection: the user stopped the read. What it did not reach keeps a value only
+        // where an earlier read got one.
+        fw::interaction().message("Reading the report from the node was cancelled. Items never read from the "
+                                  "node show \"Not read\"; the others show the values last read from the node.",
                                   fw::kIconExclamation);
     } else if (r < 0) {
         CPrgsResultDlg dlg(m_pActor.get(), this);

@@ -292,4 +292,7 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime)
     const std::string exported = view()->ExportBytes("txt");
     EXPECT_NE(exported.find("BBE\t514\t"), std::string::npos);
     EXPECT_EQ(exported.find("Not readable"), std::string::npos);
+    // They are the earlier read's, named with its time, not current.
+    const std::string when = readBefore.toStdString().substr(std::string("Read  ").size());
+    EXPECT_NE(exported.find("Read " + when + "; the last read got nothing"), std::string::npos) << exported;
 }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +311,70 @@ TEST_F(CmrFlow, CancellingThePreparationStopsTheRunAndSaysSo) {
     EXPECT_FALSE(anySent("m:8,2,"));
     ASSERT_EQ(ui.messages().size(), 2u);
     EXPECT_EQ(ui.messages()[1].text, "The measurement was not started: its preparation was cancelled.");
+}
+
+// The node stops answering while the report's items are read. Cancelled, or left unanswered, the read
+// says so, starts no second read (the status scan) on its own, and the preview keeps every row of a
+// whole report, those not read marked "Not read", the RX level among them.
+TEST_F(CmrFlow, AReadCancelledOrUnansweredSaysSoStartsNoSecondReadAndMarksTheRowsNotRead) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "silent");
+        ui.clear();
+        std::string whole;
+        report([&](CCrptPropertySheet& s) {
+            tick(s, "RX input level", "");
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            typeName(s, (dir / "r").string());
+            ui.answerMessage(fw::IdOk);
+            // Every item not yet read from the node is asked of the silent node.
+            for (const auto& e : s.data.identification)
+                for (CCfgObject* item : e.items) item->ResetStatusBits();
+            for (const auto& o : s.data.configuration) o->item->ResetStatusBits();
+            link.node().injectFault("*", sim::Fault::Silence);
+            // Cancelled: the read waits until the user ends it.
+            if (cancel) clock->clock().setAutoAdvance(false);
+            s.itemRunner.ShowAtOnce();
+            // Every run of the reading window counted as it shows; the first one cancelled.
+            tesktest::ShowCounter<CPrgsDlg> runs([&](CPrgsDlg& d) { return &d == &s.itemRunner.GetDialog(); });
+            bool cancelled = false;
+            ModalWatch<CPrgsDlg> user([&](CPrgsDlg& d) {
+                if (!cancel || cancelled || &d != &s.itemRunner.GetDialog()) return;
+                cancelled = true;
+                d.CancelButton()->click();
+            });
+            ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            clock->clock().setAutoAdvance(true);
+            link.node().clearFaults();
+            EXPECT_EQ(cancelled, cancel);
+            EXPECT_EQ(runs.count(), 1);
+            EXPECT_FALSE(s.data.statusScanned);
+            ASSERT_EQ(s.activePage(), s.PreviewPage());
+            const std::string partial = preview(s);
+            EXPECT_NE(partial.find("RX input level: Not read\n"), std::string::npos) << partial;
+            EXPECT_NE(partial.find("Serial number: Not read\n"), std::string::npos) << partial;
+            // Said, cancelled or the node's silence, naming the rows not read.
+            ASSERT_EQ(ui.messages().size(), 1u);
+            const std::string told = ui.messages().back().text;
+            EXPECT_EQ(told.rfind(cancel ? "Reading the report from the node was cancelled."
+                                        : "The node does not answer.", 0),
+                      0u)
+                << told;
+            EXPECT_NE(told.find("Serial number"), std::string::npos) << told;
+            EXPECT_NE(told.find("RX input levels"), std::string::npos) << told;
+            EXPECT_EQ(result.count(), 0);
+            // Back and Next on the answering node: the whole report, as many lines.
+            ASSERT_TRUE(s.pressButton(fw::IdWizBack));
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            ASSERT_EQ(s.activePage(), s.PreviewPage());
+            whole = preview(s);
+            EXPECT_EQ(runs.count(), 3);  // the items, then the status scan
+            EXPECT_EQ(ui.messages().size(), 1u);
+            EXPECT_EQ(whole.find("Not read"), std::string::npos) << whole;
+            EXPECT_TRUE(s.data.statusScanned);
+            EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), std::count(whole.begin(), whole.end(), '\n'));
+        });
+    }
 }
 
 TEST_F(CmrFlow, AStartValueReadThatFailsIsReportedAndTheRunStops) {

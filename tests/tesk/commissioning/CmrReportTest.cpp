@@ -150,6 +150,50 @@ TEST_F(CmrReport, TheDemoNodeGivesItsUnitsAndANoMeasurementReportEndsWithTheUnit
     EXPECT_NE(tail.find(last), std::string::npos) << tail;
 }
 
+// Items the node refuses keep their rows, marked "Not read", never a value of the program's own or a
+// gap: the report has as many lines as a whole read's, and the unread items are named.
+TEST_F(CmrReport, RefusedItemsKeepTheirRowsMarkedNotRead) {
+    Fill();
+    auto forget = [&] {
+        for (auto& e : data.identification)
+            for (CCfgObject* item : e.items) item->ResetStatusBits();
+        for (auto& o : data.configuration) o->item->ResetStatusBits();
+    };
+    auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    forget();
+    ASSERT_EQ(ReadAll(), 0);
+    const std::string whole = Text();
+    ASSERT_EQ(count(whole, "Not read"), 0u) << whole;
+    EXPECT_TRUE(data.UnreadItems().empty());
+    const struct {
+        const char* command;
+        const char* row;  // a row the refusal leaves not read
+        const char* item;
+    } cases[] = {
+        {"k:4,20,3", "\tSerial number: Not read\r\n", "Serial number"},  // every unit's serial number
+        {"k:4,20,5", "\tSW product version: Not read\r\n", "Software product version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        forget();
+        w.link.node().clearFaults();
+        w.link.node().injectFault(c.command, sim::Fault::RefuseIllegal);
+        EXPECT_LT(ReadAll(), 0);
+        const std::string text = Text();
+        EXPECT_NE(text.find(c.row), std::string::npos) << text;
+        EXPECT_EQ(count(text, "\r\n"), count(whole, "\r\n"));
+        const auto unread = data.UnreadItems();
+        EXPECT_EQ(unread.size(), count(text, "Not read"));
+        ASSERT_FALSE(unread.empty());
+        for (const std::string& u : unread) EXPECT_NE(u.find(c.item), std::string::npos) << u;
+    }
+    w.link.node().clearFaults();
+}
+
 TEST_F(CmrReport, CommunitiesAreMaskedInTheReport) {
     Fill();
     bool listed = false;
@@ -266,10 +310,13 @@ TEST_F(CmrReport, AnUnreadFirstCounterLeavesTheSecondPairedWithTheSecondStartVal
     bers[1]->item->SetAsRead();
     CfgItemMarks::ClearAll(*bers[0]->item);
     const std::string text = Text();
-    const auto at = text.find("BER counter:");
+    // The unread counter keeps its row, marked.
+    const auto at = text.find("BER counter: Not read\r\n");
     ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find("BER counter:", at + 1), std::string::npos);
-    EXPECT_EQ(text.substr(at, 15), "BER counter:7\r\n");
+    const auto second = text.find("BER counter:", at + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find("BER counter:", second + 1), std::string::npos);
+    EXPECT_EQ(text.substr(second, 15), "BER counter:7\r\n");
     // A cancelled wait: the counter line says so instead of a number.
     data.cancelled = true;
     EXPECT_NE(Text().find("BER counter: Measurement cancelled by user\r\n"), std::string::npos);
@@ -279,7 +326,7 @@ TEST_F(CmrReport, AnUnreadFirstCounterLeavesTheSecondPairedWithTheSecondStartVal
     EXPECT_FALSE(data.cancelled);
 }
 
-TEST_F(CmrReport, AMeasurementOfTheLastPrintedUnitGetsNoHeadingAndAnUnscannedRadioPrintsNA) {
+TEST_F(CmrReport, AMeasurementOfTheLastPrintedUnitGetsNoHeadingAndAnUnscannedRadioPrintsNotRead) {
     Fill();
     auto rx = Measurements(tesk::cmr::kRxLevelItem);
     ASSERT_FALSE(rx.empty());
@@ -297,7 +344,11 @@ TEST_F(CmrReport, AMeasurementOfTheLastPrintedUnitGetsNoHeadingAndAnUnscannedRad
     const auto first = text.find(heading);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(text.find(heading, first + 1), std::string::npos) << text;
-    EXPECT_NE(text.find("RX input level: N/A\r\n"), std::string::npos) << text;
+    // No closing status scan: the level held is not the commissioning value.
+    EXPECT_NE(text.find("RX input level: Not read\r\n"), std::string::npos) << text;
+    // Scanned, a radio without a level says so.
+    data.statusScanned = true;
+    EXPECT_NE(Text().find("RX input level: N/A\r\n"), std::string::npos) << Text();
 }
 
 // Which bit-error counters a node offers, by its operating mode and its units' types.

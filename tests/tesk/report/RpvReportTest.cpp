@@ -99,6 +99,53 @@ TEST_F(SmallReport, KeepsEnumerationOrderShowsDashForEmptyAndLeavesSecretsOut) {
     EXPECT_EQ(csv.find("Privilege password"), std::string::npos);
 }
 
+// A value the node never gave (the item's starting value, or one a node file left unknown) is not shown,
+// printed or exported as a value: it reads "Not read". A node file's values are the file's.
+TEST_F(SmallReport, ItemsWithoutAValueFromTheNodeShowNotReadEverywhere) {
+    CCfgObject* name = unit.GetCfgListPtr()[0];
+    CCfgObject* type = unit.GetCfgListPtr()[1];
+    type->SetValueFromString("ORVU 19");
+    const struct {
+        bool nodeValues, nameRead, nameUnknown, typeModified;
+        const char *nameShown, *typeShown;
+    } cases[] = {
+        // From the node: only what a read got is a value, not a starting value the model marked as
+        // an edit (an installation date of today).
+        {true, true, false, false, "Hut 7, \"north\"", "Not read"},
+        {true, false, false, false, "Not read", "Not read"},
+        {true, true, false, true, "Hut 7, \"north\"", "Not read"},
+        // A node file: its values, except one it left unknown.
+        {false, false, false, false, "Hut 7, \"north\"", "ORVU 19"},
+        {false, false, true, false, "Not read", "ORVU 19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.nodeValues ? "node" : "file") + (c.nameRead ? ", name read" : "") +
+                     (c.nameUnknown ? ", name unknown" : "") + (c.typeModified ? ", type modified" : ""));
+        name->ResetStatusBits();
+        if (c.nameRead) name->SetAsRead();
+        type->ResetStatusBits();
+        if (c.typeModified) type->SetAsModified();
+        name->SetValueUnknown(c.nameUnknown);
+        CRpvReport report(&core, nullptr, 2);
+        report.SetNodeValues(c.nodeValues);
+        Fill(report);
+        const std::vector<std::string> lines = Lines(*report.GetContainer());
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[1], std::string("\tEquipment/unit name\t") + c.nameShown);
+        EXPECT_EQ(lines[2], std::string("\tEquipment/unit type\t") + c.typeShown);
+        const std::string txt = report.Export("txt");
+        EXPECT_NE(txt.find(std::string("IU1:ORVU 19\tEquipment/unit name\t") + c.nameShown + "\r\n"),
+                  std::string::npos) << txt;
+        EXPECT_NE(txt.find(std::string("IU1:ORVU 19\tEquipment/unit type\t") + c.typeShown + "\r\n"),
+                  std::string::npos) << txt;
+        const auto fit = [](const std::string& s) { return s.size(); };
+        const auto print = report.BuildPrintText(fit);
+        ASSERT_GE(print.size(), 3u);
+        EXPECT_EQ(print[1], std::string(8, ' ') + "Equipment/unit name\t" + c.nameShown);
+        EXPECT_EQ(print[2], std::string(8, ' ') + "Equipment/unit type\t" + c.typeShown);
+    }
+}
+
 TEST_F(SmallReport, ExportsEveryItemWithItsSeparatorAndQuoting) {
     CRpvReport report(&core, nullptr, 2);
     Fill(report);

@@ -102,7 +102,7 @@ protected:
 };
 
 // The far ends the equipment picture shows come after the node's own units, each heading naming its
-// hop, with the values the model read of them.
+// hop, with the values the model read of them and "Not read" for the rest.
 TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
     ASSERT_TRUE(start());
     app->GetRegistryInfo()->m_bFemFullSupport = true;
@@ -128,6 +128,21 @@ TEST_F(FarEndReport, FarEndsFollowTheNodesOwnUnits) {
     EXPECT_EQ(hops, (std::set<std::string>{"H:Far end, hop 1", "H:Far end, hop 2", "H:Far end, hop 3",
                                            "H:Far end, hop 4"}));
     EXPECT_GT(farItems, 0u);
+    // The far ends' items are not read: none shows the program's starting value (the installation
+    // date and time of today) as the far node's.
+    CRPVCoreContainer* c = view->Report().GetContainer();
+    CRPVCoreIBase* e = nullptr;
+    RpvPosition pos = 0;
+    std::size_t at = 0, dates = 0;
+    for (long r = c->GetFirst(e, pos); r >= 0; r = c->GetNext(e, pos), ++at) {
+        std::string title, value;
+        e->GetTitle(title);
+        if (at < own.size() || (title != "Installation date" && title != "Installation time")) continue;
+        ++dates;
+        static_cast<CRPVCoreItem*>(e)->GetValue(value);
+        EXPECT_EQ(value, "Not read") << title;
+    }
+    EXPECT_GT(dates, 0u);
 }
 
 TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
@@ -159,6 +174,73 @@ TEST_F(ReportWindow, LevelsFollowTheEnumeratorAndReadOffTheUiThread) {
     EXPECT_EQ(two->Report().Export("csv").find("\"Interface/SB name\",\r"), std::string::npos);
     EXPECT_EQ(two->GetLevel(), 2);
     EXPECT_EQ(Titles(*two), Walk(2));
+}
+
+// An item whose read the node refused is not given the program's starting value (a control timeout of
+// 60 s where the node holds 900): its row, its print line and its export row say "Not read", and a
+// later read that gets it shows the node's value.
+TEST_F(ReportWindow, AnItemTheNodeRefusedShowsNotReadInRowsPrintAndExport) {
+    ASSERT_TRUE(start());
+    link.node().setValue("k:6,1,2,1,0", "900");
+    link.node().injectFault("k:6,1,2,1,0", sim::Fault::RefuseIllegal);
+    ASSERT_TRUE(connection().Connect());
+    int failures = 0;
+    tesktest::ModalWatch<CPrgsResultDlg> result([&](CPrgsResultDlg& d) {
+        ++failures;
+        d.endDialog(fw::IdOk);
+    });
+    CRpvView* view = Open(true, false);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(failures, 1);
+    auto timeoutValue = [&] {
+        CRPVCoreContainer* c = view->Report().GetContainer();
+        CRPVCoreIBase* e = nullptr;
+        RpvPosition pos = 0;
+        for (long r = c->GetFirst(e, pos); r >= 0; r = c->GetNext(e, pos)) {
+            std::string title, value;
+            e->GetTitle(title);
+            int heading = 0;
+            e->IsHeading(heading);
+            if (heading || title != "Control timeout") continue;
+            static_cast<CRPVCoreItem*>(e)->GetValue(value);
+            return value;
+        }
+        return std::string("(no row)");
+    };
+    EXPECT_EQ(timeoutValue(), "Not read");
+    EXPECT_NE(view->Report().Export("csv").find(",\"Control timeout\",Not read\r\n"), std::string::npos);
+    const auto lines = view->Report().BuildPrintText([](const std::string& s) { return s.size(); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(8, ' ') + "Control timeout\tNot read"), lines.end());
+    link.node().clearFaults();
+    view->Rebuild();
+    EXPECT_EQ(timeoutValue(), "900 s");
+    EXPECT_EQ(failures, 1);
+}
+
+// The read cancelled on a silent node: the message says what the items it did not read show, and they
+// show it, not the program's starting values.
+TEST_F(ReportWindow, ACancelledReadSaysWhatItsUnreadItemsShow) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CPrgsDlg::SetShowDelayMs(0);
+    link.node().injectFault("*", sim::Fault::Silence);
+    // The read waits until the user ends it.
+    clock->clock().setAutoAdvance(false);
+    int cancelled = 0;
+    tesktest::ModalWatch<CPrgsDlg> cancel([&](CPrgsDlg& d) {
+        if (d.CancelButton() && d.CancelButton()->isVisible() && cancelled++ == 0) d.CancelButton()->click();
+    });
+    ui.answerMessage(fw::IdOk);
+    CRpvView* view = Open(true, false);
+    clock->clock().setAutoAdvance(true);
+    CPrgsDlg::SetShowDelayMs(100);
+    link.node().clearFaults();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(cancelled, 1);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages()[0].text.find("never read from the node show \"Not read\""), std::string::npos)
+        << ui.messages()[0].text;
+    EXPECT_NE(view->Report().Export("csv").find(",Not read\r\n"), std::string::npos);
 }
 
 TEST_F(ReportWindow, HeadingsFoldAndTheExportHoldsEveryItem) {

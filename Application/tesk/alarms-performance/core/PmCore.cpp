@@ -568,10 +568,13 @@ base::Result CPMCore::ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& g
     position = kRange;
     const base::Result result = outcome(asked, got, !goOn, silence.all() ? silence.cause : failure);
     if (base::failed(result)) {
-        // Nothing read: the window, the printout and the export keep the last values.
+        // Nothing read: the window, the printout and the export keep the last values, as that read's.
         slots = before;
+        m_statisticsReadFailed = true;
         return result;
     }
+    m_statisticsReadTime = std::time(nullptr);
+    m_statisticsReadFailed = false;
     std::lock_guard<std::recursive_mutex> g(m_lock);
     // A current value is readable when its sub-block's read succeeded; the printout and the export
     // build from the catalogue, so it keeps what this read got, as the window shows it.

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -78,6 +79,10 @@ public:
     base::Result GetMeasurementResults(std::vector<CPMMeasurement>& slots);
     base::Result ReadStatistics(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
     bool IsStatisticsUnreadable(const CPMMeasurement& slot) const;
+    // When the last statistics read that got values ended (0: none yet), and whether a read after it
+    // got nothing: the values held are that read's, not current.
+    std::time_t StatisticsReadTime() const { return m_statisticsReadTime; }
+    bool StatisticsReadSinceFailed() const { return m_statisticsReadFailed; }
     base::Result GetRecords(const CPMMeasurement& slot, int kind, std::vector<CPMMcData>& records) const;
 
     // Monitoring.
@@ -134,4 +139,6 @@ private:
     Catalogue m_statistics;
     std::vector<std::pair<int, int>> m_unreadable;
     std::atomic<std::uint64_t> m_referenceTime{0};
+    std::atomic<std::time_t> m_statisticsReadTime{0};
+    std::atomic<bool> m_statisticsReadFailed{false};
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/DateTimeText.h"
 #include "base/NodeTime.h"
 #include "base/TableExport.h"
 #include "ovra/OvraCore.h"
@@ -47,6 +48,11 @@ std::string PmStatDurationText(std::uint32_t seconds) {
     else
         std::snprintf(text, sizeof text, "%02u:%02u:%02u", rest / 3600, rest / 60 % 60, rest % 60);
     return text;
+}
+
+std::string PmStatReadText(std::time_t when, bool failedSince) {
+    const std::string read = "Read " + base::localDateTimeText(when);
+    return failedSince ? read + "; the last read got nothing" : read;
 }
 
 int PmStatPageCount(std::size_t lines) {
@@ -252,9 +258,14 @@ long CFrmPF::AddRecordBlock(int kind, const std::vector<Holder>& holders) {
     const char* title = kind == 0 ? "Current (INF)" : kind == 2 ? "15 minute history" : kind == 3 ? "24 hour history" : nullptr;
     if (!title) return 1;
     Line(AddLine()).AddCell(title, 0);
+    const bool history = kind != 0;
+    // Current values are those of the read that got them: its time says which, also after a later
+    // read that got nothing.
+    const bool anyRead = std::any_of(holders.begin(), holders.end(), [](const Holder& h) { return h.readable; });
+    if (!history && anyRead && m_core->StatisticsReadTime() > 0)
+        Line(AddLine()).AddCell(PmStatReadText(m_core->StatisticsReadTime(), m_core->StatisticsReadSinceFailed()), 0);
     AddLine();
     if (holders.empty()) return 0;
-    const bool history = kind != 0;
     // What the last read did not get is "Not readable", as the window shows it: never a value of an
     // earlier read, nor old records of a history whose read failed.
     std::vector<const Holder*> unreadable;

@@ -2,6 +2,7 @@
 // that prints and exports them all, the selection tree and the reading actor.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,9 @@
 
 // "1 Day 02:03:04": days only when there are any, then hours, minutes and seconds.
 std::string PmStatDurationText(std::uint32_t seconds);
+
+// "Read <time>" of the read whose current values are held; failedSince: a later read got nothing.
+std::string PmStatReadText(std::time_t when, bool failedSince);
 
 constexpr int kPmStatLinesPerPage = 60;
 // Pages of a printout of so many lines; an empty printout still has its one page.
