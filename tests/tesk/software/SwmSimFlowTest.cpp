@@ -931,7 +931,10 @@ public:
         if (!view) return;
         view->Poller()->SetEnabled(false);
         ASSERT_TRUE(view->Poller()->WaitIdle([] { QApplication::processEvents(); }, 60000));
+        pollerThread = view->Poller()->ThreadId();
     }
+    // The equipment window's status poller, whose rounds go on beside the software window's work.
+    std::thread::id pollerThread;
     // The commands the link gave up on (no answer after its repeats) in the log from logAt on.
     std::size_t giveUps(std::size_t logAt) {
         const std::string after = log.all().substr(logAt);
@@ -1717,6 +1720,19 @@ TEST_F(SwmSilentFlow, ASilentNodeEndsTheReadAtItsFirstUnansweredNameAndSaysSo) {
     EXPECT_EQ(ui.messages().size(), 1u);
 }
 
+// A command of the software window's family: the banks' reads and operations ("k:11,1,..." and
+// "m:11,1,..."), the unit reset "m:11,2", also wrapped for a far unit.
+bool isSoftwareCommand(const std::string& command) {
+    const bool far = command.rfind("k:20,1,", 0) == 0;
+    for (const char* family : {"k:11,1,", "m:11,1,"}) {
+        if (command.rfind(family, 0) == 0) return true;
+        if (far && command.find(std::string(",") + family) != std::string::npos) return true;
+    }
+    const std::string reset = "m:11,2";
+    return command == reset || (far && command.size() > reset.size() &&
+                                command.compare(command.size() - reset.size() - 1, std::string::npos, "," + reset) == 0);
+}
+
 // While the read of the banks waits on a file transfer the node leaves unanswered (far longer than the
 // test may wait), the side bar's Stop, its Close and the window's close box each end it at once. Stop
 // says that the user stopped the read, leaves Refresh and Close offered and asks the node nothing more.
@@ -1748,6 +1764,7 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
     w->UpdateCommandStates();
     EXPECT_FALSE(w->Button(swmcmd::kRefresh)->isEnabled());
     const std::size_t received = link.node().received().size();
+    const std::size_t logged = log.size();
     switch (c.end) {
         case SwmReadEnd::Stop:
         case SwmReadEnd::StopFromTheTasksList: {
@@ -1762,9 +1779,18 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
             for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(w->Logic().State().word, 0);
-            // No software command went out after the Stop (the equipment window's own rounds may).
+            // No software command went out after the Stop. The equipment window's poller may still run
+            // a status round it was asked for before it was switched off (the radios' hop status
+            // "k:11,200,11" among its commands): told apart by its commands' family and its thread.
             const auto got = link.node().received();
-            for (std::size_t i = received; i < got.size(); ++i) EXPECT_NE(got[i].rfind("k:11,", 0), 0u) << got[i];
+            const auto entries = log.entries();
+            for (std::size_t i = received; i < got.size(); ++i) {
+                EXPECT_FALSE(isSoftwareCommand(got[i])) << got[i];
+                // Any other command after the Stop is the poller's.
+                for (std::size_t e = logged; e < entries.size(); ++e)
+                    if (entries[e].text.find(got[i]) != std::string::npos)
+                        EXPECT_EQ(entries[e].thread, pollerThread) << got[i] << " sent by another thread";
+            }
             w->UpdateCommandStates();
             EXPECT_FALSE(w->Button(swmcmd::kStop)->isEnabled());
             // The side bar offers Refresh for the banks list.
