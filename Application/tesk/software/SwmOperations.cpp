@@ -132,8 +132,35 @@ void CSwmWindowLogic::FillBanksList() {
         m_rows.push_back(std::move(row));
     }
     std::stable_sort(m_rows.begin(), m_rows.end(), rowBefore);
+    restoreKeptRows();
     m_state.loaded = true;
     m_ui.BanksChanged();
+}
+
+void CSwmWindowLogic::noteRowsToKeep() {
+    m_keepSelected.clear();
+    m_keepFocus = {-1, {}};
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (!u) continue;
+        const std::pair<int, std::string> key{u->GetFE(), u->GetStringSoftwareUnitID()};
+        if (m_rows[i].selected) m_keepSelected.insert(key);
+        if (static_cast<int>(i) == m_focused) m_keepFocus = key;
+    }
+    m_keepRows = !m_keepSelected.empty() || m_keepFocus.first >= 0;
+}
+
+void CSwmWindowLogic::restoreKeptRows() {
+    if (!m_keepRows) return;
+    m_keepRows = false;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (!u) continue;
+        const std::pair<int, std::string> key{u->GetFE(), u->GetStringSoftwareUnitID()};
+        m_rows[i].selected = m_keepSelected.count(key) > 0;
+        if (key == m_keepFocus) m_focused = static_cast<int>(i);
+    }
+    m_keepSelected.clear();
 }
 
 void CSwmWindowLogic::UpdateRowTexts() {
@@ -224,6 +251,8 @@ void CSwmWindowLogic::StartConfigurationRead() {
 
 void CSwmWindowLogic::OnRefresh() {
     m_doc.ReadFEConfiguration();
+    // The rows the user picked stay picked once the list is read again.
+    noteRowsToKeep();
     m_rows.clear();
     m_focused = -1;
     m_doc.Core().ClearSWConfiguration();
@@ -417,6 +446,7 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
                 FillBanksList();
                 OnTaskReport(5, 0);
                 m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
+                m_ui.UpdatePropertyWindow();
                 m_ui.RestoreCursor();
                 tellUnreadReleaseNames();
                 return;

@@ -234,6 +234,12 @@ private:
     long m_taskStop = -1;
     void endStoppedOperation();
     void taskStopAsked(long tid);
+    // The selection and the focused row kept over a read of the whole list, by (unit, bank).
+    std::set<std::pair<int, std::string>> m_keepSelected;
+    std::pair<int, std::string> m_keepFocus{-1, {}};
+    bool m_keepRows = false;
+    void noteRowsToKeep();
+    void restoreKeptRows();
 };
 
 // Pure rules, kept apart so their tables can be tested directly.

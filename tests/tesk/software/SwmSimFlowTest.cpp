@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1831,5 +1833,53 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmReadWaitingOnTheNode,
                                            ReadWaitCase{"Close", SwmReadEnd::Close},
                                            ReadWaitCase{"CloseBox", SwmReadEnd::CloseBox}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A user label typed in the property window and not sent yet stays there, still offered for Change,
+// when a task ends and the window reads its banks again; Change then sends it.
+TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    pick(*w, {row(*w, 1, "0")});
+    fw::CommandRoute({w}).execute(swmcmd::kProperties);
+    QPointer<CSwmPropertyWindow> props = w->findChild<CSwmPropertyWindow*>();
+    ASSERT_FALSE(props.isNull());
+    props->findChild<QLineEdit*>()->setText("Typed here");
+    ASSERT_TRUE(props->IsUserLabelChanged());
+    QPushButton* change = nullptr;
+    for (QPushButton* b : props->findChildren<QPushButton*>())
+        if (b->text() == "&Change") change = b;
+    ASSERT_NE(change, nullptr);
+
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i)
+            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
+                dlg.List()->item(i)->setCheckState(Qt::Checked);
+        dlg.accept();
+    });
+    w->Button(swmcmd::kCopy)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    })) << stateOf(*w);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+
+    ASSERT_FALSE(props.isNull());
+    EXPECT_EQ(props->GetUserLabelText(), "Typed here");
+    EXPECT_TRUE(props->IsUserLabelChanged());
+    w->UpdateCommandStates();
+    ASSERT_TRUE(change->isEnabled());
+    link.node().clearReceived();
+    change->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    const auto got = link.node().received();
+    EXPECT_NE(std::find(got.begin(), got.end(), "m:11,1,4,1,0,Typed here"), got.end()) << ::testing::PrintToString(got);
+    EXPECT_FALSE(props->IsUserLabelChanged());
+}
 
 }  // namespace
