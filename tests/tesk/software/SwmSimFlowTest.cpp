@@ -1838,6 +1838,107 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmReadWaitingOnTheNode,
 
 namespace {
 
+// The side bar, the context menu and the property window after a bank operation the node refused or
+// the user stopped: each selected bank shows what the node said of it, not the window's own "Waiting",
+// and the commands offered follow that; an activation the node took whose unit reset then failed
+// shows the bank active-pending and says that the reset failed, not the activation.
+struct OperationEndCase {
+    const char* name;
+    int unit;
+    const char* bank;
+    int command;
+    const char* fault;  // the command the node refuses or leaves unanswered
+    sim::Fault how;
+    bool stop;   // the user stops the operation while the node is silent
+    bool reset;  // "reset after activation"
+    const char* activity;  // the bank's Activity afterwards
+    const char* told;      // the start of the last message
+};
+
+void PrintTo(const OperationEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmBankOperationEnd : public SwmSilentFlow, public ::testing::WithParamInterface<OperationEndCase> {};
+
+TEST_P(SwmBankOperationEnd, TheSelectedBanksShowWhatTheNodeSaid) {
+    const OperationEndCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    link.node().injectFault(c.fault, c.how);
+    link.node().clearReceived();
+    pick(*w, {row(*w, c.unit, c.bank)});
+    w->findChild<QCheckBox*>()->setChecked(c.reset);
+    ASSERT_TRUE(w->Logic().IsCommandEnabled(c.command));
+    fw::CommandRoute({w}).execute(c.command);
+    if (c.stop) {
+        ASSERT_TRUE(waitFor([&] {
+            for (const std::string& r : link.node().received())
+                if (r.rfind(c.fault, 0) == 0) return true;
+            return false;
+        })) << stateOf(*w);
+        w->UpdateCommandStates();
+        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+        w->Button(swmcmd::kStop)->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && w->Logic().Doc().Core().Manager().Idle(); })) << stateOf(*w);
+    link.node().clearFaults();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    std::vector<std::string> told;
+    for (const auto& m : ui.messages())
+        if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().rfind(c.told, 0), 0u) << ::testing::PrintToString(told);
+    if (c.reset) {
+        // Only the reset failed: nothing says the activation did.
+        for (const std::string& t : told) EXPECT_EQ(t.find("Activation failed"), std::string::npos) << t;
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text().contains("Activation failed")) << l->text().toStdString();
+    }
+
+    const int r = row(*w, c.unit, c.bank);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(rowTexts(*w, c.unit, c.bank)[4], c.activity);
+    pick(*w, {r});
+    const std::string activity = c.activity;
+    EXPECT_EQ(w->Logic().IsCommandEnabled(swmcmd::kErase), activity == "Inactive");
+    EXPECT_EQ(w->Logic().IsCommandEnabled(swmcmd::kActivate), activity != "Active");
+    EXPECT_EQ(w->Logic().CanDownload(), activity == "Inactive");
+    if (c.reset) {
+        // The node took the activation: its bank runs after the unit's next reset.
+        EXPECT_EQ(nodeBank(link.node(), c.unit, static_cast<std::uint32_t>(std::atoi(c.bank))).activity, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SwmBankOperationEnd,
+    ::testing::Values(
+        OperationEndCase{"EraseRefused", 1, "1", swmcmd::kErase, "m:11,1,3,", sim::Fault::RefuseFunctional, false,
+                         false, "Inactive", "The erase failed"},
+        OperationEndCase{"ValidationOfTheActiveBankRefused", 1, "0", swmcmd::kValidate, "m:11,1,5,",
+                         sim::Fault::RefuseIllegal, false, false, "Active", "The validation failed"},
+        OperationEndCase{"ActivationRefused", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::RefuseIllegal,
+                         false, false, "Inactive", "The activation failed"},
+        OperationEndCase{"EraseStopped", 1, "1", swmcmd::kErase, "m:11,1,3,", sim::Fault::Silence, true, false,
+                         "Inactive", "The erase was stopped by the user"},
+        OperationEndCase{"ActivationStopped", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::Silence, true,
+                         false, "Inactive", "The activation was stopped by the user"},
+        OperationEndCase{"ResetRefusedAfterTheActivation", 4, "1", swmcmd::kActivate, "m:11,2",
+                         sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 // A user label typed in the property window and not sent yet stays there, still offered for Change,
 // when a task ends and the window reads its banks again; Change then sends it.
 TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
