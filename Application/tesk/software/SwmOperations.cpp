@@ -834,6 +834,20 @@ void CSwmWindowLogic::StopOperation() {
     if (!m_doc.StopTransaction(tid)) endStoppedOperation();
 }
 
+void CSwmWindowLogic::closeOperation() {
+    const std::uint16_t operation = m_state.word & swmop::kBankOperations;
+    const long tid = m_operationStop.tid >= 0 ? -1 : m_state.activeTid;
+    m_operationStop = {};
+    if (tid >= 0) {
+        m_stoppedTids.insert(tid);
+        m_doc.StopTransaction(tid);
+    }
+    m_state.word &= static_cast<std::uint16_t>(~operation);
+    m_held.clear();
+    m_ui.RestoreCursor();
+    if (operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
+}
+
 void CSwmWindowLogic::endStoppedOperation() {
     const AskedStop stop = m_operationStop;
     m_operationStop = {};
@@ -1093,8 +1107,22 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
 }
 
 int CSwmWindowLogic::QueryCloseTasks() {
+    const std::uint16_t operation = m_state.word & swmop::kBankOperations;
+    // A stop already asked needs no question; the window only gives back what the operation held.
+    if (operation && m_operationStop.tid < 0) {
+        const std::string text =
+            operation & swmop::kActivate
+                ? "The activation of the selected software is under way. Closing the window stops it: the node may "
+                  "have taken the activation without the unit reset that was to follow, and the banks are not "
+                  "read again.\n\nDo you want to stop the activation and close the window?"
+                : operationName(operation) +
+                      " is under way. Closing the window stops it: the node may have carried out what it got "
+                      "before the stop.\n\nDo you want to stop it and close the window?";
+        if (!m_ui.AskYesNo(text)) return 0;
+    }
     if (ActiveTask() && !m_ui.AskOkCancel(kCloseTask)) return 0;
     m_state.closing = true;
+    if (operation) closeOperation();
     if (ActiveTask()) StopActiveTask();
     m_tasks.clear();
     m_ui.TasksChanged();

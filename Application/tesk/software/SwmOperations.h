@@ -235,6 +235,10 @@ private:
     long m_taskStop = -1;
     void endStoppedOperation();
     void taskStopAsked(long tid);
+    // Stops the bank operation under way as its window closes, and gives the equipment window its
+    // status read back when an activation had taken it.
+    void closeOperation();
+
     // The selected banks as the node last gave them, kept while an operation runs on them: one the
     // node refused or the user stopped puts them back rather than leave the window's own "Waiting".
     struct HeldBank {

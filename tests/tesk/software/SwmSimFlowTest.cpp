@@ -1939,6 +1939,100 @@ INSTANTIATE_TEST_SUITE_P(
                          sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// Closing the software window while an activation waits on the node: every road asks first. No keeps
+// the window and its activation; Yes stops the activation and gives the equipment window its status
+// read back.
+enum class SwmCloseRoad { Close, CloseBox, Disconnect };
+
+struct CloseDuringCase {
+    const char* name;
+    SwmCloseRoad road;
+};
+
+void PrintTo(const CloseDuringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmCloseDuringActivation : public SwmSilentFlow, public ::testing::WithParamInterface<CloseDuringCase> {};
+
+TEST_P(SwmCloseDuringActivation, TheRoadAsksAndGivesTheStatusReadBack) {
+    const CloseDuringCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    ASSERT_NE(eqv->Poller(), nullptr);
+    ASSERT_TRUE(eqv->Poller()->IsEnabled());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    int answer = fw::IdNo;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) -> int {
+        const int buttons = r.flags & fw::kButtonMask;
+        if (buttons == fw::kOk) return fw::IdOk;
+        asked.push_back(r.text);
+        if (buttons == fw::kOkCancel) return answer == fw::IdYes ? fw::IdOk : fw::IdCancel;
+        return answer;
+    });
+    link.node().injectFault("m:11,1,2,1,", sim::Fault::Silence);
+    link.node().clearReceived();
+    pick(*w, {row(*w, 2, "1")});
+    w->findChild<QCheckBox*>()->setChecked(false);
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& r : link.node().received())
+            if (r.rfind("m:11,1,2,1,", 0) == 0) return true;
+        return false;
+    })) << stateOf(*w);
+    EXPECT_FALSE(eqv->Poller()->IsEnabled());
+    const std::size_t at = log.all().size();
+    auto road = [&] {
+        switch (c.road) {
+            case SwmCloseRoad::Close:
+                w->UpdateCommandStates();
+                ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+                w->Button(swmcmd::kClose)->click();
+                break;
+            case SwmCloseRoad::CloseBox:
+                frameOf(*w)->close();
+                break;
+            case SwmCloseRoad::Disconnect:
+                frame().Execute(32090);
+                break;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(road());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.front().find("activation"), std::string::npos) << asked.front();
+    ASSERT_EQ(frame().GetViewSlot(11), w);
+    EXPECT_NE(w->Logic().State().word & swmop::kActivate, 0);
+    EXPECT_EQ(log.all().find("(cancelled)", at), std::string::npos);
+
+    answer = fw::IdYes;
+    ASSERT_NO_FATAL_FAILURE(road());
+    ASSERT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+    // The activation's wait ends on the stop (the link's give-up is a minute away).
+    ASSERT_TRUE(waitFor([&] { return log.all().find("(cancelled)", at) != std::string::npos; }))
+        << log.all().substr(at);
+    if (c.road != SwmCloseRoad::Disconnect) {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        EXPECT_TRUE(eqv->Poller()->IsEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SwmCloseDuringActivation,
+                         ::testing::Values(CloseDuringCase{"Close", SwmCloseRoad::Close},
+                                           CloseDuringCase{"CloseBox", SwmCloseRoad::CloseBox},
+                                           CloseDuringCase{"Disconnect", SwmCloseRoad::Disconnect}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // A user label typed in the property window and not sent yet stays there, still offered for Change,
 // when a task ends and the window reads its banks again; Change then sends it.
 TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
