@@ -1789,9 +1789,11 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
             for (std::size_t i = received; i < got.size(); ++i) {
                 EXPECT_FALSE(isSoftwareCommand(got[i])) << got[i];
                 // Any other command after the Stop is the poller's.
-                for (std::size_t e = logged; e < entries.size(); ++e)
-                    if (entries[e].text.find(got[i]) != std::string::npos)
+                for (std::size_t e = logged; e < entries.size(); ++e) {
+                    if (entries[e].text.find(got[i]) != std::string::npos) {
                         EXPECT_EQ(entries[e].thread, pollerThread) << got[i] << " sent by another thread";
+                    }
+                }
             }
             w->UpdateCommandStates();
             EXPECT_FALSE(w->Button(swmcmd::kStop)->isEnabled());
