@@ -408,6 +408,44 @@ TEST_F(SwmSimCopy, AStopReadsAsAStopAndSilenceAsSilence) {
     }
 }
 
+// A node that takes the copy and then falls silent: the copy's poll ends at the link's give-up on
+// its first unanswered poll (not after an hour of polls), and the failure names the destination bank
+// and says that the copy's outcome is unknown.
+TEST_F(SwmSimCopy, ANodeSilentAfterTheCopyIsOrderedEndsThePollAndTheOutcomeIsUnknown) {
+    {
+        auto store = sim::swStore(link.node());
+        std::lock_guard<std::mutex> g(store->mutex);
+        store->copyStride = 0;  // a copy that never ends by itself
+    }
+    link.node().injectFault("k:11,1,200,1", sim::Fault::Silence);
+    link.node().clearReceived();
+    auto polls = [this] {
+        const auto got = link.node().received();
+        return std::count(got.begin(), got.end(), std::string("k:11,1,200,1"));
+    };
+    const long tid = copy(bank(2, 1), bank(3, 1));
+    // One unanswered poll is the link's tries of one command; more polls than that wait on in vain.
+    constexpr long kTooMany = 12;
+    for (int i = 0; i < 6000 && core.Manager().IsRegistered(tid) && polls() < kTooMany; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const long polled = polls();
+    if (core.Manager().IsRegistered(tid)) core.StopTransaction(tid);
+    waitGone(tid);
+    link.node().clearFaults();
+    EXPECT_LT(polled, kTooMany);
+    EXPECT_EQ(count("m:11,1,200,2,1,0,3"), 1);
+    EXPECT_EQ(count("m:11,1,200,3"), 0);  // nothing can be aborted on a silent node
+    std::vector<std::string> named;
+    {
+        std::lock_guard<std::mutex> g(cb.mutex);
+        named = cb.named;
+    }
+    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+    EXPECT_EQ(named[0].rfind("3/1: ", 0), 0u) << named[0];
+    EXPECT_NE(named[0].find("outcome is unknown"), std::string::npos) << named[0];
+    EXPECT_EQ(cb.copy().back(), kStop);
+}
+
 class SwmSimDownload : public SwmSim {
 protected:
     void SetUp() override {

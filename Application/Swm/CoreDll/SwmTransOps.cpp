@@ -269,12 +269,25 @@ long CSwmTransCopy::Execute() {
     std::string query = swm::text(swm::IDS_CMD_PACKET_STATE);
     const short queryTarget = addressed(m_srcUnit, query, 999);
     CSwmPacketStateInfo state;
+    long polled = 0;
     const auto poll = [&]() {
         COvraFenkCSError e;
-        SendKCommand(queryTarget, query, -1, &e);
+        polled = SendKCommand(queryTarget, query, -1, &e);
         if (DecodeAnswer() != 0 || AnswerLength() < 20) return false;
         state.SetData(Answer());
         return true;
+    };
+    // The node took the copy and then fell silent (the link gave its poll up): whether the copy
+    // ended, and how, nobody can tell; waiting on longer would only hide that.
+    const auto silent = [&]() {
+        return !IsStopped() && (polled == ovra::kTimeout || polled == ovra::kLinkLost || polled == ovra::kNotConnected);
+    };
+    const auto outcomeUnknown = [&]() {
+        ReopenConnection();
+        const SSwmErrorDetail detail{dst->GetFE(), static_cast<long>(dst->GetSoftwareID()),
+                                     "the node stopped answering after it took the copy; the copy's outcome is "
+                                     "unknown (Refresh reads the banks again)"};
+        return ReportAbort(109, &detail);
     };
     if (poll()) {
         const long count = state.GetPacketSize() ? static_cast<long>(state.GetTotalSize() / state.GetPacketSize()) : 3;
@@ -282,6 +295,8 @@ long CSwmTransCopy::Execute() {
             ReportStep(-4, count, nullptr);
             ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
         }
+    } else if (silent()) {
+        return outcomeUnknown();
     }
     // The node's copy has an end; a node that never reports it must not keep the worker for ever.
     const std::int64_t deadline = base::nowMs() + kPollLimitMs;
@@ -297,6 +312,8 @@ long CSwmTransCopy::Execute() {
             if (!sameUnit)
                 ReportStep(static_cast<long>(state.GetProgress()), static_cast<long>(state.GetProgress()), nullptr);
             finished = state.GetState() == 1 && state.GetProgress() == 0;
+        } else if (silent()) {
+            return outcomeUnknown();
         }
     }
     if (IsStopped()) {

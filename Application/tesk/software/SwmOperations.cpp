@@ -132,8 +132,35 @@ void CSwmWindowLogic::FillBanksList() {
         m_rows.push_back(std::move(row));
     }
     std::stable_sort(m_rows.begin(), m_rows.end(), rowBefore);
+    restoreKeptRows();
     m_state.loaded = true;
     m_ui.BanksChanged();
+}
+
+void CSwmWindowLogic::noteRowsToKeep() {
+    m_keepSelected.clear();
+    m_keepFocus = {-1, {}};
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (!u) continue;
+        const std::pair<int, std::string> key{u->GetFE(), u->GetStringSoftwareUnitID()};
+        if (m_rows[i].selected) m_keepSelected.insert(key);
+        if (static_cast<int>(i) == m_focused) m_keepFocus = key;
+    }
+    m_keepRows = !m_keepSelected.empty() || m_keepFocus.first >= 0;
+}
+
+void CSwmWindowLogic::restoreKeptRows() {
+    if (!m_keepRows) return;
+    m_keepRows = false;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const CSwmSwUnit* u = m_rows[i].unit.get();
+        if (!u) continue;
+        const std::pair<int, std::string> key{u->GetFE(), u->GetStringSoftwareUnitID()};
+        m_rows[i].selected = m_keepSelected.count(key) > 0;
+        if (key == m_keepFocus) m_focused = static_cast<int>(i);
+    }
+    m_keepSelected.clear();
 }
 
 void CSwmWindowLogic::UpdateRowTexts() {
@@ -158,10 +185,12 @@ bool CSwmWindowLogic::buildFreshSelection(const std::string& path) {
 
 bool CSwmWindowLogic::BuildSelection(const std::string& path) {
     int added = 0;
+    m_held.clear();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (!m_rows[i].selected || !m_rows[i].unit) continue;
         CSwmSwUnit* u = m_rows[i].unit.get();
         const auto a = u->GetActivity();
+        m_held.push_back({m_rows[i].unit, static_cast<int>(i), static_cast<std::uint16_t>(a), u->GetActivePendingFlag()});
         u->SetActivePendingFlag(false);
         if (a == 3) {
             u->SetActivity(5);
@@ -224,6 +253,8 @@ void CSwmWindowLogic::StartConfigurationRead() {
 
 void CSwmWindowLogic::OnRefresh() {
     m_doc.ReadFEConfiguration();
+    // The rows the user picked stay picked once the list is read again.
+    noteRowsToKeep();
     m_rows.clear();
     m_focused = -1;
     m_doc.Core().ClearSWConfiguration();
@@ -234,6 +265,7 @@ void CSwmWindowLogic::OnRefresh() {
 
 bool CSwmWindowLogic::startOperation(std::uint16_t bit, long tid, const std::string& failure) {
     if (tid < 0) {
+        putBackBanks(-1);
         m_ui.ShowError(failure);
         return false;
     }
@@ -274,8 +306,10 @@ void CSwmWindowLogic::Activate() {
     const int n = SelectedCount();
     buildFreshSelection("");
     m_state.lastError = 100;
+    m_resetFailed = false;
     const long tid = m_doc.RegisterDoSTBA();
     if (tid < 0) {
+        putBackBanks(-1);
         m_ui.ShowError(kNoActivation);
         return;
     }
@@ -417,6 +451,7 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
                 FillBanksList();
                 OnTaskReport(5, 0);
                 m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
+                m_ui.UpdatePropertyWindow();
                 m_ui.RestoreCursor();
                 tellUnreadReleaseNames();
                 return;
@@ -522,9 +557,31 @@ void CSwmWindowLogic::activationFailed() {
 
 void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
+    if (r.event == SWM_REPORT_ERROR && m_state.phase == 1) {
+        // The node took the activation and only the reset failed: the banks are read again, and show
+        // what the node holds (pending) rather than a failed activation.
+        m_ui.SetStatusText("");
+        showFailure("The unit reset", r,
+                    " The activation was taken: the unit runs the activated release after its next reset.");
+        m_resetFailed = true;
+        const long next = refreshAfterActivation();
+        if (next >= 0) {
+            m_state.phase = 2;
+            m_state.activeTid = next;
+            m_doc.ActivateTransaction();
+            return;
+        }
+        refreshNotStarted(next, "the activation");
+        putBackBanks(1);
+        activationFailed();
+        return;
+    }
     if (r.event == SWM_REPORT_ERROR) {
-        m_ui.SetStatusText("Activation failed or downgrade forbidden");
-        showFailure(m_state.phase == 1 ? "The unit reset" : m_state.phase == 2 ? "The refresh" : "The activation", r);
+        const bool taken = m_state.phase == 2;
+        m_ui.SetStatusText(taken ? "" : "Activation failed or downgrade forbidden");
+        showFailure(taken ? "The refresh" : "The activation", r);
+        // Banks the node took the activation for are pending, or running once their unit was reset.
+        putBackBanks(taken && resetAfterActivation && !m_resetFailed ? 0 : 1);
         activationFailed();
         return;
     }
@@ -537,6 +594,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     int phase = -1;
     if (m_state.phase == 0) {
         if (step >= 0) {
+            noteBankDone(r);
             m_state.stepCounter = static_cast<int>(step);
             OnTaskReport(4, step);
             m_ui.SetStatusText("Activation in progress");
@@ -566,7 +624,10 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
         m_state.word &= static_cast<std::uint16_t>(~swmop::kActivate);
         m_ui.UpdatePropertyWindow();
         m_ui.RestoreCursor();
-        m_ui.RefreshAfterActivated(resetAfterActivation);
+        // A unit whose reset failed did not restart: there is no restarted node to read anew.
+        m_ui.RefreshAfterActivated(resetAfterActivation && !m_resetFailed);
+        m_resetFailed = false;
+        m_held.clear();
         m_ui.SetStatusText("");
         const std::string notRead = unitsNotReadText("the activation");
         if (!notRead.empty()) m_ui.ShowError(notRead);
@@ -575,6 +636,7 @@ void CSwmWindowLogic::activationChain(const SSwmTransactionReport& r) {
     if (phase < 0) return;
     if (next < 0) {
         refreshNotStarted(next, "the activation");
+        putBackBanks(phase == 2 && resetAfterActivation && !m_resetFailed ? 0 : 1);
         activationFailed();
         return;
     }
@@ -599,7 +661,8 @@ void CSwmWindowLogic::endOperation() {
     m_ui.RestoreCursor();
 }
 
-void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransactionReport& r) {
+void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransactionReport& r,
+                                  const std::string& after) {
     std::string where;
     if (r.unit >= 0) {
         for (const SwmBankRow& row : m_rows)
@@ -615,7 +678,31 @@ void CSwmWindowLogic::showFailure(const std::string& operation, const SSwmTransa
     std::string text = operation + " failed";
     if (!where.empty()) text += " on " + where;
     text += r.reason.empty() ? std::string(".") : ": " + r.reason + ".";
-    m_ui.ShowError(text);
+    m_ui.ShowError(text + after);
+}
+
+void CSwmWindowLogic::noteBankDone(const SSwmTransactionReport& r) {
+    for (HeldBank& b : m_held)
+        if (b.index == r.data[1]) b.done = true;
+}
+
+bool CSwmWindowLogic::anyBankDone() const {
+    return std::any_of(m_held.begin(), m_held.end(), [](const HeldBank& b) { return b.done; });
+}
+
+void CSwmWindowLogic::putBackBanks(int doneActivity) {
+    if (m_held.empty()) return;
+    for (const HeldBank& b : m_held) {
+        if (b.done && doneActivity >= 0) {
+            b.unit->SetActivity(static_cast<std::uint16_t>(doneActivity));
+            b.unit->SetActivePendingFlag(doneActivity == 1);
+        } else {
+            b.unit->SetActivity(b.activity);
+            b.unit->SetActivePendingFlag(b.pending);
+        }
+    }
+    m_held.clear();
+    UpdateRowTexts();
 }
 
 namespace {
@@ -646,7 +733,9 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
         if (!m_state.followUp) {
             if (r.hasData) {
                 m_state.lastError = r.data[0];
-                if (r.data[0] == 104) {
+                // A functional refusal, or one after the node took the operation on other banks: the
+                // banks are read again.
+                if (r.data[0] == 104 || anyBankDone()) {
                     m_state.followUp = true;
                     const long next = m_doc.RefreshSWConfiguration();
                     m_ui.SetStatusText("");
@@ -662,7 +751,9 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
                 m_state.lastError = 101;
             }
         }
-        // The refused banks must not ride along with the next operation.
+        // The refused banks show what the node said of them, and must not ride along with the next
+        // operation.
+        putBackBanks(-1);
         m_doc.Core().ClearAllSelections();
         endOperation();
         return;
@@ -686,10 +777,12 @@ void CSwmWindowLogic::operationChain(const SSwmTransactionReport& r) {
         m_state.stepCounter = 0;
         OnTaskReport(3, static_cast<long>(m_state.totalSteps) * 65536);
     } else if (step >= 0) {
+        noteBankDone(r);
         m_state.stepCounter = static_cast<int>(step);
         OnTaskReport(4, step);
         if (m_state.word & swmop::kErase) m_ui.SetStatusText("");
     } else if (step == -3) {
+        m_held.clear();
         const long next = m_doc.RefreshSWConfiguration();
         if (next < 0) {
             refreshNotStarted(next, lowerFirst(operationName(m_state.word)));
@@ -741,9 +834,25 @@ void CSwmWindowLogic::StopOperation() {
     if (!m_doc.StopTransaction(tid)) endStoppedOperation();
 }
 
+void CSwmWindowLogic::closeOperation() {
+    const std::uint16_t operation = m_state.word & swmop::kBankOperations;
+    const long tid = m_operationStop.tid >= 0 ? -1 : m_state.activeTid;
+    m_operationStop = {};
+    if (tid >= 0) {
+        m_stoppedTids.insert(tid);
+        m_doc.StopTransaction(tid);
+    }
+    m_state.word &= static_cast<std::uint16_t>(~operation);
+    m_held.clear();
+    m_ui.RestoreCursor();
+    if (operation & swmop::kActivate) m_ui.ApplyRefreshSettings();
+}
+
 void CSwmWindowLogic::endStoppedOperation() {
     const AskedStop stop = m_operationStop;
     m_operationStop = {};
+    // What the node took shows as taken (an activation pending); the rest as the node last said.
+    putBackBanks(stop.operation & swmop::kActivate ? 1 : -1);
     m_doc.Core().ClearAllSelections();
     OnTaskReport(5, 0);
     // A task running beside it goes on.
@@ -998,8 +1107,22 @@ void CSwmWindowLogic::RemoveSelectedTasks() {
 }
 
 int CSwmWindowLogic::QueryCloseTasks() {
+    const std::uint16_t operation = m_state.word & swmop::kBankOperations;
+    // A stop already asked needs no question; the window only gives back what the operation held.
+    if (operation && m_operationStop.tid < 0) {
+        const std::string text =
+            operation & swmop::kActivate
+                ? "The activation of the selected software is under way. Closing the window stops it: the node may "
+                  "have taken the activation without the unit reset that was to follow, and the banks are not "
+                  "read again.\n\nDo you want to stop the activation and close the window?"
+                : operationName(operation) +
+                      " is under way. Closing the window stops it: the node may have carried out what it got "
+                      "before the stop.\n\nDo you want to stop it and close the window?";
+        if (!m_ui.AskYesNo(text)) return 0;
+    }
     if (ActiveTask() && !m_ui.AskOkCancel(kCloseTask)) return 0;
     m_state.closing = true;
+    if (operation) closeOperation();
     if (ActiveTask()) StopActiveTask();
     m_tasks.clear();
     m_ui.TasksChanged();
@@ -1213,7 +1336,11 @@ void CSwmWindowLogic::PrepareDownload(const std::string& path) {
     if (verdict != 0 && ShowCompatibilityVerdict(verdict, path, data) != 6) return;
     if (!buildFreshSelection(path)) return;
     UpdateRowTexts();
-    if (TestDownloadChannel() != 6) return;
+    if (TestDownloadChannel() != 6) {
+        putBackBanks(-1);
+        m_doc.Core().ClearAllSelections();
+        return;
+    }
     addQueuedTasks(nullptr);
     if (!m_state.nextTaskStarted) StartNextPendingTask();
 }

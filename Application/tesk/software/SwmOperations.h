@@ -179,8 +179,9 @@ public:
 private:
     // Empties the core's selection, then builds it from the selected rows.
     bool buildFreshSelection(const std::string& path);
-    // Shows an error report of operation: the unit, its bank and the node's reason when named.
-    void showFailure(const std::string& operation, const SSwmTransactionReport& r);
+    // Shows an error report of operation: the unit, its bank and the node's reason when named, then
+    // after.
+    void showFailure(const std::string& operation, const SSwmTransactionReport& r, const std::string& after = {});
     void endOperation();
     void endReadFailed(bool message);
     bool startOperation(std::uint16_t bit, long tid, const std::string& failure);
@@ -234,6 +235,33 @@ private:
     long m_taskStop = -1;
     void endStoppedOperation();
     void taskStopAsked(long tid);
+    // Stops the bank operation under way as its window closes, and gives the equipment window its
+    // status read back when an activation had taken it.
+    void closeOperation();
+
+    // The selected banks as the node last gave them, kept while an operation runs on them: one the
+    // node refused or the user stopped puts them back rather than leave the window's own "Waiting".
+    struct HeldBank {
+        std::shared_ptr<CSwmSwUnit> unit;
+        int index = -1;  // the selection item's index
+        std::uint16_t activity = 0;
+        bool pending = false;
+        bool done = false;  // the node took the operation on this bank
+    };
+    std::vector<HeldBank> m_held;
+    bool m_resetFailed = false;  // the activation was taken, its unit reset failed
+    void noteBankDone(const SSwmTransactionReport& r);
+    bool anyBankDone() const;
+    // Puts back what the node said of the held banks; those it took the operation on show
+    // doneActivity instead (-1: put back as well).
+    void putBackBanks(int doneActivity);
+
+    // The selection and the focused row kept over a read of the whole list, by (unit, bank).
+    std::set<std::pair<int, std::string>> m_keepSelected;
+    std::pair<int, std::string> m_keepFocus{-1, {}};
+    bool m_keepRows = false;
+    void noteRowsToKeep();
+    void restoreKeptRows();
 };
 
 // Pure rules, kept apart so their tables can be tested directly.

@@ -496,6 +496,8 @@ void CSwmWindow::openProperties() {
 
 void CSwmWindow::UpdatePropertyWindow() {
     if (!m_property) return;
+    // While the list is read again the window keeps showing its bank (and what the user typed there).
+    if (m_logic.State().word & swmop::kRead) return;
     const int focused = m_logic.FocusedRow();
     auto& rows = m_logic.Rows();
     if (m_logic.State().loaded && m_logic.SelectedCount() >= 1 && focused >= 0 &&
@@ -684,12 +686,16 @@ CSwmPropertyWindow::CSwmPropertyWindow(CSwmWindow& owner) : QDialog(&owner), m_o
 
 void CSwmPropertyWindow::SetUnit(const std::shared_ptr<CSwmSwUnit>& unit, const std::string& hardwareName) {
     if (!unit) return;
+    // The same bank read again: a label typed and not sent yet stays, and so does its Change.
+    const bool sameBank =
+        m_unit && m_unit->GetFE() == unit->GetFE() && m_unit->GetSoftwareID() == unit->GetSoftwareID();
+    const bool typed = sameBank && GetUserLabelText() != m_filledLabel;
     m_unit = unit;
     m_hardwareName = hardwareName;
-    fill();
+    fill(typed);
 }
 
-void CSwmPropertyWindow::fill() {
+void CSwmPropertyWindow::fill(bool keepTyped) {
     if (!m_unit) return;
     const CSwmSwUnit& u = *m_unit;
     m_fields[4004]->setText(fw::toQ(m_hardwareName));
@@ -701,7 +707,8 @@ void CSwmPropertyWindow::fill() {
     m_fields[4010]->setText(fw::toQ(u.GetStringActivationTime()));
     m_fields[4011]->setText(fw::toQ(swm::FeNumberText(u)));
     m_fields[4013]->setText(fw::toQ(u.GetStringSoftwareUnitID()));
-    m_label->setText(fw::toQ(u.GetStringUserLabel()));
+    m_filledLabel = u.GetStringUserLabel();
+    if (!keepTyped) m_label->setText(fw::toQ(m_filledLabel));
 }
 
 std::string CSwmPropertyWindow::GetUserLabelText() const {

@@ -147,9 +147,11 @@ public:
     QLabel* Field(int id) const;
 
 private:
-    void fill();
+    // keepTyped: the label the user typed (not sent yet) stays in the edit.
+    void fill(bool keepTyped = false);
     CSwmWindow& m_owner;
     std::shared_ptr<CSwmSwUnit> m_unit;
+    std::string m_filledLabel;  // the unit's label the edit was last filled with
     std::string m_hardwareName = "Hardware Unit";
     std::map<int, QLabel*> m_fields;
     QLineEdit* m_label = nullptr;

@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -931,7 +933,10 @@ public:
         if (!view) return;
         view->Poller()->SetEnabled(false);
         ASSERT_TRUE(view->Poller()->WaitIdle([] { QApplication::processEvents(); }, 60000));
+        pollerThread = view->Poller()->ThreadId();
     }
+    // The equipment window's status poller, whose rounds go on beside the software window's work.
+    std::thread::id pollerThread;
     // The commands the link gave up on (no answer after its repeats) in the log from logAt on.
     std::size_t giveUps(std::size_t logAt) {
         const std::string after = log.all().substr(logAt);
@@ -1717,6 +1722,19 @@ TEST_F(SwmSilentFlow, ASilentNodeEndsTheReadAtItsFirstUnansweredNameAndSaysSo) {
     EXPECT_EQ(ui.messages().size(), 1u);
 }
 
+// A command of the software window's family: the banks' reads and operations ("k:11,1,..." and
+// "m:11,1,..."), the unit reset "m:11,2", also wrapped for a far unit.
+bool isSoftwareCommand(const std::string& command) {
+    const bool far = command.rfind("k:20,1,", 0) == 0;
+    for (const char* family : {"k:11,1,", "m:11,1,"}) {
+        if (command.rfind(family, 0) == 0) return true;
+        if (far && command.find(std::string(",") + family) != std::string::npos) return true;
+    }
+    const std::string reset = "m:11,2";
+    return command == reset || (far && command.size() > reset.size() &&
+                                command.compare(command.size() - reset.size() - 1, std::string::npos, "," + reset) == 0);
+}
+
 // While the read of the banks waits on a file transfer the node leaves unanswered (far longer than the
 // test may wait), the side bar's Stop, its Close and the window's close box each end it at once. Stop
 // says that the user stopped the read, leaves Refresh and Close offered and asks the node nothing more.
@@ -1748,6 +1766,7 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
     w->UpdateCommandStates();
     EXPECT_FALSE(w->Button(swmcmd::kRefresh)->isEnabled());
     const std::size_t received = link.node().received().size();
+    const std::size_t logged = log.size();
     switch (c.end) {
         case SwmReadEnd::Stop:
         case SwmReadEnd::StopFromTheTasksList: {
@@ -1762,9 +1781,20 @@ TEST_P(SwmReadWaitingOnTheNode, StopAndCloseEndTheWaitAtOnce) {
             for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(w->Logic().State().word, 0);
-            // No software command went out after the Stop (the equipment window's own rounds may).
+            // No software command went out after the Stop. The equipment window's poller may still run
+            // a status round it was asked for before it was switched off (the radios' hop status
+            // "k:11,200,11" among its commands): told apart by its commands' family and its thread.
             const auto got = link.node().received();
-            for (std::size_t i = received; i < got.size(); ++i) EXPECT_NE(got[i].rfind("k:11,", 0), 0u) << got[i];
+            const auto entries = log.entries();
+            for (std::size_t i = received; i < got.size(); ++i) {
+                EXPECT_FALSE(isSoftwareCommand(got[i])) << got[i];
+                // Any other command after the Stop is the poller's.
+                for (std::size_t e = logged; e < entries.size(); ++e) {
+                    if (entries[e].text.find(got[i]) != std::string::npos) {
+                        EXPECT_EQ(entries[e].thread, pollerThread) << got[i] << " sent by another thread";
+                    }
+                }
+            }
             w->UpdateCommandStates();
             EXPECT_FALSE(w->Button(swmcmd::kStop)->isEnabled());
             // The side bar offers Refresh for the banks list.
@@ -1805,5 +1835,248 @@ INSTANTIATE_TEST_SUITE_P(Reads, SwmReadWaitingOnTheNode,
                                            ReadWaitCase{"Close", SwmReadEnd::Close},
                                            ReadWaitCase{"CloseBox", SwmReadEnd::CloseBox}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The side bar, the context menu and the property window after a bank operation the node refused or
+// the user stopped: each selected bank shows what the node said of it, not the window's own "Waiting",
+// and the commands offered follow that; an activation the node took whose unit reset then failed
+// shows the bank active-pending and says that the reset failed, not the activation.
+struct OperationEndCase {
+    const char* name;
+    int unit;
+    const char* bank;
+    int command;
+    const char* fault;  // the command the node refuses or leaves unanswered
+    sim::Fault how;
+    bool stop;   // the user stops the operation while the node is silent
+    bool reset;  // "reset after activation"
+    const char* activity;  // the bank's Activity afterwards
+    const char* told;      // the start of the last message
+};
+
+void PrintTo(const OperationEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmBankOperationEnd : public SwmSilentFlow, public ::testing::WithParamInterface<OperationEndCase> {};
+
+TEST_P(SwmBankOperationEnd, TheSelectedBanksShowWhatTheNodeSaid) {
+    const OperationEndCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopPoller());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& r) {
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    link.node().injectFault(c.fault, c.how);
+    link.node().clearReceived();
+    pick(*w, {row(*w, c.unit, c.bank)});
+    w->findChild<QCheckBox*>()->setChecked(c.reset);
+    ASSERT_TRUE(w->Logic().IsCommandEnabled(c.command));
+    fw::CommandRoute({w}).execute(c.command);
+    if (c.stop) {
+        ASSERT_TRUE(waitFor([&] {
+            for (const std::string& r : link.node().received())
+                if (r.rfind(c.fault, 0) == 0) return true;
+            return false;
+        })) << stateOf(*w);
+        w->UpdateCommandStates();
+        ASSERT_TRUE(w->Button(swmcmd::kStop)->isEnabled());
+        w->Button(swmcmd::kStop)->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && w->Logic().Doc().Core().Manager().Idle(); })) << stateOf(*w);
+    link.node().clearFaults();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    std::vector<std::string> told;
+    for (const auto& m : ui.messages())
+        if ((m.flags & fw::kButtonMask) != fw::kYesNo) told.push_back(m.text);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().rfind(c.told, 0), 0u) << ::testing::PrintToString(told);
+    if (c.reset) {
+        // Only the reset failed: nothing says the activation did.
+        for (const std::string& t : told) EXPECT_EQ(t.find("Activation failed"), std::string::npos) << t;
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text().contains("Activation failed")) << l->text().toStdString();
+    }
+
+    const int r = row(*w, c.unit, c.bank);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(rowTexts(*w, c.unit, c.bank)[4], c.activity);
+    pick(*w, {r});
+    const std::string activity = c.activity;
+    EXPECT_EQ(w->Logic().IsCommandEnabled(swmcmd::kErase), activity == "Inactive");
+    EXPECT_EQ(w->Logic().IsCommandEnabled(swmcmd::kActivate), activity != "Active");
+    EXPECT_EQ(w->Logic().CanDownload(), activity == "Inactive");
+    if (c.reset) {
+        // The node took the activation: its bank runs after the unit's next reset.
+        EXPECT_EQ(nodeBank(link.node(), c.unit, static_cast<std::uint32_t>(std::atoi(c.bank))).activity, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SwmBankOperationEnd,
+    ::testing::Values(
+        OperationEndCase{"EraseRefused", 1, "1", swmcmd::kErase, "m:11,1,3,", sim::Fault::RefuseFunctional, false,
+                         false, "Inactive", "The erase failed"},
+        OperationEndCase{"ValidationOfTheActiveBankRefused", 1, "0", swmcmd::kValidate, "m:11,1,5,",
+                         sim::Fault::RefuseIllegal, false, false, "Active", "The validation failed"},
+        OperationEndCase{"ActivationRefused", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::RefuseIllegal,
+                         false, false, "Inactive", "The activation failed"},
+        OperationEndCase{"EraseStopped", 1, "1", swmcmd::kErase, "m:11,1,3,", sim::Fault::Silence, true, false,
+                         "Inactive", "The erase was stopped by the user"},
+        OperationEndCase{"ActivationStopped", 2, "1", swmcmd::kActivate, "m:11,1,2,1,", sim::Fault::Silence, true,
+                         false, "Inactive", "The activation was stopped by the user"},
+        OperationEndCase{"ResetRefusedAfterTheActivation", 4, "1", swmcmd::kActivate, "m:11,2",
+                         sim::Fault::RefuseFunctional, false, true, "Active-pending", "The unit reset failed"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Closing the software window while an activation waits on the node: every road asks first. No keeps
+// the window and its activation; Yes stops the activation and gives the equipment window its status
+// read back.
+enum class SwmCloseRoad { Close, CloseBox, Disconnect };
+
+struct CloseDuringCase {
+    const char* name;
+    SwmCloseRoad road;
+};
+
+void PrintTo(const CloseDuringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwmCloseDuringActivation : public SwmSilentFlow, public ::testing::WithParamInterface<CloseDuringCase> {};
+
+TEST_P(SwmCloseDuringActivation, TheRoadAsksAndGivesTheStatusReadBack) {
+    const CloseDuringCase& c = GetParam();
+    tftp::setTiming(timing);
+    CApwConnection::SetNodeChooser([this](std::string& a) {
+        a = link.nodeName() + ",TIME=60000,RETRY=0";
+        return true;
+    });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(1));
+    ASSERT_NE(eqv, nullptr);
+    ASSERT_NE(eqv->Poller(), nullptr);
+    ASSERT_TRUE(eqv->Poller()->IsEnabled());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ui.clear();
+    int answer = fw::IdNo;
+    std::vector<std::string> asked;
+    ui.onMessage([&](const fw::MessageRequest& r) -> int {
+        const int buttons = r.flags & fw::kButtonMask;
+        if (buttons == fw::kOk) return fw::IdOk;
+        asked.push_back(r.text);
+        if (buttons == fw::kOkCancel) return answer == fw::IdYes ? fw::IdOk : fw::IdCancel;
+        return answer;
+    });
+    link.node().injectFault("m:11,1,2,1,", sim::Fault::Silence);
+    link.node().clearReceived();
+    pick(*w, {row(*w, 2, "1")});
+    w->findChild<QCheckBox*>()->setChecked(false);
+    w->Button(swmcmd::kActivate)->click();
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& r : link.node().received())
+            if (r.rfind("m:11,1,2,1,", 0) == 0) return true;
+        return false;
+    })) << stateOf(*w);
+    EXPECT_FALSE(eqv->Poller()->IsEnabled());
+    const std::size_t at = log.all().size();
+    auto road = [&] {
+        switch (c.road) {
+            case SwmCloseRoad::Close:
+                w->UpdateCommandStates();
+                ASSERT_TRUE(w->Button(swmcmd::kClose)->isEnabled());
+                w->Button(swmcmd::kClose)->click();
+                break;
+            case SwmCloseRoad::CloseBox:
+                frameOf(*w)->close();
+                break;
+            case SwmCloseRoad::Disconnect:
+                frame().Execute(32090);
+                break;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(road());
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.front().find("activation"), std::string::npos) << asked.front();
+    ASSERT_EQ(frame().GetViewSlot(11), w);
+    EXPECT_NE(w->Logic().State().word & swmop::kActivate, 0);
+    EXPECT_EQ(log.all().find("(cancelled)", at), std::string::npos);
+
+    answer = fw::IdYes;
+    ASSERT_NO_FATAL_FAILURE(road());
+    ASSERT_TRUE(waitFor([&] { return frame().GetViewSlot(11) == nullptr; }));
+    // The activation's wait ends on the stop (the link's give-up is a minute away).
+    ASSERT_TRUE(waitFor([&] { return log.all().find("(cancelled)", at) != std::string::npos; }))
+        << log.all().substr(at);
+    if (c.road != SwmCloseRoad::Disconnect) {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        EXPECT_TRUE(eqv->Poller()->IsEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SwmCloseDuringActivation,
+                         ::testing::Values(CloseDuringCase{"Close", SwmCloseRoad::Close},
+                                           CloseDuringCase{"CloseBox", SwmCloseRoad::CloseBox},
+                                           CloseDuringCase{"Disconnect", SwmCloseRoad::Disconnect}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A user label typed in the property window and not sent yet stays there, still offered for Change,
+// when a task ends and the window reads its banks again; Change then sends it.
+TEST_F(SwmSimFlow, ATypedUserLabelOutlivesTheReadAfterATask) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    CSwmWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    pick(*w, {row(*w, 1, "0")});
+    fw::CommandRoute({w}).execute(swmcmd::kProperties);
+    QPointer<CSwmPropertyWindow> props = w->findChild<CSwmPropertyWindow*>();
+    ASSERT_FALSE(props.isNull());
+    props->findChild<QLineEdit*>()->setText("Typed here");
+    ASSERT_TRUE(props->IsUserLabelChanged());
+    QPushButton* change = nullptr;
+    for (QPushButton* b : props->findChildren<QPushButton*>())
+        if (b->text() == "&Change") change = b;
+    ASSERT_NE(change, nullptr);
+
+    tesktest::ModalWatch<CSwmCopyToTargetSelectionDlg> copyDlg([&](CSwmCopyToTargetSelectionDlg& dlg) {
+        for (int i = 0; i < dlg.List()->count(); ++i)
+            if (dlg.List()->item(i)->text().toStdString() == "IUA:ORVU 19 - bank 1")
+                dlg.List()->item(i)->setCheckState(Qt::Checked);
+        dlg.accept();
+    });
+    w->Button(swmcmd::kCopy)->click();
+    ASSERT_EQ(w->Logic().Tasks().size(), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        return idle(*w) && w->Logic().Tasks()[0].item->GetTaskStatus() == swmtext::kSucceeded;
+    })) << stateOf(*w);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+
+    ASSERT_FALSE(props.isNull());
+    EXPECT_EQ(props->GetUserLabelText(), "Typed here");
+    EXPECT_TRUE(props->IsUserLabelChanged());
+    w->UpdateCommandStates();
+    ASSERT_TRUE(change->isEnabled());
+    link.node().clearReceived();
+    change->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); })) << stateOf(*w);
+    const auto got = link.node().received();
+    EXPECT_NE(std::find(got.begin(), got.end(), "m:11,1,4,1,0,Typed here"), got.end()) << ::testing::PrintToString(got);
+    EXPECT_FALSE(props->IsUserLabelChanged());
+}
 
 }  // namespace
