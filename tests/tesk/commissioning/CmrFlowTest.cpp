@@ -328,8 +328,8 @@ TEST_F(CmrFlow, AReadCancelledOrUnansweredSaysSoStartsNoSecondReadAndMarksTheRow
             ui.answerMessage(fw::IdOk);
             // Every item not yet read from the node is asked of the silent node.
             for (const auto& e : s.data.identification)
-                for (CCfgObject* item : e.items) item->ResetStatusBits();
-            for (const auto& o : s.data.configuration) o->item->ResetStatusBits();
+                for (CCfgObject* item : e.items) CfgItemMarks::ClearAll(*item);
+            for (const auto& o : s.data.configuration) CfgItemMarks::ClearAll(*o->item);
             link.node().injectFault("*", sim::Fault::Silence);
             // Cancelled: the read waits until the user ends it.
             if (cancel) clock->clock().setAutoAdvance(false);

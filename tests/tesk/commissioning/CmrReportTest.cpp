@@ -156,8 +156,8 @@ TEST_F(CmrReport, RefusedItemsKeepTheirRowsMarkedNotRead) {
     Fill();
     auto forget = [&] {
         for (auto& e : data.identification)
-            for (CCfgObject* item : e.items) item->ResetStatusBits();
-        for (auto& o : data.configuration) o->item->ResetStatusBits();
+            for (CCfgObject* item : e.items) CfgItemMarks::ClearAll(*item);
+        for (auto& o : data.configuration) CfgItemMarks::ClearAll(*o->item);
     };
     auto count = [](const std::string& text, const std::string& part) {
         std::size_t n = 0;

@@ -121,9 +121,9 @@ TEST_F(SmallReport, ItemsWithoutAValueFromTheNodeShowNotReadEverywhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.nodeValues ? "node" : "file") + (c.nameRead ? ", name read" : "") +
                      (c.nameUnknown ? ", name unknown" : "") + (c.typeModified ? ", type modified" : ""));
-        name->ResetStatusBits();
+        CfgItemMarks::ClearAll(*name);
         if (c.nameRead) name->SetAsRead();
-        type->ResetStatusBits();
+        CfgItemMarks::ClearAll(*type);
         if (c.typeModified) type->SetAsModified();
         name->SetValueUnknown(c.nameUnknown);
         CRpvReport report(&core, nullptr, 2);
