@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
-#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/QelSb.h"
 #include "farend/QelFem.h"
 #include "ovra/OvraCore.h"
