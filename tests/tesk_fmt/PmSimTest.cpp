@@ -341,7 +341,9 @@ TEST_F(PmSimTest, ARefreshKeepsTheUnitsTheNodeDidNotAnswerAndTheUsersChoices) {
         const std::vector<int> unread = core->GetRefreshUnreadUnits();
         ASSERT_FALSE(unread.empty());
         for (int u : unread) EXPECT_EQ(u >= 1000, c.far) << u;
-        if (!c.far) EXPECT_EQ(unread.size(), 1u);
+        if (!c.far) {
+            EXPECT_EQ(unread.size(), 1u);
+        }
         std::vector<int> after;
         core->GetUnits(after);
         std::sort(before.begin(), before.end());

@@ -829,7 +829,9 @@ TEST_F(EquipmentViewTest, AFarEndRebuildTheNodeDoesNotAnswerSaysWhichFarEndsWent
         EXPECT_NE(said.find("\nHop 1: "), std::string::npos) << said;
         EXPECT_EQ(fem->GetFarNode(1), nullptr);
         // Only hop 1 went while the near node answered.
-        if (!c.nearSilent) EXPECT_EQ(said.find("Hop 2"), std::string::npos) << said;
+        if (!c.nearSilent) {
+            EXPECT_EQ(said.find("Hop 2"), std::string::npos) << said;
+        }
         world->link.node().clearFaults();
         world->link.farNode(1).clearFaults();
         view.reset();
