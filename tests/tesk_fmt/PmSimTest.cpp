@@ -1,6 +1,7 @@
 // The performance core on a model connected to the simulated node, through the program's link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -302,4 +303,62 @@ TEST_F(PmSimTest, TargetLabelsFromTheModel) {
     CQelPmLabels none(nullptr, nullptr);
     EXPECT_EQ(PmUnitTitle(none, 2), "Unknown Functional Entity");
     EXPECT_EQ(PmUnitTitle(none, 1002), "Unknown Functional Entity");
+}
+
+// A refresh of the database where the node leaves some units unanswered (a silent far node, a near
+// unit that refuses its list): those units keep their entries and the user's choices, and the
+// refresh says it was done in part and which units were not read.
+TEST_F(PmSimTest, ARefreshKeepsTheUnitsTheNodeDidNotAnswerAndTheUsersChoices) {
+    testsupport::ScopedFakeClock fake;
+    const struct Case {
+        const char* name;
+        bool far;
+    } cases[] = {{"far node silent", true}, {"a near unit refuses", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.link.node().clearFaults();
+        w.link.farNode(1).clearFaults();
+        core->InvalidateDb();
+        CPMCore::Flag goOn{true};
+        CPMCore::Position pos{0};
+        ASSERT_EQ(core->CreateDb(goOn, pos), 0);
+        std::vector<int> before;
+        core->GetUnits(before);
+        std::vector<CPMMeasurement> chosen;
+        core->GetCatalog(CPMCore::kCounters, chosen);
+        ASSERT_TRUE(std::any_of(chosen.begin(), chosen.end(), [](const CPMMeasurement& s) { return s.unit >= 1000; }));
+        for (auto& s : chosen) s.wantLatest = 1;
+        core->SetCatalog(CPMCore::kCounters, chosen);
+        if (c.far)
+            w.link.farNode(1).injectFault("*", sim::Fault::Silence);
+        else
+            w.link.node().injectFault("k:15,2", sim::Fault::RefuseFunctional, 1);
+        core->OnEquipmentChanged();
+        CPMDbProgressActor actor(*core);
+        actor.SetRefreshMode();
+        CQelProgressInfo progress(prgs_info_send);
+        EXPECT_EQ(actor.ActSend(progress), pm::kReadInPart);
+        const std::vector<int> unread = core->GetRefreshUnreadUnits();
+        ASSERT_FALSE(unread.empty());
+        for (int u : unread) EXPECT_EQ(u >= 1000, c.far) << u;
+        if (!c.far) {
+            EXPECT_EQ(unread.size(), 1u);
+        }
+        std::vector<int> after;
+        core->GetUnits(after);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        std::vector<CPMMeasurement> kept;
+        core->GetCatalog(CPMCore::kCounters, kept);
+        ASSERT_EQ(kept.size(), chosen.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].unit, chosen[i].unit) << i;
+            EXPECT_EQ(kept[i].wantLatest, 1) << i;
+        }
+        // Not read: asked again at the next refresh.
+        EXPECT_TRUE(core->IsEquipmentChanged());
+    }
+    w.link.node().clearFaults();
+    w.link.farNode(1).clearFaults();
 }

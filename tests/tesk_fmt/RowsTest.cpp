@@ -149,4 +149,41 @@ TEST(FmtRowsTest, Titles) {
     EXPECT_EQ(fmt::CurrentAlarmsTitle(0), "Current Alarms - No alarms");
     EXPECT_EQ(fmt::CurrentAlarmsTitle(1), "Current Alarms - 1 alarm");
     EXPECT_EQ(fmt::HistoryTitle(2), "Alarm History - 2 alarm events");
+    // Units left unread are named; "No alarms" is never said of them.
+    EXPECT_EQ(fmt::CurrentAlarmsTitle(0, {"IU", "Radio"}), "Current Alarms - not read: IU, Radio");
+    EXPECT_EQ(fmt::CurrentAlarmsTitle(2, {"IU"}), "Current Alarms - 2 alarms - not read: IU");
+    EXPECT_EQ(fmt::HistoryTitle(0, {"IU"}), "Alarm History - not read: IU");
+}
+
+// Rows kept from an earlier read are marked in the form, the export and the log, and each names the
+// units that were not read; with no rows at all the form still prints that line.
+TEST(FmtRowsTest, UnreadUnitsAreNamedAndTheirRowsMarkedInFormExportAndLog) {
+    std::vector<CFMTAlarmObjUI> rows = {row(0x01, 10, "IU", 1), row(0x04, 20, "Radio", 3)};
+    rows[1].unread = 1;
+    const std::string said = "Not read at the last refresh: Radio. Their alarms marked (not read) are from an earlier read.";
+    fmt::CFMTPf pf;
+    pf.SetNotRead({"Radio"});
+    ASSERT_EQ(pf.Build(RowKind::Current, &rows), 0);
+    std::string form;
+    for (std::size_t i = 0; i < pf.GetLineCount(); ++i) {
+        fmt::PrintLine line;
+        pf.GetLine(i, line);
+        for (const auto& cell : line) form += cell.first + "|";
+        form += "\n";
+    }
+    EXPECT_NE(form.find(said), std::string::npos) << form;
+    EXPECT_NE(form.find("Radio|Radio: Loss of signal (not read)|"), std::string::npos) << form;
+    EXPECT_NE(form.find("IU|Radio: Loss of signal|"), std::string::npos) << form;
+    const std::string exported = fmt::ExportText("txt", {}, rows, {0, 1}, RowKind::Current, {"Radio"});
+    EXPECT_NE(exported.find(said), std::string::npos) << exported;
+    EXPECT_NE(exported.find("Loss of signal (not read)"), std::string::npos) << exported;
+    const auto lines = fmt::LogBlock("10:00:00 01-02-2026", rows, {}, {"Radio"});
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[2], said);
+    EXPECT_EQ(lines[7].substr(lines[7].size() - 10), "(not read)") << lines[7];
+    std::vector<CFMTAlarmObjUI> none;
+    fmt::CFMTPf empty;
+    EXPECT_NE(empty.Build(RowKind::Current, &none), 0);
+    empty.SetNotRead({"Radio"});
+    EXPECT_EQ(empty.Build(RowKind::History, &none), 0);
 }

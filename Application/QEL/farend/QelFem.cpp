@@ -113,6 +113,7 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     // The old far nodes go first, whatever follows: their hops borrow near radios that a near
     // rebuild may just have replaced.
     DeleteFarNodes();
+    m_buildFailures.clear();
     hop_info info;
     const long r = CreateHopInfo(info, protection);
     if (info.hops == 0) {
@@ -133,13 +134,18 @@ long CQelFem::BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelP
     for (int hop = 0; hop <= kHops; ++hop) {
         if (!info.items[hop].present) continue;
         std::string type;
-        if (FarEndTypeCheckFromNode(hop, link, buffer, type, progress) < 0) continue;
+        if (const long t = FarEndTypeCheckFromNode(hop, link, buffer, type, progress); t < 0) {
+            m_buildFailures[hop] = t;
+            continue;
+        }
         CQelFarNode* node = nullptr;
-        if (BirthFarNode(node, type, hop) < 0 || !node) {
+        if (const long b = BirthFarNode(node, type, hop); b < 0 || !node) {
+            m_buildFailures[hop] = b < 0 ? b : QEL_E_FAIL;
             delete node;
             continue;
         }
-        if (node->CustomBuild(info, link, buffer, progress) < 0) {
+        if (const long b = node->CustomBuild(info, link, buffer, progress); b < 0) {
+            m_buildFailures[hop] = b;
             delete node;
             continue;
         }
@@ -242,20 +248,21 @@ long CQelFem::BirthFarNode(CQelFarNode*& node, const std::string& type, int hop)
     return 0;
 }
 
-void CQelFem::RefreshFEMmodel(COvraCore* link) {
+long CQelFem::RefreshFEMmodel(COvraCore* link) {
     CQelQueryLock lock(m_near ? m_near->GetRoot() : nullptr);
     CQelProgressInfo progress;
     std::vector<BYTE> buffer;
     try {
         buffer.resize(kBufferSize);
     } catch (const std::bad_alloc&) {
-        return;
+        return QEL_E_OUTOFMEMORY;
     }
     DeleteFarNodes();
     int protection = -1;
     if (m_near) m_near->QueryProtectionEQ(protection);
-    BuildFarNodes(protection, link, buffer.data(), progress);
+    const long r = BuildFarNodes(protection, link, buffer.data(), progress);
     m_hopStatus = CreateHopStatusList(link);
+    return r;
 }
 
 // ---- hop status

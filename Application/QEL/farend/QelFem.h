@@ -51,8 +51,10 @@ public:
     long BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
     // QEL_E_CONNECTION_LOST, QEL_E_NODE_SILENT when the link's last command got no answer, else 0.
     static long NearNodeSilence(COvraCore* link);
-    // Rebuilds with a sink and buffer of its own, under the model lock.
-    void RefreshFEMmodel(COvraCore* link);
+    // Rebuilds with a sink and buffer of its own, under the model lock; BuildFarNodes' result.
+    long RefreshFEMmodel(COvraCore* link);
+    // The hops of the last build whose far node was not built, each with why (the read's result).
+    const std::map<int, long>& GetBuildFailures() const { return m_buildFailures; }
     bool NeedRefreshment(COvraCore* link);
     bool ScrewUp(COvraCore* link);
     long QueryHopUp(bool& up, COvraCore* link, int hop, CQelProgressInfo* progress);
@@ -98,5 +100,6 @@ private:
     CQelNe* m_near;
     // Visited in falling hop order, as the far nodes are listed.
     std::map<int, CQelFarNode*, std::greater<int>> m_farNodes;
+    std::map<int, long> m_buildFailures;
     std::vector<near_hop_info> m_hopStatus;
 };

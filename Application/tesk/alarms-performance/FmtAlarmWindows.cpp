@@ -400,7 +400,7 @@ std::string CFmtAlarmViewBase::ExportBytes(const std::string& extension) const {
     std::string texts[10];
     if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
     header.assign(texts, texts + 10);
-    return fmt::ExportText(extension, header, m_rows, DisplayOrder(), m_kind);
+    return fmt::ExportText(extension, header, m_rows, DisplayOrder(), m_kind, m_notRead);
 }
 
 bool CFmtAlarmViewBase::Export(CQelFile& file, const std::string& extension) {
@@ -527,6 +527,7 @@ void CFmtAlarmViewBase::ShowAlarmHelpPage(const CFMTAlarmObjUI& row, const std::
 bool CFmtAlarmViewBase::onPreparePrinting(fw::PrintInfo& info) {
     m_print.Clear();
     if (m_nSortMode != 6) m_print.SetOrder(DisplayOrder());
+    m_print.SetNotRead(m_notRead);
     if (base::failed(m_print.Build(m_kind, &m_rows))) return false;
     info.minPage = 1;
     info.setMaxPage(m_print.PageCount());
@@ -565,8 +566,9 @@ int CFmtCurrentAlarmsLog::AskForLogFile() {
     return tesk::AskAndCreateLog(*this, "AlarmLog", "Current alarms log file", fw::kIconExclamation);
 }
 
-bool CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order) {
-    return tesk::AppendToLog(*this, fmt::LogBlock(tesk::LocalTimeText(), rows, order));
+bool CFmtCurrentAlarmsLog::LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order,
+                                     const std::vector<std::string>& notRead) {
+    return tesk::AppendToLog(*this, fmt::LogBlock(tesk::LocalTimeText(), rows, order, notRead));
 }
 
 // ------------------------------------------------------------------------------ current alarms
@@ -698,11 +700,13 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
                 std::vector<std::pair<int, int>> unread;
                 for (const FmtUnreadUnit& u : read->unread) unread.emplace_back(u.hop, u.unit);
                 fmt::MergeCurrentAlarms(m_rows, read->rows, unread);
+                m_notRead.clear();
+                for (const FmtUnreadUnit& u : read->unread) m_notRead.push_back(u.name);
                 m_bEverRead = true;
                 SortAndFill();
             }
             if (m_bTitleUpdates && m_pDoc)
-                m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size())));
+                m_pDoc->SetTitle(ReadTitle("Current Alarms", fmt::CurrentAlarmsTitle(m_rows.size(), m_notRead)));
             if (done) done();
             std::string what =
                 "Could not read the current alarms. The network element may not be responding.";
@@ -722,7 +726,7 @@ void CFMTCurrentAlarmsView::RefreshAlarms(std::function<void()> done) {
 void CFMTCurrentAlarmsView::LogRows() {
     // A read that failed logs nothing: the list is not what the node has now.
     if (!m_bLogging || m_bReadFailed) return;
-    if (m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder())) return;
+    if (m_log.LogAlarms(m_rows, m_nSortMode == 6 ? std::vector<int>{} : DisplayOrder(), m_notRead)) return;
     // The file could not be written (said): logging goes off, as the user's own switch would.
     m_bLogging = false;
     if (CRegistryInfo* s = tesk::AppSettings(); s && s->m_bAlarmLogging) {
@@ -966,10 +970,13 @@ void CFMTAlarmHistoryView::RefreshHistory(std::function<void()> done) {
                 if (!m_bReadFailed) {
                     m_rows = read->rows;
                     for (CFMTAlarmObjUI& r : m_rows) fmt::SetSeverityTexts(r, fmt::RowKind::History);
+                    m_notRead.clear();
+                    for (const FmtUnreadUnit& u : read->unread) m_notRead.push_back(u.name);
                     m_bEverRead = true;
                     SortAndFill();
                 }
-                if (m_pDoc) m_pDoc->SetTitle(ReadTitle("Alarm History", fmt::HistoryTitle(m_rows.size())));
+                if (m_pDoc)
+                    m_pDoc->SetTitle(ReadTitle("Alarm History", fmt::HistoryTitle(m_rows.size(), m_notRead)));
             }
             if (done) done();
             const std::string failure = m_reader.FailureText(

@@ -149,6 +149,9 @@ protected:
     bool m_bReadFailed = false;
     // A read brought a list: a failed read keeps it, else the window shows none.
     bool m_bEverRead = false;
+    // The units the last read that brought a list could not read: the title, print, export and log
+    // name them.
+    std::vector<std::string> m_notRead;
     // The title after a read: goodTitle for the list shown, and what went wrong with the read.
     std::string ReadTitle(const char* window, const std::string& goodTitle) const;
 };
@@ -158,7 +161,8 @@ public:
     // 0 logging on, 1 cancelled, 7 no file and the user said No.
     int AskForLogFile();
     // False when the file could not be written (said, and the log closed).
-    bool LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order);
+    bool LogAlarms(const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order,
+                   const std::vector<std::string>& notRead = {});
     bool HasFile() const {
         std::string p;
         GetFilePath(p);

@@ -6,6 +6,9 @@
 
 #include "alarms-performance/AppFmtServices.h"
 #include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/core/PmResults.h"
+#include "alarms-performance/core/PmTexts.h"
 #include "alarms-performance/core/PmQelModel.h"
 #include "ovra/OvraResults.h"
 #include "shell/app/ShellSeams.h"
@@ -80,6 +83,22 @@ bool tesk::RunPmDatabase(CPMCore& core, bool refresh, QWidget* parent) {
     CPrgs prgs(refresh ? kStrRefreshing : kStrCreatingDb, false, parent);
     prgs.SetActor(&actor);
     const long r = prgs.Send();
+    if (r == pm::kReadInPart) {
+        // The units the node did not answer keep what was read of them before; the user hears which.
+        CQelPmLabels labels = PmMeasLabels();
+        std::string names;
+        for (int unit : core.GetRefreshUnreadUnits()) {
+            std::string name = PmUnitTitle(labels, unit);
+            if (name.empty()) name = "Unit " + std::to_string(unit);
+            names += "\n" + name;
+        }
+        fw::interaction().message("The measurement database was brought up to date in part. The node did not "
+                                  "answer for:" + names +
+                                      "\nTheir measurements and your choices of them are kept from the earlier "
+                                      "read; they are read again next time.",
+                                  fw::kIconExclamation);
+        return true;
+    }
     if (r >= 0) return true;
     if (r == RESULT_CANCELLED) {
         TellReadCancelled(refresh ? "The measurement database was not brought up to date"

@@ -793,7 +793,7 @@ TEST_F(AlarmWindows, AUnitThatCannotBeReadKeepsItsRowsMarkedAndIsNamed) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->unread, 0);
     EXPECT_NE(f->PaneText(1), QStringLiteral("Read  earlier"));
-    EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 2 alarms");
+    EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 2 alarms - not read: " + unit3);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text,
               "Could not read the current alarms of " + unit3 +
@@ -836,7 +836,8 @@ TEST_F(AlarmWindows, AUnitWhoseHistoryCannotBeReadIsNamedAndTheOthersEventsAreSh
     EXPECT_EQ(rowWithCode(h, 99), nullptr);
     EXPECT_EQ(h->Rows().size(), before + 1);
     EXPECT_NE(f->PaneText(), QStringLiteral("Read  earlier"));
-    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(), "Alarm History - " + std::to_string(before + 1) + " alarm events");
+    EXPECT_EQ(frame().GetDocumentSlot(3)->GetTitle(),
+              "Alarm History - " + std::to_string(before + 1) + " alarm events - not read: " + unit3);
     ASSERT_EQ(ui.messages().size(), said + 1);
     EXPECT_EQ(ui.messages().back().text, "Could not read the alarm history of " + unit3 +
                                              " (the node answered: functional error). Their events since "
@@ -848,6 +849,80 @@ TEST_F(AlarmWindows, AUnitWhoseHistoryCannotBeReadIsNamedAndTheOthersEventsAreSh
     EXPECT_NE(rowWithCode(h, 99), nullptr);
     EXPECT_EQ(h->Rows().size(), before + 2);
     EXPECT_EQ(ui.messages().size(), said + 1);
+}
+
+// The only unit in alarm (by the node's own status) refuses its alarm read, or the node falls silent
+// after the status: the windows name it in their titles instead of saying there are no alarms, the
+// printout names it, and the alarm log marks its row from the read before as not read.
+TEST_F(AlarmWindows, AnUnreadUnitIsNamedAndNeverCountedAsWithoutAlarms) {
+    const struct Case {
+        const char* name;
+        sim::Fault fault;
+    } cases[] = {{"refused", sim::Fault::RefuseFunctional}, {"silent after the status", sim::Fault::Silence}};
+    const std::string log = ::testing::TempDir() + "alarm-log-unread-test.txt";
+    const std::string pdf = ::testing::TempDir() + "alarms-unread-print-test.pdf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.node().clearFaults();
+        store->clearAll();
+        store->setNodeTime(1700000000000ull);
+        store->raise(3, 2, 0x01, 1234);
+        store->setNodeTime(1700000060000ull);
+        // Current alarms: unit 3, the only one in alarm, leaves its alarm read unanswered or refused.
+        link.node().injectFault("k:13,2", c.fault);
+        ui.answerMessage(fw::IdOk);
+        CFMTCurrentAlarmsView* v = current();
+        ASSERT_NE(v, nullptr);
+        const std::vector<FmtUnreadUnit> unread = core()->GetUnreadUnits();
+        ASSERT_EQ(unread.size(), 1u);
+        const std::string unit3 = unread[0].name;
+        EXPECT_TRUE(v->Rows().empty());
+        EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - not read: " + unit3);
+        EXPECT_EQ(fw::printToPdf(*v, pdf), 1);
+        // Read once, then refused again with the log on: the kept row is logged as not read.
+        link.node().clearFaults();
+        v->OnRefresh();
+        settle(v);
+        ASSERT_EQ(v->Rows().size(), 1u);
+        EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 1 alarm");
+        std::remove(log.c_str());
+        app->GetRegistryInfo()->m_bAlarmLogging = true;
+        ui.answerMessage(fw::IdYes);
+        ui.answerFile(log);
+        v->OnLoggingSwitch();
+        ASSERT_TRUE(v->IsLogging());
+        link.node().injectFault("k:13,2", c.fault);
+        ui.answerMessage(fw::IdOk);
+        v->OnRefresh();
+        settle(v);
+        ASSERT_EQ(v->Rows().size(), 1u);
+        EXPECT_EQ(v->Rows()[0].unread, 1);
+        EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 1 alarm - not read: " + unit3);
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("Not read at the last refresh: " + unit3), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("Loss of frame (not read)"), std::string::npos) << text.str();
+        app->GetRegistryInfo()->m_bAlarmLogging = false;
+        v->OnLoggingSwitch();
+        frame().GetDocumentSlot(2)->OnCloseDocument();
+        // Alarm history: units 0 to 2 answer with nothing new, unit 3, the only one with events, does not.
+        link.node().clearFaults();
+        link.node().injectFault("k:13,4", c.fault, -1, 0, 3);
+        ui.answerMessage(fw::IdOk);
+        CFMTAlarmHistoryView* h = history();
+        ASSERT_NE(h, nullptr);
+        const std::vector<FmtUnreadUnit> unreadHistory = core()->GetUnreadHistoryUnits();
+        ASSERT_FALSE(unreadHistory.empty());
+        EXPECT_EQ(unreadHistory[0].name, unit3);
+        EXPECT_TRUE(h->Rows().empty());
+        const std::string title = frame().GetDocumentSlot(3)->GetTitle();
+        EXPECT_EQ(title.rfind("Alarm History - not read: " + unit3, 0), 0u) << title;
+        EXPECT_EQ(fw::printToPdf(*h, pdf), 1);
+        frame().GetDocumentSlot(3)->OnCloseDocument();
+    }
+    std::remove(log.c_str());
+    std::remove(pdf.c_str());
 }
 
 namespace {

@@ -332,6 +332,32 @@ TEST_F(PmWindows, AChangedEquipmentRebuildsTheDatabaseBeforeTheRead) {
     EXPECT_EQ(v->List()->topLevelItem(0)->text(1), "Temperature");
 }
 
+// The far node falls silent before a refresh of the database: its units keep the user's choices,
+// and the user hears that the refresh was done in part and which units were not read.
+TEST_F(PmWindows, ARefreshTheFarNodeLeavesUnansweredNamesItsUnitsAndKeepsTheChoice) {
+    std::vector<CPMMeasurement> list;
+    core().GetCatalog(CPMCore::kCounters, list);
+    ASSERT_TRUE(std::any_of(list.begin(), list.end(), [](const CPMMeasurement& s) { return s.unit >= 1000; }));
+    for (auto& s : list) s.wantLatest = s.unit >= 1000;
+    core().SetCatalog(CPMCore::kCounters, list);
+    link.farNode(1).injectFault("*", sim::Fault::Silence);
+    core().OnEquipmentChanged();
+    ui.answerMessage(fw::IdOk);
+    EXPECT_TRUE(tesk::RunPmDatabase(core(), true, nullptr));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    const std::string said = ui.messages()[0].text;
+    EXPECT_EQ(said.rfind("The measurement database was brought up to date in part. The node did not answer for:\n", 0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("far-end"), std::string::npos) << said;
+    std::vector<CPMMeasurement> kept;
+    core().GetCatalog(CPMCore::kCounters, kept);
+    ASSERT_EQ(kept.size(), list.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].wantLatest, list[i].wantLatest) << i;
+    EXPECT_TRUE(core().IsEquipmentChanged());
+    link.farNode(1).clearFaults();
+}
+
 TEST_F(PmWindows, LogFileQuestionNoPaths) {
     CPMMeasurementLog log;
     ui.answerMessage(fw::IdNo);

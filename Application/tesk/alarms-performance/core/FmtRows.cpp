@@ -149,11 +149,33 @@ void MergeCurrentAlarms(std::vector<CFMTAlarmObjUI>& rows, const std::vector<CFM
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<int>(i);
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+std::string NotReadLine(RowKind kind, const std::vector<std::string>& notRead) {
+    if (notRead.empty()) return {};
+    return "Not read at the last refresh: " + joined(notRead) +
+           (kind == RowKind::Current ? ". Their alarms marked (not read) are from an earlier read."
+                                     : ". Their events since the read before are not listed.");
+}
+
+std::string MarkedDescription(const CFMTAlarmObjUI& row) {
+    return row.Description() + (row.unread ? " (not read)" : "");
+}
+
 base::Result CFMTPf::Build(RowKind kind, const std::vector<CFMTAlarmObjUI>* rows) {
     m_lines.clear();
-    if (!rows || rows->empty()) return kFail;
+    if (!rows || (rows->empty() && m_notRead.empty())) return kFail;
     m_lines.push_back({});
     m_lines.push_back({{kind == RowKind::Current ? "Current alarms" : "Alarm history", 0}});
+    if (!m_notRead.empty()) m_lines.push_back({{NotReadLine(kind, m_notRead), 0}});
     m_lines.push_back({});
     m_lines.push_back({});
     m_lines.push_back({{"Severity", 0}, {"Time", 1500}, {"Location", 4300}, {"Description", 6000}});
@@ -167,7 +189,7 @@ base::Result CFMTPf::Build(RowKind kind, const std::vector<CFMTAlarmObjUI>* rows
         m_lines.push_back({{PrintedSeverity(r, kind), 0},
                            {FormatNodeTime(r.time), 1500},
                            {r.unitName, 4300},
-                           {r.Description(), 6000}});
+                           {MarkedDescription(r), 6000}});
     }
     return base::kOk;
 }
@@ -179,17 +201,19 @@ base::Result CFMTPf::GetLine(std::size_t index, PrintLine& line) const {
 }
 
 std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
-                       const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind) {
+                       const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind,
+                       const std::vector<std::string>& notRead) {
     const base::TableExport table(extension);
     auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
+    if (!notRead.empty()) out += line({NotReadLine(kind, notRead)});
     out += line({"Severity", "Time", "Location", "Description"});
     out += line({kStars61});
     for (int i : order) {
         if (i < 0 || static_cast<std::size_t>(i) >= rows.size()) continue;
         const CFMTAlarmObjUI& r = rows[static_cast<std::size_t>(i)];
-        out += line({PrintedSeverity(r, kind), FormatNodeTime(r.time), r.unitName, r.Description()});
+        out += line({PrintedSeverity(r, kind), FormatNodeTime(r.time), r.unitName, MarkedDescription(r)});
     }
     return out;
 }
@@ -205,17 +229,23 @@ std::string padded(const char* format, const std::string& text) {
 }  // namespace
 
 std::vector<std::string> LogBlock(const std::string& localTime, const std::vector<CFMTAlarmObjUI>& rows,
-                                  const std::vector<int>& order) {
-    std::vector<std::string> lines{"", "Current alarms logged at:" + localTime, "",
-                                   padded("%-10.10s", "Severity") + padded("%-7.7s", "Class") +
-                                       padded("%-22.22s", "Time") + padded("%-15.15s", "Location") + "Description",
-                                   "*****************************************************************"};
-    for (int i : order) {
+                                  const std::vector<int>& order, const std::vector<std::string>& notRead) {
+    std::vector<std::string> lines{"", "Current alarms logged at:" + localTime};
+    if (!notRead.empty()) lines.push_back(NotReadLine(RowKind::Current, notRead));
+    for (const std::string& l : {std::string(), padded("%-10.10s", "Severity") + padded("%-7.7s", "Class") +
+                                                   padded("%-22.22s", "Time") + padded("%-15.15s", "Location") +
+                                                   "Description",
+                                 std::string("*****************************************************************")})
+        lines.push_back(l);
+    std::vector<int> all;
+    if (order.empty())
+        for (std::size_t i = 0; i < rows.size(); ++i) all.push_back(static_cast<int>(i));
+    for (int i : order.empty() ? all : order) {
         if (i < 0 || static_cast<std::size_t>(i) >= rows.size()) continue;
         const CFMTAlarmObjUI& r = rows[static_cast<std::size_t>(i)];
         lines.push_back(padded("%-10.10s", r.severityText) + padded("%-7.7s", r.classText) +
                         padded("%-22.22s", FormatNodeTime(r.time)) + padded("%-15.15s", r.unitName) +
-                        r.Description());
+                        MarkedDescription(r));
     }
     return lines;
 }
@@ -232,14 +262,18 @@ std::string AlarmHelpTopic(const std::string& programDir, const std::string& typ
     return dir + "AlarmHelp.chm::/" + name + "/" + std::to_string(faultCode) + ".htm";
 }
 
-std::string CurrentAlarmsTitle(std::size_t count) {
-    if (count == 0) return "Current Alarms - No alarms";
-    return "Current Alarms - " + std::to_string(count) + (count == 1 ? " alarm" : " alarms");
+std::string CurrentAlarmsTitle(std::size_t count, const std::vector<std::string>& notRead) {
+    const std::string unread = notRead.empty() ? "" : "not read: " + joined(notRead);
+    if (count == 0) return "Current Alarms - " + (unread.empty() ? std::string("No alarms") : unread);
+    return "Current Alarms - " + std::to_string(count) + (count == 1 ? " alarm" : " alarms") +
+           (unread.empty() ? "" : " - " + unread);
 }
 
-std::string HistoryTitle(std::size_t count) {
-    if (count == 0) return "Alarm History - No alarm events";
-    return "Alarm History - " + std::to_string(count) + (count == 1 ? " alarm event" : " alarm events");
+std::string HistoryTitle(std::size_t count, const std::vector<std::string>& notRead) {
+    const std::string unread = notRead.empty() ? "" : "not read: " + joined(notRead);
+    if (count == 0) return "Alarm History - " + (unread.empty() ? std::string("No alarm events") : unread);
+    return "Alarm History - " + std::to_string(count) + (count == 1 ? " alarm event" : " alarm events") +
+           (unread.empty() ? "" : " - " + unread);
 }
 
 }  // namespace fmt

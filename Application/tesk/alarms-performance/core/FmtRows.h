@@ -66,13 +66,17 @@ using PrintLine = std::vector<std::pair<std::string, int>>;
 class CFMTPf {
 public:
     virtual ~CFMTPf() = default;
+    // Fails when there is nothing to print: no rows and no unit left unread.
     base::Result Build(RowKind kind, const std::vector<CFMTAlarmObjUI>* rows);
     void SetOrder(const std::vector<int>& order) { m_order = order; }
+    // The units the last read could not read: the form names them and marks their rows.
+    void SetNotRead(const std::vector<std::string>& names) { m_notRead = names; }
     std::size_t GetLineCount() const { return m_lines.size(); }
     base::Result GetLine(std::size_t index, PrintLine& line) const;
     void Clear() {
         m_lines.clear();
         m_order.clear();
+        m_notRead.clear();
     }
     // Lines per page and the page count of the form.
     static constexpr int kLinesPerPage = 60;
@@ -81,22 +85,31 @@ public:
 private:
     std::vector<PrintLine> m_lines;
     std::vector<int> m_order;
+    std::vector<std::string> m_notRead;
 };
+
+// The line that names the units the last read could not read; empty when it read them all.
+std::string NotReadLine(RowKind kind, const std::vector<std::string>& notRead);
+// The Description column as printed, exported and logged: a row from an earlier read says so.
+std::string MarkedDescription(const CFMTAlarmObjUI& row);
 
 // The export file's bytes; extension without the dot ("txt" in any case: TAB, unquoted).
 std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
-                       const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind);
+                       const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind,
+                       const std::vector<std::string>& notRead = {});
 
-// Lines of one logged reading (without the leading empty line the log writer adds).
+// Lines of one logged reading (without the leading empty line the log writer adds); an empty order
+// logs the rows as they are.
 std::vector<std::string> LogBlock(const std::string& localTime, const std::vector<CFMTAlarmObjUI>& rows,
-                                  const std::vector<int>& order);
+                                  const std::vector<int>& order, const std::vector<std::string>& notRead = {});
 
 // The alarm help topic of a unit type name and a fault code, in the program's folder; the name is
 // kept to [A-Za-z0-9_] so a node's text cannot walk out of the help file.
 std::string AlarmHelpTopic(const std::string& programDir, const std::string& typeName, int faultCode);
 
-// Document titles.
-std::string CurrentAlarmsTitle(std::size_t count);
-std::string HistoryTitle(std::size_t count);
+// Document titles. notRead names the units the read could not read: a title never says "No alarms"
+// of a node whose units were not all read.
+std::string CurrentAlarmsTitle(std::size_t count, const std::vector<std::string>& notRead = {});
+std::string HistoryTitle(std::size_t count, const std::vector<std::string>& notRead = {});
 
 }  // namespace fmt

@@ -230,7 +230,8 @@ void CPMCore::RemoveUnitFromCatalogs(int unit) {
     }
 }
 
-base::Result CPMCore::CurrentUnits(std::vector<int>& current, PmSilence& silence, Flag& goOn) {
+base::Result CPMCore::CurrentUnits(std::vector<int>& current, PmSilence& silence, Flag& goOn,
+                                   std::vector<int>* unanswered) {
     current.clear();
     PmNodeModel* model = m_env.Model();
     std::vector<int> units, far;
@@ -241,10 +242,14 @@ base::Result CPMCore::CurrentUnits(std::vector<int>& current, PmSilence& silence
     for (int unit : units) {
         if (!goOn) return pm::kCancelled;
         if (silence.all()) return silence.cause;
-        if (silence.gaveUp(unit)) continue;
+        if (silence.gaveUp(unit)) {
+            if (unanswered) unanswered->push_back(unit);
+            continue;
+        }
         FmtBytes sbs;
         const base::Result r = m_command.ReadSbList(unit, sbs);
         silence.note(unit, r);
+        if (base::failed(r) && unanswered) unanswered->push_back(unit);
         if (current.size() < kMaxUnits && !base::failed(r) && !sbs.empty()) current.push_back(unit);
     }
     return silence.all() ? silence.cause : base::kOk;
@@ -254,9 +259,17 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
     PmNodeModel* model = m_env.Model();
     if (!model) return pm::kFail;
     std::vector<int> current;
+    std::vector<int> unanswered;
     PmSilence silence;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_refreshUnread.clear();
+    }
     // A node that did not answer leaves the database as it is: its units are not gone.
-    if (const base::Result r = CurrentUnits(current, silence, goOn); base::failed(r)) return r;
+    if (const base::Result r = CurrentUnits(current, silence, goOn, &unanswered); base::failed(r)) return r;
+    auto unread = [&unanswered](int unit) {
+        return std::find(unanswered.begin(), unanswered.end(), unit) != unanswered.end();
+    };
     std::vector<int> known;
     GetUnits(known);
     const int step = stepOf(current.size());
@@ -278,8 +291,10 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
         ClearEquipmentChanged();
     }
     for (int unit : known)
-        // A unit behind a hop that fell silent is not known to be gone.
-        if (std::find(current.begin(), current.end(), unit) == current.end() && !silence.gaveUp(unit)) {
+        // A unit the node did not answer (alone, or behind a hop that fell silent) is not known to be
+        // gone: its entries and the user's choices of them stay.
+        if (std::find(current.begin(), current.end(), unit) == current.end() && !silence.gaveUp(unit) &&
+            !unread(unit)) {
             std::lock_guard<std::recursive_mutex> g(m_lock);
             m_db.RemoveFe(unit);
             RemoveUnitFromCatalogs(unit);
@@ -290,7 +305,20 @@ base::Result CPMCore::RefreshDb(Flag& goOn, Position& position) {
         if (!goOn || silence.all() || silence.gaveUp(unit) || silence.note(unit, ReadRecordFormat(unit))) continue;
     position = kRange;
     if (!goOn) return pm::kCancelled;
-    return silence.all() ? silence.cause : base::kOk;
+    if (silence.all()) return silence.cause;
+    if (unanswered.empty()) return base::kOk;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_refreshUnread = unanswered;
+    }
+    // Read again at the next refresh.
+    m_changed = true;
+    return pm::kReadInPart;
+}
+
+std::vector<int> CPMCore::GetRefreshUnreadUnits() const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return m_refreshUnread;
 }
 
 void CPMCore::InvalidateDb() {

@@ -55,7 +55,10 @@ public:
     // Database.
     bool IsDbCreated() const { return m_dbCreated; }
     base::Result CreateDb(Flag& goOn, Position& position);
+    // Units the node did not answer keep their entries and the user's choices: the refresh then gives
+    // pm::kReadInPart, GetRefreshUnreadUnits names them and the equipment stays marked changed.
     base::Result RefreshDb(Flag& goOn, Position& position);
+    std::vector<int> GetRefreshUnreadUnits() const;
     void InvalidateDb();
     bool IsEquipmentChanged() const { return m_changed; }
     void ClearEquipmentChanged() { m_changed = false; }
@@ -118,7 +121,9 @@ private:
     base::Result ReadReferenceTime();
     base::Result ReadMeasurementList(std::vector<CPMMeasurement>& slots, Flag& goOn, Position& position);
     base::Result ReadValueRange(int unit, int sb, std::uint32_t first, std::uint32_t last, int operation);
-    base::Result CurrentUnits(std::vector<int>& units, PmSilence& silence, Flag& goOn);
+    // unanswered (when given) gets the units whose read failed: not known to be gone.
+    base::Result CurrentUnits(std::vector<int>& units, PmSilence& silence, Flag& goOn,
+                              std::vector<int>* unanswered = nullptr);
 
     PmCoreEnv& m_env;
     CPMDravoFenkCommand m_command;
@@ -138,6 +143,7 @@ private:
     Catalogue m_counters;
     Catalogue m_statistics;
     std::vector<std::pair<int, int>> m_unreadable;
+    std::vector<int> m_refreshUnread;  // of the last refresh; under m_lock
     std::atomic<std::uint64_t> m_referenceTime{0};
     std::atomic<std::time_t> m_statisticsReadTime{0};
     std::atomic<bool> m_statisticsReadFailed{false};

@@ -102,7 +102,8 @@ long CPMDbProgressActor::ActSend(CQelProgressInfo& progress) {
     progress.SetActionString("Refreshing measurement database", CPMCore::kRange);
     progress.SetProgressStatusPolling(true);
     r = m_core.RefreshDb(goOn, position);
-    if (!base::failed(r)) m_core.ClearEquipmentChanged();
+    // A refresh that left units unread is done again next time.
+    if (r == base::kOk) m_core.ClearEquipmentChanged();
     progress.SetProgressStatusPolling(false);
     m_refresh = false;
     return r;

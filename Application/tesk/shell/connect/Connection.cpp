@@ -158,7 +158,11 @@ long CApwConnection::OpenLink(bool serial, std::string& address, int& value1, in
 }
 
 bool CApwConnection::Opened(long r, const COvraFenkCSError& error) {
-    if (r == RESULT_CANCELLED) return false;
+    if (r == RESULT_CANCELLED) {
+        fw::interaction().message("The node was not connected: opening the connection was cancelled.",
+                                  fw::kOk | fw::kIconInformation, 0, &m_frame);
+        return false;
+    }
     if (r < 0 && r != ovra::RESULT_CONNECT_OK_ALT) {
         std::string text = tesk::PrgsStr(162);
         if (!error.GetErrorText().empty()) text += "\n\nThe Fenk error was: " + error.GetErrorText();
@@ -275,7 +279,10 @@ long CApwConnection::ReadNodeIntoModel(const std::string& address, int value1, i
     if (r >= 0) return r;
     const bool cancelled = r == RESULT_CANCELLED || r == QEL_E_STOPPED || r == QEL_E_CANCELLED;
     // The user stopped the connect: no node is kept, and the reads the Cancel cut short are no fault.
-    if (cancelled) return r;
+    if (cancelled) {
+        TellReadCancelled("The node was not connected", &m_frame);
+        return r;
+    }
     if (r == QEL_W_UNIT_VERSIONS_INCOMPATIBLE) return r;
     int message = 164;
     if (r == QEL_E_UNKNOWN_NODE_TYPE)

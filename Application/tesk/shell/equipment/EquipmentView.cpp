@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
+#include "NodeModel/ProgressInfo.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
@@ -112,8 +113,7 @@ bool EqvEnvironment::FarEndNeedsRefresh() {
 long EqvEnvironment::RefreshFarEnd() {
     CQelNe* ne = Ne();
     auto* fem = ne ? dynamic_cast<CQelFem*>(&ne->GetFEM()) : nullptr;
-    if (fem && Link()) fem->RefreshFEMmodel(Link());
-    return 0;
+    return fem && Link() ? fem->RefreshFEMmodel(Link()) : 0;
 }
 bool EqvEnvironment::StatusKnown() {
     CTeskApp* app = AfxGetTeskApp();
@@ -789,10 +789,47 @@ bool CEqvView::RefreshFarEndModel(bool force) {
             return false;
     }
     if (!env.CloseNodeWindows()) return false;
-    EqvWorkActor work(1553, [&env](CQelProgressInfo&) { return env.RefreshFarEnd(); });
-    env.RunRefresh(work, 1553);
+    auto* fem = dynamic_cast<CQelFem*>(&ne->GetFEM());
+    std::vector<int> hadFarEnd;
+    for (int hop = 0; fem && hop <= CQelFem::kHops; ++hop)
+        if (fem->GetFarNode(hop)) hadFarEnd.push_back(hop);
+    long built = 0;
+    EqvWorkActor work(1553, [&env, &built](CQelProgressInfo&) {
+        built = env.RefreshFarEnd();
+        return 0L;
+    });
+    const long run = env.RunRefresh(work, 1553);
     env.RecreateCores();
+    TellFarEndsLost(run == RESULT_CANCELLED ? run : built, hadFarEnd);
     return true;
+}
+
+void CEqvView::TellFarEndsLost(long result, const std::vector<int>& hadFarEnd) {
+    // The rebuild starts from no far end: one the node did not give again is gone from the picture.
+    auto* fem = eqvEnvironment().Ne() ? dynamic_cast<CQelFem*>(&eqvEnvironment().Ne()->GetFEM()) : nullptr;
+    std::string lost;
+    for (int hop : hadFarEnd) {
+        if (fem && fem->GetFarNode(hop)) continue;
+        std::string why;
+        if (fem) {
+            const auto failed = fem->GetBuildFailures().find(hop);
+            if (failed != fem->GetBuildFailures().end()) why = QelFailureText(failed->second);
+        }
+        if (why.empty())
+            why = result == RESULT_CANCELLED ? "the read was cancelled"
+                  : QelIsLinkStop(result)   ? QelFailureText(result)
+                                            : "the node did not give it";
+        lost += "\nHop " + std::to_string(hop) + ": " + why;
+    }
+    if (lost.empty()) return;
+    const std::string lead = result == RESULT_CANCELLED
+                                 ? "Reading the far ends was cancelled. These far ends were removed from the picture:"
+                             : QelIsLinkStop(result)
+                                 ? "The node did not answer while its far ends were read. These far ends were "
+                                   "removed from the picture:"
+                                 : "These far ends were removed from the picture because the far node did not "
+                                   "answer:";
+    fw::interaction().message(lead + lost + "\n\nRefresh reads them again.", fw::kIconExclamation);
 }
 
 void CEqvView::OnRefresh() {
@@ -851,6 +888,11 @@ void CEqvView::OnInstallUnit(bool uninstall) {
         // The user hears of a command that did nothing or failed, not only of the redraw.
         if (run >= 0 && !need)
             fw::interaction().message(tesk::EqvString(uninstall ? 1562 : 1561), fw::kIconInformation);
+        else if (run >= 0 && result < 0 && !QelRefusalText(result).empty())
+            // The node said no: its reason, not a cable to check.
+            fw::interaction().message(std::string(uninstall ? "Uninstall unit" : "Install unit") +
+                                          ": the node refused the command (" + QelRefusalText(result) + ").",
+                                      fw::kIconError);
         else if (run >= 0 && result < 0)
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
     }

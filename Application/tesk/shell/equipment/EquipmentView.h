@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NodeModel/NodeActors.h"
 #include "shell/equipment/EquipmentEnv.h"
@@ -60,6 +61,8 @@ public:
     bool RefreshStatus() override;
     bool RefreshEquipment(bool noAsk, long& result);
     bool RefreshFarEndModel(bool force);
+    // Says which of the far ends of hadFarEnd the rebuild (its result) left out, and why.
+    void TellFarEndsLost(long result, const std::vector<int>& hadFarEnd);
     void RefreshDialog() override;
     long RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, CQelProgressInfo& progress, bool force);
     void SetSelectedUnit(int unit, bool installed, bool inModel) override;

@@ -83,7 +83,7 @@ TEST_F(ConnectFlow, BuiltInDemoNodeAtStartAsRunShStartsIt) {
     EXPECT_TRUE(ui.messages().empty());
 }
 
-TEST_F(ConnectFlow, CancelDuringTheReadShowsNothingAndLeavesNothingOpen) {
+TEST_F(ConnectFlow, CancelDuringTheReadSaysSoAndLeavesNothingOpen) {
     ASSERT_TRUE(start());
     // The node stops answering during the read and time stands still until Cancel, so the read is
     // still waiting when Cancel lands, however fast the build; only the Cancel can end that wait.
@@ -94,9 +94,12 @@ TEST_F(ConnectFlow, CancelDuringTheReadShowsNothingAndLeavesNothingOpen) {
         d.CancelButton()->click();
         clock->clock().setAutoAdvance(true);
     });
+    ui.answerMessage(fw::IdOk);
     EXPECT_FALSE(connection().Connect());
     EXPECT_GE(cancel.count(), 1);
-    EXPECT_TRUE(ui.messages().empty());
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, "The node was not connected: reading it from the node was cancelled.");
+    EXPECT_EQ(ui.messages()[0].flags & fw::kIconError, 0);
     expectNothingOpen();
 }
 

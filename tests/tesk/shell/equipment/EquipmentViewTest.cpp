@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "farend/QelFem.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/equipment/EquipmentDialog.h"
@@ -23,6 +24,7 @@
 #include "shell/equipment/UnitPicture.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsStrings.h"
+#include "support/core/ScopedFakeClock.h"
 #include "support/qt/ScriptedInteraction.h"
 
 namespace {
@@ -93,8 +95,9 @@ public:
     bool FarEndNeedsRefresh() override { return farNeeds; }
     long RefreshFarEnd() override {
         ++farRefreshes;
-        return 0;
+        return realFar ? EqvEnvironment::RefreshFarEnd() : 0;
     }
+    bool realFar = false;  // the far-end model is rebuilt from the node
     void RecreateCores() override { ++recreated; }
     bool StatusKnown() override { return statusKnown; }
     bool statusKnown = true;
@@ -762,6 +765,77 @@ TEST_F(EquipmentViewTest, InstallCommandsThatDoNothingSaySo) {
         }
     }
     EXPECT_FALSE(world->link.node().units()[1].installed);  // the node took the uninstall
+}
+
+// An uninstall the node refuses shows the node's reason, not a cable to check.
+TEST_F(EquipmentViewTest, ARefusedUninstallSaysTheNodesReason) {
+    Connect("pelta_single");
+    view = MakeView();
+    CQelFe* tv = world->ne()->FindFeFromSlotName("SLOT3A");
+    ASSERT_NE(tv, nullptr);
+    const int fe = static_cast<int>(tv->GetFeNumber());
+    world->link.node().injectFault("m:6,2,2,3", sim::Fault::RefuseFunctional);
+    ask.answerMessage(fw::IdOk);
+    view->SetSelectedUnit(fe, false, true);
+    view->OnInstallUnit(true);
+    ASSERT_FALSE(ask.messages().empty());
+    EXPECT_EQ(ask.messages()[0].text, "Uninstall unit: the node refused the command (functional error).");
+    EXPECT_TRUE(world->link.node().units()[1].installed);
+}
+
+// A far-end rebuild the node leaves unanswered (the far node of hop 1 silent, or the near node
+// silent) says which far ends it removed from the picture and why, instead of dropping them without
+// a word; a rebuild that finds them all says nothing.
+TEST_F(EquipmentViewTest, AFarEndRebuildTheNodeDoesNotAnswerSaysWhichFarEndsWent) {
+    testsupport::ScopedFakeClock fake;
+    const struct Case {
+        const char* name;
+        bool nearSilent;
+        const char* lead;
+    } cases[] = {
+        {"far node silent", false, "These far ends were removed from the picture because the far node did not answer:"},
+        {"near node silent", true, "The node did not answer while its far ends were read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        world.reset();
+        world = std::make_unique<familytest::World>("far_hops");
+        {
+            CQelProgressInfo sink;
+            ASSERT_GE(world->Connect(sink), 0);
+        }
+        env.model = world->root.get();
+        env.link = &world->link.core();
+        env.realFar = true;
+        view = MakeView();
+        auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
+        ASSERT_NE(fem, nullptr);
+        ASSERT_NE(fem->GetFarNode(1), nullptr);
+        ask.clear();
+        // All answered: nothing to say.
+        EXPECT_TRUE(view->RefreshFarEndModel(true));
+        EXPECT_TRUE(ask.messages().empty());
+        ASSERT_NE(fem->GetFarNode(1), nullptr);
+        if (c.nearSilent)
+            world->link.node().injectFault("*", sim::Fault::Silence);
+        else
+            world->link.farNode(1).injectFault("*", sim::Fault::Silence);
+        ask.answerMessage(fw::IdOk);
+        EXPECT_TRUE(view->RefreshFarEndModel(true));
+        ASSERT_EQ(ask.messages().size(), 1u);
+        const std::string said = ask.messages()[0].text;
+        EXPECT_EQ(said.rfind(c.lead, 0), 0u) << said;
+        EXPECT_NE(said.find("\nHop 1: "), std::string::npos) << said;
+        EXPECT_EQ(fem->GetFarNode(1), nullptr);
+        // Only hop 1 went while the near node answered.
+        if (!c.nearSilent) {
+            EXPECT_EQ(said.find("Hop 2"), std::string::npos) << said;
+        }
+        world->link.node().clearFaults();
+        world->link.farNode(1).clearFaults();
+        view.reset();
+    }
 }
 
 TEST_F(EquipmentViewTest, LongNodeNameShowsItsStart) {
