@@ -412,7 +412,9 @@ TEST_P(NotReadBank, ChangesOnTheNodeOnlyWhatTheUserChanged) {
     ASSERT_EQ(file.banks.size(), 3u);
     for (const CcoStorageBank& bank : file.banks) {
         EXPECT_EQ(bank.notRead, bank.id == id) << int(bank.id);
-        if (bank.id == id) EXPECT_TRUE(bank.connections.empty());
+        if (bank.id == id) {
+            EXPECT_TRUE(bank.connections.empty());
+        }
     }
     CCCOCore fileCore{env, 1};
     fileCore.SetLinkSource(&passthrough);

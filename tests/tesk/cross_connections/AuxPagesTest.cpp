@@ -356,10 +356,7 @@ TEST_F(AuxFlow, ANodeFileHoldsNoAuxBlockOfConnectionsNotRead) {
         const long r = context->ReadAllCCDataFromNode(app->GetCommCore(), &progress);
         link.node().clearFaults();
         EXPECT_EQ(r < 0, c.refused != nullptr);
-        if (c.refused)
-            EXPECT_EQ(blockSize(), 0u);
-        else
-            EXPECT_EQ(blockSize(), 8u + 3u + 4u);
+        EXPECT_EQ(blockSize(), c.refused ? 0u : 8u + 3u + 4u);
     }
 }
 
