@@ -252,7 +252,7 @@ TEST_F(CoreTest, ReadTakesBanksConnectionsActiveAndStatus) {
         const CcoConnectionRecord r = MakeConnectionRecord(0, conn(16, v, 17, static_cast<BYTE>(v - 0x10)));
         link.answerData(CcoBytes(r.begin(), r.end()));
     }
-    link.answerRefusal('?');  // bank 2's ids: counts as none
+    link.answerRefusal('?');  // bank 2's ids: the bank stays, not read
     link.answerData({2});
     link.answerData({0, 5});
     link.answerData({0, 6});
@@ -267,6 +267,8 @@ TEST_F(CoreTest, ReadTakesBanksConnectionsActiveAndStatus) {
     EXPECT_EQ(name, "A");
     EXPECT_EQ(core.FenkModel().FindBank(0)->GetConnectionCount(), 3);
     EXPECT_EQ(core.FenkModel().FindBank(2)->GetStatus(), 6);
+    EXPECT_EQ(core.GetNotReadBanks(), std::vector<BYTE>{2});
+    EXPECT_EQ(core.FenkModel().FindBank(2)->NotReadReason(), "its connection list (illegal command)");
     BYTE active = 9;
     core.GetActiveBankId(active);
     EXPECT_EQ(active, 2);

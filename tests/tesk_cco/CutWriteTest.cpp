@@ -345,3 +345,105 @@ TEST_F(CutWrite, ACancelAfterAnyWriteLeavesTheNodeOnItsOwnBank) {
 }
 
 }  // namespace
+
+// The node gives one bank not whole: its name, its connection list or one of its connections is
+// refused, or the node falls silent there. A refused bank is kept marked not read, named with the
+// node's reason, takes no change, and neither the send nor a node file saved from it touches it on
+// the node: the node's banks stay as they were but for the user's rename. A silent node fails the read.
+struct NotReadCase {
+    const char* what;
+    const char* pattern;
+    sim::Fault fault;
+    int after;        // matching commands answered first
+    int notRead;      // the bank not read, -1 when the read fails
+    const char* why;  // the reason the user is told
+};
+
+class NotReadBank : public CutWrite, public ::testing::WithParamInterface<NotReadCase> {};
+
+TEST_P(NotReadBank, ChangesOnTheNodeOnlyWhatTheUserChanged) {
+    const NotReadCase& c = GetParam();
+    node.setValue("sim:cco:banks", "0;0;Day\n1;0;Night\n2;0;Spare\n");
+    node.setValue("sim:cco:active", "0");
+    node.setValue("sim:cco:conn:0", "1;16;17;17;1;old\n");
+    node.setValue("sim:cco:conn:1", "1;16;18;17;2;night\n2;16;19;17;3;late\n");
+    node.setValue("sim:cco:conn:2", "1;16;20;17;4;spare\n");
+    const std::string held[3] = {nodeConnections(node, 0), nodeConnections(node, 1), nodeConnections(node, 2)};
+    CutLink passthrough(sim.core(), 0);
+    core.SetLinkSource(&passthrough);
+    node.injectFault(c.pattern, c.fault, c.fault == sim::Fault::Silence ? -1 : 1, 0, c.after);
+    const long read = core.ReadFromNode(goOn, position);
+    node.clearFaults();
+    if (c.notRead < 0) {
+        EXPECT_LT(read, 0);
+        return;
+    }
+    ASSERT_GE(read, 0);
+    const BYTE id = static_cast<BYTE>(c.notRead);
+    EXPECT_EQ(core.GetNotReadBanks(), std::vector<BYTE>{id});
+    EXPECT_TRUE(core.GetUnnamedBanks().empty());  // an unread name is no scratch bank to offer for deletion
+    const std::string said = CcoNotReadBanksText(core);
+    EXPECT_NE(said.find("Bank " + std::to_string(id + 1)), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_EQ(core.RenameBank(id, "Other"), CCO_E_BANK_NOT_READ);
+    EXPECT_EQ(core.RemoveBank(id), CCO_E_BANK_NOT_READ);
+    EXPECT_EQ(core.CopyBank(id, 2), CCO_E_BANK_NOT_READ);
+    core.SetCurrentBank(id);
+    EXPECT_NE(CcoAddRun(core, CCP{}, CCP{}, 1, "x").find("was not read"), std::string::npos);
+
+    // The user renames a bank that was read.
+    const BYTE renamed = id == 0 ? 2 : 0;
+    ASSERT_EQ(core.RenameBank(renamed, "Morning"), 0);
+    ASSERT_EQ(core.SendToNode(goOn, position), 0);
+    std::map<int, std::string> expected{{0, "Day"}, {1, "Night"}, {2, "Spare"}};
+    expected[renamed] = "Morning";
+    EXPECT_EQ(nodeBanks(node).names, expected);
+    EXPECT_EQ(nodeBanks(node).active, 0);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(nodeConnections(node, b), held[b]) << "bank " << b + 1;
+
+    // A node file saved now holds the bank marked not read, without connections; its send leaves the
+    // bank on the node alone too.
+    ASSERT_EQ(core.SaveToStorage(), 0);
+    const void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(core.NodeFileIF().GetStorageData(data, size), 0);
+    CcoStorage file;
+    ASSERT_EQ(DecodeCcoStorage(static_cast<const std::uint8_t*>(data), size, file), 0);
+    ASSERT_EQ(file.banks.size(), 3u);
+    for (const CcoStorageBank& bank : file.banks) {
+        EXPECT_EQ(bank.notRead, bank.id == id) << int(bank.id);
+        if (bank.id == id) {
+            EXPECT_TRUE(bank.connections.empty());
+        }
+    }
+    CCCOCore fileCore{env, 1};
+    fileCore.SetLinkSource(&passthrough);
+    loadModel(fileCore, file);
+    EXPECT_EQ(fileCore.GetNotReadBanks(), std::vector<BYTE>{id});
+    const BYTE other = id == 1 ? 2 : 1;
+    ASSERT_EQ(fileCore.RenameBank(other, "Reserve"), 0);
+    ASSERT_EQ(fileCore.SendToNode(goOn, position), 0);
+    expected[other] = "Reserve";
+    EXPECT_EQ(nodeBanks(node).names, expected);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(nodeConnections(node, b), held[b]) << "bank " << b + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, NotReadBank,
+    ::testing::Values(
+        NotReadCase{"name of bank 2 refused", "k:14,6,1,15", sim::Fault::RefuseFunctional, 1, 1, "functional error"},
+        NotReadCase{"connection list of bank 2 refused", "k:14,6,7,6", sim::Fault::RefuseIllegal, 1, 1,
+                    "illegal command"},
+        NotReadCase{"a connection of bank 2 refused", "k:14,6,7,1", sim::Fault::RefuseRights, 1, 1, "missing rights"},
+        NotReadCase{"name of the running bank refused", "k:14,6,1,15", sim::Fault::RefuseFunctional, 0, 0,
+                    "functional error"},
+        NotReadCase{"connection list of the running bank refused", "k:14,6,7,6", sim::Fault::RefuseIllegal, 0, 0,
+                    "illegal command"},
+        NotReadCase{"silent at the name of bank 2", "k:14,6,1,15", sim::Fault::Silence, 1, -1, ""},
+        NotReadCase{"silent at the connection list of bank 3", "k:14,6,7,6", sim::Fault::Silence, 2, -1, ""}),
+    [](const ::testing::TestParamInfo<NotReadCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });

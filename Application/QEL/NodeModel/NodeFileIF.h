@@ -43,6 +43,9 @@ public:
     // Drops the cross-connections whose units or buses the tree no longer has; an operating
     // mode of 0xFFFFFFFF checks only the units.
     virtual void ValidateHeaps(unsigned operatingMode) { (void)operatingMode; }
+    // The element stands for a connected node: what was not read from it is not the node's, and a
+    // node file gets no block of it.
+    virtual void StandForNode() {}
 };
 
 // What the model needs of a family's auxiliary fault context.

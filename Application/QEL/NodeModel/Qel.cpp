@@ -275,6 +275,7 @@ long CQel::OnManageConnect(COvraCore* link, std::string& nodeVariable, int varia
         ne->SetCCOInterfaceObject(m_storage);
         m_storage->ClearStorageData();
     }
+    if (CQelAuxCCContextIF* aux = ne->GetAuxCrossConnectionContext()) aux->StandForNode();
     if (nodeVariable.empty() && variableType == -1)
         r = ne->CreateFromNode(link, progress, readAll);
     else

@@ -9,6 +9,7 @@
 
 #include "cross-connections/core/BankManagement.h"
 #include "cross-connections/core/CcoCore.h"
+#include "cross-connections/core/CcoWindowLogic.h"
 #include "ui/Interaction.h"
 #include "ui/ListView.h"
 
@@ -127,9 +128,8 @@ void CBankManagementDlg::FillList() {
     std::vector<BYTE> ids;
     m_core->GetBankIds(ids);
     for (BYTE id : ids) {
-        std::string name;
-        if (m_core->GetBankName(id, name) < 0) continue;
-        m_list->insertItem(m_list->itemCount(), name, id);
+        if (!m_core->FenkModel().FindBank(id)) continue;
+        m_list->insertItem(m_list->itemCount(), CcoBankTitle(*m_core, id), id);
     }
     BYTE active = 0xFF;
     if (m_core->GetActiveBankId(active) >= 0) {
@@ -152,6 +152,13 @@ void CBankManagementDlg::UpdateButtons() {
         if (QWidget* w = control(id)) w->setEnabled(on);
 }
 
+bool CBankManagementDlg::RefuseNotRead(BYTE id) {
+    const std::string text = m_core ? CcoBankNotReadText(*m_core, id) : std::string();
+    if (text.empty()) return false;
+    fw::interaction().message(text, fw::kIconExclamation, kBankHelp, this);
+    return true;
+}
+
 void CBankManagementDlg::OnAddBank() {
     if (!m_core) return;
     CEditNameDlg dlg(m_core, this);
@@ -170,6 +177,7 @@ void CBankManagementDlg::OnCopyBank() {
     const int row = m_list->selectedRow();
     if (!m_core || row < 0) return;
     const BYTE source = static_cast<BYTE>(m_list->itemData(row));
+    if (RefuseNotRead(source)) return;
     CEditNameDlg dlg(m_core, this);
     dlg.SetMode(CEditNameDlg::Copy);
     dlg.SetName("");
@@ -187,6 +195,7 @@ void CBankManagementDlg::OnCopyBank() {
 void CBankManagementDlg::OnRenameBank() {
     const int row = m_list->selectedRow();
     if (!m_core || row < 0) return;
+    if (RefuseNotRead(static_cast<BYTE>(m_list->itemData(row)))) return;
     CEditNameDlg dlg(m_core, this);
     dlg.SetMode(CEditNameDlg::Rename);
     dlg.SetName(m_list->itemText(row, 0));
@@ -202,6 +211,8 @@ void CBankManagementDlg::OnDeleteBank() {
     std::vector<BYTE> selected;
     for (int row = 0; row < m_list->itemCount(); ++row)
         if (m_list->isItemSelected(row)) selected.push_back(static_cast<BYTE>(m_list->itemData(row)));
+    for (BYTE id : selected)
+        if (RefuseNotRead(id)) return;
     BankDeleteAnswers ask{
         [this] { fw::interaction().message("You cannot remove active bank.", fw::kIconError, kBankHelp, this); },
         [this] {

@@ -1,5 +1,6 @@
 // The bank management dialog and the bank name dialog; they change only the core's model.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,8 @@ public:
     // The name dialog's answer in tests: null runs the dialog.
     void SetNameAsker(std::function<bool(CEditNameDlg&)> ask) { m_ask = std::move(ask); }
 
+    // Tells why a bank not read takes no change; true when it was not read.
+    bool RefuseNotRead(std::uint8_t id);
     void OnAddBank();
     void OnCopyBank();
     void OnRenameBank();

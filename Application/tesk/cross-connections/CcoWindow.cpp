@@ -514,7 +514,7 @@ void CCCOListCtrl::keyReleaseEvent(QKeyEvent* e) {
             dlg.doModal();
         FillRows();
     }
-    if (e->key() == Qt::Key_Delete) RemoveSelected();
+    if (e->key() == Qt::Key_Delete && !m_view.RefuseIfNotRead()) RemoveSelected();
 }
 
 // ---- bank tabs -------------------------------------------------------------------------------
@@ -556,6 +556,7 @@ void CCCOTabCtrl::OnSelChange(int index) {
 }
 
 void CCCOTabCtrl::AddConnection() {
+    if (m_view.RefuseIfNotRead()) return;
     CCCOAddccDlg dlg(m_core, m_view.ReservedPort3(), m_view.ReservedPort2(), this);
     if (m_view.m_runAdd)
         m_view.m_runAdd(dlg);
@@ -569,6 +570,7 @@ void CCCOTabCtrl::AddConnection() {
 }
 
 void CCCOTabCtrl::RemoveConnection() {
+    if (m_view.RefuseIfNotRead()) return;
     if (m_view.SyncViewMode() == 0)
         m_graphic->RemoveSelected();
     else
@@ -576,6 +578,7 @@ void CCCOTabCtrl::RemoveConnection() {
 }
 
 void CCCOTabCtrl::RenameConnection() {
+    if (m_view.RefuseIfNotRead()) return;
     if (m_view.SyncViewMode() == 0)
         m_graphic->RenameSelected();
     else
@@ -685,8 +688,7 @@ void CCcoView::FillBankTabs() {
     BYTE active = 0;
     m_core.GetActiveBankId(active);
     for (BYTE id : m_bankIds) {
-        std::string name;
-        m_core.GetBankName(id, name);
+        std::string name = CcoBankTitle(m_core, id);
         if (id == active) name += " (Active)";
         const int i = tabs->addTab(fw::toQ(name));
         tabs->setTabData(i, static_cast<int>(id));
@@ -709,6 +711,15 @@ void CCcoView::RebuildBankTabs() {
     m_core.GetCurrentBankId(current);
     FillBankTabs();
     SelectBankTab(current);
+}
+
+bool CCcoView::RefuseIfNotRead() {
+    BYTE current = 0;
+    m_core.GetCurrentBankId(current);
+    const std::string text = CcoBankNotReadText(m_core, current);
+    if (text.empty()) return false;
+    fw::interaction().message(text, fw::kIconExclamation, 0, this);
+    return true;
 }
 
 void CCcoView::OnGraphicView() {
@@ -974,7 +985,11 @@ bool OpenCcoSession(CTeskApp& app, CCCOCore& core, QWidget* parent) {
     const int state = app.GetConnectionState();
     if (state == 1) {
         fw::WaitCursor wait;
-        return core.BeginSession(0, goOn, position) >= 0;
+        if (core.BeginSession(0, goOn, position) < 0) return false;
+        // A file saved while the node did not give some banks whole holds them marked so.
+        if (const std::string notRead = CcoNotReadBanksText(core); !notRead.empty())
+            fw::interaction().message(notRead, fw::kIconExclamation, 0, parent);
+        return true;
     }
     if (state != 2) return true;
     if (core.SelectCommandUnit() < 0) {
@@ -1001,6 +1016,9 @@ bool OpenCcoSession(CTeskApp& app, CCCOCore& core, QWidget* parent) {
         core.Reset();
     }
     core.BeginSession(0, goOn, position);
+    // Banks the node did not give whole are named with its reason before the window shows them.
+    if (const std::string notRead = CcoNotReadBanksText(core); !notRead.empty())
+        fw::interaction().message(notRead, fw::kIconExclamation, 0, parent);
     // A send cut off earlier may have left an unnamed scratch bank: with the user's consent the node
     // gets the model without it at once.
     if (OfferUnnamedBankCleanup(core, parent)) {

@@ -159,6 +159,8 @@ public:
     void RebuildBankTabs();
     void SelectBankTab(BYTE id);
     void OnGraphicView();
+    // Tells why the bank on show takes no change; true when it was not read.
+    bool RefuseIfNotRead();
     void OnSend();
     void OnBanks();
     void OnExportFile();

@@ -330,6 +330,36 @@ TEST_F(AuxFlow, PppConnectionsNotReadAreSaidInThePicture) {
     EXPECT_TRUE(sent("k:6,200,4,1,1").empty());  // Cancel sends no connection
 }
 
+// A node file saved while the node's AUX cross-connections were not read whole holds no block of them:
+// opened, it would pass the connections read for all the node has, and its send would remove every
+// other AUX connection of the node (PI bits, and the fast lines that carry the PPP paths). Read whole,
+// the block is saved.
+TEST_F(AuxFlow, ANodeFileHoldsNoAuxBlockOfConnectionsNotRead) {
+    CQelAuxCCContext* context = tesk::aux::CCContext();
+    ASSERT_NE(context, nullptr);
+    link.node().setValue("sim:auxpi", "17;3;0\n");
+    link.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+    auto blockSize = [&] {
+        const void* data = nullptr;
+        unsigned size = 0;
+        EXPECT_EQ(context->GetStorageData(data, size), 0);
+        return size;
+    };
+    const struct {
+        const char* name;
+        const char* refused;  // null: the node answers
+    } cases[] = {{"PI bits refused", "k:6,200,5,0"}, {"slow lines refused", "k:6,200,4,2,0"}, {"answering", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) link.node().injectFault(c.refused, sim::Fault::RefuseFunctional, 1);
+        CQelProgressInfo progress;
+        const long r = context->ReadAllCCDataFromNode(app->GetCommCore(), &progress);
+        link.node().clearFaults();
+        EXPECT_EQ(r < 0, c.refused != nullptr);
+        EXPECT_EQ(blockSize(), c.refused ? 0u : 8u + 3u + 4u);
+    }
+}
+
 TEST_F(AuxFlow, FastAndSlowChannelPages) {
     std::vector<std::string> titles;
     tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {

@@ -124,6 +124,36 @@ TEST_F(CcoOffline, ChangesAreKeptInTheNodeFileBlockAndSendStaysOff) {
     EXPECT_EQ(bank.connections[0].name, "offline");
 }
 
+// A node file whose block holds a bank marked not read opens with that bank named and shown not read;
+// a change the window holds but the block lacks makes the block's send fail instead of passing.
+TEST_F(CcoOffline, ABankNotReadIsNamedAndAChangeNotInTheBlockFailsItsSend) {
+    ask.answerFile((dir / "a.nod").string());
+    ASSERT_TRUE(frame().Execute(32218));
+    CcoStorage s;
+    s.banks = {{0, "Day", {}}, {1, "Night", {}, true}};
+    const std::vector<std::uint8_t> bytes = EncodeCcoStorage(s);
+    CCcoNodeFileIF& block = tesk::CcoCoreOf(*app)->NodeFileIF();
+    ASSERT_EQ(block.SetStorageData(bytes.data(), static_cast<unsigned>(bytes.size())), 0);
+    std::vector<std::string> said;
+    ask.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    ASSERT_TRUE(frame().Execute(32148));
+    auto* view = dynamic_cast<CCcoView*>(frame().GetViewSlot(16));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("Bank 2 \"Night\": it was not read from the node when the file was saved"),
+              std::string::npos)
+        << said[0];
+    ASSERT_EQ(view->TabCtrl().Tabs()->count(), 2);
+    EXPECT_EQ(view->TabCtrl().Tabs()->tabText(1).toStdString(), "Night (not read)");
+    ASSERT_EQ(CcoAddRun(view->Core(), Point(1, 0), Point(2, 0), 1, "offline"), "");
+    std::atomic<bool> goOn{true};
+    std::atomic<int> position{0};
+    EXPECT_EQ(block.WriteStorageDataIntoNode(nullptr, goOn, position), CCO_E_CHANGES_NOT_STORED);
+}
+
 TEST_F(CcoOffline, ClosingWithNoLeavesTheBlockAsTheFileDeliveredIt) {
     CCcoNodeFileIF& block = OpenWithBanks();
     const std::vector<std::uint8_t> delivered = Stored(block);

@@ -13,7 +13,10 @@
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
+#include "shell/app/RegistryInfo.h"
 #include "shell/files/NodeFile.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -457,6 +460,87 @@ TEST_F(CcoWindow, PopupMenuAndKeysReachTheView) {
     EXPECT_EQ(shown.size(), 2u);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "Are you sure you want to delete the selected connection?");
+}
+
+// File > Send All of a node file whose window holds a change takes the change into the file and sends
+// it, as the connected Send All has the window send first, instead of sending none of the file's
+// cross-connections and saying the file was sent.
+TEST_F(CcoWindow, SendAllOfANodeFileTakesTheWindowsChangeAlong) {
+    tesk::installNodeOperations();
+    tesk::installNodeFileCommands();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ccosend_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 250;  // no such port here: the connection tool reaches the node
+    ASSERT_TRUE(connection().Connect());
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    CCcoView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    ASSERT_EQ(c.name, "Trunk A");
+    ASSERT_EQ(view->Core().RemoveConnections(&c, 1), 0);
+    ASSERT_NE(ConnectionsOf(link.node(), 0).find("Trunk A"), std::string::npos);
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    frame().Execute(32093);
+    const std::string held = ConnectionsOf(link.node(), 0);
+    EXPECT_EQ(held.find("Trunk A"), std::string::npos) << held;
+    EXPECT_NE(held.find("Site link"), std::string::npos) << held;
+    EXPECT_FALSE(view->Core().IsModified());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "The node file was sent to the node."), asked.end());
+    std::filesystem::remove(path);
+}
+
+// The node refuses the name of its second bank when the window opens: the window says which bank and
+// why, shows it as not read, refuses to change it, and the send of the user's change to the first
+// bank leaves the second on the node as it was.
+TEST_F(CcoWindow, ABankTheNodeDidNotGiveIsNamedAndLeftAsItIsOnTheNode) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    sim::SimNode& node = link.node();
+    const std::string backup = ConnectionsOf(node, 1);
+    ASSERT_NE(backup.find("Spare route"), std::string::npos) << backup;
+    node.injectFault("k:14,6,1,15", sim::Fault::RefuseFunctional, 1, 0, 1);
+    asked.clear();
+    ui.onMessage([this](const fw::MessageRequest& r) {
+        asked.push_back(r.text);
+        return fw::IdYes;
+    });
+    CCcoView* view = Open();
+    node.clearFaults();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Bank 2: its name (functional error)"), std::string::npos) << asked[0];
+    QTabBar* tabs = view->TabCtrl().Tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1).toStdString(), "Bank 2 (not read)");
+    tabs->setCurrentIndex(1);
+    asked.clear();
+    view->TabCtrl().RemoveConnection();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("bank 2 was not read"), std::string::npos) << asked[0];
+    tabs->setCurrentIndex(0);
+    CCCUIConnection c;
+    ASSERT_EQ(view->Core().FindConnectionAt(1, 0, c), 0);
+    ASSERT_EQ(view->Core().RemoveConnections(&c, 1), 0);
+    ASSERT_TRUE(frame().Execute(32092));
+    EXPECT_FALSE(view->Core().IsModified());
+    EXPECT_EQ(ConnectionsOf(node, 0).find("Trunk A"), std::string::npos) << ConnectionsOf(node, 0);
+    EXPECT_EQ(ConnectionsOf(node, 1), backup);
+    EXPECT_NE(node.value("sim:cco:banks").value_or("").find(";Backup"), std::string::npos)
+        << node.value("sim:cco:banks").value_or("");
 }
 
 }  // namespace

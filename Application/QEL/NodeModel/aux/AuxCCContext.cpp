@@ -100,6 +100,11 @@ long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
 long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
     data = nullptr;
     size = 0;
+    // The block holds both kinds whole, with no room to mark one not read.
+    if (m_forNode && (!m_piKnown || !m_fsKnown)) {
+        m_dirty = false;
+        return 0;
+    }
     try {
         std::vector<std::uint8_t> pi, fs;
         for (const auto& [k, i] : m_pi) {

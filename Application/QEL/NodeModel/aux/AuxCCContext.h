@@ -100,12 +100,15 @@ public:
     long ClearStorageData();
     // Refuses a block whose counts do not match its size (nothing changes then).
     long SetStorageData(const void* data, unsigned size) override;
+    // No block (size 0) while the heaps stand for a node whose connections were not both read: a file
+    // would hand them on as the node's, and its send would remove what the node has beside them.
     long GetStorageData(const void*& data, unsigned& size) override;
     long IsDirty(bool& dirty) override {
         dirty = m_dirty;
         return 0;
     }
     void DestroyHeaps() override;
+    void StandForNode() override { m_forNode = true; }
 
     // Editing.
     long AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit);
@@ -197,6 +200,8 @@ private:
     // The heaps hold what the node holds: read from it, or loaded from a node file.
     bool m_piKnown = false;
     bool m_fsKnown = false;
+    // The heaps stand for a connected node's connections, not for a file's.
+    bool m_forNode = false;
     PiHeap m_pi;
     FsHeap m_fs;
     PiHeap m_piBackup;

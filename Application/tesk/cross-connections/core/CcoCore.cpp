@@ -22,6 +22,8 @@ void fillFromBlock(const CCcoNodeFileIF& block, CCCFenkModel& model) {
         if (block.GetEntry(i, e) < 0 || model.GetBankCount() >= kCcoMaxBanks) continue;
         model.AddBank(e.name, e.id);
         model.AddConnections(e.id, e.connections.data(), static_cast<int>(e.connections.size()));
+        if (e.notRead)
+            if (CCCBank* b = model.FindBank(e.id)) b->SetNotRead("it was not read from the node when the file was saved");
     }
     model.SetActiveBank(block.GetActiveBankId());
 }
@@ -170,7 +172,12 @@ long CCCOCore::SaveToStorage() {
     m_fenk.GetActiveBankId(active);
     for (int i = 0; i < m_fenk.GetBankCount(); ++i) {
         const CCCBank* b = m_fenk.BankAt(i);
-        banks.push_back({b->GetId(), b->GetName(), b->GetConnections()});
+        // A bank not read goes into the file marked so, without its connections: a send of the file
+        // leaves it as it is on the node.
+        if (b->IsNotRead())
+            banks.push_back({b->GetId(), b->GetName(), {}, true});
+        else
+            banks.push_back({b->GetId(), b->GetName(), b->GetConnections()});
     }
     m_block.SetBanks(std::move(banks), active);
     m_block.SetState(CCcoNodeFileIF::kCurrent);
@@ -372,13 +379,20 @@ long CCCOCore::AddBank(BYTE id, const std::string& name) {
     if (!IsValidCcoName(name)) return CCO_E_BAD_NAME;
     if (m_fenk.GetBankCount() >= kCcoMaxBanks) return 0;
     if (id >= kCcoMaxBanks) return CCO_E_BANK_NOT_FOUND;
+    if (const long r = CheckBankRead(id); r < 0) return r;
     const long r = m_fenk.AddBank(name, id);
     Changed();
     return r;
 }
 
+long CCCOCore::CheckBankRead(BYTE id) const {
+    const CCCBank* b = m_fenk.FindBank(id);
+    return b && b->IsNotRead() ? CCO_E_BANK_NOT_READ : 0;
+}
+
 long CCCOCore::RenameBank(BYTE id, const std::string& name) {
     if (!IsValidCcoName(name)) return CCO_E_BAD_NAME;
+    if (const long r = CheckBankRead(id); r < 0) return r;
     const long r = m_fenk.SetBankName(id, name);
     Changed();
     return r;
@@ -386,6 +400,8 @@ long CCCOCore::RenameBank(BYTE id, const std::string& name) {
 
 long CCCOCore::RemoveBank(BYTE id) {
     if (m_fenk.GetBankCount() == 0) return 0;
+    // Deleting a bank not read would delete on the node what the user never saw.
+    if (const long r = CheckBankRead(id); r < 0) return r;
     const long r = m_fenk.RemoveBank(id);
     if (r >= 0) Changed();
     return r;
@@ -398,6 +414,8 @@ long CCCOCore::ActivateBank(BYTE id) {
 }
 
 long CCCOCore::CopyBank(BYTE source, BYTE target) {
+    if (const long r = CheckBankRead(source); r < 0) return r;
+    if (const long r = CheckBankRead(target); r < 0) return r;
     const long r = m_fenk.CopyBank(source, target);
     if (r >= 0) Changed();
     return r;
@@ -445,6 +463,7 @@ long CCCOCore::AddConnections(const CCCUIConnection* list, int count) {
         nodeList.push_back(c);
     }
     const CCCBank* bank = m_fenk.FindBank(m_currentBank);
+    if (const long r = CheckBankRead(m_currentBank); r < 0) return r;
     if (bank && bank->GetConnectionCount() + count > kCcoMaxConnections) return CCO_E_ADD_MEMORY;
     const long r = m_fenk.AddConnections(m_currentBank, nodeList.data(), count);
     Changed();
@@ -452,6 +471,7 @@ long CCCOCore::AddConnections(const CCCUIConnection* list, int count) {
 }
 
 long CCCOCore::RemoveConnections(const CCCUIConnection* list, int count) {
+    if (const long r = CheckBankRead(m_currentBank); r < 0) return r;
     std::vector<CCCConnection> nodeList;
     for (int i = 0; i < count; ++i) {
         CCCConnection c;
@@ -467,6 +487,7 @@ long CCCOCore::RemoveConnections(const CCCUIConnection* list, int count) {
 
 long CCCOCore::RenameConnection(const CCCUIConnection& ui) {
     if (!IsValidCcoName(ui.name)) return CCO_E_BAD_NAME;
+    if (const long r = CheckBankRead(m_currentBank); r < 0) return r;
     CCCConnection c;
     EncodePoint(ui.start, c.startKind, c.startValue);
     EncodePoint(ui.end, c.endKind, c.endValue);

@@ -79,6 +79,9 @@ public:
     long RemoveBank(BYTE id);
     long ActivateBank(BYTE id);
     long CopyBank(BYTE source, BYTE target);
+    // CCO_E_BANK_NOT_READ for a bank the node did not give whole: it takes no change.
+    long CheckBankRead(BYTE id) const;
+    std::vector<BYTE> GetNotReadBanks() const { return m_fenk.GetNotReadBanks(); }
     long BankNameExists(const std::string& name, bool& exists) const { return m_fenk.BankNameExists(name, exists); }
     // Unnamed banks are scratch banks a cut write left in the node; dropping them is a change to send.
     std::vector<BYTE> GetUnnamedBanks() const { return m_fenk.GetUnnamedBanks(); }
@@ -95,6 +98,8 @@ public:
     int GetViewMode() const { return m_viewMode; }
     void SetViewMode(int mode) { m_viewMode = mode; }
     bool IsModified() const { return m_modified != 0; }
+    // A node file is open, no node connected.
+    bool ConnectionStateIsOffline() const { return m_env.ConnectionState() == 1; }
 
     // Settings changes of the buses and the operating mode.
     long OnTvUsageChanged(int unit, int bus, int newValue, int oldValue);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
+#include "NodeModel/ProgressInfo.h"
 #include "ovra/OvraCore.h"
 
 CCCBank* CCCFenkModel::FindBank(BYTE id) {
@@ -137,41 +139,74 @@ long CCCFenkModel::CheckBusFree(int tarvexPort, BYTE kind) const {
     return 0;
 }
 
+std::string CcoFailureText(long r) {
+    if (r == CCO_E_REFUSED_ILLEGAL) return "illegal command";
+    if (r == CCO_E_REFUSED_RIGHTS) return "missing rights";
+    if (r == CCO_E_REFUSED_FUNCTIONAL) return "functional error";
+    if (r == CCO_E_SHORT_ANSWER) return "the answer lacked its data";
+    if (r == CCO_E_LIST_TOO_LONG) return "the answer listed too many";
+    if (r == CCO_E_NO_LINK) return "not connected";
+    if (std::string text = QelFailureText(r); !text.empty()) return text;
+    char code[32];
+    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(r) & 0xFFFFFFFFul);
+    return code;
+}
+
 long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) {
+    // A node that stops answering costs one wait: the reads after it fail at once, and the read fails.
+    ovra::StopOnSilenceScope silence;
     std::vector<BYTE> ids;
     long r = m_commands.QueryBankIds(ids);
     if (r < 0) return r;
     if (ids.size() <= static_cast<std::size_t>(kCcoMaxBanks)) {
         for (BYTE id : ids) {
             std::string name;
-            if (m_commands.QueryBankName(id, name) >= 0) AddBank(name, id);
+            const long n = m_commands.QueryBankName(id, name);
+            AddBank(n >= 0 ? name : std::string(), id);
+            if (n < 0) FindBank(id)->SetNotRead("its name (" + CcoFailureText(n) + ")");
         }
     }
     for (std::size_t i = 0; i < m_banks.size(); ++i) {
         CCCBank& bank = *m_banks[i];
         std::vector<std::array<BYTE, 4>> connectionIds;
-        if (m_commands.QueryConnectionIds(bank.GetId(), connectionIds) < 0) connectionIds.clear();
+        // A list the node did not give is not an empty bank: the bank stays not read.
+        const long q = m_commands.QueryConnectionIds(bank.GetId(), connectionIds);
+        if (q < 0) {
+            bank.SetNotRead("its connection list (" + CcoFailureText(q) + ")");
+            connectionIds.clear();
+        }
         const int n = static_cast<int>(connectionIds.size());
         position = 250 * static_cast<int>(i);
         for (const auto& cid : connectionIds) {
             position += 250 / n;
             CCCConnection c;
-            r = m_commands.QueryConnection(bank.GetId(), cid, c);
-            if (r < 0) return r;
-            bank.AddConnection(c);
+            // What the node gave is kept; the bank is not whole, so it stays not read.
+            if (const long q = m_commands.QueryConnection(bank.GetId(), cid, c); q < 0)
+                bank.SetNotRead("some of its connections (" + CcoFailureText(q) + ")");
+            else
+                bank.AddConnection(c);
         }
     }
     position = 1000;
+    // Without the running bank no send can be planned: the read fails.
     BYTE active = 0;
-    r = m_commands.QueryActiveBank(active);
-    if (r >= 0) SetActiveBank(active);
+    if ((r = m_commands.QueryActiveBank(active)) < 0) return r;
+    SetActiveBank(active);
     for (auto& b : m_banks) {
         std::uint16_t status = 0;
         r = m_commands.QueryBankStatus(b->GetId(), status);
         if (r < 0) break;
         b->SetStatus(status);
     }
+    if (r >= 0 && silence.Silent()) r = QEL_E_NODE_SILENT;
     return r;
+}
+
+std::vector<BYTE> CCCFenkModel::GetNotReadBanks() const {
+    std::vector<BYTE> ids;
+    for (const auto& b : m_banks)
+        if (b->IsNotRead()) ids.push_back(b->GetId());
+    return ids;
 }
 
 long CCCFenkModel::Fail(int bank, const char* command, long r) {
@@ -283,8 +318,9 @@ std::string CCCFenkModel::RunningBankText() const {
 
 std::vector<BYTE> CCCFenkModel::GetUnnamedBanks() const {
     std::vector<BYTE> ids;
+    // A bank whose name was not read is no scratch bank: its name is unknown, not empty.
     for (const auto& b : m_banks)
-        if (b->GetName().find_first_not_of(' ') == std::string::npos) ids.push_back(b->GetId());
+        if (!b->IsNotRead() && b->GetName().find_first_not_of(' ') == std::string::npos) ids.push_back(b->GetId());
     return ids;
 }
 
@@ -344,9 +380,33 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
     if (!goOn) return CCO_E_CANCELLED;
     long r = 0;
     position = 250;
-    if (a == n) {
+    auto notRead = [&](int id) {
+        const CCCBank* k = FindBank(static_cast<BYTE>(id));
+        return k && k->IsNotRead();
+    };
+    if (b->IsNotRead()) {
+        // A bank not read is never rewritten: the node keeps its content, and runs it again if it had
+        // switched away.
+        if (a != n && (r = m_commands.ActivateBank(a)) < 0) {
+            if (MayHaveRun(r)) {
+                m_bankBefore = n;
+                Settle({n, a});
+            }
+            return Fail(a, "k:14,6,1,3", r);
+        }
+    } else if (a == n) {
         // The running bank is replaced through a scratch bank, so the node never runs a half-written one.
-        const BYTE x = a == 0 ? 1 : 0;
+        // A bank not read never serves: emptying it would lose what the node keeps there.
+        // A free id first, then a bank of the model, which is written again below.
+        int scratch = a == 0 ? 1 : 0;
+        if (notRead(scratch)) {
+            scratch = -1;
+            for (int pass = 0; pass < 2 && scratch < 0; ++pass)
+                for (int id = 0; id < kCcoMaxBanks && scratch < 0; ++id)
+                    if (id != a && !notRead(id) && (pass == 1 || !FindBank(static_cast<BYTE>(id)))) scratch = id;
+            if (scratch < 0) return Fail(a, "k:14,6,1,8", CCO_E_BANK_NOT_READ);
+        }
+        const BYTE x = static_cast<BYTE>(scratch);
         m_scratch = x;
         // A model bank of that id is written again below; any other scratch bank is unnamed and must go.
         auto scratchLeft = [&](long result) {
@@ -409,7 +469,7 @@ long CCCFenkModel::SendToNode(std::atomic<bool>& goOn, std::atomic<int>& positio
         if (!goOn) return CCO_E_CANCELLED;
         const BYTE id = bank->GetId();
         if (id < kCcoMaxBanks) used[id] = true;
-        if (id == a) continue;
+        if (id == a || bank->IsNotRead()) continue;
         position += 250;
         if ((r = m_commands.WriteBank(id, nullptr, 0)) < 0) return Fail(id, "k:14,6,1,8", r);
         if ((r = m_commands.WriteBankName(id, bank->GetName())) < 0) return Fail(id, "k:14,6,1,16", r);

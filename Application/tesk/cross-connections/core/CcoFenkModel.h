@@ -9,6 +9,9 @@
 #include "cross-connections/core/CcoCommands.h"
 #include "cross-connections/core/CcoModel.h"
 
+// Why a command failed, as the user is told: the node's refusal or what the link met.
+std::string CcoFailureText(long r);
+
 class CCCFenkModel {
 public:
     virtual ~CCCFenkModel() = default;
@@ -38,7 +41,12 @@ public:
     long CheckBusCapacity(int code, int tarvexPort, BYTE kind) const;
     long CheckBusFree(int tarvexPort, BYTE kind) const;
 
-    // The node's banks into this (empty) model; position runs to 1000.
+    // Banks the node listed without giving their name or all their connections.
+    std::vector<BYTE> GetNotReadBanks() const;
+
+    // The node's banks into this (empty) model; position runs to 1000. A bank whose name or
+    // connections the node refuses or garbles stays in the model marked not read; a node that falls
+    // silent, or that does not give its bank list or running bank, fails the read.
     long ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position);
     // This model into the node. A model without banks is refused: it would delete every bank.
     long SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position);

@@ -111,6 +111,14 @@ public:
     void SetActive(BYTE a) { m_active = a ? 1 : 0; }
     std::uint16_t GetStatus() const { return m_status; }
     void SetStatus(std::uint16_t s) { m_status = s; }
+    // A bank the node listed without giving its name or all its connections: shown as not read, and
+    // never written, deleted or stored as the node's. why says what was missing and the node's reason.
+    bool IsNotRead() const { return m_notRead; }
+    const std::string& NotReadReason() const { return m_notReadReason; }
+    void SetNotRead(const std::string& why) {
+        if (!m_notRead) m_notReadReason = why;
+        m_notRead = true;
+    }
 
     long AddConnection(const CCCConnection& c);
     long AddConnections(const CCCConnection* list, int count);
@@ -127,6 +135,8 @@ public:
 private:
     std::vector<CCCConnection> m_connections;
     std::string m_name;
+    std::string m_notReadReason;
+    bool m_notRead = false;
     BYTE m_id = 0;
     BYTE m_active = 0;
     std::uint16_t m_status = 0;

@@ -3,6 +3,11 @@
 #include "cross-connections/core/CcoCore.h"
 
 long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
+    // The window holds edits the block lacks: sending the block would leave them out unsaid, and
+    // sending them would send what the file does not hold. The send-all must not pass for whole.
+    if (m_state == kNotCurrent && m_core.GetSessionMode() == 0 && m_core.IsModified() &&
+        m_core.ConnectionStateIsOffline())
+        return CCO_E_CHANGES_NOT_STORED;
     if (m_state == kNotCurrent) return 0;
     if (m_state == kNoData) return CCO_E_NOTHING_TO_SEND;
     if (m_core.GetSessionMode() == 0) return m_core.SendToNode(goOn, position);

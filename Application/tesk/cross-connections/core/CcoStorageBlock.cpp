@@ -32,8 +32,8 @@ std::vector<std::uint8_t> EncodeCcoStorage(const CcoStorage& s) {
         std::uint8_t* e = b.data() + kCcoStorageHeader + kCcoStorageBank * i;
         e[0] = bank.id;
         putName(e + 1, bank.name);
-        const std::size_t m = std::min<std::size_t>(bank.connections.size(), kCcoMaxConnections);
-        e[33] = static_cast<std::uint8_t>(m);
+        const std::size_t m = bank.notRead ? 0 : std::min<std::size_t>(bank.connections.size(), kCcoMaxConnections);
+        e[33] = bank.notRead ? kCcoNotReadCount : static_cast<std::uint8_t>(m);
         for (std::size_t k = 0; k < m; ++k) {
             const CCCConnection& c = bank.connections[k];
             std::uint8_t* x = e + 34 + kCcoStoredConnection * k;
@@ -66,7 +66,8 @@ long DecodeCcoStorage(const std::uint8_t* data, std::size_t size, CcoStorage& ou
         for (const auto& other : s.banks)
             if (other.id == bank.id) return CCO_E_BAD_BLOCK;
         bank.name = getName(e + 1);
-        const std::size_t m = e[33];
+        bank.notRead = e[33] == kCcoNotReadCount;
+        const std::size_t m = bank.notRead ? 0 : e[33];
         if (m > static_cast<std::size_t>(kCcoMaxConnections)) return CCO_E_BAD_BLOCK;
         for (std::size_t k = 0; k < m; ++k) {
             const std::uint8_t* x = e + 34 + kCcoStoredConnection * k;

@@ -10,11 +10,16 @@
 constexpr std::size_t kCcoStorageHeader = 5;
 constexpr std::size_t kCcoStoredConnection = 36;
 constexpr std::size_t kCcoStorageBank = 34 + kCcoStoredConnection * kCcoMaxConnections;  // 1186
+// The connection count of a bank that was not read.
+constexpr std::uint8_t kCcoNotReadCount = 0xFF;
 
 struct CcoStorageBank {
     BYTE id = 0;
     std::string name;
     std::vector<CCCConnection> connections;
+    // The node did not give this bank whole: stored with its id and name, a count of kCcoNotReadCount
+    // and no connections.
+    bool notRead = false;
 };
 
 struct CcoStorage {

@@ -136,6 +136,35 @@ std::string CcoUnnamedBankQuestion(const CCCOCore& core) {
     return text + "\nDelete the bank" + (dropped.size() > 1 ? "s" : "") + " without a name from the node now?";
 }
 
+std::string CcoBankTitle(const CCCOCore& core, BYTE id) {
+    const CCCBank* bank = core.FenkModel().FindBank(id);
+    if (!bank) return {};
+    if (!bank->IsNotRead()) return bank->GetName();
+    const std::string name = bank->GetName().empty() ? "Bank " + std::to_string(id + 1) : bank->GetName();
+    return name + " (not read)";
+}
+
+std::string CcoBankNotReadText(const CCCOCore& core, BYTE id) {
+    const CCCBank* bank = core.FenkModel().FindBank(id);
+    if (!bank || !bank->IsNotRead()) return {};
+    return "Cross-connection bank " + std::to_string(id + 1) + " was not read: " + bank->NotReadReason() +
+           ".\nIt takes no change here, and a send leaves it on the node as it is." +
+           (core.ConnectionStateIsOffline() ? "" : " Close the window and open it again to read it.");
+}
+
+std::string CcoNotReadBanksText(const CCCOCore& core) {
+    const std::vector<BYTE> ids = core.GetNotReadBanks();
+    if (ids.empty()) return {};
+    std::string text = "The node did not give these cross-connection banks whole:";
+    for (BYTE id : ids) {
+        const CCCBank* bank = core.FenkModel().FindBank(id);
+        text += "\nBank " + std::to_string(id + 1) + (bank->GetName().empty() ? "" : " \"" + bank->GetName() + "\"") +
+                ": " + bank->NotReadReason() + ".";
+    }
+    return text + "\nThey are shown as not read and take no change; a send leaves them on the node as they are." +
+           (core.ConnectionStateIsOffline() ? "" : " Close the window and open it again to read them.");
+}
+
 std::string CcoExportText(const std::vector<std::string>& header, const CCcoPF& lines, const std::string& extension) {
     const base::TableExport table(extension);
     std::string out;
@@ -246,6 +275,9 @@ std::string CcoEndPointText(const CCCOCore& core, const CCP& p, CcoTextStyle sty
 }
 
 std::string CcoAddRun(CCCOCore& core, const CCP& a, const CCP& b, int number, const std::string& name) {
+    BYTE current = 0;
+    core.GetCurrentBankId(current);
+    if (std::string notRead = CcoBankNotReadText(core, current); !notRead.empty()) return notRead;
     if (a.GetPort() == b.GetPort()) return "Connecting to the same bus is not allowed.";
     if (number < 1 || number > 16) return "Please enter an integer between 1 and 16.";
     // Blanks alone are no name.

@@ -35,6 +35,15 @@ std::string CcoSendCancelledText(const CCCOCore& core);
 // there is nothing to ask.
 std::string CcoUnnamedBankQuestion(const CCCOCore& core);
 
+// A bank's tab text: its name ("Bank N" when the name was not read), " (not read)" after a bank the
+// node did not give whole.
+std::string CcoBankTitle(const CCCOCore& core, BYTE id);
+// Why a bank takes no change; empty for a bank that was read.
+std::string CcoBankNotReadText(const CCCOCore& core, BYTE id);
+// What the window says on opening when the node did not give some banks whole: each bank and the
+// node's reason, and that a send leaves them as they are. Empty when every bank was read.
+std::string CcoNotReadBanksText(const CCCOCore& core);
+
 // The export file's text: the header strings one a line, then every print line, each cell followed
 // by the separator, then one empty cell. ".txt" separates by TAB, anything else by comma with every
 // cell quoted.

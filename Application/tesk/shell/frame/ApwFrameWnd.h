@@ -89,6 +89,9 @@ public:
     // Node operations (shell/ops): Send All, a node file sent to a node, Send Install All, the re-read
     // after activated software and the services of the commissioning wizard.
     void SendAll(bool quiet = false);
+    // Asks each open window to send (connected) or store into the node file (offline) its own edits
+    // first; false when one keeps them, which is then brought to the front.
+    bool AskWindowsToSend();
     void SendNodeFileToNode();
     // False when the user's Cancel ended it (the send, the wait after it or the re-read).
     bool SendInstallAll(bool quiet, bool force);

@@ -117,6 +117,16 @@ void CapwFrameWnd::ResumeEquipmentView() {
     if (CEqvView* v = opsEquipmentView(*this)) v->ApplyRefreshSettings();
 }
 
+bool CapwFrameWnd::AskWindowsToSend() {
+    for (int kind : kSendOrder) {
+        CapwDocument* doc = GetDocumentSlot(kind);
+        if (!doc || doc->SendPendingChanges()) continue;
+        ActivateIfOpen(doc);
+        return false;
+    }
+    return true;
+}
+
 void CapwFrameWnd::SendAll(bool quiet) {
     CQel* model = m_app.GetModel();
     if (m_app.GetConnectionState() == 1) {
@@ -127,6 +137,8 @@ void CapwFrameWnd::SendAll(bool quiet) {
                 fw::IdYes)
                 return;
         }
+        // A window's edits that the file does not hold yet go into it first, or nothing is sent.
+        if (!AskWindowsToSend()) return;
         // The file carries every radio's settings: each radio that has some goes to receive only.
         if (model && !agreeRadiosSwitch(CQelLumoFe::RadiosAFileSendSwitches(*model))) return;
         if (model) model->SetSavingFromFileToNode(true);
@@ -135,12 +147,7 @@ void CapwFrameWnd::SendAll(bool quiet) {
         return;
     }
     if (!ConfirmSendToNode()) return;
-    for (int kind : kSendOrder) {
-        CapwDocument* doc = GetDocumentSlot(kind);
-        if (!doc || doc->SendPendingChanges()) continue;
-        ActivateIfOpen(doc);
-        return;
-    }
+    if (!AskWindowsToSend()) return;
     if (!model || !model->CheckModifiedCfgItems()) return;
     if (!agreeRadiosSwitch(CQelLumoFe::RadiosASendSwitches(*model))) return;
     CQelSendAllProgressActor actor(model, m_app.GetCommCore());
