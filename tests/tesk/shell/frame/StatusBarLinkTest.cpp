@@ -139,8 +139,11 @@ TEST_P(StatusBarLink, TheLampIsNotGreenWhileTheNodeDoesNotAnswer) {
     ask("k:4,2,0");
     ASSERT_TRUE(until([](const Shown& s) { return s.text.find(" - the node does not answer") != std::string::npos; }))
         << history();
-    for (const Shown& s : seen)
-        if (s.text.find(" - the node does not answer") != std::string::npos) EXPECT_EQ(s.icon, 2) << history();
+    for (const Shown& s : seen) {
+        if (s.text.find(" - the node does not answer") != std::string::npos) {
+            EXPECT_EQ(s.icon, 2) << history();
+        }
+    }
     link.node().clearFaults();
     ask("k:4,2,0");
     EXPECT_TRUE(until(connected)) << history();
