@@ -219,7 +219,7 @@ std::string CVantorHDLCTestCase::UnreadText() const {
     if (!m_alarmFailure.empty())
         text += "The alarm history could not be read: " + Escape(m_alarmFailure) + "<p />";
     if (text.empty()) return text;
-    return "The test could not be completed, so nothing is known of the cable.<p />" + text +
+    return "Not everything the test needs could be read, so it gives no verdict on the cable.<p />" + text +
            "Workaround:<p />Check the connection to the node and run the test again.";
 }
 
