@@ -50,7 +50,8 @@ int CFaultHistoryReader::ReadUnits() {
     // The client ends every command itself: no terminator here.
     const std::string answer = m_client->SendCommand(0, m_hop, "k:6,2,1,1");
     const int status = ParseRawAnswer(answer, payload);
-    if (status == kFailure) m_failure = "The node's answer to k:6,2,1,1 could not be understood.";
+    if (status == kFailure)
+        m_failure = "The node's answer to k:6,2,1,1 could not be understood.";
     else if (status != 0)
         m_failure = "Command k:6,2,1,1 was refused by the node (answer " + answer.substr(0, 1) + ").";
     if (status != 0) return status;

@@ -174,7 +174,8 @@ bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* s
         // A failure stays on the verdict: the bit error rate and lock of the gap are not known.
         if (!bus->CheckCable(error, &reason)) {
             readFailed = true;
-            if (m_counterFailure[i].empty()) m_counterFailure[i] = reason.empty() ? std::string("no answer") : reason;
+            if (m_counterFailure[i].empty())
+                m_counterFailure[i] = reason.empty() ? std::string("no answer") : reason;
         }
         if (error) {
             body = Fill(Str(6125), Escape(bus->GetName()));
@@ -211,8 +212,8 @@ std::string CVantorHDLCTestCase::UnreadText() const {
     for (std::size_t i = 0; i < m_buses.size(); ++i) {
         const std::string why = i < m_qualityFailure.size() ? m_qualityFailure[i] : std::string();
         if (!why.empty())
-            text += "The signal quality of " + Escape(m_buses[i]->GetName()) + " could not be read: " + Escape(why) +
-                    "<p />";
+            text += "The signal quality of " + Escape(m_buses[i]->GetName()) +
+                    " could not be read: " + Escape(why) + "<p />";
         else if (i >= m_qualityRead.size() || !m_qualityRead[i])
             text += "The signal quality of " + Escape(m_buses[i]->GetName()) + " was never read.<p />";
     }

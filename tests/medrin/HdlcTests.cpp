@@ -193,7 +193,10 @@ TEST_F(Bus, ASignalQualityWithoutAMeasurementIsNotRead) {
     const struct {
         const char* answer;
         bool read, fault;
-    } rows[] = {{"105,20", true, false}, {"105,27", true, true}, {"105,10000000", false, false}, {"105,", false, false}};
+    } rows[] = {{"105,20", true, false},
+                {"105,27", true, true},
+                {"105,10000000", false, false},
+                {"105,", false, false}};
     for (const auto& r : rows) {
         fake.node.answers["m:7,200,200,24,1"] = r.answer;
         bool fault = false;
@@ -208,7 +211,8 @@ TEST_F(Bus, ARefusedUnitListEndsTheTestWithTheNodesAnswer) {
     fake.node.answers["k:6,2,1,1"] = "?";
     t.Execute(nullptr);
     EXPECT_EQ(t.GetStatus(), kStatusProblems);
-    EXPECT_NE(t.GetResult().find("The unit list could not be read: Command k:6,2,1,1 was refused by the node (answer ?)."),
+    EXPECT_NE(t.GetResult().find(
+                  "The unit list could not be read: Command k:6,2,1,1 was refused by the node (answer ?)."),
               std::string::npos)
         << t.GetResult();
     EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
@@ -335,7 +339,11 @@ TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
          true,
          kStatusProblems,
          {"The error counters of IUA:Tarvex 1 could not be read: no answer to m:9,200,5,1,0"}},
-        {"alarms back after a minute", {"k:13,4,0,70,0"}, true, kStatusProblems, {"The alarm history could not be read"}},
+        {"alarms back after a minute",
+         {"k:13,4,0,70,0"},
+         true,
+         kStatusProblems,
+         {"The alarm history could not be read"}},
         {"signal quality never read",
          {"m:7,200,200,24,1"},
          false,
