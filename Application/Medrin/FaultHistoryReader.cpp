@@ -42,10 +42,18 @@ int CFaultHistoryReader::ReadUnits() {
     m_newest = 0;
     m_units.clear();
     m_units.push_back({0, true});
-    if (!m_client) return kFailure;
+    if (!m_client) {
+        m_failure = "no connection to the node";
+        return kFailure;
+    }
     std::string payload;
     // The client ends every command itself: no terminator here.
-    const int status = ParseRawAnswer(m_client->SendCommand(0, m_hop, "k:6,2,1,1"), payload);
+    const std::string answer = m_client->SendCommand(0, m_hop, "k:6,2,1,1");
+    const int status = ParseRawAnswer(answer, payload);
+    if (status == kFailure)
+        m_failure = "The node's answer to k:6,2,1,1 could not be understood.";
+    else if (status != 0)
+        m_failure = "Command k:6,2,1,1 was refused by the node (answer " + answer.substr(0, 1) + ").";
     if (status != 0) return status;
     for (std::size_t i = 0; i + 25 <= payload.size(); i += 25)
         m_units.push_back({at(payload, i + 8), (at(payload, i + 9) & 0x02) != 0});

@@ -207,44 +207,60 @@ double CTarvex::GetBERReading(int fe, int meter, int attempts) {
 
 bool CTarvex::CheckCable(bool& error, std::string* reason) {
     error = false;
-    bool failed = false;
-    try {
-        if (m_indoor) {
-            std::uint32_t reading = 0;
+    bool indoorFailed = false;  // the indoor counter itself: no bus status can explain it
+    bool failed = false;        // a later read: a broken link would explain it
+    auto note = [reason](const CTaskException& e) {
+        if (reason && reason->empty()) *reason = e.what();
+    };
+    if (reason) reason->clear();
+    if (m_indoor) {
+        const std::uint32_t before = m_indoor->GetCurrent();
+        bool changed = false;
+        try {
+            changed = m_indoor->Read() != m_indoor->GetPrevious();
+        } catch (const CTaskException& e) {
+            indoorFailed = true;
+            note(e);
+        }
+        if (!indoorFailed) {
             try {
-                reading = m_indoor->Read();
+                const double rate = GetBERReading(m_ouFe, 1, 2);
+                std::uint32_t lost = 0;
+                const bool lockLost = CheckRxLockLostCount(lost);
+                if (changed && !lockLost && rate == 0.0) {
+                    error = true;
+                    return true;
+                }
             } catch (const CTaskException& e) {
-                if (reason) *reason = e.what();
-                return false;
-            }
-            const bool changed = reading != m_indoor->GetPrevious();
-            const double rate = GetBERReading(m_ouFe, 1, 2);
-            std::uint32_t lost = 0;
-            const bool lockLost = CheckRxLockLostCount(lost);
-            if (changed && !lockLost && rate == 0.0) {
-                error = true;
-                return true;
+                // A rise read without its bit error rate is judged at the next cycle, not dropped.
+                if (changed) m_indoor->KeepPending(before);
+                failed = true;
+                note(e);
             }
         }
-        if (m_outdoor) {
+    }
+    // The outdoor counter is read even when an indoor read failed: its rise alone is an error.
+    if (m_outdoor) {
+        try {
             const std::uint32_t reading = m_outdoor->Read();
             if (reading != m_outdoor->GetPrevious()) {
                 error = true;
                 return true;
             }
+        } catch (const CTaskException& e) {
+            failed = true;
+            note(e);
         }
-    } catch (const CTaskException& e) {
-        failed = true;
-        if (reason) *reason = e.what();
     }
-    if (!failed) return true;
-    int link = 1;
-    IsInterfaceUp(&link);
-    if (link != 1) {
-        error = true;
-        return true;
+    if (failed) {
+        int link = 1;
+        IsInterfaceUp(&link);
+        if (link != 1) {
+            error = true;
+            return true;
+        }
     }
-    return false;
+    return !failed && !indoorFailed;
 }
 
 void CTarvex::ReadInitialCounters() {
@@ -254,16 +270,21 @@ void CTarvex::ReadInitialCounters() {
     CheckRxLockLostCount(lost);
 }
 
-bool CTarvex::CheckSignalQuality(bool& fault) {
+bool CTarvex::CheckSignalQuality(bool& fault, std::string* reason) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             const std::string a = m_model->SendCommandAsString(m_ouFe, m_hop, "m:7,200,200,24,1", 1, 2000);
             const auto comma = a.find(',');
             if (comma == std::string::npos) throw CTaskException("Wrong response format");
-            const long v = std::strtol(a.c_str() + comma + 1, nullptr, 10);
-            if (v < 10000000) fault = v > 26;
+            char* end = nullptr;
+            const long v = std::strtol(a.c_str() + comma + 1, &end, 10);
+            if (end == a.c_str() + comma + 1) throw CTaskException("Wrong response format");
+            // 10000000 and above: the unit has no measurement yet.
+            if (v >= 10000000) throw CTaskException("The unit gave no signal quality measurement");
+            fault = v > 26;
             return true;
         } catch (const CTaskException& e) {
+            if (reason) *reason = e.what();
             if (e.GetStatus() == CTaskException::kRefusedIllegal) SetMonitoring(*m_model, m_ouFe, m_hop, true, m_second ? 0 : 2000);
         }
     }

@@ -40,6 +40,8 @@ public:
     std::uint32_t Read();
     std::uint32_t GetCurrent() const { return m_current; }
     std::uint32_t GetPrevious() const { return m_previous; }
+    // The next reading is compared with value again: a rise that could not be judged stays pending.
+    void KeepPending(std::uint32_t value) { m_current = value; }
 
 private:
     CHardwareModel* m_model;
@@ -70,7 +72,7 @@ public:
     bool CheckCable(bool& error, std::string* reason = nullptr);
     void ReadInitialCounters();
     // True when read; fault when the signal quality is out of tolerance.
-    bool CheckSignalQuality(bool& fault);
+    bool CheckSignalQuality(bool& fault, std::string* reason = nullptr);
     void SetSignalQualityMeasurement(bool on);
     // The (FE, hop) pairs whose monitoring access the test switches.
     std::vector<std::pair<int, int>> GetMonitoredUnits() const;

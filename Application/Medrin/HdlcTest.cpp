@@ -113,7 +113,9 @@ void CVantorHDLCTestCase::SetUp(const ProgressSink* sink) {
     }
     Step(sink, Str(6106));
     m_reader.SetClient(&m_model->GetClient());
-    m_reader.ReadUnits();
+    // Without the unit list the alarm filters of the buses' units could never match.
+    if (m_reader.ReadUnits() != 0)
+        throw CTaskException("The unit list could not be read: " + m_reader.LastFailure());
     // Without the newest entry of every unit the run's alarm checks would take old alarms for new.
     if (m_reader.CollectHistory(2) < 0)
         throw CTaskException("The alarm history could not be read: " + m_reader.LastFailure());
@@ -135,14 +137,15 @@ void CVantorHDLCTestCase::Wait(const ProgressSink* sink, long ms) {
 bool CVantorHDLCTestCase::CheckAlarms(std::string& body, const ProgressSink* sink) {
     Step(sink, Str(6106));
     // An alarm check that could not read the history cannot clear the cable: the run keeps why.
+    // A later good read does not clear it: the alarms of the failed one may be gone.
+    std::string failure;
     try {
-        m_alarmFailure.clear();
         if (m_reader.CollectHistory(1) < 0)
-            m_alarmFailure =
-                m_reader.LastFailure().empty() ? std::string("no answer") : m_reader.LastFailure();
+            failure = m_reader.LastFailure().empty() ? std::string("no answer") : m_reader.LastFailure();
     } catch (const CTaskException& e) {
-        m_alarmFailure = e.what();
+        failure = e.what();
     }
+    if (m_alarmFailure.empty()) m_alarmFailure = failure;
     std::string list;
     for (const AlarmFilter& f : m_filters) {
         for (const FaultRecord& r : m_reader.GetRecords()) {
@@ -162,15 +165,17 @@ bool CVantorHDLCTestCase::CheckAlarms(std::string& body, const ProgressSink* sin
 bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* sink, bool full) {
     bool readFailed = false;
     m_counterFailure.resize(m_buses.size());
+    m_qualityFailure.resize(m_buses.size());
+    m_qualityRead.resize(m_buses.size());
     for (std::size_t i = 0; i < m_buses.size(); ++i) {
         const auto& bus = m_buses[i];
         bool error = false;
         std::string reason;
-        // A later good read covers the gap: the counters only grow.
-        m_counterFailure[i].clear();
+        // A failure stays on the verdict: the bit error rate and lock of the gap are not known.
         if (!bus->CheckCable(error, &reason)) {
             readFailed = true;
-            m_counterFailure[i] = reason.empty() ? std::string("no answer") : reason;
+            if (m_counterFailure[i].empty())
+                m_counterFailure[i] = reason.empty() ? std::string("no answer") : reason;
         }
         if (error) {
             body = Fill(Str(6125), Escape(bus->GetName()));
@@ -178,7 +183,11 @@ bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* s
         }
         if (full) {
             bool fault = false;
-            bus->CheckSignalQuality(fault);
+            std::string why;
+            if (bus->CheckSignalQuality(fault, &why))
+                m_qualityRead[i] = true;
+            else if (m_qualityFailure[i].empty())
+                m_qualityFailure[i] = why.empty() ? std::string("no answer") : why;
             if (fault) {
                 body = Fill(Str(6128), Escape(bus->GetName()));
                 return true;
@@ -200,16 +209,26 @@ std::string CVantorHDLCTestCase::UnreadText() const {
         text += "The error counters of " + Escape(m_buses[i]->GetName()) +
                 " could not be read: " + Escape(m_counterFailure[i]) + "<p />";
     }
+    for (std::size_t i = 0; i < m_buses.size(); ++i) {
+        const std::string why = i < m_qualityFailure.size() ? m_qualityFailure[i] : std::string();
+        if (!why.empty())
+            text += "The signal quality of " + Escape(m_buses[i]->GetName()) +
+                    " could not be read: " + Escape(why) + "<p />";
+        else if (i >= m_qualityRead.size() || !m_qualityRead[i])
+            text += "The signal quality of " + Escape(m_buses[i]->GetName()) + " was never read.<p />";
+    }
     if (!m_alarmFailure.empty())
         text += "The alarm history could not be read: " + Escape(m_alarmFailure) + "<p />";
     if (text.empty()) return text;
-    return "The test could not be completed, so nothing is known of the cable.<p />" + text +
+    return "Not everything the test needs could be read, so it gives no verdict on the cable.<p />" + text +
            "Workaround:<p />Check the connection to the node and run the test again.";
 }
 
 std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {
     m_status = kStatusPassed;
     m_counterFailure.assign(m_buses.size(), std::string());
+    m_qualityFailure.assign(m_buses.size(), std::string());
+    m_qualityRead.assign(m_buses.size(), false);
     m_alarmFailure.clear();
     std::string body = Str(6126);
     double threshold = 60.0, elapsed = 0.0;

@@ -46,9 +46,13 @@ private:
 
     std::vector<std::unique_ptr<CTarvex>> m_buses;
     std::vector<AlarmFilter> m_filters;
-    // Per bus, why its counters could not be read at its last check; empty: read.
+    // Per bus, why its counters could not be read at some check of the run; empty: always read.
     std::vector<std::string> m_counterFailure;
-    // Why the alarm history could not be read at the last alarm check; empty: read.
+    // Per bus, why its signal quality could not be read at some check; empty: always read.
+    std::vector<std::string> m_qualityFailure;
+    // Per bus, whether its signal quality was read at least once.
+    std::vector<bool> m_qualityRead;
+    // Why the alarm history could not be read at some alarm check of the run; empty: read.
     std::string m_alarmFailure;
     CFaultHistoryReader m_reader;
     bool m_second = false;

@@ -125,6 +125,7 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         const char* outdoor;  // null: the read fails
         int link;
         bool ok, error, busStatusAsked;
+        bool berFails = false;
     };
     const Case cases[] = {
         {"indoor rose on a clean line", "6", 0, "2", "7", 1, true, true, false},
@@ -135,6 +136,10 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         {"indoor read failed", nullptr, 0, "2", "7", 1, false, false, false},
         {"outdoor failed, link down", "5", 0, "2", nullptr, 0, true, true, true},
         {"outdoor failed, link up", "5", 0, "2", nullptr, 1, false, false, true},
+        // A rise that was read counts, whatever else of the cycle failed.
+        {"indoor failed, outdoor rose", nullptr, 0, "2", "8", 1, true, true, false},
+        {"bit error rate failed, outdoor rose", "5", 0, "2", "8", 1, true, true, false, true},
+        {"indoor rose, bit error rate failed", "6", 0, "2", "7", 1, false, false, true, true},
     };
     for (const Case& c : cases) {
         fake.node.failing.clear();
@@ -156,6 +161,7 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         else
             fake.node.failing.insert("m:9,200,2,0");
         fake.node.answers["k:7,1,211"] = berFrame(c.ber);
+        if (c.berFails) fake.node.failing.insert("k:7,1,211");
         fake.node.answers["m:8,200,200,1,0"] = c.lockLost;
         fake.node.answers["k:7,200,1,1"] = busStatus(c.link, 1, 0);
         fake.node.sent.clear();
@@ -165,6 +171,51 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:7,200,1,1") > 0, c.busStatusAsked)
             << c.what;
     }
+}
+
+// An indoor rise read while the bit error rate could not be: the next cycle that reads the rate judges it.
+TEST_F(Bus, ARiseWhoseBitErrorRateFailedIsJudgedAtTheNextCycle) {
+    CTarvex bus("OU1A", 0, &model);
+    bus.ReadInitialCounters();
+    fake.node.answers["m:9,200,5,1,0"] = "6";
+    fake.node.failing = {"k:7,1,211"};
+    bool error = true;
+    EXPECT_FALSE(bus.CheckCable(error));
+    EXPECT_FALSE(error);
+    fake.node.failing.clear();
+    EXPECT_TRUE(bus.CheckCable(error));
+    EXPECT_TRUE(error);
+}
+
+// A signal quality is read only when the unit gave a number below its no-measurement mark.
+TEST_F(Bus, ASignalQualityWithoutAMeasurementIsNotRead) {
+    CTarvex bus("OU1A", 0, &model);
+    const struct {
+        const char* answer;
+        bool read, fault;
+    } rows[] = {{"105,20", true, false},
+                {"105,27", true, true},
+                {"105,10000000", false, false},
+                {"105,", false, false}};
+    for (const auto& r : rows) {
+        fake.node.answers["m:7,200,200,24,1"] = r.answer;
+        bool fault = false;
+        EXPECT_EQ(bus.CheckSignalQuality(fault), r.read) << r.answer;
+        EXPECT_EQ(fault, r.fault) << r.answer;
+    }
+}
+
+// Without the node's unit list the alarm filters of the buses' units could never match: no verdict.
+TEST_F(Bus, ARefusedUnitListEndsTheTestWithTheNodesAnswer) {
+    CVantorHDLCTestCase t(&model, 1);
+    fake.node.answers["k:6,2,1,1"] = "?";
+    t.Execute(nullptr);
+    EXPECT_EQ(t.GetStatus(), kStatusProblems);
+    EXPECT_NE(t.GetResult().find(
+                  "The unit list could not be read: Command k:6,2,1,1 was refused by the node (answer ?)."),
+              std::string::npos)
+        << t.GetResult();
+    EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
 }
 
 TEST_F(Bus, AnOuOfProductCKeepsOnlyItsOwnCounter) {
@@ -257,8 +308,8 @@ TEST_F(Bus, AnErrorOnTheFirstBusEndsTheRunWithItsName) {
         << t.GetResult();
 }
 
-// Counters or alarm history that could not be read during the run: no finding is then no pass. A
-// read that failed for a while and came back leaves the verdict to the counters, which only grow.
+// Counters, signal quality or alarm history that could not be read during the run: no finding is then
+// no pass, also when the node answered again later.
 TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
     struct Case {
         const char* what;
@@ -283,7 +334,22 @@ TEST_F(Bus, ARunWhoseReadingsFailedDoesNotPass) {
          false,
          kStatusProblems,
          {"The alarm history could not be read"}},
-        {"counters back after a minute", {"m:9,200,5,1,0"}, true, kStatusPassed, {"no bit errors detected"}},
+        {"counters back after a minute",
+         {"m:9,200,5,1,0"},
+         true,
+         kStatusProblems,
+         {"The error counters of IUA:Tarvex 1 could not be read: no answer to m:9,200,5,1,0"}},
+        {"alarms back after a minute",
+         {"k:13,4,0,70,0"},
+         true,
+         kStatusProblems,
+         {"The alarm history could not be read"}},
+        {"signal quality never read",
+         {"m:7,200,200,24,1"},
+         false,
+         kStatusProblems,
+         {"The signal quality of IUA:Tarvex 1 could not be read: no answer to m:7,200,200,24,1"}},
+        {"nothing failed", {}, false, kStatusPassed, {"no bit errors detected"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
