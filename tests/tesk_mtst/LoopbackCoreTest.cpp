@@ -116,9 +116,11 @@ TEST_F(Loopbacks, TarvexSubBlock4OnlyInOperatingMode1) {
     };
     for (const Case& c : {Case{1, 2}, Case{2, 4}, Case{3, 2}}) {
         familytest::SetOperation(*world.ne(), 1042, c.code);
-        const int l = core.CreateList(container);
-        EXPECT_EQ(core.AddTarvexLoops34(container, l, &engine, 2), 0);
-        EXPECT_EQ(core.FindList(container, l)->Loops().size(), c.loops) << c.code;
+        // A window of its own for each mode: lists of one window never hold a loop twice.
+        const int own = core.CreateContainer(0);
+        const int l = core.CreateList(own);
+        EXPECT_EQ(core.AddTarvexLoops34(own, l, &engine, 2), 0);
+        EXPECT_EQ(core.FindList(own, l)->Loops().size(), c.loops) << c.code;
     }
 }
 
@@ -129,8 +131,9 @@ TEST_F(Loopbacks, TreskGetsFourMainLoopsWhateverTheWideFlag) {
     CTstCore treskEngine;
     treskCore.SetModelRoot(tresk.root.get());
     treskEngine.SetModelRoot(tresk.root.get());
-    const int c = treskCore.CreateContainer(60);
     for (bool wide : {false, true}) {
+        // A window of its own for each flag: lists of one window never hold a loop twice.
+        const int c = treskCore.CreateContainer(60);
         const int l = treskCore.CreateList(c);
         ASSERT_EQ(treskCore.AddChannelLoops(c, l, &treskEngine, 1, wide), 0);
         const auto& loops = treskCore.FindList(c, l)->Loops();

@@ -129,19 +129,19 @@ TEST_F(PrgsTest, CancelWinsOverTheActorsResultAndDoesNotCarryOver) {
     CPrgs prgs;
     prgs.SetActor(&actor);
     {
-        bool escapeIgnored = false;
+        bool enterIgnored = false;
         tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
-            // Enter and Esc never end a run.
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(&d, &esc);
-            escapeIgnored = d.isVisible();
+            // Enter never ends a run (Escape is the Cancel button's: see PrgsEscape).
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&d, &enter);
+            enterIgnored = d.isVisible();
             ASSERT_TRUE(d.CancelButton()->isEnabled());
             d.CancelButton()->click();
         });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(prgs.Refresh(), RESULT_CANCELLED);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // the actor saw the cancel
-        EXPECT_TRUE(escapeIgnored);
+        EXPECT_TRUE(enterIgnored);
         EXPECT_LT(prgs.GetDialog().GetPgPosition(), 1);  // a cancelled run is not shown as complete
     }
     // The next run starts afresh.
