@@ -90,7 +90,8 @@ public:
     // after activated software and the services of the commissioning wizard.
     void SendAll(bool quiet = false);
     void SendNodeFileToNode();
-    // False when the user's Cancel ended it (the send, the wait after it or the re-read).
+    // False when the user's Cancel ended it (the send, the wait after it or the re-read), or when the user
+    // kept the changes the model holds unsent (nothing is sent then).
     bool SendInstallAll(bool quiet, bool force);
     std::intptr_t OnRefreshAfterActivatedSw(std::uintptr_t wParam, std::intptr_t lParam);
     bool OpenNodeForWizard(bool openFile, QWidget* parent);
