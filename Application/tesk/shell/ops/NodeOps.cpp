@@ -220,8 +220,9 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         return true;
     }
     // Its re-read builds the model anew: what the model holds unsent is lost unless the user says No
-    // before anything goes to the node.
-    if (CEqvView* v = opsEquipmentView(*this); v && !v->AgreeToLoseUnsent("Install All was not sent")) return false;
+    // before anything goes to the node. The commissioning wizard's quiet run holds its own settings.
+    if (CEqvView* v = opsEquipmentView(*this); v && !quiet && !v->AgreeToLoseUnsent("Install All was not sent"))
+        return false;
     if (IsAnyNodeWindowOpen()) {
         if (!quiet && fw::interaction().message(tesk::OpsStr(1559), fw::kYesNo | fw::kIconQuestion | fw::kDefButton2) !=
                           fw::IdYes)

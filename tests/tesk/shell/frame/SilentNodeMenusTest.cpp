@@ -1558,7 +1558,10 @@ TEST_P(RebuildWithAnEditNotSent, NamesItAndNoKeepsTheModelAndTheEdit) {
     EXPECT_TRUE(name->IsModified());
     EXPECT_TRUE(app->GetModel()->CheckModel());
     if (road.asksBeforeSending) {
-        EXPECT_TRUE(link.node().received().empty()) << ::testing::PrintToString(link.node().received());
+        // Nothing of the road reached the node (the program's own periodic read may come meanwhile).
+        std::vector<std::string> sent = link.node().received();
+        std::erase(sent, std::string("k:7,200,1"));
+        EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
     } else {
         // Yes: the node's units are taken.
         unsentAnswer = fw::IdYes;
