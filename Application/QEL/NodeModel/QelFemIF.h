@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class COvraCore;
 class CQelFe;
@@ -24,6 +25,10 @@ public:
     }
     // The far node itself for unit 0, else its unit; null when none.
     virtual CQelFe* FindFEMFe(int hop, int unit) { return nullptr; }
+    // The far nodes the user reaches, each the root of its units.
+    virtual std::vector<CQelFe*> FarNodeUnits() { return {}; }
+    // Whether a far node holds an edit the node has not confirmed.
+    virtual void IsDirty(bool& dirty) {}
 };
 
 // The far-end manager a new network element gets; the far-end model makes it.

@@ -67,6 +67,8 @@ long CQelNe::IsDirty(bool& dirty) {
     // The whole tree: units, sub-blocks and faults hold settings the user edits too.
     if (!dirty) dirty = ActOnCfgItems(acoi_check_modified);
     if (!dirty && m_storage) m_storage->IsDirty(dirty);
+    // A far node's settings go through this node: an edit there is this node's unsent edit too.
+    if (!dirty && m_fem) m_fem->IsDirty(dirty);
     if (!dirty)
         if (CQelAuxCCContextIF* aux = GetAuxCrossConnectionContext()) aux->IsDirty(dirty);
     return 0;

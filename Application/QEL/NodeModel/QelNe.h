@@ -160,6 +160,8 @@ public:
         if (fem) m_fem = std::move(fem);
     }
     bool IsFarEndActive() const { return m_farEndActive; }
+    // The last SetupNewEQStructure took the node's new units, whatever it read of their items after.
+    bool LastRebuildTookUnits() const { return m_rebuildTookUnits; }
     CQelReleaseInfo& ReleaseInfo() { return m_releaseInfo; }
     CQel* GetRoot() const { return m_root; }
     void SetCCOInterfaceObject(CQelNodeFileIF* storage) { m_storage = storage; }
@@ -272,6 +274,7 @@ protected:
     CQelNodeFileIF* m_storage = nullptr;
     std::unique_ptr<CQelFemIF> m_fem;
     bool m_farEndActive = false;
+    bool m_rebuildTookUnits = false;
     bool m_readAll = false;
     Records m_nodeRecords;  // the node's structure while a file model is sent
 };

@@ -251,6 +251,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
     // The versions are read into the new records before they are installed: the user interface
     // and the poller read the model's records and items under the model lock, so everything the
     // rebuild changes in the model, down to the far ends, changes under it.
+    m_rebuildTookUnits = false;
     CQelProgressInfo local;
     long r = ReadUnitVersions(link, buffer, local, present);
     if (r < 0) return r;
@@ -285,6 +286,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         if (noAnswer(read)) r = read;
     }
     if (r >= 0) {
+        m_rebuildTookUnits = true;
         ClearAllCfgItemStatus();
         DeleteSbs(&oldSbs);
         DeleteCfgItems(&oldItems);

@@ -24,7 +24,6 @@ public:
     long GetVgName(std::string& name) override;
     long GetReleaseInfo(CQelReleaseInfo*&) override { return 0; }
     long CreateCfgItems() override { return 0; }
-    bool ActOnCfgItems(int) override { return true; }
     int IsA() override { return 0; }
     long GetFeName(std::string& name) override;
     long CreateSbs() override { return 0; }

@@ -393,6 +393,19 @@ CQelFe* CQelFem::FindFEMFe(int hop, int unit) {
     return FindFarFe(hop, unit);
 }
 
+std::vector<CQelFe*> CQelFem::FarNodeUnits() {
+    std::vector<CQelFarNode*> nodes;
+    GetFarNodes(nodes);
+    return {nodes.begin(), nodes.end()};
+}
+
+void CQelFem::IsDirty(bool& dirty) {
+    std::vector<CQelFarNode*> nodes;
+    GetFarNodes(nodes);
+    for (CQelFarNode* node : nodes)
+        if (!dirty) node->IsDirty(dirty);
+}
+
 int CQelFem::GetHopIDFromNearRadio(BYTE slot) {
     if (!Active()) return -1;
     for (auto& [hop, node] : m_farNodes) {

@@ -45,6 +45,8 @@ public:
     long BuildUpFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
     long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer) override;
     CQelFe* FindFEMFe(int hop, int unit) override;
+    std::vector<CQelFe*> FarNodeUnits() override;
+    void IsDirty(bool& dirty) override;
 
     // The build proper: QEL_E_FEM_DISABLED while management is off; QEL_E_NODE_SILENT or
     // QEL_E_CONNECTION_LOST when the near node did not answer its own hop queries.

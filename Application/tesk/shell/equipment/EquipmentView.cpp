@@ -170,6 +170,18 @@ std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) 
         ne->IsDirty(dirty);
         if (!dirty) return {};
         collectUnsent(*ne, names);
+        bool aux = false;
+        if (CQelAuxCCContextIF* context = ne->GetAuxCrossConnectionContext()) context->IsDirty(aux);
+        if (aux) names.push_back("AUX cross-connections");
+        // The far nodes' edits go through this node too; each is named after its far node.
+        for (CQelFe* far : ne->GetFEM().FarNodeUnits()) {
+            std::vector<std::string> farNames;
+            collectUnsent(*far, farNames);
+            std::string node;
+            far->GetVgName(node);
+            for (const std::string& n : farNames)
+                names.push_back(node.empty() || n.rfind(node, 0) == 0 ? n : node + " - " + n);
+        }
     }
     constexpr std::size_t kShown = 12;
     std::string list;
@@ -713,6 +725,12 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         commonEnd();
         return false;
     }
+    // The rebuild drops what the model holds unsent: the old units stay until the user agrees.
+    if (!AgreeToLoseUnsent("The equipment structure was not refreshed")) {
+        MarkPictureUnsure(true);
+        commonEnd();
+        return false;
+    }
     if (env.IsAnyNodeWindowOpen() && !noAsk) {
         if (fw::interaction().message(tesk::EqvString(1559),
                                       fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes) {
@@ -726,6 +744,19 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     }
     CEqvRefreshActor actor(this, false, link, buffer.data());
     result = env.RunRefresh(actor, 1553);
+    if (result < 0 && ne->LastRebuildTookUnits()) {
+        // The model holds the node's new units already: what was done is said, and what was not.
+        fw::interaction().message(std::string("The node's new units were taken into the equipment structure, but "
+                                              "their settings were not read: ") +
+                                      (result == RESULT_CANCELLED ? "reading them was cancelled."
+                                                                  : "the node did not answer.") +
+                                      "\n\nRefresh reads them again.",
+                                  fw::kIconExclamation);
+        MarkPictureUnsure(true);
+        UpdateView(true);
+        commonEnd();
+        return false;
+    }
     if (result < 0) {
         if (!TellRefreshCancelled(result == RESULT_CANCELLED))
             fw::interaction().message(tesk::EqvString(137), fw::kIconError);
@@ -745,6 +776,18 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     UpdateView(true);
     commonEnd();
     return true;
+}
+
+bool CEqvView::AgreeToLoseUnsent(const std::string& notDone) {
+    const std::string unsent =
+        tesk::UnsentItemsQuestion(eqvEnvironment().Model(),
+                                  "Reading the node's units builds the equipment structure anew.\n\n"
+                                  "Do you want to continue?");
+    if (unsent.empty()) return true;
+    if (fw::interaction().message(unsent, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) == fw::IdYes)
+        return true;
+    fw::interaction().message(notDone + ": the changes not sent to the node are kept.", fw::kIconInformation);
+    return false;
 }
 
 bool CEqvView::AskRereadAfterCancel(const std::string& what) {

@@ -93,7 +93,8 @@ public:
     // first; false when one keeps them, which is then brought to the front.
     bool AskWindowsToSend();
     void SendNodeFileToNode();
-    // False when the user's Cancel ended it (the send, the wait after it or the re-read).
+    // False when the user's Cancel ended it (the send, the wait after it or the re-read), or when the user
+    // kept the changes the model holds unsent (nothing is sent then).
     bool SendInstallAll(bool quiet, bool force);
     std::intptr_t OnRefreshAfterActivatedSw(std::uintptr_t wParam, std::intptr_t lParam);
     bool OpenNodeForWizard(bool openFile, QWidget* parent);

@@ -226,6 +226,10 @@ bool CapwFrameWnd::SendInstallAll(bool quiet, bool force) {
         fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
         return true;
     }
+    // Its re-read builds the model anew: what the model holds unsent is lost unless the user says No
+    // before anything goes to the node. The commissioning wizard's quiet run holds its own settings.
+    if (CEqvView* v = opsEquipmentView(*this); v && !quiet && !v->AgreeToLoseUnsent("Install All was not sent"))
+        return false;
     if (IsAnyNodeWindowOpen()) {
         if (!quiet && fw::interaction().message(tesk::OpsStr(1559), fw::kYesNo | fw::kIconQuestion | fw::kDefButton2) !=
                           fw::IdYes)
@@ -298,6 +302,10 @@ std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std
     if (!view) return 1;
     // A window kept open by its own question keeps the old picture: the equipment window's Refresh
     // reads the node again when the user is ready.
+    if (!view->AgreeToLoseUnsent("The equipment structure was not refreshed")) {
+        view->MarkPictureUnsure(true);
+        return 1;
+    }
     if (IsAnyNodeWindowOpen() && !eqvEnvironment().CloseNodeWindows()) return 1;
     view->SuspendAutoRefresh();
     CEqvRefreshActor refresh(view, true, m_app.GetCommCore(), buffer.data());

@@ -283,10 +283,38 @@ INSTANTIATE_TEST_SUITE_P(RoadsByTestWindows, DeclinedSendConfirmation, ::testing
 namespace {
 
 // What is still marked for the next send (an edit not sent, a write the node never confirmed, a send
-// cancelled between two items) is named before the session ends, whatever the verification settings;
-// No keeps the session, Yes ends it.
-class EndingTheSession : public tesktest::ConnectFlow {
+// cancelled between two items), on the node or on a far node behind it, is named before the session
+// ends, whatever the verification settings; No keeps the session, Yes ends it.
+struct UnsentEdit {
+    const char* name;
+    const char* profile;
+    // The item of the connected node's model left marked for the next send.
+    std::function<CCfgObject*(CQelNe&)> item;
+};
+
+CCfgObject* nearName(CQelNe& ne) {
+    CCfgObject* name = ne.SeekCfgObject(ne.GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    if (name) name->SetValueFromString("UNSENT");
+    return name;
+}
+
+// The first item of a far node's own units, of the last hop that has one.
+CCfgObject* farItem(CQelNe& ne) {
+    std::function<CCfgObject*(CQelFe&)> first = [&first](CQelFe& unit) -> CCfgObject* {
+        if (!unit.GetCfgListPtr().empty()) return unit.GetCfgListPtr().front();
+        for (CQelFe* c : unit.GetChildren())
+            if (CCfgObject* i = first(*c)) return i;
+        return nullptr;
+    };
+    for (int hop = 4; hop >= 1; --hop)
+        if (CQelFe* far = ne.GetFEM().FindFEMFe(hop, 0))
+            if (CCfgObject* i = first(*far)) return i;
+    return nullptr;
+}
+
+class EndingTheSession : public tesktest::ConnectFlow, public ::testing::WithParamInterface<UnsentEdit> {
 public:
+    EndingTheSession() : ConnectFlow(GetParam().profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installNodeOperations();
@@ -294,7 +322,7 @@ public:
     }
 };
 
-TEST_F(EndingTheSession, NamesWhatTheNodeHasNotGotAndAsks) {
+TEST_P(EndingTheSession, NamesWhatTheNodeHasNotGotAndAsks) {
     struct Road {
         const char* name;
         std::function<void(EndingTheSession&)> run;
@@ -313,13 +341,12 @@ TEST_F(EndingTheSession, NamesWhatTheNodeHasNotGotAndAsks) {
         settings->m_bVerifyOnExit = false;
         CapwFrameWnd& frame = *app->GetMainFrame();
         frame.OpenEquipmentView();
-        CQelNe* ne = app->GetNodePtr();
-        CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
-        ASSERT_NE(name, nullptr);
-        name->SetValueFromString("UNSENT");
-        name->SetAsModified();
+        CCfgObject* item = GetParam().item(*app->GetNodePtr());
+        ASSERT_NE(item, nullptr);
+        item->SetAsModified();
         std::string itemName;
-        name->GetNameString(itemName);
+        item->GetNameString(itemName);
+        ASSERT_FALSE(itemName.empty());
         for (const int answer : {fw::IdNo, fw::IdYes}) {
             ui.clear();
             ui.answerMessage(answer);
@@ -344,6 +371,14 @@ TEST_F(EndingTheSession, NamesWhatTheNodeHasNotGotAndAsks) {
         app.reset();
     }
 }
+
+const UnsentEdit kUnsentEdits[] = {
+    {"OnTheNode", "pelta_single", nearName},
+    {"OnAFarNode", "far_hops", farItem},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, EndingTheSession, ::testing::ValuesIn(kUnsentEdits),
+                         [](const ::testing::TestParamInfo<UnsentEdit>& i) { return std::string(i.param.name); });
 
 }  // namespace
 

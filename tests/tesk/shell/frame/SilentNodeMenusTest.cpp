@@ -1500,3 +1500,138 @@ TEST_F(RebuildUnderChecks, EnableChecksNeverReadTheItemsARebuildReplaces) {
     ui.stop();
     EXPECT_GT(duringRebuild, 0) << "no check ran while a rebuild held the model";
 }
+
+namespace {
+
+// The roads that build the model anew from a node whose units changed, while the model holds an edit
+// the node has not got: each names the edit and asks first. No keeps the model's units and the edit and
+// says that nothing was done; Yes takes the node's units.
+struct RebuildRoad {
+    const char* name;
+    std::function<void(CapwFrameWnd&)> run;
+    bool asksBeforeSending;  // the question comes before anything goes to the node
+};
+
+const RebuildRoad kRebuildRoads[] = {
+    {"Refresh", [](CapwFrameWnd& f) { f.Execute(32091); }, false},
+    {"ReadAfterSoftwareActivation", [](CapwFrameWnd& f) { f.OnRefreshAfterActivatedSw(1, 0); }, true},
+    {"SendInstallAll", [](CapwFrameWnd& f) { f.SendInstallAll(false, true); }, true},
+};
+
+class RebuildWithAnEditNotSent : public UnitsChangeBetweenRefreshes,
+                                 public ::testing::WithParamInterface<RebuildRoad> {};
+
+TEST_P(RebuildWithAnEditNotSent, NamesItAndNoKeepsTheModelAndTheEdit) {
+    const RebuildRoad& road = GetParam();
+    auto units = link.node().units();
+    ASSERT_GT(units.size(), 1u);
+    units.pop_back();
+    link.node().setUnits(units);
+    CQelNe* ne = app->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(name, nullptr);
+    name->SetAsModified();
+    std::string itemName;
+    name->GetNameString(itemName);
+    const std::size_t records = Records();
+    const char* const unsent = "have not reached the node";
+    int unsentAnswer = fw::IdNo;
+    std::vector<fw::MessageRequest> told;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        told.push_back(r);
+        if (r.text.find(unsent) != std::string::npos) return unsentAnswer;
+        return (r.flags & fw::kButtonMask) == fw::kYesNo ? int(fw::IdYes) : int(fw::IdOk);
+    });
+    link.node().clearReceived();
+    road.run(frame());
+    const auto question = std::find_if(told.begin(), told.end(), [&](const fw::MessageRequest& r) {
+        return r.text.find(unsent) != std::string::npos;
+    });
+    ASSERT_NE(question, told.end());
+    EXPECT_NE(question->text.find(itemName), std::string::npos) << question->text;
+    EXPECT_TRUE(question->flags & fw::kDefButton2);
+    // Then only what was not done.
+    ASSERT_EQ(told.end() - question, 2);
+    EXPECT_NE(told.back().text.find("the changes not sent to the node are kept"), std::string::npos)
+        << told.back().text;
+    EXPECT_EQ(Records(), records);
+    EXPECT_TRUE(name->IsModified());
+    EXPECT_TRUE(app->GetModel()->CheckModel());
+    if (road.asksBeforeSending) {
+        // Nothing of the road reached the node (the program's own periodic read may come meanwhile).
+        std::vector<std::string> sent = link.node().received();
+        std::erase(sent, std::string("k:7,200,1"));
+        EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
+    } else {
+        // Yes: the node's units are taken.
+        unsentAnswer = fw::IdYes;
+        road.run(frame());
+        EXPECT_NE(Records(), records);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RebuildWithAnEditNotSent, ::testing::ValuesIn(kRebuildRoads),
+                         [](const ::testing::TestParamInfo<RebuildRoad>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A Refresh whose rebuild took the node's new units and then lost the read of their items (the node
+// fell silent, or the user's Cancel while it waited) says what was done and what not, not that the
+// Refresh failed.
+class RebuildLostAfterTheUnits : public UnitsChangeBetweenRefreshes, public ::testing::WithParamInterface<bool> {
+protected:
+    RebuildLostAfterTheUnits() {
+        if (GetParam()) linkTimes = ",TIME=30000,RETRY=0";
+    }
+};
+
+TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
+    const bool cancel = GetParam();
+    answerYes = true;
+    const std::vector<sim::Unit> all = link.node().units();
+    ASSERT_GT(all.size(), 1u);
+    const std::vector<sim::Unit> fewer(all.begin(), all.end() - 1);
+    // A first Refresh to the fewer units gives the commands of the rebuild; the same rebuild again,
+    // after one back to all units, goes silent at its last command.
+    link.node().setUnits(fewer);
+    link.node().clearReceived();
+    frame().Execute(32091);
+    const std::size_t commands = link.node().received().size();
+    const std::size_t fewerRecords = Records();
+    link.node().setUnits(all);
+    frame().Execute(32091);
+    const std::size_t allRecords = Records();
+    ASSERT_NE(allRecords, fewerRecords);
+    link.node().setUnits(fewer);
+    link.node().clearReceived();
+    link.node().injectFault("*", sim::Fault::Silence, -1, 0, static_cast<int>(commands) - 1);
+    const std::size_t told = asked.size();
+    bool clicked = false;
+    QTimer ui;
+    ui.setInterval(5);
+    QObject::connect(&ui, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
+        if (!cancel || clicked || !dlg || !dlg->isVisible() || link.node().received().size() < commands) return;
+        clicked = true;
+        dlg->CancelButton()->click();
+    });
+    ui.start();
+    frame().Execute(32091);
+    ui.stop();
+    EXPECT_EQ(clicked, cancel);
+    EXPECT_EQ(Records(), fewerRecords) << "the model did not take the node's new units";
+    const std::vector<std::string> said(asked.begin() + static_cast<std::ptrdiff_t>(told), asked.end());
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find("new units were taken"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(cancel ? "was cancelled" : "did not answer"), std::string::npos) << said[0];
+    link.node().clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RebuildLostAfterTheUnits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Cancelled" : "NodeFellSilent");
+                         });
+
+}  // namespace
