@@ -472,6 +472,11 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     w->findChild<QCheckBox*>()->setChecked(true);
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
+    // Items the model holds marked unsent (after the activations above, the node's name and type) are
+    // named before the rebuild drops them, and Yes lets it go on.
+    bool unsent = false;
+    if (CQelNe* ne = app->GetNodePtr()) ne->IsDirty(unsent);
+    if (unsent) ui.answerMessage(fw::IdYes);
     auto scans = [this] {
         const std::string all = log.all();
         std::size_t n = 0;
