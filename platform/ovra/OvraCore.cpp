@@ -160,6 +160,11 @@ struct COvraCore::Impl {
     std::atomic<bool> closeFlag{false};
     std::atomic<bool> lostFlag{false};
     std::atomic<int> silentCommands{0};
+    // As silentCommands, for the connected node's own commands only (a far node's go unanswered while
+    // the near node is fine), and per sending thread.
+    std::atomic<int> nearSilentCommands{0};
+    mutable std::mutex nearMutex;
+    std::map<std::thread::id, int> nearSilentByThread;
     // A silent command's whole wait on the open link: its time for each send, repeats included.
     std::atomic<int> giveUpMs{kRemoteTimeMs * (kRemoteRetries + 1)};
 
@@ -298,6 +303,7 @@ struct COvraCore::Impl {
         lost = false;
         lostFlag = false;
         silentCommands = 0;
+        forgetNearSilence();
         state = 1;
         closeFlag = false;
         owner.m_lStatus = 0;
@@ -451,6 +457,27 @@ struct COvraCore::Impl {
         return a.payload.empty() || (a.payload[0] != '?' && a.payload[0] != '!' && a.payload[0] != '#');
     }
 
+    void noteNearSilence() {
+        std::lock_guard<std::mutex> g(nearMutex);
+        ++nearSilentCommands;
+        ++nearSilentByThread[std::this_thread::get_id()];
+    }
+    void forgetNearSilence(std::thread::id answered) {
+        std::lock_guard<std::mutex> g(nearMutex);
+        nearSilentCommands = 0;
+        nearSilentByThread.erase(answered);
+    }
+    void forgetNearSilence() {
+        std::lock_guard<std::mutex> g(nearMutex);
+        nearSilentCommands = 0;
+        nearSilentByThread.clear();
+    }
+    int nearSilenceOfThisThread() const {
+        std::lock_guard<std::mutex> g(nearMutex);
+        const auto it = nearSilentByThread.find(std::this_thread::get_id());
+        return it == nearSilentByThread.end() ? 0 : it->second;
+    }
+
     // The far-end prefix of a wrapped command ("k:20,1,hop,0,") so rights go to that node.
     static std::string farPrefixOf(int unit, const BYTE* command, int length) {
         if (unit != 126) return {};
@@ -568,8 +595,12 @@ struct COvraCore::Impl {
             ++silentCommands;
         else if (r >= 0)
             silentCommands = 0;
-        // A command wrapped for a far node may go unanswered while the near node is fine.
-        if (r == ovra::kTimeout && quiet && farPrefixOf(unit, command, length).empty()) quiet->NoteSilence();
+        // A command wrapped for a far node may go unanswered while the near node is fine; any answer
+        // came through the near node.
+        const bool near = farPrefixOf(unit, command, length).empty();
+        if (r == ovra::kTimeout && near) noteNearSilence();
+        else if (r >= 0) forgetNearSilence(std::this_thread::get_id());
+        if (r == ovra::kTimeout && quiet && near) quiet->NoteSilence();
         if (r < 0) {
             log("< (" + why + ")\r\n");
             setError(error,
@@ -878,6 +909,14 @@ bool COvraCore::IsLinkLost() const {
 
 int COvraCore::GetConsecutiveTimeouts() const {
     return m_impl->silentCommands;
+}
+
+int COvraCore::GetNearNodeTimeouts() const {
+    return m_impl->nearSilentCommands;
+}
+
+int COvraCore::GetThreadNearNodeTimeouts() const {
+    return m_impl->nearSilenceOfThisThread();
 }
 
 int COvraCore::GetGiveUpMs() const {

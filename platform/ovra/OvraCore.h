@@ -273,6 +273,12 @@ public:
     // Commands in a row that got no answer at all in their time (repeats included); any answer
     // and every open start it again at 0.
     int GetConsecutiveTimeouts() const;
+    // As GetConsecutiveTimeouts, counting only the connected node's own commands (not those wrapped
+    // for a far node, "k:20,1,..." at unit 126): the near node's silence. Any answer, also a far
+    // node's, starts it again at 0. A cancelled wait is no silence and counts nowhere.
+    int GetNearNodeTimeouts() const;
+    // The same for the calling thread's own commands: the near node left them unanswered.
+    int GetThreadNearNodeTimeouts() const;
     // How long the open (or last) link waits for an answer before it gives a command up, its
     // repeats included.
     int GetGiveUpMs() const;

@@ -337,6 +337,8 @@ TEST(Link, CancelEndsAWaitForAnAnswer) {
     EXPECT_EQ(link.node().received().size(), 1u);  // no repeat after a cancel
     // A cancelled wait is not a silent node, and the link still serves the next command.
     EXPECT_EQ(link.core().GetConsecutiveTimeouts(), 0);
+    EXPECT_EQ(link.core().GetNearNodeTimeouts(), 0);
+    EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 0);
     link.node().clearFaults();
     EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
 }
@@ -598,3 +600,28 @@ TEST(Link, CommandAndAnswerMayShareOneBuffer) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(length)), "17");
 }
 }  // namespace
+
+TEST(Link, TellsTheNearNodesSilenceApartFromAFarNodesAndPerThread) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    // Only the far node behind hop 1 is silent; another thread asks it.
+    link.node().injectFault("k:20,1,1,", sim::Fault::Silence);
+    std::thread([&] { EXPECT_EQ(sendTo(link.core(), "k:20,1,1,0,m:4,1", 126).result, ovra::kTimeout); }).join();
+    EXPECT_EQ(link.core().GetConsecutiveTimeouts(), 1);
+    EXPECT_EQ(link.core().GetNearNodeTimeouts(), 0);
+    EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 0);
+    // The near node itself falls silent for another thread's command: the link-wide near count tells,
+    // this thread's does not.
+    link.node().injectFault("m:4,1", sim::Fault::Silence);
+    std::thread([&] { EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kTimeout); }).join();
+    EXPECT_EQ(link.core().GetNearNodeTimeouts(), 1);
+    EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 0);
+    EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kTimeout);
+    EXPECT_EQ(link.core().GetNearNodeTimeouts(), 2);
+    EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 1);
+    // An answer starts both again.
+    link.node().clearFaults();
+    EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").result, base::kOk);
+    EXPECT_EQ(link.core().GetNearNodeTimeouts(), 0);
+    EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 0);
+}

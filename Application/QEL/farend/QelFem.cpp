@@ -167,7 +167,9 @@ long CQelFem::NearNodeSilence(COvraCore* link) {
     // leaves its hop out; a near node that did not answer them has stopped answering altogether.
     if (!link) return 0;
     if (link->IsLinkLost()) return QEL_E_CONNECTION_LOST;
-    return link->GetConsecutiveTimeouts() > 0 ? QEL_E_NODE_SILENT : 0;
+    // This thread's own near commands only: a far node's silence, or another thread's command,
+    // says nothing of these answers.
+    return link->GetThreadNearNodeTimeouts() > 0 ? QEL_E_NODE_SILENT : 0;
 }
 
 long CQelFem::TypeRead(int hop, unsigned unit, COvraCore* link, BYTE* buffer, std::string& type,

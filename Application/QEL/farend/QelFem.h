@@ -51,7 +51,8 @@ public:
     // The build proper: QEL_E_FEM_DISABLED while management is off; QEL_E_NODE_SILENT or
     // QEL_E_CONNECTION_LOST when the near node did not answer its own hop queries.
     long BuildFarNodes(int protection, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress);
-    // QEL_E_CONNECTION_LOST, QEL_E_NODE_SILENT when the link's last command got no answer, else 0.
+    // QEL_E_CONNECTION_LOST, QEL_E_NODE_SILENT when the near node left this thread's last command
+    // unanswered (a far node's silence is not the near node's), else 0.
     static long NearNodeSilence(COvraCore* link);
     // Rebuilds with a sink and buffer of its own, under the model lock; BuildFarNodes' result.
     long RefreshFEMmodel(COvraCore* link);

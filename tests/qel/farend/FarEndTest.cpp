@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "CfgItems/CfgList.h"
 #include "CfgItems/CfgString.h"
@@ -340,6 +341,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"StructureRefused", "k:20,1,2,0,k:6,2,1,1", sim::Fault::RefuseIllegal},
                       FailCase{"ManagedTarvexBusy", "k:20,4,2", sim::Fault::Busy}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+// The build's own hop queries judge the near node: a far node's command another thread left
+// unanswered (the near node relayed it) is no silence of the near node's; the near node's own is.
+TEST(FarEnd, OnlyTheNearNodesOwnSilenceFailsTheBuild) {
+    World w("far_hops");
+    CQelProgressInfo sink;
+    ASSERT_GE(w.Connect(sink), 0);
+    w.link.node().injectFault("k:20,1,1,", sim::Fault::Silence);
+    std::thread([&] {
+        BYTE answer[64] = {};
+        int length = sizeof answer - 1;
+        const std::string cmd = "k:20,1,1,0,m:4,1";
+        EXPECT_EQ(w.link.core().SendMenuCommand(126, reinterpret_cast<const BYTE*>(cmd.data()),
+                                                static_cast<int>(cmd.size()), answer, &length, 0, 0, 0, 0, 0,
+                                                nullptr, CString()),
+                  ovra::kTimeout);
+    }).join();
+    ASSERT_GT(w.link.core().GetConsecutiveTimeouts(), 0);
+    EXPECT_EQ(CQelFem::NearNodeSilence(&w.link.core()), 0);
+    CQelProgressInfo far;
+    EXPECT_EQ(Fem(w).BuildFarNodes(9, &w.link.core(), nullptr, far), 0);
+    EXPECT_EQ(Fem(w).GetFarNode(1), nullptr);
+    EXPECT_NE(Fem(w).GetFarNode(2), nullptr);
+    // The near node itself falls silent: the build says so.
+    w.link.node().injectFault("*", sim::Fault::Silence);
+    EXPECT_EQ(Fem(w).BuildFarNodes(9, &w.link.core(), nullptr, far), QEL_E_NODE_SILENT);
+}
 
 // An answer that is no number says nothing of the hop: it is a failure and the hop is down.
 TEST(FarEnd, GarbledManagedTarvexAnswerFailsTheHop) {

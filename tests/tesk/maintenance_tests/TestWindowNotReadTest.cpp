@@ -631,7 +631,7 @@ protected:
 };
 
 // The node answered the window's read, then falls silent: the next scan stops at its first
-// unanswered read (the UI thread wants the model meanwhile, as for a click). Every
+// unanswered read (the UI thread wanting the model meanwhile only cuts a wait short). Every
 // control of the page it did not read shows that it is not read, not the value of the earlier read;
 // the model keeps that value, an edit of the user's stays shown and marked unsent, and the status
 // line says the node does not answer. The node answers again: the next scan shows its values.
@@ -661,8 +661,11 @@ TEST_P(StoppedScans, EveryControlTheFailedScanDidNotReadShowsNotReadUntilTheNode
 
     const int scansBefore = scans->GetScanCount();
     ASSERT_TRUE(scanWaitsOnTheSilentNode(view));
+    // The UI's turn cuts that wait short, which is no failure; the link then gives the next read up.
     { mtst::ModelLock uiTurn(app->GetModel()); }
+    clock->clock().setAutoAdvance(true);
     ASSERT_TRUE(until([&] { return scans->GetScanCount() > scansBefore && scans->LastScanFailed(); }));
+    clock->clock().setAutoAdvance(false);
     auto allNotRead = [&] {
         for (QWidget* w : shown)
             if (!showsNotRead(w)) return false;

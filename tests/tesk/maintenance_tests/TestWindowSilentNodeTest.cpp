@@ -3,6 +3,9 @@
 // read time belongs only to a scan the node answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,6 +224,94 @@ TEST_F(ForcedControlsScans, OnlyAnAnsweredScanDatesThePageAndAFailedOneShowsItsC
     CTestingChildWnd::Now() = [] { return std::time(nullptr); };
     link.node().clearFaults();
 }
+
+// What ends a forced-controls scan that is no silence of the near node: the UI thread's turn at the
+// model lock cutting a read short, or a far node's command another thread left unanswered. Neither
+// fails the scan nor says the node does not answer.
+struct NotSilenceCase {
+    const char* name;
+    bool uiLock;  // else a far node's silence met by another thread's command
+};
+
+class ForcedControlsNotSilent : public tesktest::ConnectFlow, public ::testing::WithParamInterface<NotSilenceCase> {
+protected:
+    // The UI's turn ends a wait the link would hold for seconds: the real clock then.
+    ForcedControlsNotSilent() : ConnectFlow("pelta_single", !GetParam().uiLock) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installMaintenanceTests();
+    }
+};
+
+TEST_P(ForcedControlsNotSilent, ScanIsNotFailedNorSaidUnanswered) {
+    familytest::PeltaLayout(link.node(), false);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+    app->GetMainFrame()->Execute(32123);
+    auto* view = dynamic_cast<CTestingForceView*>(app->GetMainFrame()->GetViewSlot(kForcedControlsWindow));
+    ASSERT_NE(view, nullptr);
+    CapwDocument* doc = app->GetMainFrame()->GetDocumentSlot(kForcedControlsWindow);
+    auto* f = doc ? dynamic_cast<CTestingChildWnd*>(doc->GetFrame()) : nullptr;
+    ASSERT_NE(f, nullptr);
+    view->Sheet()->setCurrentIndex(1);
+    CTstForcedControlList* list = view->Core().FindList(view->Lists()[1]);
+    ASSERT_NE(list, nullptr);
+    view->SetScanInterval(0);
+    ASSERT_TRUE(tesktest::pumpUntil([&] { return list->HasRead(); }));
+    if (GetParam().uiLock) {
+        // The scan's read of the control timeout (under the model lock) waits on the node; the UI
+        // thread then wants the model lock.
+        link.node().injectFault("k:6,1,2,1,0", sim::Fault::Silence);
+        link.node().clearReceived();
+        const auto asked = [&] {
+            const auto r = link.node().received();
+            return std::find(r.begin(), r.end(), "k:6,1,2,1,0") != r.end();
+        };
+        ASSERT_TRUE(tesktest::pumpUntil(asked));
+        const int scans = list->GetScanCount();
+        CQel* root = view->Core().GetModelRoot();
+        CSingleLock* lock = nullptr;
+        ASSERT_NE(root->LockNE(lock), nullptr);
+        ASSERT_TRUE(tesktest::pumpUntil([&] { return list->GetScanCount() > scans; }));
+        EXPECT_FALSE(list->LastScanFailed());
+        link.node().clearFaults();
+        root->UnLockNE(lock);
+    } else {
+        link.node().injectFault("k:20,1,1,", sim::Fault::Silence);
+        // A worker holds the model lock while a scan under way waits for it, and meanwhile asks the far
+        // node, which leaves the command unanswered.
+        CQel* root = view->Core().GetModelRoot();
+        int scans = 0;
+        std::thread([&] {
+            CSingleLock* lock = nullptr;
+            ASSERT_NE(root->LockNE(lock), nullptr);
+            for (int i = 0; i < 5000 && root->LockWaiters() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_GT(root->LockWaiters(), 0);
+            scans = list->GetScanCount();
+            BYTE answer[64] = {};
+            int length = sizeof answer - 1;
+            const std::string cmd = "k:20,1,1,0,m:4,1";
+            EXPECT_EQ(app->GetCommCore()->SendMenuCommand(126, reinterpret_cast<const BYTE*>(cmd.data()),
+                                                          static_cast<int>(cmd.size()), answer, &length, 0, 0, 0,
+                                                          0, 0, nullptr, CString()),
+                      ovra::kTimeout);
+            root->UnLockNE(lock);
+        }).join();
+        ASSERT_TRUE(tesktest::pumpUntil([&] { return list->GetScanCount() > scans; }));
+        view->SetScanInterval(-1);
+        EXPECT_FALSE(list->LastScanFailed());
+    }
+    view->SetScanInterval(-1);
+    f->OnTimer();
+    EXPECT_EQ(f->PaneText(0).find("does not answer"), std::string::npos) << f->PaneText(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForcedControlsNotSilent,
+                         ::testing::Values(NotSilenceCase{"UiLockRequest", true},
+                                           NotSilenceCase{"FarNodeSilence", false}),
+                         [](const ::testing::TestParamInfo<NotSilenceCase>& i) { return std::string(i.param.name); });
 
 TEST(TestWindowPanes, TheReadPaneSaysWhatWasRead) {
     EXPECT_EQ(mtst::ReadStateText(0, false), "Not read");

@@ -54,6 +54,11 @@ mtst::CTstScanner::ScanEnd CTstForcedControlList::Scan() {
             StopIfNodeFellSilent();
             r = c.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, c.m_nUnit,
                                         mtst::Param(c.m_nSb));
+            // A wait the cancel flag ended is no answer of the node's: the control keeps what it showed.
+            if (mtst::CutShort(r, GoOn())) {
+                cut = true;
+                break;
+            }
             failed = !mtst::TakeRead(c.m_pItem, r) || failed;
             // A node that left a read unanswered may hold anything for the controls after it: they
             // show as not read until a scan reads them, not as the node's values of an earlier scan.
@@ -94,8 +99,8 @@ bool CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char
     // An edit the user has not sent yet stays.
     if (item->IsModified()) return true;
     if (held) held();
-    return mtst::TakeRead(
-        item, item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM));
+    const long r = item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM);
+    return mtst::CutShort(r, goOn) || mtst::TakeRead(item, r);
 }
 
 void CTstForcedControlCore::LeaveControlTimeoutUnread() {

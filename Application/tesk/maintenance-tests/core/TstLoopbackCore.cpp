@@ -197,6 +197,11 @@ mtst::CTstScanner::ScanEnd CTstLoopbackListsContainer::Scan() {
             if (i.m_pItem->IsModified()) continue;
             StopIfNodeFellSilent();
             const long r = i.m_pItem->ReadFromNode(m_pLink, m_buffer.data(), kBufferSize, i.m_nUnit, mtst::Param(i.m_nSb));
+            // A wait the cancel flag ended is no answer of the node's: the loop keeps what it showed.
+            if (mtst::CutShort(r, GoOn())) {
+                cut = true;
+                break;
+            }
             failed = !mtst::TakeRead(i.m_pItem, r) || failed;
             // A node that left a read unanswered may hold anything for the loops after it: they show
             // as not read until a scan reads them, not as the node's states of an earlier scan.

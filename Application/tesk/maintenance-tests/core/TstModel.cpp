@@ -26,6 +26,10 @@ bool GotNoAnswer(long result) {
     return QelIsUnconfirmedWrite(result) || QelIsNotSent(result) || QelIsLinkStop(result);
 }
 
+bool CutShort(long result, const std::atomic<bool>& goOn) {
+    return !goOn && (result == QEL_E_CFG_COMMAND_FAILED || QelIsNotSent(result));
+}
+
 void LeaveUnread(CCfgObject* item) {
     if (item && !item->IsModified()) item->ResetRead();
 }

@@ -77,6 +77,10 @@ bool TakeRead(CCfgObject* item, long result);
 // answer: the walk goes on.
 bool GotNoAnswer(long result);
 
+// A read that ended without an answer after goOn was cleared (Stop, or the UI thread's turn at the
+// model lock): the wait was given up, the node was not found silent.
+bool CutShort(long result, const std::atomic<bool>& goOn);
+
 // An item the failed scan did not get to read (model lock held): what the node holds now is not known,
 // so its control shows it not read; its value stays, and so does an edit not sent yet.
 void LeaveUnread(CCfgObject* item);

@@ -68,7 +68,7 @@ void CTstScanner::MarkRefreshed() {
 
 bool CTstScanner::NodeSilent() const {
     const COvraCore* link = ScanLink();
-    return link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+    return link && (link->IsLinkLost() || link->GetNearNodeTimeouts() > 0);
 }
 
 int CTstScanner::SecondsToNextScan() const {
@@ -83,7 +83,7 @@ int CTstScanner::SecondsToNextScan() const {
 
 void CTstScanner::StopIfNodeFellSilent() {
     const COvraCore* link = ScanLink();
-    if (m_pQuiet && link && link->GetConsecutiveTimeouts() > m_nSilentAtStart) m_pQuiet->NoteSilence();
+    if (m_pQuiet && link && link->GetNearNodeTimeouts() > m_nSilentAtStart) m_pQuiet->NoteSilence();
 }
 
 void CTstScanner::Idle(long ms) {
@@ -118,11 +118,11 @@ void CTstScanner::Loop() {
             ovra::CancelScope cancel(&m_goOn);
             // A node that left a read unanswered is not asked the rest: the scan costs one wait.
             ovra::StopOnSilenceScope quiet;
-            m_nSilentAtStart = ScanLink()->GetConsecutiveTimeouts();
+            m_nSilentAtStart = ScanLink()->GetNearNodeTimeouts();
             m_pQuiet = &quiet;
             end = Scan();
             m_pQuiet = nullptr;
-            nodeGaveUp = quiet.Silent() || ScanLink()->GetConsecutiveTimeouts() > m_nSilentAtStart;
+            nodeGaveUp = quiet.Silent() || ScanLink()->GetNearNodeTimeouts() > m_nSilentAtStart;
         }
         // Only a scan that got every answer dates what the window shows.
         if (end == ScanEnd::Complete) {

@@ -92,7 +92,7 @@ private:
     static constexpr long kYieldPauseMs = 500;
     static constexpr long kDueNowPauseMs = 100;
     void Loop();
-    // The node left the link's last command unanswered (or the link is lost).
+    // The near node left its last command unanswered (or the link is lost); a far node's silence is not its.
     bool NodeSilent() const;
 
     std::atomic<bool> m_bStop{false};
@@ -102,7 +102,7 @@ private:
     std::atomic<bool> m_bScannedOnce{false};
     // The last scan found nothing to read yet or was cut short: the next one does not wait its interval.
     std::atomic<bool> m_bDueNow{false};
-    // The scan thread's: the link's count of unanswered commands when the scan started, and its scope.
+    // The scan thread's: the near node's count of unanswered commands when the scan started, and its scope.
     int m_nSilentAtStart = 0;
     ovra::StopOnSilenceScope* m_pQuiet = nullptr;
     std::atomic<int> m_nInterval{-1};
