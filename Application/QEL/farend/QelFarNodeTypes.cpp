@@ -61,6 +61,10 @@ long CQelFarStdNode::CreateCfgItems() {
         auto* name = dynamic_cast<CCfgString*>(AddFarItem(10002));
         if (!name) return QEL_E_OUTOFMEMORY;
         *name = m_traits.nodeType;
+        // The family's own starting values, not edits: nothing of them is for the far node, and they
+        // never make the model hold unsent changes.
+        CfgItemMarks::ClearEdit(*type);
+        CfgItemMarks::ClearEdit(*name);
         for (unsigned def : {10005u, 10007u, 10006u, 10008u, 10009u, 10010u, 10011u})
             if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
     } catch (const std::bad_alloc&) {

@@ -472,8 +472,8 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     w->findChild<QCheckBox*>()->setChecked(true);
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
-    // Items the model holds marked unsent (after the activations above, the node's name and type) are
-    // named before the rebuild drops them, and Yes lets it go on.
+    // Items the model holds marked unsent after the activations above are named before the rebuild
+    // drops them, and Yes lets it go on.
     bool unsent = false;
     if (CQelNe* ne = app->GetNodePtr()) ne->IsDirty(unsent);
     if (unsent) ui.answerMessage(fw::IdYes);
