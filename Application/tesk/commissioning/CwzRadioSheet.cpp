@@ -7,6 +7,7 @@
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelFe.h"
 #include "commissioning/CwzBranching.h"
+#include "commissioning/CwzBusScan.h"
 #include "commissioning/CwzChannel.h"
 #include "commissioning/CwzHopMonitor.h"
 #include "commissioning/CwzRadio.h"
