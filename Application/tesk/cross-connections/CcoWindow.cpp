@@ -359,6 +359,14 @@ void CCCOCtrl::paintEvent(QPaintEvent*) {
     };
     for (const auto& c : list) draw(c, Qt::black);
     if (m_machine.HasSelection()) draw(m_machine.Working(), Qt::red);
+    // An empty matrix would read as a bank without connections.
+    BYTE current = 0;
+    m_core.GetCurrentBankId(current);
+    if (const CCCBank* bank = m_core.FenkModel().FindBank(current); bank && bank->IsNotRead()) {
+        p.setPen(Qt::black);
+        p.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                   fw::toQ("Not read: " + bank->NotReadReason()));
+    }
 }
 
 void CCCOCtrl::Changed() {

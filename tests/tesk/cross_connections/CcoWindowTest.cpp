@@ -20,6 +20,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 
 namespace {
 
@@ -527,6 +528,7 @@ TEST_F(CcoWindow, ABankTheNodeDidNotGiveIsNamedAndLeftAsItIsOnTheNode) {
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1).toStdString(), "Bank 2 (not read)");
     tabs->setCurrentIndex(1);
+    tesktest::shoot(*view, "cco-bank-not-read.png");
     asked.clear();
     view->TabCtrl().RemoveConnection();
     ASSERT_EQ(asked.size(), 1u);

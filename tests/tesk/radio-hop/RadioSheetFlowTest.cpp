@@ -29,6 +29,7 @@
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
 namespace {
@@ -488,6 +489,7 @@ TEST_P(SingleHopUnreadEnd, NoFrequencyIsMovedByAStepFromAValueNeverRead) {
         EXPECT_EQ(limits.find("near-end TX frequency not read") != std::string::npos,
                   std::string(c.name) == "NearTx")
             << limits;
+        tesktest::shoot(s, (std::string("hop-unread-") + c.name + ".png").c_str());
         page->setItemText(CHopPageZentriSingleSetting::kTxFreq, "39012000");
         s.pressButton(fw::IdOk);
         closed = !s.isVisible();
