@@ -898,6 +898,7 @@ TEST_F(AlarmWindows, AnUnreadUnitIsNamedAndNeverCountedAsWithoutAlarms) {
         ASSERT_EQ(v->Rows().size(), 1u);
         EXPECT_EQ(v->Rows()[0].unread, 1);
         EXPECT_EQ(frame().GetDocumentSlot(2)->GetTitle(), "Current Alarms - 1 alarm - not read: " + unit3);
+        if (c.fault == sim::Fault::RefuseFunctional) tesktest::shoot(frame(), "alarms-row-not-read.png");
         std::ifstream in(log);
         std::stringstream text;
         text << in.rdbuf();

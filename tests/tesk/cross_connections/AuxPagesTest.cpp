@@ -683,6 +683,7 @@ TEST_F(AuxFlow, AlarmPiBitsNotReadAreNeitherShownNorSent) {
                       EXPECT_EQ(p->buttonState(1006 + bit), 0) << bit;
                   }
                   EXPECT_TRUE(p->control<QWidget>(1006)->toolTip().startsWith(QStringLiteral("Not read")));
+                  tesktest::shoot(s, "fault-pi-bits-not-read.png");
                   // The user's click, and a bit set however it came: refused with what to read first.
                   p->control<QAbstractButton>(1007)->click();
                   ui.answerMessage(fw::IdOk);
