@@ -190,6 +190,9 @@ AuxPppCC::~AuxPppCC() = default;
 
 std::string AuxPppCC::NotReadNote() const {
     if (!m_bNotRead) return {};
+    if (!tesk::aux::Connected())
+        return "Not read: the node did not give these cross-connections when the file was saved, so the file "
+               "holds none, and its send leaves the node's as they are.";
     return "Not read: the cross-connections were not read from the node. The lines shown, if any, are "
            "those read before.";
 }
@@ -217,6 +220,8 @@ bool AuxPppCC::onSetActive() {
             m_bNotRead = IsReadCutShort() ||
                          tesk::aux::RunActor(m_ctx->GetReadFSCrossConnectionsActor(cfgPageEnvironment().Link()),
                                              246, true, false, &GetPageActor(), this) < 0;
+        } else if (m_ctx) {
+            m_bNotRead = m_ctx->FsNotRead();
         }
         // An empty picture would pass for a node without connections.
         m_notRead->setText(QString::fromStdString(NotReadNote()));

@@ -330,33 +330,55 @@ TEST_F(AuxFlow, PppConnectionsNotReadAreSaidInThePicture) {
     EXPECT_TRUE(sent("k:6,200,4,1,1").empty());  // Cancel sends no connection
 }
 
-// A node file saved while the node's AUX cross-connections were not read whole holds no block of them:
-// opened, it would pass the connections read for all the node has, and its send would remove every
-// other AUX connection of the node (PI bits, and the fast lines that carry the PPP paths). Read whole,
-// the block is saved.
-TEST_F(AuxFlow, ANodeFileHoldsNoAuxBlockOfConnectionsNotRead) {
+// A node file holds the AUX connections the node gave and marks the kind it did not give as not read
+// (never as no connections): opened again, its send leaves that kind on the node as it is and sends
+// only the user's own change of it. Saving the file sends nothing, so an unsent change stays unsent.
+TEST_F(AuxFlow, ANodeFileMarksAuxConnectionsNotReadAndItsSendLeavesThemAlone) {
     CQelAuxCCContext* context = tesk::aux::CCContext();
     ASSERT_NE(context, nullptr);
-    link.node().setValue("sim:auxpi", "17;3;0\n");
-    link.node().setValue("sim:auxfs:1", "17;1;16;81\n");
-    auto blockSize = [&] {
-        const void* data = nullptr;
-        unsigned size = 0;
-        EXPECT_EQ(context->GetStorageData(data, size), 0);
-        return size;
-    };
     const struct {
         const char* name;
         const char* refused;  // null: the node answers
-    } cases[] = {{"PI bits refused", "k:6,200,5,0"}, {"slow lines refused", "k:6,200,4,2,0"}, {"answering", nullptr}};
+        unsigned blockSize;
+        bool piNotRead, fsNotRead;
+    } cases[] = {{"PI bits refused", "k:6,200,5,0", 8u + 4u, true, false},
+                 {"slow lines refused", "k:6,200,4,2,0", 8u + 3u, false, true},
+                 {"answering", nullptr, 8u + 2u * 3u + 4u, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        link.node().setValue("sim:auxpi", "17;3;0\n");
+        link.node().setValue("sim:auxfs:1", "17;1;16;81\n");
+        link.node().setValue("sim:auxfs:2", "");
         if (c.refused) link.node().injectFault(c.refused, sim::Fault::RefuseFunctional, 1);
         CQelProgressInfo progress;
         const long r = context->ReadAllCCDataFromNode(app->GetCommCore(), &progress);
         link.node().clearFaults();
         EXPECT_EQ(r < 0, c.refused != nullptr);
-        EXPECT_EQ(blockSize(), c.refused ? 0u : 8u + 3u + 4u);
+        EXPECT_EQ(context->PiNotRead(), c.piNotRead);
+        EXPECT_EQ(context->FsNotRead(), c.fsNotRead);
+        // The user's change to the kind not read (or to the PI bits when all was read).
+        if (c.piNotRead || !c.fsNotRead)
+            ASSERT_EQ(context->AddPICrossConnection(0x11, 2, 5), 0);
+        else
+            ASSERT_EQ(context->AddFSCrossConnection(0x11, 1, 2, 0x10), 0);
+        const void* data = nullptr;
+        unsigned size = 0;
+        ASSERT_EQ(context->GetStorageData(data, size), 0);
+        EXPECT_EQ(size, c.blockSize);
+        bool dirty = false;
+        context->IsDirty(dirty);
+        EXPECT_TRUE(dirty) << "a saved file passed the unsent change as sent";
+        // Opened again and sent whole.
+        const std::vector<std::uint8_t> block(static_cast<const std::uint8_t*>(data),
+                                              static_cast<const std::uint8_t*>(data) + size);
+        ASSERT_EQ(context->SetStorageData(block.data(), static_cast<unsigned>(block.size())), 0);
+        EXPECT_EQ(context->PiNotRead(), c.piNotRead);
+        EXPECT_EQ(context->FsNotRead(), c.fsNotRead);
+        EXPECT_EQ(context->WriteStorageDataIntoNode(app->GetCommCore(), progress), 0);
+        const std::string pi = link.node().value("sim:auxpi").value_or("");
+        const std::string fast = link.node().value("sim:auxfs:1").value_or("");
+        EXPECT_NE(pi.find("17;3;0"), std::string::npos) << pi;
+        EXPECT_NE(fast.find("17;1;16;81"), std::string::npos) << fast;
     }
 }
 

@@ -247,7 +247,7 @@ long CQelAuxCCContext::SendToNodePICrossConnectionHeap(COvraCore* link, CQelProg
     }
     if (count) return 0;
     // Still dirty while something failed: the next send retries it.
-    if (result >= 0) m_dirty = false;
+    if (result >= 0) m_piDirty = false;
     OptimizePICrossConnectionHeap();
     return result;
 }
@@ -292,7 +292,7 @@ long CQelAuxCCContext::SendToNodeFSCrossConnectionHeap(COvraCore* link, CQelProg
         if (!count) position(progress, ++pos);
     }
     if (count) return 0;
-    if (result >= 0) m_dirty = false;
+    if (result >= 0) m_fsDirty = false;
     OptimizeFSCrossConnectionHeap();
     return result;
 }
@@ -303,6 +303,13 @@ long CQelAuxCCContext::WriteStorageDataIntoNode(COvraCore* link, CQelProgressInf
     // only with heaps that hold the node's connections (read, or loaded from a file).
     if (!NodeHasAuxStorage()) return 0;
     long result = 0;
+    // A kind not read is not rewritten: only the user's own additions and removals go.
+    if (!m_piKnown && m_piDirty) {
+        if (const long sent = SendToNodePICrossConnectionHeap(link, &progress); sent < 0) result = sent;
+    }
+    if (!m_fsKnown && m_fsDirty) {
+        if (const long sent = SendToNodeFSCrossConnectionHeap(link, &progress); sent < 0) result = sent;
+    }
     if (m_piKnown) {
         const long removed = CommandNodeToRemovePICrossConnection(link, &progress);
         if (removed < 0) {

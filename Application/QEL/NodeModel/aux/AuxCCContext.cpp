@@ -14,6 +14,7 @@ namespace {
 constexpr int kAuxUnitType = 9;
 constexpr std::uint8_t kIuField = 16;
 constexpr unsigned kAuxStorageList = 40;
+constexpr std::uint32_t kNotReadCount = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -53,10 +54,11 @@ bool CQelAuxCCContext::FindAuxAB(std::uint8_t slotA) const {
 // ---- storage
 
 long CQelAuxCCContext::ClearStorageData() {
-    bool live = false;
-    for (const auto& [k, i] : m_pi) live = live || !i.Is_Deleted();
-    for (const auto& [k, i] : m_fs) live = live || !i.Is_Deleted();
-    m_dirty = live;
+    bool livePi = false, liveFs = false;
+    for (const auto& [k, i] : m_pi) livePi = livePi || !i.Is_Deleted();
+    for (const auto& [k, i] : m_fs) liveFs = liveFs || !i.Is_Deleted();
+    m_piDirty = livePi;
+    m_fsDirty = liveFs;
     m_pi.clear();
     m_fs.clear();
     m_nextPiId = 0;
@@ -64,6 +66,8 @@ long CQelAuxCCContext::ClearStorageData() {
     // Emptied heaps no longer stand for the node's connections.
     m_piKnown = false;
     m_fsKnown = false;
+    m_piUnreadInFile = false;
+    m_fsUnreadInFile = false;
     return 0;
 }
 
@@ -74,9 +78,12 @@ long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
         return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
                (std::uint32_t(b[3]) << 24);
     };
-    const std::uint64_t piBytes = le32(p), fsBytes = le32(p + 4);
+    // A count of kNotReadCount stands for connections the node did not give: no records follow.
+    const bool piUnread = le32(p) == kNotReadCount, fsUnread = le32(p + 4) == kNotReadCount;
+    const std::uint64_t piBytes = piUnread ? 0 : le32(p), fsBytes = fsUnread ? 0 : le32(p + 4);
     // The counts must describe exactly the records the block holds.
-    if (piBytes % 3 != 0 || fsBytes % 4 != 0 || 8 + piBytes + fsBytes != size) return QEL_E_INVALID_DATA;
+    if (piBytes % 3 != 0 || fsBytes % 4 != 0 || 8 + piBytes + fsBytes != size || (piUnread && fsUnread))
+        return QEL_E_INVALID_DATA;
     ClearStorageData();
     try {
         for (std::uint64_t off = 0; off < piBytes; off += 3) {
@@ -92,19 +99,20 @@ long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    m_piKnown = true;
-    m_fsKnown = true;
+    m_piKnown = !piUnread;
+    m_fsKnown = !fsUnread;
+    m_piUnreadInFile = piUnread;
+    m_fsUnreadInFile = fsUnread;
     return 0;
 }
 
 long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
     data = nullptr;
     size = 0;
-    // The block holds both kinds whole, with no room to mark one not read.
-    if (m_forNode && (!m_piKnown || !m_fsKnown)) {
-        m_dirty = false;
-        return 0;
-    }
+    // A kind the node did not give is stored as not read, never as no connections: a file's send
+    // would remove what the node has. Neither read: no block at all.
+    const bool piUnread = PiNotRead(), fsUnread = FsNotRead();
+    if (piUnread && fsUnread) return 0;
     try {
         std::vector<std::uint8_t> pi, fs;
         for (const auto& [k, i] : m_pi) {
@@ -121,10 +129,14 @@ long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
             fs.insert(fs.end(), reinterpret_cast<const std::uint8_t*>(&rec),
                       reinterpret_cast<const std::uint8_t*>(&rec) + sizeof rec);
         }
+        if (piUnread) pi.clear();
+        if (fsUnread) fs.clear();
+        const std::uint32_t piCount = piUnread ? kNotReadCount : static_cast<std::uint32_t>(pi.size());
+        const std::uint32_t fsCount = fsUnread ? kNotReadCount : static_cast<std::uint32_t>(fs.size());
         m_storage.assign(8, 0);
         for (int b = 0; b < 4; ++b) {
-            m_storage[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(pi.size() >> (8 * b));
-            m_storage[static_cast<std::size_t>(4 + b)] = static_cast<std::uint8_t>(fs.size() >> (8 * b));
+            m_storage[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(piCount >> (8 * b));
+            m_storage[static_cast<std::size_t>(4 + b)] = static_cast<std::uint8_t>(fsCount >> (8 * b));
         }
         m_storage.insert(m_storage.end(), pi.begin(), pi.end());
         m_storage.insert(m_storage.end(), fs.begin(), fs.end());
@@ -133,7 +145,8 @@ long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
     }
     data = m_storage.data();
     size = static_cast<unsigned>(m_storage.size());
-    m_dirty = false;
+    // A file saved is not a send: a connected node's edits stay unsent.
+    if (!m_forNode) m_piDirty = m_fsDirty = false;
     return 0;
 }
 
@@ -268,7 +281,7 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
         if (it->second.GetSlot() == a && it->second.GetIoLineSbNr() == kind) {
             if (it->second.Is_Deleted()) {
                 it->second.ClearStatus_Deleted();
-                m_dirty = true;
+                m_piDirty = true;
             }
             return 0;
         }
@@ -278,7 +291,7 @@ long CQelAuxCCContext::AddPICrossConnection(std::uint8_t slot, int ioLine, int p
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    m_dirty = true;
+    m_piDirty = true;
     return 0;
 }
 
@@ -290,7 +303,7 @@ long CQelAuxCCContext::RemovePICrossConnections(std::uint8_t slot, int ioLine, i
         auto& i = it->second;
         if (i.GetSlot() == a && i.GetIoLineNumber() == ioLine && !i.Is_Deleted()) {
             i.SetStatus_Deleted();
-            m_dirty = true;
+            m_piDirty = true;
         }
     }
     return 0;
@@ -349,7 +362,7 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
         if (i.GetLineSbNr() == kind && i.GetIUSlot() == kIuField && i.GetBFISbNumber() == bfiKind) {
             if (i.Is_Deleted()) {
                 i.ClearStatus_Deleted();
-                m_dirty = true;
+                m_fsDirty = true;
             }
             return 0;
         }
@@ -360,7 +373,7 @@ long CQelAuxCCContext::AddFSCrossConnection(std::uint8_t slot, int line, int bfi
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
-    m_dirty = true;
+    m_fsDirty = true;
     return 0;
 }
 
@@ -369,7 +382,7 @@ long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* ite
         for (auto& [k, i] : m_fs) {
             if (i.Is_Deleted()) continue;
             i.SetStatus_Deleted();
-            m_dirty = true;
+            m_fsDirty = true;
         }
         return 0;
     }
@@ -377,7 +390,7 @@ long CQelAuxCCContext::RemoveFSCrossConnections(const CQelAuxFastSlowCcItem* ite
         if (i.GetUniqueId() != item->GetUniqueId()) continue;
         if (!i.Is_Deleted()) {
             i.SetStatus_Deleted();
-            m_dirty = true;
+            m_fsDirty = true;
         }
         return 0;
     }

@@ -104,11 +104,14 @@ public:
     // would hand them on as the node's, and its send would remove what the node has beside them.
     long GetStorageData(const void*& data, unsigned& size) override;
     long IsDirty(bool& dirty) override {
-        dirty = m_dirty;
+        dirty = m_piDirty || m_fsDirty;
         return 0;
     }
     void DestroyHeaps() override;
     void StandForNode() override { m_forNode = true; }
+    // The kind holds no node's connections: not read from the connected node, or so marked in its file.
+    bool PiNotRead() const { return m_forNode ? !m_piKnown : m_piUnreadInFile; }
+    bool FsNotRead() const { return m_forNode ? !m_fsKnown : m_fsUnreadInFile; }
 
     // Editing.
     long AddPICrossConnection(std::uint8_t slot, int ioLine, int piBit);
@@ -202,6 +205,9 @@ private:
     bool m_fsKnown = false;
     // The heaps stand for a connected node's connections, not for a file's.
     bool m_forNode = false;
+    // Loaded from a file that marks the kind as not read from its node.
+    bool m_piUnreadInFile = false;
+    bool m_fsUnreadInFile = false;
     PiHeap m_pi;
     FsHeap m_fs;
     PiHeap m_piBackup;
@@ -211,6 +217,8 @@ private:
     int m_nextPiId = 0;
     int m_nextFsId = 0;
     std::vector<std::uint8_t> m_storage;
-    bool m_dirty = false;
+    // Each kind on its own: a send of one must not pass the other's unsent edits as sent.
+    bool m_piDirty = false;
+    bool m_fsDirty = false;
     BFICapacityQuery m_capacities;
 };
