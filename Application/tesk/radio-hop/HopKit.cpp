@@ -1,5 +1,7 @@
 #include "radio-hop/HopKit.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -278,15 +280,17 @@ bool ShowNearEndOf(CCfgObject* nearTx, CCfgObject* nearRx, CCfgObject* farTx, CC
 }
 
 bool FrequencyChangeAllowed(const std::vector<std::pair<std::string, bool>>& endsUnread, QWidget* parent) {
-    std::string ends;
-    for (const auto& [end, unread] : endsUnread) {
-        if (!unread || ends.find(end) != std::string::npos) continue;
-        ends += (ends.empty() ? "" : ", ") + end;
-    }
-    if (ends.empty()) return true;
-    Stop("The TX frequency was not read from the node (" + ends +
-             "). The other end of the hop moves by the same step as the changed one, and that step is not "
-             "known: close the settings and open them again to read the frequencies before changing them.",
+    std::vector<std::string> names;
+    for (const auto& [name, unread] : endsUnread)
+        if (unread && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    if (names.empty()) return true;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    Stop("The " + list + (names.size() == 1 ? " frequency was" : " frequencies were") +
+             " not read from the node. The other end of the hop moves by the same step as the changed one, and "
+             "that step is not known: close the settings and open them again to read the frequencies before "
+             "changing them.",
          parent);
     return false;
 }

@@ -505,11 +505,13 @@ bool CHopProtectedPage::onApply() {
         // Every radio follows the edited TX frequency by its step; the spacing comes from the RX frequencies.
         std::vector<std::pair<std::string, bool>> unread;
         for (int p = 0; p < Pairs(); ++p)
-            unread.emplace_back(m_pair[p].nearShown ? "near-end" : "far-end", m_pair[p].oldFrequency == 0xFFFFFFFFu);
-        for (CQelFe* fe : {static_cast<CQelFe*>(m_r.nearA), static_cast<CQelFe*>(m_r.nearB)})
-            for (unsigned id : {1105u, 1106u}) unread.emplace_back("near-end", ValueUnread(FindItem(fe, id)));
-        for (CQelFe* fe : {static_cast<CQelFe*>(m_r.farA), static_cast<CQelFe*>(m_r.farB)})
-            for (unsigned id : {1105u, 1106u}) unread.emplace_back("far-end", ValueUnread(FindItem(fe, id)));
+            unread.emplace_back(m_pair[p].nearShown ? "near-end TX" : "far-end TX", m_pair[p].oldFrequency == 0xFFFFFFFFu);
+        const auto add = [&](CQelFe* fe, const std::string& end) {
+            unread.emplace_back(end + " TX", ValueUnread(FindItem(fe, 1105u)));
+            unread.emplace_back(end + " RX", ValueUnread(FindItem(fe, 1106u)));
+        };
+        for (CQelFe* fe : {static_cast<CQelFe*>(m_r.nearA), static_cast<CQelFe*>(m_r.nearB)}) add(fe, "near-end");
+        for (CQelFe* fe : {static_cast<CQelFe*>(m_r.farA), static_cast<CQelFe*>(m_r.farB)}) add(fe, "far-end");
         if (!FrequencyChangeAllowed(unread, this)) return false;
     }
     bool interrupting = false;

@@ -270,7 +270,7 @@ bool CHopPageZentriSingleSetting::onApply() {
         const bool shownUnread = m_oldFrequency == 0xFFFFFFFFu;
         const bool nearUnread = m_bNearShown ? shownUnread : ValueUnread(FindItem(m_pNear, 1105));
         const bool farUnread = m_bNearShown ? ValueUnread(FindItem(m_pFar, 1105)) : shownUnread;
-        if (!FrequencyChangeAllowed({{"near-end", nearUnread}, {"far-end", farUnread}}, this)) return false;
+        if (!FrequencyChangeAllowed({{"near-end TX", nearUnread}, {"far-end TX", farUnread}}, this)) return false;
     }
     bool interrupting = false;
     for (int id : {kTxFreq, kInterleave, kCapacity}) interrupting |= BoundItem(id) && BoundItem(id)->IsModified();

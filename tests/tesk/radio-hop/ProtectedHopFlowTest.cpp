@@ -178,8 +178,12 @@ TEST_P(ProtectedHopUnreadEnd, NoRadioIsMovedByAStepFromAValueNeverRead) {
     EXPECT_FALSE(closed);
     EXPECT_TRUE(writes("k:6,5,1,100,1,1,1,").empty());
     bool named = false;
-    for (const auto& m : ui.messages()) named |= m.text.find("TX frequency was not read") != std::string::npos;
-    EXPECT_TRUE(named);
+    // The message names the frequency that was not read, RX as well as TX.
+    const std::string name(c.name);
+    const std::string said = std::string(c.far ? "far-end " : "near-end ") +
+                             (name.substr(name.size() - 2) == "Rx" ? "RX" : "TX") + " frequency was not read";
+    for (const auto& m : ui.messages()) named |= m.text.find(said) != std::string::npos;
+    EXPECT_TRUE(named) << said;
     for (int fe : {3, 6}) EXPECT_EQ(farValue("k:6,5,1,100,1,1,0", fe), "39010000") << fe;
     for (int fe : {3, 6}) EXPECT_EQ(nearValue("k:6,5,1,100,1,1,0", fe), "38000000") << fe;
 }
