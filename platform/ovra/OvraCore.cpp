@@ -164,7 +164,9 @@ struct COvraCore::Impl {
     // the near node is fine), and per sending thread.
     std::atomic<int> nearSilentCommands{0};
     mutable std::mutex nearMutex;
-    std::map<std::thread::id, int> nearSilentByThread;
+    // Keyed by threadSerial(), never by std::thread::id: a new worker may get a finished one's id, and
+    // with it that thread's silence.
+    std::map<std::uint64_t, int> nearSilentByThread;
     // A silent command's whole wait on the open link: its time for each send, repeats included.
     std::atomic<int> giveUpMs{kRemoteTimeMs * (kRemoteRetries + 1)};
 
@@ -457,15 +459,20 @@ struct COvraCore::Impl {
         return a.payload.empty() || (a.payload[0] != '?' && a.payload[0] != '!' && a.payload[0] != '#');
     }
 
+    static std::uint64_t threadSerial() {
+        static std::atomic<std::uint64_t> next{0};
+        thread_local const std::uint64_t serial = ++next;
+        return serial;
+    }
     void noteNearSilence() {
         std::lock_guard<std::mutex> g(nearMutex);
         ++nearSilentCommands;
-        ++nearSilentByThread[std::this_thread::get_id()];
+        ++nearSilentByThread[threadSerial()];
     }
-    void forgetNearSilence(std::thread::id answered) {
+    void forgetNearSilenceOfThisThread() {
         std::lock_guard<std::mutex> g(nearMutex);
         nearSilentCommands = 0;
-        nearSilentByThread.erase(answered);
+        nearSilentByThread.erase(threadSerial());
     }
     void forgetNearSilence() {
         std::lock_guard<std::mutex> g(nearMutex);
@@ -474,7 +481,7 @@ struct COvraCore::Impl {
     }
     int nearSilenceOfThisThread() const {
         std::lock_guard<std::mutex> g(nearMutex);
-        const auto it = nearSilentByThread.find(std::this_thread::get_id());
+        const auto it = nearSilentByThread.find(threadSerial());
         return it == nearSilentByThread.end() ? 0 : it->second;
     }
 
@@ -599,7 +606,7 @@ struct COvraCore::Impl {
         // came through the near node.
         const bool near = farPrefixOf(unit, command, length).empty();
         if (r == ovra::kTimeout && near) noteNearSilence();
-        else if (r >= 0) forgetNearSilence(std::this_thread::get_id());
+        else if (r >= 0) forgetNearSilenceOfThisThread();
         if (r == ovra::kTimeout && quiet && near) quiet->NoteSilence();
         if (r < 0) {
             log("< (" + why + ")\r\n");

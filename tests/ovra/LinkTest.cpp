@@ -625,3 +625,17 @@ TEST(Link, TellsTheNearNodesSilenceApartFromAFarNodesAndPerThread) {
     EXPECT_EQ(link.core().GetNearNodeTimeouts(), 0);
     EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 0);
 }
+
+// A worker that ends after its node fell silent leaves no silence to the workers after it, though
+// the system hands a new thread a finished one's id.
+TEST(Link, AFinishedThreadsSilenceIsNotANewThreads) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().injectFault("m:4,1", sim::Fault::Silence);
+    std::thread([&] {
+        EXPECT_EQ(sendTo(link.core(), "m:4,1").result, ovra::kTimeout);
+        EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 1);
+    }).join();
+    for (int i = 0; i < 20; ++i)
+        std::thread([&] { EXPECT_EQ(link.core().GetThreadNearNodeTimeouts(), 0) << i; }).join();
+}
