@@ -22,6 +22,7 @@
 #include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmShellCore.h"
 #include "alarms-performance/core/PmQelModel.h"
+#include "alarms-performance/core/PmStatistics.h"
 #include "base/DateTimeText.h"
 #include "shell/app/ShellSeams.h"
 #include "shell/app/TeskApp.h"
@@ -186,8 +187,8 @@ long CPMStatisticTabCtrl::ReadStatistics() {
 }
 
 void CPMStatisticTabCtrl::ReportRead(long r) {
-    // A read that got nothing or was cancelled leaves the last "Read" time.
-    if (r >= 0 && m_pFrame) m_pFrame->UpdateReadTime();
+    // A read that got nothing or was cancelled leaves the last "Read" time; the pane says it got nothing.
+    if (m_pFrame) m_pFrame->UpdateReadTime();
     std::vector<std::string> unread;
     if (r > 0) {
         CTeskApp* a = app();
@@ -470,11 +471,12 @@ int CPMStatisticsChildWnd::SelectedSlot() const {
 }
 
 void CPMStatisticsChildWnd::UpdateReadTime() {
-    // The time of the core's read, as the printout and the export name it.
+    // The core's read, as the printout and the export name it; no read that got answers has no time.
     const CPMCore* core = tesk::AppPmCore();
     const std::time_t when = core ? core->StatisticsReadTime() : 0;
-    const std::string text = when > 0 ? base::localDateTimeText(when) : tesk::LocalTimeText();
-    m_pRead->setText(QString::fromLatin1(("Read  " + text).c_str()));
+    const std::string text =
+        when > 0 ? PmStatReadText(when, core->StatisticsReadSinceFailed()) : std::string("Not read");
+    m_pRead->setText(QString::fromStdString(text));
 }
 
 QString CPMStatisticsChildWnd::PaneText() const {

@@ -111,7 +111,7 @@ TEST_F(PmStatWindow, CancelOpensNothingAndOkShowsTheChosenTargets) {
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(targets().size(), 2);
     EXPECT_EQ(statFrame()->TargetCombo()->count(), 2);
-    EXPECT_TRUE(statFrame()->PaneText().startsWith("Read  "));
+    EXPECT_TRUE(statFrame()->PaneText().startsWith("Read "));
     CFrmGrid* grid = view()->TabCtrl()->Grid();
     ASSERT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(grid->SideHeading(0), "ES");
@@ -287,12 +287,12 @@ TEST_F(PmStatWindow, ASilentNodeIsReportedAndTheLastValuesStayWithTheirReadTime)
     view()->OnRefresh();
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text.rfind("The node does not answer.", 0), 0u) << ui.messages()[0].text;
-    EXPECT_EQ(statFrame()->PaneText(), readBefore);
+    EXPECT_EQ(statFrame()->PaneText(), readBefore + "; the last read got nothing");
     link.node().clearFaults();
     const std::string exported = view()->ExportBytes("txt");
     EXPECT_NE(exported.find("BBE\t514\t"), std::string::npos);
     EXPECT_EQ(exported.find("Not readable"), std::string::npos);
     // They are the earlier read's, named with its time, not current.
-    const std::string when = readBefore.toStdString().substr(std::string("Read  ").size());
+    const std::string when = readBefore.toStdString().substr(std::string("Read ").size());
     EXPECT_NE(exported.find("Read " + when + "; the last read got nothing"), std::string::npos) << exported;
 }

@@ -76,8 +76,9 @@ bool CEqvStatusPoller::Cycle() {
         return false;
     }
     {
-        // The keep-alive between reads waits on the node too: Stop and Yield end that wait, so a
-        // close never waits out a silent node for the worker. A Stop before this keeps it cleared.
+        // The keep-alive between reads waits on the node too: Stop ends that wait, so a close never
+        // waits out a silent node for the worker. It holds no model lock, so none waits for it there.
+        // A Stop before this keeps it cleared.
         m_goOn.store(true);
         if (m_stop.load() != 0) m_goOn.store(false);
         ovra::CancelScope cancel(&m_goOn);
