@@ -69,8 +69,7 @@ public:
             throw CTaskException("Command " + command + " failed" +
                                  (why.empty() ? std::string(".") : ": " + why));
         }
-        if (r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError ||
-            r == ovra::kNodeBusy)
+        if (ovra::isRefusal(r) || r == ovra::kNodeBusy)
             throw CTaskException("Command " + command + " was refused by the network element.",
                                  r == ovra::kIllegalCommand ? CTaskException::kRefusedIllegal : 0);
         std::string out(reinterpret_cast<const char*>(answer.data()),

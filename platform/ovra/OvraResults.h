@@ -12,6 +12,8 @@ constexpr base::Result kIllegalCommand = fromBits(0x03012402u);   // '?'
 constexpr base::Result kMissingRights = fromBits(0x03012403u);    // '!'
 constexpr base::Result kFunctionalError = fromBits(0x03012404u);  // '#'
 constexpr base::Result kNodeBusy = fromBits(0x03012409u);
+// The node answered and would not carry the command out ('?', '!', '#').
+constexpr bool isRefusal(long r) { return r == kIllegalCommand || r == kMissingRights || r == kFunctionalError; }
 
 // Nothing usable came back.
 constexpr base::Result kLinkLost = fromBits(0x83011804u);

@@ -200,6 +200,8 @@ public:
     // (the node keeps its own). A read or a new value makes it known again.
     bool IsValueUnknown() const { return m_bValueUnknown; }
     void SetValueUnknown(bool unknown) { m_bValueUnknown = unknown; }
+    // Neither the node gave a value nor the user typed one: shown as not read, never used as a value.
+    bool HoldsNoNodeValue() const { return m_bValueUnknown && !IsModified(); }
     // A value set from text is a value: a send writes it. Returns what the setter returned.
     int Known(int set) {
         if (set) m_bValueUnknown = false;

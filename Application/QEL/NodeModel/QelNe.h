@@ -162,6 +162,7 @@ public:
     bool IsFarEndActive() const { return m_farEndActive; }
     // The last SetupNewEQStructure took the node's new units, whatever it read of their items after.
     bool LastRebuildTookUnits() const { return m_rebuildTookUnits; }
+    void ForgetLastRebuild() { m_rebuildTookUnits = false; }
     CQelReleaseInfo& ReleaseInfo() { return m_releaseInfo; }
     CQel* GetRoot() const { return m_root; }
     void SetCCOInterfaceObject(CQelNodeFileIF* storage) { m_storage = storage; }

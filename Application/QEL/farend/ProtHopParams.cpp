@@ -33,7 +33,7 @@ long WriteIgnoring(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProg
 }
 
 bool Unread(const CCfgObject* item) {
-    return item && item->IsValueUnknown() && !item->IsModified();
+    return item && item->HoldsNoNodeValue();
 }
 
 bool AnyUnread(CCfgObject* const items[4]) {

@@ -25,9 +25,6 @@ constexpr char kEqStructureCommand[] = "k:6,2,1,1";
 constexpr char kEqStructureFailure[] = "Far-end equipment structure";
 constexpr char kNetworkElement[] = "Network Element";
 
-bool IsNodeRefusal(long r) {
-    return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
-}
 }  // namespace
 
 CQelFarNode::CQelFarNode(int hop)
@@ -237,7 +234,7 @@ long CQelFarNode::ReadEQStructureFromNode(COvraCore* link, BYTE* buffer, CQelPro
     };
     int answerLength = kBufferSize;
     r = link->ReadMenuCommand(static_cast<int>(unit), buffer, length, buffer, &answerLength, 1, nullptr);
-    if (r < 0 || IsNodeRefusal(r)) {
+    if (r < 0 || ovra::isRefusal(r)) {
         record(r);
         return QEL_E_NODE_ANSWER;
     }

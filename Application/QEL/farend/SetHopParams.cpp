@@ -289,7 +289,7 @@ long CQelFarSingleHopOrnis::SetHopFrequency(CObjDoublet<unsigned> oldFrequency, 
     }
     CCfgObject* other = source == n.item ? f.item : n.item;
     // The other end's frequency the node never gave is no more a base than an unknown old one.
-    const bool otherUnread = other && other->IsValueUnknown() && !other->IsModified();
+    const bool otherUnread = other && other->HoldsNoNodeValue();
     if (oldFrequency.a == 0xFFFFFFFFu || otherUnread) {
         // Without the frequency it had, the other end can't be moved by the same amount:
         // the edit stays marked and the run says so instead of dropping it.

@@ -131,7 +131,7 @@ void CCfgCtrl::TakeControl(QWidget* control) {
 const char* const kCfgCtrlNotReadText = "Not read";
 
 bool CCfgCtrl::ValueNotRead() const {
-    return m_pCfgObject && m_pCfgObject->IsValueUnknown() && !m_pCfgObject->IsModified();
+    return m_pCfgObject && m_pCfgObject->HoldsNoNodeValue();
 }
 
 bool CCfgCtrl::ShowsNotRead() {

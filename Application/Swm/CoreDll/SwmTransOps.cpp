@@ -28,10 +28,6 @@ bool acceptedDespite(const COvraFenkCSError& e, bool orReset) {
            (e.m_lWord[2] == ovra::kMinorAcceptedLinkLost || (orReset && e.m_lWord[2] == ovra::kMinorAcceptedUnitReset));
 }
 
-bool refusedByNode(long r) {
-    return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
-}
-
 }  // namespace
 
 namespace {
@@ -158,7 +154,7 @@ long CSwmTransFEReset::Execute() {
         bool accepted;
         if (!model->QueryFeSupportSWDLFenkChannels(static_cast<unsigned>(unit))) {
             // A resetting unit may well not answer; a refusal is still a refusal.
-            accepted = !refusedByNode(r);
+            accepted = !ovra::isRefusal(r);
         } else {
             accepted = !swm::isFailure(r) || acceptedDespite(error, true);
         }

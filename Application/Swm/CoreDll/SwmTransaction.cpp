@@ -15,7 +15,7 @@
 namespace swm {
 
 bool isFailure(long r) {
-    return r < 0 || r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
+    return r < 0 || ovra::isRefusal(r);
 }
 
 std::string failureReason(long r) {

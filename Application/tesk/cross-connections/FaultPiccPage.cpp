@@ -362,7 +362,7 @@ void CFaultPICC::OnStatusRadio() {
 }
 
 bool CFaultPICC::NotRead(const CCfgObject* item) {
-    return item && !item->IsModified() && (item->IsValueUnknown() || !item->IsReadAlready());
+    return item && (item->HoldsNoNodeValue() || (!item->IsModified() && !item->IsReadAlready()));
 }
 
 bool CFaultPICC::PIBitsNotRead(const CQelAuxFaultCfgData* fault) {

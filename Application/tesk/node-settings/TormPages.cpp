@@ -109,7 +109,7 @@ void CopyToPartnerTorm(unsigned unit, std::initializer_list<std::pair<unsigned, 
         CCfgObject* theirs = ne->SeekCfgObject(partner->GetFeNumber(), id, static_cast<unsigned>(sb),
                                                static_cast<unsigned>(-1));
         // A value the file does not hold is none to copy.
-        if (!own || !theirs || (own->IsValueUnknown() && !own->IsModified())) continue;
+        if (!own || !theirs || own->HoldsNoNodeValue()) continue;
         auto* ownList = dynamic_cast<CCfgList*>(own);
         auto* theirList = dynamic_cast<CCfgList*>(theirs);
         if (ownList && theirList) {

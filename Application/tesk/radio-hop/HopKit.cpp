@@ -269,7 +269,7 @@ void HopForm::Add(QWidget* widget) {
 }
 
 bool ValueUnread(const CCfgObject* item) {
-    return item && item->IsValueUnknown() && !item->IsModified();
+    return item && item->HoldsNoNodeValue();
 }
 
 bool ShowNearEndOf(CCfgObject* nearTx, CCfgObject* nearRx, CCfgObject* farTx, CCfgObject* farRx) {

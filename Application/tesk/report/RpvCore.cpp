@@ -28,7 +28,7 @@ long CRPVCoreItem::GetValue(std::string& out) {
     // The item's own starting value (a default, zeros, today's date that the model holds as an edit
     // to send) is not the node's. A node file's items hold the file's values; a value left unknown
     // is not read in either.
-    const bool unknown = item && item->IsValueUnknown() && !item->IsModified();
+    const bool unknown = item && item->HoldsNoNodeValue();
     if (unknown || (item && m_bNodeValues && !(item->GetStatusBits() & CFG_STATUS_READ))) {
         out = kRpvNotRead;
         return 0;

@@ -18,7 +18,7 @@ public:
     // table: false, and nothing set, while the table holds no value of the node's (not read).
     bool SetEntry(const CoSValue& value);
     // The table's value was never read nor set: the queues held are the built-in ones, no value.
-    bool IsNotRead() const { return IsValueUnknown() && !IsModified(); }
+    bool IsNotRead() const { return HoldsNoNodeValue(); }
     // Says what must be read before a queue can change.
     static const char* const kNotReadText;
     const CoSMappingStruct& mapping() const { return m_map; }

@@ -12,14 +12,6 @@
 #include "farend/QelFem.h"
 #include "ovra/OvraResults.h"
 
-namespace {
-
-bool isNodeRefusal(base::Result r) {
-    return r == ovra::kIllegalCommand || r == ovra::kMissingRights || r == ovra::kFunctionalError;
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------------------ far-end record
 
 void CFarEndInfo::SetUnits(const std::vector<int>& numbers) {
@@ -551,7 +543,7 @@ base::Result CFMTCore::ClearAlarmHistory() {
                                                      reinterpret_cast<const std::uint8_t*>(kClear.data()),
                                                      static_cast<int>(kClear.size()), reply.data(), &length, 1);
         if (base::failed(r)) return r;  // unanswered: the next unit would wait in vain
-        if (isNodeRefusal(r)) result = r;
+        if (ovra::isRefusal(r)) result = r;
     }
     return result;
 }

@@ -653,6 +653,8 @@ long CEqvView::RescanEquipmentStructure(COvraCore* link, std::uint8_t* buffer, C
     if (!buffer) return tesk::EQV_E_NO_BUFFER;
     CQelNe* ne = eqvEnvironment().Ne();
     if (!ne) return tesk::EQV_E_NO_NE;
+    // A run that ends before the rebuild took nothing, whatever an earlier one took.
+    ne->ForgetLastRebuild();
     progress.SetActionString(tesk::EqvString(1554));
     CQelNe::Records present, absent;
     int changed = 0;
@@ -744,7 +746,14 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
     }
     CEqvRefreshActor actor(this, false, link, buffer.data());
     result = env.RunRefresh(actor, 1553);
-    if (result < 0 && ne->LastRebuildTookUnits()) {
+    const bool done = ShowRebuildOutcome(result);
+    commonEnd();
+    return done;
+}
+
+bool CEqvView::ShowRebuildOutcome(long result) {
+    CQelNe* ne = eqvEnvironment().Ne();
+    if (result < 0 && ne && ne->LastRebuildTookUnits()) {
         // The model holds the node's new units already: what was done is said, and what was not.
         fw::interaction().message(std::string("The node's new units were taken into the equipment structure, but "
                                               "their settings were not read: ") +
@@ -754,7 +763,6 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
                                   fw::kIconExclamation);
         MarkPictureUnsure(true);
         UpdateView(true);
-        commonEnd();
         return false;
     }
     if (result < 0) {
@@ -763,18 +771,15 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         // The node's units changed and the model may keep the old ones.
         MarkPictureUnsure(true);
         UpdateView(false);
-        commonEnd();
         return false;
     }
     if (result == tesk::RESULT_EQ_UNCHANGED) {
         fw::interaction().message(tesk::EqvString(1558));
-        commonEnd();
         return false;
     }
     MarkPictureUnsure(false);
     RefreshFarEndModel(true);
     UpdateView(true);
-    commonEnd();
     return true;
 }
 

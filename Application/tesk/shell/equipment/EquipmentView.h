@@ -80,6 +80,9 @@ public:
     // Before the model is built anew from the node: what it holds unsent is named and the user asked
     // whether to lose it. True to go on; No says that notDone was not done and keeps the edits.
     bool AgreeToLoseUnsent(const std::string& notDone);
+    // After a run that rebuilds the model from the node's units: says what was done and what was
+    // not, and shows the picture. True when the model holds the node's new units, read whole.
+    bool ShowRebuildOutcome(long result);
     // The main window's status bar says the picture may no longer match the node (a road that changed
     // the node's units was not followed by a read), or, once the structure was read, no longer says so.
     void MarkPictureUnsure(bool unsure);

@@ -315,20 +315,8 @@ std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std
         prgs.SetActor(&refresh);
         r = prgs.Refresh();
     }
-    if (r < 0) {
-        // The user's Cancel is no failure to reach the node.
-        if (r == RESULT_CANCELLED)
-            TellReadCancelled("The equipment structure was not refreshed", this);
-        else
-            fw::interaction().message(tesk::OpsStr(137), fw::kIconError);
-        view->UpdateView(false);
-    } else if (r == tesk::RESULT_EQ_UNCHANGED) {
-        fw::interaction().message(tesk::OpsStr(1558));
-    } else {
-        view->RefreshFarEndModel(true);
-        view->UpdateView(true);
+    if (view->ShowRebuildOutcome(r))
         if (QWidget* sw = GetViewSlot(11)) sw->update();
-    }
     view->ApplyRefreshSettings();
     return 1;
 }

@@ -1629,6 +1629,50 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
     link.node().clearFaults();
 }
 
+// After a Refresh that took new units, a later one lost in its scan, before any rebuild, does not
+// say that units were taken.
+TEST_P(RebuildLostAfterTheUnits, AScanLostBeforeTheRebuildTakesNoUnits) {
+    const bool cancel = GetParam();
+    answerYes = true;
+    const std::vector<sim::Unit> all = link.node().units();
+    ASSERT_GT(all.size(), 1u);
+    link.node().setUnits(std::vector<sim::Unit>(all.begin(), all.end() - 1));
+    link.node().clearReceived();
+    frame().Execute(32091);
+    const std::size_t fewerRecords = Records();
+    // The Refresh scans, then its rebuild scans again: the node falls silent at that second scan.
+    const std::vector<std::string> sent = link.node().received();
+    const auto scan = std::find(sent.begin(), sent.end(), std::string("k:6,2,1,1"));
+    ASSERT_NE(scan, sent.end()) << ::testing::PrintToString(sent);
+    const auto again = std::find(scan + 1, sent.end(), *scan);
+    ASSERT_NE(again, sent.end()) << ::testing::PrintToString(sent);
+    const int firstScan = static_cast<int>(again - sent.begin());
+    link.node().setUnits(all);
+    link.node().clearReceived();
+    link.node().injectFault("*", sim::Fault::Silence, -1, 0, firstScan);
+    const std::size_t told = asked.size();
+    bool clicked = false;
+    QTimer ui;
+    ui.setInterval(5);
+    QObject::connect(&ui, &QTimer::timeout, [&] {
+        auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
+        if (!cancel || clicked || !dlg || !dlg->isVisible() ||
+            link.node().received().size() <= static_cast<std::size_t>(firstScan))
+            return;
+        clicked = true;
+        dlg->CancelButton()->click();
+    });
+    ui.start();
+    frame().Execute(32091);
+    ui.stop();
+    EXPECT_EQ(clicked, cancel);
+    EXPECT_EQ(Records(), fewerRecords);
+    const std::vector<std::string> said(asked.begin() + static_cast<std::ptrdiff_t>(told), asked.end());
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0].find("new units were taken"), std::string::npos) << said[0];
+    link.node().clearFaults();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, RebuildLostAfterTheUnits, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "Cancelled" : "NodeFellSilent");
