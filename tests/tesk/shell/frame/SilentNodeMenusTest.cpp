@@ -1585,6 +1585,26 @@ protected:
     RebuildLostAfterTheUnits() {
         if (GetParam()) linkTimes = ",TIME=30000,RETRY=0";
     }
+    // Connection > Refresh; in the Cancelled case its progress window's Cancel is pressed once the
+    // node has got more than `before` commands. Returns what the program said.
+    std::vector<std::string> RefreshCancellingAfter(std::size_t before) {
+        const std::size_t told = asked.size();
+        bool clicked = false;
+        QTimer ui;
+        ui.setInterval(5);
+        QObject::connect(&ui, &QTimer::timeout, [&] {
+            auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
+            if (!GetParam() || clicked || !dlg || !dlg->isVisible() || link.node().received().size() <= before)
+                return;
+            clicked = true;
+            dlg->CancelButton()->click();
+        });
+        ui.start();
+        frame().Execute(32091);
+        ui.stop();
+        EXPECT_EQ(clicked, GetParam());
+        return {asked.begin() + static_cast<std::ptrdiff_t>(told), asked.end()};
+    }
 };
 
 TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
@@ -1607,22 +1627,8 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
     link.node().setUnits(fewer);
     link.node().clearReceived();
     link.node().injectFault("*", sim::Fault::Silence, -1, 0, static_cast<int>(commands) - 1);
-    const std::size_t told = asked.size();
-    bool clicked = false;
-    QTimer ui;
-    ui.setInterval(5);
-    QObject::connect(&ui, &QTimer::timeout, [&] {
-        auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
-        if (!cancel || clicked || !dlg || !dlg->isVisible() || link.node().received().size() < commands) return;
-        clicked = true;
-        dlg->CancelButton()->click();
-    });
-    ui.start();
-    frame().Execute(32091);
-    ui.stop();
-    EXPECT_EQ(clicked, cancel);
+    const std::vector<std::string> said = RefreshCancellingAfter(commands - 1);
     EXPECT_EQ(Records(), fewerRecords) << "the model did not take the node's new units";
-    const std::vector<std::string> said(asked.begin() + static_cast<std::ptrdiff_t>(told), asked.end());
     ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
     EXPECT_NE(said[0].find("new units were taken"), std::string::npos) << said[0];
     EXPECT_NE(said[0].find(cancel ? "was cancelled" : "did not answer"), std::string::npos) << said[0];
@@ -1632,7 +1638,6 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
 // After a Refresh that took new units, a later one lost in its scan, before any rebuild, does not
 // say that units were taken.
 TEST_P(RebuildLostAfterTheUnits, AScanLostBeforeTheRebuildTakesNoUnits) {
-    const bool cancel = GetParam();
     answerYes = true;
     const std::vector<sim::Unit> all = link.node().units();
     ASSERT_GT(all.size(), 1u);
@@ -1650,24 +1655,8 @@ TEST_P(RebuildLostAfterTheUnits, AScanLostBeforeTheRebuildTakesNoUnits) {
     link.node().setUnits(all);
     link.node().clearReceived();
     link.node().injectFault("*", sim::Fault::Silence, -1, 0, firstScan);
-    const std::size_t told = asked.size();
-    bool clicked = false;
-    QTimer ui;
-    ui.setInterval(5);
-    QObject::connect(&ui, &QTimer::timeout, [&] {
-        auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
-        if (!cancel || clicked || !dlg || !dlg->isVisible() ||
-            link.node().received().size() <= static_cast<std::size_t>(firstScan))
-            return;
-        clicked = true;
-        dlg->CancelButton()->click();
-    });
-    ui.start();
-    frame().Execute(32091);
-    ui.stop();
-    EXPECT_EQ(clicked, cancel);
+    const std::vector<std::string> said = RefreshCancellingAfter(static_cast<std::size_t>(firstScan));
     EXPECT_EQ(Records(), fewerRecords);
-    const std::vector<std::string> said(asked.begin() + static_cast<std::ptrdiff_t>(told), asked.end());
     ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
     EXPECT_EQ(said[0].find("new units were taken"), std::string::npos) << said[0];
     link.node().clearFaults();
