@@ -182,7 +182,9 @@ bool CFmtReader::Start(std::function<void()> work, std::function<void()> done) {
             ovra::StopOnSilenceScope quiet;
             work();
         }
-        m_silent = !m_cancelled && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+        // Only this thread's own commands tell: another thread's unanswered command (a far node's, a
+        // scanner's) says nothing of what this read met.
+        m_silent = !m_cancelled && link && (link->IsLinkLost() || link->GetThreadNearNodeTimeouts() > 0);
         // The window's thread finishes the job; a window closed meanwhile drops it.
         m_calls.post([this, done = std::move(done)] {
             m_busy = false;

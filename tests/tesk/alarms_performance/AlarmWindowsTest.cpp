@@ -17,10 +17,13 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/FmtShellCore.h"
 #include "nodesim/src/handlers/alarm_store.h"
+#include "ovra/OvraCore.h"
+#include "ovra/OvraResults.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/app/Tim.h"
 #include "shell/equipment/EquipmentEnv.h"
@@ -546,6 +549,36 @@ TEST_F(AlarmWindows, AReadFromASilentNodeShowsItWaitsAndEndsWithTheNodeDoesNotAn
     // One command went unanswered (tried as often as the link tries); the node was asked nothing more.
     const std::vector<std::string> asked = link.node().received();
     EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 1u);
+}
+
+// A read whose own command the node answered (a refusal) ends as failed, while another thread's
+// command to a far node went unanswered meanwhile: the read says what failed, not that the node does
+// not answer.
+TEST_F(AlarmWindows, AnotherThreadsUnansweredCommandIsNoSilenceOfARead) {
+    link.node().injectFault("k:20,1,1,", sim::Fault::Silence);
+    link.node().injectFault("m:4,1", sim::Fault::RefuseFunctional);
+    COvraCore* core = app->GetCommCore();
+    auto send = [core](int unit, const std::string& cmd) {
+        BYTE answer[64] = {};
+        int length = sizeof answer - 1;
+        return core->SendMenuCommand(unit, reinterpret_cast<const BYTE*>(cmd.data()), static_cast<int>(cmd.size()),
+                                     answer, &length, 0, 0, 0, 0, 0, nullptr, CString());
+    };
+    QObject window;
+    CFmtReader reader(&window);
+    bool done = false;
+    base::Result own = 0, other = 0;
+    ASSERT_TRUE(reader.Start(
+        [&] {
+            own = send(0, "m:4,1");
+            std::thread([&] { other = send(126, "k:20,1,1,0,m:4,1"); }).join();
+        },
+        [&] { done = true; }));
+    ASSERT_TRUE(tesktest::pumpUntil([&] { return done; }));
+    EXPECT_NE(own, ovra::kTimeout);  // answered
+    EXPECT_EQ(other, ovra::kTimeout);
+    EXPECT_FALSE(reader.NodeSilent());
+    EXPECT_EQ(reader.FailureText("The alarms could not be read."), "The alarms could not be read.");
 }
 
 // The equipment window's status round is already waiting on a node that stopped answering when the

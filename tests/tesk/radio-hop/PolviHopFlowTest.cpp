@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Clock.h"
@@ -145,6 +148,68 @@ TEST_F(PolviHopFlow, ACancelledHopRunWithoutFailuresLeavesTheSheetUnsent) {
     });
     for (const auto& c : link.node().received()) EXPECT_EQ(c.find("k:6,200,5,1,"), std::string::npos) << c;
     EXPECT_NE(interleave, nullptr);
+}
+
+// On the real clock, each command of the node given up after 10 s: a Cancel pressed while a read waits
+// ends it long before.
+class PolviHopCancel : public tesktest::NodeSettingsFlow {
+public:
+    PolviHopCancel() : NodeSettingsFlow("polvi_hop") { clock.reset(); }
+
+protected:
+    void SetUp() override {
+        tesktest::ConnectFlow::SetUp();
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = link.nodeName() + ",TIME=10000,RETRY=1";
+            return true;
+        });
+        connectNode();
+        tesk::installRadioHopSettings();
+        link.node().setRights(true);
+        if (auto* far = link.node().farNode(2)) far->setRights(true);
+    }
+};
+
+// The page's read of the channel's frequency as it opens, on a node that leaves it unanswered: its
+// progress window offers a Cancel, the Cancel ends the wait (the link never gives the read up), and
+// the sheet opens.
+TEST_F(PolviHopCancel, TheFrequencyReadAsThePageOpensEndsOnItsCancel) {
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    link.node().injectFault("k:6,200,3,", sim::Fault::Silence);
+    link.node().clearReceived();
+    log.clear();
+    int waits = 0, enabled = 0;
+    // The window's own worker sent the read (an earlier run's window may still show as it starts).
+    auto sentTheRead = [this](std::thread::id worker) {
+        for (const auto& e : log.entries())
+            if (e.thread == worker && e.text.rfind("> ", 0) == 0 && e.text.find("k:6,200,3,") != std::string::npos)
+                return true;
+        return false;
+    };
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+        QPointer<CPrgsDlg> w(&d);
+        auto* timer = new QTimer(&d);
+        timer->setInterval(2);
+        QObject::connect(timer, &QTimer::timeout, &d, [&, w, timer] {
+            if (!w || !sentTheRead(w->WorkerThread())) return;
+            timer->stop();
+            ++waits;
+            if (w->CancelButton() && w->CancelButton()->isEnabled()) {
+                ++enabled;
+                w->CancelButton()->click();
+            }
+        });
+        timer->start();
+    });
+    tesktest::ModalWatch<fw::PropertySheet> sheet([&](fw::PropertySheet& s) {
+        EXPECT_NE(s.pageCount() ? dynamic_cast<CHopPagePolviSingleSetting*>(s.page(0)) : nullptr, nullptr);
+        s.pressButton(fw::IdCancel);
+    });
+    OpenUnitSheet(kHop2, 0);
+    EXPECT_EQ(sheet.count(), 1);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(enabled, 1) << "the frequency read's Cancel is greyed";
+    EXPECT_EQ(log.all().find("no answer in time"), std::string::npos) << log.all();
 }
 
 TEST_F(PolviHopFlow, AHopThatStaysDownEndsTheWaitWithinItsLimit) {

@@ -59,7 +59,7 @@ bool AskNode(QWidget* parent, std::string& address) {
     dialog.setLabelText(fw::toQ(CApwConnection::ConnectPromptText()));
     const QStringList names = KnownNodes();
     dialog.setComboBoxItems(names);
-    dialog.setTextValue(names.value(0));
+    dialog.setTextValue(address.empty() ? names.value(0) : fw::toQ(address));
     dialog.setComboBoxEditable(true);
     fw::addHelpKey(dialog, [] {
         fw::showHelp(tesk::help::kConnect);
@@ -146,6 +146,7 @@ long CApwConnection::OpenLink(bool serial, std::string& address, int& value1, in
     COvraCore* link = m_app.GetCommCore();
     if (!link) return QEL_E_FAIL;
     link->SetFenkTunnelingMode(false);
+    const std::string named = address;
     CLinkOpenActor actor(link, serial, address, value1, value2, error);
     long r;
     {
@@ -154,6 +155,7 @@ long CApwConnection::OpenLink(bool serial, std::string& address, int& value1, in
         r = prgs.Refresh();
     }
     if (r == RESULT_CANCELLED) link->CloseT();  // the open may have finished after all
+    if (r >= 0 || r == ovra::RESULT_CONNECT_OK_ALT) m_lastNetworkNode = serial ? std::string() : named;
     return r;
 }
 
@@ -236,6 +238,7 @@ bool CApwConnection::ConnectAtStart(const std::string& node) {
 }
 
 long CApwConnection::OpenLocalLink(std::string& address, int& value1, int& value2, COvraFenkCSError* error) {
+    address.clear();
     value1 = 0;
     value2 = 1;  // serial: the status text shows the speed
     const int nodeAddress = 4095;

@@ -22,9 +22,13 @@ public:
     bool ConnectAtStart(const std::string& node);
     // The serial waypoint from the settings (scanning the speed when it is 0), opened.
     long OpenLocalLink(std::string& address, int& value1, int& value2, COvraFenkCSError* error);
-    // A node the user names (as Connect asks), opened through the node-communication library; false
-    // when nothing was chosen or the open failed (the failure is shown).
+    // A node the user names (as Connect asks, offering `address` first when it is not empty), opened
+    // through the node-communication library; false when nothing was chosen or the open failed (the
+    // failure is shown).
     bool OpenChosenNode(std::string& address, int& value1, int& value2);
+    // The node the user last opened over the network in this session (as it was named); empty when
+    // none was, or when a serial link was opened after it.
+    const std::string& LastNetworkNode() const { return m_lastNetworkNode; }
     void Disconnect();
     void CloseConnection();
     // Reads the node into the model under the progress window; failures are reported here.
@@ -45,6 +49,7 @@ private:
 
     CapwFrameWnd& m_frame;
     CTeskApp& m_app;
+    std::string m_lastNetworkNode;
 };
 
 namespace tesk {

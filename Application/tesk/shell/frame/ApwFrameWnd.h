@@ -11,6 +11,7 @@
 #include "ui/Commands.h"
 
 class CTeskApp;
+class CApwConnection;
 class CRegistryInfo;
 class CapwDocument;
 class QMdiArea;
@@ -92,6 +93,8 @@ public:
     // Asks each open window to send (connected) or store into the node file (offline) its own edits
     // first; false when one keeps them, which is then brought to the front.
     bool AskWindowsToSend();
+    // The node file goes to the node last reached over the network in this session (the user confirms
+    // it), or else over the serial port of the options.
     void SendNodeFileToNode();
     // False when the user's Cancel ended it (the send, the wait after it or the re-read), or when the user
     // kept the changes the model holds unsent (nothing is sent then).
@@ -153,6 +156,11 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The node file's link over the serial port of the options, or the node the user then names; false
+    // when none was opened (what ended it was said).
+    bool OpenConfiguredLink(CApwConnection& connection, std::string& address, int& value1, int& value2);
+    // The opened link's send of the node file, the link closed after it.
+    void SendOpenedNodeFile();
     void AddCommands();
     void AddUpdates();
     void OnToggleToolbar();

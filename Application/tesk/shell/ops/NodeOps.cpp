@@ -171,25 +171,43 @@ void CapwFrameWnd::SendNodeFileToNode() {
     if (!connection || !link) return;
     std::string address;
     int value1 = 0, value2 = 0;
+    // A node the user reached over the network in this session is offered again: a serial port that
+    // leads nowhere would first wait out every speed of its scan.
+    if (!connection->LastNetworkNode().empty()) {
+        address = connection->LastNetworkNode();
+        if (!connection->OpenChosenNode(address, value1, value2)) return;
+    } else if (!OpenConfiguredLink(*connection, address, value1, value2)) {
+        return;
+    }
+    SendOpenedNodeFile();
+}
+
+bool CapwFrameWnd::OpenConfiguredLink(CApwConnection& connection, std::string& address, int& value1, int& value2) {
     COvraFenkCSError why;
-    long r = connection->OpenLocalLink(address, value1, value2, &why);
+    const long r = connection.OpenLocalLink(address, value1, value2, &why);
     if (r == QEL_E_OUTOFMEMORY) {
         fw::interaction().message(tesk::OpsStr(183), fw::kIconError);
-        return;
+        return false;
     }
     if (r == RESULT_CANCELLED) {
         // The user's Cancel ended the scan of the port's speeds: nothing was sent.
         TellSendCancelled("The node file", this);
-        return;
+        return false;
     }
     if (r < 0) {
         // A missing serial port is named before the offer of another way.
         const std::string reason = why.GetErrorText();
         const std::string question = (reason.empty() ? std::string() : reason + "\n\n") + tesk::OpsStr(118);
-        if (fw::interaction().message(question, fw::kYesNo | fw::kIconError) != fw::IdYes) return;
+        if (fw::interaction().message(question, fw::kYesNo | fw::kIconError) != fw::IdYes) return false;
         // The node through the node-communication library instead of the serial port.
-        if (!connection->OpenChosenNode(address, value1, value2)) return;
+        return connection.OpenChosenNode(address, value1, value2);
     }
+    return true;
+}
+
+void CapwFrameWnd::SendOpenedNodeFile() {
+    CQel* model = m_app.GetModel();
+    COvraCore* link = m_app.GetCommCore();
     link->SetFenkTunnelingMode(false);
     // The send marks every item to go; the file keeps the mark it had before.
     const bool fileChanged = model->CheckModel();

@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Loopbacks, SilentNodeScanningWindows,
 // back with Send All over a link of the send's own.
 enum class SncNodeFile {
     None,
-    ChosenNode,  // no serial port here: the send asks to connect through the node chooser instead
+    ChosenNode,  // reached over the network: the send asks the node chooser, the node of the connect first
     SerialScan,  // the serial port leads to the node; its speed is left to the scan
 };
 
@@ -809,6 +809,10 @@ protected:
 
     std::shared_ptr<void> scene;
     std::size_t askedBefore = 0;
+    // The longest the UI thread was blocked from the command to the end of its last wait: a wait on
+    // the node there would last until the link gives up (1.5 s a try), or until a Cancel no one could
+    // press.
+    double blockedMs = 0;
     std::unique_ptr<CancelWatch> watch;  // from the moment the node falls silent
     std::string nodeFilePath;
     std::optional<ovratest::ScopedConfigDir> ports;
@@ -827,6 +831,14 @@ void SilentNodeCancel::OpenTheNodeAsAFile(SncNodeFile how) {
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
     connection().Disconnect();
     ASSERT_EQ(app->GetConnectionState(), 0);
+    if (how == SncNodeFile::SerialScan) {
+        // Last reached over the serial port, the node gets its file back over that port.
+        app->GetRegistryInfo()->m_nSerialSpeed = 9600;
+        ASSERT_TRUE(connection().ConnectLocally());
+        connection().Disconnect();
+        ASSERT_EQ(app->GetConnectionState(), 0);
+        app->GetRegistryInfo()->m_nSerialSpeed = 0;
+    }
     ui.answerFile(nodeFilePath);
     ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
     SncEditTheNodesName(*app);
@@ -877,6 +889,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
     watch->choose = row.choose;
     askedBefore = asked.size();
     log.clear();
+    meter.Reset();
     frame().Execute(row.command);
     // A window the command opens may start its read from the event loop.
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -889,6 +902,7 @@ void SilentNodeCancel::RunRow(const SncRow& row, bool press) {
             if (!watch->AnyRunning() && !CPrgs::AnyActorRunning()) break;
         }
     }
+    blockedMs = meter.LongestBlockedMs();
     ASSERT_FALSE(watch->runs.empty()) << row.name << " showed no progress window; said: " << [&] {
         std::string all;
         for (const auto& t : watch->said) all += t + " | ";
@@ -938,6 +952,7 @@ TEST_P(SilentNodeCancel, EveryWaitOnTheSilentNodeEndsOnItsCancelWithAMessage) {
         for (const auto& e : entries) all += e.text;
         return all;
     }();
+    EXPECT_LT(blockedMs, kWaitedMs) << row.name << ": the UI thread waited " << blockedMs << " ms";
     const std::vector<std::string> told = Told();
     EXPECT_TRUE(std::any_of(told.begin(), told.end(), SncNamesFailure))
         << row.name << " said nothing of the failure: " << ::testing::PrintToString(told);

@@ -165,25 +165,28 @@ TEST_F(NodeOps, SendAllConnectedNamesTheSendInItsWindowsCaption) {
 }
 
 // The whole road of a node file: saved from the node, opened offline, a name changed, sent back with
-// Send All through the node chosen after the serial port failed.
+// Send All through the node chosen after the serial port failed. The node was reached over serial
+// port 2 (no node was reached over the network), so the send tries the serial port of the options.
 // With a device, serial port 1 is that device (one that exists but is no serial line).
 void NodeOps::OfflineRoad(int speed, const std::string& device) {
     const std::string path = (std::filesystem::temp_directory_path() / ("i22_" + std::to_string(::getpid()) + ".nod")).string();
-    std::optional<ovratest::ScopedConfigDir> config;
-    if (!device.empty()) config.emplace("nodeops-ports").write("ports", "1 " + device + "\n");
+    ovratest::ScopedConfigDir config("nodeops-ports");
+    config.write("ports", (device.empty() ? std::string() : "1 " + device + "\n") + "2 sim:" + link.nodeName() + "\n");
     ASSERT_TRUE(start());
-    app->GetRegistryInfo()->m_nSerialPort = device.empty() ? 250 : 1;  // 250: no such port here
-    app->GetRegistryInfo()->m_nSerialSpeed = speed;
+    app->GetRegistryInfo()->m_nSerialPort = 2;
+    app->GetRegistryInfo()->m_nSerialSpeed = 9600;
     std::vector<std::string> captions;
     tesktest::ShowCounter<CPrgsDlg> seen([&](CPrgsDlg& d) {
         captions.push_back(d.windowTitle().toStdString());
         return true;
     });
-    ASSERT_TRUE(connection().Connect());
+    ASSERT_TRUE(connection().ConnectLocally());
     ui.answerFile(path);
     ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
     app->GetRegistryInfo()->m_bVerifyOnClose = false;
     connection().Disconnect();
+    app->GetRegistryInfo()->m_nSerialPort = device.empty() ? 250 : 1;  // 250: no such port here
+    app->GetRegistryInfo()->m_nSerialSpeed = speed;
     ASSERT_EQ(app->GetConnectionState(), 0);
     ui.answerFile(path);
     ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
@@ -230,6 +233,54 @@ TEST_F(NodeOps, SendAllOfflineSendsTheFileToTheNodeAndKeepsItsValues) {
 // named at once too, before any speed is scanned.
 TEST_F(NodeOps, SendAllOfflineNamesAPortThatCannotBeOpenedWithoutScanningSpeeds) {
     OfflineRoad(0, "/dev/null");
+}
+
+// A node reached over the network gets its node file back the same way, although serial port 1 is set,
+// exists and leads to a node: no serial speed is scanned first, and the user confirms the node of the
+// connect, offered first.
+TEST_F(NodeOps, SendAllOfflineGoesToTheNodeReachedOverTheNetworkWithoutScanningSpeeds) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("tcp_" + std::to_string(::getpid()) + ".nod")).string();
+    ovratest::ScopedConfigDir config("nodeops-tcp");
+    config.write("ports", "1 sim:" + link.nodeName() + "\n");
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_nSerialPort = 1;
+    app->GetRegistryInfo()->m_nSerialSpeed = 0;  // left to the scan
+    std::vector<std::string> offered;
+    CApwConnection::SetNodeChooser([&](std::string& a) {
+        offered.push_back(a);
+        a = link.nodeName();
+        return true;
+    });
+    std::vector<std::string> captions;
+    tesktest::ShowCounter<CPrgsDlg> seen([&](CPrgsDlg& d) {
+        captions.push_back(d.windowTitle().toStdString());
+        return true;
+    });
+    ASSERT_TRUE(connection().Connect());
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    app->GetRegistryInfo()->m_bVerifyOnClose = false;
+    connection().Disconnect();
+    ui.answerFile(path);
+    ASSERT_EQ(CApwNodeFiles::Of(frame())->OpenNodeFile(), 1);
+    nameItem()->SetValueFromString("FILENAME");
+    nameItem()->SetAsModified();
+    link.node().clearReceived();
+    offered.clear();
+    captions.clear();
+    ui.clear();
+    ui.onMessage([](const fw::MessageRequest& m) {
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    frame().Execute(32093);
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Autoscan for connection speed..."), 0) << log.all();
+    EXPECT_EQ(offered, std::vector<std::string>{link.nodeName()});
+    for (const auto& m : ui.messages()) EXPECT_EQ(m.text.find(tesk::OpsStr(118)), std::string::npos) << m.text;
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text, "The node file was sent to the node.");
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), 1u) << log.all();
+    EXPECT_EQ(app->GetConnectionState(), 1);
+    std::filesystem::remove(path);
 }
 
 // The same on the node the program offers as "demo".
@@ -358,7 +409,7 @@ TEST_F(PolviFileSend, TheRadiosAreNamedBeforeAndWhenTheSendEndsAndCloseCloses) {
         EXPECT_EQ(sentWithPrefix("k:4,2,1,FILENAME"), answer == fw::IdYes ? 1u : 0u);
         EXPECT_EQ(link.send("k:5,200,3,0", nullptr, unit), answer == fw::IdYes ? "1" : "0");
         if (answer == fw::IdYes) {
-            ASSERT_GE(said.size(), 5u);
+            ASSERT_GE(said.size(), 4u);
             EXPECT_EQ(said[said.size() - 2].text, "The node file was sent to the node.");
             EXPECT_NE(said.back().text.find("receive only"), std::string::npos) << said.back().text;
             EXPECT_NE(said.back().text.find(radioName), std::string::npos) << said.back().text;
@@ -434,8 +485,7 @@ TEST_P(FileProtection, SwitchingProtectionOnAsksForThePasswordFirst) {
         }
         d.endDialog(fw::IdOk);
     });
-    ui.answerMessage(fw::IdYes);  // send these settings
-    ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    ui.answerMessage(fw::IdYes);  // send these settings (to the node of the connect)
     if (c.sent && !c.refuse) ui.answerMessage(fw::IdOk);  // the file was sent
     frame().Execute(32093);
     EXPECT_EQ(password.count(), 1);
@@ -923,14 +973,13 @@ TEST_P(NodeFileSendAll, ShowsProgressAndResultAndKeepsTheFilesMark) {
     // Counted as shown: a poll can miss a window that opens and closes between two of its turns.
     tesktest::ShowCounter<CPrgsDlg> progress([](CPrgsDlg&) { return true; });
     ui.clear();
-    ui.answerMessage(fw::IdYes);  // send these settings
-    ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    ui.answerMessage(fw::IdYes);  // send these settings (to the node of the connect)
     ui.answerMessage(fw::IdOk);   // the result
     frame().Execute(32093);
     CPrgsDlg::SetShowDelayMs(100);
     EXPECT_GE(progress.count(), 1);
-    ASSERT_EQ(ui.messages().size(), 3u);
-    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text, "The node file was sent to the node.");
     frame().UpdateModifiedMark();
     EXPECT_EQ(frame().windowTitle().toStdString(), title);
     EXPECT_EQ(app->GetConnectionState(), 1);
@@ -982,8 +1031,7 @@ TEST_P(NodeFileSendAll, ShowsItsWindowHoweverQuicklyTheNodeTakesTheFile) {
         return true;
     });
     ui.clear();
-    ui.answerMessage(fw::IdYes);  // send these settings
-    ui.answerMessage(fw::IdYes);  // connect with the connection tool instead
+    ui.answerMessage(fw::IdYes);  // send these settings (to the node of the connect)
     ui.answerMessage(fw::IdOk);   // the result
     // Other runs show their window only once they last an hour: none of this send's steps does.
     CPrgsDlg::SetShowDelayMs(3600 * 1000);
@@ -991,12 +1039,12 @@ TEST_P(NodeFileSendAll, ShowsItsWindowHoweverQuicklyTheNodeTakesTheFile) {
     CPrgsDlg::SetShowDelayMs(100);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Sending node file to the network element...");
-    EXPECT_EQ(shown[0].messages, 2u);  // the two questions, not yet the result
+    EXPECT_EQ(shown[0].messages, 1u);  // the question, not yet the result
     EXPECT_TRUE(shown[0].running);
     EXPECT_EQ(shown[0].title, title);
     EXPECT_EQ(shown[0].status, "Sending node file to the node");
-    ASSERT_EQ(ui.messages().size(), 3u);
-    EXPECT_EQ(ui.messages()[2].text, "The node file was sent to the node.");
+    ASSERT_EQ(ui.messages().size(), 2u);
+    EXPECT_EQ(ui.messages()[1].text, "The node file was sent to the node.");
     // Back to the file: the status bar says so, and the file keeps its mark.
     const std::string status = frame().GetStatusBar().GetPaneText(CApwStatusbar::ConnectionTextPane);
     EXPECT_NE(status.find("Managing node file"), std::string::npos) << status;
