@@ -564,6 +564,37 @@ TEST_F(EquipmentViewTest, AWindowKeptOpenByItsQuestionStopsTheFarEndRebuild) {
     EXPECT_EQ(env.farRefreshes, 1);
 }
 
+// What the far nodes' classes put in their items before the node is read (the type and name the family
+// starts with) is no edit: neither the connect nor a rebuild of the far ends leaves an item to send.
+TEST_F(EquipmentViewTest, AFarEndBuiltFromTheNodeHoldsNothingToSend) {
+    for (const char* profile : {"demo", "far_hops", "far_types", "tresk_hops"}) {
+        SCOPED_TRACE(profile);
+        view.reset();
+        world.reset();
+        world = std::make_unique<familytest::World>(profile);
+        {
+            CQelProgressInfo sink;
+            ASSERT_GE(world->Connect(sink), 0);
+        }
+        env.model = world->root.get();
+        env.link = &world->link.core();
+        env.realFar = true;
+        view = MakeView();
+        ASSERT_TRUE(world->ne()->IsFarEndActive());
+        ASSERT_FALSE(world->ne()->GetFEM().FarNodeUnits().empty());
+        bool dirty = false;
+        world->ne()->IsDirty(dirty);
+        EXPECT_FALSE(dirty) << tesk::UnsentItemsQuestion(world->root.get(), "");
+        ask.clear();
+        EXPECT_TRUE(view->RefreshFarEndModel(true));
+        EXPECT_TRUE(ask.messages().empty()) << ask.messages()[0].text;
+        dirty = false;
+        world->ne()->IsDirty(dirty);
+        EXPECT_FALSE(dirty) << tesk::UnsentItemsQuestion(world->root.get(), "");
+    }
+    view.reset();
+}
+
 TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
     Connect("pelta_single");
     view = MakeView();
