@@ -108,4 +108,6 @@ std::string EqvString(unsigned id);
 // write the node never confirmed, a send cancelled midway), one "unit: item" a line, then the
 // question. Empty when the model holds none.
 std::string UnsentItemsQuestion(CQel* model, const std::string& question);
+// The same for the far nodes' items alone, the ones a rebuild of the far ends drops.
+std::string UnsentFarItemsQuestion(CQel* model, const std::string& question);
 }  // namespace tesk

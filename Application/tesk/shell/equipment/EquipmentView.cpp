@@ -159,7 +159,8 @@ void collectUnsent(CQelFe& unit, std::vector<std::string>& out) {
 }
 }  // namespace
 
-std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
+namespace {
+std::string unsentQuestion(CQel* model, const std::string& question, bool farOnly) {
     if (!model) return {};
     std::vector<std::string> names;
     bool dirty = false;
@@ -167,12 +168,17 @@ std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) 
         CQelQueryLock hold(model);
         CQelNe* ne = model->GetNodePtr();
         if (!ne) return {};
-        ne->IsDirty(dirty);
+        if (farOnly)
+            ne->GetFEM().IsDirty(dirty);
+        else
+            ne->IsDirty(dirty);
         if (!dirty) return {};
-        collectUnsent(*ne, names);
-        bool aux = false;
-        if (CQelAuxCCContextIF* context = ne->GetAuxCrossConnectionContext()) context->IsDirty(aux);
-        if (aux) names.push_back("AUX cross-connections");
+        if (!farOnly) {
+            collectUnsent(*ne, names);
+            bool aux = false;
+            if (CQelAuxCCContextIF* context = ne->GetAuxCrossConnectionContext()) context->IsDirty(aux);
+            if (aux) names.push_back("AUX cross-connections");
+        }
         // The far nodes' edits go through this node too; each is named after its far node.
         for (CQelFe* far : ne->GetFEM().FarNodeUnits()) {
             std::vector<std::string> farNames;
@@ -188,7 +194,18 @@ std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) 
     for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += "\n" + names[i];
     if (names.size() > kShown) list += "\n... and " + std::to_string(names.size() - kShown) + " more";
     return "These changes have not reached the node and will not reach it:\n" +
-           (list.empty() ? std::string("\nChanged settings of the node") : list) + "\n\n" + question;
+           (list.empty() ? std::string(farOnly ? "\nChanged settings of the far nodes" : "\nChanged settings of the node")
+                         : list) +
+           "\n\n" + question;
+}
+}  // namespace
+
+std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
+    return unsentQuestion(model, question, false);
+}
+
+std::string tesk::UnsentFarItemsQuestion(CQel* model, const std::string& question) {
+    return unsentQuestion(model, question, true);
 }
 
 std::string tesk::EqvString(unsigned id) {
@@ -772,7 +789,7 @@ bool CEqvView::RefreshEquipment(bool noAsk, long& result) {
         return false;
     }
     MarkPictureUnsure(false);
-    RefreshFarEndModel(true);
+    RefreshFarEndModel(true, true);
     UpdateView(true);
     commonEnd();
     return true;
@@ -821,11 +838,23 @@ void CEqvView::MarkPictureUnsure(bool unsure) {
     }
 }
 
-bool CEqvView::RefreshFarEndModel(bool force) {
+bool CEqvView::RefreshFarEndModel(bool force, bool editsAgreed) {
     EqvEnvironment& env = eqvEnvironment();
     CQelNe* ne = env.Ne();
     if (!ne || !ne->IsFarEndActive()) return false;
     if (!force && !env.FarEndNeedsRefresh()) return false;
+    // The far nodes are built anew from nothing: their unsent edits go unless the user agrees.
+    if (!editsAgreed) {
+        const std::string unsent = tesk::UnsentFarItemsQuestion(
+            env.Model(), "Reading the far ends builds them anew.\n\nDo you want to continue?");
+        if (!unsent.empty() &&
+            fw::interaction().message(unsent, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes) {
+            fw::interaction().message("The far ends were not read again: the changes not sent to them are kept.",
+                                      fw::kIconInformation);
+            MarkPictureUnsure(true);
+            return false;
+        }
+    }
     if (env.IsAnyNodeWindowOpen() && !force) {
         if (fw::interaction().message(tesk::EqvString(1559),
                                       fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)

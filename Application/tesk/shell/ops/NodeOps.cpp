@@ -325,7 +325,7 @@ std::intptr_t CapwFrameWnd::OnRefreshAfterActivatedSw(std::uintptr_t wParam, std
     } else if (r == tesk::RESULT_EQ_UNCHANGED) {
         fw::interaction().message(tesk::OpsStr(1558));
     } else {
-        view->RefreshFarEndModel(true);
+        view->RefreshFarEndModel(true, true);
         view->UpdateView(true);
         if (QWidget* sw = GetViewSlot(11)) sw->update();
     }
