@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -160,7 +161,8 @@ void collectUnsent(CQelFe& unit, std::vector<std::string>& out) {
 }  // namespace
 
 namespace {
-std::string unsentQuestion(CQel* model, const std::string& question, bool farOnly) {
+// The items marked for the next send, one a line (at most a dozen named); none when nothing is.
+std::optional<std::string> unsentList(CQel* model, bool farOnly) {
     if (!model) return {};
     std::vector<std::string> names;
     bool dirty = false;
@@ -193,12 +195,20 @@ std::string unsentQuestion(CQel* model, const std::string& question, bool farOnl
     std::string list;
     for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += "\n" + names[i];
     if (names.size() > kShown) list += "\n... and " + std::to_string(names.size() - kShown) + " more";
-    return "These changes have not reached the node and will not reach it:\n" +
-           (list.empty() ? std::string(farOnly ? "\nChanged settings of the far nodes" : "\nChanged settings of the node")
-                         : list) +
-           "\n\n" + question;
+    if (list.empty()) list = farOnly ? "\nChanged settings of the far nodes" : "\nChanged settings of the node";
+    return list;
+}
+
+std::string unsentQuestion(CQel* model, const std::string& question, bool farOnly) {
+    const std::optional<std::string> list = unsentList(model, farOnly);
+    if (!list) return {};
+    return "These changes have not reached the node and will not reach it:\n" + *list + "\n\n" + question;
 }
 }  // namespace
+
+std::string tesk::UnsentFarItemsList(CQel* model) {
+    return unsentList(model, true).value_or(std::string());
+}
 
 std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
     return unsentQuestion(model, question, false);
