@@ -198,7 +198,11 @@ long CQelFarHurnVamoNode::CreateCfgItems() {
             auto* item = new CCfgString(def, this);
             item->MakeItBeFarEndCommand(m_hop);
             m_items.push_back(item);
-            if (def == 10001 || def == 10002) *item = "FEM_VAMO";
+            // The family's starting type and name, not edits: they never make the model hold unsent changes.
+            if (def == 10001 || def == 10002) {
+                *item = "FEM_VAMO";
+                CfgItemMarks::ClearEdit(*item);
+            }
         }
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;

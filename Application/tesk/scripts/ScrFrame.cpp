@@ -89,7 +89,7 @@ void CScrDoc::OnCloseDocument() {
 
 bool CScrDoc::SaveModified() {
     CScrFrame* f = Frame();
-    return !f || f->AskSaveScript();
+    return !f || (f->AskStopScript() && f->AskSaveScript());
 }
 
 void CScrDoc::SetTitle(const std::string& given) {
@@ -623,6 +623,14 @@ bool CScrFrame::ExportTo(const std::string& path) {
     m_savedScript = m_pControl->scriptText;
     m_scriptFile = path;
     return true;
+}
+
+bool CScrFrame::AskStopScript() {
+    if (m_pControl->Idle()) return true;
+    return fw::interaction().message("The script is running. Closing the window stops it after its current "
+                                     "command; what it sent to the node so far stays there.\n\nDo you want to "
+                                     "stop the script and close the window?",
+                                     fw::kYesNo | fw::kIconExclamation | fw::kDefButton2, 0, this) == fw::IdYes;
 }
 
 bool CScrFrame::AskSaveScript() {

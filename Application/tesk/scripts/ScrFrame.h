@@ -79,6 +79,8 @@ public:
     bool OnExport();
     // Yes exports the changed script; false keeps the window open.
     bool AskSaveScript();
+    // Before the window closes: a script still running (or paused) is stopped only when the user agrees.
+    bool AskStopScript();
     void OnPrint(bool preview);
     // Import and export through a path (the commands ask for it first).
     bool ImportFrom(const std::string& path);

@@ -126,7 +126,7 @@ CSwmDoc::~CSwmDoc() {
 
 bool CSwmDoc::SaveModified() {
     auto* view = dynamic_cast<CSwmWindow*>(GetFirstView());
-    return !view || view->Logic().QueryCloseTasks() == 1;
+    return !view || (view->AgreeToLoseTypedLabel() && view->Logic().QueryCloseTasks() == 1);
 }
 
 // ---------------------------------------------------------------- window
@@ -572,9 +572,20 @@ void CSwmWindow::OnCopy() {
     UpdateCommandStates();
 }
 
+bool CSwmWindow::AgreeToLoseTypedLabel() {
+    if (!m_property || !m_property->isVisible() || !m_property->IsUserLabelChanged()) return true;
+    if (!AskYesNo("The user label \"" + m_property->GetUserLabelText() +
+                  "\" typed in the property window has not been sent to the node.\n\nDo you want to close the "
+                  "window without sending it?"))
+        return false;
+    // Given up: the close that follows does not ask again.
+    m_property->close();
+    return true;
+}
+
 void CSwmWindow::OnClose() {
     if (!m_logic.CanCloseWindow()) return;
-    if (m_logic.QueryCloseTasks() != 1) return;
+    if (!AgreeToLoseTypedLabel() || m_logic.QueryCloseTasks() != 1) return;
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* frame = dynamic_cast<CapwChildFrame*>(w)) {
             frame->close();

@@ -77,6 +77,9 @@ public:
     void OnDownload();
     void OnCopy();
     void OnClose();
+    // Before the window closes: a user label typed in the property window and not sent is named, and
+    // the user asked whether to close without it. True to close.
+    bool AgreeToLoseTypedLabel();
     // Called after each redraw of the tasks list (tests watch the bars with it).
     std::function<void()> m_onTasksShown;
 

@@ -472,11 +472,11 @@ TEST_F(SwmSimFlow, CopyEraseAndActivationReachTheNodeAndTheEquipmentViewRereads)
     w->findChild<QCheckBox*>()->setChecked(true);
     ui.answerMessage(fw::IdYes);
     ui.answerMessage(fw::IdYes);
-    // Items the model holds marked unsent after the activations above are named before the rebuild
-    // drops them, and Yes lets it go on.
+    // The user edited nothing: the activations and re-reads above leave no item marked unsent, so the
+    // rebuild has nothing to ask about.
     bool unsent = false;
     if (CQelNe* ne = app->GetNodePtr()) ne->IsDirty(unsent);
-    if (unsent) ui.answerMessage(fw::IdYes);
+    EXPECT_FALSE(unsent) << tesk::UnsentItemsQuestion(app->GetModel(), "");
     auto scans = [this] {
         const std::string all = log.all();
         std::size_t n = 0;

@@ -108,4 +108,8 @@ std::string EqvString(unsigned id);
 // write the node never confirmed, a send cancelled midway), one "unit: item" a line, then the
 // question. Empty when the model holds none.
 std::string UnsentItemsQuestion(CQel* model, const std::string& question);
+// The same for the far nodes' items alone, the ones a rebuild of the far ends drops.
+std::string UnsentFarItemsQuestion(CQel* model, const std::string& question);
+// The far nodes' items still to send, one a line; empty when there are none.
+std::string UnsentFarItemsList(CQel* model);
 }  // namespace tesk

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "CfgItems/CfgObject.h"
@@ -159,7 +160,9 @@ void collectUnsent(CQelFe& unit, std::vector<std::string>& out) {
 }
 }  // namespace
 
-std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
+namespace {
+// The items marked for the next send, one a line (at most a dozen named); none when nothing is.
+std::optional<std::string> unsentList(CQel* model, bool farOnly) {
     if (!model) return {};
     std::vector<std::string> names;
     bool dirty = false;
@@ -167,12 +170,17 @@ std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) 
         CQelQueryLock hold(model);
         CQelNe* ne = model->GetNodePtr();
         if (!ne) return {};
-        ne->IsDirty(dirty);
+        if (farOnly)
+            ne->GetFEM().IsDirty(dirty);
+        else
+            ne->IsDirty(dirty);
         if (!dirty) return {};
-        collectUnsent(*ne, names);
-        bool aux = false;
-        if (CQelAuxCCContextIF* context = ne->GetAuxCrossConnectionContext()) context->IsDirty(aux);
-        if (aux) names.push_back("AUX cross-connections");
+        if (!farOnly) {
+            collectUnsent(*ne, names);
+            bool aux = false;
+            if (CQelAuxCCContextIF* context = ne->GetAuxCrossConnectionContext()) context->IsDirty(aux);
+            if (aux) names.push_back("AUX cross-connections");
+        }
         // The far nodes' edits go through this node too; each is named after its far node.
         for (CQelFe* far : ne->GetFEM().FarNodeUnits()) {
             std::vector<std::string> farNames;
@@ -187,8 +195,27 @@ std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) 
     std::string list;
     for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += "\n" + names[i];
     if (names.size() > kShown) list += "\n... and " + std::to_string(names.size() - kShown) + " more";
-    return "These changes have not reached the node and will not reach it:\n" +
-           (list.empty() ? std::string("\nChanged settings of the node") : list) + "\n\n" + question;
+    if (list.empty()) list = farOnly ? "\nChanged settings of the far nodes" : "\nChanged settings of the node";
+    return list;
+}
+
+std::string unsentQuestion(CQel* model, const std::string& question, bool farOnly) {
+    const std::optional<std::string> list = unsentList(model, farOnly);
+    if (!list) return {};
+    return "These changes have not reached the node and will not reach it:\n" + *list + "\n\n" + question;
+}
+}  // namespace
+
+std::string tesk::UnsentFarItemsList(CQel* model) {
+    return unsentList(model, true).value_or(std::string());
+}
+
+std::string tesk::UnsentItemsQuestion(CQel* model, const std::string& question) {
+    return unsentQuestion(model, question, false);
+}
+
+std::string tesk::UnsentFarItemsQuestion(CQel* model, const std::string& question) {
+    return unsentQuestion(model, question, true);
 }
 
 std::string tesk::EqvString(unsigned id) {
@@ -778,7 +805,7 @@ bool CEqvView::ShowRebuildOutcome(long result) {
         return false;
     }
     MarkPictureUnsure(false);
-    RefreshFarEndModel(true);
+    RefreshFarEndModel(true, true);
     UpdateView(true);
     return true;
 }
@@ -826,11 +853,23 @@ void CEqvView::MarkPictureUnsure(bool unsure) {
     }
 }
 
-bool CEqvView::RefreshFarEndModel(bool force) {
+bool CEqvView::RefreshFarEndModel(bool force, bool editsAgreed) {
     EqvEnvironment& env = eqvEnvironment();
     CQelNe* ne = env.Ne();
     if (!ne || !ne->IsFarEndActive()) return false;
     if (!force && !env.FarEndNeedsRefresh()) return false;
+    // The far nodes are built anew from nothing: their unsent edits go unless the user agrees.
+    if (!editsAgreed) {
+        const std::string unsent = tesk::UnsentFarItemsQuestion(
+            env.Model(), "Reading the far ends builds them anew.\n\nDo you want to continue?");
+        if (!unsent.empty() &&
+            fw::interaction().message(unsent, fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes) {
+            fw::interaction().message("The far ends were not read again: the changes not sent to them are kept.",
+                                      fw::kIconInformation);
+            MarkPictureUnsure(true);
+            return false;
+        }
+    }
     if (env.IsAnyNodeWindowOpen() && !force) {
         if (fw::interaction().message(tesk::EqvString(1559),
                                       fw::kYesNo | fw::kIconExclamation | fw::kDefButton2) != fw::IdYes)

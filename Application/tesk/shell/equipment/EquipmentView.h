@@ -60,7 +60,9 @@ public:
     // The status read; runs on the poller thread under the model lock (the poller notes its time).
     bool RefreshStatus() override;
     bool RefreshEquipment(bool noAsk, long& result);
-    bool RefreshFarEndModel(bool force);
+    // Builds the far ends anew. Unless the caller had the user agree to lose the model's unsent items
+    // (editsAgreed), the far items still to send are named first: No keeps them and the old far ends.
+    bool RefreshFarEndModel(bool force, bool editsAgreed = false);
     // Says which of the far ends of hadFarEnd the rebuild (its result) left out, and why.
     void TellFarEndsLost(long result, const std::vector<int>& hadFarEnd);
     void RefreshDialog() override;

@@ -148,6 +148,12 @@ void CapwFrameWnd::SendAll(bool quiet) {
     }
     if (!ConfirmSendToNode()) return;
     if (!AskWindowsToSend()) return;
+    // The send walks the connected node's units only: a far node's edit is named, never skipped unsaid.
+    if (const std::string far = tesk::UnsentFarItemsList(model); !far.empty())
+        fw::interaction().message("Send All sends the settings of the connected node only. These changes to far "
+                                  "nodes are not sent and stay marked:\n" +
+                                      far + "\n\nSend them from the far node's settings.",
+                                  fw::kIconInformation);
     if (!model || !model->CheckModifiedCfgItems()) return;
     if (!agreeRadiosSwitch(CQelLumoFe::RadiosASendSwitches(*model))) return;
     CQelSendAllProgressActor actor(model, m_app.GetCommCore());

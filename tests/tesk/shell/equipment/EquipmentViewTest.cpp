@@ -564,6 +564,95 @@ TEST_F(EquipmentViewTest, AWindowKeptOpenByItsQuestionStopsTheFarEndRebuild) {
     EXPECT_EQ(env.farRefreshes, 1);
 }
 
+// What the far nodes' classes put in their items before the node is read (the type and name the family
+// starts with) is no edit: neither the connect nor a rebuild of the far ends leaves an item to send.
+TEST_F(EquipmentViewTest, AFarEndBuiltFromTheNodeHoldsNothingToSend) {
+    for (const char* profile : {"demo", "far_hops", "far_types", "tresk_hops"}) {
+        SCOPED_TRACE(profile);
+        view.reset();
+        world.reset();
+        world = std::make_unique<familytest::World>(profile);
+        {
+            CQelProgressInfo sink;
+            ASSERT_GE(world->Connect(sink), 0);
+        }
+        env.model = world->root.get();
+        env.link = &world->link.core();
+        env.realFar = true;
+        view = MakeView();
+        ASSERT_TRUE(world->ne()->IsFarEndActive());
+        ASSERT_FALSE(world->ne()->GetFEM().FarNodeUnits().empty());
+        bool dirty = false;
+        world->ne()->IsDirty(dirty);
+        EXPECT_FALSE(dirty) << tesk::UnsentItemsQuestion(world->root.get(), "");
+        ask.clear();
+        EXPECT_TRUE(view->RefreshFarEndModel(true));
+        EXPECT_TRUE(ask.messages().empty()) << ask.messages()[0].text;
+        dirty = false;
+        world->ne()->IsDirty(dirty);
+        EXPECT_FALSE(dirty) << tesk::UnsentItemsQuestion(world->root.get(), "");
+    }
+    view.reset();
+}
+
+// A rebuild of the far ends alone (the user's Refresh when only the hops changed, the read after a
+// unit reset) drops the far nodes' unsent edits: they are named first, and No keeps them.
+TEST_F(EquipmentViewTest, TheFarEndRebuildNamesTheFarEditsItWouldDropAndNoKeepsThem) {
+    const struct Road {
+        const char* name;
+        std::function<void(CEqvView&)> run;
+    } roads[] = {
+        {"Refresh", [](CEqvView& v) { long result = 0; v.RefreshEquipment(false, result); }},
+        {"ReadAfterAReset", [](CEqvView& v) { v.RefreshFarEndModel(true); }},
+    };
+    for (const Road& road : roads) {
+        for (const int answer : {fw::IdNo, fw::IdYes}) {
+            SCOPED_TRACE(std::string(road.name) + (answer == fw::IdYes ? " Yes" : " No"));
+            view.reset();
+            world.reset();
+            world = std::make_unique<familytest::World>("far_hops");
+            {
+                CQelProgressInfo sink;
+                ASSERT_GE(world->Connect(sink), 0);
+            }
+            env.model = world->root.get();
+            env.link = &world->link.core();
+            env.realFar = true;
+            env.farNeeds = true;
+            env.farRefreshes = 0;
+            view = MakeView();
+            auto* fem = dynamic_cast<CQelFem*>(&world->ne()->GetFEM());
+            ASSERT_NE(fem, nullptr);
+            CQelFarNode* far = fem->GetFarNode(1);
+            ASSERT_NE(far, nullptr);
+            ASSERT_FALSE(far->GetCfgListPtr().empty());
+            CCfgObject* edit = far->GetCfgListPtr().front();
+            edit->SetAsModified();
+            std::string name;
+            edit->GetNameString(name);
+            ask.clear();
+            ask.answerMessage(answer);
+            if (answer == fw::IdNo) ask.answerMessage(fw::IdOk);
+            road.run(*view);
+            ASSERT_GE(ask.messages().size(), 1u);
+            const auto& q = ask.messages()[0];
+            EXPECT_NE(q.text.find("have not reached the node"), std::string::npos) << q.text;
+            EXPECT_NE(q.text.find(name), std::string::npos) << q.text;
+            EXPECT_TRUE(q.flags & fw::kDefButton2);
+            if (answer == fw::IdNo) {
+                EXPECT_EQ(env.farRefreshes, 0);
+                ASSERT_EQ(fem->GetFarNode(1), far);
+                EXPECT_TRUE(edit->IsModified());
+                EXPECT_EQ(ask.messages().size(), 2u);
+            } else {
+                EXPECT_EQ(env.farRefreshes, 1);
+                EXPECT_EQ(ask.messages().size(), 1u);
+            }
+        }
+    }
+    view.reset();
+}
+
 TEST_F(EquipmentViewTest, RefreshThatCannotReachTheNodeSaysSo) {
     Connect("pelta_single");
     view = MakeView();

@@ -3,7 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +29,11 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/WaitActors.h"
+#include "ScrScripter.h"
+#include "scripts/ScrFrame.h"
+#include "scripts/ScrPanes.h"
+#include "software/SwmOperations.h"
+#include "software/SwmWindow.h"
 #include "tesk/ConnectFixture.h"
 
 namespace {
@@ -44,6 +53,11 @@ struct Window {
     int kind;
     // Leaves the window holding what its question is about; the node's value that must stay, and its key.
     std::function<bool(CapwFrameWnd&, sim::SimNode&, std::string& key, std::string& value)> arrange;
+    // The start of the window's question when it is a Yes/No one (No keeps the window); null: the window
+    // asks Yes, No or Cancel.
+    const char* yesNoQuestion;
+    // After the Cancel: what the user had in the window is still there (null: the node's value tells).
+    std::function<bool(CapwFrameWnd&)> intact;
 };
 
 bool loopSent(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
@@ -106,11 +120,88 @@ bool removalUnsent(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, st
     return view->Core().IsModified() && !value.empty();
 }
 
+// Runs the event loop until done(); the limit only guards against a hang.
+bool pumpEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 60000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+constexpr char kScript[] = "< \"changed\"\r\nloop: waitsec(1)\r\ngoto loop\r\n";
+constexpr char kLabel[] = "TYPED LABEL";
+
+CScrFrame* scriptWindow(CapwFrameWnd& frame) {
+    return dynamic_cast<CScrFrame*>(frame.GetViewSlot(4));
+}
+
+bool scriptChanged(CapwFrameWnd& frame, sim::SimNode&, std::string& key, std::string&) {
+    if (!frame.Execute(32102)) return false;
+    CScrFrame* w = scriptWindow(frame);
+    if (!w) return false;
+    w->CommandPane()->SetText(kScript);
+    key = "sim:none";
+    return true;
+}
+
+bool scriptIntact(CapwFrameWnd& frame) {
+    CScrFrame* w = scriptWindow(frame);
+    return w && w->PaneText() == kScript;
+}
+
+bool scriptRunning(CapwFrameWnd& frame, sim::SimNode& node, std::string& key, std::string& value) {
+    if (!scriptChanged(frame, node, key, value)) return false;
+    CScrFrame* w = scriptWindow(frame);
+    frame.Execute(32103);
+    return pumpEventsUntil([w] { return w->Control().log.Text().find("//changed") != std::string::npos; }) &&
+           w->Control().running;
+}
+
+bool stillRunning(CapwFrameWnd& frame) {
+    CScrFrame* w = scriptWindow(frame);
+    return w && w->Control().running;
+}
+
+CSwmPropertyWindow* propertyWindow(CapwFrameWnd& frame) {
+    auto* w = dynamic_cast<CSwmWindow*>(frame.GetViewSlot(11));
+    return w ? w->findChild<CSwmPropertyWindow*>() : nullptr;
+}
+
+bool labelTyped(CapwFrameWnd& frame, sim::SimNode&, std::string& key, std::string&) {
+    if (!frame.Execute(32137)) return false;
+    auto* w = dynamic_cast<CSwmWindow*>(frame.GetViewSlot(11));
+    if (!w || !pumpEventsUntil([w] { return w->Logic().State().loaded && w->Logic().State().word == 0; })) return false;
+    QTreeWidget* list = w->BanksList();
+    if (!list || list->topLevelItemCount() < 1) return false;
+    list->setFocus();
+    list->topLevelItem(0)->setSelected(true);
+    list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    w->UpdateCommandStates();
+    fw::CommandRoute({w}).execute(swmcmd::kProperties);
+    CSwmPropertyWindow* property = propertyWindow(frame);
+    QLineEdit* label = property ? property->findChild<QLineEdit*>() : nullptr;
+    if (!label) return false;
+    label->setText(kLabel);
+    key = "sim:none";
+    return property->IsUserLabelChanged();
+}
+
+bool labelIntact(CapwFrameWnd& frame) {
+    CSwmPropertyWindow* property = propertyWindow(frame);
+    return property && property->isVisible() && property->GetUserLabelText() == kLabel;
+}
+
 const Window kWindows[] = {
-    {"LoopbacksWithALoopSent", "pelta_single", 15, loopSent},
-    {"ForcedControlsWithAForcedLed", "pelta_single", kForcedControlsWindow, ledForced},
-    {"InternalTestsWithATestOn", "pelta_single", kInternalTestsWindow, testRunning},
-    {"CrossConnectionsWithAnUnsentRemoval", "demo", 16, removalUnsent},
+    {"LoopbacksWithALoopSent", "pelta_single", 15, loopSent, nullptr, nullptr},
+    {"ForcedControlsWithAForcedLed", "pelta_single", kForcedControlsWindow, ledForced, nullptr, nullptr},
+    {"InternalTestsWithATestOn", "pelta_single", kInternalTestsWindow, testRunning, nullptr, nullptr},
+    {"CrossConnectionsWithAnUnsentRemoval", "demo", 16, removalUnsent, nullptr, nullptr},
+    {"ScriptWithAnUnsavedChange", "demo", 4, scriptChanged, nullptr, scriptIntact},
+    {"ScriptRunning", "demo", 4, scriptRunning, "The script is running.", stillRunning},
+    {"SoftwareWithAnUnsentUserLabel", "demo", 11, labelTyped, "The user label", labelIntact},
 };
 
 const Road kRoads[] = {
@@ -127,6 +218,11 @@ const Road kRoads[] = {
     {"SendInstallAll", [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.SendInstallAll(false, true); }},
     {"ReadAfterSoftwareActivation",
      [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) { f.OnRefreshAfterActivatedSw(1, 0); }},
+    {"TheWindowsCloseBox",
+     [](CapwFrameWnd& f, CApwConnection&, CTeskApp&) {
+         for (int kind = 2; kind <= 17; ++kind)
+             if (CapwDocument* d = f.GetDocumentSlot(kind)) d->GetFrame()->close();
+     }},
 };
 
 struct RoadCase {
@@ -151,6 +247,8 @@ public:
         tesk::installCrossConnections();
         tesk::installNodeOperations();
         tesk::installEquipmentWindow();
+        tesk::installScriptTool();
+        tesk::installSoftwareWindow();
     }
 };
 
@@ -168,9 +266,14 @@ TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) 
     ASSERT_NE(frame.GetDocumentSlot(1), nullptr);
     std::string key, value;
     ASSERT_TRUE(c.window.arrange(frame, link.node(), key, value));
-    // The road's own questions are answered Yes; a window's (Yes, No or Cancel) Cancel.
+    // The road's own questions are answered Yes; a window's Cancel (No to a Yes/No one).
     std::vector<std::string> windowQuestions;
     ui.onMessage([&](const fw::MessageRequest& r) {
+        if (c.window.yesNoQuestion) {
+            if (r.text.rfind(c.window.yesNoQuestion, 0) != 0) return fw::IdYes;
+            windowQuestions.push_back(r.text);
+            return (r.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdNo : fw::IdCancel;
+        }
         if ((r.flags & fw::kButtonMask) != fw::kYesNoCancel) return fw::IdYes;
         windowQuestions.push_back(r.text);
         return fw::IdCancel;
@@ -186,6 +289,9 @@ TEST_P(CloseRoads, TheWindowsOwnQuestionComesFirstAndCancelKeepsEverythingOpen) 
     const std::string now = key.rfind("sim:", 0) == 0 ? link.node().value(key).value_or("")
                                                       : link.node().value(key, 1).value_or("");
     EXPECT_EQ(now, value);
+    if (c.window.intact) {
+        EXPECT_TRUE(c.window.intact(frame));
+    }
 }
 
 std::vector<RoadCase> allCases() {
@@ -196,6 +302,46 @@ std::vector<RoadCase> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(RoadsByWindows, CloseRoads, ::testing::ValuesIn(allCases()), caseName);
+
+// Yes to a window's Yes/No question closes it without what it held: the script stops, the typed label
+// never reaches the node.
+class YesClosesTheWindow : public CloseRoads {};
+
+TEST_P(YesClosesTheWindow, WithoutWhatItHeld) {
+    const RoadCase& c = GetParam();
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    frame.OpenEquipmentView();
+    std::string key, value;
+    ASSERT_TRUE(c.window.arrange(frame, link.node(), key, value));
+    auto* script = dynamic_cast<CScrDoc*>(frame.GetDocumentSlot(4));
+    const std::shared_ptr<CScrScripter> engine = script ? script->SharedScripter() : nullptr;
+    int asked = 0;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text.rfind(c.window.yesNoQuestion, 0) == 0) ++asked;
+        // The script's save question: not saved.
+        return (r.flags & fw::kButtonMask) == fw::kYesNoCancel ? fw::IdNo : fw::IdYes;
+    });
+    link.node().clearReceived();
+    c.road.run(frame, connection(), *app);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(frame.GetDocumentSlot(c.window.kind), nullptr);
+    if (engine) {
+        EXPECT_EQ(engine->IsRunning(), SCR_S_NOT_RUNNING);
+    }
+    for (const std::string& sent : link.node().received()) EXPECT_EQ(sent.find(kLabel), std::string::npos) << sent;
+}
+
+std::vector<RoadCase> yesNoCases() {
+    std::vector<RoadCase> out;
+    for (const Road& r : kRoads)
+        for (const Window& w : kWindows)
+            if (w.yesNoQuestion && std::string(r.name) == "TheWindowsCloseBox") out.push_back({r, w});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsByWindows, YesClosesTheWindow, ::testing::ValuesIn(yesNoCases()), caseName);
 
 // A choice the user did not send, beside the state the window left on the node.
 bool unsentChoice(CapwFrameWnd& frame, int kind) {

@@ -293,6 +293,45 @@ TEST_F(DemoNodeOps, SendAllOfflineReachesTheDemoNode) {
     OfflineRoad(0);
 }
 
+// Send All walks the connected node's units only: a far node's edit is named and stays marked, with or
+// without an edit of the node to send beside it.
+class FarSendAll : public NodeOps, public ::testing::WithParamInterface<bool> {
+public:
+    FarSendAll() : NodeOps("far_hops") {}
+};
+
+TEST_P(FarSendAll, NamesTheFarNodesEditsItDoesNotSend) {
+    const bool nearEdit = GetParam();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    app->GetRegistryInfo()->m_bVerifyOnSend = false;
+    CQelFe* far = app->GetNodePtr()->GetFEM().FindFEMFe(1, 0);
+    ASSERT_TRUE(far && !far->GetCfgListPtr().empty());
+    CCfgObject* farEdit = far->GetCfgListPtr().front();
+    farEdit->SetAsModified();
+    std::string farName;
+    farEdit->GetNameString(farName);
+    if (nearEdit) {
+        nameItem()->SetValueFromString("NEWNAME");
+        nameItem()->SetAsModified();
+    }
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    link.node().clearReceived();
+    frame().SendAll(false);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find("not sent"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(farName), std::string::npos) << said[0];
+    EXPECT_TRUE(farEdit->IsModified());
+    EXPECT_EQ(sentWithPrefix("k:4,2,1,NEWNAME"), nearEdit ? 1u : 0u);
+    EXPECT_FALSE(nameItem()->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAnEditOfTheNode, FarSendAll, ::testing::Bool());
+
 // Send All on a node with second-family radios: a radio with nothing of its own to send keeps its mode
 // (and the hop its traffic); one with settings to send is named before the send, with a way out, and
 // named again once it receives only.
