@@ -1573,9 +1573,10 @@ TEST_P(RebuildWithAnEditNotSent, NamesItAndNoKeepsTheModelAndTheEdit) {
     EXPECT_TRUE(name->IsModified());
     EXPECT_TRUE(app->GetModel()->CheckModel());
     if (road.asksBeforeSending) {
-        // Nothing of the road reached the node (the program's own periodic read may come meanwhile).
+        // Nothing of the road reached the node (the program's own periodic status read, of the node
+        // and of each unit, may come meanwhile on a busy machine).
         std::vector<std::string> sent = link.node().received();
-        std::erase(sent, std::string("k:7,200,1"));
+        std::erase_if(sent, [](const std::string& c) { return c.rfind("k:7,200,1", 0) == 0 || c.rfind("m:8,", 0) == 0; });
         EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
     } else {
         // Yes: the node's units are taken.
