@@ -2,6 +2,10 @@
 # Builds and runs every test twice: clang Debug + ASan/UBSan (preset "test"), then the shipped
 # compiler and optimisation with assertions kept (preset "release"). Arguments go to both ctest runs;
 # VM_TEST_PRESETS="release" runs only the presets it names.
+#
+# A preset's tests run while the next preset builds: most suites wait on links, peers and timers
+# rather than compute, so they fill the cores the build leaves, and the suite is meant to pass under
+# load. For the same reason ctest runs three tests per core (VM_TEST_JOBS sets another number).
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
@@ -9,12 +13,32 @@ cd "$(dirname "$0")"
 VM_PACKAGES="$VM_PACKAGES clang libclang-rt-14-dev lld"
 vm_install_packages
 export QT_QPA_PLATFORM=offscreen
+build_jobs=$(vm_jobs)
+test_jobs=${VM_TEST_JOBS:-$(( 3 * build_jobs ))}
+logs=$(mktemp -d)
+pids=()
+running=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' INT TERM
 failed=()
 for preset in ${VM_TEST_PRESETS:-test release}; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(vm_jobs)"
-    ctest --preset "$preset" -j "$(vm_jobs)" "$@" || failed+=("$preset")
+    if ! cmake --build --preset "$preset" -j "$build_jobs"; then
+        failed+=("$preset (build)")
+        continue
+    fi
+    echo "Running the tests of $preset (output when they end)"
+    ctest --preset "$preset" -j "$test_jobs" "$@" > "$logs/$preset.log" 2>&1 &
+    pids+=($!)
+    running+=("$preset")
 done
+for i in "${!pids[@]}"; do
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    echo "=== ctest --preset ${running[$i]}"
+    cat "$logs/${running[$i]}.log"
+    [ "$rc" -eq 0 ] || failed+=("${running[$i]}")
+done
+rm -rf "$logs"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Tests failed in: ${failed[*]}" >&2
     exit 1

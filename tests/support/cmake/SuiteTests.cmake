@@ -29,6 +29,21 @@ if(NOT listing_rc EQUAL 0)
   return()
 endif()
 
+# The longest suites, with their rough seconds (the larger of the two presets' times under load): on
+# a machine with no timings of an earlier run (a clean CI clone) they start first instead of ending
+# the run alone. Whole window walks, the silent node's cancels and the TFTP peer's own 5 s retransmits.
+foreach(entry
+    "test_tesk:Windows/TestWindowEdits=38" "test_tftp:TftpInterop=33" "test_tesk:Menus/WindowPlacement=20"
+    "test_tesk:Configuration/SilentNodeCancel=19" "test_tesk:LoopbackWindow=14" "test_tesk:Menus/HelpEveryWindow=13"
+    "test_tesk:RoadsByWindows/CloseRoads=13" "test_tesk:SwmSimFlow=12" "test_tesk:SwmSilentFlow=12"
+    "test_tesk:Operations/SwmSilentOperation=12" "test_tesk:Menus/WindowPlacementOnShrink=11"
+    "test_tesk:CwzRadioFlow=11" "test_tesk:Menus/TestWindowTexts=11" "test_tesk:PmWindows=11"
+    "test_tesk:AlarmWindows=11" "test_tesk:Windows/StoppedScans=11" "test_tesk:Profiles/CwzUntouched=10"
+    "test_tesk:WindowRefresh/SilentNodeCancel=10" "test_tesk:NtpFlow=10" "test_tesk:ForcedControls=10")
+  string(REGEX MATCH "^(.*)=([0-9]+)$" vm_entry "${entry}")
+  set("vm_cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
+
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # Suite lines start in column 0 and end with '.', typed suites add "  # TypeParam = ...".
@@ -45,12 +60,8 @@ foreach(line IN LISTS lines)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT "${VM_TIMEOUT}"
       LABELS "${VM_PROGRAM}")
-    # The longest suites (the TFTP peer's own 5 s retransmits, whole window walks) start first on a
-    # machine with no timings of an earlier run, instead of ending the run alone.
-    if(name MATCHES "^test_tftp:TftpInterop$")
-      set_tests_properties("${name}" PROPERTIES COST 100)
-    elseif(name MATCHES "^test_tesk:(Menus/HelpEveryWindow|CwzRadioFlow|RoadsByWindows/CloseRoads)$")
-      set_tests_properties("${name}" PROPERTIES COST 50)
+    if(DEFINED "vm_cost_${name}")
+      set_tests_properties("${name}" PROPERTIES COST "${vm_cost_${name}}")
     endif()
   endif()
 endforeach()

@@ -44,6 +44,9 @@ protected:
     bool connect(bool sideB = false) {
         familytest::PeltaLayout(link.node(), sideB);
         familytest::KnownVersions(link.node());
+        // No loop a test sets ends on its own: on a loaded machine the fake clock, moved on by the
+        // scanner's and poller's waits, can pass the node's 60 s control timeout within one test.
+        link.node().setValue("k:6,1,2,1,0", "100000", 0);
         return start() && connection().Connect() && app->GetNodePtr();
     }
     CapwFrameWnd& frame() { return *app->GetMainFrame(); }
