@@ -205,7 +205,7 @@ void CCfgObject::SetEdited() {
 }
 
 void CCfgObject::MarkSent() {
-    std::lock_guard<std::mutex> hold(m_valueLock);
+    const auto hold = LockValue();
     // An edit that came while the write was out is not what the node got: it stays to send.
     const bool editedSince = t_sending.item == this && t_sending.generation != m_editGeneration.load();
     m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
@@ -213,14 +213,14 @@ void CCfgObject::MarkSent() {
 }
 
 void CCfgObject::MarkReadSince(ReadToken token) {
-    std::lock_guard<std::mutex> hold(m_valueLock);
+    const auto hold = LockValue();
     const bool editedSince = EditedSince(token);
     m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
 }
 
 long CCfgObject::StoreReadAnswer(ReadToken token, long result, const char* buffer, int answerLength,
                                  const COvraFenkCSError& error) {
-    std::lock_guard<std::mutex> hold(m_valueLock);
+    const auto hold = LockValue();
     if (!AnswerMayLand(token)) {
         long r = result;
         CFG_FENKCOMMAND_FAILED(r);
@@ -505,7 +505,7 @@ long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned
     // A write that marks itself sent on its own keeps the mark of an edit made while it was out,
     // and no read that was out before it stores its answer.
     if (r >= 0) {
-        std::lock_guard<std::mutex> hold(m_valueLock);
+        const auto hold = LockValue();
         if (t_sending.generation != m_editGeneration.load()) m_dwStatus |= CFG_STATUS_MODIFIED;
         ++m_sendsConfirmed;
     }

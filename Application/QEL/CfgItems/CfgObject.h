@@ -106,10 +106,6 @@ public:
     bool EditedSince(const ReadToken& token) const { return token.edits != m_editGeneration.load(); }
     long StoreReadAnswer(ReadToken token, long result, const char* buffer, int answerLength,
                          const COvraFenkCSError& error);
-    // The item's own lock: held for a store into the item's value and marks, never across node I/O.
-    // A window's store of a user's value holds it (CfgItemEdit), so a read's answer or a send's
-    // confirmation lands either wholly before or wholly after the edit.
-    std::mutex& ValueLock() const { return m_valueLock; }
 
     // Reads and writes with the item's own rules (ReturnsAlwaysError, SetsReconnect).
     long ReadFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
@@ -269,12 +265,19 @@ protected:
 
     int bit(std::uint32_t b) const { return (m_dwProperty & b) ? 1 : 0; }
 
+    // The item's own lock, held for a store into its value and marks and never across node I/O: a
+    // setter holds it from its edit mark to its value, so a read's answer or a send's confirmation
+    // lands wholly before or wholly after an edit. Recursive: a store of an answer calls setters.
+    std::unique_lock<std::recursive_mutex> LockValue() const {
+        return std::unique_lock<std::recursive_mutex>(m_valueLock);
+    }
+
     // A one-piece read (HasSplitRead false) takes BeginRead before it asks the node and stores what
     // it read through this: store runs under the item's lock, and only when no edit came since token
     // (false then: the item keeps the user's value and mark).
     template <class Store>
     bool StoreIfUnedited(ReadToken token, Store&& store) {
-        std::lock_guard<std::mutex> hold(m_valueLock);
+        const auto hold = LockValue();
         if (!AnswerMayLand(token)) return false;
         const AnswerScope scope(this);
         store();
@@ -320,14 +323,14 @@ private:
     void MarkSent();
     friend class CfgItemEdit;
 
-    mutable std::mutex m_valueLock;
+    mutable std::recursive_mutex m_valueLock;
     std::atomic<std::uint64_t> m_editGeneration{0};
     std::atomic<std::uint64_t> m_sendsConfirmed{0};
 };
 
-// A window's store of a user's value into item (the value and its SetEdited) holds the item's lock,
-// so no read's answer or send's confirmation lands in the middle of it. Memory only: never held
-// across node I/O, so the UI thread waits for no node.
+// A window's store of a user's value into item in more than one step (a value and then SetEdited)
+// holds the item's lock, so no read's answer or send's confirmation lands in the middle of it. Memory
+// only: never held across node I/O, so the UI thread waits for no node.
 class CfgItemEdit {
 public:
     explicit CfgItemEdit(CCfgObject* item) : m_lock(item ? &item->m_valueLock : nullptr) {
@@ -340,7 +343,7 @@ public:
     CfgItemEdit& operator=(const CfgItemEdit&) = delete;
 
 private:
-    std::mutex* m_lock;
+    std::recursive_mutex* m_lock;
 };
 
 // The model's own clearing of an item's marks: a new equipment structure, a send's answer, a value

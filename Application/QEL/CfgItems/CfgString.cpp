@@ -80,6 +80,7 @@ int CCfgString::SetValueFromString(const std::string& text) {
 }
 
 const std::string& CCfgString::operator=(const std::string& text) {
+    const auto hold = LockValue();
     if (text != m_strValue || m_bValueUnknown) SetEdited();
     m_strValue = text;
     m_bValueUnknown = false;
