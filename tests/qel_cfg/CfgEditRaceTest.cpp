@@ -216,8 +216,9 @@ private:
     void Check(const char* when) {
         if (!m_typed) return;
         EXPECT_EQ(valueOf(m_item), *m_typed) << when << ":" << m_trace;
-        if (m_link.node().value(kKey).value_or("") != *m_typed)
+        if (m_link.node().value(kKey).value_or("") != *m_typed) {
             EXPECT_TRUE(m_item.IsModified()) << when << ":" << m_trace;
+        }
     }
 
     testsupport::SimLink& m_link;
