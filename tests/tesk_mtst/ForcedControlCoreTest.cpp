@@ -419,6 +419,77 @@ TEST_F(ForcedControls, ReadAllLeavesTheModelLockFreeWhileTheNodeAnswersAndKeepsA
     EXPECT_EQ(timeout->GetValueAsString(value), "77");
 }
 
+// Node Settings > Command Timeouts stores the user's value (without the model lock the scanner holds)
+// while the scan's read of that item is out: the node's older answer leaves the typed value marked,
+// and the next send writes it to the node.
+TEST_F(ForcedControls, AValueTypedWhileTheScanReadsItsItemStaysMarkedAndTheNextSendWritesIt) {
+    CTstForcedControlList* list = listWith(1);
+    CCfgObject* timeout = world.ne()->SeekCfgObject(world.ne()->GetFeNumber(), 1027, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(timeout, nullptr);
+    const std::string command = timeoutReadCommand(timeout);
+    core.SetControlTimeoutItem(timeout, world.ne()->GetFeNumber());
+    std::string before;
+    {
+        mtst::ModelLock hold(world.root.get());
+        timeout->GetValueAsString(before);
+        ASSERT_FALSE(timeout->IsModified());
+    }
+    const std::string typed = before == "300" ? "400" : "300";
+    // Holds the scanner's read of the timeout, the model lock held, until the test lets it go.
+    struct Gate : ovra::LogSink {
+        void logged(const std::string& text) override {
+            if (text.find(watched) == std::string::npos) return;
+            std::unique_lock<std::mutex> lk(m);
+            if (open) return;
+            reached = true;
+            cv.notify_all();
+            cv.wait(lk, [this] { return open; });
+        }
+        std::string watched;
+        std::mutex m;
+        std::condition_variable cv;
+        bool reached = false, open = false;
+    } gate;
+    gate.watched = "] " + command + "\r\n";
+    world.link.core().setLogSink(&gate);
+    list->SetScanInterval(0);
+    core.StartList(list->GetId());
+    core.SetActiveList(list->GetId());
+    {
+        std::unique_lock<std::mutex> lk(gate.m);
+        ASSERT_TRUE(gate.cv.wait_for(lk, std::chrono::seconds(60), [&] { return gate.reached; }));
+    }
+    const int scans = list->GetScanCount();
+    {
+        // As the page's binder stores on OK.
+        const CfgItemEdit edit(timeout);
+        ASSERT_TRUE(timeout->SetValueFromString(typed));
+        timeout->SetEdited();
+    }
+    {
+        std::lock_guard<std::mutex> g(gate.m);
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    ASSERT_TRUE(eventually([&] { return list->GetScanCount() > scans; }));
+    core.RemoveAllLists();
+    world.link.core().setLogSink(nullptr);
+    {
+        mtst::ModelLock hold(world.root.get());
+        std::string value;
+        EXPECT_EQ(timeout->GetValueAsString(value), typed);
+        EXPECT_TRUE(timeout->IsModified());
+    }
+    world.link.node().clearReceived();
+    CQelSendAllProgressActor actor(world.root.get(), &world.link.core());
+    CQelProgressInfo progress(prgs_info_send);
+    ASSERT_EQ(actor.ActSend(progress), 0);
+    const auto sent = world.link.node().received();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "k:6,1,2,1,1," + typed), 1);
+    mtst::ModelLock hold(world.root.get());
+    EXPECT_FALSE(timeout->IsModified());
+}
+
 TEST_F(ForcedControls, LookupsAndIdsFailCleanly) {
     const int id = core.CreateList();
     CTstForcedControlList* list = core.FindList(id);

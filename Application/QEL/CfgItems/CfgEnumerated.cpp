@@ -132,6 +132,7 @@ int CCfgList::GetFenkAttr() const {
 }
 
 bool CCfgList::SetFenkAttr(int attribute) {
+    const auto hold = LockValue();
     for (const CCfgListItem* i : m_items) {
         if (i->GetFenkAttribute() != attribute) continue;
         if (i->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();
@@ -317,11 +318,13 @@ const CCfgLeafItem* CCfgIntInt::SelectedLeaf() const {
 }
 
 void CCfgIntInt::SetValue1(long v) {
+    const auto hold = LockValue();
     if (v != m_lValue1 || m_bValueUnknown) SetEdited();
     m_lValue1 = v;
 }
 
 void CCfgIntInt::SetValue2(long v) {
+    const auto hold = LockValue();
     if (v != m_lValue2 || m_bValueUnknown) SetEdited();
     m_lValue2 = v;
 }
@@ -332,6 +335,7 @@ int CCfgIntInt::GetFenkAttr() const {
 }
 
 bool CCfgIntInt::SetFenkAttr(int attribute) {
+    const auto hold = LockValue();
     for (const CCfgLeafItem* l : m_leaves) {
         if (l->GetFenkAttribute() != attribute) continue;
         if (l->GetItemGUID() != m_nSelectedGUID || m_bValueUnknown) SetEdited();

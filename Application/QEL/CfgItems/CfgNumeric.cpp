@@ -100,6 +100,7 @@ void CCfgInt::Restore() {
 }
 
 long CCfgInt::operator=(long value) {
+    const auto hold = LockValue();
     if (value != m_lValue || m_bValueUnknown) SetEdited();
     m_lValue = value;
     return m_lValue;
@@ -166,6 +167,7 @@ void CCfgUInt::Restore() {
 }
 
 unsigned long CCfgUInt::operator=(unsigned long value) {
+    const auto hold = LockValue();
     value = static_cast<std::uint32_t>(value);
     if (value != m_ulValue || m_bValueUnknown) SetEdited();
     m_ulValue = value;
@@ -267,6 +269,7 @@ void CCfgFloatLike::Restore() {
 }
 
 float CCfgFloatLike::operator=(float value) {
+    const auto hold = LockValue();
     const float prod = value * static_cast<float>(m_lScale);
     if (prod >= 2147483647.0f)
         m_lValue = 0x7FFFFFFF;

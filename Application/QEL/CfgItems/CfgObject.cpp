@@ -170,6 +170,66 @@ bool CfgIsSendableText(const std::string& text) {
     return true;
 }
 
+namespace {
+// The item whose node answer this thread is storing: its setters make no edit generation.
+thread_local const CCfgObject* t_answering = nullptr;
+// The item this thread's WriteIntoNode sends, and its edit generation when the send began.
+struct SendingItem {
+    const CCfgObject* item = nullptr;
+    std::uint64_t generation = 0;
+};
+thread_local SendingItem t_sending;
+}  // namespace
+
+CCfgObject::AnswerScope::AnswerScope(const CCfgObject* item) : previous(t_answering) {
+    t_answering = item;
+}
+
+CCfgObject::AnswerScope::~AnswerScope() {
+    t_answering = previous;
+}
+
+void CCfgObject::BumpEditGeneration() {
+    if (t_answering != this) ++m_editGeneration;
+}
+
+void CCfgObject::SetAsModified() {
+    m_dwStatus |= CFG_STATUS_MODIFIED;
+    BumpEditGeneration();
+}
+
+void CCfgObject::SetEdited() {
+    m_dwStatus |= CFG_STATUS_MODIFIED;
+    m_bValueUnknown = false;
+    BumpEditGeneration();
+}
+
+void CCfgObject::MarkSent() {
+    const auto hold = LockValue();
+    // An edit that came while the write was out is not what the node got: it stays to send.
+    const bool editedSince = t_sending.item == this && t_sending.generation != m_editGeneration.load();
+    m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
+    ++m_sendsConfirmed;
+}
+
+void CCfgObject::MarkReadSince(ReadToken token) {
+    const auto hold = LockValue();
+    const bool editedSince = EditedSince(token);
+    m_dwStatus = editedSince ? (CFG_STATUS_READ | CFG_STATUS_MODIFIED) : CFG_STATUS_READ;
+}
+
+long CCfgObject::StoreReadAnswer(ReadToken token, long result, const char* buffer, int answerLength,
+                                 const COvraFenkCSError& error) {
+    const auto hold = LockValue();
+    if (!AnswerMayLand(token)) {
+        long r = result;
+        CFG_FENKCOMMAND_FAILED(r);
+        return r;
+    }
+    const AnswerScope scope(this);
+    return TakeReadAnswer(result, buffer, answerLength, error);
+}
+
 CCfgObject::CCfgObject(unsigned int definitionId, CCfgParent* parent)
     : m_pParent(parent), m_nDefinitionId(definitionId) {}
 
@@ -382,6 +442,7 @@ long CCfgObject::TakeReadAnswer(long result, const char* buffer, int answerLengt
 long CCfgObject::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                   unsigned int p2) {
     try {
+        const ReadToken token = BeginRead();
         int length = 0;
         long r = PrepareRead(buffer, size, unit, p1, p2, length);
         if (r <= 0) return r;
@@ -389,7 +450,7 @@ long CCfgObject::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsig
         COvraFenkCSError error = m_error;
         int answerLength = 0;
         r = AskNodeToRead(link, buffer, size, unit, length, error, answerLength);
-        return TakeReadAnswer(r, buffer, answerLength, error);
+        return StoreReadAnswer(token, r, buffer, answerLength, error);
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
     }
@@ -420,7 +481,7 @@ long CCfgObject::SendPlacedWrite(COvraCore* link, char* buffer, int size, unsign
                     passError ? &m_error : nullptr, options == 4 ? addressText : std::string(), answerLength);
     if (CFG_FENKCOMMAND_FAILED(r)) return r;
     if (passError) m_error.ClearError();
-    m_dwStatus = CFG_STATUS_READ;
+    MarkSent();
     return r;
 }
 
@@ -438,7 +499,17 @@ long CCfgObject::ReadFromNode(COvraCore* link, char* buffer, int size, unsigned 
 long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                unsigned int p2) {
     if (m_bValueUnknown) return 0;
+    const SendingItem outer = t_sending;
+    t_sending = SendingItem{this, m_editGeneration.load()};
     long r = WriteOnceIntoNode(link, buffer, size, unit, p1, p2);
+    // A write that marks itself sent on its own keeps the mark of an edit made while it was out,
+    // and no read that was out before it stores its answer.
+    if (r >= 0) {
+        const auto hold = LockValue();
+        if (t_sending.generation != m_editGeneration.load()) m_dwStatus |= CFG_STATUS_MODIFIED;
+        ++m_sendsConfirmed;
+    }
+    t_sending = outer;
     if (r >= 0 && SetsReconnect() && link) r = link->ReopenConnection(-1, -1);
     if (ReturnsAlwaysError() && r != QEL_E_CFG_MISSING_RIGHTS) r = 0;
     return r;

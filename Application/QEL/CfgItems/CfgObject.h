@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,20 @@ public:
     static long AskNodeToRead(COvraCore* link, char* buffer, int size, unsigned int unit, int length,
                               COvraFenkCSError& error, int& answerLength);
     virtual long TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error);
+
+    // A read stores its answer only when neither an edit nor a send's confirmation came since it
+    // started (the node may have answered before that send reached it): BeginRead takes both counts
+    // at its start, StoreReadAnswer stores (under the item's lock) only when they are still the
+    // same; else the item keeps the user's value and its mark, and the answer's result code is all
+    // the caller gets.
+    struct ReadToken {
+        std::uint64_t edits = 0;
+        std::uint64_t sends = 0;
+    };
+    ReadToken BeginRead() const { return ReadToken{m_editGeneration.load(), m_sendsConfirmed.load()}; }
+    bool EditedSince(const ReadToken& token) const { return token.edits != m_editGeneration.load(); }
+    long StoreReadAnswer(ReadToken token, long result, const char* buffer, int answerLength,
+                         const COvraFenkCSError& error);
 
     // Reads and writes with the item's own rules (ReturnsAlwaysError, SetsReconnect).
     long ReadFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
@@ -181,13 +196,11 @@ public:
     // whether the node has it.
     void ForgetEdit() { ResetModified(); }
     void SetAsRead() { m_dwStatus |= CFG_STATUS_READ; }
-    void SetAsModified() { m_dwStatus |= CFG_STATUS_MODIFIED; }
-    // An edit: marked for the send, and a value of the item's own from now on (a node file may have
-    // left it unknown).
-    void SetEdited() {
-        m_dwStatus |= CFG_STATUS_MODIFIED;
-        m_bValueUnknown = false;
-    }
+    // An edit: marked for the send (a new edit generation: a read or send under way keeps its hands
+    // off it).
+    void SetAsModified();
+    // The same, and a value of the item's own from now on (a node file may have left it unknown).
+    void SetEdited();
     std::uint32_t ResetRead() { return m_dwStatus &= ~CFG_STATUS_READ; }
     bool IsModified() const { return (m_dwStatus & CFG_STATUS_MODIFIED) != 0; }
     bool IsSaved() const { return m_bSaved; }
@@ -254,6 +267,28 @@ protected:
 
     int bit(std::uint32_t b) const { return (m_dwProperty & b) ? 1 : 0; }
 
+    // The item's own lock, held for a store into its value and marks and never across node I/O: a
+    // setter holds it from its edit mark to its value, so a read's answer or a send's confirmation
+    // lands wholly before or wholly after an edit. Recursive: a store of an answer calls setters.
+    std::unique_lock<std::recursive_mutex> LockValue() const {
+        return std::unique_lock<std::recursive_mutex>(m_valueLock);
+    }
+
+    // A one-piece read (HasSplitRead false) takes BeginRead before it asks the node and stores what
+    // it read through this: store runs under the item's lock, and only when no edit came since token
+    // (false then: the item keeps the user's value and mark).
+    template <class Store>
+    bool StoreIfUnedited(ReadToken token, Store&& store) {
+        const auto hold = LockValue();
+        if (!AnswerMayLand(token)) return false;
+        const AnswerScope scope(this);
+        store();
+        return true;
+    }
+    // A table read whose node rows lie apart from the user's changes: the read mark, keeping the
+    // mark of an edit made since token.
+    void MarkReadSince(ReadToken token);
+
     unsigned int m_nGUID = 0;
     std::string m_strName;
     std::string m_strWriteCmd;
@@ -271,6 +306,46 @@ protected:
     unsigned int m_nDefinitionId = 0;
     bool m_bValueUnknown = false;
     bool m_bSavedValueUnknown = false;
+
+private:
+    bool AnswerMayLand(const ReadToken& token) const {
+        return !EditedSince(token) && token.sends == m_sendsConfirmed.load();
+    }
+    // While a node's answer is stored, the setters it calls are no edit of the user's.
+    struct AnswerScope {
+        explicit AnswerScope(const CCfgObject* item);
+        ~AnswerScope();
+        AnswerScope(const AnswerScope&) = delete;
+        AnswerScope& operator=(const AnswerScope&) = delete;
+        const CCfgObject* previous;
+    };
+    void BumpEditGeneration();
+    // A send's answer clears the mark only when the value it sent is still the item's: the
+    // generation WriteIntoNode saw at its start. Either way a read out before it stores nothing.
+    void MarkSent();
+    friend class CfgItemEdit;
+
+    mutable std::recursive_mutex m_valueLock;
+    std::atomic<std::uint64_t> m_editGeneration{0};
+    std::atomic<std::uint64_t> m_sendsConfirmed{0};
+};
+
+// A window's store of a user's value into item in more than one step (a value and then SetEdited)
+// holds the item's lock, so no read's answer or send's confirmation lands in the middle of it. Memory
+// only: never held across node I/O, so the UI thread waits for no node.
+class CfgItemEdit {
+public:
+    explicit CfgItemEdit(CCfgObject* item) : m_lock(item ? &item->m_valueLock : nullptr) {
+        if (m_lock) m_lock->lock();
+    }
+    ~CfgItemEdit() {
+        if (m_lock) m_lock->unlock();
+    }
+    CfgItemEdit(const CfgItemEdit&) = delete;
+    CfgItemEdit& operator=(const CfgItemEdit&) = delete;
+
+private:
+    std::recursive_mutex* m_lock;
 };
 
 // The model's own clearing of an item's marks: a new equipment structure, a send's answer, a value

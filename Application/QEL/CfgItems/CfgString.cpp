@@ -80,6 +80,7 @@ int CCfgString::SetValueFromString(const std::string& text) {
 }
 
 const std::string& CCfgString::operator=(const std::string& text) {
+    const auto hold = LockValue();
     if (text != m_strValue || m_bValueUnknown) SetEdited();
     m_strValue = text;
     m_bValueUnknown = false;
@@ -294,6 +295,7 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
                                           unsigned int p1, unsigned int) {
     if (!link || !buffer || size <= 0) return QEL_E_FAIL;
     try {
+        const ReadToken token = BeginRead();
         int answerLength = size;
         long r;
         if (!IsFarEndCommand()) {
@@ -324,8 +326,11 @@ long CCfgProtocolString::ReadOnceFromNode(COvraCore* link, char* buffer, int siz
             if (n < 0 || n >= size || 4 + n > answerLength) return r < 0 ? r : QEL_E_CFG_COMMAND_FAILED;
             text = textOf(buffer + 4, n);
         }
-        SetValueFromString(text);
-        m_dwStatus = CFG_STATUS_READ;
+        // A name the user typed while the node answered stays, marked for the send.
+        StoreIfUnedited(token, [&] {
+            SetValueFromString(text);
+            m_dwStatus = CFG_STATUS_READ;
+        });
         return r;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;
@@ -401,16 +406,19 @@ long CCfgReleaseName::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int
                                        unsigned int) {
     if (!link) return QEL_E_FAIL;
     try {
+        const ReadToken token = BeginRead();
         int bankId = -1;
         long r = GetBankID(link, unit, bankId);
         if (r != 0) return r;
         std::string name;
         r = GetReleaseName(link, unit, bankId, name);
         if (r != 0) return r;
-        m_strValue = name;
         m_error.ClearError();
-        // Read only when both steps answered.
-        m_dwStatus = CFG_STATUS_READ;
+        // Read only when both steps answered, and over no edit made meanwhile.
+        StoreIfUnedited(token, [&] {
+            m_strValue = name;
+            m_dwStatus = CFG_STATUS_READ;
+        });
         return 0;
     } catch (const std::bad_alloc&) {
         return QEL_E_OUTOFMEMORY;

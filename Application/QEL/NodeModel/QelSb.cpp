@@ -50,7 +50,8 @@ CQel* RootOf(const CQelVg::CfgList& items) {
 // Each item in three steps, so the scanners that read the same items under the model lock never
 // meet this walk inside an item, and a UI thread that wants the lock never waits for the node:
 // the command is made under the lock, the node asked without it, and the answer stored under it
-// again, unless the item took an edit meanwhile (it stays marked for the send).
+// again, unless the item took an edit meanwhile (it stays marked for the send). A read of one piece
+// holds no lock while the node answers; the item's own read stores only when no edit came since.
 long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgressInfo& progress,
                int skipControl, unsigned fe, unsigned p1, unsigned p2) {
     CQel* root = RootOf(items);
@@ -62,6 +63,7 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
         unsigned unit = fe;
         int length = 0;
         bool split = false;
+        CCfgObject::ReadToken token;
         {
             StepLock hold(root, goOn);
             if (!hold.Held()) return QEL_E_STOPPED;
@@ -69,6 +71,7 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
             // A read never replaces an edit the node has not got yet.
             if (item->IsModified()) continue;
             split = item->HasSplitRead();
+            token = item->BeginRead();
             if (split) r = item->PrepareRead(text, 4096, unit, p1, p2, length);
         }
         if (!split) {
@@ -80,11 +83,12 @@ long ReadItems(CQelVg::CfgList& items, COvraCore* link, BYTE* buffer, CQelProgre
             const long asked = CCfgObject::AskNodeToRead(link, text, 4096, unit, length, error, answerLength);
             StepLock hold(root, goOn);
             if (!hold.Held()) return QEL_E_STOPPED;
-            if (item->IsModified()) {
+            // An edit made while the node answered (and even sent since) stays, marked or confirmed.
+            if (item->IsModified() || item->EditedSince(token)) {
                 progress.ItemDone();
                 continue;
             }
-            r = item->TakeReadAnswer(asked, text, answerLength, error);
+            r = item->StoreReadAnswer(token, asked, text, answerLength, error);
         }
         if (r < 0 && !item->ReturnsAlwaysError()) {
             if (const long stop = progress.LinkFault(link)) return stop;

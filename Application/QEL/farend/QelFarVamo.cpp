@@ -90,15 +90,19 @@ long ReadCodeAndVersion(int hop, unsigned fe, unsigned codeDef, unsigned version
 
 long CVAMOCfgString::ReadOnceFromNode(COvraCore* link, char* buffer, int size, unsigned int unit,
                                       unsigned int p1, unsigned int p2) {
+    const ReadToken token = BeginRead();
     const long r = CCfgString::ReadOnceFromNode(link, buffer, size, unit, p1, p2);
-    std::string text = GetValue();
-    TrimRight(text);
-    if (text != GetValue()) {
-        // Trimming is no edit: the item keeps its read status.
-        const std::uint32_t status = GetStatusBits();
-        CCfgString::operator=(text);
-        SetStatusBits(status);
-    }
+    // Trims what the node gave, never a text the user typed while it answered.
+    StoreIfUnedited(token, [&] {
+        std::string text = GetValue();
+        TrimRight(text);
+        if (text != GetValue()) {
+            // Trimming is no edit: the item keeps its read status.
+            const std::uint32_t status = GetStatusBits();
+            CCfgString::operator=(text);
+            SetStatusBits(status);
+        }
+    });
     return r;
 }
 

@@ -71,11 +71,13 @@ void SetUValue(CCfgObject* item, unsigned value) {
 }
 
 long Write(const QelHopEnd& end, COvraCore* link, BYTE* buffer, CQelProgressInfo* progress) {
+    const CCfgObject::ReadToken before = end.item->BeginRead();
     const long r = end.item->WriteIntoNode(link, reinterpret_cast<char*>(buffer), CQelFarHop::kBufferSize,
                                            end.unit, end.param, CFG_NO_PARAM);
     if (r < 0)
         qelunits::RecordSend(progress, end.item, r, end.unit);
-    else
+    else if (!end.item->EditedSince(before))
+        // An edit made while the write was out stays marked for the next send.
         CfgItemMarks::ClearEdit(*end.item);
     return r;
 }

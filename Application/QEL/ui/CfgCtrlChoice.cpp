@@ -117,6 +117,8 @@ bool CCfgCtrlCheck::HoldsNotReadValue() {
 }
 
 bool CCfgCtrlCheck::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     CCfgList* list = List();
     if (!list || ShowsNotRead() || (list->GetSelectedItemGUID() == m_guid && !list->IsValueUnknown()))
         return false;
@@ -196,6 +198,8 @@ bool CCfgCtrlCombo::ShowNotReadValue(bool notRead) {
 }
 
 bool CCfgCtrlCombo::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     CCfgList* list = List();
     if (!list || ShowsNotRead() || (list->GetSelectedItemGUID() == m_guid && !list->IsValueUnknown()))
         return false;

@@ -206,6 +206,8 @@ bool CCfgCtrlWhole<TItem, TValue>::DoDataExchange(fw::DataExchange* dx, unsigned
 
 template <class TItem, class TValue>
 bool CCfgCtrlWhole<TItem, TValue>::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     TItem* it = Item();
     if (!it || ShowsNotRead() || (it->GetValue() == m_value && !it->IsValueUnknown())) return false;
     *it = m_value;
@@ -260,6 +262,8 @@ bool CCfgCtrlFloat::HoldsUnsentEdit() {
 }
 
 bool CCfgCtrlFloat::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     CCfgFloatLike* it = Item();
     if (!it || ShowsNotRead() || (static_cast<float>(*it) == m_value && !it->IsValueUnknown())) return false;
     it->SetEdited();
@@ -331,6 +335,8 @@ bool CCfgCtrlEdit::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject*
 }
 
 bool CCfgCtrlEdit::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     CCfgString* it = Item();
     if (!it || ShowsNotRead()) return false;
     if (!it->IsValueUnknown() && (it->AsString() == m_value || m_value == m_shown)) return false;

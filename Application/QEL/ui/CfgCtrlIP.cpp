@@ -99,6 +99,8 @@ bool CfgCtrlIP::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject* it
 }
 
 bool CfgCtrlIP::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     CCfgUInt* it = Item();
     if (!it || ShowsNotRead() || (it->GetValue() == m_value && !it->IsValueUnknown())) return false;
     *it = m_value;
@@ -169,6 +171,8 @@ bool CCfgCtrlIPCombo::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObje
 }
 
 bool CCfgCtrlIPCombo::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     CCfgUInt* it = Item();
     if (!it || !m_combo) return false;
     const std::string text = fw::fromQ(m_combo->currentText());

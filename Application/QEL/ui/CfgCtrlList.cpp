@@ -62,6 +62,8 @@ void CCfgCtrlList::RowsChanged() {
 }
 
 bool CCfgCtrlList::SaveCtrlData() {
+    // A scanner's answer or a send's confirmation lands wholly before or after this store.
+    const CfgItemEdit edit(m_pCfgObject);
     if (IsReadOnly() || !m_pCfgObject) return true;
     m_pCfgObject->SetEdited();
     return true;

@@ -337,6 +337,7 @@ void CNESPage8::SaveGrid() {
             const std::string text = std::to_string(box->currentData().toInt());
             std::string now;
             if (SameIgnoringCase(text, item->GetValueAsString(now))) continue;
+            const CfgItemEdit edit(item);
             item->SetValueFromString(text);
             item->SetAsModified();
         }

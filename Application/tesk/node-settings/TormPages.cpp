@@ -119,7 +119,10 @@ void CopyToPartnerTorm(unsigned unit, std::initializer_list<std::pair<unsigned, 
         std::string mine, before;
         own->GetValueAsString(mine);
         theirs->GetValueAsString(before);
-        if (mine != before && theirs->SetValueFromString(mine)) theirs->SetAsModified();
+        if (mine != before) {
+            const CfgItemEdit edit(theirs);
+            if (theirs->SetValueFromString(mine)) theirs->SetAsModified();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Test fixture: an in-process simulated node and a COvraCore connected to it.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,16 @@ public:
     // Sends a text command to unit; the answer as text, the result in *result.
     std::string send(const std::string& command, base::Result* result = nullptr, int unit = 0);
 
+    // Runs on the sender's thread around each request's arrival at the node: before the node takes
+    // it, and once it has answered but before the link hands the answer on. A test does there what
+    // happens while a command is out (an edit, another read's steps); it must not use this link.
+    enum class Moment { BeforeNode, AfterNode };
+    using Between = std::function<void(Moment)>;
+    void setBetween(Between hook);
+    struct Hooks;
+
 private:
+    std::shared_ptr<Hooks> m_hooks;
     std::string m_name;
     std::shared_ptr<sim::SimNode> m_node;
     std::unique_ptr<COvraCore> m_core;

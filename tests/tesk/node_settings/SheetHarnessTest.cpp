@@ -148,6 +148,27 @@ TEST_F(SheetHarness, OnlyTheOpenedPageCountsAndSendsAlone) {
     EXPECT_EQ(env.asked, 1);
 }
 
+// A value stored while the sheet's write of the item is out is not what the node got: the sheet's
+// send confirms the value it wrote and leaves the later one marked for the next send.
+TEST_F(SheetHarness, AnEditMadeWhileTheSheetsWriteIsOutStaysMarked) {
+    sheet.showModeless();
+    pages[0]->edit()->setText("Harness name");
+    CCfgString& item = *items[0];
+    int fired = 0;
+    link.setBetween([&](testsupport::SimLink::Moment moment) {
+        if (moment != testsupport::SimLink::Moment::BeforeNode || fired++) return;
+        const CfgItemEdit edit(&item);
+        item = std::string("Later name");
+    });
+    ASSERT_TRUE(sheet.pressButton(fw::IdOk));
+    link.setBetween(nullptr);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(actor.sends, 1);
+    EXPECT_EQ(node("k:4,2,0"), "Harness name");
+    EXPECT_EQ(value(0), "Later name");
+    EXPECT_TRUE(item.IsModified());
+}
+
 TEST_F(SheetHarness, ValidationFailureOnPageTwoReopensItAndTheNextOkSendsOnceFromTheLast) {
     sheet.showModeless();
     open(1);

@@ -115,6 +115,7 @@ long CCfgFaultTraps::getIndexes(COvraCore* link, std::vector<std::int32_t>& inde
 }
 
 long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<std::int32_t> indexes;
     // A refused index list is a failure, not an empty table: the rows stay.
     const long listed = getIndexes(link, indexes);
@@ -134,7 +135,7 @@ long CCfgFaultTraps::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int,
         m_rows.node.push_back(row);
         m_error.ClearError();
     }
-    m_dwStatus = CFG_STATUS_READ;
+    MarkReadSince(token);
     return 0;
 }
 

@@ -160,6 +160,7 @@ long CCfgNTPTable::getIndexes(COvraCore* link, std::vector<std::int32_t>& indexe
 }
 
 long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<std::int32_t> indexes;
     const long listed = getIndexes(link, indexes);
     if (listed < 0) return listed;
@@ -181,7 +182,7 @@ long CCfgNTPTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
         m_node.push_back(row);
         m_error.ClearError();
     }
-    m_dwStatus = CFG_STATUS_READ;
+    MarkReadSince(token);
     return 0;
 }
 

@@ -24,6 +24,7 @@ bool CfgNeighbourStateTable::RrawDataToAreaTable(const std::uint8_t* data, std::
 
 long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                               unsigned int) {
+    const ReadToken token = BeginRead();
     m_rows.clear();
     const std::string tmpl = commandTemplate(20557, false);
     for (int page = 0; page < kPageCap; ++page) {
@@ -35,7 +36,7 @@ long CfgNeighbourStateTable::ReadOnceFromNode(COvraCore* link, char*, int, unsig
         if (!data || !RrawDataToAreaTable(answer.data(), *data)) return QEL_E_INVALID_DATA;
         m_error.ClearError();
         if (m_rows.size() == before) {
-            m_dwStatus = CFG_STATUS_READ;
+            MarkReadSince(token);
             return 0;
         }
     }

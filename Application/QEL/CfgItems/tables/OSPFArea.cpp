@@ -280,12 +280,19 @@ long CCfgOSPFArea::readRanges(COvraCore* link, int areaIndex, std::vector<OSPFRa
 }
 
 long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int, unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<OSPFAreaItem*> areas;
     const long listed = readAreaList(link, areas);
     if (listed < 0) return listed;
-    // The rows the read replaces are the table's: freed here, not left behind.
-    deleteAreas(m_areas);
-    m_areas = areas;
+    // Areas the user changed while the node answered stay, marked for the send; the rows the read
+    // replaces are the table's: freed here, not left behind.
+    if (!StoreIfUnedited(token, [&] {
+            deleteAreas(m_areas);
+            m_areas = areas;
+        })) {
+        deleteAreas(areas);
+        return 0;
+    }
     long failure = 0;
     for (auto* area : m_areas) {
         std::vector<OSPFRangeItem*> ranges;
@@ -298,7 +305,7 @@ long CCfgOSPFArea::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, u
     }
     if (failure < 0) return failure;
     m_error.ClearError();
-    m_dwStatus = CFG_STATUS_READ;
+    MarkReadSince(token);
     return 0;
 }
 

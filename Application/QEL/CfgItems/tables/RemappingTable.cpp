@@ -70,6 +70,7 @@ void CfgRemappingTable::Restore() {
 
 long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                          unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<std::uint8_t> answer;
     long r = readText(link, unit, commandTemplate(kDefinition, false), 1, &m_error, &answer);
     const bool failed = commandFailed(r);
@@ -83,12 +84,15 @@ long CfgRemappingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned i
         }
         return failed ? r : QEL_E_INVALID_DATA;
     }
-    m_map = *map;
-    m_bHeld = true;
-    m_bReadFailed = false;
-    SetValueUnknown(false);
     m_error.ClearError();
-    m_dwStatus = CFG_STATUS_READ;
+    // A mapping the user set while the node answered stays, marked for the send.
+    StoreIfUnedited(token, [&] {
+        m_map = *map;
+        m_bHeld = true;
+        m_bReadFailed = false;
+        SetValueUnknown(false);
+        m_dwStatus = CFG_STATUS_READ;
+    });
     return 0;
 }
 

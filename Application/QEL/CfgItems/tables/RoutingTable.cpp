@@ -107,12 +107,16 @@ long CCfgRoutingTable::readNodeRows(COvraCore* link, std::vector<ipFenkRouteEntr
 
 long CCfgRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                         unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<ipFenkRouteEntry> rows;
     // An error answer is no table: the rows stay as they were.
     const long r = readNodeRows(link, rows);
     if (r < 0) return r;
-    m_table.takeRead(rows);
-    m_dwStatus = CFG_STATUS_READ;
+    // Rows the user changed while the node answered stay as they are, marked.
+    StoreIfUnedited(token, [&] {
+        m_table.takeRead(rows);
+        m_dwStatus = CFG_STATUS_READ;
+    });
     return 0;
 }
 
@@ -152,6 +156,7 @@ std::string& CCfgDynamicRoutingTable::GetValueAsString(std::string& out) {
 
 long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                                unsigned int) {
+    const ReadToken token = BeginRead();
     m_rows.clear();
     const std::string tmpl = commandTemplate(20548, false);
     for (int page = 0; page < kPageCap; ++page) {
@@ -164,7 +169,7 @@ long CCfgDynamicRoutingTable::ReadOnceFromNode(COvraCore* link, char*, int, unsi
         m_rows.insert(m_rows.end(), rows.begin(), rows.end());
         m_error.ClearError();
         if (rows.size() < kRowsPerPage) {
-            m_dwStatus = CFG_STATUS_READ;
+            MarkReadSince(token);
             return 0;
         }
     }

@@ -96,6 +96,7 @@ void CfgVLANTable::Restore() {
 
 long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int unit, unsigned int,
                                     unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<std::uint8_t> answer;
     long r = readText(link, unit, commandTemplate(kReadTable, false), 1, &m_error, &answer);
     if (commandFailed(r)) return r;
@@ -104,7 +105,7 @@ long CfgVLANTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int un
     if (!rows) return QEL_E_INVALID_DATA;
     m_rows.node = *rows;
     m_error.ClearError();
-    m_dwStatus = CFG_STATUS_READ;
+    MarkReadSince(token);
     return 0;
 }
 

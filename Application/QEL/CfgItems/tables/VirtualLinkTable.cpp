@@ -102,11 +102,15 @@ long CfgVirtualLinkTable::readNodeRows(COvraCore* link, std::vector<VirtualLinkE
 
 long CfgVirtualLinkTable::ReadOnceFromNode(COvraCore* link, char*, int, unsigned int, unsigned int,
                                            unsigned int) {
+    const ReadToken token = BeginRead();
     std::vector<VirtualLinkEntry> rows;
     const long r = readNodeRows(link, rows);
     if (r < 0) return r;
-    m_table.takeRead(rows);
-    m_dwStatus = CFG_STATUS_READ;
+    // Rows the user changed while the node answered stay as they are, marked.
+    StoreIfUnedited(token, [&] {
+        m_table.takeRead(rows);
+        m_dwStatus = CFG_STATUS_READ;
+    });
     return 0;
 }
 

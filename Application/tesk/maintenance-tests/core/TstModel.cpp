@@ -18,7 +18,8 @@ bool TakeRead(CCfgObject* item, long result) {
         item->ResetRead();
         return false;
     }
-    item->Save();
+    // What a later close puts back is what the node gave, not an edit its answer passed by.
+    if (!item->IsModified()) item->Save();
     return true;
 }
 

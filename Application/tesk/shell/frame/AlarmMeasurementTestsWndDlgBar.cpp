@@ -435,6 +435,8 @@ void CAlarmMeasurementTestsWndDlgBar::OnTimeoutChanged() {
         m_bTimeoutModified = false;
     } else if (m_pTimeoutItem && value >= m_nTimeoutMin && value <= m_nTimeoutMax) {
         m_nTimeout = value;
+        // A scan's answer lands wholly before or after the typed value (the item's own lock).
+        const CfgItemEdit edit(m_pTimeoutItem);
         m_pTimeoutItem->SetValueFromString(std::to_string(value));
         m_pTimeoutItem->SetAsModified();
         m_bTimeoutModified = true;
@@ -483,6 +485,7 @@ void CAlarmMeasurementTestsWndDlgBar::OnFarEndTimeoutChanged() {
     CCfgObject* item = f ? f->GetFarEndTimeoutItem() : nullptr;
     if (value != m_nFeTimeout && item && value >= m_nFeTimeoutMin && value <= m_nFeTimeoutMax) {
         m_nFeTimeout = value;
+        const CfgItemEdit edit(item);
         item->SetValueFromString(std::to_string(value));
         item->SetAsModified();
         m_bFeTimeoutModified = true;

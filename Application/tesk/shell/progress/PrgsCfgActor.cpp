@@ -197,8 +197,11 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
             progress.ItemDone();
             continue;
         }
+        // An edit the user makes while the write is out is not what the node got: it stays marked.
+        const CCfgObject::ReadToken before = e->m_pItem->BeginRead();
         const long r = e->m_pItem->WriteIntoNode(m_pLink, m_buffer.data(), kActorBufferSize, param(e->m_nUnit),
                                                  param(e->m_nSb), param(e->m_nFault));
+        const bool editedMeanwhile = e->m_pItem->EditedSince(before);
         // The item stays as the user gave it, marked for the next send; it is listed even when the
         // link ends the walk here, as its write may have reached the node.
         if (r < 0) {
@@ -211,7 +214,7 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
             m_bFailed = true;
             // Unanswered, the node may hold the new value; kept back by a Cancel, it has not seen it:
             // either way the edit stays, marked unsent.
-            if (!keepEdits && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) {
+            if (!keepEdits && !editedMeanwhile && !QelIsUnconfirmedWrite(r) && !QelIsNotSent(r)) {
                 e->m_pItem->Restore();
                 e->m_pItem->ResetModified();
             }
@@ -219,7 +222,7 @@ long CPrgsCfgActor::ActSend(CQelProgressInfo& progress) {
         }
         // A table's write leaves its status as it was: the node has the rows now, and its next read
         // shows them as the node keeps them (a destroyed row gone).
-        if (e->m_pItem->IsModified()) {
+        if (e->m_pItem->IsModified() && !editedMeanwhile) {
             e->m_pItem->ResetModified();
             e->m_pItem->ResetRead();
         }
