@@ -178,12 +178,23 @@ TEST_F(CfgNodeTest, LostLinkMapsToLinkFailure) {
     EXPECT_EQ(addr.GetStatusBits(), 0u);
 }
 
+// A functional-error answer with text is the text item's value; the refusal alone ("#") is none: the
+// item stays unread with the value it had.
 TEST_F(CfgNodeTest, TextTakesAFunctionalErrorAnswer) {
     CCfgString site(10006, nullptr);
-    link.node().injectFault("k:4,6,0", sim::Fault::RefuseFunctional, 1);
+    link.node().setValue("sim:raw:k:4,6,0", "234e6f2064617461");  // "#No data"
     EXPECT_EQ(read(site), QEL_E_CFG_FUNCTIONAL_ERROR);
-    EXPECT_EQ(site.GetValue(), "#");
+    EXPECT_NE(site.GetValue().find("No data"), std::string::npos) << site.GetValue();
     EXPECT_EQ(site.GetStatusBits(), 1u);
+    link.node().setValue("sim:raw:k:4,6,0", "");
+
+    CCfgString refused(10006, nullptr);
+    refused.SetValueFromString("before");
+    CfgItemMarks::ClearAll(refused);
+    link.node().injectFault("k:4,6,0", sim::Fault::RefuseFunctional, 1);
+    EXPECT_EQ(read(refused), QEL_E_CFG_FUNCTIONAL_ERROR);
+    EXPECT_EQ(refused.GetValue(), "before");
+    EXPECT_EQ(refused.GetStatusBits(), 0u);
 }
 
 TEST_F(CfgNodeTest, FailedTextWriteLeavesItsOwnErrorRecord) {

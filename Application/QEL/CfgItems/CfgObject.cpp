@@ -425,11 +425,20 @@ long CCfgObject::AskNodeToRead(COvraCore* link, char* buffer, int size, unsigned
     return r;
 }
 
+// A refusal's answer is its status character alone (and a line end): no text to take as the value.
+static bool HoldsMoreThanItsStatus(const char* buffer, int answerLength) {
+    for (int i = 1; i < answerLength; ++i)
+        if (buffer[i] != '\r' && buffer[i] != '\n' && buffer[i] != 0) return true;
+    return false;
+}
+
 long CCfgObject::TakeReadAnswer(long result, const char* buffer, int answerLength, const COvraFenkCSError& error) {
     long r = result;
     if (CFG_FENKCOMMAND_FAILED(r)) {
         m_error = error;
-        if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && answerLength != 0 && IsExceptionHandlingEnabled())) return r;
+        if (!(r == QEL_E_CFG_FUNCTIONAL_ERROR && HoldsMoreThanItsStatus(buffer, answerLength) &&
+              IsExceptionHandlingEnabled()))
+            return r;
     } else {
         m_error.ClearError();
     }

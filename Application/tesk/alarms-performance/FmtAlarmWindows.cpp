@@ -402,7 +402,8 @@ std::string CFmtAlarmViewBase::ExportBytes(const std::string& extension) const {
     std::string texts[10];
     if (CQel* model = app() ? app()->GetModel() : nullptr) model->GetHeaderData(QelPrintDefault, texts);
     header.assign(texts, texts + 10);
-    return fmt::ExportText(extension, header, m_rows, DisplayOrder(), m_kind, m_notRead);
+    return fmt::ExportText(extension, header, m_rows, DisplayOrder(), m_kind, m_notRead,
+                           fmt::FailedReadLine(m_kind, m_bReadFailed, m_reader.Cancelled(), m_bEverRead));
 }
 
 bool CFmtAlarmViewBase::Export(CQelFile& file, const std::string& extension) {
@@ -530,6 +531,7 @@ bool CFmtAlarmViewBase::onPreparePrinting(fw::PrintInfo& info) {
     m_print.Clear();
     if (m_nSortMode != 6) m_print.SetOrder(DisplayOrder());
     m_print.SetNotRead(m_notRead);
+    m_print.SetReadState(fmt::FailedReadLine(m_kind, m_bReadFailed, m_reader.Cancelled(), m_bEverRead));
     if (base::failed(m_print.Build(m_kind, &m_rows))) return false;
     info.minPage = 1;
     info.setMaxPage(m_print.PageCount());

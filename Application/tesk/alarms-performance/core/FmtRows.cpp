@@ -166,15 +166,24 @@ std::string NotReadLine(RowKind kind, const std::vector<std::string>& notRead) {
                                      : ". Their events since the read before are not listed.");
 }
 
+std::string FailedReadLine(RowKind kind, bool failed, bool cancelled, bool everRead) {
+    if (!failed) return {};
+    return std::string("Not read: the last refresh ") + (cancelled ? "was cancelled" : "failed") +
+           (!everRead ? "; nothing was read from the node."
+                      : kind == RowKind::Current ? "; the alarms listed are from the read before."
+                                                 : "; the events listed are from the read before.");
+}
+
 std::string MarkedDescription(const CFMTAlarmObjUI& row) {
     return row.Description() + (row.unread ? " (not read)" : "");
 }
 
 base::Result CFMTPf::Build(RowKind kind, const std::vector<CFMTAlarmObjUI>* rows) {
     m_lines.clear();
-    if (!rows || (rows->empty() && m_notRead.empty())) return kFail;
+    if (!rows || (rows->empty() && m_notRead.empty() && m_readState.empty())) return kFail;
     m_lines.push_back({});
     m_lines.push_back({{kind == RowKind::Current ? "Current alarms" : "Alarm history", 0}});
+    if (!m_readState.empty()) m_lines.push_back({{m_readState, 0}});
     if (!m_notRead.empty()) m_lines.push_back({{NotReadLine(kind, m_notRead), 0}});
     m_lines.push_back({});
     m_lines.push_back({});
@@ -202,11 +211,12 @@ base::Result CFMTPf::GetLine(std::size_t index, PrintLine& line) const {
 
 std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
                        const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind,
-                       const std::vector<std::string>& notRead) {
+                       const std::vector<std::string>& notRead, const std::string& readState) {
     const base::TableExport table(extension);
     auto line = [&](const std::vector<std::string>& fields) { return table.terminatedRow(fields); };
     std::string out;
     for (const std::string& h : header) out += h + "\r\n";
+    if (!readState.empty()) out += line({readState});
     if (!notRead.empty()) out += line({NotReadLine(kind, notRead)});
     out += line({"Severity", "Time", "Location", "Description"});
     out += line({kStars61});

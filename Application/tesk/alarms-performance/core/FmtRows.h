@@ -71,12 +71,15 @@ public:
     void SetOrder(const std::vector<int>& order) { m_order = order; }
     // The units the last read could not read: the form names them and marks their rows.
     void SetNotRead(const std::vector<std::string>& names) { m_notRead = names; }
+    // The last read got nothing: the form says so (FailedReadLine).
+    void SetReadState(const std::string& line) { m_readState = line; }
     std::size_t GetLineCount() const { return m_lines.size(); }
     base::Result GetLine(std::size_t index, PrintLine& line) const;
     void Clear() {
         m_lines.clear();
         m_order.clear();
         m_notRead.clear();
+        m_readState.clear();
     }
     // Lines per page and the page count of the form.
     static constexpr int kLinesPerPage = 60;
@@ -86,17 +89,21 @@ private:
     std::vector<PrintLine> m_lines;
     std::vector<int> m_order;
     std::vector<std::string> m_notRead;
+    std::string m_readState;
 };
 
 // The line that names the units the last read could not read; empty when it read them all.
 std::string NotReadLine(RowKind kind, const std::vector<std::string>& notRead);
+// The line that says the last read got nothing (failed or cancelled), and whether the rows are an
+// earlier read's; empty when it did not fail.
+std::string FailedReadLine(RowKind kind, bool failed, bool cancelled, bool everRead);
 // The Description column as printed, exported and logged: a row from an earlier read says so.
 std::string MarkedDescription(const CFMTAlarmObjUI& row);
 
 // The export file's bytes; extension without the dot ("txt" in any case: TAB, unquoted).
 std::string ExportText(const std::string& extension, const std::vector<std::string>& header,
                        const std::vector<CFMTAlarmObjUI>& rows, const std::vector<int>& order, RowKind kind,
-                       const std::vector<std::string>& notRead = {});
+                       const std::vector<std::string>& notRead = {}, const std::string& readState = {});
 
 // Lines of one logged reading (without the leading empty line the log writer adds); an empty order
 // logs the rows as they are.

@@ -170,7 +170,10 @@ base::Result CPMCore::BuildUnit(int unit, Position& position, int step, PmSilenc
     r = m_command.ReadSbList(unit, sbs);
     silence.note(unit, r);
     if (base::failed(r) || sbs.empty()) return r;
-    if (silence.note(unit, ReadRecordFormat(unit))) return silence.cause;
+    r = ReadRecordFormat(unit);
+    if (silence.note(unit, r)) return silence.cause;
+    // Without its record format the unit's values cannot be told apart: it is not built.
+    if (base::failed(r)) return r;
     const int sub = step / static_cast<int>(sbs.size());
     for (std::uint8_t sb : sbs) {
         if (!goOn) return pm::kCancelled;

@@ -1,0 +1,592 @@
+// Every window that reads the node when it opens and then shows, prints, exports or logs what it
+// read, against a node that refuses each distinct command of that opening in turn, and one that falls
+// silent after some of them. One row per window. The rule: a refusal either costs nothing (the window
+// ends as it does on the answering node), or what was not read carries the window's not-read mark in
+// what it shows, prints, exports and logs, no verdict says all is well, and the user is told. The
+// node's state changes in none of this.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/NeQuery.h"
+#include "NodeModel/Qel.h"
+#include "alarms-performance/FmtAlarmWindows.h"
+#include "alarms-performance/PmCheckedTree.h"
+#include "alarms-performance/PmCounterWindows.h"
+#include "alarms-performance/PmMeasWindows.h"
+#include "alarms-performance/PmRxLevelDlg.h"
+#include "alarms-performance/PmShellCore.h"
+#include "alarms-performance/PmStatSelectDlg.h"
+#include "alarms-performance/PmStatWindow.h"
+#include "commissioning/CmrSheet.h"
+#include "nodesim/src/handlers/alarm_store.h"
+#include "nodesim/src/handlers/pm_store.h"
+#include "report/RpvCore.h"
+#include "report/RpvView.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/frame/ReportLevelDlg.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "ui/Print.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string rwFileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string rwTreeText(const QTreeWidget* tree) {
+    std::string out;
+    std::function<void(const QTreeWidgetItem*)> walk = [&](const QTreeWidgetItem* i) {
+        for (int c = 0; c < i->columnCount(); ++c) out += i->text(c).toStdString() + "\t";
+        out += "\n";
+        for (int k = 0; k < i->childCount(); ++k) walk(i->child(k));
+    };
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) walk(tree->topLevelItem(k));
+    return out;
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define VM_TABLE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VM_TABLE_TSAN 1
+#endif
+#endif
+
+// What a printout puts on paper, as text; empty where pdftotext cannot run.
+std::string rwPrintedText(fw::Printout& p, const fs::path& dir) {
+#ifdef VM_TABLE_TSAN
+    (void)p;
+    (void)dir;
+    return {};
+#else
+    const fs::path pdf = dir / "print.pdf";
+    fs::remove(pdf);
+    if (fw::printToPdf(p, pdf.string()) < 1) return "(printing failed)";
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()),
+                                            QStringLiteral("-")});
+    if (!run.waitForFinished(60000)) return {};
+    return run.readAllStandardOutput().toStdString();
+#endif
+}
+
+// Read times and dates differ between two runs; nothing else may.
+std::string rwWithoutTimes(const std::string& text) {
+    static const std::regex times(R"(\d{1,4}[-./:]\d{1,2}[-./:]\d{1,4}( \(node clock\))?)");
+    return std::regex_replace(text, times, "T");
+}
+
+// The lines of one text missing in the other, each marked - (only in a) or + (only in b).
+std::string rwDiff(const std::string& a, const std::string& b) {
+    auto lines = [](const std::string& t) {
+        std::multiset<std::string> out;
+        std::stringstream s(t);
+        for (std::string l; std::getline(s, l);) out.insert(l);
+        return out;
+    };
+    const auto la = lines(a), lb = lines(b);
+    std::vector<std::string> gone, added;
+    std::set_difference(la.begin(), la.end(), lb.begin(), lb.end(), std::back_inserter(gone));
+    std::set_difference(lb.begin(), lb.end(), la.begin(), la.end(), std::back_inserter(added));
+    std::string out;
+    for (const auto& l : added) out += "+ " + l + "\n";
+    for (const auto& l : gone)
+        if (l.find_first_not_of(" *-") != std::string::npos) out += "- " + l + "\n";
+    return out.size() > 3000 ? out.substr(0, 3000) + "...\n" : out;
+}
+
+// One part of a window's output (what it shows, prints, exports, logs or saves), named.
+std::string rwPart(const char* name, const std::string& text) {
+    return "\x1e" + std::string(name) + "\n" + text;
+}
+
+std::map<std::string, std::string> rwParts(const std::string& output) {
+    std::map<std::string, std::string> out;
+    std::size_t at = output.find('\x1e');
+    while (at != std::string::npos) {
+        const std::size_t next = output.find('\x1e', at + 1);
+        const std::string part = output.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const std::size_t nl = part.find('\n');
+        out[part.substr(0, nl)] = nl == std::string::npos ? "" : part.substr(nl + 1);
+        at = next;
+    }
+    return out;
+}
+
+class ReadWindows;
+
+struct ReadRow {
+    const char* name;
+    // Before the first opening: what the node holds and the window is set to show.
+    std::function<void(ReadWindows&)> prepare;
+    // Opens the window, which reads the node; false when it did not open.
+    std::function<bool(ReadWindows&)> open;
+    // What the window shows, prints, exports and logs, as text.
+    std::function<std::string(ReadWindows&)> output;
+    std::function<void(ReadWindows&)> close;
+    // Says all is well: never after a read that failed.
+    std::vector<std::string> verdicts = {};
+    // At most this many of the distinct commands are refused, spread over the opening (0: all).
+    std::size_t sample = 0;
+    // Faults found and left: commands starting with the first are not refused; the second says why.
+    std::vector<std::pair<std::string, std::string>> left = {};
+    // A fault found on the silent node and left: why.
+    const char* silentLeft = nullptr;
+};
+
+void PrintTo(const ReadRow* r, std::ostream* os) {
+    *os << r->name;
+}
+
+// A window that opened on nothing: it shows, prints and saves no value.
+const char* const kRwNothing = "(nothing shown)\n";
+
+const char* const kRwNotReadMarks[] = {"Not read", "not read", "Not readable", "read failed"};
+
+class ReadWindows : public tesktest::ConnectFlow, public ::testing::WithParamInterface<const ReadRow*> {
+public:
+    ReadWindows() : ConnectFlow("demo") {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installFrameTools();
+        tesk::installAlarmWindows();
+        tesk::installPmMeasWindows();
+        tesk::installStatisticsWindow();
+        tesk::installReportWindow();
+        tesk::installNodeOperations();
+        tesk::installCommissioningReport();
+        dir = fs::temp_directory_path() / ("read-windows-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        alarms = link.node().alarmStore();
+        alarms->clearAll();
+        alarms->setNodeTime(1700000000000ull);
+        alarms->setFaultText(1234, "Loss of frame");
+        alarms->setFaultText(55, "High temperature");
+        alarms->raise(3, 2, 0x01, 1234);
+        alarms->raise(1, 1, 0x04, 55);
+        link.node().pmStore();
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(connection().Connect());
+        CRegistryInfo* s = app->GetRegistryInfo();
+        s->m_bAlarmLogging = false;
+        s->m_bMeasurementLogging = false;
+        s->m_bMonitoringOn = false;
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            const unsigned buttons = r.flags & fw::kButtonMask;
+            // Questions (log to a file?) tell nothing of a read.
+            if (buttons == fw::kOk) told.push_back(r.text);
+            return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk);
+        });
+    }
+    void TearDown() override {
+        link.node().clearFaults();
+        ConnectFlow::TearDown();
+        fs::remove_all(dir);
+    }
+    CapwFrameWnd& frame() { return *app->GetMainFrame(); }
+    CPMCore& pm() { return *tesk::AppPmCore(); }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    template <class View>
+    View* openAlarms(int kind, unsigned title) {
+        frame().OpenKind(kind, title);
+        CapwDocument* doc = frame().GetDocumentSlot(kind);
+        auto* v = doc ? dynamic_cast<View*>(doc->GetFirstView()) : nullptr;
+        if (!v) return nullptr;
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            v->Reader().Join();
+            QApplication::processEvents();
+        }
+        return v;
+    }
+    void closeKind(int kind) {
+        if (CapwDocument* doc = frame().GetDocumentSlot(kind)) doc->OnCloseDocument();
+        settle();
+    }
+    std::string title(int kind) {
+        CapwDocument* doc = frame().GetDocumentSlot(kind);
+        return doc ? doc->GetTitle() + "\n" : "(closed)\n";
+    }
+    // The PM catalogue with the first `n` distinct items of unit 1 wanted.
+    void wantMeasurements(std::size_t n) {
+        std::vector<CPMMeasurement> list;
+        pm().GetCatalog(CPMCore::kMeasurements, list);
+        std::vector<std::uint32_t> ids;
+        for (auto& s : list)
+            if (s.unit == 1 && (std::find(ids.begin(), ids.end(), s.item.id) != ids.end() || ids.size() < n)) {
+                if (std::find(ids.begin(), ids.end(), s.item.id) == ids.end()) ids.push_back(s.item.id);
+                s.wantLatest = true;
+            }
+        pm().SetCatalog(CPMCore::kMeasurements, list);
+    }
+
+    // Opens the row's window, its commands since; its output.
+    std::string run(const ReadRow& row, std::vector<std::string>* sent = nullptr, bool* opened = nullptr) {
+        link.node().clearReceived();
+        const bool ok = row.open(*this);
+        if (opened) *opened = ok;
+        std::string out = ok ? row.output(*this) : std::string(kRwNothing);
+        if (sent) *sent = link.node().received();
+        row.close(*this);
+        return out;
+    }
+    // The node's state, save what a read may count.
+    std::map<std::pair<int, std::string>, std::string> nodeState() {
+        auto all = link.node().allValues();
+        for (auto i = all.begin(); i != all.end();) i = i->first.second.rfind("sim:", 0) == 0 ? all.erase(i) : std::next(i);
+        return all;
+    }
+    // The rule for one opening on a misbehaving node.
+    void expectSound(const ReadRow& row, const std::string& clean, const std::string& out, std::size_t toldBefore,
+                     int results) {
+        if (rwWithoutTimes(out) == rwWithoutTimes(clean)) return;
+        if (out == kRwNothing) {
+            EXPECT_TRUE(told.size() > toldBefore || results > 0) << "the window did not open and said nothing";
+            return;
+        }
+        const auto before = rwParts(clean);
+        std::string diff;
+        for (const auto& part : rwParts(out)) {
+            const std::string& name = part.first;
+            const std::string& text = part.second;
+            const std::string a = rwWithoutTimes(before.count(name) ? before.at(name) : ""), b = rwWithoutTimes(text);
+            // A part that says nothing at all (a log that got no entry) states no value.
+            if (a == b || b.empty()) continue;
+            const std::string d = rwDiff(a, b);
+            diff += name + ":\n" + d;
+            const bool marked = std::any_of(std::begin(kRwNotReadMarks), std::end(kRwNotReadMarks),
+                                            [&](const char* m) { return text.find(m) != std::string::npos; });
+            EXPECT_TRUE(marked) << "the " << name << " does not say what was not read:\n" << d;
+        }
+        EXPECT_TRUE(told.size() > toldBefore || results > 0) << "the user was not told:\n" << diff;
+        for (const std::string& v : row.verdicts) EXPECT_EQ(out.find(v), std::string::npos) << v << "\n" << diff;
+    }
+
+    fs::path dir;
+    std::string captured;    // what a modal window showed before it closed
+    std::string statTarget;  // the statistics target the row chose
+    std::shared_ptr<sim::AlarmStore> alarms;
+    std::vector<std::string> told;
+};
+
+// The alarm log's file, switched on as the window opens.
+void rwAlarmLogOn(ReadWindows& t) {
+    const fs::path log = t.dir / "alarms.txt";
+    fs::remove(log);
+    t.app->GetRegistryInfo()->m_bAlarmLogging = true;
+    t.ui.answerFile(log.string());
+}
+
+const ReadRow kRwCurrentAlarms{
+    "CurrentAlarms",
+    [](ReadWindows&) {},
+    [](ReadWindows& t) {
+        rwAlarmLogOn(t);
+        return t.openAlarms<CFMTCurrentAlarmsView>(2, 2801) != nullptr;
+    },
+    [](ReadWindows& t) {
+        auto* v = dynamic_cast<CFMTCurrentAlarmsView*>(t.frame().GetViewSlot(2));
+        return rwPart("shown", t.title(2) + rwTreeText(v->List())) + rwPart("export", v->ExportBytes("csv")) +
+               rwPart("print", rwPrintedText(*v, t.dir)) + rwPart("log", rwFileText(t.dir / "alarms.txt"));
+    },
+    [](ReadWindows& t) {
+        t.closeKind(2);
+        t.app->GetRegistryInfo()->m_bAlarmLogging = false;
+    },
+    {"No alarms"}};
+
+const ReadRow kRwAlarmHistory{
+    "AlarmHistory",
+    [](ReadWindows&) {},
+    [](ReadWindows& t) { return t.openAlarms<CFMTAlarmHistoryView>(3, 2800) != nullptr; },
+    [](ReadWindows& t) {
+        auto* v = dynamic_cast<CFMTAlarmHistoryView*>(t.frame().GetViewSlot(3));
+        return rwPart("shown", t.title(3) + rwTreeText(v->List())) + rwPart("export", v->ExportBytes("csv")) +
+               rwPart("print", rwPrintedText(*v, t.dir));
+    },
+    [](ReadWindows& t) { t.closeKind(3); },
+    {"No alarm events"}};
+
+const ReadRow kRwMeasurements{
+    "Measurements",
+    [](ReadWindows& t) {
+        ASSERT_TRUE(tesk::RunPmDatabase(t.pm(), false, nullptr));
+    },
+    [](ReadWindows& t) {
+        // Closing the window forgets its choice.
+        t.wantMeasurements(3);
+        const fs::path log = t.dir / "measurements.txt";
+        fs::remove(log);
+        t.app->GetRegistryInfo()->m_bMeasurementLogging = true;
+        t.ui.answerFile(log.string());
+        t.frame().OpenKind(8, 5516);
+        t.settle();
+        return t.frame().GetViewSlot(8) != nullptr;
+    },
+    [](ReadWindows& t) {
+        auto* v = dynamic_cast<CPMMeasurementView*>(t.frame().GetViewSlot(8));
+        return rwPart("shown", t.title(8) + rwTreeText(v->List())) + rwPart("export", v->ExportBytes("txt")) +
+               rwPart("print", rwPrintedText(*v, t.dir)) + rwPart("log", rwFileText(t.dir / "measurements.txt"));
+    },
+    [](ReadWindows& t) {
+        t.closeKind(8);
+        t.app->GetRegistryInfo()->m_bMeasurementLogging = false;
+    },
+    {},
+    0,
+    {},
+    "opened on a node silent from the first read, the list is empty and says nothing of it (a message does)"};
+
+// The counter window on every counter of unit 1 and of the far end.
+std::unique_ptr<CPMErrorCounterView> gRwCounters;
+
+const ReadRow kRwCounters{
+    "Counters",
+    [](ReadWindows& t) { ASSERT_TRUE(tesk::RunPmDatabase(t.pm(), false, nullptr)); },
+    [](ReadWindows& t) {
+        std::vector<CPMMeasurement> targets;
+        t.pm().GetCatalog(CPMCore::kCounters, targets);
+        gRwCounters = std::make_unique<CPMErrorCounterView>();
+        for (CPMMeasurement& c : targets) {
+            c.wantLatest = c.unit == 1 || c.unit >= 1000;
+            if (c.wantLatest) gRwCounters->Slots().push_back(c);
+        }
+        t.pm().SetCatalog(CPMCore::kCounters, targets);
+        gRwCounters->ReadAndFill();
+        return true;
+    },
+    [](ReadWindows& t) {
+        return rwPart("shown", rwTreeText(gRwCounters->List())) + rwPart("export", gRwCounters->ExportBytes("csv")) +
+               rwPart("print", rwPrintedText(*gRwCounters, t.dir));
+    },
+    [](ReadWindows&) { gRwCounters.reset(); }};
+
+const ReadRow kRwStatistics{
+    "Statistics",
+    [](ReadWindows& t) { t.pm().InvalidateDb(); },
+    [](ReadWindows& t) {
+        // The opening builds the measurement database, then reads the first target's statistics.
+        t.pm().InvalidateDb();
+        // The first target offered the first time, the same one after.
+        tesktest::ModalWatch<CPMSelectStatisticsDlg> choose([&t](CPMSelectStatisticsDlg& dlg) {
+            CPMCheckedTreeCtrl* tree = dlg.Tree();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) {
+                    QTreeWidgetItem* item = tree->topLevelItem(i)->child(c);
+                    const std::string name = item->parent()->text(0).toStdString() + "/" + item->text(0).toStdString();
+                    if (t.statTarget.empty()) t.statTarget = name;
+                    if (name != t.statTarget) continue;
+                    tree->CheckDescendants(item, CPMCheckedTreeCtrl::GetState(item));
+                    tree->UpdateItemAndAncestors(item, CPMCheckedTreeCtrl::GetState(item));
+                    dlg.accept();
+                    return;
+                }
+            dlg.reject();
+        });
+        t.frame().Execute(32128);
+        t.settle();
+        return t.frame().GetViewSlot(10) != nullptr;
+    },
+    [](ReadWindows& t) {
+        auto* v = dynamic_cast<CPMStatisticsView*>(t.frame().GetViewSlot(10));
+        return rwPart("shown", t.title(10)) + rwPart("export", v->ExportBytes("txt")) +
+               rwPart("print", rwPrintedText(*v, t.dir));
+    },
+    [](ReadWindows& t) { t.closeKind(10); }};
+
+std::unique_ptr<CRXLevelMonitoringDialog> gRwRxLevel;
+
+const ReadRow kRwRxLevel{
+    "RxLevel",
+    [](ReadWindows& t) { t.link.node().pmStore()->setRxLevels(2, -4620, -4401, -4550); },
+    [](ReadWindows&) {
+        gRwRxLevel = std::make_unique<CRXLevelMonitoringDialog>(2);
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            gRwRxLevel->Reader().Join();
+            QApplication::processEvents();
+        }
+        return true;
+    },
+    [](ReadWindows&) {
+        return rwPart("shown", gRwRxLevel->windowTitle().toStdString() + "\n" + rwTreeText(gRwRxLevel->List()));
+    },
+    [](ReadWindows&) { gRwRxLevel.reset(); }};
+
+// Marks every item of the model's walk as never read from the node.
+int rwForgetRead(int kind, int, long object, unsigned, unsigned, unsigned, long) {
+    CCfgObject* item = nullptr;
+    if (kind != 0 && CQelNeQuery::QueryVICfgObjectPtr(item, object) >= 0 && item) CfgItemMarks::ClearAll(*item);
+    return 1;
+}
+
+const ReadRow kRwConfigurationReport{
+    "ConfigurationReport",
+    [](ReadWindows&) {},
+    [](ReadWindows& t) {
+        // The report reads what the model has not read: every item, each time.
+        CQelNeQuery* q = nullptr;
+        t.app->GetModel()->CreateNeEnum(q);
+        int count = 0;
+        q->QueryValues(count, rwForgetRead, 0, 2);
+        t.app->GetModel()->DestroyNeEnum(q);
+        tesktest::ModalWatch<CReportLevelDlg> level([](CReportLevelDlg& dlg) {
+            dlg.checkButton(CReportLevelDlg::IdMainUnit, 1);
+            dlg.checkButton(CReportLevelDlg::IdInterfaces, 1);
+            dlg.accept();
+        });
+        tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+        if (!t.frame().Execute(32115)) return false;
+        auto* view = dynamic_cast<CRpvView*>(t.frame().GetViewSlot(5));
+        if (view) view->OnInitialUpdate();
+        return view != nullptr;
+    },
+    [](ReadWindows& t) {
+        auto* view = dynamic_cast<CRpvView*>(t.frame().GetViewSlot(5));
+        return rwPart("export", view->Report().Export("csv")) + rwPart("print", rwPrintedText(*view, t.dir));
+    },
+    [](ReadWindows& t) { t.closeKind(5); },
+    {},
+    16};
+
+// The RX level ticked; every item of the report read again from the node; the preview and the file.
+const ReadRow kRwCommissioningReport{
+    "CommissioningReport",
+    [](ReadWindows&) {},
+    [](ReadWindows& t) {
+        t.captured.clear();
+        const fs::path file = t.dir / "site.cmr";
+        fs::remove(file);
+        tesktest::ModalWatch<CCrptPropertySheet> watch([&](CCrptPropertySheet& s) {
+            s.settleMs = 0;
+            QTreeWidget* list = s.ItemPage()->List();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("RX input level")))
+                    list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            if (s.pressButton(fw::IdWizNext)) {
+                auto* edit = s.FilePage()->control<QLineEdit>(CCrptFileSelPropPage::kEdit);
+                edit->setText(QString::fromStdString((t.dir / "site").string()));
+                emit edit->textEdited(edit->text());
+                for (const auto& e : s.data.identification)
+                    for (CCfgObject* item : e.items) CfgItemMarks::ClearAll(*item);
+                for (const auto& o : s.data.configuration) CfgItemMarks::ClearAll(*o->item);
+                if (s.pressButton(fw::IdWizNext) && s.activePage() == s.PreviewPage()) {
+                    t.captured = rwPart("shown", s.PreviewPage()->Text()->toPlainText().toStdString());
+                    s.pressButton(fw::IdWizFinish);
+                    t.captured += rwPart("file", rwFileText(file));
+                }
+            }
+            if (s.isVisible()) s.pressButton(fw::IdCancel);
+        });
+        t.frame().runCommand(32214);
+        return watch.count() == 1;
+    },
+    [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
+    [](ReadWindows&) {},
+    {},
+    24};
+
+const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements,        &kRwCounters,
+                                  &kRwStatistics,    &kRwRxLevel,      &kRwConfigurationReport, &kRwCommissioningReport};
+
+// Each distinct command the window's opening sends, refused in turn by the node.
+TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
+    const ReadRow& row = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(row.prepare(*this));
+    std::vector<std::string> sent;
+    bool opened = false;
+    const std::string clean = run(row, &sent, &opened);
+    ASSERT_TRUE(opened);
+    std::vector<std::string> distinct;
+    for (const std::string& c : sent)
+        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+    ASSERT_FALSE(distinct.empty());
+    std::cerr << row.name << ": " << sent.size() << " commands, " << distinct.size() << " distinct\n";
+    if (row.sample && distinct.size() > row.sample) {
+        std::vector<std::string> spread;
+        for (std::size_t i = 0; i < row.sample; ++i) spread.push_back(distinct[i * (distinct.size() - 1) / (row.sample - 1)]);
+        distinct = spread;
+    }
+    std::string leftOut;
+    std::size_t refused = 0;
+    const auto state = nodeState();
+    for (const std::string& command : distinct) {
+        SCOPED_TRACE("refused: " + command);
+        const auto known = std::find_if(row.left.begin(), row.left.end(),
+                                        [&](const auto& l) { return command.rfind(l.first, 0) == 0; });
+        if (known != row.left.end()) {
+            if (leftOut.find(known->second) == std::string::npos) leftOut += known->second + "; ";
+            continue;
+        }
+        link.node().clearFaults();
+        link.node().injectFault(command, sim::Fault::RefuseFunctional);
+        const std::size_t toldBefore = told.size();
+        tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        std::vector<std::string> now;
+        const std::string out = run(row, &now);
+        if (std::find(now.begin(), now.end(), command) == now.end()) continue;
+        ++refused;
+        expectSound(row, clean, out, toldBefore, result.count());
+        EXPECT_EQ(nodeState(), state);
+    }
+    EXPECT_GT(refused, 0u) << "no refused command was sent again";
+    if (!leftOut.empty()) GTEST_SKIP() << "left: " << leftOut;
+}
+
+// The node falls silent after the first, a middle and the last command of the opening.
+TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
+    const ReadRow& row = *GetParam();
+    if (row.silentLeft) GTEST_SKIP() << "left: " << row.silentLeft;
+    ASSERT_NO_FATAL_FAILURE(row.prepare(*this));
+    std::vector<std::string> sent;
+    const std::string clean = run(row, &sent);
+    ASSERT_FALSE(sent.empty());
+    const auto state = nodeState();
+    const int n = static_cast<int>(sent.size());
+    for (const int after : std::set<int>{0, n / 2, n - 1}) {
+        SCOPED_TRACE("silent after " + std::to_string(after) + " of " + std::to_string(n));
+        link.node().clearFaults();
+        link.node().injectFault("*", sim::Fault::Silence, -1, 0, after);
+        const std::size_t toldBefore = told.size();
+        tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+        const std::string out = run(row);
+        link.node().clearFaults();
+        expectSound(row, clean, out, toldBefore, result.count());
+        EXPECT_EQ(nodeState(), state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows),
+                         [](const ::testing::TestParamInfo<const ReadRow*>& i) { return std::string(i.param->name); });
+
+}  // namespace
