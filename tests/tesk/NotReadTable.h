@@ -170,6 +170,8 @@ inline ModelItems Items(CQelNe& ne) {
     ModelItems out;
     auto add = [&out](const std::string& where, CQelVg::CfgList& items) {
         for (CCfgObject* item : items) {
+            // The computer's clock when the model was built: no value of the node's.
+            if (item->GetName().rfind("Installation", 0) == 0) continue;
             Held h;
             h.known = !item->IsValueUnknown();
             if (h.known) item->GetValueAsString(h.value);
