@@ -350,14 +350,13 @@ const std::vector<std::string> kDerived = {"Operation Mode:combo#", "Bridge:radi
 // Each group its own suite, so that ctest runs them side by side.
 const Row kNodeSheets[] = {
     // The protection method and primary unit follow the equipment: with it unread they show the
-    // node's own, which the equipment "Single" hides as "None".
-    {"NodeDemo", "demo", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, {"Operation Mode:combo#", "Bridge:radio#1", "Bridge:radio#2"}},
-    {"NodeSingle", "pelta_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 4, nullptr, {"Operation Mode:combo#"}},
-    {"NodeFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, {"Operation Mode:combo#"}},
-    // The port buttons show one combination of three switches: with one unread the others still
-    // show what the node gave.
-    {"NodeProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr,
-     {"Operation Mode:combo#", "Fenk Branching Bridge:radio#"}},
+    // node's own, which the equipment "Single" hides as "None". The port buttons show one
+    // combination of three switches: with one unread the others still show what the node gave (but
+    // never a made-up "All Off", the last button).
+    {"NodeDemo", "demo", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
+    {"NodeSingle", "pelta_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 4, nullptr, kDerived},
+    {"NodeFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
+    {"NodeProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
 };
 const Row kUnitSheets[] = {
     {"UnitIndoor", "demo", [](CapwFrameWnd& f) { Settings(f, 1); }},
