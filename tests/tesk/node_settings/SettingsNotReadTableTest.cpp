@@ -293,11 +293,12 @@ void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, 
     }
     EXPECT_TRUE(nr::SavedMadeUp(base.saved, saved).empty())
         << "saved in the node file as a value, never read:" << Join(nr::SavedMadeUp(base.saved, saved));
-    if (faultsMet)
+    if (faultsMet) {
         EXPECT_GT(o.told, 0) << "the user was not told; the node got:"
                              << Join(std::vector<std::string>(o.received.begin() + static_cast<long>(o.reads.size()),
                                                               o.received.end()))
                              << "\nchanged:" << Join(std::vector<std::string>(o.changed.begin(), o.changed.end()));
+    }
 }
 
 bool Met(const std::vector<std::string>& refused, const std::vector<std::string>& received) {
