@@ -248,6 +248,14 @@ std::string& CCfgObject::PrintValue(std::string& out) {
     return GetValueAsString(out);
 }
 
+std::string& CCfgObject::ShownValue(std::string& out) {
+    if (m_bValueUnknown && !IsModified()) {
+        out = "Not read";
+        return out;
+    }
+    return PrintValue(out);
+}
+
 void CCfgObject::Save() {
     m_dwSavedStatus = m_dwStatus;
     m_bSavedValueUnknown = m_bValueUnknown;

@@ -67,6 +67,9 @@ public:
     // Nonzero on success.
     virtual int SetValueFromString(const std::string& text) = 0;
     virtual std::string& PrintValue(std::string& out);
+    // What lists and prints show: PrintValue, or "Not read" while the item holds no value from the
+    // node and no edit (its default is no value of the node's).
+    std::string& ShownValue(std::string& out);
     virtual void Save();
     virtual void Restore();
     virtual bool IsExceptionHandlingEnabled();

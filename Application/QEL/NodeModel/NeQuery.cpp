@@ -113,7 +113,7 @@ long CQelNeQuery::QueryVITitle(std::string& out, long item) {
 
 long CQelNeQuery::QueryVIValue(std::string& out, long item) {
     if (!item) return QEL_E_QUERY_NO_ITEM;
-    object<CCfgObject>(item)->PrintValue(out);
+    object<CCfgObject>(item)->ShownValue(out);
     return 0;
 }
 

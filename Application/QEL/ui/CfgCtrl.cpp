@@ -130,8 +130,12 @@ void CCfgCtrl::TakeControl(QWidget* control) {
 
 const char* const kCfgCtrlNotReadText = "Not read";
 
+bool CfgItemNotRead(const CCfgObject* item) {
+    return item && item->HoldsNoNodeValue();
+}
+
 bool CCfgCtrl::ValueNotRead() const {
-    return m_pCfgObject && m_pCfgObject->HoldsNoNodeValue();
+    return CfgItemNotRead(m_pCfgObject);
 }
 
 bool CCfgCtrl::ShowsNotRead() {

@@ -130,3 +130,7 @@ void CfgCtrlShowUnsentMarks(QWidget* root);
 
 // What a control whose item was not read shows in place of a value.
 extern const char* const kCfgCtrlNotReadText;
+
+// The item holds no value from the node and no edit: a list or a table that shows it shows
+// kCfgCtrlNotReadText, never the value the item holds by default.
+bool CfgItemNotRead(const CCfgObject* item);

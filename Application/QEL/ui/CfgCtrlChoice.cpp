@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 
 #include "CfgItems/CfgList.h"
 #include "ui/Text.h"
@@ -98,7 +99,27 @@ bool CCfgCtrlCheck::DoDataExchange(fw::DataExchange* dx, unsigned id, CCfgObject
     return true;
 }
 
+namespace {
+// A radio button shows a choice the node did not give by no button of its group being chosen.
+bool GroupHasChoice(const QRadioButton& radio) {
+    if (radio.isChecked()) return true;
+    if (!radio.autoExclusive() || !radio.parentWidget()) return false;
+    for (const QRadioButton* other : radio.parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (other->autoExclusive() && other->isChecked()) return true;
+    return false;
+}
+}  // namespace
+
 bool CCfgCtrlCheck::ShowNotReadValue(bool notRead) {
+    if (auto* radio = qobject_cast<QRadioButton*>(m_button.data())) {
+        if (notRead && radio->isChecked()) {
+            const bool exclusive = radio->autoExclusive();
+            radio->setAutoExclusive(false);
+            radio->setChecked(false);
+            radio->setAutoExclusive(exclusive);
+        }
+        return true;
+    }
     auto* box = qobject_cast<QCheckBox*>(m_button.data());
     if (!box) return false;
     if (notRead) {
@@ -112,6 +133,7 @@ bool CCfgCtrlCheck::ShowNotReadValue(bool notRead) {
 }
 
 bool CCfgCtrlCheck::HoldsNotReadValue() {
+    if (auto* radio = qobject_cast<QRadioButton*>(m_button.data())) return !GroupHasChoice(*radio);
     auto* box = qobject_cast<QCheckBox*>(m_button.data());
     return box && box->checkState() == Qt::PartiallyChecked;
 }

@@ -240,7 +240,10 @@ bool CNESPage3::onSetActive() {
             radio = id;
             break;
         }
-    if (radio == kAllOff) checkButton(kAllOff, 1);
+    // A port switch the node did not give leaves every button unchosen: "All Off" is no reading.
+    bool unread = false;
+    for (int id : {kBoth, kFenk2, kFenk1}) unread = unread || CfgItemNotRead(BoundItem(id));
+    if (radio == kAllOff && !unread) checkButton(kAllOff, 1);
     m_flags = tesk::branching::FlagsForRadio(radio);
     for (int id : {kBus3, kBus2, kBus1}) showItem(id, m_bEmbedded);
     const bool mode1 = NodeMode() == 1;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "node-settings/NodeSettingsEnv.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Text.h"
 
 CCfgObject* CIdBindingPage::BoundItem(int control) const {
@@ -159,8 +160,21 @@ bool CInstallationPage::onSetActive() {
     m_pUnread->setVisible(!unread.empty());
     {
         const QSignalBlocker d(m_pDate), t(m_pTime);
-        if (date.isValid()) m_pDate->setDate(date);
-        if (time.isValid()) m_pTime->setTime(time);
+        // What the node did not give the pickers show as not read, one step below their range,
+        // never as a date or time of the node's; a pick replaces it.
+        const bool dateNotRead = dateText.empty() && CfgItemNotRead(BoundItem(m_ids.dateText));
+        const bool timeNotRead = timeText.empty() && CfgItemNotRead(BoundItem(m_ids.timeText));
+        m_pDate->setMinimumDate(dateNotRead ? kPickerMin.addDays(-1) : kPickerMin);
+        m_pDate->setSpecialValueText(dateNotRead ? QString::fromLatin1(kCfgCtrlNotReadText) : QString());
+        m_pTime->setSpecialValueText(timeNotRead ? QString::fromLatin1(kCfgCtrlNotReadText) : QString());
+        if (dateNotRead)
+            m_pDate->setDate(m_pDate->minimumDate());
+        else if (date.isValid())
+            m_pDate->setDate(date);
+        if (timeNotRead)
+            m_pTime->setTime(QTime(0, 0, 0));
+        else if (time.isValid())
+            m_pTime->setTime(time);
     }
     m_strShownDate = itemText(m_ids.dateText);
     m_strShownTime = itemText(m_ids.timeText);

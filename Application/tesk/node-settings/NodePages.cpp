@@ -286,13 +286,19 @@ void CNESPage8::AddUnitRow(unsigned unit) {
     if (unit == 0) slot = "NE";
     fe->GetFeName(name);
     if (unit == 0) ne->GetNodeName(name);
+    // What the node did not give shows "Not read", never the item's default.
     std::string pre, post, value;
-    if (CCfgObject* item = Seek(unit, 1635)) pre = Seconds(item->GetValueAsString(value));
-    if (CCfgObject* item = Seek(unit, 1636)) post = Seconds(item->GetValueAsString(value));
-    bool ticked = false;
+    const auto seconds = [&](CCfgObject* item) {
+        return CfgItemNotRead(item) ? std::string(kCfgCtrlNotReadText) : Seconds(item->GetValueAsString(value));
+    };
+    if (CCfgObject* item = Seek(unit, 1635)) pre = seconds(item);
+    if (CCfgObject* item = Seek(unit, 1636)) post = seconds(item);
+    Qt::CheckState ticked = Qt::Unchecked;
     if (auto* filtering = dynamic_cast<CCfgList*>(Seek(unit, 1616))) {
         const int off = EntryGuid(*filtering, OffEntry(EntryNames(*filtering)));
-        ticked = filtering->GetSelectedItemGUID() != off;
+        ticked = CfgItemNotRead(filtering)                   ? Qt::PartiallyChecked
+                 : filtering->GetSelectedItemGUID() != off ? Qt::Checked
+                                                             : Qt::Unchecked;
     }
     const int row = m_pTable->rowCount();
     m_pTable->insertRow(row);
@@ -309,7 +315,7 @@ void CNESPage8::AddUnitRow(unsigned unit) {
     cell(kColPost, post, Qt::AlignCenter);
     QTableWidgetItem* check = cell(kColFiltering, "", Qt::AlignCenter);
     check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    check->setCheckState(ticked);
     check->setData(kShownState, check->checkState());
 }
 
@@ -323,7 +329,9 @@ void CNESPage8::SaveGrid() {
         if (!check) continue;
         const unsigned unit = check->data(Qt::UserRole).toUInt();
         if (!ne->FindFe(unit)) continue;
-        if (auto* filtering = dynamic_cast<CCfgList*>(Seek(unit, 1616))) {
+        // A box still in neither state shows a filtering the node did not give: nothing to send.
+        auto* filtering = dynamic_cast<CCfgList*>(Seek(unit, 1616));
+        if (filtering && check->checkState() != Qt::PartiallyChecked) {
             const int offIndex = OffEntry(EntryNames(*filtering));
             const int guid = EntryGuid(*filtering, check->checkState() == Qt::Checked ? 1 - offIndex : offIndex);
             if (guid != -1 && guid != filtering->GetSelectedItemGUID()) {

@@ -158,6 +158,12 @@ void OrvueNTPSettings::SelectTimeZone() {
     const std::string text = itemText(kOffset);
     char* end = nullptr;
     const long offset = std::strtol(text.c_str(), &end, 10);
+    // An offset the node did not give shows as not read: no zone is chosen for it.
+    zone->setPlaceholderText(QString::fromLatin1(kCfgCtrlNotReadText));
+    if (text.empty() && Binder(kOffset) && Binder(kOffset)->ShowsNotRead()) {
+        zone->setCurrentIndex(-1);
+        return;
+    }
     if (text.empty() || *end != '\0') {
         zone->setCurrentIndex(tesk::TimeZoneOf(0));
         return;

@@ -16,6 +16,7 @@
 #include "node-settings/ChangeNameDlg.h"
 #include "node-settings/NodeSettingsEnv.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "ui/CfgCtrl.h"
 #include "ui/Interaction.h"
 #include "ui/Text.h"
 
@@ -195,10 +196,18 @@ namespace {
 CQelSb* RowSb(QTreeWidgetItem* row) {
     return row ? static_cast<CQelSb*>(row->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
-void ShowSb(QTreeWidgetItem* row, CQelSb* sb) {
+// A type or name the node did not give shows "Not read", never the sub-block's default.
+bool SbItemNotRead(CQelSb* sb, unsigned guid) {
+    for (CCfgObject* item : sb->GetCfgListPtr())
+        if (item && guid && item->GetGUID() == guid) return CfgItemNotRead(item);
+    return false;
+}
+void ShowSb(QTreeWidgetItem* row, CQelSb* sb, unsigned typeGuid, unsigned nameGuid) {
     std::string type, name;
     sb->GetSbType(type);
     sb->GetSbName(name);
+    if (SbItemNotRead(sb, typeGuid)) type = kCfgCtrlNotReadText;
+    if (SbItemNotRead(sb, nameGuid)) name = kCfgCtrlNotReadText;
     row->setText(0, QString::number(sb->GetSbNumber()));
     row->setText(1, fw::toQ(type));
     row->setText(2, fw::toQ(name));
@@ -218,9 +227,11 @@ int COrvuIdPage4::FillList() {
         if (!sb || !sb->IdentficationCapability()) continue;
         auto* row = new QTreeWidgetItem(m_pList);
         row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(sb)));
-        ShowSb(row, sb);
+        ShowSb(row, sb, 0, 0);
         ++m_nRows;
         if (!known) continue;
+        m_typeGuid = ids.sbType;
+        m_nameGuid = ids.sbName;
         const int number = static_cast<int>(sb->GetSbNumber());
         RegisterItem(m_nUnit, ids.sbType, number);
         RegisterItem(m_nUnit, ids.sbName, number);
@@ -235,7 +246,8 @@ void COrvuIdPage4::ShowEmptyList() {
 
 void COrvuIdPage4::RefreshList() {
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
-        if (CQelSb* sb = RowSb(m_pList->topLevelItem(i))) ShowSb(m_pList->topLevelItem(i), sb);
+        if (CQelSb* sb = RowSb(m_pList->topLevelItem(i)))
+            ShowSb(m_pList->topLevelItem(i), sb, m_typeGuid, m_nameGuid);
 }
 
 void COrvuIdPage4::OnListClick() {

@@ -72,6 +72,8 @@ private:
     bool m_bRowSelected = false;
     std::string m_strType;
     bool m_bNe;
+    // The items of a sub-block's type and name (0: none registered).
+    unsigned m_typeGuid = 0, m_nameGuid = 0;
 };
 
 class COrvuIdPage5 : public CIdBindingPage {

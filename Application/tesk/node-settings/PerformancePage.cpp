@@ -172,7 +172,7 @@ int COrvuSettingPage2::FillThresholdList() {
     for (CCfgObject* item : Thresholds(SelectedBlock())) {
         std::string name, value;
         item->GetNameString(name);
-        item->PrintValue(value);
+        item->ShownValue(value);
         auto* row = new QTreeWidgetItem(m_pList, {fw::toQ(name), fw::toQ(value)});
         row->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
         ++m_nRows;
@@ -208,5 +208,5 @@ void COrvuSettingPage2::OnEdit() {
     const int kind = DialogKind(item);
     if (kind == 0 || !RunThresholdDialog(kind, item, this)) return;
     std::string value;
-    row->setText(1, fw::toQ(item->PrintValue(value)));
+    row->setText(1, fw::toQ(item->ShownValue(value)));
 }

@@ -71,7 +71,7 @@ bool CCfgSharedConflictDialog::onInitDialog() {
                 row->setText(0, fw::toQ(item->GetName()));
             }
             std::string value;
-            item->PrintValue(value);
+            item->ShownValue(value);
             const int column = ColumnOf(Location(item));
             if (column > 0) row->setText(column, fw::toQ(value));
         }

@@ -19,6 +19,8 @@ protected:
     // would write its own value into it, which the binder then takes for the user's edit.
     void showEvent(QShowEvent* e) override { KeepBlank([&] { QSpinBox::showEvent(e); }); }
     void focusOutEvent(QFocusEvent* e) override { KeepBlank([&] { QSpinBox::focusOutEvent(e); }); }
+    // Hidden (the sheet shows another page), the spin box takes in the blank text as a number.
+    void hideEvent(QHideEvent* e) override { KeepBlank([&] { QSpinBox::hideEvent(e); }); }
 
 private:
     template <class F>

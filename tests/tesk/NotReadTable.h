@@ -1,0 +1,209 @@
+// A table of windows opened against a simulated node that refuses reads or falls silent: what the
+// node never gave shows as not read, is never saved as a value, and a send changes on the node only
+// what the user changed. The pieces every row uses: the node's stored state, the distinct commands of
+// an opening, what the window's controls show, and what a saved node file holds.
+#pragma once
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QWidget>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelFe.h"
+#include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
+#include "nodesim/src/SimNode.h"
+
+namespace tesktest::notread {
+
+// Every value the node and its far nodes store, keyed "hop/fe/read key" (hop 0: the near node).
+using NodeState = std::map<std::string, std::string>;
+
+inline NodeState Snapshot(sim::SimNode& near) {
+    NodeState out;
+    auto add = [&out](sim::SimNode& n, int hop) {
+        for (const auto& [key, value] : n.allValues())
+            out[std::to_string(hop) + "/" + std::to_string(key.first) + "/" + key.second] = value;
+    };
+    add(near, 0);
+    for (int hop = 1; hop <= 4; ++hop)
+        if (sim::SimNode* far = near.farNode(hop)) add(*far, hop);
+    return out;
+}
+
+// The keys whose value differs between two states (added, changed or gone).
+inline std::set<std::string> Changed(const NodeState& before, const NodeState& after) {
+    std::set<std::string> out;
+    for (const auto& [k, v] : after) {
+        const auto b = before.find(k);
+        if (b == before.end() || b->second != v) out.insert(k);
+    }
+    for (const auto& [k, v] : before)
+        if (!after.count(k)) out.insert(k);
+    return out;
+}
+
+// The distinct texts of a list, in the order first seen.
+inline std::vector<std::string> Distinct(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const auto& t : texts)
+        if (seen.insert(t).second) out.push_back(t);
+    return out;
+}
+
+// The commands split into at most n groups, the i-th command into group i mod n: refusing each group
+// in turn refuses every command once in a few openings.
+inline std::vector<std::vector<std::string>> Groups(const std::vector<std::string>& commands, std::size_t n) {
+    n = std::max<std::size_t>(1, std::min(n, commands.size()));
+    std::vector<std::vector<std::string>> out(n);
+    for (std::size_t i = 0; i < commands.size(); ++i) out[i % n].push_back(commands[i]);
+    return out;
+}
+
+inline bool SaysNotRead(const QString& text) {
+    return text.contains(QStringLiteral("not read"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("unknown"), Qt::CaseInsensitive);
+}
+
+// What one control shows, and whether it shows that its value was not read.
+struct Shown {
+    std::string text;
+    bool notRead = false;
+};
+using Screen = std::map<std::string, Shown>;
+
+inline std::string TableText(QWidget* w) {
+    std::string out;
+    if (auto* t = qobject_cast<QTreeWidget*>(w)) {
+        for (QTreeWidgetItemIterator it(t); *it; ++it)
+            for (int c = 0; c < t->columnCount(); ++c) out += (*it)->text(c).toStdString() + "|";
+    } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (QTableWidgetItem* i = t->item(r, c)) out += i->text().toStdString() + "|";
+    } else if (auto* t = qobject_cast<QListWidget*>(w)) {
+        for (int r = 0; r < t->count(); ++r) out += t->item(r)->text().toStdString() + "|";
+    }
+    return out;
+}
+
+// The value controls of one window page, keyed "<page>:<class>#<ordinal>".
+inline void Capture(QWidget* page, const std::string& pageKey, Screen& out) {
+    std::map<std::string, int> ordinal;
+    bool pageSaysNotRead = false;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->isVisible() && SaysNotRead(l->text())) pageSaysNotRead = true;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        Shown s;
+        std::string kind;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            kind = "edit";
+            s.text = e->text().toStdString();
+            s.notRead = (e->text().isEmpty() && SaysNotRead(e->placeholderText())) || SaysNotRead(e->text());
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            kind = "combo";
+            s.text = c->currentIndex() < 0 ? std::string() : c->currentText().toStdString();
+            s.notRead = c->currentIndex() < 0 || SaysNotRead(c->currentText());
+        } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+            kind = "check";
+            s.text = b->checkState() == Qt::Checked ? "on" : b->checkState() == Qt::Unchecked ? "off" : "";
+            s.notRead = b->checkState() == Qt::PartiallyChecked;
+        } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            kind = "radio";
+            s.text = r->isChecked() ? "on" : "off";
+            // A group with no button chosen shows no value.
+            bool any = false;
+            for (QRadioButton* o : r->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                any = any || o->isChecked();
+            s.notRead = !any;
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            kind = "label";
+            s.text = l->text().toStdString();
+            s.notRead = SaysNotRead(l->text()) || l->text().isEmpty();
+        } else if (qobject_cast<QTreeWidget*>(w) || qobject_cast<QTableWidget*>(w) || qobject_cast<QListWidget*>(w)) {
+            kind = "table";
+            s.text = TableText(w);
+            s.notRead = pageSaysNotRead || SaysNotRead(QString::fromStdString(s.text)) || SaysNotRead(w->toolTip());
+        } else {
+            continue;
+        }
+        // A disabled control offers nothing to change; an empty one shows no value.
+        if (!w->isEnabled() && s.text.empty()) s.notRead = true;
+        out[pageKey + ":" + kind + "#" + std::to_string(ordinal[kind]++)] = s;
+    }
+}
+
+// The controls that show something other than the node's value (the opening without faults) and do
+// not show it as not read: a value the node never gave, shown as the node's.
+inline std::vector<std::string> MadeUp(const Screen& baseline, const Screen& now, const std::set<std::string>& skip) {
+    std::vector<std::string> out;
+    for (const auto& [key, shown] : now) {
+        const auto b = baseline.find(key);
+        if (b == baseline.end() || skip.count(key) || shown.notRead || shown.text == b->second.text) continue;
+        out.push_back(key + " shows \"" + shown.text + "\" (the node's: \"" + b->second.text + "\")");
+    }
+    return out;
+}
+
+// One item of a model: its value, or none when it is not known.
+struct Held {
+    bool known = false;
+    std::string value;
+};
+using ModelItems = std::map<std::string, Held>;
+
+// Every item of the node model, keyed by unit, sub-block, fault and item id.
+inline ModelItems Items(CQelNe& ne) {
+    ModelItems out;
+    auto add = [&out](const std::string& where, CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) {
+            // The computer's clock when the model was built: no value of the node's.
+            if (item->GetName().rfind("Installation", 0) == 0) continue;
+            Held h;
+            h.known = !item->IsValueUnknown();
+            if (h.known) item->GetValueAsString(h.value);
+            out[where + "/" + std::to_string(item->GetGUID()) + " " + item->GetName()] = h;
+        }
+    };
+    auto walk = [&](auto& self, CQelFe* unit) -> void {
+        const std::string fe = std::to_string(unit->GetFeNumber());
+        add(fe, unit->GetCfgListPtr());
+        int s = 0;
+        for (CQelSb* sb : unit->GetSbList()) {
+            const std::string where = fe + "." + std::to_string(s++);
+            add(where, sb->GetCfgListPtr());
+            int f = 0;
+            for (CQelFault* fault : sb->GetFaultListPtr()) add(where + "." + std::to_string(f++), fault->GetCfgListPtr());
+        }
+        for (CQelFe* child : unit->GetChildren()) self(self, child);
+    };
+    walk(walk, &ne);
+    return out;
+}
+
+// Items a node file holds as values that differ from the file saved after the opening without
+// faults: a value the node never gave, saved as one.
+inline std::vector<std::string> SavedMadeUp(const ModelItems& baseline, const ModelItems& now) {
+    std::vector<std::string> out;
+    for (const auto& [key, held] : now) {
+        const auto b = baseline.find(key);
+        if (b == baseline.end() || !held.known || !b->second.known || held.value == b->second.value) continue;
+        out.push_back(key + " saved as \"" + held.value + "\" (the node's: \"" + b->second.value + "\")");
+    }
+    return out;
+}
+
+}  // namespace tesktest::notread

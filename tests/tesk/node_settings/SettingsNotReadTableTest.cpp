@@ -1,0 +1,408 @@
+// Every settings window that reads the node when it opens, against a node that refuses each of the
+// opening's reads (a group at a time) and one that falls silent at a few points of it: OK after one
+// edit changes on the node only what was edited, no control shows a value the node never gave as the
+// node's, the user is told, and a node file saved afterwards holds no such value.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "NodeModel/Qel.h"
+#include "NodeModel/QelNe.h"
+#include "cross-connections/AuxInstall.h"
+#include "cross-connections/CcoInstall.h"
+#include "families/Families.h"
+#include "node-settings/SelectObjDlg.h"
+#include "radio-hop/RadioHopSheets.h"
+#include "shell/app/RegistryInfo.h"
+#include "shell/connect/Connection.h"
+#include "shell/files/NodeFile.h"
+#include "shell/files/NodeFileCommands.h"
+#include "shell/frame/ApwFrameWnd.h"
+#include "shell/ops/NodeOps.h"
+#include "shell/ops/OpsSeams.h"
+#include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
+#include "support/sim/SimLink.h"
+#include "tesk/ConnectFixture.h"
+#include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
+#include "ui/PropertySheet.h"
+
+// Named: the helpers' plain names stay apart from those of the sources batched with this one.
+namespace settings_not_read {
+
+namespace nr = tesktest::notread;
+
+constexpr int kHop1 = 1024 + 1;
+
+// One window: the node it runs on and how the program opens it.
+struct Row {
+    const char* name;
+    const char* profile;
+    std::function<void(CapwFrameWnd&)> open;
+    int editPage = 0;  // the page of the one edit
+    // A fault the row finds that is not mended yet: the row is skipped, saying which.
+    const char* left = nullptr;
+    // Controls (parts of their screen keys) whose value follows from others and may differ without
+    // a reading being made up.
+    std::vector<std::string> ignore = {};
+};
+
+// What one opening left.
+struct Outcome {
+    bool opened = false;
+    std::vector<std::string> reads;     // the commands of the opening, before the edit
+    std::vector<std::string> received;  // every command of the opening and the send
+    std::set<std::string> changed;      // node values the opening and its send changed
+    nr::Screen screen;
+    int told = 0;                       // result lists and messages the user was shown
+    nr::ModelItems held;                // the model's items once every page was shown
+    nr::ModelItems saved;               // the node file saved afterwards
+    std::string editKey, editText;      // the control edited and what it was given
+    int editPage = -1;
+    bool sheetStayed = false;           // OK did not end the window
+    std::vector<std::string> messages;  // the messages the user was shown
+};
+
+// The faults of one opening.
+struct Faults {
+    std::vector<std::string> refused;
+    int silentAfter = -1;
+};
+
+class SettingsNotRead : public tesktest::ConnectFlow, public ::testing::WithParamInterface<Row> {
+protected:
+    SettingsNotRead() : ConnectFlow("pelta_single") {}
+    void TearDown() override {
+        if (sim) sim->node().clearFaults();
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        sim.reset();
+        tesk::nodeSettingsSeams() = {};
+        tesk::resetOpsSeams();
+        std::filesystem::remove(path());
+        ConnectFlow::TearDown();
+    }
+    std::string path() const {
+        return (std::filesystem::temp_directory_path() /
+                ("notread_" + std::to_string(::getpid()) + "_" + std::string(GetParam().name) + ".nod"))
+            .string();
+    }
+
+    // A fresh node and program, connected; then the faults, the opening, the edit, OK and Save As.
+    Outcome Run(const Faults& faults, const Outcome* baseline) {
+        Outcome o;
+        if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
+        app.reset();
+        sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
+        familytest::KnownVersions(sim->node());
+        CApwConnection::SetNodeChooser([this](std::string& a) {
+            a = sim->nodeName();
+            return true;
+        });
+        tesk::resetShellSeams();
+        tesk::installQelModel();
+        tesk::installConnectRoad();
+        tesk::installNodeFileCommands();
+        tesk::installNodeOperations();
+        tesk::installFrameTools();
+        tesk::installNodeSettings();
+        tesk::installRadioHopSettings();
+        tesk::installCrossConnections();
+        tesk::installAuxChannelPages();
+        EXPECT_TRUE(start());
+        {
+            tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
+            EXPECT_TRUE(connection().Connect());
+        }
+        if (app->GetConnectionState() != 2) return o;
+        sim->node().clearReceived();
+        for (const auto& c : faults.refused) sim->node().injectFault(c, sim::Fault::RefuseIllegal);
+        if (faults.silentAfter >= 0) sim->node().injectFault("*", sim::Fault::Silence, -1, 0, faults.silentAfter);
+        // What the reads themselves leave on the simulated node (a unit's factory values, kept at
+        // its first read) is no change: the state is taken once every page was shown, or, when no
+        // window opened, only the values the node held before count.
+        nr::NodeState before = nr::Snapshot(sim->node());
+        const nr::NodeState atStart = before;
+
+        ui.clear();
+        bool readQuestion = false;
+        ui.onMessage([&](const fw::MessageRequest& r) {
+            const unsigned buttons = r.flags & fw::kButtonMask;
+            if (r.text.find("read information from the network element") != std::string::npos) {
+                readQuestion = true;
+                return int(fw::IdNo);
+            }
+            ++o.told;
+            o.messages.push_back(r.text);
+            if (buttons == fw::kYesNo || buttons == fw::kYesNoCancel) return int(fw::IdYes);
+            return int(fw::IdOk);
+        });
+        tesktest::ModalWatch<CPrgsResultDlg> results([&](CPrgsResultDlg& d) {
+            ++o.told;
+            d.endDialog(fw::IdOk);
+        });
+        bool acting = false;
+        tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
+            // A sheet a page opens is left to its own Cancel.
+            if (acting) {
+                s.pressButton(fw::IdCancel);
+                return;
+            }
+            acting = true;
+            o.opened = true;
+            for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+            o.reads = sim->node().received();
+            before = nr::Snapshot(sim->node());
+            if (CQelNe* ne = app->GetNodePtr()) o.held = nr::Items(*ne);
+            for (int i = 0; i < s.pageCount(); ++i)
+                nr::Capture(s.page(i), std::to_string(i) + " " + s.page(i)->title(), o.screen);
+            // The row's page first, then the others, until one takes the edit.
+            for (int k = 0; k < s.pageCount() && o.editKey.empty(); ++k) {
+                const int i = (GetParam().editPage + k) % s.pageCount();
+                if (baseline && baseline->editPage != i) continue;
+                s.setActivePage(i);
+                Edit(*s.page(i), baseline, o);
+                if (!o.editKey.empty()) o.editPage = i;
+            }
+            s.pressButton(fw::IdOk);
+            if (s.isRunning()) {
+                o.sheetStayed = true;
+                s.pressButton(fw::IdCancel);
+            }
+            acting = false;
+        });
+        GetParam().open(*app->GetMainFrame());
+        o.received = sim->node().received();
+        o.changed = nr::Changed(before, nr::Snapshot(sim->node()));
+        if (!o.opened)
+            for (auto it = o.changed.begin(); it != o.changed.end();)
+                it = atStart.count(*it) ? std::next(it) : o.changed.erase(it);
+
+        // Saved as it stands: the question whether to read the node first is answered No.
+        const int toldBefore = o.told;
+        std::filesystem::remove(path());
+        app->GetRegistryInfo()->m_bVerifyOnRead = true;
+        ui.answerFile(path());
+        app->GetMainFrame()->Execute(32154);
+        EXPECT_TRUE(readQuestion);
+        o.told = toldBefore;
+        sim->node().clearFaults();
+        CQel opened;
+        QelInstallNodeFamilies(opened);
+        CFioFileNode reader(&opened);
+        if (reader.Open(path()) && opened.GetNodePtr()) o.saved = nr::Items(*opened.GetNodePtr());
+        ui.onMessage({});
+        return o;
+    }
+
+    // The one edit: in the opening without faults the first text box of the page that shows a value
+    // and takes one; later openings give the same box the same text.
+    static void Edit(QWidget& page, const Outcome* baseline, Outcome& o) {
+        std::map<std::string, int> ordinal;
+        int n = 0;
+        for (QLineEdit* e : page.findChildren<QLineEdit*>()) {
+            const std::string key = "edit#" + std::to_string(n++);
+            if (baseline) {
+                if (key != baseline->editKey) continue;
+                if (e->isEnabled() && !e->isReadOnly()) e->setText(QString::fromStdString(baseline->editText));
+                o.editKey = key;
+                o.editText = baseline->editText;
+                return;
+            }
+            if (!e->isVisible() || !e->isEnabled() || e->isReadOnly() || e->text().isEmpty()) continue;
+            bool number = false;
+            const long v = e->text().toLong(&number);
+            std::string text;
+            const QStringList parts = e->text().split(QLatin1Char('.'));
+            if (parts.size() == 4) {
+                // An address: its last part moves by one.
+                const int last = parts[3].toInt();
+                text = e->text().left(e->text().lastIndexOf(QLatin1Char('.')) + 1).toStdString() +
+                       std::to_string(last >= 254 ? last - 1 : last + 1);
+            } else if (number) {
+                auto* spin = qobject_cast<QSpinBox*>(e->parentWidget());
+                text = std::to_string(spin && v + 1 > spin->maximum() ? v - 1 : v + 1);
+            } else {
+                text = e->text().toStdString();
+                if (e->maxLength() > 0 && static_cast<int>(text.size()) >= e->maxLength()) text.pop_back();
+                text += "Q";
+            }
+            e->setText(QString::fromStdString(text));
+            o.editKey = key;
+            o.editText = text;
+            return;
+        }
+    }
+
+    std::unique_ptr<testsupport::SimLink> sim;
+};
+
+std::string Join(const std::vector<std::string>& v) {
+    std::ostringstream out;
+    for (const auto& s : v) out << "\n  " << s;
+    return out.str();
+}
+
+// The screen key of the edited control on its page.
+std::set<std::string> EditedKeys(const Outcome& base, int page) {
+    std::set<std::string> out;
+    const std::string prefix = std::to_string(page) + " ";
+    for (const auto& [key, shown] : base.screen)
+        if (key.rfind(prefix, 0) == 0 && key.size() > base.editKey.size() &&
+            key.compare(key.size() - base.editKey.size(), base.editKey.size(), base.editKey) == 0)
+            out.insert(key);
+    return out;
+}
+
+void Check(const Outcome& base, const Outcome& o, int editPage, bool faultsMet, const std::vector<std::string>& ignore) {
+    if (!o.opened) {
+        // A window that cannot open without what it failed to read says so and changes nothing.
+        EXPECT_GT(o.told, 0) << "the window did not open and the user was not told";
+        EXPECT_TRUE(o.changed.empty());
+        return;
+    }
+    // Only what the user changed changed on the node.
+    std::vector<std::string> extra;
+    for (const auto& k : o.changed)
+        if (!base.changed.count(k)) extra.push_back(k);
+    EXPECT_TRUE(extra.empty()) << "changed on the node beyond the edit:" << Join(extra);
+    std::set<std::string> skip = EditedKeys(base, editPage);
+    for (const auto& [key, shown] : base.screen)
+        for (const auto& part : ignore)
+            if (key.find(part) != std::string::npos) skip.insert(key);
+    EXPECT_TRUE(nr::MadeUp(base.screen, o.screen, skip).empty())
+        << "shown as the node's value, never read:" << Join(nr::MadeUp(base.screen, o.screen, skip));
+    EXPECT_TRUE(nr::SavedMadeUp(base.held, o.held).empty())
+        << "held in the model as the node's value, never read:" << Join(nr::SavedMadeUp(base.held, o.held));
+    // What the send itself set in the model is left out of the file's comparison.
+    nr::ModelItems saved = o.saved;
+    for (const auto& [key, held] : base.saved) {
+        const auto h = base.held.find(key);
+        if (h == base.held.end() || h->second.known != held.known || h->second.value != held.value) saved.erase(key);
+    }
+    EXPECT_TRUE(nr::SavedMadeUp(base.saved, saved).empty())
+        << "saved in the node file as a value, never read:" << Join(nr::SavedMadeUp(base.saved, saved));
+    if (faultsMet) {
+        EXPECT_GT(o.told, 0) << "the user was not told; the node got:"
+                             << Join(std::vector<std::string>(o.received.begin() + static_cast<long>(o.reads.size()),
+                                                              o.received.end()))
+                             << "\nchanged:" << Join(std::vector<std::string>(o.changed.begin(), o.changed.end()));
+    }
+}
+
+bool Met(const std::vector<std::string>& refused, const std::vector<std::string>& received) {
+    for (const auto& r : received)
+        for (const auto& c : refused)
+            if (r.rfind(c, 0) == 0) return true;
+    return false;
+}
+
+TEST_P(SettingsNotRead, RefusedAndSilentReads) {
+    if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
+    const Outcome base = Run({}, nullptr);
+    ASSERT_TRUE(base.opened) << Join(base.messages);
+    ASSERT_GT(base.told, -1);
+    EXPECT_FALSE(base.sheetStayed) << "the edit " << base.editKey << " = " << base.editText << " was refused";
+    EXPECT_FALSE(base.saved.empty()) << "no node file was saved";
+    // The opening's reads: what the node got before the send.
+    std::vector<std::string> reads;
+    // Data-link commands (a sub-block's name by its short frame) are no menu commands to refuse.
+    for (const auto& c : nr::Distinct(base.reads))
+        if (c.rfind("datalink:", 0) != 0) reads.push_back(c);
+    RecordProperty("reads", static_cast<int>(reads.size()));
+    if (!qgetenv("VM_NOTREAD_TRACE").isEmpty()) {
+        std::vector<std::string> changed(base.changed.begin(), base.changed.end());
+        std::vector<std::string> after(base.received.begin() + static_cast<long>(base.reads.size()), base.received.end());
+        std::printf("edit %d %s = %s\nchanged:%s\nreads:%s\nafter:%s\n", base.editPage, base.editKey.c_str(), base.editText.c_str(),
+                    Join(changed).c_str(), Join(reads).c_str(), Join(after).c_str());
+    }
+    for (const auto& group : nr::Groups(reads, 3)) {
+        SCOPED_TRACE("refused:" + Join(group));
+        const Outcome o = Run({group, -1}, &base);
+        Check(base, o, base.editPage, Met(group, o.received), GetParam().ignore);
+    }
+    const int n = static_cast<int>(std::count_if(base.reads.begin(), base.reads.end(),
+                                                 [](const std::string& c) { return c.rfind("datalink:", 0) != 0; }));
+    for (int k : {0, n / 2, std::max(0, n - 2)}) {
+        SCOPED_TRACE("silent after " + std::to_string(k));
+        const Outcome o = Run({{}, k}, &base);
+        const auto menu = std::count_if(o.received.begin(), o.received.end(),
+                                        [](const std::string& c) { return c.rfind("datalink:", 0) != 0; });
+        Check(base, o, base.editPage, menu > k, GetParam().ignore);
+    }
+}
+
+void Settings(CapwFrameWnd&, int unit) { OpenUnitSheet(unit, 0); }
+void Identification(CapwFrameWnd&, int unit) { OpenUnitSheet(unit, 1); }
+
+const std::vector<std::string> kDerived = {"Operation Mode:combo#", "Bridge:radio#1", "Bridge:radio#2"};
+
+// Each group its own suite, so that ctest runs them side by side.
+const Row kNodeSheets[] = {
+    // The protection method and primary unit follow the equipment: with it unread they show the
+    // node's own, which the equipment "Single" hides as "None". The port buttons show one
+    // combination of three switches: with one unread the others still show what the node gave (but
+    // never a made-up "All Off", the last button).
+    {"NodeDemo", "demo", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
+    {"NodeSingle", "pelta_single", [](CapwFrameWnd& f) { Settings(f, 0); }, 4, nullptr, kDerived},
+    {"NodeFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
+    {"NodeProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, 0); }, 1, nullptr, kDerived},
+};
+const Row kUnitSheets[] = {
+    {"UnitIndoor", "demo", [](CapwFrameWnd& f) { Settings(f, 1); }},
+    {"UnitTvPlugIn", "demo", [](CapwFrameWnd& f) { Settings(f, 2); }},
+    {"UnitIndoorFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 1); }},
+    {"UnitAux", "pelta_aux", [](CapwFrameWnd& f) { Settings(f, 2); }},
+    {"UnitTormCosVlan", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }, 0,
+     "a refused read leaves a window the table does not answer (the modal guard ends it), and the shared "
+     "capacity boxes show capacities worked out from a default"},
+};
+const Row kNodeWide[] = {
+    {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
+    {"FaultSettings", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32210); }},
+    {"AuxPppCrossConnections", "pelta_aux", [](CapwFrameWnd& f) { f.Execute(32221); }},
+};
+const Row kIdentifications[] = {
+    {"IdentificationNode", "demo", [](CapwFrameWnd& f) { Identification(f, 0); }},
+    {"IdentificationIndoorUnit", "demo", [](CapwFrameWnd& f) { Identification(f, 1); }},
+    // A far unit's installation time shows the time the model was built (left: see edit#6).
+    {"IdentificationFarEnd", "demo", [](CapwFrameWnd& f) { Identification(f, kHop1); }, 0, nullptr, {":edit#6"}},
+    {"IdentificationFarTresk", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }, 0, nullptr,
+     {":edit#6"}},
+};
+const Row kRadioHop[] = {
+    {"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }},
+    {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }, 0,
+     "the second-family radio page shows channel 1 for a frequency it did not read"},
+    {"HopProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0,
+     "the protected hop sheet does not open on the profile as shipped (it needs the far layout and rights "
+     "ProtectedHopFlowTest gives it)"},
+    {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
+    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0,
+     "the second-family radio page shows defaults for refused reads (channel 1, Slave, synchronisation off) "
+     "and its node file keeps a hop id and synchronisation it never read"},
+    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0,
+     "the second-family radio page shows defaults for refused reads (channel 1, Slave, synchronisation off)"},
+};
+
+std::string RowName(const ::testing::TestParamInfo<Row>& i) {
+    return i.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(NodeSheets, SettingsNotRead, ::testing::ValuesIn(kNodeSheets), RowName);
+INSTANTIATE_TEST_SUITE_P(UnitSheets, SettingsNotRead, ::testing::ValuesIn(kUnitSheets), RowName);
+INSTANTIATE_TEST_SUITE_P(NodeWide, SettingsNotRead, ::testing::ValuesIn(kNodeWide), RowName);
+INSTANTIATE_TEST_SUITE_P(Identifications, SettingsNotRead, ::testing::ValuesIn(kIdentifications), RowName);
+INSTANTIATE_TEST_SUITE_P(RadioHop, SettingsNotRead, ::testing::ValuesIn(kRadioHop), RowName);
+
+}  // namespace settings_not_read
