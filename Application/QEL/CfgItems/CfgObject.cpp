@@ -249,7 +249,7 @@ std::string& CCfgObject::PrintValue(std::string& out) {
 }
 
 std::string& CCfgObject::ShownValue(std::string& out) {
-    if (m_bValueUnknown && !IsModified()) {
+    if (HoldsNoNodeValue()) {
         out = "Not read";
         return out;
     }
