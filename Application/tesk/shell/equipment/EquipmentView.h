@@ -78,8 +78,9 @@ public:
     // that it may no longer match the node. True for Yes.
     bool AskRereadAfterCancel(const std::string& what);
     // Before the model is built anew from the node: what it holds unsent is named and the user asked
-    // whether to lose it. True to go on; No says that notDone was not done and keeps the edits.
-    bool AgreeToLoseUnsent(const std::string& notDone);
+    // whether to lose it. True to go on; No says that notDone was not done and keeps the edits. Asks
+    // of the program's model, with or without the window.
+    static bool AgreeToLoseUnsent(const std::string& notDone);
     // The main window's status bar says the picture may no longer match the node (a road that changed
     // the node's units was not followed by a read), or, once the structure was read, no longer says so.
     void MarkPictureUnsure(bool unsure);
