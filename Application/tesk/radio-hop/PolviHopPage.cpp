@@ -123,7 +123,7 @@ bool CHopPagePolviSingleSetting::onSetActive() {
     m_farAtActivation = m_pFarChannel ? m_pFarChannel->GetValue() : 0;
     CCfgInt frequency(20258u, nullptr);
     const unsigned fe = m_pNear->GetFeNumber();
-    const long r = RunOnWorker(-1, false, [&](CQelProgressInfo&) {
+    const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
         std::vector<char> buffer(4096);
         return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, fe, static_cast<unsigned>(m_nearAtActivation),
                                           CFG_NO_PARAM);
@@ -181,7 +181,7 @@ long CHopPagePolviSingleSetting::ReadHopChannels() {
 long CHopPagePolviSingleSetting::ReadHopNoiseLevels() {
     long r = CheckHopUp();
     if (r < 0) return r;
-    r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pFar->GetInternalNoiseLimit(Link(), m_farLimit, &p); },
+    r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pFar->GetInternalNoiseLimit(Link(), m_farLimit, &p); },
                     this);
     if (r < 0) return r;
     {
@@ -192,7 +192,7 @@ long CHopPagePolviSingleSetting::ReadHopNoiseLevels() {
         if (r < 0) return r;
         for (size_t i = 0; i < m_far.size(); ++i) m_pFar->GetChannelNoiseLevel(m_far[i].noise, static_cast<int>(i));
     }
-    r = RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_pNear->GetInternalNoiseLimit(Link(), m_nearLimit, &p); },
+    r = RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_pNear->GetInternalNoiseLimit(Link(), m_nearLimit, &p); },
                     this);
     if (r < 0) return r;
     CQelLumoMeasureChannelNoisesProgressActor actor(m_pNear, Link());
