@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -999,6 +1000,38 @@ TEST_F(CwzRadioFlow, AFailedChannelReadIsSaid) {
             << ::testing::PrintToString(said);
         s.pressButton(fw::IdCancel);
     });
+}
+
+// A node that fell silent costs the monitor's scan one wait, not one per radio: the radios after the
+// first are not asked.
+TEST_F(CwzRadioFlow, AMonitorScanOfASilentNodeAsksOnlyItsFirstRadio) {
+    std::vector<std::string> asked;
+    int ticked = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        for (const auto& r : monitor->Rows()) ticked += r.present && r.selected ? 1 : 0;
+        link.node().injectFault("*", sim::Fault::Silence);
+        link.node().clearReceived();
+        monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+        monitor->WaitForScan();
+        asked = link.node().received();
+        link.node().clearFaults();
+        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        monitor->WaitForScan();
+        cwztest::finishFromMonitor(s);
+    });
+    ASSERT_GE(ticked, 2);
+    const std::set<std::string> commands(asked.begin(), asked.end());
+    EXPECT_EQ(commands.size(), 1u) << ::testing::PrintToString(asked);
 }
 
 // With the send question on, a No on the summary sends nothing: no radio is switched to receive
