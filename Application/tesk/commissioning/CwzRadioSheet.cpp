@@ -196,7 +196,8 @@ CCwzPropertySheet::RadioModesBack CCwzPropertySheet::RestoreRadioModes(unsigned 
             fe ? tesk::cwz::RadioTitle("PolviVantor", radiohop::SlotName(fe)) : "unit " + std::to_string(unit);
         (r < 0 ? back.left : back.restored).push_back(name);
     }
-    if (tell && !back.left.empty()) fw::interaction().message(LeftReceivingText(back.left), fw::kOk | fw::kIconError, 0, parent);
+    if (tell && !back.left.empty())
+        fw::interaction().message(LeftReceivingText(back.left), fw::kOk | fw::kIconError, 0, parent);
     return back;
 }
 
