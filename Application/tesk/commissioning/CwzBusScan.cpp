@@ -19,6 +19,7 @@
 #include "node-settings/NodeSettingsEnv.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/TeskApp.h"
+#include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/Prgs.h"
 #include "ui/Interaction.h"
@@ -177,6 +178,12 @@ bool CCwzPage015::ReadNode() {
     auto& env = cfgPageEnvironment();
     COvraCore* link = env.Link();
     if (!Node() || !link) return true;
+    // Its reads build the model anew, and the quiet Install All asks nothing: an edit the node has not
+    // got would lose its unsent mark unseen. Asked once, before anything is read.
+    if (!m_unsentAgreed) {
+        if (!CEqvView::AgreeToLoseUnsent("The commissioning wizard did not read the node")) return false;
+        m_unsentAgreed = true;
+    }
     // The scan rebuilds the units the node windows show: a window its own question kept open stops it.
     if (!env.CloseNodeWindows()) {
         fw::interaction().message("A window was kept open: the node's buses were not scanned again.",

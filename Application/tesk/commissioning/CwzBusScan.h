@@ -111,5 +111,7 @@ private:
     int m_countdown = 0;
     bool m_foundDuringScan = false;
     bool m_nodeRead = false;
+    // The user agreed to lose what the model held unsent before its first rebuild.
+    bool m_unsentAgreed = false;
     bool m_unitFound = false;
 };

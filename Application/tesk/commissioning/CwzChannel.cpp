@@ -101,12 +101,12 @@ int CCwzChannelPageBase::onWizardBack() {
 
 bool CCwzChannelPageBase::PrepareRadio() {
     unsigned state = 1;
-    long r = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_fe->ScanRadioState(Link(), state, &p); },
+    long r = radiohop::RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_fe->ScanRadioState(Link(), state, &p); },
                                    this);
     if (r < 0 || state == 1) return r >= 0;
     // Noted before the switch: one whose answer is lost may still have been taken.
     m_wizard.NoteRadioMode(m_unit, state);
-    r = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    r = radiohop::RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         return m_fe->PrepareRadioCommissioning(Link(), state, &p);
     }, this);
     ReportFailure(tesk::cwz::RadioOperationFailure("Preparing the commissioning", radiohop::SlotName(m_fe), r), this);
@@ -248,7 +248,7 @@ void CCwzPage10::Fill() {
     }
     int actual = -1;
     if (m_fe && Link() && m_dataRead)
-        radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) { return m_fe->GetActualChannel(Link(), actual, &p); },
+        radiohop::RunOnWorker(-1, true, [&](CQelProgressInfo& p) { return m_fe->GetActualChannel(Link(), actual, &p); },
                               this);
     m_selected = actual >= 0 && static_cast<std::size_t>(actual) < m_rows.size() ? actual : -1;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
@@ -284,7 +284,7 @@ void CCwzPage10::SaveToModel() { m_setResult = 0; }
 void CCwzPage10::SendChoiceToRadio() {
     m_setResult = 0;
     if (!m_fe || !Link() || m_selected < 0) return;
-    m_setResult = radiohop::RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    m_setResult = radiohop::RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         return m_fe->SetManualModeChannel(Link(), m_selected, &p);
     }, this);
     ReportFailure(tesk::cwz::RadioOperationFailure("Setting the transmission channel",

@@ -180,6 +180,8 @@ void CCwzPage12::StopScanning() {
 
 int CCwzPage12::onWizardNext() {
     StopScanning();
+    // The pages after the monitor send: a scan still waiting on the node would hold the model lock.
+    EndWorker();
     return CCfgPropertyPage::onWizardNext();
 }
 
@@ -207,19 +209,27 @@ void CCwzPage12::StartScan() {
     ++m_scans;
     m_goOn = true;
     m_worker = std::thread([this, jobs, model, link] {
-        // Closing the wizard cancels the scan's commands before it waits for the thread.
+        // Closing the wizard, Next, and a thread that wants the model lock (a send, the user-interface
+        // thread) cancel the scan's commands: the flag is named before the wait for the lock.
         ovra::CancelScope cancel(&m_goOn);
         std::vector<Result> results;
+        model->AddYieldFlag(&m_goOn);
         CSingleLock* lock = nullptr;
-        model->LockNE(lock);
-        CQelNe* ne = model->GetNodePtr();
-        for (const Job& job : jobs) {
-            if (!m_goOn.load()) break;
-            Result r{job.row, {}, {}};
-            ScanRadio(ne, link, job, r.status, r.rx);
-            results.push_back(std::move(r));
+        if (model->LockNEWhile(lock, m_goOn)) {
+            // A node that left a command unanswered is not asked the rest: one wait, not one per radio.
+            ovra::StopOnSilenceScope quiet;
+            CQelNe* ne = model->GetNodePtr();
+            for (const Job& job : jobs) {
+                if (!m_goOn.load()) break;
+                Result r{job.row, {}, {}};
+                ScanRadio(ne, link, job, r.status, r.rx);
+                // A scan given up says nothing of the radio.
+                if (!m_goOn.load()) break;
+                results.push_back(std::move(r));
+            }
+            model->UnLockNE(lock);
         }
-        if (lock) model->UnLockNE(lock);
+        model->RemoveYieldFlag(&m_goOn);
         m_calls.post([this, results = std::move(results)] { TakeResults(results); });
     });
 }

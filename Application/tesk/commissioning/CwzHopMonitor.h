@@ -77,6 +77,7 @@ private:
     fw::UiCalls m_calls{this};  // the worker's results, to the UI thread
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stopWorker{false};
-    // The scan's cancel scope: false ends its node commands at once.
+    // The scan's cancel scope and its yield flag on the model lock: false (Next, closing, a thread
+    // that wants the lock) ends its node commands at once and lets the lock go.
     std::atomic<bool> m_goOn{true};
 };

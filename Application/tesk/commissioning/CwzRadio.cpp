@@ -530,7 +530,7 @@ void CCwzPage09::PrepareOnNode() {
     if (!m_position.hopDown || !m_fe || cfgPageEnvironment().ConnectionState() != 2 || !Link()) return;
     unsigned before = 1, state = 0;
     bool scanned = false;
-    m_prepareResult = RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    m_prepareResult = RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         const long r = m_fe->ScanRadioState(Link(), before, &p);
         if (r < 0) return r;
         scanned = true;
@@ -545,7 +545,7 @@ void CCwzPage09::PrepareOnNode() {
 
 long CCwzPage09::StartCommissioning() {
     if (!m_position.hopDown || !m_fe || !Link() || cfgPageEnvironment().ConnectionState() != 2) return 0;
-    return RunOnWorker(-1, false, [&](CQelProgressInfo& p) {
+    return RunOnWorker(-1, true, [&](CQelProgressInfo& p) {
         return m_autosearch ? m_fe->GotoAutoSearchCommissioning(Link(), &p)
                             : m_fe->GotoManualCommissioning(Link(), &p);
     }, this);

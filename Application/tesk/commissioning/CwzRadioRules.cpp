@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/progress/Prgs.h"
+
 namespace tesk::cwz {
 
 std::string BusText(const std::string& slot) {
@@ -117,6 +119,9 @@ bool SpinFrequency(unsigned long value, int from, int to, unsigned long low, uns
 
 std::string RadioOperationFailure(const std::string& operation, const std::string& title, long result) {
     if (result >= 0) return {};
+    // A Cancel cut the wait short: the command may have gone out.
+    if (result == RESULT_CANCELLED)
+        return operation + " was cancelled for " + title + ": whether the radio took it is not known.";
     return operation + " failed for " + title + " (error " + std::to_string(result) + ").";
 }
 

@@ -177,9 +177,9 @@ void CCwzPropertySheet::NoteRadioMode(unsigned unit, unsigned mode) {
     if (mode == 0 || mode == 2) m_radioModes.emplace(unit, mode);
 }
 
-void CCwzPropertySheet::RestoreRadioModes(unsigned only, QWidget* parent) {
+CCwzPropertySheet::RadioModesBack CCwzPropertySheet::RestoreRadioModes(unsigned only, QWidget* parent, bool tell) {
     auto& env = cfgPageEnvironment();
-    std::string failed;
+    RadioModesBack back;
     for (auto it = m_radioModes.begin(); it != m_radioModes.end();) {
         if (only && it->first != only) {
             ++it;
@@ -192,14 +192,21 @@ void CCwzPropertySheet::RestoreRadioModes(unsigned only, QWidget* parent) {
         if (fe && env.ConnectionState() == 2 && env.Link())
             r = radiohop::RunOnWorker(
                 -1, true, [&](CQelProgressInfo& p) { return fe->ChangeRadioMode(env.Link(), mode, &p); }, parent);
-        if (r < 0)
-            failed += "\n" + (fe ? tesk::cwz::RadioTitle("PolviVantor", radiohop::SlotName(fe)) : "unit " + std::to_string(unit));
+        const std::string name =
+            fe ? tesk::cwz::RadioTitle("PolviVantor", radiohop::SlotName(fe)) : "unit " + std::to_string(unit);
+        (r < 0 ? back.left : back.restored).push_back(name);
     }
-    if (!failed.empty())
-        fw::interaction().message(
-            "These outdoor units could not be returned to transmitting: they stay in Receiving only (RX), and "
-            "their hops stay down until they transmit again:" + failed,
-            fw::kOk | fw::kIconError, 0, parent);
+    if (tell && !back.left.empty())
+        fw::interaction().message(LeftReceivingText(back.left), fw::kOk | fw::kIconError, 0, parent);
+    return back;
+}
+
+std::string CCwzPropertySheet::LeftReceivingText(const std::vector<std::string>& left) {
+    std::string text =
+        "These outdoor units could not be returned to transmitting: they stay in Receiving only (RX), and "
+        "their hops stay down until they transmit again:";
+    for (const std::string& name : left) text += "\n" + name;
+    return text;
 }
 
 void CCwzPropertySheet::UndoNodeStates() {
@@ -214,8 +221,18 @@ void CCwzPropertySheet::AfterSend() {
         if (!m_hopMonitor) m_hopMonitor = std::make_unique<CCwzPage12>(*this);
         if (pageIndex(m_hopMonitor.get()) < 0) addPage(m_hopMonitor.get());
     }
+    std::vector<std::string> lines = StartSecondFamilyCommissioning();
+    // A radio whose commissioning was not started (its channels refused, its start failed or cancelled)
+    // is given back the mode it had: Finish leaves no radio receiving only with its hop down.
+    const RadioModesBack back = RestoreRadioModes(0, this, false);
+    if (!back.restored.empty()) {
+        std::string text = "Their commissioning not started, these outdoor units transmit again as before:";
+        for (const std::string& name : back.restored) text += "\n" + name;
+        lines.push_back(text);
+    }
+    if (!back.left.empty()) lines.push_back(LeftReceivingText(back.left));
     std::string text;
-    for (const std::string& f : StartSecondFamilyCommissioning()) text += (text.empty() ? "" : "\n") + f;
+    for (const std::string& f : lines) text += (text.empty() ? "" : "\n") + f;
     if (!text.empty()) fw::interaction().message(text, fw::kOk | fw::kIconError, 0, this);
 }
 

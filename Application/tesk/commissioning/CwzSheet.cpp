@@ -493,7 +493,11 @@ CCwzPropertySheet::~CCwzPropertySheet() {
 int CCwzPropertySheet::Run() {
     const int r = doModal();
     // Every road out but Finish (Cancel, the close box, a road that ends the dialog) leaves the steps.
-    if (r != fw::IdWizFinish) UndoNodeStates();
+    // Finish too leaves no radio receiving only that the wizard switched and did not start.
+    if (r != fw::IdWizFinish)
+        UndoNodeStates();
+    else
+        RestoreRadioModes(0, parentWidget() ? parentWidget() : this);
     m_resets.Clear();
     return r;
 }
@@ -651,10 +655,15 @@ bool CCwzPropertySheet::SendSettings(CCfgPropertyPage& sender) {
     SaveAllPagesToModel();
     auto& env = cfgPageEnvironment();
     const bool connected = env.ConnectionState() == 2;
+    // Asked before anything goes out: a No leaves the capacities and the radios as they are, and the
+    // wizard on the summary.
+    if (!sender.AgreeToSend()) return false;
     // Frequency, power and modulation are made for the new capacity: nothing more goes out without it.
     if (connected && SendRadioCapacityChanges() < 0) return false;
     if (connected) SendRadioPreparations();
-    const long sent = sender.SendChanges();
+    // The failures of an earlier try are not this send's.
+    Actor()->DeleteFailedList();
+    const long sent = sender.SendChanges(true);
     env.UpdateEquipmentView();
     if (env.ConnectionState() == 2) env.UpdateFrameTitle();
     // The resets, the radios' commissioning and the hop monitor are made for settings the node has.

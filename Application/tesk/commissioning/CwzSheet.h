@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commissioning/CwzRules.h"
 #include "node-settings/BinderPage.h"
@@ -204,8 +205,13 @@ public:
     bool RadioModeNoted(unsigned unit) const { return m_radioModes.count(unit) != 0; }
     // The radio's commissioning was started: its mode is the commissioning's now.
     void ForgetRadioMode(unsigned unit) { m_radioModes.erase(unit); }
-    // Returns the noted radios (unit 0: all of them) to the modes they had; a failure is said.
-    void RestoreRadioModes(unsigned unit, QWidget* parent);
+    // Returns the noted radios (unit 0: all of them) to the modes they had; a failure is said unless
+    // tell is false. The titles of the radios given back and of those left receiving only.
+    struct RadioModesBack {
+        std::vector<std::string> restored, left;
+    };
+    RadioModesBack RestoreRadioModes(unsigned unit, QWidget* parent, bool tell = true);
+    static std::string LeftReceivingText(const std::vector<std::string>& left);
     // A wizard left without finishing: what its steps put on the node is undone (radios back to
     // transmitting, the bus scan's powered empty buses off).
     void UndoNodeStates();

@@ -327,17 +327,23 @@ std::intptr_t CCfgPropertyPage::onQuerySiblings(std::uintptr_t wParam, std::intp
     return 0;
 }
 
-long CCfgPropertyPage::SendChanges() {
+bool CCfgPropertyPage::AgreeToSend() {
+    auto& env = cfgPageEnvironment();
+    if (env.ConnectionState() != 2 || !m_pSheetActor || !m_pSheetRunner) return true;
+    if (!m_pSheetActor->IsSendNeeded() || !env.MainWindow() || env.ConfirmSendToNode()) return true;
+    m_pSheetActor->RestoreAll();
+    env.InvalidateReportView();
+    return false;
+}
+
+long CCfgPropertyPage::SendChanges(bool asked) {
     auto& env = cfgPageEnvironment();
     if (env.ConnectionState() != 2 || !m_pSheetActor || !m_pSheetRunner) {
         env.InvalidateReportView();
         return 0;
     }
-    if (m_pSheetActor->IsSendNeeded() && env.MainWindow() && !env.ConfirmSendToNode()) {
-        m_pSheetActor->RestoreAll();
-        env.InvalidateReportView();
-        return 0;
-    }
+    // A declined send is no send that went well: the caller does nothing that needs the settings.
+    if (!asked && !AgreeToSend()) return kSendDeclined;
     // Last added first, and a failed item keeps its new value for the next try.
     m_pSheetRunner->GetDialog().SetOption(2);
     const long r = m_pSheetRunner->Send();

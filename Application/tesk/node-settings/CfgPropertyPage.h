@@ -38,7 +38,14 @@ public:
     int GetPictureId() const { return m_nPictureId; }
     void ShowDlgItem(int id, bool show);
 
-    long SendChanges();
+    // SendChanges' result when the user answered No to the send question: nothing went to the node.
+    static constexpr long kSendDeclined = QEL_RESULT(0x81019003u);
+    // The send question, when the sheet holds something to send and the program asks it; false when
+    // the user said No: the sheet's items go back to their undo point.
+    bool AgreeToSend();
+    // Sends the sheet's modified items, last added first. asked: AgreeToSend was answered already.
+    // kSendDeclined after a No, RESULT_CANCELLED after Cancel, else the run's result (0 offline).
+    long SendChanges(bool asked = false);
     bool RefreshPageItems();
     // Trims both texts in place; shows the message of the first rule broken.
     static bool ValidateDateTime(std::string& date, std::string& time);

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <set>
 
+#include "CfgItems/CfgObject.h"
+#include "NodeModel/QelNe.h"
 #include "commissioning/CwzBranching.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
@@ -464,6 +466,54 @@ TEST(CwzOffline, ConfirmationOffersNoResetOnAFileAndKeepsTheReasons) {
     }
     tesk::setCfgPageEnvironment(nullptr);
 }
+
+// The wizard's first reading of the node builds the model anew: an edit to the node's own settings
+// that has not reached the node is named first, No keeps it and the wizard on its first page, Yes
+// goes on and is not asked again.
+class CwzUnsentBeforeReading : public CwzFlow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CwzUnsentBeforeReading, TheEditIsNamedAndNoKeepsIt) {
+    const bool agree = GetParam();
+    CQelNe* ne = app->GetNodePtr();
+    CCfgObject* name = ne->SeekCfgObject(ne->GetFeNumber(), 1001, CFG_NO_PARAM, CFG_NO_PARAM);
+    ASSERT_NE(name, nullptr);
+    name->SetAsModified();
+    std::string itemName;
+    name->GetNameString(itemName);
+    const char* const unsent = "have not reached the node";
+    std::vector<std::string> asked, told;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text.find(unsent) == std::string::npos) {
+            told.push_back(r.text);
+            return int(fw::IdOk);
+        }
+        asked.push_back(r.text);
+        return agree ? int(fw::IdYes) : int(fw::IdNo);
+    });
+    bool stillMarked = false;
+    commission([&](CCwzPropertySheet& s) {
+        s.pressButton(fw::IdWizNext);
+        if (agree) {
+            passBusScan(s);
+            EXPECT_EQ(s.activePage(), s.Identification());
+        } else {
+            EXPECT_EQ(s.activePage(), s.Welcome());
+            stillMarked = name->IsModified();
+        }
+        s.pressButton(fw::IdCancel);
+    });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(itemName), std::string::npos) << asked[0];
+    if (!agree) {
+        EXPECT_TRUE(stillMarked);
+        EXPECT_TRUE(name->IsModified());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("the changes not sent to the node are kept"), std::string::npos) << told[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CwzUnsentBeforeReading, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Yes" : "No"); });
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -33,6 +34,7 @@
 #include "nodesim/src/SimNode.h"
 #include "radio-hop/RadioKit.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/app/ShellStrings.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
@@ -999,5 +1001,265 @@ TEST_F(CwzRadioFlow, AFailedChannelReadIsSaid) {
         s.pressButton(fw::IdCancel);
     });
 }
+
+// A node that fell silent costs the monitor's scan one wait, not one per radio: the radios after the
+// first are not asked.
+TEST_F(CwzRadioFlow, AMonitorScanOfASilentNodeAsksOnlyItsFirstRadio) {
+    std::vector<std::string> asked;
+    int ticked = 0;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        for (const auto& r : monitor->Rows()) ticked += r.present && r.selected ? 1 : 0;
+        link.node().injectFault("*", sim::Fault::Silence);
+        link.node().clearReceived();
+        monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+        monitor->WaitForScan();
+        asked = link.node().received();
+        link.node().clearFaults();
+        for (int i = 0; i < monitor->List()->topLevelItemCount(); ++i)
+            monitor->List()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        monitor->WaitForScan();
+        cwztest::finishFromMonitor(s);
+    });
+    ASSERT_GE(ticked, 2);
+    const std::set<std::string> commands(asked.begin(), asked.end());
+    EXPECT_EQ(commands.size(), 1u) << ::testing::PrintToString(asked);
+}
+
+// With the send question on, a No on the summary sends nothing: no radio is switched to receive
+// only, no commissioning starts, no monitor follows; a later Next that is answered Yes sends it all.
+TEST_F(CwzRadioFlow, ANoToTheSendQuestionSwitchesNoRadioAndStartsNothing) {
+    app->GetRegistryInfo()->m_bVerifyOnSend = true;
+    const std::string question = tesk::LoadStr(158);
+    int asked = 0;
+    int answer = fw::IdNo;
+    std::vector<std::string> said;
+    ui.onMessage([&](const fw::MessageRequest& r) {
+        if (r.text != question) {
+            said.push_back(r.text);
+            return int(fw::IdOk);
+        }
+        ++asked;
+        return answer;
+    });
+    std::vector<std::string> afterNo;
+    int stayedOn = 0;
+    bool monitorListed = true;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(0);  // Slave: no channel page
+        radio->control<QRadioButton>(CCwzPage09::kAutosearch)->setChecked(true);
+        radio->control<QLineEdit>(CCwzPage09::kHopId)->setText("7");
+        nextTo(s, 517);
+        link.node().clearReceived();
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(asked, 1);
+        afterNo = link.node().received();
+        stayedOn = s.activePage()->dialogId();
+        monitorListed = s.HopMonitor() && s.pageIndex(s.HopMonitor()) >= 0;
+        answer = fw::IdYes;
+        s.pressButton(fw::IdWizNext);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(s.activePage(), s.HopMonitor());
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_EQ(stayedOn, 517);
+    EXPECT_FALSE(monitorListed);
+    EXPECT_TRUE(std::none_of(afterNo.begin(), afterNo.end(), [](const std::string& t) {
+        return t.rfind("k:5,200,3,1", 0) == 0 || t.rfind("k:11,", 0) == 0 || t.rfind("k:6,200,1,1", 0) == 0;
+    })) << ::testing::PrintToString(afterNo);
+    // Yes the second time: the settings the pages hold went out and the commissioning started.
+    EXPECT_FALSE(sent("k:11,200,1").empty());
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+}
+
+// A radio whose commissioning the wizard did not start (its channels refused, its start refused)
+// transmits again when the wizard finishes, and the message says so.
+struct NotStartedRadio {
+    const char* name;
+    const char* refused;
+    bool master;
+};
+
+void PrintTo(const NotStartedRadio& r, std::ostream* os) { *os << r.name; }
+
+class CwzNotStartedRadio : public CwzRadioFlow, public ::testing::WithParamInterface<NotStartedRadio> {};
+
+TEST_P(CwzNotStartedRadio, TransmitsAgainAfterFinish) {
+    const NotStartedRadio& c = GetParam();
+    link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    std::string during;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        if (!c.master) radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(0);
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        ASSERT_EQ(s.activePage(), s.HopMonitor());
+        during = link.node().value("k:5,200,3,0", 4).value_or("");
+        cwztest::finishFromMonitor(s);
+    });
+    EXPECT_EQ(during, "0") << "the radio was left receiving only after the send";
+    EXPECT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), "0");
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+        return t.find("transmit again as before:\nPolviVantor") != std::string::npos;
+    })) << ::testing::PrintToString(said);
+}
+
+const NotStartedRadio kNotStartedRadios[] = {
+    {"ChannelsRefused", "k:6,200,11,1,", true},
+    {"StartRefused", "k:11,200,1,", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, CwzNotStartedRadio, ::testing::ValuesIn(kNotStartedRadios),
+                         [](const ::testing::TestParamInfo<NotStartedRadio>& i) { return std::string(i.param.name); });
+
+// The second-family radio's waits on a silent node offer Cancel; a switch whose wait was cancelled
+// may have been taken, so the radio is given its mode back when the wizard is left.
+struct SilentRadioWait {
+    const char* name;
+    const char* silent;  // the command the node leaves unanswered
+    bool manual;         // manual channel selection (else Slave in autosearch)
+    int waitOn;          // the page whose Next meets the wait
+    const char* mode;    // the radio's mode at the end: its own, or commissioning when started
+};
+
+void PrintTo(const SilentRadioWait& w, std::ostream* os) { *os << w.name; }
+
+class CwzSilentRadioWait : public CwzRadioFlow, public ::testing::WithParamInterface<SilentRadioWait> {};
+
+TEST_P(CwzSilentRadioWait, OffersCancelAndTheRadioTransmitsAgain) {
+    const SilentRadioWait& w = GetParam();
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    int pressed = 0;
+    bool gaveUp = false;
+    commission([&](CCwzPropertySheet& s) {
+        CCwzPage09* radio = nullptr;
+        ASSERT_NO_FATAL_FAILURE(toRadioAsMaster(s, radio));
+        if (w.manual) {
+            radio->control<QRadioButton>(CCwzPage09::kManual)->setChecked(true);
+        } else {
+            radio->control<QComboBox>(CCwzPage09::kHopEnd)->setCurrentIndex(0);
+            radio->control<QRadioButton>(CCwzPage09::kAutosearch)->setChecked(true);
+        }
+        if (w.waitOn != 515) {
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            if (w.manual) s.ChannelList(1)->SetRowChecked(2, true);
+            nextTo(s, w.waitOn);
+        }
+        link.node().injectFault(w.silent, sim::Fault::Silence);
+        // No unit reset: its wait for the restarting unit would stand still with the clock.
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) {
+            d.ResetBox()->setChecked(false);
+            pressYes(d);
+        });
+        {
+            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent(w.silent).empty(); });
+            s.pressButton(fw::IdWizNext);
+            pressed = cancel.pressed;
+            gaveUp = cancel.gaveUp;
+        }
+        link.node().clearFaults();
+        // The channel page's switch to receive only whose answer was lost: the node took it.
+        if (w.waitOn == 515) link.node().setValue("k:5,200,3,0", "1", 4);
+        if (s.activePage() == s.HopMonitor())
+            cwztest::finishFromMonitor(s);
+        else
+            s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(gaveUp) << "no Cancel was offered";
+    EXPECT_EQ(link.node().value("k:5,200,3,0", 4).value_or(""), w.mode);
+}
+
+const SilentRadioWait kSilentRadioWaits[] = {
+    {"ChannelPageSwitch", "k:5,200,3,1,1", true, 515, "0"},
+    {"SummarySwitch", "k:5,200,3,1,1", false, 517, "3"},
+    {"ChannelChoice", "k:6,200,2,1,", true, 517, "0"},
+    {"CommissioningStart", "k:11,200,1,", true, 517, "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Waits, CwzSilentRadioWait, ::testing::ValuesIn(kSilentRadioWaits),
+                         [](const ::testing::TestParamInfo<SilentRadioWait>& i) { return std::string(i.param.name); });
+
+// While the hop monitor scans a node that fell silent (time standing still), the model lock is not
+// held across the silence: Next ends the scan, and a user-interface thread that wants the lock makes
+// the scan give way. An uncancelled scan would hold it for ever; the test then fails instead of hanging.
+struct MonitorLockRoad {
+    const char* name;
+    bool next;
+};
+
+void PrintTo(const MonitorLockRoad& r, std::ostream* os) { *os << r.name; }
+
+class CwzMonitorLock : public CwzRadioFlow, public ::testing::WithParamInterface<MonitorLockRoad> {};
+
+TEST_P(CwzMonitorLock, ASilentScanGivesTheLockUp) {
+    const MonitorLockRoad& road = GetParam();
+    std::atomic<bool> locked{false}, gaveUp{false};
+    std::thread escape;
+    bool held = false;
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 517);
+        ModalWatch<CCwzConfirmDlg> yes([](CCwzConfirmDlg& d) { pressYes(d); });
+        s.pressButton(fw::IdWizNext);
+        CCwzPage12* monitor = s.HopMonitor();
+        ASSERT_EQ(s.activePage(), monitor);
+        monitor->WaitForScan();
+        link.node().injectFault("*", sim::Fault::Silence);
+        link.node().clearReceived();
+        clock->clock().setAutoAdvance(false);
+        monitor->control<QPushButton>(CCwzPage12::kStart)->click();
+        for (int i = 0; i < 30000 && link.node().received().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(link.node().received().empty()) << "the scan asked the node nothing";
+        escape = std::thread([&] {
+            for (int i = 0; i < 2000 && !locked.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (locked.load()) return;
+            gaveUp = true;
+            clock->clock().setAutoAdvance(true);
+        });
+        if (road.next) {
+            // The node answers again, but not the command the scan waits for: only a Cancel ends that wait.
+            link.node().clearFaults();
+            ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+            EXPECT_EQ(s.activePage()->dialogId(), 519);
+            // The scan ended with Next: the lock is free without asking anyone to give way.
+            CQelQueryLock lock(app->GetModel(), false);
+            held = lock.Held();
+        } else {
+            CQelQueryLock lock(app->GetModel());
+            held = lock.Held();
+        }
+        locked = true;
+        escape.join();
+        clock->clock().setAutoAdvance(true);
+        link.node().clearFaults();
+        s.pressButton(fw::IdCancel);
+    });
+    if (escape.joinable()) escape.join();
+    clock->clock().setAutoAdvance(true);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(gaveUp.load()) << "the lock waited for the scan of the silent node";
+}
+
+const MonitorLockRoad kMonitorLockRoads[] = {{"Next", true}, {"UiLock", false}};
+
+INSTANTIATE_TEST_SUITE_P(Roads, CwzMonitorLock, ::testing::ValuesIn(kMonitorLockRoads),
+                         [](const ::testing::TestParamInfo<MonitorLockRoad>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -80,8 +80,9 @@ public:
     // that it may no longer match the node. True for Yes.
     bool AskRereadAfterCancel(const std::string& what);
     // Before the model is built anew from the node: what it holds unsent is named and the user asked
-    // whether to lose it. True to go on; No says that notDone was not done and keeps the edits.
-    bool AgreeToLoseUnsent(const std::string& notDone);
+    // whether to lose it. True to go on; No says that notDone was not done and keeps the edits. Asks
+    // of the program's model, with or without the window.
+    static bool AgreeToLoseUnsent(const std::string& notDone);
     // After a run that rebuilds the model from the node's units: says what was done and what was
     // not, and shows the picture. True when the model holds the node's new units, read whole.
     bool ShowRebuildOutcome(long result);

@@ -51,6 +51,8 @@ public:
 
     void SaveAll();
     void RestoreAll();
+    // Forgets the failures of an earlier run.
+    using CQelProgressActor::DeleteFailedList;
     // Marks the listed items unread, so the next refresh reads them again, and makes that their undo
     // point. An item holding an edit the node has not got keeps it, its mark and its undo point.
     void ClearFlags();
