@@ -116,12 +116,27 @@ TEST_F(AuxCCContextTest, StorageDataRoundTripAndRefusedBlocks) {
     } bad[] = {{{9, 0, 0, 0, 0, 0, 0, 0, 0x11, 3, 0}},
                {{3, 0, 0, 0, 4, 0, 0, 0, 0x11, 3, 0}},
                {{2, 0, 0, 0, 0, 0, 0, 0, 0x11, 3}},
-               {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}}};
+               {{0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
+               // Both kinds marked not read: such a block is never written.
+               {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
     for (const auto& c : bad) {
         EXPECT_EQ(loaded.SetStorageData(c.data.data(), static_cast<unsigned>(c.data.size())),
                   QEL_E_INVALID_DATA);
         EXPECT_EQ(loaded.piHeap().size(), 2u);
     }
+    // A kind marked not read (count 0xFFFFFFFF) loads as not read, with no records.
+    const std::vector<std::uint8_t> fsNotRead{3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x11, 3, 0};
+    CQelAuxCCContext marked(world.ne);
+    ASSERT_EQ(marked.SetStorageData(fsNotRead.data(), static_cast<unsigned>(fsNotRead.size())), 0);
+    EXPECT_FALSE(marked.PiNotRead());
+    EXPECT_TRUE(marked.FsNotRead());
+    EXPECT_EQ(marked.piHeap().size(), 1u);
+    const void* again = nullptr;
+    unsigned againSize = 0;
+    ASSERT_EQ(marked.GetStorageData(again, againSize), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(again),
+                                        static_cast<const std::uint8_t*>(again) + againSize),
+              fsNotRead);
     EXPECT_EQ(loaded.SetStorageData(nullptr, 8), QEL_E_UNEXPECTED);
     const std::vector<std::uint8_t> empty(8, 0);
     ASSERT_EQ(loaded.SetStorageData(empty.data(), 8), 0);
