@@ -1601,17 +1601,22 @@ protected:
     RebuildLostAfterTheUnits() {
         if (GetParam()) linkTimes = ",TIME=30000,RETRY=0";
     }
+    // How often the node got command (a prefix) since its log was cleared.
+    std::size_t Got(const std::string& command) {
+        const std::vector<std::string> got = link.node().received();
+        return static_cast<std::size_t>(
+            std::count_if(got.begin(), got.end(), [&](const std::string& c) { return c.rfind(command, 0) == 0; }));
+    }
     // Connection > Refresh; in the Cancelled case its progress window's Cancel is pressed once the
-    // node has got more than `before` commands. Returns what the program said.
-    std::vector<std::string> RefreshCancellingAfter(std::size_t before) {
+    // node has got `command` `times` times. Returns what the program said.
+    std::vector<std::string> RefreshCancellingAfter(const std::string& command, std::size_t times) {
         const std::size_t told = asked.size();
         bool clicked = false;
         QTimer ui;
         ui.setInterval(5);
         QObject::connect(&ui, &QTimer::timeout, [&] {
             auto* dlg = dynamic_cast<CPrgsDlg*>(QApplication::activeModalWidget());
-            if (!GetParam() || clicked || !dlg || !dlg->isVisible() || link.node().received().size() <= before)
-                return;
+            if (!GetParam() || clicked || !dlg || !dlg->isVisible() || Got(command) < times) return;
             clicked = true;
             dlg->CancelButton()->click();
         });
@@ -1630,11 +1635,15 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
     ASSERT_GT(all.size(), 1u);
     const std::vector<sim::Unit> fewer(all.begin(), all.end() - 1);
     // A first Refresh to the fewer units gives the commands of the rebuild; the same rebuild again,
-    // after one back to all units, goes silent at its last command.
+    // after one back to all units, goes silent at its last command (counted by that command alone: a
+    // link check before the Refresh comes or not as the machine's load has it).
     link.node().setUnits(fewer);
     link.node().clearReceived();
     frame().Execute(32091);
-    const std::size_t commands = link.node().received().size();
+    const std::vector<std::string> rebuild = link.node().received();
+    ASSERT_FALSE(rebuild.empty());
+    const std::string last = rebuild.back();
+    const std::size_t times = Got(last);
     const std::size_t fewerRecords = Records();
     link.node().setUnits(all);
     frame().Execute(32091);
@@ -1642,8 +1651,8 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
     ASSERT_NE(allRecords, fewerRecords);
     link.node().setUnits(fewer);
     link.node().clearReceived();
-    link.node().injectFault("*", sim::Fault::Silence, -1, 0, static_cast<int>(commands) - 1);
-    const std::vector<std::string> said = RefreshCancellingAfter(commands - 1);
+    link.node().injectFault(last, sim::Fault::Silence, -1, 0, static_cast<int>(times) - 1);
+    const std::vector<std::string> said = RefreshCancellingAfter(last, times);
     EXPECT_EQ(Records(), fewerRecords) << "the model did not take the node's new units";
     ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
     EXPECT_NE(said[0].find("new units were taken"), std::string::npos) << said[0];
@@ -1661,17 +1670,12 @@ TEST_P(RebuildLostAfterTheUnits, AScanLostBeforeTheRebuildTakesNoUnits) {
     link.node().clearReceived();
     frame().Execute(32091);
     const std::size_t fewerRecords = Records();
-    // The Refresh scans, then its rebuild scans again: the node falls silent at that second scan.
-    const std::vector<std::string> sent = link.node().received();
-    const auto scan = std::find(sent.begin(), sent.end(), std::string("k:6,2,1,1"));
-    ASSERT_NE(scan, sent.end()) << ::testing::PrintToString(sent);
-    const auto again = std::find(scan + 1, sent.end(), *scan);
-    ASSERT_NE(again, sent.end()) << ::testing::PrintToString(sent);
-    const int firstScan = static_cast<int>(again - sent.begin());
+    // The Refresh scans, then its rebuild scans again: the node is silent to that second scan.
+    ASSERT_EQ(Got("k:6,2,1,1"), 2u) << ::testing::PrintToString(link.node().received());
     link.node().setUnits(all);
     link.node().clearReceived();
-    link.node().injectFault("*", sim::Fault::Silence, -1, 0, firstScan);
-    const std::vector<std::string> said = RefreshCancellingAfter(static_cast<std::size_t>(firstScan));
+    link.node().injectFault("k:6,2,1,1", sim::Fault::Silence, -1, 0, 1);
+    const std::vector<std::string> said = RefreshCancellingAfter("k:6,2,1,1", 2);
     EXPECT_EQ(Records(), fewerRecords);
     ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
     EXPECT_EQ(said[0].find("new units were taken"), std::string::npos) << said[0];
