@@ -335,7 +335,10 @@ bool CPMMeasurementView::RefreshList() {
     if (core->IsEquipmentChanged()) {
         fw::interaction().message("Equipment structure changed. Do you want to refresh ?");
         // The database is brought up to date; the window keeps its choice for what is still there.
-        if (!tesk::RunPmDatabase(*core, true, app() ? app()->GetMainFrame() : nullptr)) return false;
+        if (!tesk::RunPmDatabase(*core, true, app() ? app()->GetMainFrame() : nullptr)) {
+            MarkReadFailed(-1);
+            return false;
+        }
         core->ClearEquipmentChanged();
         std::vector<CPMMeasurement> fresh;
         core->GetCatalog(CPMCore::kMeasurements, fresh);
@@ -364,14 +367,28 @@ bool CPMMeasurementView::RefreshList() {
     // Nothing new: no log entry, no read time; a monitoring pass says nothing on its own.
     if (r < 0) {
         if (!m_bMonitoring) tesk::TellPmRead(r, "The measurements", {});
+        MarkReadFailed(r);
         return false;
     }
+    m_bEverRead = true;
+    m_bReadFailed = false;
     FillList();
     if (m_bLogging && !m_log.Flush(PmMeasLogLines(BuildPrintLines()), tesk::LocalTimeText())) StopLogging();
     if (!m_bMonitoring)
         tesk::TellPmRead(r, "The measurements",
                          PmUnreadItems(m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); }));
     return true;
+}
+
+void CPMMeasurementView::MarkReadFailed(long result) {
+    m_bReadFailed = true;
+    m_bReadCancelled = result == RESULT_CANCELLED;
+    FillList();
+    if (m_bLogging && !m_log.Flush({FailedReadLine()}, tesk::LocalTimeText())) StopLogging();
+}
+
+std::string CPMMeasurementView::FailedReadLine() const {
+    return PmMeasFailedReadLine(m_bReadFailed, m_bReadCancelled, m_bEverRead);
 }
 
 void CPMMeasurementView::FillList() {
@@ -381,6 +398,13 @@ void CPMMeasurementView::FillList() {
                       const std::string& d) {
         new QTreeWidgetItem(m_pList, QStringList{fw::toQ(a), fw::toQ(b), fw::toQ(c), fw::toQ(d)});
     };
+    if (const std::string state = FailedReadLine(); !state.empty()) {
+        auto* item = new QTreeWidgetItem(m_pList, QStringList{fw::toQ(state)});
+        item->setFirstColumnSpanned(true);
+        item->setToolTip(0, fw::toQ(state));
+    }
+    // Values never read are not shown as values.
+    if (!m_bEverRead) return;
     for (const CPMMeasurement& s : m_slots) {
         if (!PmMeasIsSelected(s)) continue;
         const std::string label = LabelOf(s);
@@ -400,11 +424,16 @@ void CPMMeasurementView::FillList() {
 
 std::vector<CMcPrintLine> CPMMeasurementView::BuildPrintLines() const {
     CPMCore* core = tesk::AppPmCore();
-    return PmMeasBuildPrintLines(
+    std::vector<CMcPrintLine> lines;
+    if (const std::string state = FailedReadLine(); !state.empty()) lines.push_back({state, "", "", ""});
+    if (!m_bEverRead) return lines;
+    std::vector<CMcPrintLine> rows = PmMeasBuildPrintLines(
         m_slots, [this](const CPMMeasurement& s) { return LabelOf(s); },
         [core](const CPMMeasurement& s, int kind, std::vector<CPMMcData>& records) {
             if (core) core->GetRecords(s, kind, records);
         });
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    return lines;
 }
 
 void CPMMeasurementView::OnRefresh() {

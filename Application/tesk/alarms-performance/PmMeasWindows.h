@@ -135,6 +135,10 @@ private:
     std::string LabelOf(const CPMMeasurement& slot) const;
     // The read's result (negative: the slots stay as they were).
     long ReadFromNode();
+    // A read that got nothing: the list keeps the earlier read's rows under the not-read line, and the
+    // log gets that line.
+    void MarkReadFailed(long result);
+    std::string FailedReadLine() const;
     bool RestartMonitoring();
     void ShowContextMenu(const QPoint& global);
 
@@ -147,6 +151,9 @@ private:
     int m_nTimeFrame = 60;
     std::int64_t m_nStart = 0;
     bool m_bWait = false;
+    bool m_bEverRead = false;
+    bool m_bReadFailed = false;
+    bool m_bReadCancelled = false;
     CPMMeasurementLog m_log;
     std::vector<CMcPrintLine> m_print;
 };

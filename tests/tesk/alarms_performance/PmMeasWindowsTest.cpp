@@ -427,10 +427,18 @@ TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
             m->OnRefresh();
         std::vector<QString> after;
         for (QTreeWidgetItem* i : all(list)) after.push_back(i->text(0) + "|" + i->text(1) + "|" + i->text(2));
-        EXPECT_EQ(after, shown);
         if (!c.counters) {
             EXPECT_EQ(mFrame->PaneText(1), "Read  earlier");
+            // The values kept are said to be the earlier read's, in the list, the export and the printout.
+            const std::string state = "Not read: the last refresh failed; the values listed are from the read before.";
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.front(), QString::fromStdString(state) + "||");
+            after.erase(after.begin());
+            EXPECT_NE(m->ExportBytes("txt").find(state), std::string::npos);
+            ASSERT_FALSE(m->BuildPrintLines().empty());
+            EXPECT_EQ(m->BuildPrintLines().front().label, state);
         }
+        EXPECT_EQ(after, shown);
         ASSERT_EQ(ui.messages().size(), before + 1);
         EXPECT_EQ(ui.messages().back().text.rfind("The node does not answer.", 0), 0u) << ui.messages().back().text;
     }
@@ -802,6 +810,17 @@ TEST_F(PmWindows, EachReadingIsLoggedWhileLoggingIsOnAndNoTurnsItOff) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(count_of(text, "Measurements logged at : "), 1u);
     EXPECT_NE(text.find("Temperature"), std::string::npos);
+    // A reading that got nothing logs that, not the old values again.
+    link.node().injectFault("*", sim::Fault::Silence);
+    ui.answerMessage(fw::IdOk);
+    EXPECT_FALSE(v->RefreshList());
+    link.node().clearFaults();
+    in = std::ifstream(path);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count_of(text, "Measurements logged at : "), 2u);
+    EXPECT_EQ(count_of(text, "Temperature"), 1u);
+    EXPECT_NE(text.find("Not read: the last refresh failed; the values listed are from the read before."),
+              std::string::npos);
     std::remove(path.c_str());
 
     // The second window of a session is asked again; No without a file leaves logging off and the
@@ -927,7 +946,10 @@ TEST_F(PmWindows, ARefreshOnASilentNodeStopsAtTheFirstUnansweredRead) {
     ASSERT_EQ(ui.messages().size(), before + 1);
     const std::string said = ui.messages().back().text;
     EXPECT_EQ(said.rfind("The node does not answer.", 0), 0u) << said;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(m->List()->topLevelItem(i)->text(2).toStdString(), values[i]);
+    // The values kept stand under the line that says they are from the read before.
+    ASSERT_EQ(m->List()->topLevelItemCount(), 4);
+    EXPECT_TRUE(m->List()->topLevelItem(0)->text(0).startsWith("Not read: the last refresh failed"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m->List()->topLevelItem(i + 1)->text(2).toStdString(), values[i]);
     EXPECT_EQ(mFrame->PaneText(1), readTime);
     link.node().clearFaults();
 }
@@ -1042,7 +1064,11 @@ TEST_F(PmWindows, AMonitoringPassThatGotNothingLeavesTheReadTime) {
         v->OnTimerTick();
         EXPECT_EQ(ui.messages().size(), before);
         EXPECT_EQ(f->PaneText(1) == "Read  earlier", silent);
-        const QString value = v->List()->topLevelItem(0)->text(2);
+        // A pass that got nothing puts its not-read line above the values it keeps.
+        const QString first = v->List()->topLevelItem(0)->text(0);
+        EXPECT_EQ(first.startsWith("Not read: the last refresh failed"), silent) << first.toStdString();
+        ASSERT_GT(v->List()->topLevelItemCount(), silent ? 1 : 0);
+        const QString value = v->List()->topLevelItem(silent ? 1 : 0)->text(2);
         if (silent) {
             EXPECT_EQ(value, shown);
         } else {

@@ -361,11 +361,7 @@ const ReadRow kRwMeasurements{
     [](ReadWindows& t) {
         t.closeKind(8);
         t.app->GetRegistryInfo()->m_bMeasurementLogging = false;
-    },
-    {},
-    0,
-    {},
-    "opened on a node silent from the first read, the list is empty and says nothing of it (a message does)"};
+    }};
 
 // The counter window on every counter of unit 1 and of the far end.
 std::unique_ptr<CPMErrorCounterView> gRwCounters;

@@ -54,6 +54,12 @@ bool PmMeasIsSelected(const CPMMeasurement& slot) {
     return slot.wantLatest || slot.wantLatest2 || slot.want15Min || slot.want24h;
 }
 
+std::string PmMeasFailedReadLine(bool failed, bool cancelled, bool everRead) {
+    if (!failed) return {};
+    return std::string("Not read: the last refresh ") + (cancelled ? "was cancelled" : "failed") +
+           (everRead ? "; the values listed are from the read before." : "; nothing was read from the node.");
+}
+
 void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string& label,
                          const PmRecordSource& records, std::vector<CMcPrintLine>& lines) {
     if (kind == 0) {

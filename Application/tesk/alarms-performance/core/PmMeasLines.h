@@ -37,6 +37,9 @@ void PmMeasAddPrintLines(const CPMMeasurement& slot, int kind, const std::string
 std::vector<CMcPrintLine> PmMeasBuildPrintLines(const std::vector<CPMMeasurement>& slots, const PmLabelOf& label,
                                                 const PmRecordSource& records);
 bool PmMeasIsSelected(const CPMMeasurement& slot);
+// The line a window, its printout, export and log carry after a read that got nothing: empty when the
+// last read did not fail. Without an earlier read nothing is listed; with one, the values are its.
+std::string PmMeasFailedReadLine(bool failed, bool cancelled, bool everRead);
 
 // Pages of a printout: 25 lines each, at least one.
 int PmMeasPageCount(std::size_t lines);
