@@ -126,10 +126,8 @@ long CQelFarOrnis::CreateCfgItems() {
         for (unsigned def : {10096u, 10097u, 10098u, 10099u, 10100u}) add(def);
         if (InList(79))
             for (unsigned def : {20561u, 20600u, 20601u}) add(def);
-        std::string date, time;
-        MakeInstallDateAndTime(date, time);
-        text(10101, date);
-        text(10102, time);
+        // The far unit's installation time is the node's to give: not read until it does.
+        for (unsigned def : {10101u, 10102u}) add(def)->SetValueUnknown(true);
         add(10103);
         add(10104);
         if (InList(39)) add(20384);

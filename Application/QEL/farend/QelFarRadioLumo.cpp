@@ -48,10 +48,8 @@ long CQelFarLumo::CreateCfgItems() {
         text(10122, "PolviVantor");
         text(10123, "PolviVantor");
         for (unsigned def : {10126u, 10127u, 10128u, 10129u, 10130u}) add(def);
-        std::string date, time;
-        MakeInstallDateAndTime(date, time);
-        text(10131, date);
-        text(10132, time);
+        // The far unit's installation time is the node's to give: not read until it does.
+        for (unsigned def : {10131u, 10132u}) add(def)->SetValueUnknown(true);
         add(10133);
         add(10134);
         add(10140, 10168);

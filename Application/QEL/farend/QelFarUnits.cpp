@@ -45,14 +45,12 @@ long CQelFarStdIU::CreateCfgItems() {
             for (unsigned def : {20560u, 20600u, 20601u})
                 if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
         }
-        std::string date, time;
-        MakeInstallDateAndTime(date, time);
-        auto* d = dynamic_cast<CCfgString*>(AddFarItem(10055));
-        if (!d) return QEL_E_OUTOFMEMORY;
-        *d = date;
-        auto* t = dynamic_cast<CCfgString*>(AddFarItem(10056));
-        if (!t) return QEL_E_OUTOFMEMORY;
-        *t = time;
+        // The far unit's installation time is the node's to give: not read until it does.
+        for (unsigned def : {10055u, 10056u}) {
+            CCfgObject* item = AddFarItem(def);
+            if (!item) return QEL_E_OUTOFMEMORY;
+            item->SetValueUnknown(true);
+        }
         for (unsigned def : {10057u, 10058u})
             if (!AddFarItem(def)) return QEL_E_OUTOFMEMORY;
         if (m_traits.releaseItems && Passes(50) && !AddFarItem(20399)) return QEL_E_OUTOFMEMORY;

@@ -141,10 +141,8 @@ long CQelFarHurnVamoIU::CreateCfgItems() {
         for (unsigned def : {20587u, 20588u})
             *dynamic_cast<CCfgString*>(far(new CCfgString(def, this))) = "VAMO";
         for (unsigned def = 20589; def <= 20593; ++def) far(new CVAMOCfgString(def, this));
-        std::string date, time;
-        MakeInstallDateAndTime(date, time);
-        *dynamic_cast<CCfgString*>(far(new CCfgString(20594u, this))) = date;
-        *dynamic_cast<CCfgString*>(far(new CCfgString(20595u, this))) = time;
+        // The far unit's installation time is the node's to give: not read until it does.
+        for (unsigned def : {20594u, 20595u}) far(new CCfgString(def, this))->SetValueUnknown(true);
         far(new CCfgString(20596u, this));
         far(new CCfgMultiLineString(20597u, this));
     } catch (const std::bad_alloc&) {

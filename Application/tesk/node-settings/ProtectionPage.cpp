@@ -389,6 +389,8 @@ bool CNESPage1Prot::onSetActive() {
     const bool r = CBinderPage::onSetActive();
     if (m_bWizard && sheet()) sheet()->postWizardButtons(fw::kWizBack | fw::kWizNext);
     if (!wasFilled && IsFilled()) {
+        for (int i = 0; i < 3; ++i)
+            if (const CCfgList* f = m_pFuture[i]) m_found[i] = {f->GetFenkAttr(), f->IsModified(), f->IsValueUnknown()};
         if (m_pChecker) m_pChecker->Remember();
         FillEquipmentBox();
         OnSelchangeProtectionEquipment();
@@ -400,7 +402,22 @@ bool CNESPage1Prot::onSetActive() {
 
 void CNESPage1Prot::onOK() {
     if (!m_bWizard) Store({kEquipmentItem, kMethodItem, kPrimaryItem});
+    KeepNodeValuesUnderSingle();
     CBinderPage::onOK();
+}
+
+// A single node runs no method and no primary OU: the "None" its page shows for them is no edit,
+// and unless the user made the node single, the node keeps what it holds.
+void CNESPage1Prot::KeepNodeValuesUnderSingle() {
+    if (cfgPageEnvironment().ConnectionState() != 2 || !IsFilled() || FutureAttr(kEquipmentItem) != 1) return;
+    if (!m_pFuture[0] || m_pFuture[0]->IsModified()) return;
+    for (int i = 1; i < 3; ++i) {
+        CCfgList* f = m_pFuture[i];
+        if (!f || m_found[i].edited || !f->IsModified()) continue;
+        f->SetFenkAttr(m_found[i].attr);
+        f->ForgetEdit();
+        f->SetValueUnknown(m_found[i].unknown);
+    }
 }
 
 bool CNESPage1Prot::onApply() {

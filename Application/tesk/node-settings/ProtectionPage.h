@@ -110,6 +110,7 @@ private:
     void ShowCurrentSettings();
     void SelectItemByAttr(int itemControl, int attr);
     void ApplySingleRule();
+    void KeepNodeValuesUnderSingle();
     QComboBox* Box(int id) const;
 
     unsigned m_nUnit;
@@ -126,4 +127,9 @@ private:
     tesk::protection::WizardSink m_sink;
     CCfgList* m_pCurrent[3] = {nullptr, nullptr, nullptr};
     CCfgList* m_pFuture[3] = {nullptr, nullptr, nullptr};
+    // The future items as the page found them filled: the node's, or an edit not yet sent.
+    struct Found {
+        int attr = 9;
+        bool edited = false, unknown = false;
+    } m_found[3];
 };

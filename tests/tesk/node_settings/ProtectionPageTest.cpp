@@ -165,6 +165,29 @@ TEST_F(ProtectionFlow, UnchangedSettingsAskNothingAndWriteNothing) {
     EXPECT_TRUE(futureWrites().empty());
 }
 
+// The demo node is single and holds a future method and primary OU of its own: its page shows them
+// "None", yet OK with no edit on any page of the node's sheet writes nothing to the node.
+class DemoNodeSheet : public tesktest::NodeSettingsFlow {
+public:
+    DemoNodeSheet() : NodeSettingsFlow("demo") {}
+};
+
+TEST_F(DemoNodeSheet, OkWithNoEditWritesNothing) {
+    std::vector<std::string> afterOk;
+    tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
+        ASSERT_NE(find<CNESPage1Prot>(s), nullptr);
+        // Every page shown, so that each has read what it shows.
+        for (int i = 0; i < s.pageCount(); ++i) s.setActivePage(i);
+        link.node().clearReceived();
+        s.pressButton(fw::IdOk);
+        EXPECT_FALSE(s.isVisible());
+    });
+    tesk::OpenUnitSettingsSheet(0, "");
+    ASSERT_EQ(watch.count(), 1);
+    EXPECT_TRUE(ui.messages().empty()) << ::testing::PrintToString(ui.messages());
+    EXPECT_TRUE(link.node().received().empty()) << ::testing::PrintToString(link.node().received());
+}
+
 TEST_F(ProtectionFlow, ResetQuestionCancelKeepsTheSheetNoWritesWithoutReset) {
     ui.answerMessage(fw::IdCancel);
     withPage([](CCfgPropertySheet& s, CNESPage1Prot* page) {

@@ -376,10 +376,8 @@ const Row kNodeWide[] = {
 const Row kIdentifications[] = {
     {"IdentificationNode", "demo", [](CapwFrameWnd& f) { Identification(f, 0); }},
     {"IdentificationIndoorUnit", "demo", [](CapwFrameWnd& f) { Identification(f, 1); }},
-    // A far unit's installation time shows the time the model was built (left: see edit#6).
-    {"IdentificationFarEnd", "demo", [](CapwFrameWnd& f) { Identification(f, kHop1); }, 0, nullptr, {":edit#6"}},
-    {"IdentificationFarTresk", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }, 0, nullptr,
-     {":edit#6"}},
+    {"IdentificationFarEnd", "demo", [](CapwFrameWnd& f) { Identification(f, kHop1); }},
+    {"IdentificationFarTresk", "far_hops", [](CapwFrameWnd& f) { Identification(f, kHop1 + 1); }},
 };
 const Row kRadioHop[] = {
     {"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }},
