@@ -121,6 +121,12 @@ bool CHopPagePolviSingleSetting::onSetActive() {
     auto* nearChannel = dynamic_cast<CCfgInt*>(BoundItem(kChannel));
     m_nearAtActivation = nearChannel ? nearChannel->GetValue() : 0;
     m_farAtActivation = m_pFarChannel ? m_pFarChannel->GetValue() : 0;
+    if (ValueUnread(nearChannel)) {
+        // No channel from the node: no frequency of the default channel shown as the node's.
+        setItemText(kFreqText, kCfgCtrlNotReadText);
+        updateData(false);
+        return true;
+    }
     CCfgInt frequency(20258u, nullptr);
     const unsigned fe = m_pNear->GetFeNumber();
     // A read only: the user may stop its wait on a node that does not answer.
@@ -129,7 +135,9 @@ bool CHopPagePolviSingleSetting::onSetActive() {
         return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, fe, static_cast<unsigned>(m_nearAtActivation),
                                           CFG_NO_PARAM);
     }, this);
-    setItemText(kFreqText, r >= 0 ? ChannelText(frequency.GetValue()) : ItemText(nearChannel));
+    // A refused frequency read leaves the channel number, never taken for a frequency.
+    setItemText(kFreqText, r >= 0 ? ChannelText(frequency.GetValue())
+                                  : "Channel " + ItemText(nearChannel) + " (frequency not read)");
     updateData(false);
     return true;
 }

@@ -123,9 +123,7 @@ CPolviOU1BPage1::CPolviOU1BPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
     grid->addWidget(autosearch, row++, 2);
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    auto* guard = new QLabel(
-        QStringLiteral("The selected channel is a guard channel and should not be used during normal operation."),
-        this);
+    auto* guard = new QLabel(fw::toQ(ChannelString(IDS_RH_GUARD_SELECTED)), this);
     guard->setWordWrap(true);
     addControl(kGuardIcon, icon);
     addControl(kGuardText, guard);
@@ -137,6 +135,12 @@ CPolviOU1BPage1::CPolviOU1BPage1(unsigned unit, CPrgs* sheetRunner, CPrgsCfgActo
     connect(modes, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateControls(); });
     connect(control<QComboBox>(kHopEnd), qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { UpdateControls(); });
+    // The user's choice of a slave end turns synchronisation off; the box otherwise shows what the
+    // node gave (or its not-read look), also while the hop end list is filled.
+    connect(control<QComboBox>(kHopEnd), qOverload<int>(&QComboBox::activated), this, [this] {
+        if (!HopEndMaster()) checkButton(kActiveSync, 0);
+        UpdateControls();
+    });
     connect(manual, &QRadioButton::toggled, this, [this] { UpdateControls(); });
     connect(autosearch, &QRadioButton::toggled, this, [this] { UpdateControls(); });
     connect(channel, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
@@ -211,6 +215,13 @@ bool CPolviOU1BPage1::ModeShownNotRead() const {
 
 void CPolviOU1BPage1::ShowHopEndMode() {
     if (!m_hopEndModel || !m_hopEndCopy) return;
+    if (ValueUnread(m_hopEndModel)) {
+        // The copy the user edits shows it not read too, unless the user chose a mode.
+        if (m_hopEndCopy && !m_hopEndCopy->IsModified()) m_hopEndCopy->SetValueUnknown(true);
+        setItemText(kCurrentHopEnd, kCfgCtrlNotReadText);
+        updateData(false);
+        return;
+    }
     const int v = m_hopEndModel->GetFenkAttr();
     std::string text;
     if (m_hopEndModel->TranslateFenkAttrToString(v, text)) setItemText(kCurrentHopEnd, text);
@@ -226,7 +237,6 @@ void CPolviOU1BPage1::UpdateControls() {
     s.autosearch = buttonState(kAuto) != 0;
     s.mode = GetSelectedMode();
     const PolviEnables e = PolviEnablesFor(s);
-    if (!e.sync) checkButton(kActiveSync, 0);
     enableItem(kActiveSync, e.sync);
     enableItem(kAllowed, e.allowedChannels);
     enableItem(kSetChannel, e.setChannel);
@@ -241,7 +251,6 @@ void CPolviOU1BPage1::UpdateControls() {
                                          m_channelCount && m_channelCount->IsReadAlready() && Connected(),
                                          m_channelCount ? static_cast<int>(m_channelCount->GetValue()) : 10,
                                          static_cast<int>(channel));
-    if (guard) setItemText(kGuardText, ChannelString(IDS_RH_GUARD_SELECTED));
     showItem(kGuardText, guard);
     showItem(kGuardIcon, guard);
 }
@@ -256,7 +265,10 @@ bool CPolviOU1BPage1::onSetActive() {
         UpdateControls();
         return true;
     }
-    if (Connected() && m_channelData) {
+    if (ValueUnread(m_items[1])) {
+        // No channel from the node: no frequency of the default channel shown as the node's.
+        setItemText(kFreqText, kCfgCtrlNotReadText);
+    } else if (Connected() && m_channelData) {
         CCfgInt frequency(20258u, nullptr);
         const long channel = m_items[1] ? static_cast<CCfgInt*>(m_items[1])->GetValue() : 0;
         const long r = RunOnWorker(-1, true, [&](CQelProgressInfo&) {
@@ -264,7 +276,8 @@ bool CPolviOU1BPage1::onSetActive() {
             return frequency.ReadOnceFromNode(Link(), buffer.data(), 4096, m_nUnit, static_cast<unsigned>(channel),
                                               CFG_NO_PARAM);
         }, this);
-        setItemText(kFreqText, r >= 0 ? ChannelText(frequency.GetValue()) : ValueText(m_items[1]));
+        setItemText(kFreqText, r >= 0 ? ChannelText(frequency.GetValue())
+                                      : "Channel " + ValueText(m_items[1]) + " (frequency not read)");
     } else {
         setItemText(kFreqText, ValueText(m_items[1]) + " (No freq.)");
     }
@@ -463,11 +476,25 @@ void CPolviOU1BPage1::OnAllowedChannels() {
 }
 
 bool CPolviOU1BPage1::onApply() {
-    if (!m_pFe || !m_items[1] || !m_items[1]->IsReadAlready() || !Connected()) return CRhBinderPage::onApply();
     auto refuse = [this] {
         Reactivate();
         return false;
     };
+    if (m_pFe && m_items[1] && !m_items[1]->IsReadAlready() && Connected() && m_scanned) {
+        // OK sends nothing of a page whose channel the node did not give: a change the user made is
+        // refused, naming the read it needs, instead of closing the window unsent.
+        if (!updateData(true)) return refuse();
+        Store({kModeItem, kChannel, kHopId, kInterleave, kActiveSync, kHopEnd});
+        bool changed = m_channelSet || m_allowedChanged;
+        for (CCfgObject* item : PageItems()) changed = changed || (item && item->IsModified());
+        if (changed) {
+            Exclaim("The transmission channel was not read from the outdoor unit, so the changes on the Radio "
+                    "page cannot be sent. Close the settings and open them again to read it.",
+                    this, kBoxHelp);
+            return refuse();
+        }
+    }
+    if (!m_pFe || !m_items[1] || !m_items[1]->IsReadAlready() || !Connected()) return CRhBinderPage::onApply();
     if (!updateData(true)) return refuse();
     Store({kModeItem, kChannel, kHopId, kInterleave, kActiveSync, kHopEnd});
     const int model = m_hopEndModel ? m_hopEndModel->GetFenkAttr() : -1;

@@ -56,6 +56,9 @@ struct Row {
     // Controls (parts of their screen keys) whose value follows from others and may differ without
     // a reading being made up.
     std::vector<std::string> ignore = {};
+    // The page refuses the row's edit also with every read answered (a rule of the node's state):
+    // the row then checks that nothing is sent, shown or saved beyond it.
+    bool editRefused = false;
 };
 
 // What one opening left.
@@ -313,7 +316,7 @@ TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_GT(base.told, -1);
-    EXPECT_FALSE(base.sheetStayed) << "the edit " << base.editKey << " = " << base.editText << " was refused";
+    EXPECT_EQ(base.sheetStayed, GetParam().editRefused) << "the edit " << base.editKey << " = " << base.editText << " was refused";
     EXPECT_FALSE(base.saved.empty()) << "no node file was saved";
     // The opening's reads: what the node got before the send.
     std::vector<std::string> reads;
@@ -381,17 +384,14 @@ const Row kIdentifications[] = {
 };
 const Row kRadioHop[] = {
     {"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }},
-    {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }, 0,
-     "the second-family radio page shows channel 1 for a frequency it did not read"},
+    {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
     {"HopProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0,
      "the protected hop sheet does not open on the profile as shipped (it needs the far layout and rights "
      "ProtectedHopFlowTest gives it)"},
     {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
-    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0,
-     "the second-family radio page shows defaults for refused reads (channel 1, Slave, synchronisation off) "
-     "and its node file keeps a hop id and synchronisation it never read"},
-    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0,
-     "the second-family radio page shows defaults for refused reads (channel 1, Slave, synchronisation off)"},
+    // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed.
+    {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
+    {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& i) {
