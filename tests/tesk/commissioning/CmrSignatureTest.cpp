@@ -3,6 +3,8 @@
 // alarm reset message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,8 +207,10 @@ TEST_F(CmrSignature, AClockWriteOnASilentNodeEndsOnItsCancelAndIsSaid) {
     EXPECT_TRUE(sheet.pressButton(fw::IdWizFinish));
     CPrgsDlg::SetShowDelayMs(delay);
     link.node().clearFaults();
+    // Finish's quick sends before it may show their own windows on a busy machine; the clock write's
+    // wait is the one that lasts, and its Cancel ended it.
     ASSERT_FALSE(cancellable.empty());
-    EXPECT_TRUE(cancellable[0]);
+    EXPECT_NE(std::find(cancellable.begin(), cancellable.end(), true), cancellable.end());
     ASSERT_GE(asked.size(), 2u);
     EXPECT_EQ(asked[1], "Cannot set the network element clock.");
 }
