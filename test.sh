@@ -5,7 +5,8 @@
 #
 # A preset's tests run while the next preset builds: most suites wait on links, peers and timers
 # rather than compute, so they fill the cores the build leaves, and the suite is meant to pass under
-# load. For the same reason ctest runs three tests per core (VM_TEST_JOBS sets another number).
+# load. ctest runs one test per core (VM_TEST_JOBS sets another number): three per core beside the
+# build made a few sanitizer suites miss their waits.
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
@@ -14,7 +15,7 @@ VM_PACKAGES="$VM_PACKAGES clang libclang-rt-14-dev lld"
 vm_install_packages
 export QT_QPA_PLATFORM=offscreen
 build_jobs=$(vm_jobs)
-test_jobs=${VM_TEST_JOBS:-$(( 3 * build_jobs ))}
+test_jobs=${VM_TEST_JOBS:-$build_jobs}
 logs=$(mktemp -d)
 pids=()
 running=()
