@@ -515,12 +515,15 @@ std::intptr_t CTstLoopbackView::OnCoreNotification(std::uintptr_t wParam, std::i
 }
 
 std::intptr_t CTstLoopbackView::OnScanStatus(std::uintptr_t wParam, std::intptr_t lParam) {
-    CTstLoopbackPropPage* page = ActivePage();
-    // A scan that failed or was cut short may have marked loops not read: they show so too.
-    if (page && page->GetContainer() == lParam) {
-        page->RefreshButtons();
-        ShowPageState(page);
-    }
+    // A scan that failed or was cut short may have marked loops not read: they show so too. A run
+    // (a refresh, a send) holds the model while it waits on the node, so the page shows after it.
+    if (CTstLoopbackPropPage* page = ActivePage(); page && page->GetContainer() == lParam)
+        WhenNoRun(this, [this, lParam] {
+            if (CTstLoopbackPropPage* p = ActivePage(); p && p->GetContainer() == lParam) {
+                p->RefreshButtons();
+                ShowPageState(p);
+            }
+        });
     if (wParam == 0 && m_pApp && m_pApp->GetMainFrame()) m_pApp->GetMainFrame()->InvalidateReportView();
     UpdateStatus();
     return 0;
