@@ -591,7 +591,7 @@ struct COvraCore::Impl {
                            std::uint8_t ch, ovra::Answer* a, COvraFenkCSError* error) {
         log(ovra::logCommand(unit, command, static_cast<std::size_t>(length)));
         std::string why;
-        ovra::StopOnSilenceScope* quiet = t_stopOnSilence;
+        ovra::StopOnSilenceScope* quiet = ovra::StopOnSilenceScope::Stopping();
         if (quiet && quiet->Silent()) {
             log("< (not sent: the node did not answer an earlier command)\r\n");
             setError(error, ovra::kMajorTimeout, 0, ovra::kTimeout, "no answer in time");
@@ -607,7 +607,8 @@ struct COvraCore::Impl {
         const bool near = farPrefixOf(unit, command, length).empty();
         if (r == ovra::kTimeout && near) noteNearSilence();
         else if (r >= 0) forgetNearSilenceOfThisThread();
-        if (r == ovra::kTimeout && quiet && near) quiet->NoteSilence();
+        if (r == ovra::kTimeout && near && t_stopOnSilence) t_stopOnSilence->NoteSilence();
+        else if (r >= 0 && t_stopOnSilence) t_stopOnSilence->NoteAnswer();
         if (r < 0) {
             log("< (" + why + ")\r\n");
             setError(error,
@@ -971,7 +972,7 @@ int ovra::WaitLimitScope::Current() {
     return t_waitLimitMs;
 }
 
-ovra::StopOnSilenceScope::StopOnSilenceScope() : m_outer(t_stopOnSilence) {
+ovra::StopOnSilenceScope::StopOnSilenceScope(bool stop) : m_outer(t_stopOnSilence), m_stop(stop) {
     t_stopOnSilence = this;
 }
 
@@ -979,8 +980,31 @@ ovra::StopOnSilenceScope::~StopOnSilenceScope() {
     t_stopOnSilence = m_outer;
 }
 
+ovra::StopOnSilenceScope* ovra::StopOnSilenceScope::Stopping() {
+    StopOnSilenceScope* s = t_stopOnSilence;
+    while (s && !s->m_stop) s = s->m_outer;
+    return s;
+}
+
+void ovra::StopOnSilenceScope::NoteSilence() {
+    // The innermost stopping scope counts for the stop; those around it keep their own count.
+    m_silent = true;
+    bool stopNoted = m_stop;
+    for (StopOnSilenceScope* s = m_outer; s; s = s->m_outer) {
+        if (s->m_stop && stopNoted) continue;
+        s->m_silent = true;
+        stopNoted = stopNoted || s->m_stop;
+    }
+}
+
+void ovra::StopOnSilenceScope::NoteAnswer() {
+    for (StopOnSilenceScope* s = this; s; s = s->m_outer)
+        if (!s->m_stop) s->m_silent = false;
+}
+
 bool ovra::StopOnSilenceScope::FoundSilence() {
-    return t_stopOnSilence && t_stopOnSilence->Silent();
+    StopOnSilenceScope* s = Stopping();
+    return s && s->Silent();
 }
 
 CString COvraCore::GetWaypoint() const {

@@ -166,21 +166,33 @@ private:
 // thread's later commands are not sent and fail at once as unanswered: a round of status reads on a
 // node that stopped answering costs one wait, not one per command. A far node's command that got no
 // answer says nothing of the near node and does not count. Scopes nest; the innermost one counts.
+//
+// A scope made with stop false only watches: the thread's commands go on, and the scope tells whether
+// its thread's last command (in it or in a scope inside it) found the node silent: a run's end tells
+// by it whether its own commands left the node silent, whatever other threads met.
 class StopOnSilenceScope {
 public:
-    StopOnSilenceScope();
+    explicit StopOnSilenceScope(bool stop = true);
     ~StopOnSilenceScope();
     StopOnSilenceScope(const StopOnSilenceScope&) = delete;
     StopOnSilenceScope& operator=(const StopOnSilenceScope&) = delete;
     // True once a command in this scope found the node silent.
     bool Silent() const { return m_silent; }
-    // True when the calling thread's innermost scope found the node silent.
+    bool Stops() const { return m_stop; }
+    // True when the calling thread's innermost stopping scope found the node silent.
     static bool FoundSilence();
-    // The link's own call, when a command of the node itself got no answer.
-    void NoteSilence() { m_silent = true; }
+    // The calling thread's innermost stopping scope, or null.
+    static StopOnSilenceScope* Stopping();
+    // The link's own call, when a command of the node itself got no answer: noted here, in the
+    // innermost stopping scope and in every watching scope.
+    void NoteSilence();
+    // The link's own call, when a command got an answer: the watching scopes no longer see a silent
+    // node (a stopping scope keeps its silence).
+    void NoteAnswer();
 
 private:
     StopOnSilenceScope* m_outer;
+    bool m_stop;
     bool m_silent = false;
 };
 

@@ -213,6 +213,53 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"NodeRefuses", "k:6,1,1,1,3,0", 0, sim::Fault::RefuseFunctional, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A watching scope lets every command out and only notes the node's own silence, also one met in a
+// stopping scope inside it; a stopping scope inside a watching one still stops, and one around it
+// keeps its own count.
+TEST(Link, AWatchingScopeNotesSilenceWithoutStoppingCommands) {
+    testsupport::ScopedFakeClock clock;
+    SimLink link;
+    link.node().injectFault("k:6,1,1,1,3,0", sim::Fault::Silence);
+    {
+        ovra::StopOnSilenceScope watch(false);
+        EXPECT_FALSE(ovra::StopOnSilenceScope::FoundSilence());
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,3,0").result, ovra::kTimeout);
+        EXPECT_TRUE(watch.Silent());
+        // Not a stopping scope: the next command goes out, and the stop check sees no silence.
+        EXPECT_FALSE(ovra::StopOnSilenceScope::FoundSilence());
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").answer, "17");
+        EXPECT_FALSE(watch.Silent()) << "the node answered again";
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,3,0").result, ovra::kTimeout);
+        EXPECT_TRUE(watch.Silent());
+    }
+    {
+        ovra::StopOnSilenceScope outerStop;
+        ovra::StopOnSilenceScope watch(false);
+        ovra::StopOnSilenceScope innerStop;
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,3,0").result, ovra::kTimeout);
+        EXPECT_TRUE(innerStop.Silent());
+        EXPECT_TRUE(watch.Silent());
+        EXPECT_FALSE(outerStop.Silent()) << "only the innermost stopping scope counts for the stop";
+        link.node().clearReceived();
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,2,0").result, ovra::kTimeout);
+        EXPECT_TRUE(link.node().received().empty()) << "a command went to a silent node";
+    }
+    {
+        ovra::StopOnSilenceScope stop;
+        ovra::StopOnSilenceScope watch(false);
+        EXPECT_EQ(sendTo(link.core(), "k:6,1,1,1,3,0").result, ovra::kTimeout);
+        EXPECT_TRUE(stop.Silent()) << "a watching scope inside keeps the stopping one from its count";
+        EXPECT_TRUE(ovra::StopOnSilenceScope::FoundSilence());
+    }
+    {
+        // A far node's silence is not the node's.
+        ovra::StopOnSilenceScope watch(false);
+        link.node().injectFault("k:20,1,1", sim::Fault::Silence);
+        EXPECT_EQ(sendTo(link.core(), "k:20,1,1,0,k:6,1,1,1,2,0", 126).result, ovra::kTimeout);
+        EXPECT_FALSE(watch.Silent());
+    }
+}
+
 TEST(Link, RepeatAfterLostAnswerSucceeds) {
     testsupport::ScopedFakeClock clock;
     SimLink link;

@@ -102,7 +102,8 @@ std::string tesk::LocalTimeText() {
 bool tesk::TellNodeSilent(long result, const std::string& what) {
     COvraCore* link = app() ? app()->GetCommCore() : nullptr;
     if (result >= 0 || result == RESULT_CANCELLED || !link) return false;
-    if (!link->IsLinkLost() && link->GetConsecutiveTimeouts() == 0) return false;
+    // The read's own commands met the silence, not another window's scan.
+    if (!link->IsLinkLost() && !CPrgs::LastRunMetSilence()) return false;
     fw::interaction().message("The node does not answer. " + what, fw::kIconError);
     return true;
 }

@@ -308,7 +308,7 @@ int CCrptFileSelPropPage::onWizardNext() {
     COvraCore* link = env.Link();
     // A Cancel, or a node that left the read unanswered, ends the reading: no second read starts
     // on its own, and the RX levels stay not read.
-    const bool silent = Failed(r) && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+    const bool silent = Failed(r) && CPrgs::LastRunMetSilence();
     const bool goOn = r != RESULT_CANCELLED && !silent;
     // Refusals are listed with the node's reasons; a Cancel or a silent node is said below, with
     // every item it left not read.

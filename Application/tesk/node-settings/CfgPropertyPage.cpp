@@ -152,9 +152,7 @@ bool CCfgPropertyPage::onSetActive() {
     m_bReadCutShort = false;
     if (connected) {
         const long r = m_pageRunner.Refresh();
-        COvraCore* link = cfgPageEnvironment().Link();
-        m_bReadCutShort = r == RESULT_CANCELLED ||
-                          (r < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0));
+        m_bReadCutShort = r == RESULT_CANCELLED || (r < 0 && CPrgs::LastRunMetSilence());
         MarkNotRead(unread);
         if (RunFailed(r, m_pageActor)) {
             ShowFailures(m_pageActor);

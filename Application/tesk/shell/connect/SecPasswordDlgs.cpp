@@ -167,7 +167,7 @@ void CSecPasswordDlg::onOK() {
                 return;
             }
             // Silence is no refusal: the password may well be right.
-            if (COvraCore* link = m_actor.m_pLink; link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0)) {
+            if (CPrgs::LastRunMetSilence()) {
                 fw::interaction().message("The node does not answer. The access rights were not activated.",
                                           fw::kIconError, 0, this);
                 return;

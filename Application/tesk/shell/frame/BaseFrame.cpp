@@ -115,10 +115,8 @@ void CBaseWndDlgBar::RefreshControlTimeout() {
 }
 
 void CBaseWndDlgBar::RefreshControlTimeoutAfter(long windowRead) {
-    CTeskApp* app = AfxGetTeskApp();
-    COvraCore* link = app ? app->GetCommCore() : nullptr;
-    const bool nodeSilent =
-        windowRead < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0);
+    // The window's own read met the silence, not another window's scan.
+    const bool nodeSilent = windowRead < 0 && CPrgs::LastRunMetSilence();
     if (wasCancelled(windowRead) || nodeSilent) {
         ControlTimeoutNotRead();
         return;
@@ -416,8 +414,7 @@ void CBaseView::OnToNormalState() {
     }
     // The window reads its state again, unless the user's Cancel ended the command or the node did not
     // answer it: the read would only wait on the silent node in its turn.
-    COvraCore* link = app->GetCommCore();
-    if (wasCancelled(r) || (r < 0 && link && (link->IsLinkLost() || link->GetConsecutiveTimeouts() > 0))) return;
+    if (wasCancelled(r) || (r < 0 && CPrgs::LastRunMetSilence())) return;
     if (!runCommand(32091) && app->GetMainFrame()) app->GetMainFrame()->Execute(32091);
 }
 

@@ -152,8 +152,7 @@ void CSendFileToNodeRun::ShowSendFailure(long result, int messageId) {
         std::string text = tesk::OpsStr(messageId);
         if (result == ovra::kLinkLost || result == QEL_E_CONNECTION_LOST || (link && link->IsLinkLost()))
             text = "The link to the node was lost. The node file was not sent, or not all of it.";
-        else if (result == ovra::kTimeout || result == QEL_E_NODE_SILENT ||
-                 (link && link->GetConsecutiveTimeouts() > 0))
+        else if (result == ovra::kTimeout || result == QEL_E_NODE_SILENT || CPrgs::LastRunMetSilence())
             text = "The node does not answer. The node file was not sent, or not all of it.";
         else if (const std::string why = QelFailureText(result); !why.empty())
             text = "The node file was not sent: " + why + ".";

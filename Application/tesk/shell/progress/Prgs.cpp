@@ -31,6 +31,8 @@ std::vector<const std::atomic<bool>*> g_atWork;
 // The runs up on the UI thread, innermost last, and what waits for the last of them to end.
 std::vector<CPrgs*> g_runsUp;
 std::vector<std::function<void()>> g_afterRuns;
+// UI thread only.
+bool g_lastRunSilent = false;
 
 // Runs what waited for the runs once its holder is deleted, which the event loop does when the code
 // that started the outermost run has gone back to it (a deferred delete's own rule).
@@ -51,6 +53,10 @@ QWidget* windowOf(QWidget* parent) {
     return parent ? parent->window() : nullptr;
 }
 }  // namespace
+
+bool CPrgs::LastRunMetSilence() {
+    return g_lastRunSilent;
+}
 
 bool CPrgs::AnyActorRunning() {
     return g_actorsRunning.load() > 0;
@@ -132,6 +138,7 @@ long CPrgs::Run(int command) {
     else
         m_dlg.SetCaptionId(command == 2 ? 9003 : 9004);
     m_lResult = 0;
+    m_bMetSilence = false;
     // A new piece of work: a password prompt the user refused during an earlier one may ask again.
     if (CTeskApp* app = AfxGetTeskApp())
         if (COvraCore* link = app->GetCommCore()) link->ResetPrivilegeFaultHandler();
@@ -168,6 +175,7 @@ long CPrgs::Run(int command) {
         m_cv.wait(lk, [this] { return !m_bBusy; });
     }
     long result = m_lResult;
+    g_lastRunSilent = m_bMetSilence;
     // A run whose window closed under it ended as cancelled, whatever its window said.
     if (m_dlg.IsCancelled() || m_bClosed) result = RESULT_CANCELLED;
     return result;
@@ -222,9 +230,13 @@ unsigned CPrgs::WorkerLoop() {
             }
             // Cancel also ends a wait for a node's answer, not only the walk between items.
             ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
+            ovra::StopOnSilenceScope watch(false);
             std::optional<ovra::StopOnSilenceScope> quiet;
             if (m_bStopOnSilence) quiet.emplace();
             m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
+            CTeskApp* app = AfxGetTeskApp();
+            const COvraCore* link = app ? app->GetCommCore() : nullptr;
+            m_bMetSilence = watch.Silent() || (link && link->IsLinkLost());
             --g_actorsRunning;
             {
                 std::lock_guard<std::mutex> g(g_atWorkMutex);

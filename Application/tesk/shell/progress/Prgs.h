@@ -57,6 +57,10 @@ public:
     // Not for runs that wait through time-outs on purpose (a restart's wait, a scan of speeds).
     void StopOnSilence() { m_bStopOnSilence = true; }
 
+    // The run that ended last on the UI thread: its own commands met a connected node that did not
+    // answer, or the link was lost. Another thread's silence, and a far node's, are not its.
+    static bool LastRunMetSilence();
+
     CPrgsDlg& GetDialog() { return m_dlg; }
     // The last run ended because the window it was for closed: that window has nothing more to say.
     bool OwnerClosed() const { return m_bClosed; }
@@ -93,6 +97,7 @@ private:
     int m_nCaptionId = -1;
     bool m_bShowAtOnce = false;
     std::atomic<bool> m_bStopOnSilence{false};
+    std::atomic<bool> m_bMetSilence{false};  // written by the worker before the run ends
 };
 
 // After a Cancel that stopped a command: says what was not done and that the user's Cancel stopped

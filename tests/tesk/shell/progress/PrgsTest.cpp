@@ -13,6 +13,8 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CfgItems/QelResults.h"
 #include "shell/progress/Prgs.h"
@@ -206,6 +208,48 @@ TEST_F(PrgsTest, CancelEndsAWaitOnASilentNodeAndShowsAtOnce) {
     EXPECT_EQ(nextText, QStringLiteral("Cancel"));
     EXPECT_TRUE(nextEnabled);
 }
+
+// Whether a run's own commands left the node silent, which the window that started it tells the user:
+// another thread's unanswered command, or a far node's, is not this run's silence.
+struct RunSilenceCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> own;  // the run's commands (text, unit), in order
+    bool otherThreadSilentAfter;  // another thread's command goes unanswered as the run ends
+    bool silent;
+};
+
+class RunSilence : public PrgsTest, public ::testing::WithParamInterface<RunSilenceCase> {};
+
+TEST_P(RunSilence, TheRunTellsItsOwnSilenceOnly) {
+    const RunSilenceCase& c = GetParam();
+    testsupport::ScopedFakeClock clock;
+    testsupport::SimLink link;
+    link.node().injectFault("m:4,9", sim::Fault::Silence);
+    link.node().injectFault("m:4,8", sim::Fault::RefuseFunctional);
+    link.node().injectFault("k:20,1,1", sim::Fault::Silence);
+    ScriptActor actor;
+    actor.work = [&](CQelProgressInfo&) {
+        for (const auto& [text, unit] : c.own) link.send(text, nullptr, unit);
+        if (c.otherThreadSilentAfter) std::thread([&] { link.send("m:4,9"); }).join();
+        return -1L;
+    };
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    EXPECT_EQ(prgs.Refresh(), -1);
+    EXPECT_EQ(CPrgs::LastRunMetSilence(), c.silent);
+    if (c.otherThreadSilentAfter) {
+        EXPECT_GT(link.core().GetConsecutiveTimeouts(), 0) << "the case needs the link-wide count up";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prgs, RunSilence,
+    ::testing::Values(RunSilenceCase{"OwnCommandUnanswered", {{"m:4,9", 0}}, false, true},
+                      RunSilenceCase{"RefusedWhileAnotherThreadMetSilence", {{"m:4,8", 0}}, true, false},
+                      RunSilenceCase{"FarNodeUnanswered", {{"k:20,1,1,0,m:4,1", 126}}, false, false},
+                      RunSilenceCase{"UnansweredThenAnswered", {{"m:4,9", 0}, {"m:4,1", 0}}, false, false},
+                      RunSilenceCase{"AnsweredThenUnanswered", {{"m:4,1", 0}, {"m:4,9", 0}}, false, true}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // Escape is the Cancel of a live Cancel button, as in any dialog; Enter never ends a run, and Escape
 // does nothing where the run cannot be cancelled.
