@@ -292,14 +292,14 @@ long CCwzPropertySheet::SendRadioCapacityChanges() {
         // The unit restarts with the new capacity: the write the unit pages reset a unit with.
         if (actor.SetResetAfterWrite(static_cast<int>(q.unit), q.capacity->GetGUID(), static_cast<int>(q.bus), -1,
                                      new CPrgsResetRecord{kUnitReset, kCapacityWaitSeconds, kCapacityWaitText,
-                                                          static_cast<int>(q.unit), true}) < 0)
+                                                          static_cast<int>(q.unit), true, true}) < 0)
             fw::interaction().message("The reset after the capacity change of unit " + std::to_string(q.unit) +
                                           " could not be sent.",
                                       fw::kOk | fw::kIconError, 0, this);
         listed.push_back(q.capacity);
     }
     if (listed.empty()) return 0;
-    CPrgs runner(-1, true, this);
+    CPrgs runner(-1, false, this);
     runner.SetActor(&actor);
     const long r = runner.Send();
     const bool cancelled = r == RESULT_CANCELLED;
@@ -311,16 +311,47 @@ long CCwzPropertySheet::SendRadioCapacityChanges() {
         }
         return r;
     }
+    if (cancelled && actor.GetFailureList().empty()) {
+        // Nothing refused: a write that went out left its item unmarked, one the Cancel kept back
+        // keeps its edit. What the node took reads anew.
+        std::vector<unsigned> restarting;
+        std::vector<std::string> took;
+        for (CCfgObject* i : listed) {
+            if (i->IsModified()) continue;
+            i->ForgetEdit();
+            i->ForgetRead();
+            for (const Qualifying& q : qualifying) {
+                if (i == q.capacity)
+                    restarting.push_back(q.unit);
+                else if (i == item(q.radio, 1534))
+                    took.push_back("the modulation of unit " + std::to_string(q.radio->GetFeNumber()));
+            }
+        }
+        std::string units;
+        for (unsigned u : restarting) units += (units.empty() ? "" : ", ") + std::to_string(u);
+        std::string text;
+        if (!restarting.empty()) {
+            text = "The node took the new Tarvex capacity before the Cancel: unit " + units +
+                   " restarts with it, and the wait for the restart was cancelled. The wizard sent nothing else; "
+                   "press Next once the unit is up to send the rest.";
+        } else {
+            text = "Sending the Tarvex capacity was cancelled: the capacity was not changed, so the wizard sent "
+                   "nothing else.";
+            for (const std::string& t : took) text += " The node took " + t + ".";
+        }
+        fw::interaction().message(text, fw::kOk | fw::kIconExclamation, 0, this);
+        return r;
+    }
     // A capacity the node did not take leaves the radio settings made for it unsent: the user
     // learns which write failed and why, and the wizard stays where it is.
-    if (!cancelled || !actor.GetFailureList().empty()) {
-        CPrgsResultDlg dlg(&actor, this);
-        dlg.Show(kIconErrorId, r);
-    }
-    fw::interaction().message(
-        "The Tarvex capacity was not changed, so the wizard sent nothing else: the radio "
-        "settings made for the new capacity would not match it.",
-        fw::kOk | fw::kIconError, 0, this);
+    CPrgsResultDlg dlg(&actor, this);
+    dlg.Show(kIconErrorId, r);
+    // A write cut short by the Cancel may have reached the node: the list above says which.
+    fw::interaction().message(cancelled ? "Sending the Tarvex capacity was cancelled, so the wizard sent nothing "
+                                          "else: the radio settings made for the new capacity wait for it."
+                                        : "The Tarvex capacity was not changed, so the wizard sent nothing else: the "
+                                          "radio settings made for the new capacity would not match it.",
+                              fw::kOk | fw::kIconError, 0, this);
     return r < 0 ? r : QEL_E_FAIL;
 }
 

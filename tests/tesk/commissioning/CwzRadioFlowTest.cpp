@@ -457,6 +457,67 @@ TEST_F(CwzCapacityFlow, ARefusedCapacityIsSaidAndNothingElseIsSent) {
     EXPECT_NE(link.node().value("k:6,5,1,200,1,0", 1).value_or(""), "3");
 }
 
+// The capacity's send offers Cancel: pressed while the write waits on a silent node, the capacity
+// stays unsent and nothing more goes out; pressed in the wait for the unit's restart, it ends the wait
+// and says the unit restarts with the capacity the node took. Time stands still until the press.
+struct CapacityCancel {
+    const char* name;
+    const char* silent;    // the command the node leaves unanswered, or nullptr
+    const char* pressAt;   // the press is due once the node has had this command
+    bool took;             // the node took the capacity
+    const char* says;
+};
+
+void PrintTo(const CapacityCancel& c, std::ostream* os) { *os << c.name; }
+
+class CwzCapacityCancel : public CwzCapacityFlow, public ::testing::WithParamInterface<CapacityCancel> {};
+
+TEST_P(CwzCapacityCancel, CancelEndsTheWaitAndSaysWhatTheNodeHas) {
+    const CapacityCancel& c = GetParam();
+    std::vector<std::string> said;
+    recordMessages(said);
+    ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    long r = 0;
+    int pressed = 0;
+    bool gaveUp = false, modified = false;
+    long long waitedMs = 0;
+    commission([&](CCwzPropertySheet& s) {
+        CCfgList* capacity = changeCapacity();
+        ASSERT_TRUE(capacity);
+        if (c.silent) link.node().injectFault(c.silent, sim::Fault::Silence);
+        link.node().clearReceived();
+        const long long before = clock->clock().elapsedMs();
+        {
+            cwztest::CancelWhenOffered cancel(clock->clock(), [&] { return !sent(c.pressAt).empty(); });
+            r = s.SendRadioCapacityChanges();
+            pressed = cancel.pressed;
+            gaveUp = cancel.gaveUp;
+        }
+        waitedMs = clock->clock().elapsedMs() - before;
+        modified = capacity->IsModified();
+        link.node().clearFaults();
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(gaveUp) << "no Cancel was offered";
+    EXPECT_EQ(r, RESULT_CANCELLED);
+    EXPECT_LT(waitedMs, 35000) << "the wait ran to its end after the Cancel";
+    EXPECT_EQ(modified, !c.took);
+    EXPECT_EQ(link.node().value("k:6,5,1,200,1,0", 1).value_or("") == "3", c.took);
+    EXPECT_EQ(!sent("m:11,2").empty(), c.took) << "the unit's reset";
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& t) {
+        return t.find(c.says) != std::string::npos && t.find("sent nothing else") != std::string::npos;
+    })) << ::testing::PrintToString(said);
+}
+
+const CapacityCancel kCapacityCancels[] = {
+    {"WhileTheWriteWaits", "k:6,5,1,200,1,3", "k:6,5,1,200,1,3", false, "Sending the Tarvex capacity was cancelled"},
+    {"WhileTheUnitRestarts", nullptr, "m:11,2", true, "unit 1 restarts with it"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, CwzCapacityCancel, ::testing::ValuesIn(kCapacityCancels),
+                         [](const ::testing::TestParamInfo<CapacityCancel>& i) { return std::string(i.param.name); });
+
 // A capacity the node refuses stops the summary's send before the radios are touched: the channel
 // chosen is not written and no radio is switched for its commissioning, so "sent nothing else" holds.
 TEST_F(CwzCapacityFlow, ARefusedCapacityLeavesTheRadiosChannelAndModeAlone) {

@@ -256,9 +256,11 @@ long CPrgsCfgActor::WriteResetAfterWrite(CPrgsCfgObject& entry, CQelProgressInfo
     progress.SetPgPosition(progress.GetPgPosition() + 1);
     const std::string fmt = tesk::PrgsStr(rec.m_nCountdownTextId);
     progress.SetActionString(base::formatCount(fmt.c_str(), rec.m_nWaitSeconds), max + rec.m_nWaitSeconds);
-    // Once the reset is out, the wait runs to its end: the unit is restarting either way.
+    // Once the reset is out, the wait runs to its end unless the caller lets Cancel end it: the unit
+    // is restarting either way.
     const std::int64_t start = base::nowMs() / 1000;
     for (;;) {
+        if (rec.m_bCancelEndsWait && !progress.GetContinueFlag()) break;
         const std::int64_t remaining = rec.m_nWaitSeconds * 1000LL - (base::nowMs() / 1000 - start) * 1000;
         if (remaining <= 0) break;
         base::sleepMs(200);

@@ -18,6 +18,9 @@ struct CPrgsResetRecord {
     int m_nUnit = 0;
     // A unit reset: the unit restarts before it answers.
     bool m_bReturnsAlwaysError = false;
+    // A Cancel ends the wait after the reset (the caller says the unit is restarting); else the wait
+    // runs to its end.
+    bool m_bCancelEndsWait = false;
 };
 
 struct CPrgsCfgObject {
