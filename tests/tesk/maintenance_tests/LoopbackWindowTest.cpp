@@ -787,19 +787,21 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
         bool releasedMeanwhile;
         bool unsentOther;     // another loop pressed and not sent: the first question is answered No
         int answer;           // to the release question
-        bool refuse;          // the node refuses the release
+        sim::Fault release;   // what the node does with the release
         bool asked;
         bool closes;
         const char* node;     // the loop's value on the node afterwards
     } cases[] = {
-        {"YesReleases", true, false, false, fw::IdYes, false, true, true, "1"},
-        {"NoLeavesItSet", true, false, false, fw::IdNo, false, true, true, "2"},
-        {"CancelKeepsTheWindow", true, false, false, fw::IdCancel, false, true, false, "2"},
-        {"RefusedReleaseKeepsTheWindow", true, false, false, fw::IdYes, true, true, false, "2"},
-        {"UnsentDeclinedThenReleased", true, false, true, fw::IdYes, false, true, true, "1"},
-        {"UnsentDeclinedThenCancelKeepsIt", true, false, true, fw::IdCancel, false, true, false, "2"},
-        {"NotSetByThisWindow", false, false, false, 0, false, false, true, "2"},
-        {"ReleasedMeanwhile", true, true, false, 0, false, false, true, "1"},
+        {"YesReleases", true, false, false, fw::IdYes, sim::Fault::None, true, true, "1"},
+        {"NoLeavesItSet", true, false, false, fw::IdNo, sim::Fault::None, true, true, "2"},
+        {"CancelKeepsTheWindow", true, false, false, fw::IdCancel, sim::Fault::None, true, false, "2"},
+        {"RefusedReleaseKeepsTheWindow", true, false, false, fw::IdYes, sim::Fault::RefuseIllegal, true, false, "2"},
+        // The node fell silent: the release that got no answer is listed and the window stays.
+        {"UnansweredReleaseKeepsTheWindow", true, false, false, fw::IdYes, sim::Fault::Silence, true, false, "2"},
+        {"UnsentDeclinedThenReleased", true, false, true, fw::IdYes, sim::Fault::None, true, true, "1"},
+        {"UnsentDeclinedThenCancelKeepsIt", true, false, true, fw::IdCancel, sim::Fault::None, true, false, "2"},
+        {"NotSetByThisWindow", false, false, false, 0, sim::Fault::None, false, true, "2"},
+        {"ReleasedMeanwhile", true, true, false, 0, sim::Fault::None, false, true, "1"},
     };
     ASSERT_TRUE(connect());
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
@@ -837,7 +839,8 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
             other->click();
             ui.answerMessage(fw::IdNo);
         }
-        if (c.refuse) link.node().injectFault(key + "1", sim::Fault::RefuseIllegal);
+        const bool failed = c.release != sim::Fault::None;
+        if (failed) link.node().injectFault(c.release == sim::Fault::Silence ? "*" : key + "1", c.release);
         int shown = 0, rows = 0;
         std::string reason;
         tesktest::ModalWatch<CPrgsResultDlg> watch([&](CPrgsResultDlg& d) {
@@ -861,9 +864,13 @@ TEST_F(LoopbackWindow, ClosingWithALoopStillSetAsksAndOffersToReleaseIt) {
             EXPECT_EQ(q.find(otherName), std::string::npos) << q;
             EXPECT_EQ(loopName.find(unit, unit.size()), std::string::npos) << loopName;
         }
-        EXPECT_EQ(shown, c.refuse ? 1 : 0);
-        EXPECT_EQ(rows, c.refuse ? 1 : 0);
-        EXPECT_EQ(reason, c.refuse ? "illegal command" : "");
+        EXPECT_EQ(shown, failed ? 1 : 0);
+        EXPECT_EQ(rows, failed ? 1 : 0);
+        if (c.release == sim::Fault::Silence) {
+            EXPECT_NE(reason.find("did not confirm"), std::string::npos) << reason;
+        } else {
+            EXPECT_EQ(reason, failed ? "illegal command" : "");
+        }
         EXPECT_EQ(frame().GetViewSlot(15) == nullptr, c.closes);
         EXPECT_EQ(link.node().value(key + "0", 1).value_or(""), c.node);
         EXPECT_EQ(link.node().value(otherKey, 1).value_or(""), "1");  // never sent
