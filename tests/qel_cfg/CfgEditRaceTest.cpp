@@ -3,12 +3,15 @@
 // takes the mark of the value it sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CfgItems/CfgInt.h"
@@ -240,4 +243,36 @@ TEST(CfgEditInterleavings, TypedValueOutlivesEveryEarlierAnswer) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         EditInterleaving(link, seed).Run(40);
     }
+}
+
+// A send on a worker while the user types into the same text on the UI thread: each send carries one
+// whole value the user typed (short and long texts alike), and once both are done a value the node
+// does not have is still marked.
+TEST(CfgSendWhileTyping, EachSendCarriesOneWholeTypedValue) {
+    AddTestStrings();
+    testsupport::SimLink link;
+    const std::vector<std::string> texts = {"A", "Bb", std::string(40, 'C'), std::string(90, 'D'), "Rack 7"};
+    const std::string key = "k:4,4,9,0";
+    CCfgString item(cfgtest::kFarRead, nullptr);
+    typeInto(item, texts[0]);
+    std::vector<char> buf(4096);
+    std::atomic<bool> done{false};
+    std::thread typist([&] {
+        std::mt19937 random(7);
+        while (!done.load()) typeInto(item, texts[random() % texts.size()]);
+    });
+    for (int i = 0; i < 400 && !::testing::Test::HasFailure(); ++i) {
+        ASSERT_GE(item.WriteIntoNode(&link.core(), buf.data(), static_cast<int>(buf.size()), 0, 9), 0);
+        const std::string sent = link.node().value(key).value_or("<none>");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), sent), texts.end()) << "sent \"" << sent << "\"";
+    }
+    done = true;
+    typist.join();
+    const std::string now = valueOf(item);
+    if (link.node().value(key).value_or("") != now) {
+        EXPECT_TRUE(item.IsModified()) << "an edit the node does not have lost its mark";
+    }
+    ASSERT_GE(item.WriteIntoNode(&link.core(), buf.data(), static_cast<int>(buf.size()), 0, 9), 0);
+    EXPECT_EQ(link.node().value(key).value_or(""), now);
+    EXPECT_FALSE(item.IsModified());
 }

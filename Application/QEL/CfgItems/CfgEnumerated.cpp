@@ -233,7 +233,7 @@ void CCfgList::Restore() {
 long CCfgList::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                  unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
-    const int attribute = GetFenkAttr();
+    const int attribute = ValueToSend([this] { return GetFenkAttr(); });
     if (attribute == -1) return QEL_E_FAIL;
     const CfgArg v(attribute);
     return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
@@ -432,8 +432,11 @@ void CCfgIntInt::Restore() {
 
 long CCfgIntInt::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
                                    unsigned int p1, unsigned int) {
-    std::string cmd;
-    GetFenkWriteCmd(cmd, static_cast<int>(p1));
+    const std::string cmd = ValueToSend([&] {
+        std::string c;
+        GetFenkWriteCmd(c, static_cast<int>(p1));
+        return c;
+    });
     if (cmd.empty()) return 0;
     if (!link || !buffer || size <= 0) return QEL_E_FAIL;
     try {

@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "CfgItems/CfgFloatLike.h"
 #include "CfgItems/CfgIP.h"
@@ -110,8 +113,10 @@ long CCfgInt::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigne
                                 unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
     // Never report an unsent value as written.
-    if (!IsInRange()) return QEL_E_FAIL;
-    const CfgArg v(static_cast<int>(m_lValue));
+    const std::optional<long> value =
+        ValueToSend([this] { return IsInRange() ? std::optional<long>(m_lValue) : std::nullopt; });
+    if (!value) return QEL_E_FAIL;
+    const CfgArg v(static_cast<int>(*value));
     return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
 }
 
@@ -181,9 +186,13 @@ std::string CCfgUInt::GetValueAsIPAddress() const {
 long CCfgUInt::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                  unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
-    if (!IsInRange()) return QEL_E_FAIL;
-    const CfgArg v(static_cast<unsigned>(m_ulValue));
-    return SendWrite(link, buffer, size, unit, p1, p2, &v, true, GetValueAsIPAddress());
+    const std::optional<std::pair<unsigned, std::string>> value = ValueToSend([this] {
+        return IsInRange() ? std::optional(std::pair(static_cast<unsigned>(m_ulValue), GetValueAsIPAddress()))
+                           : std::nullopt;
+    });
+    if (!value) return QEL_E_FAIL;
+    const CfgArg v(value->first);
+    return SendWrite(link, buffer, size, unit, p1, p2, &v, true, value->second);
 }
 
 long CCfgUInt::GetExpandedFenkWriteCmd(char* buffer, int size, unsigned int unit, unsigned int p1,
@@ -307,7 +316,7 @@ long CCfgFloatLike::TakeReadAnswer(long result, const char* buffer, int answerLe
 
 long CCfgFloatLike::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
                                       unsigned int p1, unsigned int p2) {
-    const CfgArg v(static_cast<int>(m_lValue));
+    const CfgArg v(static_cast<int>(ValueToSend([this] { return m_lValue; })));
     return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
 }
 

@@ -513,9 +513,13 @@ long CCfgObject::ReadFromNode(COvraCore* link, char* buffer, int size, unsigned 
     return r;
 }
 
+void CCfgObject::NoteSendingGeneration() const {
+    if (t_sending.item == this) t_sending.generation = m_editGeneration.load();
+}
+
 long CCfgObject::WriteIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit, unsigned int p1,
                                unsigned int p2) {
-    if (m_bValueUnknown) return 0;
+    if (ValueToSend([this] { return m_bValueUnknown; })) return 0;
     const SendingItem outer = t_sending;
     t_sending = SendingItem{this, m_editGeneration.load()};
     long r = WriteOnceIntoNode(link, buffer, size, unit, p1, p2);

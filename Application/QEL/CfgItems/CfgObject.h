@@ -277,6 +277,14 @@ protected:
         return std::unique_lock<std::recursive_mutex>(m_valueLock);
     }
 
+    // A write's copy of the value it sends, taken under the item's lock together with the edit
+    // generation it belongs to: an edit typed meanwhile is neither half sent nor taken for sent.
+    template <class Copy>
+    auto ValueToSend(Copy copy) const -> decltype(copy()) {
+        const auto hold = LockValue();
+        NoteSendingGeneration();
+        return copy();
+    }
     // A one-piece read (HasSplitRead false) takes BeginRead before it asks the node and stores what
     // it read through this: store runs under the item's lock, and only when no edit came since token
     // (false then: the item keeps the user's value and mark).
@@ -323,6 +331,7 @@ private:
         const CCfgObject* previous;
     };
     void BumpEditGeneration();
+    void NoteSendingGeneration() const;
     // A send's answer clears the mark only when the value it sent is still the item's: the
     // generation WriteIntoNode saw at its start. Either way a read out before it stores nothing.
     void MarkSent();

@@ -118,9 +118,10 @@ long CCfgString::TakeReadAnswer(long result, const char* buffer, int answerLengt
 long CCfgString::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, unsigned int unit,
                                    unsigned int p1, unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
-    if (!CfgIsSendableText(m_strValue)) return QEL_E_CFG_INVALID_TEXT;
     try {
-        const std::string text = ToNodeText(m_strValue);
+        const std::string value = ValueToSend([this] { return m_strValue; });
+        if (!CfgIsSendableText(value)) return QEL_E_CFG_INVALID_TEXT;
+        const std::string text = ToNodeText(value);
         const CfgArg v(text);
         // The record is passed so a failed write reports its own details, not a read's.
         return SendWrite(link, buffer, size, unit, p1, p2, &v, true);
@@ -253,12 +254,13 @@ long CCfgMultiLineString::WriteOnceIntoNode(COvraCore* link, char* buffer, int s
                                             unsigned int p1, unsigned int p2) {
     if (m_strWriteCmd.empty()) return 0;
     if (!link || !buffer || size <= 0) return QEL_E_FAIL;
-    if (!CfgIsSendableText(m_strValue)) return QEL_E_CFG_INVALID_TEXT;
     try {
+        const std::string value = ValueToSend([this] { return m_strValue; });
+        if (!CfgIsSendableText(value)) return QEL_E_CFG_INVALID_TEXT;
         int length = 0;
         long r = ExpandCommand(m_strWriteCmd, buffer, size, unit, p1, p2, nullptr, false, length);
         if (r < 0) return r;
-        const std::string text = ToNodeText(m_strValue);
+        const std::string text = ToNodeText(value);
         const std::size_t total = static_cast<std::size_t>(length) + 4 + text.size();
         // The block carries its length: a text cut at the buffer's end would not match it.
         if (text.size() > 0xFFFF || total + 1 > static_cast<std::size_t>(size)) return QEL_E_FAIL;
