@@ -30,7 +30,7 @@ constexpr std::size_t kPasswordRecordSize = 128;
 constexpr std::size_t kPhaseCacheBytes = 4u << 20;
 
 // A cancellable wait looks at its flag this often, whatever the clock.
-constexpr base::Millis kCancelSlice{50};
+constexpr base::Millis kCancelSlice{10};
 
 thread_local const std::atomic<bool>* t_goOn = nullptr;
 thread_local int t_waitLimitMs = 0;

@@ -1,10 +1,9 @@
 // With the equipment window's status poller stuck on a silent node (the model lock taken, the node
 // not answering for many seconds), the UI thread never waits for it: every menu command's enable
 // check, every window the menus open, closing the equipment window, Disconnect and Exit each go
-// on at once. A 400 ms bound tells "waited for the node" (each try of a command waits 500 ms here)
-// from "worked": it counts only the time the UI thread was blocked, not its own work nor its wait
-// for a processor on a loaded machine (nor that of the thread it waits for); the margin is for what
-// a busy machine still adds (a page read from disk, a short lock whose holder waits for a processor).
+// on at once. The UI thread is never blocked 100 ms: the bound counts only the time it was blocked,
+// not its own work nor its wait for a processor on a loaded machine (nor that of the thread it waits
+// for). A thread it stops gives its wait on the node up within the link's 10 ms cancel slice.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -73,7 +72,7 @@
 
 namespace {
 
-constexpr double kWaitedMs = 400.0;
+constexpr double kWaitedMs = 100.0;
 
 // Notes the longest time the UI thread spent blocked (neither working nor waiting for a
 // processor) between two turns of its event loop, nested loops of modal windows included.
@@ -280,7 +279,7 @@ protected:
         }
         return false;
     }
-    // Runs action with the poller stuck; fails when the UI thread was blocked 400 ms or more
+    // Runs action with the poller stuck; fails when the UI thread was blocked 100 ms or more
     // before the action returned or its first modal window showed, and when it was so blocked
     // while the modal windows were answered and closed. A message saying the link is lost fails
     // it too: nothing here loses the link, only gives a wait up.
@@ -551,7 +550,7 @@ struct SncRun {
     std::function<std::string()> text;  // the window's caption and text
     std::function<bool()> busy;         // a window's own read: still under way
     std::function<std::string()> end;   // a window's own read: what the window says at its end
-    bool looked = false;  // still running when its worker had sent a command (or after 3 s)
+    bool looked = false;  // still running when its worker had sent a command (or after 1 s)
     bool cancelEnabled = false;
     bool clicked = false;
     bool ended = false;
@@ -757,8 +756,10 @@ private:
                            entries[i].text.find("(repeat") != std::string::npos;
                     break;
                 }
-            // A worker that waits for something else than a node answer is cancelled too.
-            if (!sent && shown.elapsed() < 3000) return;
+            // A worker that waits for something else than a node answer (the model lock another
+            // thread's read of the silent node holds) is cancelled too, well before that read's
+            // 3 s give-up.
+            if (!sent && shown.elapsed() < 1000) return;
             timer->stop();
             r.looked = true;
             r.caption = r.text();
@@ -1639,10 +1640,28 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
     // link check before the Refresh comes or not as the machine's load has it).
     link.node().setUnits(fewer);
     link.node().clearReceived();
+    log.clear();
     frame().Execute(32091);
     const std::vector<std::string> rebuild = link.node().received();
     ASSERT_FALSE(rebuild.empty());
-    const std::string last = rebuild.back();
+    // The Refresh's own last command: the thread that sent the most, not a periodic read that a busy
+    // machine lets through after it.
+    const auto entries = log.entries();
+    std::map<std::thread::id, int> sentBy;
+    for (const auto& e : entries)
+        if (e.text.rfind("> [", 0) == 0) ++sentBy[e.thread];
+    ASSERT_FALSE(sentBy.empty());
+    const std::thread::id worker =
+        std::max_element(sentBy.begin(), sentBy.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    std::string last;
+    for (const auto& e : entries)
+        if (e.thread == worker && e.text.rfind("> [", 0) == 0) {
+            last = e.text.substr(e.text.find("] ") + 2);
+            while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+        }
+    ASSERT_NE(std::find(rebuild.begin(), rebuild.end(), last), rebuild.end())
+        << last << " in " << ::testing::PrintToString(rebuild);
     const std::size_t times = Got(last);
     const std::size_t fewerRecords = Records();
     link.node().setUnits(all);
@@ -1654,7 +1673,8 @@ TEST_P(RebuildLostAfterTheUnits, SaysTheUnitsWereTakenAndTheirSettingsNotRead) {
     link.node().injectFault(last, sim::Fault::Silence, -1, 0, static_cast<int>(times) - 1);
     const std::vector<std::string> said = RefreshCancellingAfter(last, times);
     EXPECT_EQ(Records(), fewerRecords) << "the model did not take the node's new units";
-    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said) << " silent at " << last << " (" << times
+                               << "): " << ::testing::PrintToString(link.node().received());
     EXPECT_NE(said[0].find("new units were taken"), std::string::npos) << said[0];
     EXPECT_NE(said[0].find(cancel ? "was cancelled" : "did not answer"), std::string::npos) << said[0];
     link.node().clearFaults();

@@ -371,6 +371,39 @@ TEST_F(CfgActorTest, SuccessfulWriteWithResetRecordResetsTheUnitAndWaitsUncancel
     EXPECT_EQ(name, "Warm reset command");
 }
 
+// A Cancel pressed in the wait after the reset ends the wait only where the caller lets it (it then
+// says the unit is restarting); elsewhere the wait runs to its end.
+TEST_F(CfgActorTest, ACancelInTheWaitAfterTheResetEndsItOnlyWhereTheRecordSays) {
+    class CancelInTheWait : public RecordingSink {
+    public:
+        void SetActionString(const std::string& t, int max) override {
+            RecordingSink::SetActionString(t, max);
+            if (t.rfind("Waiting after", 0) == 0) SetContinueFlag(false);
+        }
+    };
+    world.link.node().setValue("m:6,5,0,100", "0");  // lets the node take the reset command
+    for (const bool cancelEndsWait : {false, true}) {
+        SCOPED_TRACE(cancelEndsWait ? "the Cancel ends the wait" : "the wait runs on");
+        items[0]->SetValueFromString(cancelEndsWait ? "901" : "902");
+        items[0]->SetAsModified();
+        auto* record = new CPrgsResetRecord{20508, 45, 61475, 0};
+        record->m_bCancelEndsWait = cancelEndsWait;
+        ASSERT_EQ(actor.SetResetAfterWrite(0, 1262, -1, -1, record), 0);
+        world.link.node().clearReceived();
+        CancelInTheWait sink;
+        const auto start = world.clock.clock().elapsedMs();
+        EXPECT_EQ(actor.ActSend(sink), 0);
+        const auto waited = world.clock.clock().elapsedMs() - start;
+        EXPECT_EQ(received().size(), 2u) << "the write and the reset";
+        EXPECT_FALSE(items[0]->IsModified());
+        if (cancelEndsWait) {
+            EXPECT_LT(waited, 1000);
+        } else {
+            EXPECT_GE(waited, 45000);
+        }
+    }
+}
+
 // The user's Cancel lands once the node confirmed the write: the restart that would make it take
 // effect is not sent after the Cancel, and the list names it, so the user knows the unit did not restart.
 TEST_F(CfgActorTest, ACancelAfterTheWriteSendsNoRestartAndListsIt) {
