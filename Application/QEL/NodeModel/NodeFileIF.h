@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class COvraCore;
 class CQelProgressInfo;
@@ -25,6 +26,9 @@ public:
         dirty = false;
         return 0;
     }
+    // What the last ReadStorageDataFromNode did not get whole, one line each, for the user; empty
+    // when it got everything or read nothing.
+    virtual std::string NotReadText() const { return {}; }
 };
 
 class CQelNodeFileIF2 : public CQelNodeFileIF {};

@@ -34,6 +34,10 @@ void CQel::SetCCOInterfaceObject(CQelNodeFileIF* storage) {
     if (m_ne) m_ne->SetCCOInterfaceObject(storage);
 }
 
+std::string CQel::StorageNotReadText() const {
+    return m_storage ? m_storage->NotReadText() : std::string();
+}
+
 CSingleLock* CQel::LockNE(CSingleLock*& lock) {
     lock = nullptr;
     try {

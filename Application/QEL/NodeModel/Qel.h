@@ -75,6 +75,9 @@ public:
     void SetSavingFromFileToNode(bool on) { m_savingFromFile = on; }
     bool GetSavingFromFileToNode() const { return m_savingFromFile; }
     void SetCCOInterfaceObject(CQelNodeFileIF* storage);
+    // What the last read of the node did not get of the program's own storage (cross-connection
+    // banks), one line each; empty when it got everything.
+    std::string StorageNotReadText() const;
     CQelNotifier& GetNotifier() { return m_notifier; }
     void SetNeFactory(NeFactory factory) { m_factory = std::move(factory); }
 

@@ -545,4 +545,36 @@ TEST_F(CcoWindow, ABankTheNodeDidNotGiveIsNamedAndLeftAsItIsOnTheNode) {
         << node.value("sim:cco:banks").value_or("");
 }
 
+// Save As with the window closed reads the banks itself: a bank the node does not give whole goes into
+// the file marked not read, and the user is told so before choosing the file.
+TEST_F(CcoWindow, SaveAsWithTheWindowClosedNamesTheBankItCouldNotRead) {
+    tesk::installNodeFileCommands();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ccounread_" + std::to_string(::getpid()) + ".nod")).string();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    link.node().injectFault("k:14,6,1,15", sim::Fault::RefuseFunctional, 1, 0, 1);
+    ui.onMessage([this](const fw::MessageRequest& m) {
+        asked.push_back(m.text);
+        return (m.flags & fw::kButtonMask) == fw::kYesNo ? fw::IdYes : fw::IdOk;
+    });
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    link.node().clearFaults();
+    const auto told = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.find("The node did not give these whole") != std::string::npos;
+    });
+    ASSERT_NE(told, asked.end()) << ::testing::PrintToString(asked);
+    EXPECT_NE(told->find("Cross-connection bank 2"), std::string::npos) << *told;
+    EXPECT_EQ(told->find("bank 1"), std::string::npos) << *told;
+    // The next Save As asks the node for the bank again: got whole, nothing is said of it.
+    asked.clear();
+    ui.answerFile(path);
+    ASSERT_TRUE(CApwNodeFiles::Of(frame())->SaveNodeFileAs());
+    EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.find("did not give these whole") != std::string::npos;
+    })) << ::testing::PrintToString(asked);
+    std::filesystem::remove(path);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cross-connections/core/CcoNodeFileIF.h"
 
+#include <algorithm>
+
 #include "cross-connections/core/CcoCore.h"
 
 long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
@@ -22,10 +24,27 @@ long CCcoNodeFileIF::WriteStorageDataIntoNode(COvraCore*, std::atomic<bool>& goO
 }
 
 long CCcoNodeFileIF::ReadStorageDataFromNode(COvraCore*, std::atomic<bool>& goOn, std::atomic<int>& position) {
-    if (m_state != kNotCurrent || m_core.GetSessionMode() == 0) return 0;
+    // Banks an earlier read did not get are asked for again.
+    if ((m_state != kNotCurrent && !HoldsBanksNotRead()) || m_core.GetSessionMode() == 0) return 0;
     const long r = m_core.BeginSession(2, goOn, position);
     m_core.EndSession(2);
     return r;
+}
+
+bool CCcoNodeFileIF::HoldsBanksNotRead() const {
+    return m_state == kCurrent &&
+           std::any_of(m_data.banks.begin(), m_data.banks.end(), [](const CcoStorageBank& b) { return b.notRead; });
+}
+
+std::string CCcoNodeFileIF::NotReadText() const {
+    // With the window open it read the banks itself and named those it did not get.
+    if (m_core.GetSessionMode() == 0 || m_state != kCurrent) return {};
+    std::string text;
+    for (const CcoStorageBank& b : m_data.banks)
+        if (b.notRead)
+            text += (text.empty() ? "" : "\n") + std::string("Cross-connection bank ") + std::to_string(b.id + 1) +
+                    (b.name.empty() ? "" : " \"" + b.name + "\"");
+    return text;
 }
 
 long CCcoNodeFileIF::ClearStorageData() {

@@ -31,6 +31,8 @@ public:
         dirty = m_dirty;
         return 0;
     }
+    std::string NotReadText() const override;
+    bool HoldsBanksNotRead() const;
 
     int GetState() const { return m_state; }
     void SetState(int state) {

@@ -141,6 +141,13 @@ bool CApwNodeFiles::SaveNodeFileAs() {
                 if (view) view->ApplyRefreshSettings();
                 return false;
             }
+            // Parts the read did not get whole go into the file marked so; the user learns it now, not
+            // only when the file is opened again.
+            if (const std::string unread = model ? model->StorageNotReadText() : std::string(); !unread.empty())
+                fw::interaction().message("The node did not give these whole:\n" + unread +
+                                              "\nThe file marks them not read: opened again it says so, and its "
+                                              "send leaves them on the node as they are.",
+                                          fw::kIconExclamation, 0, &m_frame);
         }
         if (view) view->ApplyRefreshSettings();
     }
