@@ -384,7 +384,10 @@ TormSwitchSettings::TormSwitchSettings(unsigned unit, TormSioSettings* sioPage, 
     addControl(209, m_pSlider);
     for (int i = 0; i < 2; ++i) {
         grid->addWidget(new QLabel(QStringLiteral("Ethernet %1\ncapacity:").arg(i + 1), shared), 2 + i, 0);
-        grid->addWidget(ReadOnlyEdit(this, i == 0 ? 439 : 440), 2 + i, 1);
+        QLineEdit* share = ReadOnlyEdit(this, i == 0 ? 439 : 440);
+        // Blank while the sharing is not known.
+        share->setPlaceholderText(QString::fromLatin1(kCfgCtrlNotReadText));
+        grid->addWidget(share, 2 + i, 1);
         grid->addWidget(new QLabel(QStringLiteral("kbit/s"), shared), 2 + i, 2);
     }
     layout->addWidget(shared);
@@ -405,7 +408,10 @@ TormSwitchSettings::TormSwitchSettings(unsigned unit, TormSioSettings* sioPage, 
         c->connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { OnSharingSioChanged(); });
     if (auto* c = control<QComboBox>(485))
         c->connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { OnSwitchModeChanged(); });
-    m_pSlider->connect(m_pSlider, &QSlider::valueChanged, this, [this] { UpdateCapacityDisplay(); });
+    m_pSlider->connect(m_pSlider, &QSlider::valueChanged, this, [this] {
+        if (!m_bSettingSlider) m_bSharingKnown = true;
+        UpdateCapacityDisplay();
+    });
 }
 
 void TormSwitchSettings::exchange(fw::DataExchange& dx) {
@@ -416,12 +422,20 @@ void TormSwitchSettings::exchange(fw::DataExchange& dx) {
 bool TormSwitchSettings::onInitDialog() {
     CBinderPage::onInitDialog();
     auto* sharing = dynamic_cast<CCfgInt*>(BoundItem(441));
+    m_bSettingSlider = true;
     m_pSlider->setRange(sharing ? static_cast<int>(sharing->GetMin()) : 1,
                         sharing ? static_cast<int>(sharing->GetMax()) : 255);
+    m_bSettingSlider = false;
     return true;
 }
 
 void TormSwitchSettings::UpdateCapacityDisplay() {
+    // A sharing the node did not give: its box shows it not read, and no share is worked out.
+    if (!m_bSharingKnown) {
+        setItemText(439, "");
+        setItemText(440, "");
+        return;
+    }
     const int p = m_pSlider->value();
     setItemText(441, std::to_string(p));
     if (m_nSharedCapacity < 0) {
@@ -459,7 +473,12 @@ void TormSwitchSettings::OnSwitchModeChanged() {
 
 bool TormSwitchSettings::onSetActive() {
     if (!CBinderPage::onSetActive()) return false;
-    if (auto p = itemInt(441)) m_pSlider->setValue(static_cast<int>(*p));
+    if (auto p = itemInt(441)) {
+        m_bSettingSlider = true;
+        m_pSlider->setValue(static_cast<int>(*p));
+        m_bSettingSlider = false;
+        m_bSharingKnown = true;
+    }
     if (m_bCosSupported) {
         if (m_pSheet && !m_pSheet->IsSharedKnown()) {
             m_pSheet->TakeCheckState(control<QAbstractButton>(298));

@@ -95,6 +95,10 @@ private:
     bool m_bCosOn = false;
     bool m_bCosOnInSheet = false;
     bool m_bEditable = true;
+    // The slider stands for the node's capacity sharing: read, or moved by the user. Until then it
+    // sits at a default, and no capacity is worked out from it.
+    bool m_bSharingKnown = false;
+    bool m_bSettingSlider = false;  // the page moves the slider, not the user
     CCfgCtrlCheck m_cos;
     CCfgPropertySheet* m_pSheet = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <string>
 
 namespace fw::test {
 
@@ -12,7 +13,12 @@ ModalGuard::ModalGuard(int limitMs) {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         m_fired = true;
-        ADD_FAILURE() << "a modal window was still open; closed by the guard";
+        std::string open;
+        for (QWidget* w = QApplication::activeModalWidget(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+            open += std::string(" ") + w->metaObject()->className() + " \"" + w->windowTitle().toStdString() + "\"";
+            if (!w->parentWidget()) break;
+        }
+        ADD_FAILURE() << "a modal window was still open; closed by the guard:" << open;
         // Close from the innermost modal window outwards.
         for (int i = 0; i < 16; ++i) {
             QWidget* w = QApplication::activeModalWidget();

@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -99,6 +101,37 @@ TEST_F(CosVlanFlow, SheetEndsWithClassOfServiceAndVlan) {
     ASSERT_GE(titles.size(), 2u);
     EXPECT_EQ(titles[titles.size() - 2], "Class of Service");
     EXPECT_EQ(titles.back(), "VLAN");
+}
+
+// A capacity sharing the node does not give leaves the Operation Mode page's slider at a default: no
+// Ethernet capacity is worked out from it, and the sharing box shows no number as the node's, until the
+// user moves the slider.
+TEST_F(CosVlanFlow, CapacitiesAreNotWorkedOutFromASharingNotRead) {
+    link.node().injectFault("k:6,5,3,200,3,2,0", sim::Fault::RefuseFunctional);
+    ui.onMessage([](const fw::MessageRequest&) { return fw::IdOk; });
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    std::vector<std::string> before, after;
+    std::string sharingShown, placeholder;
+    openTorm([&](CCfgPropertySheet& s) {
+        TormSwitchSettings* mode = nullptr;
+        for (int i = 0; i < s.pageCount() && !mode; ++i)
+            if ((mode = dynamic_cast<TormSwitchSettings*>(s.page(i)))) s.setActivePage(i);
+        ASSERT_NE(mode, nullptr);
+        for (int id : {439, 440}) before.push_back(mode->itemText(id));
+        placeholder = mode->control<QLineEdit>(439)->placeholderText().toStdString();
+        sharingShown = mode->itemText(441);
+        mode->Slider()->setValue(128);
+        for (int id : {439, 440}) after.push_back(mode->itemText(id));
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_EQ(before, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(placeholder, "Not read");
+    EXPECT_FALSE(!sharingShown.empty() && std::all_of(sharingShown.begin(), sharingShown.end(), ::isdigit))
+        << "the sharing box shows " << sharingShown;
+    // Moved by the user, the slider is the sharing: the shares follow it (or stay blank with no SIO
+    // capacity to share).
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].empty(), after[1].empty());
 }
 
 TEST_F(CosVlanFlow, TheSwitchEnablesBothPages) {

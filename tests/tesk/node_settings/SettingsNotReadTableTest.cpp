@@ -368,8 +368,9 @@ const Row kUnitSheets[] = {
     {"UnitIndoorFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 1); }},
     {"UnitAux", "pelta_aux", [](CapwFrameWnd& f) { Settings(f, 2); }},
     {"UnitTormCosVlan", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }, 0,
-     "a refused read leaves a window the table does not answer (the modal guard ends it), and the shared "
-     "capacity boxes show capacities worked out from a default"},
+     "a refused read brings up the access-rights password window, which the table does not answer (the "
+     "modal guard ends it after 300 s); the capacities it found made up are checked by "
+     "CosVlanFlow.CapacitiesAreNotWorkedOutFromASharingNotRead"},
 };
 const Row kNodeWide[] = {
     {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
