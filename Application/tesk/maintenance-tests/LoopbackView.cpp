@@ -255,7 +255,6 @@ void CTstLoopbackView::SetScanPause(bool on) {
 void CTstLoopbackView::OnRefresh() {
     CapwFrameWnd* main = m_pApp ? m_pApp->GetMainFrame() : nullptr;
     if (main && !main->ConfirmReadFromNode()) return;
-    for (CTstLoopbackPropPage* p : m_pages) ShowPageState(p);
     m_pRefreshPage = ActivePage();
     m_refreshThreads.clear();
     SetScanPause(true);
@@ -274,6 +273,9 @@ void CTstLoopbackView::OnRefresh() {
     else
         m_core.MarkRefreshedAll();
     m_pRefreshPage = nullptr;
+    // The pages' roles show what the Refresh read. Done while the scans still pause: a scan waiting
+    // on a silent node would hold the model the UI thread needs here.
+    for (CTstLoopbackPropPage* p : m_pages) ShowPageState(p);
     // The pause ends with the run, whether or not the run posted its end.
     SetScanPause(false);
     if (CTstLoopbackPropPage* p = ActivePage()) p->RefreshButtons();

@@ -1,9 +1,11 @@
 // With the equipment window's status poller stuck on a silent node (the model lock taken, the node
 // not answering for many seconds), the UI thread never waits for it: every menu command's enable
 // check, every window the menus open, closing the equipment window, Disconnect and Exit each go
-// on at once. The UI thread is never blocked 100 ms: the bound counts only the time it was blocked,
-// not its own work nor its wait for a processor on a loaded machine (nor that of the thread it waits
-// for). A thread it stops gives its wait on the node up within the link's 10 ms cancel slice.
+// on at once. A 400 ms bound tells "waited for the node" (each try of a command waits 500 ms here)
+// from "worked": it counts only the time the UI thread was blocked, not its own work nor its wait
+// for a processor on a loaded machine (nor that of the thread it waits for). A thread it stops gives
+// its wait on the node up within the link's 10 ms cancel slice, but then finishes its step: under the
+// sanitizers on a loaded machine that step alone has taken 250 ms.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,7 +74,7 @@
 
 namespace {
 
-constexpr double kWaitedMs = 100.0;
+constexpr double kWaitedMs = 400.0;
 
 // Notes the longest time the UI thread spent blocked (neither working nor waiting for a
 // processor) between two turns of its event loop, nested loops of modal windows included.
@@ -279,7 +281,7 @@ protected:
         }
         return false;
     }
-    // Runs action with the poller stuck; fails when the UI thread was blocked 100 ms or more
+    // Runs action with the poller stuck; fails when the UI thread was blocked 400 ms or more
     // before the action returned or its first modal window showed, and when it was so blocked
     // while the modal windows were answered and closed. A message saying the link is lost fails
     // it too: nothing here loses the link, only gives a wait up.
