@@ -370,9 +370,15 @@ TormSwitchSettings::TormSwitchSettings(unsigned unit, TormSioSettings* sioPage, 
     for (int id : {486, 487}) Combo(this, id)->setVisible(false);
     auto* shared = new QGroupBox(QStringLiteral("Shared mode settings"), this);
     auto* grid = new QGridLayout(shared);
-    grid->addWidget(new QLabel(QStringLiteral("&Sharing SIO:"), shared), 0, 0);
-    grid->addWidget(Combo(this, 484), 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&Capacity sharing:"), shared), 1, 0);
+    // A label shows its mnemonic only with a buddy; without one the "&" would show.
+    auto* sioLabel = new QLabel(QStringLiteral("&Sharing SIO:"), shared);
+    QComboBox* sio = Combo(this, 484);
+    sioLabel->setBuddy(sio);
+    grid->addWidget(sioLabel, 0, 0);
+    grid->addWidget(sio, 0, 1, 1, 2);
+    auto* sharingLabel = new QLabel(QStringLiteral("&Capacity sharing:"), shared);
+    sharingLabel->setBuddy(m_pSlider);
+    grid->addWidget(sharingLabel, 1, 0);
     grid->addWidget(m_pSlider, 1, 1);
     auto* position = new QLineEdit(shared);
     position->setMaximumWidth(60);

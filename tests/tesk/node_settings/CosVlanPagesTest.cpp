@@ -24,6 +24,7 @@
 #include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 #include "ui/CfgCtrlTables.h"
 
@@ -120,6 +121,7 @@ TEST_F(CosVlanFlow, CapacitiesAreNotWorkedOutFromASharingNotRead) {
         for (int id : {439, 440}) before.push_back(mode->itemText(id));
         placeholder = mode->control<QLineEdit>(439)->placeholderText().toStdString();
         sharingShown = mode->itemText(441);
+        tesktest::shoot(s, "torm-operation-mode-sharing-not-read.png");
         mode->Slider()->setValue(128);
         for (int id : {439, 440}) after.push_back(mode->itemText(id));
         s.pressButton(fw::IdCancel);
