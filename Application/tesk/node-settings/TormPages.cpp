@@ -484,6 +484,9 @@ bool TormSwitchSettings::onSetActive() {
         m_pSlider->setValue(static_cast<int>(*p));
         m_bSettingSlider = false;
         m_bSharingKnown = true;
+    } else {
+        // A later read that did not get it: the slider no longer stands for the node's.
+        m_bSharingKnown = false;
     }
     if (m_bCosSupported) {
         if (m_pSheet && !m_pSheet->IsSharedKnown()) {
