@@ -153,6 +153,35 @@ CSingleLock* CQel::LockNEWhile(CSingleLock*& lock, const std::atomic<bool>& goOn
     return nullptr;
 }
 
+bool CQel::WaitUntilFree(const std::atomic<bool>& goOn, const std::function<void()>& waiting) {
+    bool told = false;
+    std::unique_lock<std::mutex> lk(m_lockMutex);
+    ++m_waiters;
+    for (;;) {
+        lk.unlock();
+        // Asked again at every slice: a holder may name its flag, or take the lock anew, meanwhile.
+        AskHolderToYield();
+        lk.lock();
+        // Short real-time slices: the flag is seen at once, and a fake clock in tests cannot stall it.
+        if (m_lockFree.wait_for(lk, std::chrono::milliseconds(told ? 20 : 2), [this] { return TakeIfFree(false); }))
+            break;
+        if (!goOn.load()) {
+            --m_waiters;
+            return false;
+        }
+        if (!told && waiting) {
+            told = true;
+            lk.unlock();
+            waiting();
+            lk.lock();
+        }
+    }
+    --m_waiters;
+    lk.unlock();
+    ReleaseLock();
+    return true;
+}
+
 void CQel::AskHolderToYield() {
     // The holder named its flag before it took the lock, so a holder that reads the node now is
     // asked; a flag cleared for a holder that has just let go only costs it its next read.

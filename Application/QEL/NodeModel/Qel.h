@@ -110,6 +110,10 @@ public:
     void RemoveYieldFlag(std::atomic<bool>* goOn);
     // Takes the model lock unless *goOn reads false first (nullptr and nothing held then).
     CSingleLock* LockNEWhile(CSingleLock*& lock, const std::atomic<bool>& goOn);
+    // Waits until a worker could take the model lock (and leaves it free), asking the holders that
+    // named a flag to give way at every slice, while *goOn reads true. waiting runs once, at the
+    // first slice the lock was not free. False when *goOn went false first.
+    bool WaitUntilFree(const std::atomic<bool>& goOn, const std::function<void()>& waiting);
     // How many threads wait for the model lock now (a test's view of the queue).
     int LockWaiters() const;
 

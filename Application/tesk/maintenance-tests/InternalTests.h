@@ -143,6 +143,12 @@ public:
     QWidget* GetActivePageWnd() override { return m_pSheet; }
     bool OnCommandHelp() override;
     std::int64_t GetActiveLastScanTime() override;
+    int GetTimeoutVerdicts(bool& lastGiven) override {
+        // The count first: the verdict it counts was stored before it.
+        const int verdicts = m_core.TimeoutVerdicts();
+        lastGiven = m_core.TimeoutLastGiven();
+        return verdicts;
+    }
     bool IsActiveScanFailed() override;
     int GetActiveScanInterval() override;
     int GetActiveSecondsToNextScan() override;

@@ -101,12 +101,12 @@ void CTestingChildWnd::OnTimer() {
     ShowWait(v->GetActiveSecondsToNextScan());
     // The scan lists read the node's control timeout once per scan on their threads; the tick only
     // shows what the model holds.
-    ShowNodeTimeout();
+    ShowNodeTimeout(*v);
     // Another window's send or the node's scan may have changed what is still to send.
     v->ShowUnsentMarks();
 }
 
-void CTestingChildWnd::ShowNodeTimeout() {
+void CTestingChildWnd::ShowNodeTimeout(CTestingViewIF& view) {
     auto* bar = dynamic_cast<CAlarmMeasurementTestsWndDlgBar*>(GetDlgBar());
     CCfgObject* item = bar ? bar->GetControlTimeoutItem() : nullptr;
     // The item's own mark tells an unsent value: the bar's may date from before another window sent it.
@@ -116,11 +116,23 @@ void CTestingChildWnd::ShowNodeTimeout() {
     bool read = false;
     // A run may hold the model while it waits for the user: a later tick shows the value.
     if (CPrgs::AnyActorRunning()) return;
+    // Taken before the model: a scan counts under the model lock, so what the model shows below
+    // includes every verdict counted so far.
+    bool lastGiven = false;
+    const int verdicts = view.GetTimeoutVerdicts(lastGiven);
     {
         // Never waits for, nor cuts, a scan that holds the model: a scan's wait on a silent node must
-        // end by itself to tell the silence. The next tick shows the value.
+        // end by itself to tell the silence. The next tick shows the value; but a scan that found the
+        // time-out not given since the last tick is told now, as the next scan may hold the model
+        // for as long as the node stays silent.
         const CQelQueryLock hold(app ? app->GetModel() : nullptr, false);
-        if (!hold.Held() || item->IsModified()) return;
+        const bool newVerdict = verdicts != m_nTimeoutVerdictsShown;
+        m_nTimeoutVerdictsShown = verdicts;
+        if (!hold.Held()) {
+            if (newVerdict && !lastGiven) bar->ShowControlTimeoutNotRead();
+            return;
+        }
+        if (item->IsModified()) return;
         read = item->IsReadAlready();
         item->GetValueAsString(text);
     }

@@ -38,6 +38,12 @@ public:
     // The document closes while the node's model is still there: the scan lists stop and changes not
     // sent go back. The view's widgets may outlive the model; from then on they touch no model item.
     virtual void LeaveModel() = 0;
+    // How many scans gave a verdict on the node's control time-out (0: the view does not read it),
+    // and whether the node gave it in the last.
+    virtual int GetTimeoutVerdicts(bool& lastGiven) {
+        lastGiven = false;
+        return 0;
+    }
 };
 
 // Window kinds of the three test windows.
@@ -69,8 +75,10 @@ protected:
     CBaseWndDlgBar* MakeDlgBar() override;
 
 private:
-    void ShowNodeTimeout();
+    void ShowNodeTimeout(CTestingViewIF& view);
 
+    // The view's count of verdicts on the time-out, as last shown.
+    int m_nTimeoutVerdictsShown = 0;
     int m_nKind;
     QStatusBar* m_pStatus;
     QLabel* m_panes[3];

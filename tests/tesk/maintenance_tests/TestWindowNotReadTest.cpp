@@ -745,6 +745,54 @@ TEST_P(StoppedScans, AScanOnASilentNodeEndsAfterOneWaitOfItsOwnAndShowsItsContro
     for (std::size_t i = sentMark; i < got.size(); ++i) EXPECT_EQ(got[i], first) << i - sentMark;
 }
 
+// A scan found the node's control time-out not given, and the next scan holds the model while it
+// waits on the node, still silent: the side bar's time-out shows as not read meanwhile, not as the
+// earlier read's value, though the window's tick cannot look at the model.
+TEST_P(StoppedScans, TheTimeOutTheFailedScanDidNotGetShowsNotReadWhileTheNextScanHoldsTheModel) {
+    const StoppedScanCase& c = GetParam();
+    if (!c.readsTimeout || c.edit) GTEST_SKIP() << c.name << ": not a plain row that reads the time-out";
+    QWidget* view = open();
+    ASSERT_NE(view, nullptr);
+    mtst::CTstScanner* scans = c.read(view);
+    ASSERT_NE(scans, nullptr);
+    CTestingChildWnd* f = frame();
+    ASSERT_NE(f, nullptr);
+    // Only the test's ticks from now on.
+    f->StopTimer();
+    tick();
+    QLineEdit* timeout = timeoutBoxOf(view);
+    ASSERT_NE(timeout, nullptr);
+    ASSERT_FALSE(showsNotRead(timeout));
+    const int scansBefore = scans->GetScanCount();
+    ASSERT_TRUE(scanWaitsOnTheSilentNode(view));
+    { mtst::ModelLock uiTurn(app->GetModel()); }
+    clock->clock().setAutoAdvance(true);
+    ASSERT_TRUE(until([&] { return scans->GetScanCount() > scansBefore && scans->LastScanFailed(); }));
+    // The next scan: it holds the model until the UI thread asks it to give way.
+    CQel* root = app->GetModel();
+    std::atomic<bool> goOn{true}, held{false}, release{false};
+    std::thread next([&] {
+        root->AddYieldFlag(&goOn);
+        CSingleLock* lock = nullptr;
+        if (root->LockNEWhile(lock, goOn)) {
+            held = true;
+            while (!release && goOn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            root->UnLockNE(lock);
+        }
+        root->RemoveYieldFlag(&goOn);
+    });
+    // No events meanwhile: a handler's wait for the model would ask it to give way.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!held && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(held);
+    tick();
+    EXPECT_TRUE(showsNotRead(timeout)) << shownValue(timeout);
+    release = true;
+    next.join();
+    setInterval(view, -1);
+    link.node().clearFaults();
+}
+
 // A Refresh the node leaves unanswered says so on the status line, keeping the time of the last read
 // that got its answers; the next good Refresh dates the window again.
 TEST_P(StoppedScans, ARefreshTheNodeLeavesUnansweredSaysSoOnTheStatusLine) {

@@ -100,11 +100,22 @@ bool CTstForcedControlCore::ReadControlTimeout(COvraCore* link, std::vector<char
     if (item->IsModified()) return true;
     if (held) held();
     const long r = item->ReadFromNode(link, buffer.data(), static_cast<int>(buffer.size()), m_nTimeoutUnit, CFG_NO_PARAM);
-    return mtst::CutShort(r, goOn) || mtst::TakeRead(item, r);
+    if (mtst::CutShort(r, goOn)) return true;
+    const bool given = mtst::TakeRead(item, r);
+    NoteTimeoutVerdict(given);
+    return given;
+}
+
+void CTstForcedControlCore::NoteTimeoutVerdict(bool given) {
+    m_bTimeoutLastGiven = given;
+    ++m_nTimeoutVerdicts;
 }
 
 void CTstForcedControlCore::LeaveControlTimeoutUnread() {
-    mtst::LeaveUnread(m_pTimeoutItem);
+    CCfgObject* item = m_pTimeoutItem;
+    if (!item || item->IsModified()) return;
+    mtst::LeaveUnread(item);
+    NoteTimeoutVerdict(false);
 }
 
 std::int64_t CTstForcedControlCore::ActiveLastScanTime() {

@@ -86,6 +86,11 @@ public:
     void SetControlTimeoutItem(CCfgObject* item, unsigned unit);
     // A scan that failed before its read of the control timeout (model lock held).
     void LeaveControlTimeoutUnread();
+    // Each scan's verdict on the node's control time-out counts one; the last says whether the node
+    // gave it (not: its read failed, or the node left an earlier read unanswered). The window shows a
+    // time-out not given as not read even while a later scan holds the model.
+    int TimeoutVerdicts() const { return m_nTimeoutVerdicts.load(); }
+    bool TimeoutLastGiven() const { return m_bTimeoutLastGiven.load(); }
     // False when the node did not answer it.
     // held: called once the model lock is held, before the node is asked.
     bool ReadControlTimeout(COvraCore* link, std::vector<char>& buffer, std::atomic<bool>& goOn,
@@ -107,6 +112,9 @@ private:
     int m_nActive = -1;
     std::atomic<CCfgObject*> m_pTimeoutItem{nullptr};
     std::atomic<unsigned> m_nTimeoutUnit{0};
+    std::atomic<int> m_nTimeoutVerdicts{0};
+    std::atomic<bool> m_bTimeoutLastGiven{false};
+    void NoteTimeoutVerdict(bool given);
     std::mutex m_windowMutex;
     std::shared_ptr<base::MessageTarget> m_window;
     mtst::CTstIdDrawer m_ids;

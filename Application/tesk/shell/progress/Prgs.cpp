@@ -20,6 +20,8 @@
 namespace {
 // The idle worker looks at its command word this often.
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
+// What a run's window says while the run waits for another one's work on the node to end.
+constexpr const char* kWaitingForOtherWorkText = "Waiting for another read or send on the node to end...";
 std::atomic<int> g_actorsRunning{0};
 
 // The continue flag of every actor at work. A cancelled actor may still be finishing its last step on
@@ -220,29 +222,22 @@ unsigned CPrgs::WorkerLoop() {
             m_lResult = RESULT_CANCELLED;
         } else {
             ++g_actorsRunning;
-            // A status scan already under way holds the model lock: it gives its wait on the node up
-            // and ends before the actor starts, and later scans see the count and skip.
-            if (CQel* model = CQel::GetInstance()) {
-                model->AskHolderToYield();
-                CSingleLock* lock = nullptr;
-                model->LockNE(lock);
-                model->UnLockNE(lock);
+            if (!WaitForModel()) {
+                // Cancelled before the actor started: it did nothing on the node.
+                m_lResult = RESULT_CANCELLED;
+            } else {
+                // Cancel also ends a wait for a node's answer, not only the walk between items.
+                ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
+                ovra::StopOnSilenceScope watch(false);
+                std::optional<ovra::StopOnSilenceScope> quiet;
+                if (m_bStopOnSilence) quiet.emplace();
+                m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
+                CTeskApp* app = AfxGetTeskApp();
+                const COvraCore* link = app ? app->GetCommCore() : nullptr;
+                m_bMetSilence = watch.Silent() || (link && link->IsLinkLost());
             }
-            // Cancel also ends a wait for a node's answer, not only the walk between items.
-            ovra::CancelScope cancel(m_dlg.GetContinueFlagPtr());
-            ovra::StopOnSilenceScope watch(false);
-            std::optional<ovra::StopOnSilenceScope> quiet;
-            if (m_bStopOnSilence) quiet.emplace();
-            m_lResult = command == 1 ? actor->ActRefresh(m_dlg) : actor->ActSend(m_dlg);
-            CTeskApp* app = AfxGetTeskApp();
-            const COvraCore* link = app ? app->GetCommCore() : nullptr;
-            m_bMetSilence = watch.Silent() || (link && link->IsLinkLost());
             --g_actorsRunning;
-            {
-                std::lock_guard<std::mutex> g(g_atWorkMutex);
-                g_atWork.erase(std::find(g_atWork.begin(), g_atWork.end(), m_dlg.GetContinueFlagPtr()));
-            }
-            g_atWorkCv.notify_all();
+            LeaveWork();
         }
         // The result is stored before the close message, so the caller sees it once the window ends.
         m_dlg.Target()->post(tesk::msgPrgsDlgClose, 0, 0);
@@ -255,6 +250,24 @@ unsigned CPrgs::WorkerLoop() {
     }
 }
 
+bool CPrgs::WaitForModel() {
+    CQel* model = CQel::GetInstance();
+    if (!model) return true;
+    // A status scan under way holds the model lock: it gives its wait on the node up and ends before
+    // the actor starts, and later scans see the count of running actors and skip. Another run holds
+    // it to its end: the window says what it waits for, and its Cancel ends the wait.
+    return model->WaitUntilFree(*m_dlg.GetContinueFlagPtr(),
+                                [this] { m_dlg.SetActionString(kWaitingForOtherWorkText); });
+}
+
+void CPrgs::LeaveWork() {
+    {
+        std::lock_guard<std::mutex> g(g_atWorkMutex);
+        g_atWork.erase(std::find(g_atWork.begin(), g_atWork.end(), m_dlg.GetContinueFlagPtr()));
+    }
+    g_atWorkCv.notify_all();
+}
+
 bool CPrgs::WaitForCancelledActors() {
     const std::atomic<bool>* own = m_dlg.GetContinueFlagPtr();
     std::unique_lock<std::mutex> lk(g_atWorkMutex);
@@ -263,8 +276,16 @@ bool CPrgs::WaitForCancelledActors() {
     };
     // An actor still at work but not cancelled is an outer run this one was started from: it is not
     // waited for, as it may itself be waiting for this run's end.
+    bool told = false;
     while (cancelledAtWork()) {
         if (!own->load()) return false;
+        if (!told) {
+            told = true;
+            lk.unlock();
+            m_dlg.SetActionString(kWaitingForOtherWorkText);
+            lk.lock();
+            continue;
+        }
         g_atWorkCv.wait_for(lk, kPollPeriod);
     }
     g_atWork.push_back(own);

@@ -77,6 +77,10 @@ private:
     // On the worker: waits until no cancelled run's actor is still at work (false: this run was
     // cancelled first); the actor is then counted at work.
     bool WaitForCancelledActors();
+    // On the worker: waits until the model is free for the actor (false: cancelled first).
+    bool WaitForModel();
+    // On the worker: the actor no longer counts as at work.
+    void LeaveWork();
     // True when the worker finished the run within ms (the caller's window not yet shown).
     bool EndedWithin(int ms);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CfgItems/QelResults.h"
+#include "NodeModel/Qel.h"
 #include "shell/progress/Prgs.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "support/core/ScopedFakeClock.h"
@@ -381,6 +382,45 @@ TEST_F(PrgsTest, AWarningSentAfterTheWindowClosedIsAnsweredAtOnce) {
 
 // A run started from inside another run's window (a timer, a posted message), as the re-read after a
 // software activation is: the outer run is cancelled first, or it goes on.
+// Another run holds the model to its end: a run started meanwhile says what it waits for, and its
+// Cancel ends that wait at once; its actor never starts, so nothing goes to the node.
+TEST_F(PrgsTest, ARunWaitingForTheModelSaysSoAndItsCancelEndsTheWait) {
+    CQel model;
+    std::atomic<bool> held{false}, release{false}, letGo{false};
+    std::thread holder([&] {
+        CSingleLock* lock = nullptr;
+        model.LockNE(lock);
+        held = true;
+        // Let go after a while in any case, so that a run that cannot be cancelled still ends.
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+        letGo = true;
+        model.UnLockNE(lock);
+    });
+    while (!held) std::this_thread::sleep_for(1ms);
+    ScriptActor actor;
+    std::string shown;
+    tesktest::ModalWatch<CPrgsDlg> watch([&](CPrgsDlg& d) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (d.TextControl()->toPlainText().isEmpty() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        shown = d.TextControl()->toPlainText().toStdString();
+        d.CancelButton()->click();
+    });
+    CPrgs prgs;
+    prgs.SetActor(&actor);
+    const long result = prgs.Refresh();
+    const bool heldAtTheEnd = !letGo;
+    release = true;
+    holder.join();
+    EXPECT_EQ(result, RESULT_CANCELLED);
+    EXPECT_EQ(actor.refreshes, 0) << "the actor ran after the Cancel";
+    EXPECT_TRUE(heldAtTheEnd);
+    EXPECT_EQ(shown, "Waiting for another read or send on the node to end...");
+}
+
 class NestedRun : public PrgsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NestedRun, ARunStartedAfterACancelWaitsForTheCancelledActorButNotForALiveOne) {
