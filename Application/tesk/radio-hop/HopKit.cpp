@@ -112,14 +112,17 @@ std::pair<int, int> DefinitionLimits(CCfgInt* item) {
     return {static_cast<int>(probe.GetMin()), static_cast<int>(probe.GetMax())};
 }
 
-void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, int low, int high) {
+void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, PowerRange& range) {
     if (!item) return;
+    if (!range.known) std::tie(range.low, range.high) = DefinitionLimits(item);
     std::string unit;
     item->GetUnit(unit);
-    page.setItemText(limitsId, base::withUnit(std::to_string(low), unit) + "..." + base::withUnit(std::to_string(high), unit));
-    item->SetMin(low);
-    item->SetMax(high);
-    if (spin) spin->setSpinRange(low, high);
+    page.setItemText(limitsId, range.known ? base::withUnit(std::to_string(range.low), unit) + "..." +
+                                                 base::withUnit(std::to_string(range.high), unit)
+                                           : std::string("Not read"));
+    item->SetMin(range.low);
+    item->SetMax(range.high);
+    if (spin) spin->setSpinRange(range.low, range.high);
 }
 
 bool PowerTextAccepted(CCfgPropertyPage& page, int editId, int low, int high) {

@@ -55,8 +55,9 @@ PowerRange NearPowerRange(CQelOrnisFe* radio, bool modulation, int capacity, int
 PowerRange FarPowerRange(CQelFarOrnis* radio, int capacity, int modulationAttr);
 // The limits of the item's definition (the item's own may have been narrowed).
 std::pair<int, int> DefinitionLimits(CCfgInt* item);
-// Writes the limit text, narrows the item to low..high (its binder refuses the rest) and sets the spin.
-void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, int low, int high);
+// Writes the limit text, narrows the item to the range (its binder refuses the rest) and sets the spin.
+// A range the node did not give becomes the definition's limits (never 0..0) and shows as not read.
+void ApplyPowerLimits(CCfgPropertyPage& page, CCfgInt* item, int limitsId, RhSpin* spin, PowerRange& range);
 // The typed power of editId inside low..high; otherwise the range message, and false, before any
 // value reaches the item or the node.
 bool PowerTextAccepted(CCfgPropertyPage& page, int editId, int low, int high);

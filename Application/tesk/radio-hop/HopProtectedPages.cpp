@@ -641,11 +641,9 @@ void CHopPageZentriRadioSetting::Limits(bool first) {
         } else {
             r = NearPowerRange(static_cast<CQelOrnisFe*>(fe), true, -1, -1, m_nearRange[i == 0 ? 0 : 1].get());
         }
-        // A range the node did not give leaves the definition's limits, never 0..0.
-        if (!r.known) std::tie(r.low, r.high) = DefinitionLimits(power);
+        ApplyPowerLimits(*this, power, kLimits[i], m_spin[i], r);
         m_low[i] = r.low;
         m_high[i] = r.high;
-        ApplyPowerLimits(*this, power, kLimits[i], m_spin[i], r.low, r.high);
     }
 }
 

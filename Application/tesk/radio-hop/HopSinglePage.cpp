@@ -178,20 +178,17 @@ void CHopPageZentriSingleSetting::PowerLimits(bool firstActivation) {
     auto* nearPower = dynamic_cast<CCfgInt*>(FindItem(m_pNear, 1107));
     if (nearPower) {
         PowerRange range = NearPowerRange(m_pNear, m_bModulation, capacity, modulation, m_pPowerRange.get());
-        // Unread or unreadable range: the definition's limits, never 0..0.
-        if (!range.known) std::tie(range.low, range.high) = DefinitionLimits(nearPower);
+        ApplyPowerLimits(*this, nearPower, kNearLimits, m_pNearSpin, range);
         m_nearLow = range.low;
         m_nearHigh = range.high;
-        ApplyPowerLimits(*this, nearPower, kNearLimits, m_pNearSpin, m_nearLow, m_nearHigh);
     }
     auto* farPower = dynamic_cast<CCfgInt*>(FindItem(m_pFar, 1107));
     CCfgObject* farRange = FindItem(m_pFar, 1278);
     if (farPower && (farRange || !firstActivation)) {
         PowerRange range = FarPowerRange(m_pFar, capacity, modulation);
-        if (!range.known) std::tie(range.low, range.high) = DefinitionLimits(farPower);
+        ApplyPowerLimits(*this, farPower, kFarLimits, m_pFarSpin, range);
         m_farLow = range.low;
         m_farHigh = range.high;
-        ApplyPowerLimits(*this, farPower, kFarLimits, m_pFarSpin, m_farLow, m_farHigh);
     }
 }
 

@@ -309,6 +309,7 @@ void CZentriPairPage::UpdateLimits() {
     for (int i = 0; i < 2; ++i) {
         auto* power = dynamic_cast<CCfgInt*>(BoundItem(kPowerIds[i]));
         std::tie(m_powerLow[i], m_powerHigh[i]) = DefinitionLimits(power);
+        m_bPowerKnown[i] = false;
         if (!connected) continue;
         // Each unit keeps its own limits and its own known flag: one failing query leaves the
         // other unit's limits as the node gave them.
@@ -333,6 +334,7 @@ void CZentriPairPage::UpdateLimits() {
         if (p.known) {
             m_powerLow[i] = p.low;
             m_powerHigh[i] = p.high;
+            m_bPowerKnown[i] = true;
         }
         if (freqOk && p.known) m_bKnown[i] = true;
     }
@@ -340,9 +342,13 @@ void CZentriPairPage::UpdateLimits() {
         auto* power = dynamic_cast<CCfgInt*>(BoundItem(kPowerIds[i]));
         std::string unitText;
         if (power) power->GetUnit(unitText);
-        setItemText(kPowerLimitIds[i], connected ? std::to_string(m_powerLow[i]) + unitText + "..." +
-                                                       std::to_string(m_powerHigh[i]) + unitText
-                                                 : std::string());
+        // A range the node did not give is not shown as its own (the item definition's bounds).
+        std::string limits;
+        if (connected)
+            limits = m_bPowerKnown[i] ? std::to_string(m_powerLow[i]) + unitText + "..." +
+                                            std::to_string(m_powerHigh[i]) + unitText
+                                      : std::string("Not read");
+        setItemText(kPowerLimitIds[i], limits);
         m_powerSpin[i]->setSpinRange(m_powerLow[i], m_powerHigh[i]);
     }
     ShowDlgItem(kPowerLimitsLabel, connected);

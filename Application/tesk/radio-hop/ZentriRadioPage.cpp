@@ -181,6 +181,7 @@ void CZentriOU1BPage1::UpdateLimits() {
     m_powerHigh = power ? static_cast<int>(power->GetMax()) : 326;
     auto* step = dynamic_cast<CCfgCtrlCombo*>(Binder(kStep));
     int stepEntry = 1;
+    bool powerKnown = false;
     if (Connected()) {
         unsigned long fl = 0, fh = 0;
         int stepAttr = 0, pl = 0, ph = 0;
@@ -188,8 +189,12 @@ void CZentriOU1BPage1::UpdateLimits() {
         const bool powerOk = GetTxPowerLimits(pl, ph);
         m_freqLow = fl;
         m_freqHigh = fh;
-        m_powerLow = pl;
-        m_powerHigh = ph;
+        // A range the node did not give keeps the definition's limits, never 0..0.
+        if (powerOk) {
+            m_powerLow = pl;
+            m_powerHigh = ph;
+        }
+        powerKnown = powerOk;
         if (freqOk && powerOk) {
             stepEntry = stepAttr != 0 ? 1 : 0;
             m_bLimitsKnown = true;
@@ -200,7 +205,9 @@ void CZentriOU1BPage1::UpdateLimits() {
     if (Connected()) {
         std::string unitText;
         if (power) power->GetUnit(unitText);
-        setItemText(kPowerLimits, std::to_string(m_powerLow) + unitText + "..." + std::to_string(m_powerHigh) + unitText);
+        setItemText(kPowerLimits, powerKnown ? std::to_string(m_powerLow) + unitText + "..." +
+                                                   std::to_string(m_powerHigh) + unitText
+                                             : std::string("Not read"));
         ShowDlgItem(kPowerLimitsLabel, true);
     } else {
         setItemText(kPowerLimits, "");

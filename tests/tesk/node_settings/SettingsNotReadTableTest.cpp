@@ -27,6 +27,7 @@
 #include "shell/connect/Connection.h"
 #include "shell/files/NodeFile.h"
 #include "shell/files/NodeFileCommands.h"
+#include "shell/connect/SecPrivilege.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/ops/NodeOps.h"
 #include "shell/ops/OpsSeams.h"
@@ -35,6 +36,7 @@
 #include "support/sim/SimLink.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/radio-hop/ProtectedHopNode.h"
 #include "tesk/NotReadTable.h"
 #include "ui/PropertySheet.h"
 
@@ -59,6 +61,8 @@ struct Row {
     // The page refuses the row's edit also with every read answered (a rule of the node's state):
     // the row then checks that nothing is sent, shown or saved beyond it.
     bool editRefused = false;
+    // Sets the simulated node up beyond its profile, before the program connects.
+    std::function<void(sim::SimNode&)> prepare = {};
 };
 
 // What one opening left.
@@ -109,6 +113,7 @@ protected:
         app.reset();
         sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
         familytest::KnownVersions(sim->node());
+        if (GetParam().prepare) GetParam().prepare(sim->node());
         CApwConnection::SetNodeChooser([this](std::string& a) {
             a = sim->nodeName();
             return true;
@@ -155,6 +160,9 @@ protected:
             ++o.told;
             d.endDialog(fw::IdOk);
         });
+        // A page may ask for the node's access-rights password (a refusal it takes for missing rights):
+        // the user has none to give.
+        tesktest::ModalWatch<CSecPrivPasswordOvraDlg> password([](CSecPrivPasswordOvraDlg& d) { d.endDialog(fw::IdCancel); });
         bool acting = false;
         tesktest::ModalWatch<fw::PropertySheet> watch([&](fw::PropertySheet& s) {
             // A sheet a page opens is left to its own Cancel.
@@ -367,10 +375,7 @@ const Row kUnitSheets[] = {
     {"UnitTvPlugIn", "demo", [](CapwFrameWnd& f) { Settings(f, 2); }},
     {"UnitIndoorFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 1); }},
     {"UnitAux", "pelta_aux", [](CapwFrameWnd& f) { Settings(f, 2); }},
-    {"UnitTormCosVlan", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }, 0,
-     "a refused read brings up the access-rights password window, which the table does not answer (the "
-     "modal guard ends it after 300 s); the capacities it found made up are checked by "
-     "CosVlanFlow.CapacitiesAreNotWorkedOutFromASharingNotRead"},
+    {"UnitTormCosVlan", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }},
 };
 const Row kNodeWide[] = {
     {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
@@ -386,10 +391,19 @@ const Row kIdentifications[] = {
 const Row kRadioHop[] = {
     {"HopFirstFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }},
     {"HopSecondFamily", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, kHop1 + 1); }},
-    {"HopProtected", "pelta_protected_hop", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0,
-     "the protected hop sheet does not open on the profile as shipped (it needs the far layout and rights "
-     "ProtectedHopFlowTest gives it)"},
+    {"HopProtected", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0, nullptr, {}, false,
+     [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }},
     {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
+    // The protected pair of first-family radios (OU1A and OU1B) on one page, both buses at 16x2 Mbit/s.
+    // Without the node's frequency range the limits are those of the program's own sub-band table for
+    // the frequency shown (the first edit of the page), which the node then checks.
+    {"RadioProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 3); }, 0, nullptr, {"Radio:edit#1"}, false,
+     [](sim::SimNode& n) {
+         for (int iu : {0, 1, 5}) n.setValue("k:6,5,1,200,1,0", "4", iu);
+         for (int u : {3, 6})
+             for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"}) n.setValue(key, "1", u);
+         n.setRights(true);
+     }},
     // The radio runs Operating (TDD): the page refuses the hop ID edit until the mode is changed.
     {"RadioSecondFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},
     {"RadioSecondFamilyHop", "polvi_hop", [](CapwFrameWnd& f) { Settings(f, 4); }, 0, nullptr, {}, true},

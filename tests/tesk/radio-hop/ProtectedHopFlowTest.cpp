@@ -12,6 +12,7 @@
 
 #include "node-settings/SelectObjDlg.h"
 #include "qel/families/FamilyWorld.h"
+#include "tesk/radio-hop/ProtectedHopNode.h"
 #include "radio-hop/HopProtectedPages.h"
 #include "radio-hop/RadioHopSheets.h"
 #include "shell/progress/PrgsDlg.h"
@@ -28,28 +29,7 @@ public:
 protected:
     void SetUp() override {
         tesktest::ConnectFlow::SetUp();
-        sim::SimNode& n = link.node();
-        familytest::PeltaLayout(n, true, "OVU190003 C5");
-        n.setValue("k:4,20,4", "OVU190003");
-        n.setValue("k:4,20,5", "C5");
-        sim::SimNode& f = *n.farNode(1);
-        f.setUnits({{"1", 1, 1, "ORVU 19", "OVU190003 C5", true, true},
-                    {"16", 3, 3, "ZentriVantor", "ZVR300102 B0", true, true},
-                    {"2", 5, 1, "ORVU 19", "OVU190003 C5", true, true},
-                    {"26", 6, farBType, farBType == 3 ? "ZentriVantor" : "PolviVantor",
-                     farBType == 3 ? "ZVR300102 B0" : "PVR100203 A0", true, true}});
-        f.setValue("k:6,5,72,200,2,0", "3");
-        n.setRights(true);
-        f.setRights(true);
-        // Far radios transmit on the near radios' RX frequency and run their modulation.
-        for (int fe : {3, 6}) {
-            f.setValue("k:6,5,1,100,1,1,0", "39010000", fe);
-            f.setValue("k:6,5,1,100,1,2,0", "38000000", fe);
-            for (const char* key : {"k:6,5,1,100,5,0", "k:6,5,1,100,5,99"})
-                f.setValue(key, n.value(key, fe).value_or("1"), fe);
-        }
-        f.setValue("k:6,200,7,1,211,1,0", farGating);
-        n.setValue("k:6,200,7,1,211,1,0", nearGating);
+        tesktest::ProtectedHopNode(link.node(), farBType, nearGating, farGating);
         connectNode();
         tesk::installRadioHopSettings();
         link.node().clearReceived();
