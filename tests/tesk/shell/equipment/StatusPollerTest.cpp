@@ -390,6 +390,7 @@ public:
 };
 
 // The whole lock protocol at random moments: the poller with its keep-alive, two window scanners,
+// progress runs waiting for the model before their actor (some cancelled in that wait),
 // the UI thread's lock requests and its closes of another poller whose keep-alive is under way, over
 // a node that falls silent a third of the way through. The UI thread is never blocked long for the
 // lock nor for a close (its own blocked time, not the wall time of a loaded machine).
@@ -425,6 +426,22 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
         }
     };
     std::thread scanner1(scan, 2u), scanner2(scan, 3u);
+    // Progress runs waiting for the model before their actor starts, some cancelled in that wait:
+    // the wait never keeps the lock, nor takes it from the waiting UI thread.
+    std::atomic<int> runsFreed{0}, runsLeftHolding{0};
+    std::thread runs([&] {
+        std::mt19937 random(5);
+        while (!stop) {
+            std::atomic<bool> goOn{true};
+            const bool cancelInWait = random() % 3 == 0;
+            const bool freed = model.WaitUntilFree(goOn, [&] {
+                if (cancelInWait) goOn = false;
+            });
+            if (freed) ++runsFreed;
+            if (model.IsLockedByMe()) ++runsLeftHolding;
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        }
+    });
     std::mt19937 random(4);
     long long longestNs = 0, longestCloseNs = 0;
     int waited = 0;
@@ -469,6 +486,9 @@ TEST(StatusPollerLock, TheUiThreadNeverWaitsOutASilentNodeWhateverTheOrderOfTheP
     pollerThread.join();
     scanner1.join();
     scanner2.join();
+    runs.join();
+    EXPECT_EQ(runsLeftHolding, 0);
+    EXPECT_GT(runsFreed, 0);
     EXPECT_LT(static_cast<double>(longestNs) / 1e6, 200.0);
     EXPECT_LT(static_cast<double>(longestCloseNs) / 1e6, 200.0);
     EXPECT_GT(waited, 0);  // the lock was often taken when the UI thread asked
