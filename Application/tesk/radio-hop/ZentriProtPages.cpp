@@ -28,6 +28,9 @@
 using namespace radiohop;
 
 namespace {
+
+// The shared group's own title; each activation names the unit its defaults come from after it.
+const char* const kSharedTitle = "Shared settings";
 constexpr int kPowerIds[2] = {CZentriPairPage::kPower1, CZentriPairPage::kPower2};
 constexpr int kTxOnIds[2] = {CZentriPairPage::kTxPowerOn1, CZentriPairPage::kTxPowerOn2};
 constexpr int kSetPointIds[2] = {CZentriPairPage::kSetPoint1, CZentriPairPage::kSetPoint2};
@@ -79,7 +82,7 @@ void CZentriPairPage::BuildControls() {
         addControl(id, s);
         return s;
     };
-    auto* shared = new QGroupBox(QStringLiteral("Shared settings"), this);
+    auto* shared = new QGroupBox(fw::toQ(kSharedTitle), this);
     addControl(kSharedGroup, shared);
     auto* sf = new QGridLayout(shared);
     int row = 0;
@@ -447,8 +450,7 @@ void CZentriPairPage::OnModulationChange() {
 
 bool CZentriPairPage::onSetActive() {
     if (auto* g = control<QGroupBox>(kSharedGroup))
-        g->setTitle(fw::toQ(RhFormat(RhString(IDS_RH_DEFAULTS_FROM),
-                                     {g->title().toStdString(), SlotName(m_fe[m_active])})));
+        g->setTitle(fw::toQ(RhFormat(RhString(IDS_RH_DEFAULTS_FROM), {kSharedTitle, SlotName(m_fe[m_active])})));
     if (m_bWizard) {
         if (auto* c = control<QCheckBox>(kModify)) {
             c->setChecked(true);

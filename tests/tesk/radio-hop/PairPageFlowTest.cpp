@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,23 @@ TEST_F(PairPageFlow, APairGetsItsRadioPageAndAPerformancePagePerUnit) {
         EXPECT_EQ(radio->ActiveUnit(), unsigned(kA));
         EXPECT_EQ(static_cast<CCfgPropertyPage*>(s.page(1))->GetPageTitle(), "Performance Management (OU1A)");
         EXPECT_EQ(static_cast<CCfgPropertyPage*>(s.page(2))->GetPageTitle(), "Performance Management (OU1B)");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// The shared group names the unit its defaults come from once, however often the user goes back to
+// the page.
+TEST_F(PairPageFlow, TheSharedGroupNamesWhereItsDefaultsComeFromOnce) {
+    openRadio([&](CCfgPropertySheet& s) {
+        for (int i = 0; i < 3; ++i) {
+            s.setActivePage(1);
+            s.setActivePage(0);
+        }
+        auto* page = find<CZentriOU1BPage1prot>(s);
+        ASSERT_NE(page, nullptr);
+        auto* group = page->control<QGroupBox>(CZentriPairPage::kSharedGroup);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title().toStdString(), "Shared settings with defaults from OU1A");
         s.pressButton(fw::IdCancel);
     });
 }
