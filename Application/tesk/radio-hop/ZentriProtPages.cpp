@@ -330,6 +330,7 @@ void CZentriPairPage::UpdateLimits() {
                 m_freqLow[f] = low;
                 m_freqHigh[f] = high;
             }
+            m_bFreqKnown[f] = freqOk;
         } else {
             freqOk = m_bKnown[m_active] || (m_freqLow[f] != 0 && m_freqHigh[f] != 0);
         }
@@ -362,7 +363,8 @@ void CZentriPairPage::UpdateLimits() {
         if (step) step->SetCurSel(m_bKnown[m_bDiversity ? i : m_active] && stepAttr == 0 ? 0 : 1);
         m_step[f] = StepOfAttribute(m_bKnown[m_bDiversity ? i : m_active] ? stepAttr : 1);
         if (auto* c = control<QComboBox>(kStepIds[i])) setItemText(kStepTextIds[i], c->currentText().toStdString());
-        if (!m_bKnown[f] && m_fe[m_bDiversity ? i : m_active])
+        // The sub-band of the frequency shown bounds the spin only where the node gave no frequency range.
+        if (!m_bFreqKnown[f] && m_fe[m_bDiversity ? i : m_active])
             if (const auto v = ParseUnsigned(itemText(kFreqIds[i]))) {
                 int sb = 0;
                 unsigned long lo = 0, hi = 0, grid = 0;
@@ -375,11 +377,14 @@ void CZentriPairPage::UpdateLimits() {
             m_freqSpin[i]->setSpinRange(static_cast<int>(m_freqLow[f]), static_cast<int>(m_freqHigh[f]));
             m_freqSpin[i]->setStep(static_cast<int>(m_step[f]));
         }
+        // Without the node's range the spin keeps the sub-band table's bounds, which are not the node's.
+        const bool shown = !connected || m_bFreqKnown[f];
         if (m_bDiversity) {
-            setItemText(i == 0 ? kDivLow1 : kDivLow2, std::to_string(m_freqLow[f]) + "...");
-            setItemText(i == 0 ? kDivHigh1 : kDivHigh2, std::to_string(m_freqHigh[f]) + "kHz");
+            setItemText(i == 0 ? kDivLow1 : kDivLow2, shown ? std::to_string(m_freqLow[f]) + "..." : "Not read");
+            setItemText(i == 0 ? kDivHigh1 : kDivHigh2, shown ? std::to_string(m_freqHigh[f]) + "kHz" : "");
         } else {
-            setItemText(kFreqLimits, std::to_string(m_freqLow[f]) + "..." + std::to_string(m_freqHigh[f]) + " kHz");
+            setItemText(kFreqLimits, shown ? std::to_string(m_freqLow[f]) + "..." + std::to_string(m_freqHigh[f]) + " kHz"
+                                           : std::string("Not read"));
         }
     }
 }

@@ -139,6 +139,7 @@ private:
     std::array<int, 2> m_powerLow{}, m_powerHigh{};
     std::array<bool, 2> m_bKnown{};
     std::array<bool, 2> m_bPowerKnown{};  // each unit's TX power range as the node gave it
+    std::array<bool, 2> m_bFreqKnown{};   // each frequency's range as the node gave it
     std::array<radiohop::RhSpin*, 2> m_powerSpin{};
     std::array<radiohop::RhSpin*, 2> m_freqSpin{};
     CZentriPairWizardHost* m_pHost = nullptr;

@@ -181,7 +181,7 @@ void CZentriOU1BPage1::UpdateLimits() {
     m_powerHigh = power ? static_cast<int>(power->GetMax()) : 326;
     auto* step = dynamic_cast<CCfgCtrlCombo*>(Binder(kStep));
     int stepEntry = 1;
-    bool powerKnown = false;
+    bool powerKnown = false, freqUnknown = false;
     if (Connected()) {
         unsigned long fl = 0, fh = 0;
         int stepAttr = 0, pl = 0, ph = 0;
@@ -195,6 +195,7 @@ void CZentriOU1BPage1::UpdateLimits() {
             m_powerHigh = ph;
         }
         powerKnown = powerOk;
+        freqUnknown = !freqOk;
         if (freqOk && powerOk) {
             stepEntry = stepAttr != 0 ? 1 : 0;
             m_bLimitsKnown = true;
@@ -216,7 +217,9 @@ void CZentriOU1BPage1::UpdateLimits() {
     OnStepChange();
     OnTxFrequencyChange();
     OnTxPowerChange();
-    setItemText(kFreqLimits, std::to_string(m_freqLow) + "..." + std::to_string(m_freqHigh) + " kHz");
+    // Without the node's range the spin keeps the sub-band table's bounds, which are not the node's.
+    setItemText(kFreqLimits, freqUnknown ? std::string("Not read")
+                                         : std::to_string(m_freqLow) + "..." + std::to_string(m_freqHigh) + " kHz");
     m_pFreqSpin->setSpinRange(static_cast<int>(m_freqLow), static_cast<int>(m_freqHigh));
     m_pFreqSpin->setStep(static_cast<int>(m_step));
 }

@@ -376,6 +376,7 @@ const Row kUnitSheets[] = {
     {"UnitIndoorFarHops", "far_hops", [](CapwFrameWnd& f) { Settings(f, 1); }},
     {"UnitAux", "pelta_aux", [](CapwFrameWnd& f) { Settings(f, 2); }},
     {"UnitTormCosVlan", "pelta_protected_torm", [](CapwFrameWnd& f) { Settings(f, 7); }},
+    {"UnitTresk", "tresk_single", [](CapwFrameWnd& f) { Settings(f, 1); }},
 };
 const Row kNodeWide[] = {
     {"NetworkSettings", "demo", [](CapwFrameWnd& f) { f.Execute(32219); }},
@@ -394,10 +395,10 @@ const Row kRadioHop[] = {
     {"HopProtected", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, kHop1); }, 0, nullptr, {}, false,
      [](sim::SimNode& n) { tesktest::ProtectedHopNode(n); }},
     {"RadioFirstFamily", "demo", [](CapwFrameWnd& f) { Settings(f, 3); }},
+    {"RadioFirstFamilyC0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 5); }},
+    {"RadioSecondFamilyF0", "pelta_units", [](CapwFrameWnd& f) { Settings(f, 6); }, 0, nullptr, {}, true},
     // The protected pair of first-family radios (OU1A and OU1B) on one page, both buses at 16x2 Mbit/s.
-    // Without the node's frequency range the limits are those of the program's own sub-band table for
-    // the frequency shown (the first edit of the page), which the node then checks.
-    {"RadioProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 3); }, 0, nullptr, {"Radio:edit#1"}, false,
+    {"RadioProtectedPair", "pelta_protected", [](CapwFrameWnd& f) { Settings(f, 3); }, 0, nullptr, {}, false,
      [](sim::SimNode& n) {
          for (int iu : {0, 1, 5}) n.setValue("k:6,5,1,200,1,0", "4", iu);
          for (int u : {3, 6})
