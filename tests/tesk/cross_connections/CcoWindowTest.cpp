@@ -231,12 +231,16 @@ TEST_F(CcoWindow, AFailedReadSaysWhatTheNodeDidNotGiveAndWhy) {
     ASSERT_TRUE(connection().Connect());
     const struct {
         const char* refused;
+        sim::Fault fault;
         const char* said;
-    } cases[] = {{"k:14,6,1,2", "the node did not give its list of banks (functional error)"},
-                 {"k:14,6,1,1", "the node did not give the bank it runs (functional error)"}};
+    } cases[] = {{"k:14,6,1,2", sim::Fault::RefuseFunctional,
+                  "the node did not give its list of banks (functional error)"},
+                 {"k:14,6,1,1", sim::Fault::RefuseFunctional,
+                  "the node did not give the bank it runs (functional error)"},
+                 {"k:14,6,7,1", sim::Fault::Silence, "failed (no answer in time)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
-        link.node().injectFault(c.refused, sim::Fault::RefuseFunctional);
+        link.node().injectFault(c.refused, c.fault);
         asked.clear();
         ui.onMessage([this](const fw::MessageRequest& r) {
             asked.push_back(r.text);
