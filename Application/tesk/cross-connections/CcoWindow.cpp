@@ -444,6 +444,16 @@ CCCOListCtrl::CCCOListCtrl(CCcoView& view, CCCOCore& core, QWidget* parent)
 void CCCOListCtrl::FillRows() {
     setUpdatesEnabled(false);
     clear();
+    // A bank the node did not give whole: its rows are not all it holds, and no row is no empty bank.
+    BYTE current = 0;
+    m_core.GetCurrentBankId(current);
+    const CCCBank* bank = m_core.FenkModel().FindBank(current);
+    const bool notRead = bank && bank->IsNotRead();
+    if (notRead) {
+        auto* item = new QTreeWidgetItem(this);
+        item->setText(0, fw::toQ("Not read: " + bank->NotReadReason()));
+        item->setData(0, kPointRole, -1);
+    }
     std::vector<CCCUIConnection> list;
     m_core.GetUIConnections(list);
     for (const auto& c : list) {
@@ -453,7 +463,7 @@ void CCCOListCtrl::FillRows() {
         item->setText(2, fw::toQ(CcoEndPointText(m_core, c.end, CcoTextStyle::List)));
         item->setData(0, kPointRole, c.start.GetPort() * 65536 + c.start.GetChannel());
     }
-    if (list.empty()) {
+    if (list.empty() && !notRead) {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, QStringLiteral("No Connections"));
         item->setData(0, kPointRole, -1);
@@ -1016,8 +1026,8 @@ bool OpenCcoSession(CTeskApp& app, CCCOCore& core, QWidget* parent) {
             core.Reset();
             return false;
         }
-        if (fw::interaction().message("Reading failed. Do you want to try again?",
-                                      fw::kRetryCancel | fw::kIconExclamation, 0, parent) != fw::IdRetry) {
+        if (fw::interaction().message(CcoReadFailedQuestion(core, r), fw::kRetryCancel | fw::kIconExclamation, 0,
+                                      parent) != fw::IdRetry) {
             core.Reset();
             return false;
         }

@@ -224,6 +224,36 @@ TEST_F(CcoWindow, AFirstReadThatGotNothingOpensNoWindow) {
     }
 }
 
+// A read the node refuses part of opens no window, and the question to try again says what the node
+// did not give and why.
+TEST_F(CcoWindow, AFailedReadSaysWhatTheNodeDidNotGiveAndWhy) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(connection().Connect());
+    const struct {
+        const char* refused;
+        sim::Fault fault;
+        const char* said;
+    } cases[] = {{"k:14,6,1,2", sim::Fault::RefuseFunctional,
+                  "the node did not give its list of banks (functional error)"},
+                 {"k:14,6,1,1", sim::Fault::RefuseFunctional,
+                  "the node did not give the bank it runs (functional error)"},
+                 {"k:14,6,7,1", sim::Fault::Silence, "failed (no answer in time)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        link.node().injectFault(c.refused, c.fault);
+        asked.clear();
+        ui.onMessage([this](const fw::MessageRequest& r) {
+            asked.push_back(r.text);
+            return fw::IdCancel;
+        });
+        EXPECT_EQ(Open(), nullptr);
+        link.node().clearFaults();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find(c.said), std::string::npos) << asked[0];
+        EXPECT_NE(asked[0].find("try again"), std::string::npos) << asked[0];
+    }
+}
+
 // A bank's connection rows without their serial numbers.
 std::string ConnectionsOf(sim::SimNode& node, int bank) {
     std::istringstream rows(node.value("sim:cco:conn:" + std::to_string(bank)).value_or(""));

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -22,10 +23,12 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 #include "CfgItems/CfgObject.h"
 #include "NodeModel/NeQuery.h"
 #include "NodeModel/Qel.h"
+#include "NodeModel/aux/AuxCCContext.h"
 #include "alarms-performance/FmtAlarmWindows.h"
 #include "alarms-performance/PmCheckedTree.h"
 #include "alarms-performance/PmCounterWindows.h"
@@ -35,11 +38,18 @@
 #include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmStatWindow.h"
 #include "commissioning/CmrSheet.h"
+#include "cross-connections/AuxPagesCommon.h"
+#include "cross-connections/CcoInstall.h"
+#include "cross-connections/CcoWindow.h"
+#include "cross-connections/core/CcoCore.h"
+#include "cross-connections/core/CcoStorageBlock.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "report/RpvCore.h"
 #include "report/RpvView.h"
 #include "shell/app/RegistryInfo.h"
+#include "shell/app/ShellStrings.h"
+#include "shell/files/NodeFileCommands.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/frame/ReportLevelDlg.h"
 #include "shell/ops/NodeOps.h"
@@ -182,6 +192,8 @@ public:
         tesk::installReportWindow();
         tesk::installNodeOperations();
         tesk::installCommissioningReport();
+        tesk::installCrossConnections();
+        tesk::installNodeFileCommands();
         dir = fs::temp_directory_path() / ("read-windows-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -199,12 +211,14 @@ public:
         s->m_bAlarmLogging = false;
         s->m_bMeasurementLogging = false;
         s->m_bMonitoringOn = false;
-        ui.onMessage([this](const fw::MessageRequest& r) {
-            const unsigned buttons = r.flags & fw::kButtonMask;
-            // Questions (log to a file?) tell nothing of a read.
-            if (buttons == fw::kOk) told.push_back(r.text);
-            return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk);
-        });
+        ui.onMessage([this](const fw::MessageRequest& r) { return answer(r); });
+    }
+    // Notes what the user is told; answers questions Yes.
+    int answer(const fw::MessageRequest& r) {
+        const unsigned buttons = r.flags & fw::kButtonMask;
+        // Questions (log to a file?) tell nothing of a read; one to try again follows a failure.
+        if (buttons == fw::kOk || buttons == fw::kRetryCancel) told.push_back(r.text);
+        return int(buttons == fw::kYesNo || buttons == fw::kYesNoCancel ? fw::IdYes : fw::IdOk);
     }
     void TearDown() override {
         link.node().clearFaults();
@@ -512,8 +526,104 @@ const ReadRow kRwCommissioningReport{
     {},
     24};
 
+// The cross-connection window on three banks, and the node file Save As writes while it is open.
+std::map<std::string, std::string> gRwCcoNode;
+
+std::map<std::string, std::string> rwCcoNode(ReadWindows& t) {
+    std::map<std::string, std::string> out;
+    for (const char* key : {"sim:cco:active", "sim:cco:banks", "sim:cco:conn:0", "sim:cco:conn:1", "sim:cco:conn:2",
+                            "sim:cco:conn:3"})
+        out[key] = t.link.node().value(key).value_or("(none)");
+    return out;
+}
+
+// A storage chunk ("CCOD", "ACCD") of a node file's body.
+std::string rwFileChunk(const std::string& file, const char* tag) {
+    for (std::size_t at = file.find(tag, 4); at != std::string::npos; at = file.find(tag, at + 1)) {
+        std::uint32_t length = 0;
+        for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(file[at - 4 + i]);
+        if (length >= 8 && at - 4 + length <= file.size()) return file.substr(at + 4, length - 8);
+    }
+    return {};
+}
+
+std::string rwCcoBlockText(const std::string& chunk) {
+    CcoStorage s;
+    if (DecodeCcoStorage(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(), s) < 0)
+        return "(no cross-connection block)\n";
+    std::string out = "active bank " + std::to_string(s.active + 1) + "\n";
+    for (const CcoStorageBank& b : s.banks) {
+        out += "bank " + std::to_string(b.id + 1) + " \"" + b.name + "\"" + (b.notRead ? ": not read" : "") + "\n";
+        for (const CCCConnection& c : b.connections)
+            out += "  " + c.name + " " + std::to_string(c.startKind) + "." + std::to_string(c.startValue) + " " +
+                   std::to_string(c.endKind) + "." + std::to_string(c.endValue) + "\n";
+    }
+    return out;
+}
+
+const ReadRow kRwCrossConnections{
+    "CrossConnections",
+    [](ReadWindows& t) {
+        sim::SimNode& node = t.link.node();
+        node.setValue("sim:cco:banks", "0;0;Default\n1;0;Backup\n2;0;Ring\n");
+        node.setValue("sim:cco:conn:2", "1;16;19;16;35;Ring east\n2;16;21;16;37;Ring west\n");
+        // The auxiliary cross-connections as an earlier read left them: the file carries them along.
+        node.setValue("sim:auxpi", "17;3;0\n");
+        node.setValue("sim:auxfs:1", "17;1;16;81\n");
+        CQelAuxCCContext* aux = tesk::aux::CCContext();
+        ASSERT_NE(aux, nullptr);
+        CQelProgressInfo progress;
+        ASSERT_GE(aux->ReadAllCCDataFromNode(t.app->GetCommCore(), &progress), 0);
+        gRwCcoNode = rwCcoNode(t);
+    },
+    [](ReadWindows& t) {
+        t.frame().Execute(32148);
+        t.settle();
+        return t.frame().GetViewSlot(16) != nullptr;
+    },
+    [](ReadWindows& t) {
+        auto* v = dynamic_cast<CCcoView*>(t.frame().GetViewSlot(16));
+        QTabBar* tabs = v->TabCtrl().Tabs();
+        std::string shown = t.title(16), lists;
+        // Each bank's list on its own: a list the node did not give must say so itself.
+        v->TabCtrl().ShowMode(1);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            shown += tabs->tabText(i).toStdString() + "\n";
+            lists += rwPart(("list of tab " + std::to_string(i + 1)).c_str(), rwTreeText(v->TabCtrl().List()));
+        }
+        std::string out = rwPart("shown", shown) + lists;
+        out += rwPart("export", v->ExportText("csv")) + rwPart("print", rwPrintedText(*v, t.dir));
+        // Save As without reading the node again: the file takes what the window holds.
+        const fs::path file = t.dir / "cco.nod";
+        fs::remove(file);
+        CRegistryInfo* settings = t.app->GetRegistryInfo();
+        const bool ask = std::exchange(settings->m_bVerifyOnRead, true);
+        t.ui.onMessage([&t](const fw::MessageRequest& r) {
+            return r.text == tesk::LoadStr(159) ? int(fw::IdNo) : t.answer(r);
+        });
+        t.ui.answerFile(file.string());
+        const bool saved = t.frame().Execute(32154) && fs::exists(file);
+        t.ui.onMessage([&t](const fw::MessageRequest& r) { return t.answer(r); });
+        settings->m_bVerifyOnRead = ask;
+        const std::string bytes = saved ? rwFileText(file) : std::string();
+        std::string aux;
+        for (const char c : rwFileChunk(bytes, "ACCD")) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x ", static_cast<unsigned char>(c));
+            aux += hex;
+        }
+        return out + rwPart("file", saved ? rwCcoBlockText(rwFileChunk(bytes, "CCOD")) : "(not saved)\n") +
+               rwPart("file aux", aux + "\n");
+    },
+    [](ReadWindows& t) {
+        t.closeKind(16);
+        EXPECT_EQ(rwCcoNode(t), gRwCcoNode);
+    }};
+
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements,        &kRwCounters,
-                                  &kRwStatistics,    &kRwRxLevel,      &kRwConfigurationReport, &kRwCommissioningReport};
+                                  &kRwStatistics,    &kRwRxLevel,      &kRwConfigurationReport, &kRwCommissioningReport,
+                                  &kRwCrossConnections};
 
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {

@@ -155,9 +155,15 @@ std::string CcoFailureText(long r) {
 long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) {
     // A node that stops answering costs one wait: the reads after it fail at once, and the read fails.
     ovra::StopOnSilenceScope silence;
+    m_failedRead.clear();
+    // Once the node fell silent, the read that failed is only the first one after.
+    auto failed = [&](std::string what, long result) {
+        if (!silence.Silent()) m_failedRead = std::move(what);
+        return result;
+    };
     std::vector<BYTE> ids;
     long r = m_commands.QueryBankIds(ids);
-    if (r < 0) return r;
+    if (r < 0) return failed("its list of banks", r);
     if (ids.size() <= static_cast<std::size_t>(kCcoMaxBanks)) {
         for (BYTE id : ids) {
             std::string name;
@@ -190,12 +196,15 @@ long CCCFenkModel::ReadFromNode(std::atomic<bool>&, std::atomic<int>& position) 
     position = 1000;
     // Without the running bank no send can be planned: the read fails.
     BYTE active = 0;
-    if ((r = m_commands.QueryActiveBank(active)) < 0) return r;
+    if ((r = m_commands.QueryActiveBank(active)) < 0) return failed("the bank it runs", r);
     SetActiveBank(active);
     for (auto& b : m_banks) {
         std::uint16_t status = 0;
         r = m_commands.QueryBankStatus(b->GetId(), status);
-        if (r < 0) break;
+        if (r < 0) {
+            failed("the status of bank " + std::to_string(b->GetId() + 1), r);
+            break;
+        }
         b->SetStatus(status);
     }
     if (r >= 0 && silence.Silent()) r = QEL_E_NODE_SILENT;

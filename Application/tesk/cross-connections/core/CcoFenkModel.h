@@ -48,6 +48,8 @@ public:
     // connections the node refuses or garbles stays in the model marked not read; a node that falls
     // silent, or that does not give its bank list or running bank, fails the read.
     long ReadFromNode(std::atomic<bool>& goOn, std::atomic<int>& position);
+    // What the last failed read did not get ("" when the node stopped answering, or after a success).
+    const std::string& GetFailedRead() const { return m_failedRead; }
     // This model into the node. A model without banks is refused: it would delete every bank.
     long SendToNode(std::atomic<bool>& goOn, std::atomic<int>& position);
 
@@ -92,6 +94,7 @@ private:
     std::vector<std::unique_ptr<CCCBank>> m_banks;
     int m_failedBank = -1;
     std::string m_failedCommand;
+    std::string m_failedRead;
     int m_runningBank = -1;
     std::pair<int, int> m_mayRun{-1, -1};
     int m_bankBefore = -1;

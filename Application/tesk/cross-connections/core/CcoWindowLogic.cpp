@@ -105,6 +105,12 @@ std::string CcoSendCancelledText(const CCCOCore& core) {
     return withRunningBank(core, "Sending the cross-connections to the \n network element was cancelled");
 }
 
+std::string CcoReadFailedQuestion(const CCCOCore& core, long r) {
+    const std::string& what = core.FenkModel().GetFailedRead();
+    return "Reading the cross-connections failed" + (what.empty() ? "" : ": the node did not give " + what) + " (" +
+           CcoFailureText(r) + ").\nDo you want to try again?";
+}
+
 std::string CcoUnnamedBankQuestion(const CCCOCore& core) {
     const std::vector<BYTE> dropped = core.FenkModel().GetDroppableUnnamedBanks();
     if (dropped.empty()) return {};

@@ -29,6 +29,9 @@ bool CcoAskSaveChanges(bool modified, bool askUser, int connectionState, const C
 std::string CcoSendFailedText(const CCCOCore& core);
 // The same for a send the user cancelled.
 std::string CcoSendCancelledText(const CCCOCore& core);
+// The question after a read that failed with r: what the node did not give and why, and whether to
+// try again.
+std::string CcoReadFailedQuestion(const CCCOCore& core, long r);
 
 // The question a read or send asks when the model holds unnamed banks, which a cut send left in the
 // node; Yes drops them (CCCOCore::DropUnnamedBanks) before the model goes to the node. Empty when
