@@ -234,10 +234,10 @@ TEST_F(CcoWindow, AFailedReadSaysWhatTheNodeDidNotGiveAndWhy) {
         sim::Fault fault;
         const char* said;
     } cases[] = {{"k:14,6,1,2", sim::Fault::RefuseFunctional,
-                  "the node did not give its list of banks (functional error)"},
+                  "The node did not give its list of banks (functional error)"},
                  {"k:14,6,1,1", sim::Fault::RefuseFunctional,
-                  "the node did not give the bank it runs (functional error)"},
-                 {"k:14,6,7,1", sim::Fault::Silence, "failed (no answer in time)"}};
+                  "The node did not give the bank it runs (functional error)"},
+                 {"k:14,6,7,1", sim::Fault::Silence, "The node stopped answering (no answer in time)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
         link.node().injectFault(c.refused, c.fault);
@@ -250,7 +250,7 @@ TEST_F(CcoWindow, AFailedReadSaysWhatTheNodeDidNotGiveAndWhy) {
         link.node().clearFaults();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_NE(asked[0].find(c.said), std::string::npos) << asked[0];
-        EXPECT_NE(asked[0].find("try again"), std::string::npos) << asked[0];
+        EXPECT_NE(asked[0].find("\nReading failed. Do you want to try again?"), std::string::npos) << asked[0];
     }
 }
 

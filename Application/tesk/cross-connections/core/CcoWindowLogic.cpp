@@ -106,9 +106,10 @@ std::string CcoSendCancelledText(const CCCOCore& core) {
 }
 
 std::string CcoReadFailedQuestion(const CCCOCore& core, long r) {
+    // The reason first, then the question as the program has always asked it.
     const std::string& what = core.FenkModel().GetFailedRead();
-    return "Reading the cross-connections failed" + (what.empty() ? "" : ": the node did not give " + what) + " (" +
-           CcoFailureText(r) + ").\nDo you want to try again?";
+    return (what.empty() ? "The node stopped answering" : "The node did not give " + what) + " (" + CcoFailureText(r) +
+           ").\nReading failed. Do you want to try again?";
 }
 
 std::string CcoUnnamedBankQuestion(const CCCOCore& core) {
