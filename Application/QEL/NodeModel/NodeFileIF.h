@@ -50,6 +50,9 @@ public:
     // The element stands for a connected node: what was not read from it is not the node's, and a
     // node file gets no block of it.
     virtual void StandForNode() {}
+    // The element was opened from a node file without the block: the node's connections were never
+    // read, so the file's model holds none as the node's (a save writes no block, a send none).
+    virtual void NotInFile() {}
 };
 
 // What the model needs of a family's auxiliary fault context.

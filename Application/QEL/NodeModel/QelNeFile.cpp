@@ -45,10 +45,13 @@ long applyStorage(CQelNe& ne, const NeFileStorage& storage) {
         if (const long r = cco->SetStorageData(storage.ccod.data(), static_cast<unsigned>(storage.ccod.size()));
             r < 0)
             return r;
-    if (CQelAuxCCContextIF* aux = ne.GetAuxCrossConnectionContext(); storage.hasAccd && aux)
+    if (CQelAuxCCContextIF* aux = ne.GetAuxCrossConnectionContext(); storage.hasAccd && aux) {
         if (const long r = aux->SetStorageData(storage.accd.data(), static_cast<unsigned>(storage.accd.size()));
             r < 0)
             return r;
+    } else if (aux) {
+        aux->NotInFile();
+    }
     return 0;
 }
 

@@ -106,6 +106,12 @@ long CQelAuxCCContext::SetStorageData(const void* data, unsigned size) {
     return 0;
 }
 
+void CQelAuxCCContext::NotInFile() {
+    ClearStorageData();
+    m_piUnreadInFile = true;
+    m_fsUnreadInFile = true;
+}
+
 long CQelAuxCCContext::GetStorageData(const void*& data, unsigned& size) {
     data = nullptr;
     size = 0;

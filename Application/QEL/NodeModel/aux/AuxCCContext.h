@@ -109,6 +109,7 @@ public:
     }
     void DestroyHeaps() override;
     void StandForNode() override { m_forNode = true; }
+    void NotInFile() override;
     // The kind holds no node's connections: not read from the connected node, or so marked in its file.
     bool PiNotRead() const { return m_forNode ? !m_piKnown : m_piUnreadInFile; }
     bool FsNotRead() const { return m_forNode ? !m_fsKnown : m_fsUnreadInFile; }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "families/ModelExtras.h"
 #include "qel/families/FamilyWorld.h"
 #include "shell/files/NodeFile.h"
 #include "support/qt/ScriptedInteraction.h"
@@ -57,7 +58,10 @@ protected:
     fw::test::ScriptedInteraction ask;
 };
 
+// Also with the auxiliary cross-connections the program keeps beside the model: a file without their
+// block (the node's were never read) stays without it, and never gets one that says "none".
 TEST_F(NodeFileTest, SaveThenOpenGivesTheSameModel) {
+    QelInstallModelExtras();
     World world("pelta_single");
     const fs::path first = dir / "a.nod";
     SaveNode(world, first);
