@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <algorithm>
@@ -35,6 +36,12 @@
 #include "alarms-performance/PmStatSelectDlg.h"
 #include "alarms-performance/PmStatWindow.h"
 #include "commissioning/CmrSheet.h"
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/TestWindowFrame.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "report/RpvCore.h"
@@ -47,6 +54,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/TestWindowControls.h"
 #include "ui/Print.h"
 
 namespace {
@@ -182,6 +190,7 @@ public:
         tesk::installReportWindow();
         tesk::installNodeOperations();
         tesk::installCommissioningReport();
+        tesk::installMaintenanceTests();
         dir = fs::temp_directory_path() / ("read-windows-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -512,8 +521,96 @@ const ReadRow kRwCommissioningReport{
     {},
     24};
 
-const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements,        &kRwCounters,
-                                  &kRwStatistics,    &kRwRxLevel,      &kRwConfigurationReport, &kRwCommissioningReport};
+// The test windows read the node at their Refresh and then scan: no scans here, so only the Refresh
+// (and what a page shows when chosen) reads the node. The window's kind and its command.
+bool rwOpenTestWindow(ReadWindows& t, int kind, unsigned command) {
+    t.app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+    t.app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+    if (kind == 15)
+        t.frame().OpenKind(kind, command);
+    else
+        t.frame().Execute(command);
+    QWidget* view = t.frame().GetViewSlot(kind);
+    if (!view) return false;
+    // The row's commands are the Refresh's.
+    t.link.node().clearReceived();
+    if (auto* v = dynamic_cast<CTestingForceView*>(view)) v->OnRefresh();
+    if (auto* v = dynamic_cast<CTestingInternalView*>(view)) v->OnRefresh();
+    if (auto* v = dynamic_cast<CTestingMeasureView*>(view)) v->OnRefresh();
+    if (auto* v = dynamic_cast<CTstLoopbackView*>(view)) v->OnRefresh();
+    t.settle();
+    return true;
+}
+
+// Page by page: each control's value or its not-read mark, the side bar's time-outs and the status
+// line, one part each.
+std::string rwTestWindowShown(ReadWindows& t, int kind) {
+    QWidget* view = t.frame().GetViewSlot(kind);
+    auto* tabs = view ? view->findChild<QTabWidget*>() : nullptr;
+    if (!tabs) return kRwNothing;
+    CBaseFrame* frame = static_cast<CBaseView*>(view)->GetParentFrame();
+    auto box = [&](int id) {
+        auto* edit = frame && frame->GetDlgBar() ? qobject_cast<QLineEdit*>(frame->GetDlgBar()->Control(id)) : nullptr;
+        return !edit ? std::string("(none)") : tesktest::showsNotRead(edit) ? std::string("Not read") : tesktest::shownValue(edit);
+    };
+    std::string out;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        // The Loopbacks' status line follows its page at once, not at its next tick.
+        if (auto* loops = dynamic_cast<CTstLoopbackView*>(view)) loops->OnPageChanged();
+        t.settle();
+        const std::string page = tabs->tabText(i).toStdString() + " ";
+        auto controls = [&](const std::string& shown) {
+            for (const auto& [name, value] : tesktest::shownControls(tabs->widget(i)))
+                out += rwPart((shown + name).c_str(), value + "\n");
+        };
+        controls(page);
+        // An internal test's boxes show the test chosen: each test the page offers, as the user chooses it.
+        if (auto* tests = dynamic_cast<CTestingInternalView*>(view); tests && i < tests->PageCount()) {
+            QComboBox* test = tests->Page(i)->Test();
+            const int chosen = test->currentIndex();
+            for (int j = 0; j < test->count(); ++j) {
+                test->setCurrentIndex(j);
+                emit test->activated(j);
+                controls(page + test->itemText(j).toStdString() + " ");
+            }
+            test->setCurrentIndex(chosen);
+            emit test->activated(chosen);
+        }
+        std::string status;
+        if (auto* f = dynamic_cast<CTestingChildWnd*>(frame)) {
+            f->OnTimer();
+            for (int pane = 0; pane < 3; ++pane) status += rwWithoutTimes(f->PaneText(pane)) + "\n";
+        } else {
+            for (QLabel* l : view->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                status += rwWithoutTimes(l->text().toStdString()) + "\n";
+        }
+        out += rwPart((page + "status").c_str(), status);
+        out += rwPart((page + "control time-out").c_str(), box(8506) + "\n");
+        if (kind == 15) out += rwPart((page + "far-end time-out").c_str(), box(8508) + "\n");
+    }
+    return out;
+}
+
+ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_t sample) {
+    return ReadRow{name,
+                   [](ReadWindows&) {},
+                   [kind, command](ReadWindows& t) { return rwOpenTestWindow(t, kind, command); },
+                   [kind](ReadWindows& t) { return rwTestWindowShown(t, kind); },
+                   [kind](ReadWindows& t) { t.closeKind(kind); },
+                   {},
+                   sample};
+}
+
+const ReadRow kRwForcedControls = rwTestWindowRow("ForcedControls", kForcedControlsWindow, 32123, 0);
+const ReadRow kRwInternalTests = rwTestWindowRow("InternalTests", kInternalTestsWindow, 32125, 0);
+const ReadRow kRwMeasurementInterface = rwTestWindowRow("MeasurementInterface", kMeasurementInterfaceWindow, 32124, 0);
+const ReadRow kRwLoopbacks = rwTestWindowRow("Loopbacks", 15, 8315, 16);
+
+const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
+                                  &kRwCounters,            &kRwStatistics,          &kRwRxLevel,
+                                  &kRwConfigurationReport, &kRwCommissioningReport, &kRwForcedControls,
+                                  &kRwInternalTests,       &kRwMeasurementInterface, &kRwLoopbacks};
 
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
