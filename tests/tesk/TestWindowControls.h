@@ -47,9 +47,10 @@ std::vector<QWidget*> widgetsOf(QWidget* page) {
     return out;
 }
 
-inline QLineEdit* timeoutBoxOf(QWidget* view) {
+// The side bar's control time-out box (8506), or another of its edits (the far-end time-out, 8508).
+inline QLineEdit* timeoutBoxOf(QWidget* view, int id = 8506) {
     CBaseFrame* f = static_cast<CBaseView*>(view)->GetParentFrame();
-    return f && f->GetDlgBar() ? qobject_cast<QLineEdit*>(f->GetDlgBar()->Control(8506)) : nullptr;
+    return f && f->GetDlgBar() ? qobject_cast<QLineEdit*>(f->GetDlgBar()->Control(id)) : nullptr;
 }
 
 // Each control a page shows, in the page's order, named by its kind and number (radio buttons by

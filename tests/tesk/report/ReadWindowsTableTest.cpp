@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QTabWidget>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -550,8 +550,9 @@ std::string rwTestWindowShown(ReadWindows& t, int kind) {
     if (!tabs) return kRwNothing;
     CBaseFrame* frame = static_cast<CBaseView*>(view)->GetParentFrame();
     auto box = [&](int id) {
-        auto* edit = frame && frame->GetDlgBar() ? qobject_cast<QLineEdit*>(frame->GetDlgBar()->Control(id)) : nullptr;
-        return !edit ? std::string("(none)") : tesktest::showsNotRead(edit) ? std::string("Not read") : tesktest::shownValue(edit);
+        QLineEdit* edit = tesktest::timeoutBoxOf(view, id);
+        if (!edit) return std::string("(none)");
+        return tesktest::showsNotRead(edit) ? std::string("Not read") : tesktest::shownValue(edit);
     };
     std::string out;
     for (int i = 0; i < tabs->count(); ++i) {
