@@ -167,6 +167,8 @@ struct ReadRow {
     std::vector<std::pair<std::string, std::string>> left = {};
     // A fault found on the silent node and left: why.
     const char* silentLeft = nullptr;
+    // Refused besides the sample: the distinct commands starting with these.
+    std::vector<std::string> alsoRefused = {};
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -522,8 +524,9 @@ const ReadRow kRwCommissioningReport{
     24};
 
 // The test windows read the node at their Refresh and then scan: no scans here, so only the Refresh
-// (and what a page shows when chosen) reads the node. The window's kind and its command.
-bool rwOpenTestWindow(ReadWindows& t, int kind, unsigned command) {
+// (and what a page shows when chosen) reads the node. The window's kind, its command and the page
+// shown at the Refresh.
+bool rwOpenTestWindow(ReadWindows& t, int kind, unsigned command, int page) {
     t.app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
     t.app->GetRegistryInfo()->m_nLoopsRefresh = -1;
     if (kind == 15)
@@ -531,7 +534,9 @@ bool rwOpenTestWindow(ReadWindows& t, int kind, unsigned command) {
     else
         t.frame().Execute(command);
     QWidget* view = t.frame().GetViewSlot(kind);
-    if (!view) return false;
+    auto* tabs = view ? view->findChild<QTabWidget*>() : nullptr;
+    if (!tabs || page >= tabs->count()) return false;
+    tabs->setCurrentIndex(page);
     // The row's commands are the Refresh's.
     t.link.node().clearReceived();
     if (auto* v = dynamic_cast<CTestingForceView*>(view)) v->OnRefresh();
@@ -593,25 +598,32 @@ std::string rwTestWindowShown(ReadWindows& t, int kind) {
     return out;
 }
 
-ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_t sample) {
+ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_t sample, int page = 0,
+                        std::vector<std::string> alsoRefused = {}) {
     return ReadRow{name,
                    [](ReadWindows&) {},
-                   [kind, command](ReadWindows& t) { return rwOpenTestWindow(t, kind, command); },
+                   [kind, command, page](ReadWindows& t) { return rwOpenTestWindow(t, kind, command, page); },
                    [kind](ReadWindows& t) { return rwTestWindowShown(t, kind); },
                    [kind](ReadWindows& t) { t.closeKind(kind); },
                    {},
-                   sample};
+                   sample,
+                   {},
+                   nullptr,
+                   std::move(alsoRefused)};
 }
 
 const ReadRow kRwForcedControls = rwTestWindowRow("ForcedControls", kForcedControlsWindow, 32123, 0);
 const ReadRow kRwInternalTests = rwTestWindowRow("InternalTests", kInternalTestsWindow, 32125, 0);
 const ReadRow kRwMeasurementInterface = rwTestWindowRow("MeasurementInterface", kMeasurementInterfaceWindow, 32124, 0);
 const ReadRow kRwLoopbacks = rwTestWindowRow("Loopbacks", 15, 8315, 16);
+// A radio page's Refresh also reads the far end's control time-out and whether its hop is up.
+const ReadRow kRwLoopbacksRadioPage = rwTestWindowRow("LoopbacksRadioPage", 15, 8315, 8, 1, {"k:20,"});
 
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
                                   &kRwCounters,            &kRwStatistics,          &kRwRxLevel,
                                   &kRwConfigurationReport, &kRwCommissioningReport, &kRwForcedControls,
-                                  &kRwInternalTests,       &kRwMeasurementInterface, &kRwLoopbacks};
+                                  &kRwInternalTests,       &kRwMeasurementInterface, &kRwLoopbacks,
+                                  &kRwLoopbacksRadioPage};
 
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
@@ -629,6 +641,10 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     if (row.sample && distinct.size() > row.sample) {
         std::vector<std::string> spread;
         for (std::size_t i = 0; i < row.sample; ++i) spread.push_back(distinct[i * (distinct.size() - 1) / (row.sample - 1)]);
+        for (const std::string& c : distinct)
+            for (const std::string& also : row.alsoRefused)
+                if (c.rfind(also, 0) == 0 && std::find(spread.begin(), spread.end(), c) == spread.end())
+                    spread.push_back(c);
         distinct = spread;
     }
     std::string leftOut;
