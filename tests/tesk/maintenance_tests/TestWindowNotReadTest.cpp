@@ -33,6 +33,7 @@
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/Shots.h"
+#include "tesk/TestWindowControls.h"
 
 namespace {
 
@@ -456,40 +457,10 @@ INSTANTIATE_TEST_SUITE_P(Controls, RefusedLed,
 
 // ---- a scan that stops at the node's silence ----
 
-// The window's not-read mark on a control of each kind; else what the control shows.
-bool showsNotRead(const QWidget* w) {
-    if (auto* loop = dynamic_cast<const CTstLoopButton*>(w)) return loop->IsShownNotRead();
-    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentIndex() < 0;
-    if (auto* box = qobject_cast<const QCheckBox*>(w)) return box->checkState() == Qt::PartiallyChecked;
-    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text().isEmpty();
-    // A group of radio buttons: none checked.
-    for (const QRadioButton* r : w->findChildren<QRadioButton*>())
-        if (r->isChecked()) return false;
-    return true;
-}
-
-std::string shownValue(const QWidget* w) {
-    if (auto* loop = dynamic_cast<const CTstLoopButton*>(w)) return loop->isChecked() ? "on" : "off";
-    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText().toStdString();
-    if (auto* box = qobject_cast<const QCheckBox*>(w)) return std::to_string(box->checkState());
-    if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text().toStdString();
-    std::string checked;
-    for (const QRadioButton* r : w->findChildren<QRadioButton*>())
-        if (r->isChecked()) checked += r->text().toStdString();
-    return checked;
-}
-
-template <class T>
-std::vector<QWidget*> widgetsOf(QWidget* page) {
-    std::vector<QWidget*> out;
-    for (T* w : page->findChildren<T*>()) out.push_back(w);
-    return out;
-}
-
-QLineEdit* timeoutBoxOf(QWidget* view) {
-    CBaseFrame* f = static_cast<CBaseView*>(view)->GetParentFrame();
-    return f && f->GetDlgBar() ? qobject_cast<QLineEdit*>(f->GetDlgBar()->Control(8506)) : nullptr;
-}
+using tesktest::showsNotRead;
+using tesktest::shownValue;
+using tesktest::timeoutBoxOf;
+using tesktest::widgetsOf;
 
 // One test window's page, read by the window's Refresh, whose scan the node then leaves unanswered.
 struct StoppedScanCase {

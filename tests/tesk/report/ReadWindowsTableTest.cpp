@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,12 @@
 #include "cross-connections/CcoWindow.h"
 #include "cross-connections/core/CcoCore.h"
 #include "cross-connections/core/CcoStorageBlock.h"
+#include "maintenance-tests/ForcedControls.h"
+#include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackView.h"
+#include "maintenance-tests/LoopbackWindow.h"
+#include "maintenance-tests/MeasureWindow.h"
+#include "maintenance-tests/TestWindowFrame.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "report/RpvCore.h"
@@ -57,6 +64,7 @@
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/TestWindowControls.h"
 #include "ui/Print.h"
 
 namespace {
@@ -169,6 +177,8 @@ struct ReadRow {
     std::vector<std::pair<std::string, std::string>> left = {};
     // A fault found on the silent node and left: why.
     const char* silentLeft = nullptr;
+    // Refused besides the sample: the distinct commands starting with these.
+    std::vector<std::string> alsoRefused = {};
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -194,6 +204,7 @@ public:
         tesk::installCommissioningReport();
         tesk::installCrossConnections();
         tesk::installNodeFileCommands();
+        tesk::installMaintenanceTests();
         dir = fs::temp_directory_path() / ("read-windows-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -621,9 +632,108 @@ const ReadRow kRwCrossConnections{
         EXPECT_EQ(rwCcoNode(t), gRwCcoNode);
     }};
 
-const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements,        &kRwCounters,
-                                  &kRwStatistics,    &kRwRxLevel,      &kRwConfigurationReport, &kRwCommissioningReport,
-                                  &kRwCrossConnections};
+// The test windows read the node at their Refresh and then scan: no scans here, so only the Refresh
+// (and what a page shows when chosen) reads the node. The window's kind, its command and the page
+// shown at the Refresh.
+bool rwOpenTestWindow(ReadWindows& t, int kind, unsigned command, int page) {
+    t.app->GetRegistryInfo()->m_nForcedControlsRefresh = -1;
+    t.app->GetRegistryInfo()->m_nLoopsRefresh = -1;
+    if (kind == 15)
+        t.frame().OpenKind(kind, command);
+    else
+        t.frame().Execute(command);
+    QWidget* view = t.frame().GetViewSlot(kind);
+    auto* tabs = view ? view->findChild<QTabWidget*>() : nullptr;
+    if (!tabs || page >= tabs->count()) return false;
+    tabs->setCurrentIndex(page);
+    // The row's commands are the Refresh's.
+    t.link.node().clearReceived();
+    if (auto* v = dynamic_cast<CTestingForceView*>(view)) v->OnRefresh();
+    if (auto* v = dynamic_cast<CTestingInternalView*>(view)) v->OnRefresh();
+    if (auto* v = dynamic_cast<CTestingMeasureView*>(view)) v->OnRefresh();
+    if (auto* v = dynamic_cast<CTstLoopbackView*>(view)) v->OnRefresh();
+    t.settle();
+    return true;
+}
+
+// Page by page: each control's value or its not-read mark, the side bar's time-outs and the status
+// line, one part each.
+std::string rwTestWindowShown(ReadWindows& t, int kind) {
+    QWidget* view = t.frame().GetViewSlot(kind);
+    auto* tabs = view ? view->findChild<QTabWidget*>() : nullptr;
+    if (!tabs) return kRwNothing;
+    CBaseFrame* frame = static_cast<CBaseView*>(view)->GetParentFrame();
+    auto box = [&](int id) {
+        QLineEdit* edit = tesktest::timeoutBoxOf(view, id);
+        if (!edit) return std::string("(none)");
+        return tesktest::showsNotRead(edit) ? std::string("Not read") : tesktest::shownValue(edit);
+    };
+    std::string out;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        // The Loopbacks' status line follows its page at once, not at its next tick.
+        if (auto* loops = dynamic_cast<CTstLoopbackView*>(view)) loops->OnPageChanged();
+        t.settle();
+        const std::string page = tabs->tabText(i).toStdString() + " ";
+        auto controls = [&](const std::string& shown) {
+            for (const auto& [name, value] : tesktest::shownControls(tabs->widget(i)))
+                out += rwPart((shown + name).c_str(), value + "\n");
+        };
+        controls(page);
+        // An internal test's boxes show the test chosen: each test the page offers, as the user chooses it.
+        if (auto* tests = dynamic_cast<CTestingInternalView*>(view); tests && i < tests->PageCount()) {
+            QComboBox* test = tests->Page(i)->Test();
+            const int chosen = test->currentIndex();
+            for (int j = 0; j < test->count(); ++j) {
+                test->setCurrentIndex(j);
+                emit test->activated(j);
+                controls(page + test->itemText(j).toStdString() + " ");
+            }
+            test->setCurrentIndex(chosen);
+            emit test->activated(chosen);
+        }
+        std::string status;
+        if (auto* f = dynamic_cast<CTestingChildWnd*>(frame)) {
+            f->OnTimer();
+            for (int pane = 0; pane < 3; ++pane) status += rwWithoutTimes(f->PaneText(pane)) + "\n";
+        } else {
+            for (QLabel* l : view->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                status += rwWithoutTimes(l->text().toStdString()) + "\n";
+        }
+        out += rwPart((page + "status").c_str(), status);
+        out += rwPart((page + "control time-out").c_str(), box(8506) + "\n");
+        if (kind == 15) out += rwPart((page + "far-end time-out").c_str(), box(8508) + "\n");
+    }
+    return out;
+}
+
+ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_t sample, int page = 0,
+                        std::vector<std::string> alsoRefused = {}) {
+    return ReadRow{name,
+                   [](ReadWindows&) {},
+                   [kind, command, page](ReadWindows& t) { return rwOpenTestWindow(t, kind, command, page); },
+                   [kind](ReadWindows& t) { return rwTestWindowShown(t, kind); },
+                   [kind](ReadWindows& t) { t.closeKind(kind); },
+                   {},
+                   sample,
+                   {},
+                   nullptr,
+                   std::move(alsoRefused)};
+}
+
+const ReadRow kRwForcedControls = rwTestWindowRow("ForcedControls", kForcedControlsWindow, 32123, 0);
+const ReadRow kRwInternalTests = rwTestWindowRow("InternalTests", kInternalTestsWindow, 32125, 0);
+const ReadRow kRwMeasurementInterface = rwTestWindowRow("MeasurementInterface", kMeasurementInterfaceWindow, 32124, 0);
+const ReadRow kRwLoopbacks = rwTestWindowRow("Loopbacks", 15, 8315, 16);
+// A radio page's Refresh also reads the far end's control time-out and whether its hop is up.
+const ReadRow kRwLoopbacksRadioPage = rwTestWindowRow("LoopbacksRadioPage", 15, 8315, 8, 1, {"k:20,"});
+
+// Groups of rows, each its own suite so that ctest runs them side by side.
+const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
+                                  &kRwCounters,            &kRwStatistics,          &kRwRxLevel,
+                                  &kRwConfigurationReport, &kRwCommissioningReport, &kRwCrossConnections};
+const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
+                                            &kRwLoopbacks, &kRwLoopbacksRadioPage};
 
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
@@ -641,6 +751,10 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     if (row.sample && distinct.size() > row.sample) {
         std::vector<std::string> spread;
         for (std::size_t i = 0; i < row.sample; ++i) spread.push_back(distinct[i * (distinct.size() - 1) / (row.sample - 1)]);
+        for (const std::string& c : distinct)
+            for (const std::string& also : row.alsoRefused)
+                if (c.rfind(also, 0) == 0 && std::find(spread.begin(), spread.end(), c) == spread.end())
+                    spread.push_back(c);
         distinct = spread;
     }
     std::string leftOut;
@@ -692,7 +806,10 @@ TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows),
-                         [](const ::testing::TestParamInfo<const ReadRow*>& i) { return std::string(i.param->name); });
+std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
+    return i.param->name;
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
 
 }  // namespace

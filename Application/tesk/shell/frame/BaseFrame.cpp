@@ -92,9 +92,8 @@ void CBaseWndDlgBar::RefreshControlTimeout() {
     CTeskApp* app = AfxGetTeskApp();
     std::unique_ptr<CCfgObject> item(QelMakeItem(kControlTimeoutDefinition, nullptr));
     if (!app || !item) return;
-    // Read on the progress worker: node work stays off the UI thread; Cancel ends the wait. A failure
-    // is not reported here (the window's own read says it), but the item's default is never shown as
-    // the node's value.
+    // Read on the progress worker: node work stays off the UI thread; Cancel ends the wait. The
+    // item's default is never shown as the node's value.
     CPrgsCfgActor actor;
     actor.m_pModel = app->GetModel();
     actor.m_pLink = app->GetCommCore();
@@ -107,6 +106,9 @@ void CBaseWndDlgBar::RefreshControlTimeout() {
     }
     if (r < 0 || !item->IsReadAlready()) {
         ControlTimeoutNotRead();
+        // The window's own read may have got every answer: the node's refusal of this one is said here.
+        if (r < 0 && !wasCancelled(r) && actor.GetCountOfFailedItems() > 0)
+            CPrgsResultDlg(&actor, app->GetMainFrame()).Show(kIconExclamationId, r);
         return;
     }
     std::string text;
