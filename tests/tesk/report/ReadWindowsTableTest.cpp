@@ -557,7 +557,10 @@ void rwDiagnose(ReadWindows& t, medrin::CWizardSheet& s) {
         if (!next()) return show("(Next not offered on the pre-report)\n");
     }
     if (s.activePage() != &s.Selection()) return show("(no selection page)\n");
-    show(rwTreeText(s.Selection().Tree()));
+    const std::string offered = rwTreeText(s.Selection().Tree());
+    // A hop whose state the node did not give says so where the user chooses the tests.
+    if (offered.find("not read") != std::string::npos) t.told.push_back(offered);
+    show(offered);
     QTreeWidgetItem* root = s.Selection().Tree()->topLevelItem(0);
     if (!root) return;
     root->setCheckState(0, Qt::Unchecked);
@@ -601,19 +604,17 @@ const ReadRow kRwDiagnosticHdlc{
     [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
     [](ReadWindows&) {},
     {"Test passed", "There were no faults detected", "\tPassed"},
-    20,
-    {{"k:6,5,1,100,2,1,0", "a refused radio state shows its hop as not operating and drops its Tarvex test, unsaid"},
-     {"k:5,200,3,0", "a refused radio state shows its hop as not operating and drops its Tarvex test, unsaid"},
-     {"m:4,2,0", "the report gives N/A for an identification the node refused, and nothing tells"},
+    0,
+    {{"m:4,2,0", "the report gives N/A for an identification the node refused, and nothing tells"},
      {"m:4,7,0", "the report gives N/A for an identification the node refused, and nothing tells"},
      {"m:4,6,0", "the report gives N/A for an identification the node refused, and nothing tells"},
      {"m:4,8,0", "the report gives N/A for an identification the node refused, and nothing tells"},
      {"m:4,20,", "a refused software identification drops the Tarvex tests unsaid, or shows N/A as the version"}},
     nullptr,
     {"Unable to read", "could not be read", "never read", "was refused", "does not answer"},
-    // The node's analysis of each Tarvex and hop 2's reads: the pre-report names what failed, and the
-    // test of hop 1 judges by its own readings.
-    {"k:7,200,1,2", "m:6,5,1,6,0", "k:7,11,400", "k:7,1,401", "m:9,200,1,1,6", "m:7,200,200,24,0", "m:6,5,2,6,0",
+    // The radios' states, the node's analysis of each Tarvex and hop 2's reads: the selection or the
+    // pre-report names what was not read, and the test of hop 1 judges by its own readings.
+    {"k:6,5,1,100,2,1,0", "k:5,200,3,0", "k:7,200,1,2", "m:6,5,1,6,0", "k:7,11,400", "k:7,1,401", "m:9,200,1,1,6", "m:7,200,200,24,0", "m:6,5,2,6,0",
      "k:7,2,401", "m:9,200,1,2,6", "m:11,50,200,847260", "m:11,50,200,372816", "m:11,50,200,205738"}};
 
 // The commissioning wizard on the connected node: the welcome's read of its units and status, then
