@@ -109,7 +109,13 @@ bool CHop::IsOperating() const {
         anyInterface = anyInterface || r.interfaceFlag;
         anyRadio = anyRadio || r.radioFlag;
     }
-    return anyInterface && anyRadio;
+    return (anyInterface && anyRadio) || !IsStateRead();
+}
+
+bool CHop::IsStateRead() const {
+    for (const CRadio& r : m_radios)
+        if (!r.stateRead) return false;
+    return true;
 }
 
 std::vector<std::string> CHop::GetRadioNames() const {

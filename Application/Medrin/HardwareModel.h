@@ -85,6 +85,8 @@ public:
         std::string ouSlotName;
         bool interfaceFlag = false;
         bool radioFlag = false;
+        // Both flags were read from the node.
+        bool stateRead = true;
     };
     CHop(int hop, int owner) : m_hop(hop), m_owner(owner) {}
     int GetHopNumber() const { return m_hop; }
@@ -93,8 +95,15 @@ public:
         m_radios.push_back({ou, interfaceFlag, radioFlag});
     }
     const std::vector<CRadio>& GetRadios() const { return m_radios; }
-    // Some radio carries the interface and some radio (the same or another) is up.
+    // Some radio carries the interface and some radio (the same or another) is up, or a radio's state
+    // was not read: such a hop may carry traffic.
     bool IsOperating() const;
+    // Every radio's state was read from the node.
+    bool IsStateRead() const;
+    void MarkStateUnread(const std::string& ou) {
+        for (CRadio& r : m_radios)
+            if (r.ouSlotName == ou) r.stateRead = false;
+    }
     std::vector<std::string> GetRadioNames() const;
     void SetFarEndType(const std::string& type) {
         m_farEndType = type;

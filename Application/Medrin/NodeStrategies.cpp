@@ -112,28 +112,33 @@ void CFamilyStrategy::ReadHardwareState() {
     for (const auto& [ou, owner] : radios) {
         bool interfaceFlag = false, radioFlag = false;
         const CFe* fe = model.FindFeBySlotName(ou);
-        if (fe && fe->IsPresent()) ReadOuHopStatus(ou, interfaceFlag, radioFlag);
+        const bool read = !fe || !fe->IsPresent() || ReadOuHopStatus(ou, interfaceFlag, radioFlag);
         model.AddRadio(ou, interfaceFlag, radioFlag, owner);
+        // A state the node did not give is not "down": the hop may carry traffic.
+        if (!read)
+            if (CHop* hop = model.FindHop(model.GetHopNumber(ou), owner)) hop->MarkStateUnread(ou);
     }
     if (!IsSecondFamily()) model.ReadFarEnds();
 }
 
-void CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag) {
+bool CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag) {
     CHardwareModel& model = Model();
     std::string indoor, owning;
     const int bus = model.GetTvNumberForOUSlotName(ou, indoor, owning);
     const CFe* carrier = model.FindFeBySlotName(indoor);
     const CFe* unit = model.FindFeBySlotName(ou);
     interfaceFlag = false;
+    bool read = true;
     try {
         if (!carrier) throw CTaskException("No unit carries " + ou + ".");
         const std::string answer = model.GetClient().SendCommand(
             carrier->GetFeNumber(), 0, withNumber(Str(IsSecondFamily() ? 1069 : 1040), bus));
         interfaceFlag = answer.size() > 7 && answer[6] == 1 && answer[7] != 1;
     } catch (const CTaskException&) {
+        read = false;
     }
     try {
-        if (!unit) return;
+        if (!unit) return read;
         if (unit->GetTypeName() == "ZentriVantor")
             radioFlag = model.SendCommandAsInt(unit->GetFeNumber(), 0, Str(1042), 1, 2000) != 0;
         else if (unit->GetTypeName() == "PolviVantor")
@@ -141,7 +146,9 @@ void CFamilyStrategy::ReadOuHopStatus(const std::string& ou, bool& interfaceFlag
         else
             throw CTaskException("Could not test OU hop status because of illegal FeType");
     } catch (const CTaskException&) {
+        read = false;
     }
+    return read;
 }
 
 std::string CFamilyStrategy::DescribeHop(int hop, int owner) {

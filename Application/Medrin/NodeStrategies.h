@@ -29,12 +29,17 @@ public:
     virtual CHardwareModel& Model() = 0;
     // "1: OU1A and OU1B"; a module's hop also names the module ("2 of SLOT1: OU2").
     std::string DescribeHop(int hop, int owner) override;
+    bool IsHopStateRead(int hop, int owner) override {
+        const CHop* h = Model().FindHop(hop, owner);
+        return !h || h->IsStateRead();
+    }
 
 protected:
     virtual bool IsSecondFamily() const { return false; }
     // Connection mode, the override, the protection mode (first family) and the radios.
     void ReadHardwareState();
-    void ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag);
+    // False when a flag could not be read from the node.
+    bool ReadOuHopStatus(const std::string& ou, bool& interfaceFlag, bool& radioFlag);
     std::unique_ptr<CContainerTestCase> CreateIdentContainer();
     virtual std::unique_ptr<CTestCase> MakeIdentReader(const CFe& unit) = 0;
 };

@@ -8,9 +8,9 @@
 
 namespace medrin {
 
-std::string CSelectionModel::GroupLabel(bool isProtected, bool operating, const std::string& hop) {
+std::string CSelectionModel::GroupLabel(bool isProtected, bool operating, const std::string& hop, bool stateRead) {
     return std::string(isProtected ? "Protected radio hop " : "Radio hop ") + hop + " (" +
-           (operating ? "Operating" : "Not operating") + ")";
+           (!stateRead ? "operating state not read" : operating ? "Operating" : "Not operating") + ")";
 }
 
 void CSelectionModel::Fill(CTestSession& session) {
@@ -26,7 +26,7 @@ void CSelectionModel::Fill(CTestSession& session) {
             // A hop with nothing to offer gets no row.
             if (g.tests.empty()) continue;
             g.label = GroupLabel(session.IsHopProtected(hop, owner), session.IsHopOperating(hop, owner),
-                                 session.DescribeHop(hop, owner));
+                                 session.DescribeHop(hop, owner), session.IsHopStateRead(hop, owner));
             m_groups.push_back(std::move(g));
         }
     }

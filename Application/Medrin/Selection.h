@@ -19,7 +19,8 @@ public:
     // Rebuilds from the session; checks follow the tests' selected flags.
     void Fill(CTestSession& session);
     // hop: the hop's own words (CTestFactoryStrategy::DescribeHop).
-    static std::string GroupLabel(bool isProtected, bool operating, const std::string& hop);
+    // stateRead false: the hop's operating state was not read from the node.
+    static std::string GroupLabel(bool isProtected, bool operating, const std::string& hop, bool stateRead = true);
 
     const std::vector<Group>& Groups() const { return m_groups; }
     int TreeTestCount() const;

@@ -22,6 +22,8 @@ public:
     virtual bool IsNodeProtectionOn() = 0;
     virtual std::vector<int> GetHopList(int owner) = 0;
     virtual bool IsHopOperating(int hop, int owner) = 0;
+    // Whether the hop's operating state was read from the node.
+    virtual bool IsHopStateRead(int, int) { return true; }
     virtual bool IsHopProtected(int hop, int owner) = 0;
     virtual std::vector<int> GetHopOwners() = 0;
     // The words that tell a hop from the others in the selection tree: its number, the module that

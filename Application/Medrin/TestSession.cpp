@@ -115,6 +115,10 @@ bool CTestSession::IsHopOperating(int hop, int owner) {
     return m_strategy && m_strategy->IsHopOperating(hop, owner);
 }
 
+bool CTestSession::IsHopStateRead(int hop, int owner) {
+    return !m_strategy || m_strategy->IsHopStateRead(hop, owner);
+}
+
 std::string CTestSession::DescribeHop(int hop, int owner) {
     return m_strategy ? m_strategy->DescribeHop(hop, owner) : std::to_string(hop);
 }

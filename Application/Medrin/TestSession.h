@@ -33,6 +33,7 @@ public:
     std::vector<int> GetHopOwners();
     std::vector<int> GetHopList(int owner);
     bool IsHopOperating(int hop, int owner);
+    bool IsHopStateRead(int hop, int owner);
     bool IsHopProtected(int hop, int owner);
     std::string DescribeHop(int hop, int owner);
 

@@ -4,6 +4,8 @@
 
 #include "MedrinFakes.h"
 #include "NodeStrategies.h"
+#include "Selection.h"
+#include "TvLoopbackTest.h"
 #include "TestSession.h"
 #include "base/SettingsStore.h"
 #include "support/core/ScopedFakeClock.h"
@@ -288,6 +290,38 @@ TEST(VamoModel, PositionTwelveHasUnitOneAsItsOwnerAndBusTwo) {
     EXPECT_THROW(m.IsHopProtected(1, 6), CTaskException);
     m.SetProtectionMode(2, 0, 5);
     EXPECT_TRUE(m.IsHopProtected(1, 5));
+}
+
+// A radio or interface state the node refused is not "down": the hop shows its state as not read and
+// counts as one that may carry traffic, so its non-intrusive test is offered and an intrusive one asks
+// first. The hop whose radios answered keeps its state.
+TEST_F(Families, ARefusedRadioStateLeavesItsHopNotReadAndTakenAsOperating) {
+    for (const char* refused : {"k:6,5,1,100,2,1,0", "k:7,200,1,1"}) {
+        SCOPED_TRACE(refused);
+        testsupport::ScopedFakeClock clock;
+        testsupport::SimLink link("demo");
+        link.node().injectFault(refused, sim::Fault::RefuseFunctional);
+        CTestSession session;
+        std::string type;
+        session.DetectNodeStrategy(link.nodeName(), type, nullptr);
+        ASSERT_TRUE(session.HasStrategy());
+        EXPECT_TRUE(session.IsHopOperating(1, 0));
+        for (CTestCase* c : session.GetContainers()) c->Execute(nullptr);  // the units' software: the tests' commands
+        session.CreateTestList(nullptr);
+        CSelectionModel selection;
+        selection.Fill(session);
+        ASSERT_EQ(selection.Groups().size(), 2u);
+        EXPECT_EQ(selection.Groups()[0].label, "Radio hop 1: OU1A (operating state not read)");
+        EXPECT_EQ(selection.Groups()[1].label, "Radio hop 2: OU2A (Operating)");
+        std::vector<std::string> offered;
+        for (CTestCase* t : selection.Groups()[0].tests) offered.push_back(t->GetName());
+        // Its counters need the interface state: without it the bus has none to watch.
+        const bool interfaceRead = std::string(refused) != "k:7,200,1,1";
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), "IUA:Tarvex 1: Tarvex test (non-intrusive)") != offered.end(),
+                  interfaceRead)
+            << ::testing::PrintToString(offered);
+        EXPECT_FALSE(IntrusiveOnOperatingHops(session.GetTests(1, 0)).empty());
+    }
 }
 
 // The real link to the demo profile: detection, hardware state and the identification items.

@@ -50,6 +50,10 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/MeasureWindow.h"
 #include "maintenance-tests/TestWindowFrame.h"
+#include "commissioning/CwzSheet.h"
+#include "diagnostics/DiagnosticWizard.h"
+#include "medrin_ui/WizardDriver.h"
+#include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
 #include "report/RpvCore.h"
@@ -140,6 +144,12 @@ std::string rwDiff(const std::string& a, const std::string& b) {
     return out.size() > 3000 ? out.substr(0, 3000) + "...\n" : out;
 }
 
+// The text with its line breaks as blanks: a window that wraps its text may break a mark.
+std::string rwFlat(const std::string& text) {
+    static const std::regex space(R"(\s+)");
+    return std::regex_replace(text, space, " ");
+}
+
 // One part of a window's output (what it shows, prints, exports, logs or saves), named.
 std::string rwPart(const char* name, const std::string& text) {
     return "\x1e" + std::string(name) + "\n" + text;
@@ -177,6 +187,11 @@ struct ReadRow {
     std::vector<std::pair<std::string, std::string>> left = {};
     // A fault found on the silent node and left: why.
     const char* silentLeft = nullptr;
+    // The window's own words for what it could not read, besides the common marks.
+    std::vector<std::string> marks = {};
+    // Commands the verdicts do not rest on (a read for another part of the output): refused, what
+    // was not read is still marked and said, but a verdict on the rest may stand.
+    std::vector<std::string> verdictApart = {};
     // Refused besides the sample: the distinct commands starting with these.
     std::vector<std::string> alsoRefused = {};
 };
@@ -293,7 +308,7 @@ public:
     }
     // The rule for one opening on a misbehaving node.
     void expectSound(const ReadRow& row, const std::string& clean, const std::string& out, std::size_t toldBefore,
-                     int results) {
+                     int results, bool judged = true) {
         if (rwWithoutTimes(out) == rwWithoutTimes(clean)) return;
         if (out == kRwNothing) {
             EXPECT_TRUE(told.size() > toldBefore || results > 0) << "the window did not open and said nothing";
@@ -310,10 +325,14 @@ public:
             const std::string d = rwDiff(a, b);
             diff += name + ":\n" + d;
             const bool marked = std::any_of(std::begin(kRwNotReadMarks), std::end(kRwNotReadMarks),
-                                            [&](const char* m) { return text.find(m) != std::string::npos; });
+                                            [&](const char* m) { return text.find(m) != std::string::npos; }) ||
+                                std::any_of(row.marks.begin(), row.marks.end(), [&](const std::string& m) {
+                                    return rwFlat(text).find(m) != std::string::npos;
+                                });
             EXPECT_TRUE(marked) << "the " << name << " does not say what was not read:\n" << d;
         }
         EXPECT_TRUE(told.size() > toldBefore || results > 0) << "the user was not told:\n" << diff;
+        if (!judged) return;
         for (const std::string& v : row.verdicts) EXPECT_EQ(out.find(v), std::string::npos) << v << "\n" << diff;
     }
 
@@ -718,6 +737,8 @@ ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_
                    sample,
                    {},
                    nullptr,
+                   {},
+                   {},
                    std::move(alsoRefused)};
 }
 
@@ -728,12 +749,133 @@ const ReadRow kRwLoopbacks = rwTestWindowRow("Loopbacks", 15, 8315, 16);
 // A radio page's Refresh also reads the far end's control time-out and whether its hop is up.
 const ReadRow kRwLoopbacksRadioPage = rwTestWindowRow("LoopbacksRadioPage", 15, 8315, 8, 1, {"k:20,"});
 
+// The diagnostic wizard from its welcome's read of the node to the report of the non-intrusive Tarvex
+// test of hop 1 of the demo node: what its pages showed on the way. The wizard tells on its pages: the
+// welcome's error, the pre-report of the node's analysis, a test's status other than passed.
+void rwDiagnose(ReadWindows& t, medrin::CWizardSheet& s) {
+    const auto next = [&s] {
+        return medrintest::PumpUntil([&s] { return medrintest::NextOffered(s); }) && s.pressButton(fw::IdWizNext);
+    };
+    std::string shown;
+    const auto show = [&](const std::string& text) {
+        shown += text;
+        t.captured = rwPart("shown", shown);
+    };
+    QApplication::processEvents();  // the buttons the welcome set as it showed
+    if (!next()) return show("(Next not offered on the welcome)\n");
+    if (s.activePage() == &s.Welcome()) {
+        // The wizard stays on nothing read, and its page says why.
+        t.told.push_back(s.Welcome().itemText(3021));
+        return;
+    }
+    if (s.activePage() == &s.PreReport()) {
+        const std::string analysis = s.PreReport().control<QPlainTextEdit>(3024)->toPlainText().toStdString();
+        t.told.push_back(analysis);
+        show(analysis + "\n");
+        if (!next()) return show("(Next not offered on the pre-report)\n");
+    }
+    if (s.activePage() != &s.Selection()) return show("(no selection page)\n");
+    const std::string offered = rwTreeText(s.Selection().Tree());
+    // A hop whose state the node did not give says so where the user chooses the tests.
+    if (offered.find("not read") != std::string::npos) t.told.push_back(offered);
+    show(offered);
+    QTreeWidgetItem* root = s.Selection().Tree()->topLevelItem(0);
+    if (!root) return;
+    root->setCheckState(0, Qt::Unchecked);
+    bool found = false;
+    for (int g = 0; g < root->childCount(); ++g)
+        for (int k = 0; k < root->child(g)->childCount(); ++k) {
+            QTreeWidgetItem* item = root->child(g)->child(k);
+            if (!found && item->text(0) == QStringLiteral("IUA:Tarvex 1: Tarvex test (non-intrusive)")) {
+                item->setCheckState(0, Qt::Checked);
+                found = true;
+            }
+        }
+    if (!found) return;
+    if (!next() || s.activePage() != &s.Progress()) return show("(no progress page)\n");
+    s.Progress().OnStart();
+    if (!medrintest::PumpUntil([&s] { return !s.Progress().IsRunning() && medrintest::NextOffered(s); }))
+        return show("(the run did not end)\n");
+    s.Progress().WaitForRun();
+    const std::string status = rwTreeText(s.Progress().control<QTreeWidget>(3030));
+    if (status.find("\tPassed") == std::string::npos) t.told.push_back(status);
+    show(status);
+    if (!next() || s.activePage() != &s.Report()) return show("(no report page)\n");
+    show(s.Report().control<QPlainTextEdit>(3011)->toPlainText().toStdString());
+}
+
+const ReadRow kRwDiagnosticHdlc{
+    "DiagnosticHdlc",
+    [](ReadWindows&) { tesk::installDiagnosticWizard(); },
+    [](ReadWindows& t) {
+        t.captured.clear();
+        bool shown = false;
+        medrintest::OnceTheWizardShows([&](medrin::CWizardSheet& s) {
+            shown = true;
+            rwDiagnose(t, s);
+            if (s.isRunning()) s.pressButton(fw::IdCancel);
+            if (s.isRunning()) s.done(0);
+        });
+        t.frame().Execute(32228);
+        return shown;
+    },
+    [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
+    [](ReadWindows&) {},
+    {"Test passed", "There were no faults detected", "\tPassed"},
+    0,
+    {{"m:4,2,0", "the report gives N/A for an identification the node refused, and nothing tells"},
+     {"m:4,7,0", "the report gives N/A for an identification the node refused, and nothing tells"},
+     {"m:4,6,0", "the report gives N/A for an identification the node refused, and nothing tells"},
+     {"m:4,8,0", "the report gives N/A for an identification the node refused, and nothing tells"},
+     {"m:4,20,", "a refused software identification drops the Tarvex tests unsaid, or shows N/A as the version"}},
+    nullptr,
+    {"Unable to read", "could not be read", "never read", "was refused", "does not answer"},
+    // The radios' states, the node's analysis of each Tarvex and hop 2's reads: the selection or the
+    // pre-report names what was not read, and the test of hop 1 judges by its own readings.
+    {"k:6,5,1,100,2,1,0", "k:5,200,3,0", "k:7,200,1,2", "m:6,5,1,6,0", "k:7,11,400", "k:7,1,401", "m:9,200,1,1,6", "m:7,200,200,24,0", "m:6,5,2,6,0",
+     "k:7,2,401", "m:9,200,1,2,6", "m:11,50,200,847260", "m:11,50,200,372816", "m:11,50,200,205738"}};
+
+// The commissioning wizard on the connected node: the welcome's read of its units and status, then
+// Next through every page to the summary, which shows what the pages hold; then Cancel.
+const ReadRow kRwCommissioningWizard{
+    "CommissioningWizard",
+    [](ReadWindows&) {
+        tesk::installNodeSettings();
+        tesk::installCommissioningWizard();
+    },
+    [](ReadWindows& t) {
+        t.captured.clear();
+        tesktest::ModalWatch<CCwzPropertySheet> watch([&t](CCwzPropertySheet& s) {
+            for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i) {
+                const fw::PropertyPage* at = s.activePage();
+                // A page that stays after Next has said why.
+                if (!s.pressButton(fw::IdWizNext) || s.activePage() == at) break;
+            }
+            // The summary shows what the pages hold; a page that stayed shows no summary.
+            if (s.Summary() && s.activePage() == s.Summary())
+                t.captured = rwPart("shown", s.Summary()->control<QPlainTextEdit>(1000)->toPlainText().toStdString());
+            s.pressButton(fw::IdCancel);
+            if (s.isVisible()) s.done(fw::IdCancel);
+        });
+        t.frame().runCommand(32089);
+        return watch.count() == 1;
+    },
+    [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
+    [](ReadWindows&) {},
+    {},
+    16,
+    {{"k:6,5,72,200,2,0", "a refused protection read lists the plug-in's fourth Tarvex: the summary shows it with "
+                          "values and the bus scan's Next switches its power off, unsaid"},
+     {"k:7,200,1", "a refused status read takes the hops as down: the radio pages offer their settings unguarded "
+                   "and nothing tells"}}};
+
 // Groups of rows, each its own suite so that ctest runs them side by side.
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
                                   &kRwCounters,            &kRwStatistics,          &kRwRxLevel,
                                   &kRwConfigurationReport, &kRwCommissioningReport, &kRwCrossConnections};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
                                             &kRwLoopbacks, &kRwLoopbacksRadioPage};
+const ReadRow* const kRwWizardRows[] = {&kRwDiagnosticHdlc, &kRwCommissioningWizard};
 
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
@@ -776,7 +918,8 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
         const std::string out = run(row, &now);
         if (std::find(now.begin(), now.end(), command) == now.end()) continue;
         ++refused;
-        expectSound(row, clean, out, toldBefore, result.count());
+        const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
+        expectSound(row, clean, out, toldBefore, result.count(), judged);
         EXPECT_EQ(nodeState(), state);
     }
     EXPECT_GT(refused, 0u) << "no refused command was sent again";
@@ -811,5 +954,6 @@ std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
 
 }  // namespace
