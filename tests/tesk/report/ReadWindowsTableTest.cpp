@@ -602,11 +602,7 @@ const ReadRow kRwSoftware{
         t.closeKind(11);
         tftp::setTiming(gRwSwmTiming);
         EXPECT_EQ(rwSwmAllBanks(t), gRwSwmBanks);
-    },
-    {},
-    0,
-    {},
-    "a read that ends early empties the banks list, the banks the node gave included, and leaves no mark in it"};
+    }};
 
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms, &kRwAlarmHistory, &kRwMeasurements,        &kRwCounters,
                                   &kRwStatistics,    &kRwRxLevel,      &kRwConfigurationReport, &kRwCommissioningReport,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "software/SwmOperations.h"
+#include "tesk/software/SwmNotReadRows.h"
 
 namespace {
 
@@ -227,13 +228,13 @@ TEST_F(SwmLogicTest, TwoUnitsAreReadInTheExactOrderThenFilled) {
     EXPECT_EQ(logic.State().word, 0);
 }
 
-TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefreshAndClose) {
+TEST_F(SwmLogicTest, AFailedReadShowsEveryUnitNotReadButKeepsRefreshAndClose) {
     logic.StartConfigurationRead();
     EXPECT_TRUE(logic.CanCloseWindow());  // while the read waits on the node too
     SSwmTransactionReport r = error(active(), 108);
     r.reason = "the node's file transfer (TFTP at 127.0.0.1, UDP port 4000) did not answer";
     logic.OnCoreReport(r);
-    EXPECT_TRUE(logic.Rows().empty());
+    EXPECT_EQ(swmtest::NotAllNotRead(logic.Rows()), "");
     EXPECT_FALSE(logic.State().loaded);
     ASSERT_EQ(ui.errors.size(), 1u);
     // The message says what did not answer.
@@ -255,7 +256,7 @@ TEST_F(SwmLogicTest, ANodeFoundSilentEndsTheReadAtOnceAndSaysSo) {
         if (logic.State().word & swmop::kRead) logic.OnCoreReport(step(active(), -3));
         EXPECT_EQ(doc.log.back(), silentAt);
         EXPECT_EQ(ui.errors, std::vector<std::string>{"The node does not answer. The software configuration was not read."});
-        EXPECT_TRUE(logic.Rows().empty());
+        EXPECT_EQ(swmtest::NotAllNotRead(logic.Rows()), "");
         EXPECT_EQ(logic.State().word, 0);
         EXPECT_FALSE(logic.State().loaded);
         EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
@@ -287,7 +288,7 @@ TEST_F(SwmLogicTest, StopEndsTheReadOfTheBanksAtEachOfItsWaits) {
         EXPECT_EQ(doc.readsStopped, std::vector<long>{id});
         EXPECT_EQ(logic.State().word, 0);
         EXPECT_FALSE(logic.CanStopOperation());
-        EXPECT_TRUE(logic.Rows().empty());
+        EXPECT_EQ(swmtest::NotAllNotRead(logic.Rows()), "");
         EXPECT_EQ(ui.errors, std::vector<std::string>{
                                  "The software configuration was not read: reading it from the node was stopped by "
                                  "the user."});
