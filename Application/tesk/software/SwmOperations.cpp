@@ -437,9 +437,12 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
     long next = -1;
     int phase = 0;
-    CDunmere::Position pos;
-    const bool someRead = m_doc.Core().GetSWUnitFirst(pos, -1) != nullptr;
-    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && someRead) {
+    // Asked only once a transfer failed: while one runs, its worker fills the list.
+    auto someRead = [this] {
+        CDunmere::Position pos;
+        return m_doc.Core().GetSWUnitFirst(pos, -1) != nullptr;
+    };
+    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && someRead()) {
         // A unit's file transfer failed after others were read: what they gave stays. The later units'
         // transfers go to the same file-transfer side and would only wait out its silence again: this
         // unit and every later one is not read.
