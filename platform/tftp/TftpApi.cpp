@@ -187,7 +187,8 @@ void Transfer::run() {
     tftp::ClientOptions o;
     o.blockSize = reg().blockSize;
     o.resume = resume;
-    o.extraRetries = reg().continueOnError ? 2 * tftp::timing().retries : 0;
+    // "Continue after errors" keeps a download going; a read from the node gives up as usual.
+    o.extraRetries = !upload && reg().continueOnError ? 2 * tftp::timing().retries : 0;
     o.stop = &stop;
     o.total = [this](std::uint64_t n) {
         std::intptr_t w[2] = {static_cast<std::intptr_t>(n), 0};

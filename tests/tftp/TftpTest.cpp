@@ -431,6 +431,30 @@ TEST(TftpApi, TransferThatNeverEndsTimesOut) {
     TFTPUnregisterSubsystem(h);
 }
 
+// "Continue after errors" is a download setting: a read from the node asks a silent peer no longer
+// with it on than with it off.
+TEST(TftpApi, AReadAsksASilentPeerAsOftenWhateverTheDownloadsContinueSetting) {
+    FastTiming fast(50, 3);
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        TFTPSetContinueOnErrorFlag(flag);
+        SilentPeer peer;
+        const std::int32_t h = TFTPRegisterSubsystem("test");
+        Recorder r;
+        const std::int32_t id =
+            TFTPRegisterUpload(h, "SWUnitConf", 1, &Recorder::callback, &r, &peer.link.core(), nullptr);
+        ASSERT_EQ(TFTPActivateTransaction(id), 0);
+        ASSERT_TRUE(r.waitEnd(60000));
+        TFTPUnregisterSubsystem(h);
+        int requests = 0;
+        Bytes packet;
+        tftp::Endpoint from;
+        while (peer.socket.receive(packet, from, 0, nullptr) == tftp::Channel::Wait::Got) ++requests;
+        EXPECT_EQ(requests, 4);  // the request and its three repeats
+    }
+    TFTPSetContinueOnErrorFlag(0);
+}
+
 TEST(TftpApi, KilledTransferEndsOnceAndCallsNoMore) {
     FastTiming slow(60000, 5);  // the peer's silence alone would keep it for minutes
     SilentPeer peer;

@@ -177,6 +177,11 @@ std::set<int> CSwmDocCore::UnreadUnits() const {
     return m_unreadUnits;
 }
 
+void CSwmDocCore::MarkUnitUnread(int unit) {
+    std::lock_guard<std::mutex> g(m_unreadMutex);
+    m_unreadUnits.insert(unit);
+}
+
 bool CSwmDocCore::IsUnitUnread(int unit) const {
     std::lock_guard<std::mutex> g(m_unreadMutex);
     return m_unreadUnits.count(unit) != 0;

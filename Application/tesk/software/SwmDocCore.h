@@ -89,6 +89,8 @@ public:
     // The units whose banks the last read left unread because they did not answer.
     std::set<int> UnreadUnits() const;
     bool IsUnitUnread(int unit) const;
+    // A unit of the read under way whose banks it did not get (its file transfer failed).
+    void MarkUnitUnread(int unit);
     // -2 when the last registration failed.
     virtual long ActivateTransaction();
     // Asks the transaction to stop and returns at once: true when its worker still runs and will

@@ -123,18 +123,32 @@ void CSwmWindowLogic::FillBanksList() {
         m_rows.push_back(std::move(row));
     }
     // A unit that did not answer has no banks to list: one row says it was not read.
-    for (int unit : m_doc.UnreadUnits()) {
-        SwmBankRow row;
-        const std::string name = feName(unit);
-        row.texts[0] = name.empty() ? "Unit " + std::to_string(unit) : name;
-        if (unit > 1000) row.texts[1] = std::to_string(unit / 1000);
-        row.texts[3] = row.texts[4] = row.texts[5] = kNameNotRead;
-        m_rows.push_back(std::move(row));
-    }
+    for (int unit : m_doc.UnreadUnits()) m_rows.push_back(notReadRow(unit));
     std::stable_sort(m_rows.begin(), m_rows.end(), rowBefore);
     restoreKeptRows();
     m_state.loaded = true;
     m_ui.BanksChanged();
+}
+
+SwmBankRow CSwmWindowLogic::notReadRow(int unit) const {
+    SwmBankRow row;
+    const std::string name = feName(unit);
+    row.texts[0] = name.empty() ? "Unit " + std::to_string(unit) : name;
+    if (unit > 1000) row.texts[1] = std::to_string(unit / 1000);
+    row.texts[3] = row.texts[4] = row.texts[5] = kNameNotRead;
+    return row;
+}
+
+void CSwmWindowLogic::fillNotRead() {
+    m_rows.clear();
+    m_focused = -1;
+    for (int i = 0; i < m_doc.GetNumberOfFEs(); ++i) m_rows.push_back(notReadRow(m_doc.Core().GetFENumber(i)));
+    if (m_rows.empty()) {
+        SwmBankRow row;
+        row.texts[0] = "Software units";
+        row.texts[3] = row.texts[4] = row.texts[5] = kNameNotRead;
+        m_rows.push_back(std::move(row));
+    }
 }
 
 void CSwmWindowLogic::noteRowsToKeep() {
@@ -213,6 +227,8 @@ bool CSwmWindowLogic::BuildSelection(const std::string& path) {
 
 int CSwmWindowLogic::OnInitialUpdate() {
     if (m_doc.ReadFEConfiguration() <= 0) {
+        fillNotRead();
+        m_ui.BanksChanged();
         m_ui.ShowError(kReadFailed);
         return 0;
     }
@@ -236,6 +252,7 @@ void CSwmWindowLogic::StartConfigurationRead() {
     m_state.unitCursor = 0;
     m_state.lastError = 100;
     m_state.stepCounter = 0;
+    m_transferFailed.clear();
     int phase = 0;
     const long tid = readUnitsFrom(m_state.unitCursor, phase);
     if (tid >= 0) {
@@ -245,7 +262,7 @@ void CSwmWindowLogic::StartConfigurationRead() {
         m_ui.SetWaitCursor();
     } else {
         m_ui.ShowError(readFailure(tid));
-        m_rows.clear();
+        fillNotRead();
         m_ui.BanksChanged();
         m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
     }
@@ -407,8 +424,9 @@ void CSwmWindowLogic::OnCoreReport(const SSwmTransactionReport& r) {
 
 void CSwmWindowLogic::endReadFailed(bool message) {
     if (message) m_ui.ShowError(kReadFailed);
-    m_rows.clear();
-    m_focused = -1;
+    // Nothing of the read is shown: each unit's row says it was not read.
+    fillNotRead();
+    m_transferFailed.clear();
     m_ui.BanksChanged();
     m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
     OnTaskReport(5, 0);
@@ -417,7 +435,27 @@ void CSwmWindowLogic::endReadFailed(bool message) {
 
 void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
     if (r.tid != m_state.activeTid) return;
-    if (r.event == SWM_REPORT_ERROR) {
+    long next = -1;
+    int phase = 0;
+    // Asked only once a transfer failed: while one runs, its worker fills the list.
+    auto someRead = [this] {
+        CDunmere::Position pos;
+        return m_doc.Core().GetSWUnitFirst(pos, -1) != nullptr;
+    };
+    if (r.event == SWM_REPORT_ERROR && m_state.phase == 0 && r.unit >= 0 && someRead()) {
+        // A unit's file transfer failed after others were read: what they gave stays. The later units'
+        // transfers go to the same file-transfer side and would only wait out its silence again: this
+        // unit and every later one is not read.
+        m_transferFailed[r.unit] = r.reason.empty() ? "its file transfer failed" : r.reason;
+        m_doc.MarkUnitUnread(r.unit);
+        for (int i = m_state.unitCursor + 1; i < m_doc.GetNumberOfFEs(); ++i) {
+            const int unit = m_doc.Core().GetFENumber(i);
+            m_transferFailed[unit] = "not asked after that";
+            m_doc.MarkUnitUnread(unit);
+        }
+        m_state.unitCursor = m_doc.GetNumberOfFEs();
+        next = readUnitsFrom(m_state.unitCursor, phase);
+    } else if (r.event == SWM_REPORT_ERROR) {
         // Say what did not answer: the unit and the transfer's own reason.
         std::string text = kReadFailed;
         if (!r.reason.empty()) {
@@ -427,39 +465,41 @@ void CSwmWindowLogic::readChain(const SSwmTransactionReport& r) {
         m_ui.ShowError(text);
         endReadFailed(false);
         return;
+    } else if (r.event != SWM_REPORT_STEP || r.data[0] != -3) {
+        return;
+    } else {
+        ++m_state.stepCounter;
+        OnTaskReport(4, m_state.stepCounter);
     }
-    if (r.event != SWM_REPORT_STEP || r.data[0] != -3) return;
-    ++m_state.stepCounter;
-    OnTaskReport(4, m_state.stepCounter);
-    long next = -1;
-    int phase = 0;
-    switch (m_state.phase) {
-        case 1:
-            next = m_doc.RegisterHWSWCompatibilityRead(m_state.unitCursor);
-            phase = 2;
-            break;
-        case 2:
-            next = m_doc.RegisterHWHWCompatibilityRead(m_state.unitCursor);
-            phase = 3;
-            break;
-        case 3:
-            if (++m_state.unitCursor < m_doc.GetNumberOfFEs()) {
-                next = m_doc.RegisterSWSWCompatibilityRead(m_state.unitCursor);
-                phase = 1;
-            } else {
-                m_state.unitCursor = 0;
-                FillBanksList();
-                OnTaskReport(5, 0);
-                m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
-                m_ui.UpdatePropertyWindow();
-                m_ui.RestoreCursor();
-                tellUnreadReleaseNames();
-                return;
-            }
-            break;
-        default:
-            ++m_state.unitCursor;
-            next = readUnitsFrom(m_state.unitCursor, phase);
+    if (r.event == SWM_REPORT_STEP) {
+        switch (m_state.phase) {
+            case 1:
+                next = m_doc.RegisterHWSWCompatibilityRead(m_state.unitCursor);
+                phase = 2;
+                break;
+            case 2:
+                next = m_doc.RegisterHWHWCompatibilityRead(m_state.unitCursor);
+                phase = 3;
+                break;
+            case 3:
+                if (++m_state.unitCursor < m_doc.GetNumberOfFEs()) {
+                    next = m_doc.RegisterSWSWCompatibilityRead(m_state.unitCursor);
+                    phase = 1;
+                } else {
+                    m_state.unitCursor = 0;
+                    FillBanksList();
+                    OnTaskReport(5, 0);
+                    m_state.word &= static_cast<std::uint16_t>(~swmop::kRead);
+                    m_ui.UpdatePropertyWindow();
+                    m_ui.RestoreCursor();
+                    tellUnreadReleaseNames();
+                    return;
+                }
+                break;
+            default:
+                ++m_state.unitCursor;
+                next = readUnitsFrom(m_state.unitCursor, phase);
+        }
     }
     if (next < 0) {
         // The release-name reads of a later unit can be cancelled or find the node silent too: say
@@ -487,7 +527,9 @@ long CSwmWindowLogic::readUnitsFrom(int& cursor, int& phase) {
 }
 
 std::string CSwmWindowLogic::unitsNotReadText(const std::string& after) const {
-    const auto units = m_doc.UnreadUnits();
+    auto units = m_doc.UnreadUnits();
+    // Units whose file transfer failed are named with its reason.
+    for (const auto& failed : m_transferFailed) units.erase(failed.first);
     if (units.empty()) return {};
     const std::string when = after.empty() ? std::string() : " after " + after;
     for (int unit : units)
@@ -532,6 +574,15 @@ void CSwmWindowLogic::tellUnreadReleaseNames() {
     for (auto it = unread.begin(); it != unread.end();)
         it = units.count(it->first.first) ? unread.erase(it) : std::next(it);
     std::string text = unitsNotReadText("");
+    if (!m_transferFailed.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "The banks of these units were not read (Refresh reads them again):";
+        for (const auto& [unit, reason] : m_transferFailed) {
+            const std::string name = feName(unit);
+            text += "\n" + (name.empty() ? "Unit " + std::to_string(unit) : name) + ": " + reason + ".";
+        }
+        m_transferFailed.clear();
+    }
     if (unread.empty()) {
         if (!text.empty()) m_ui.ShowError(text);
         return;
@@ -1377,7 +1428,12 @@ std::vector<std::pair<int, std::string>> CSwmWindowLogic::CopyTargets() const {
 std::string CSwmWindowLogic::BuildPrintText() const {
     std::string out;
     for (const SwmBankRow& r : m_rows) {
-        if (!r.unit) continue;
+        if (!r.unit || m_doc.IsUnitUnread(r.unit->GetFE())) {
+            // A unit the last read did not reach prints as its row shows it: not read.
+            for (const std::string& t : r.texts) out += t + "\t";
+            out += "\r";
+            continue;
+        }
         const CSwmSwUnit& u = *r.unit;
         out += GetUnitName(u) + "\t";
         out += (u.GetHopID() > 0 ? std::to_string(u.GetHopID()) : std::string()) + "\t";

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,7 +135,7 @@ public:
     void StopOperation();
     // The read of the banks waits on the node (its file transfer or a compatibility read).
     bool CanStopRead() const;
-    // Ends that read at once, saying nothing: the list stays empty and Refresh reads again.
+    // Ends that read at once, saying nothing: every unit's row says not read and Refresh reads again.
     void StopRead();
 
     // --- tasks
@@ -225,6 +226,11 @@ private:
     bool m_stopped = false;
     int m_progressMax = 0;
     std::set<long> m_stoppedTids;
+    // The units whose file transfer failed in the read under way, with the transfer's reason.
+    std::map<int, std::string> m_transferFailed;
+    // The rows of a read that got nothing: each unit's row says it was not read.
+    void fillNotRead();
+    SwmBankRow notReadRow(int unit) const;
     // A bank operation asked to stop whose worker has not reported its end yet (tid -1: none).
     struct AskedStop {
         long tid = -1;

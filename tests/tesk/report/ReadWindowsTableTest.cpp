@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -56,6 +60,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "nodesim/src/handlers/alarm_store.h"
 #include "nodesim/src/handlers/pm_store.h"
+#include "nodesim/src/handlers/sw_banks.h"
 #include "report/RpvCore.h"
 #include "report/RpvView.h"
 #include "shell/app/RegistryInfo.h"
@@ -66,6 +71,8 @@
 #include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
+#include "software/SwmWindow.h"
+#include "tftp/Channel.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
 #include "tesk/TestWindowControls.h"
@@ -220,6 +227,7 @@ public:
         tesk::installCrossConnections();
         tesk::installNodeFileCommands();
         tesk::installMaintenanceTests();
+        tesk::installSoftwareWindow();
         dir = fs::temp_directory_path() / ("read-windows-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -591,6 +599,21 @@ std::string rwCcoBlockText(const std::string& chunk) {
     return out;
 }
 
+// The software window: its banks list, the property window of unit 1's bank 1 and the printout. The
+// node's banks (kept apart from its values) stay as they were.
+std::string rwSwmBanks(sim::SimNode& node) {
+    auto store = sim::swStore(node);
+    std::lock_guard<std::mutex> g(store->mutex);
+    std::string out;
+    for (const auto& [unit, banks] : store->banks) {
+        const sim::Bytes records = store->records(unit);
+        out += std::to_string(unit) + ":" + std::string(records.begin(), records.end());
+        for (const sim::SwBank& b : banks) out += "|" + b.release + "|" + b.label + "|" + std::to_string(b.image.size());
+        out += "\n";
+    }
+    return out;
+}
+
 const ReadRow kRwCrossConnections{
     "CrossConnections",
     [](ReadWindows& t) {
@@ -869,10 +892,80 @@ const ReadRow kRwCommissioningWizard{
      {"k:7,200,1", "a refused status read takes the hops as down: the radio pages offer their settings unguarded "
                    "and nothing tells"}}};
 
+std::string gRwSwmBanks;
+// The program's file-transfer timing, put back as the window closes.
+tftp::Timing gRwSwmTiming;
+
+std::string rwSwmAllBanks(ReadWindows& t) {
+    return rwSwmBanks(t.link.node()) + rwSwmBanks(t.link.farNode(1));
+}
+
+CSwmWindow* rwSwmWindow(ReadWindows& t) {
+    return dynamic_cast<CSwmWindow*>(t.frame().GetViewSlot(11));
+}
+
+const ReadRow kRwSoftware{
+    "Software",
+    [](ReadWindows& t) {
+        gRwSwmBanks = rwSwmAllBanks(t);
+        gRwSwmTiming = tftp::timing();
+    },
+    [](ReadWindows& t) {
+        // A silent node's file transfer gives up after two repeats, not the program's minute.
+        tftp::setTiming({250, 2});
+        if (!t.frame().Execute(32137)) return false;
+        CSwmWindow* w = rwSwmWindow(t);
+        if (!w) return false;
+        // The window reads once its first update has run (posted as it opens); the read ends when no
+        // operation runs and the core's workers are through.
+        QApplication::processEvents();
+        // The bound only guards against a hang: a silent node's file transfers wait out their repeats.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (w->Logic().State().word != 0 || !w->Logic().Doc().Core().Manager().Idle()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    },
+    [](ReadWindows& t) {
+        CSwmWindow* w = rwSwmWindow(t);
+        std::string properties;
+        QTreeWidget* list = w->BanksList();
+        const auto& rows = w->Logic().Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].unit || rows[i].unit->GetFE() != 1 || rows[i].unit->GetStringSoftwareUnitID() != "1") continue;
+            list->setFocus();
+            w->SetTasksActive(false);
+            list->clearSelection();
+            list->topLevelItem(static_cast<int>(i))->setSelected(true);
+            list->setCurrentItem(list->topLevelItem(static_cast<int>(i)), 0, QItemSelectionModel::NoUpdate);
+            w->UpdateCommandStates();
+            if (QPushButton* b = w->Button(swmcmd::kProperties); b && b->isEnabled()) b->click();
+            if (auto* p = w->findChild<CSwmPropertyWindow*>(); p && p->isVisible()) {
+                for (int id : {4004, 4005, 4006, 4007, 4008, 4009, 4010, 4011, 4013})
+                    properties += p->Field(id)->text().toStdString() + "\n";
+                if (auto* label = p->findChild<QLineEdit*>()) properties += label->text().toStdString() + "\n";
+                p->close();
+            }
+            break;
+        }
+        // Print is offered once the banks were read.
+        const std::string print = w->Logic().IsCommandEnabled(swmcmd::kPrint) ? rwPrintedText(*w, t.dir) : "";
+        return rwPart("shown", t.title(11) + rwTreeText(list)) + rwPart("properties", properties) +
+               rwPart("print", print);
+    },
+    [](ReadWindows& t) {
+        t.closeKind(11);
+        tftp::setTiming(gRwSwmTiming);
+        EXPECT_EQ(rwSwmAllBanks(t), gRwSwmBanks);
+    }};
+
 // Groups of rows, each its own suite so that ctest runs them side by side.
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
                                   &kRwCounters,            &kRwStatistics,          &kRwRxLevel,
-                                  &kRwConfigurationReport, &kRwCommissioningReport, &kRwCrossConnections};
+                                  &kRwConfigurationReport, &kRwCommissioningReport, &kRwCrossConnections,
+                                  &kRwSoftware};
 const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTests, &kRwMeasurementInterface,
                                             &kRwLoopbacks, &kRwLoopbacksRadioPage};
 const ReadRow* const kRwWizardRows[] = {&kRwDiagnosticHdlc, &kRwCommissioningWizard};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "software/SwmOperations.h"
+#include "tesk/software/SwmNotReadRows.h"
 
 namespace {
 
@@ -227,13 +228,13 @@ TEST_F(SwmLogicTest, TwoUnitsAreReadInTheExactOrderThenFilled) {
     EXPECT_EQ(logic.State().word, 0);
 }
 
-TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefreshAndClose) {
+TEST_F(SwmLogicTest, AFailedReadShowsEveryUnitNotReadButKeepsRefreshAndClose) {
     logic.StartConfigurationRead();
     EXPECT_TRUE(logic.CanCloseWindow());  // while the read waits on the node too
     SSwmTransactionReport r = error(active(), 108);
     r.reason = "the node's file transfer (TFTP at 127.0.0.1, UDP port 4000) did not answer";
     logic.OnCoreReport(r);
-    EXPECT_TRUE(logic.Rows().empty());
+    EXPECT_EQ(swmtest::NotAllNotRead(logic.Rows()), "");
     EXPECT_FALSE(logic.State().loaded);
     ASSERT_EQ(ui.errors.size(), 1u);
     // The message says what did not answer.
@@ -241,6 +242,45 @@ TEST_F(SwmLogicTest, AFailedReadEmptiesTheListButKeepsRefreshAndClose) {
     EXPECT_FALSE(logic.IsCommandEnabled(swmcmd::kValidate));
     EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
     EXPECT_TRUE(logic.CanCloseWindow());
+}
+
+// A unit's file transfer that fails once another unit's banks are in: those stay listed, the failed
+// unit and every later one (whose transfers would wait out the same silence) are listed not read and
+// get no transfer, the read ends as usual, and one message names them with the transfer's reason.
+TEST_F(SwmLogicTest, AFailedTransferAfterAnotherUnitKeepsItsBanksAndListsTheRestNotRead) {
+    doc.units = 3;
+    for (int unit : {1, 2, 3}) doc.Core().AddSwmFe(unit, "Unit " + std::to_string(unit) + " name", "");
+    logic.StartConfigurationRead();
+    SSwmSwUnitInformation record{};
+    std::strcpy(record.programId, "P7");
+    std::strcpy(record.version, "R7A");
+    doc.Core().ProcessConfigurationData(&record, 1);
+    logic.OnCoreReport(step(active(), -3));
+    SSwmTransactionReport r = error(active(), 108);
+    r.unit = 2;
+    r.reason = "the node's file transfer (TFTP at 127.0.0.1, UDP port 4000) did not answer";
+    logic.OnCoreReport(r);
+    for (int i = 0; i < 9 && (logic.State().word & swmop::kRead); ++i) logic.OnCoreReport(step(active(), -3));
+    const std::vector<std::string> want = {"read(0)", "read(1)", "swsw(0)", "hwsw(0)", "hwhw(0)", "swsw(1)",
+                                           "hwsw(1)", "hwhw(1)", "swsw(2)", "hwsw(2)", "hwhw(2)"};
+    EXPECT_EQ(doc.log, want);
+    EXPECT_TRUE(logic.State().loaded);
+    EXPECT_EQ(logic.State().word, 0);
+    ASSERT_EQ(logic.Rows().size(), 3u);
+    ASSERT_NE(logic.Rows()[0].unit, nullptr);
+    EXPECT_EQ(logic.Rows()[0].texts[2], "P7");
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(logic.Rows()[i].unit, nullptr);
+        EXPECT_EQ(logic.Rows()[i].texts[0], "Unit " + std::to_string(i + 1) + " name");
+        EXPECT_EQ(logic.Rows()[i].texts[5], "Not read");
+    }
+    const std::string printed = logic.BuildPrintText();
+    EXPECT_NE(printed.find("P7\tR7A"), std::string::npos) << printed;
+    for (const char* unit : {"Unit 2 name\t\t\tNot read", "Unit 3 name\t\t\tNot read"})
+        EXPECT_NE(printed.find(unit), std::string::npos) << printed;
+    ASSERT_EQ(ui.errors.size(), 1u);
+    for (const std::string& said : {r.reason, std::string("Unit 2 name"), std::string("Unit 3 name")})
+        EXPECT_NE(ui.errors[0].find(said), std::string::npos) << ui.errors[0];
 }
 
 // When the release names of a unit found the node silent, the read ends there, before any file transfer
@@ -255,7 +295,7 @@ TEST_F(SwmLogicTest, ANodeFoundSilentEndsTheReadAtOnceAndSaysSo) {
         if (logic.State().word & swmop::kRead) logic.OnCoreReport(step(active(), -3));
         EXPECT_EQ(doc.log.back(), silentAt);
         EXPECT_EQ(ui.errors, std::vector<std::string>{"The node does not answer. The software configuration was not read."});
-        EXPECT_TRUE(logic.Rows().empty());
+        EXPECT_EQ(swmtest::NotAllNotRead(logic.Rows()), "");
         EXPECT_EQ(logic.State().word, 0);
         EXPECT_FALSE(logic.State().loaded);
         EXPECT_TRUE(logic.IsCommandEnabled(swmcmd::kRefresh));
@@ -287,7 +327,7 @@ TEST_F(SwmLogicTest, StopEndsTheReadOfTheBanksAtEachOfItsWaits) {
         EXPECT_EQ(doc.readsStopped, std::vector<long>{id});
         EXPECT_EQ(logic.State().word, 0);
         EXPECT_FALSE(logic.CanStopOperation());
-        EXPECT_TRUE(logic.Rows().empty());
+        EXPECT_EQ(swmtest::NotAllNotRead(logic.Rows()), "");
         EXPECT_EQ(ui.errors, std::vector<std::string>{
                                  "The software configuration was not read: reading it from the node was stopped by "
                                  "the user."});

@@ -47,6 +47,7 @@
 #include "tesk/Shots.h"
 #include "tftp/Channel.h"
 #include "tftp/Server.h"
+#include "tesk/software/SwmNotReadRows.h"
 
 namespace fs = std::filesystem;
 
@@ -888,7 +889,7 @@ TEST_F(SwmTcpFlow, AFileTransferThatDoesNotAnswerIsNamedAndCloseStaysEnabled) {
     CSwmWindow* w = OpenAndRead();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->Logic().State().loaded);
-    EXPECT_TRUE(w->Logic().Rows().empty());
+    EXPECT_EQ(swmtest::NotAllNotRead(w->Logic().Rows()), "");
     ASSERT_EQ(ui.messages().size(), 1u);
     const std::string named =
         "file transfer (TFTP at 127.0.0.1, UDP port " + std::to_string(port) + ") did not answer";
@@ -1071,7 +1072,7 @@ TEST_P(SwmBankZeroName, ARefusedNameLetsTheNextBankBeReadAndSilenceEndsTheUnitsR
     if (!c.bankOne) {
         EXPECT_EQ(ui.messages()[0].text, "The node does not answer. The software configuration was not read.");
         EXPECT_FALSE(w->Logic().State().loaded);
-        EXPECT_TRUE(w->Logic().Rows().empty());
+        EXPECT_EQ(swmtest::NotAllNotRead(w->Logic().Rows()), "");
         return;
     }
     ASSERT_TRUE(w->Logic().State().loaded);
@@ -1675,7 +1676,7 @@ TEST_F(SwmSilentFlow, TheReadOfASilentNodeEndsByItselfAndSaysItsFileTransferDidN
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(waitFor([&] { return ended(*w); })) << stateOf(*w);
     EXPECT_FALSE(w->Logic().State().loaded);
-    EXPECT_TRUE(w->Logic().Rows().empty());
+    EXPECT_EQ(swmtest::NotAllNotRead(w->Logic().Rows()), "");
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_NE(ui.messages()[0].text.find("did not answer"), std::string::npos) << ui.messages()[0].text;
     EXPECT_NE(ui.messages()[0].text.find("file transfer"), std::string::npos) << ui.messages()[0].text;
@@ -1717,7 +1718,7 @@ TEST_F(SwmSilentFlow, ASilentNodeEndsTheReadAtItsFirstUnansweredNameAndSaysSo) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, kNodeSilentSaid);
     EXPECT_EQ(giveUps(logAt), 1u) << log.all().substr(logAt);
-    EXPECT_TRUE(w->Logic().Rows().empty());
+    EXPECT_EQ(swmtest::NotAllNotRead(w->Logic().Rows()), "");
     EXPECT_FALSE(w->Logic().State().loaded);
     w->UpdateCommandStates();
     EXPECT_TRUE(w->Button(swmcmd::kRefresh)->isEnabled());
