@@ -46,7 +46,7 @@ std::string withNumber(const std::string& format, int n) {
 }  // namespace
 
 bool IsVamoTestable(const CFe* unit) {
-    const auto* id = unit ? dynamic_cast<const CSoftwareId*>(unit->GetProductId()) : nullptr;
+    const CSoftwareId* id = unit ? unit->GetReadSoftwareId() : nullptr;
     return id && id->GetSwCode() == kVamoSoftwareCode && id->GetSwVersion() >= "D";
 }
 
