@@ -71,6 +71,7 @@ public:
     bool HasAttention() const { return m_attention; }
     // Parts of the test the program cannot offer because a reading failed, each with the reason.
     const std::vector<std::string>& GetNotOffered() const { return m_notOffered; }
+    void AddNotOffered(std::string note) { m_notOffered.push_back(std::move(note)); }
     bool IsTimeConfigurable() const { return m_timeConfigurable; }
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool on) { m_selected = on; }
