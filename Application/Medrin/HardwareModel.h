@@ -67,6 +67,13 @@ public:
                        const std::string& swCode, const std::string& swVersion) {
         m_id = std::make_unique<CSoftwareId>(hwCode, hwVersion, serial, swCode, swVersion);
     }
+    // Why the identity's reading failed; empty when it was read whole. Its "N/A" texts are no values.
+    const std::string& GetIdUnreadReason() const { return m_idUnread; }
+    void SetIdUnreadReason(std::string reason) { m_idUnread = std::move(reason); }
+    // The software identity when the node gave all of it: an "N/A" is no version to compare.
+    const CSoftwareId* GetReadSoftwareId() const {
+        return m_idUnread.empty() ? dynamic_cast<const CSoftwareId*>(m_id.get()) : nullptr;
+    }
 
 private:
     std::string m_type;
@@ -76,6 +83,7 @@ private:
     bool m_present = false;
     bool m_installed = true;
     std::unique_ptr<CProductId> m_id;
+    std::string m_idUnread;
 };
 
 // One radio hop and the outdoor units that serve it.
@@ -132,6 +140,11 @@ public:
     void SetWaypoint(const std::string& waypoint);
     const std::string& GetWaypoint() const { return m_waypoint; }
 
+    // What the preparation's reads could not get from the node, one line each, for the user.
+    void NoteUnread(const std::string& line) { m_unread.push_back(line); }
+    const std::vector<std::string>& GetUnread() const { return m_unread; }
+    void ClearUnread() { m_unread.clear(); }
+
     // A test's client: commands go through the newest one until it is closed again.
     void OpenClient();
     void CloseClient();
@@ -185,6 +198,7 @@ private:
     NodeClient& current();
 
     std::string m_waypoint;
+    std::vector<std::string> m_unread;
     std::mutex m_lock;
     std::vector<std::unique_ptr<NodeClient>> m_clients;  // the last one is current
 };

@@ -99,7 +99,7 @@ std::uint32_t CHdlcCounter::ParseReading(const std::string& answer) {
 CHdlcCounter::CHdlcCounter(CHardwareModel* model, int fe, int bus, int hop)
     : m_model(model), m_fe(fe), m_hop(hop) {
     const CFe* unit = model->FindFe(fe);
-    const auto* id = unit ? dynamic_cast<const CSoftwareId*>(unit->GetProductId()) : nullptr;
+    const CSoftwareId* id = unit ? unit->GetReadSoftwareId() : nullptr;
     if (id) {
         m_code = id->GetSwCode();
         m_version = id->GetSwVersion();
@@ -153,7 +153,7 @@ CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool sec
 
 std::string CTarvex::OuProductCode() const {
     const CFe* u = m_model->FindFe(m_ouFe);
-    const auto* id = u ? dynamic_cast<const CSoftwareId*>(u->GetProductId()) : nullptr;
+    const CSoftwareId* id = u ? u->GetReadSoftwareId() : nullptr;
     return id ? id->GetSwCode() : std::string();
 }
 

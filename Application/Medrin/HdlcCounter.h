@@ -62,6 +62,7 @@ public:
     const std::string& GetName() const { return m_name; }
     int GetBus() const { return m_bus; }
     int GetOuFe() const { return m_ouFe; }
+    int GetIndoorFe() const { return m_indoorFe; }
     int GetOwningFe() const { return m_owningFe; }
     const CHdlcCounter* IndoorCounter() const { return m_indoor.get(); }
     const CHdlcCounter* OutdoorCounter() const { return m_outdoor.get(); }

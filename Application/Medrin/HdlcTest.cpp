@@ -30,7 +30,18 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int own
         auto bus = std::make_unique<CTarvex>(ou, 0, model, secondFamily);
         m_filters.push_back({bus->GetOuFe(), 1, 45});
         m_filters.push_back({bus->GetOwningFe(), bus->GetBus(), 0});
-        if (bus->IsSupported()) m_buses.push_back(std::move(bus));
+        if (bus->IsSupported()) {
+            m_buses.push_back(std::move(bus));
+            continue;
+        }
+        // Whether the bus could be tested depends on the units' software, which the node did not give.
+        for (int fe : {bus->GetOuFe(), bus->GetIndoorFe()}) {
+            const CFe* unit = model->FindFe(fe);
+            if (!unit || unit->GetIdUnreadReason().empty()) continue;
+            m_notOffered.push_back(bus->GetName() + ": Tarvex test (non-intrusive) not offered: the software of " +
+                                   unit->GetSlotName() + " was not read (" + unit->GetIdUnreadReason() + ")");
+            break;
+        }
     }
     UpdateName(m_testingTime);
 }

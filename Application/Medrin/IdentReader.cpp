@@ -37,15 +37,22 @@ std::string CIdentReader::Run(const ProgressSink*) {
 std::string CIdentReader::ReadIdentField(const ProgressSink* sink, std::uint32_t progressId,
                                          std::uint32_t commandId, std::uint32_t labelId, std::string& value) {
     value = "N/A";
+    const std::string what = m_slotName + ": " + Str(labelId);
     if (!m_cancelRequested && !m_error) {
         ReportProgress(sink, m_progressPosition, m_progressTotal,
                        m_progressText + "\n" + Fill(Str(progressId), m_slotName));
         try {
             value = TrimRight(m_model->SendCommandAsString(m_fe, 0, Str(commandId), 1, 2000));
-        } catch (const CTaskException&) {
+        } catch (const CTaskException& e) {
             m_error = true;
             value = "N/A";
+            m_unreadReason = e.what();
+            NoteNotRead(what, m_unreadReason);
         }
+    } else {
+        const char* why = m_cancelRequested && !m_error ? kReadingCancelled : kNotAskedAfterFailure;
+        if (m_unreadReason.empty()) m_unreadReason = why;
+        NoteNotRead(what, why);
     }
     ++m_progressPosition;
     ReportProgress(sink, m_progressPosition, m_progressTotal, m_progressText);
@@ -68,8 +75,12 @@ std::string CVantorProductIdentReader::ReadProduct(const ProgressSink* sink, std
 
 std::string CVantorProductIdentReader::Run(const ProgressSink* sink) {
     std::string serial, hwCode, hwVersion;
+    m_unreadReason.clear();
     std::string body = ReadProduct(sink, serial, hwCode, hwVersion);
-    if (CFe* fe = m_model->FindFe(m_fe)) fe->SetProductId(hwCode, hwVersion, serial);
+    if (CFe* fe = m_model->FindFe(m_fe)) {
+        fe->SetProductId(hwCode, hwVersion, serial);
+        fe->SetIdUnreadReason(m_unreadReason);
+    }
     return body;
 }
 
@@ -80,10 +91,14 @@ CVantorSoftwareIdentReader::CVantorSoftwareIdentReader(CHardwareModel* model) : 
 
 std::string CVantorSoftwareIdentReader::Run(const ProgressSink* sink) {
     std::string serial, hwCode, hwVersion, swCode, swVersion;
+    m_unreadReason.clear();
     std::string body = ReadProduct(sink, serial, hwCode, hwVersion);
     body += ReadIdentField(sink, 6048, 1019, 6002, swCode);
     body += ReadIdentField(sink, 6049, 1020, 6003, swVersion);
-    if (CFe* fe = m_model->FindFe(m_fe)) fe->SetSoftwareId(hwCode, hwVersion, serial, swCode, swVersion);
+    if (CFe* fe = m_model->FindFe(m_fe)) {
+        fe->SetSoftwareId(hwCode, hwVersion, serial, swCode, swVersion);
+        fe->SetIdUnreadReason(m_unreadReason);
+    }
     return body;
 }
 

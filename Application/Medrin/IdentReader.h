@@ -28,6 +28,7 @@ protected:
     std::string m_slotName;
     std::string m_typeLabel;
     std::string m_progressText;
+    std::string m_unreadReason;  // why this run's reading stopped; empty when all was read
 };
 
 class CVantorProductIdentReader : public CIdentReader {

@@ -46,7 +46,7 @@ std::string withNumber(const std::string& format, int n) {
 }  // namespace
 
 bool IsVamoTestable(const CFe* unit) {
-    const auto* id = unit ? dynamic_cast<const CSoftwareId*>(unit->GetProductId()) : nullptr;
+    const CSoftwareId* id = unit ? unit->GetReadSoftwareId() : nullptr;
     return id && id->GetSwCode() == kVamoSoftwareCode && id->GetSwVersion() >= "D";
 }
 
@@ -347,8 +347,18 @@ std::unique_ptr<CTestCase> CVamoTestFactoryStrategy::CreateLoopbackTest(const st
     const int hop = m_model.GetHopNumber(ou);
     const bool operating = IsHopOperating(hop, owner);
     // Older module software has no loopback; nor has a module that is not in mode 1.
-    if (!IsVamoTestable(m_model.FindFe(owner)) || m_model.GetProtectionMode(hop, owner) != 1) return nullptr;
+    const CFe* module = m_model.FindFe(owner);
+    const bool unread = module && !module->GetIdUnreadReason().empty();
+    if ((!unread && !IsVamoTestable(module)) || m_model.GetProtectionMode(hop, owner) != 1) return nullptr;
     auto test = std::make_unique<CVamoTvTestCase>(&m_model, ou, owner);
+    if (unread) {
+        // Whether its software has the loop is not known: the selection says why it is not offered.
+        test->SetUnavailable(true);
+        test->SetSelected(false);
+        test->AddNotOffered(test->GetName() + " not offered: the software of " + module->GetSlotName() +
+                            " was not read (" + module->GetIdUnreadReason() + ")");
+        return test;
+    }
     const CFe* unit = m_model.FindFeBySlotName(ou);
     if (!unit || !unit->IsPresent() || !unit->IsInstalled()) {
         test->SetUnavailable(true);

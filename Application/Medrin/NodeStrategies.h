@@ -29,6 +29,7 @@ public:
     virtual CHardwareModel& Model() = 0;
     // "1: OU1A and OU1B"; a module's hop also names the module ("2 of SLOT1: OU2").
     std::string DescribeHop(int hop, int owner) override;
+    std::vector<std::string> GetUnread() override { return Model().GetUnread(); }
     bool IsHopStateRead(int hop, int owner) override {
         const CHop* h = Model().FindHop(hop, owner);
         return !h || h->IsStateRead();

@@ -15,10 +15,12 @@ std::string CSelectionModel::GroupLabel(bool isProtected, bool operating, const 
 
 void CSelectionModel::Fill(CTestSession& session) {
     m_groups.clear();
+    m_notOffered.clear();
     for (int owner : session.GetHopOwners()) {
         for (int hop : session.GetHopList(owner)) {
             Group g;
             for (CTestCase* t : session.GetTests(hop, owner)) {
+                for (const std::string& note : t->GetNotOffered()) m_notOffered.push_back(note);
                 if (!t->IsDiagnostic() || t->IsUnavailable()) continue;
                 g.tests.push_back(t);
                 g.checked.push_back(t->IsSelected());

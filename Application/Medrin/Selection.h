@@ -10,6 +10,9 @@ namespace medrin {
 
 class CSelectionModel {
 public:
+    // Tests the node's hops cannot be offered, with the failed reading that keeps them out.
+    const std::vector<std::string>& NotOffered() const { return m_notOffered; }
+
     struct Group {
         std::string label;
         std::vector<CTestCase*> tests;  // shown tests only (diagnostic, available)
@@ -46,6 +49,7 @@ public:
 
 private:
     std::vector<Group> m_groups;
+    std::vector<std::string> m_notOffered;
 };
 
 // The testing-time dialog: minutes between the test's minimum and maximum.

@@ -16,7 +16,8 @@ protected:
     std::string Run(const ProgressSink* sink) override;
 
 private:
-    std::string Read(const ProgressSink* sink, std::uint32_t stepId, std::uint32_t commandId, bool placeholder);
+    std::string Read(const ProgressSink* sink, std::uint32_t stepId, std::uint32_t commandId, std::uint32_t labelId,
+                     bool placeholder);
 
     std::string m_stepTitle;
 };

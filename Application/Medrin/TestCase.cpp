@@ -196,6 +196,13 @@ std::string CTestCase::FormatItem(const std::string& label, const std::string& v
     return "<item><label>" + Escape(label) + "</label><value>" + Escape(value) + "</value></item>";
 }
 
+void CTestCase::NoteNotRead(std::string what, const std::string& reason) {
+    while (!what.empty() && (what.back() == ' ' || what.back() == ':')) what.pop_back();
+    const std::string line = what + " not read" + (reason.empty() ? std::string(".") : ": " + reason);
+    m_errorMessages += "\n" + Escape(line);
+    if (m_model) m_model->NoteUnread(line);
+}
+
 std::string CTestCase::FormatMessage(const std::string& message) {
     std::string m;
     for (char c : message) {

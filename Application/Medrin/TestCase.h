@@ -25,6 +25,10 @@ enum TestStatus : int {
     kStatusCancelled = 4,
 };
 
+// Why a reading was skipped: the user's stop, or an earlier reading of the same item that failed.
+inline constexpr const char* kReadingCancelled = "the reading was cancelled";
+inline constexpr const char* kNotAskedAfterFailure = "not asked after the failed reading above";
+
 class CTestCase {
 public:
     explicit CTestCase(CHardwareModel* model);
@@ -65,6 +69,9 @@ public:
     bool IsUnavailable() const { return m_unavailable; }
     void SetUnavailable(bool on) { m_unavailable = on; }
     bool HasAttention() const { return m_attention; }
+    // Parts of the test the program cannot offer because a reading failed, each with the reason.
+    const std::vector<std::string>& GetNotOffered() const { return m_notOffered; }
+    void AddNotOffered(std::string note) { m_notOffered.push_back(std::move(note)); }
     bool IsTimeConfigurable() const { return m_timeConfigurable; }
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool on) { m_selected = on; }
@@ -88,6 +95,9 @@ public:
     // what they put into it from the node or an exception.
     virtual std::string WriteTestBody(const std::string& body);
     virtual std::string FormatItem(const std::string& label, const std::string& value);
+    // A value the node did not give: the report's message says so with the reason, and the model
+    // keeps the line for the user. `what` may end in the item label's ": ".
+    void NoteNotRead(std::string what, const std::string& reason);
     virtual std::string FormatMessage(const std::string& message);
     virtual std::string FormatGroupLabel(const std::string& label);
 
@@ -107,6 +117,7 @@ protected:
 
     std::string m_result;
     std::string m_errorMessages;
+    std::vector<std::string> m_notOffered;
     CHardwareModel* m_model;
     int m_hop = 0;
     int m_owner = 0;

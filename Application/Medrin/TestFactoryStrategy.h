@@ -29,6 +29,8 @@ public:
     // The words that tell a hop from the others in the selection tree: its number, the module that
     // owns it and its radios ("1, OU1A and OU1B").
     virtual std::string DescribeHop(int hop, int owner);
+    // What the preparation could not read from the node, one line each.
+    virtual std::vector<std::string> GetUnread() { return {}; }
 };
 
 using StrategyMaker = std::function<std::unique_ptr<CTestFactoryStrategy>(const std::string& waypoint)>;

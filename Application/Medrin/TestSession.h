@@ -36,6 +36,9 @@ public:
     bool IsHopStateRead(int hop, int owner);
     bool IsHopProtected(int hop, int owner);
     std::string DescribeHop(int hop, int owner);
+    std::vector<std::string> GetUnread() const {
+        return m_strategy ? m_strategy->GetUnread() : std::vector<std::string>{};
+    }
 
     // Tests hand their strategy in directly.
     void SetStrategy(std::unique_ptr<CTestFactoryStrategy> strategy) { m_strategy = std::move(strategy); }

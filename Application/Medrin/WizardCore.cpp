@@ -54,6 +54,7 @@ CWizardCore::WelcomeOutcome CWizardCore::WelcomeNext(const ProgressSink* sink) {
         return out;
     }
     RunPreparation(sink, goToPreReport);
+    for (const std::string& line : m_session->GetUnread()) out.unread += line + "\n";
     bool runnable = false;
     for (CTestCase* t : m_session->GetTests(-1, -1)) {
         if (!t->IsUnavailable() && t->IsDiagnostic()) runnable = true;

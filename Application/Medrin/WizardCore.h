@@ -36,6 +36,7 @@ public:
     struct WelcomeOutcome {
         bool failed = false;
         std::string error;
+        std::string unread;  // what the preparation could not read, one line each
         WizardPage next = WizardPage::Selection;
     };
     WelcomeOutcome WelcomeNext(const ProgressSink* sink);

@@ -7,6 +7,7 @@
 
 #include "HdlcCounter.h"
 #include "HdlcTest.h"
+#include "IdentReader.h"
 #include "MedrinFakes.h"
 #include "NodeStrategies.h"
 #include "TestRun.h"
@@ -247,6 +248,28 @@ TEST_F(Bus, TheNameTableFollowsTheBusesAndTheMode) {
     CVantorHDLCTestCase none(&model, 2);
     EXPECT_EQ(none.GetName(), "NA: Tarvex test (non-intrusive)");
     EXPECT_TRUE(none.IsUnavailable());
+}
+
+// A bus whose outdoor unit's software version the node did not give is not offered (its "N/A" is no
+// version, though it sorts after "E9"), and the test says why.
+TEST_F(Bus, ABusWhoseSoftwareWasNotReadIsNotOfferedAndSaysWhy) {
+    fake.node.answers.insert({{"m:4,20,3", "S1"}, {"m:4,20,1", "H"}, {"m:4,20,2", "R"}, {"m:4,20,4", swproduct::kD}});
+    fake.node.failing = {"m:4,20,5"};
+    CVantorSoftwareIdentReader ident(&model);
+    ident.SetSlotName("OU1A");
+    ident.Execute(nullptr);
+    CVantorHDLCTestCase test(&model, 1);
+    EXPECT_TRUE(test.IsUnavailable());
+    EXPECT_EQ(test.GetNotOffered(),
+              (std::vector<std::string>{"IUA:Tarvex 1: Tarvex test (non-intrusive) not offered: the software of OU1A "
+                                        "was not read (no answer to m:4,20,5)"}));
+    // Read whole, the bus is offered and nothing is said.
+    fake.node.failing.clear();
+    fake.node.answers["m:4,20,5"] = "E9";
+    ident.Execute(nullptr);
+    CVantorHDLCTestCase again(&model, 1);
+    EXPECT_FALSE(again.IsUnavailable());
+    EXPECT_TRUE(again.GetNotOffered().empty());
 }
 
 TEST_F(Bus, ThreeHundredSecondsAreSixtyStepsAndAStopAtThreeThirtyLeavesSixtySix) {

@@ -69,6 +69,25 @@ TEST_F(Ident, AFailedFirstReadGivesAllNotAvailableStillStoresTheIdAndAdvancesThr
     EXPECT_EQ(std::get<0>(progress.back()), 3);
 }
 
+TEST_F(Ident, AFailedSoftwareReadIsSaidWithTheReasonAndKeptOnTheUnit) {
+    fake.node.failing = {"m:4,20,4"};
+    CVantorSoftwareIdentReader r(&model);
+    r.SetSlotName("OU1A");
+    r.Execute(&sink);
+    const std::string out = r.GetResult();
+    EXPECT_NE(out.find("<value>R2A</value>"), std::string::npos);
+    EXPECT_NE(out.find("<messagebody><br />OU1A: SW product code not read: no answer to m:4,20,4<br />OU1A: SW "
+                       "product version not read: not asked after the failed reading above</messagebody>"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(model.GetUnread().size(), 2u);
+    EXPECT_EQ(model.FindFe(3)->GetIdUnreadReason(), "no answer to m:4,20,4");
+    // A later run that reads all clears it.
+    fake.node.failing.clear();
+    r.Execute(&sink);
+    EXPECT_EQ(model.FindFe(3)->GetIdUnreadReason(), "");
+}
+
 TEST_F(Ident, AMissingUnitGetsOneItemAndNoCommand) {
     CIdentReader r(&model);
     r.SetSlotName("OU2A");

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "HardwareModel.h"
+#include "IdentReader.h"
 #include "MedrinFakes.h"
 #include "NodeClient.h"
 #include "NodeStrategies.h"
@@ -252,6 +253,36 @@ TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
     EXPECT_TRUE(t->IsSelected());
     m.SetProtectionMode(2, 0, 5);
     EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
+}
+
+// A module whose software version the node did not give: its loopback is not offered, and says why.
+TEST(VamoLoopbackOffer, AModuleWhoseSoftwareWasNotReadSaysWhyItsLoopbackIsNotOffered) {
+    ScopedFakeNode fake;
+    testsupport::ScopedFakeClock clock;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}, {"m:4,20,3", "S"},
+                         {"m:4,20,1", "H"},          {"m:4,20,2", "R"},
+                         {"m:4,20,4", kVamoSoftwareCode}};
+    fake.node.failing = {"m:4,20,5"};
+    CVamoTestFactoryStrategy s("wp");
+    CHardwareModel& m = s.Model();
+    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
+    vamo->SetPresent(true);
+    m.AddFe(std::move(vamo));
+    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
+    ou->SetPresent(true);
+    m.AddFe(std::move(ou));
+    m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+    CVantorSoftwareIdentReader ident(&m);
+    ident.SetSlotName("SLOT1");
+    ident.Execute(nullptr);
+    auto t = s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsUnavailable());
+    EXPECT_FALSE(t->IsSelected());
+    ASSERT_EQ(t->GetNotOffered().size(), 1u);
+    EXPECT_NE(t->GetNotOffered()[0].find("not offered: the software of SLOT1 was not read (no answer to m:4,20,5)"),
+              std::string::npos)
+        << t->GetNotOffered()[0];
 }
 
 }  // namespace

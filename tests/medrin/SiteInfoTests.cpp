@@ -32,7 +32,7 @@ TEST_F(SiteInfo, AllReadingsGiveFiveItemsInOrderAndNoMessage) {
               "<item><label>Site location: </label><value>Hill</value></item></testbody>");
 }
 
-TEST_F(SiteInfo, TheThirdReadFailingLeavesThreeNotAvailableAndAnEmptyMessage) {
+TEST_F(SiteInfo, TheThirdReadFailingLeavesThreeNotAvailableAndSaysWhyInTheMessage) {
     testsupport::ScopedFakeClock clock;
     fake.node.failing = {"m:4,7,0"};
     CSiteInfo s(&model);
@@ -42,7 +42,15 @@ TEST_F(SiteInfo, TheThirdReadFailingLeavesThreeNotAvailableAndAnEmptyMessage) {
     EXPECT_NE(r.find("<label>Group name: </label><value>N/A</value>"), std::string::npos);
     EXPECT_NE(r.find("<label>Site name: </label><value>N/A</value>"), std::string::npos);
     EXPECT_NE(r.find("<label>Site location: </label><value>N/A</value>"), std::string::npos);
-    EXPECT_NE(r.find("<messagebody></messagebody></testbody>"), std::string::npos) << r;
+    // N/A is no value of the node's: the message names each reading not made, the first with the reason.
+    EXPECT_NE(r.find("<messagebody><br />Group name not read: no answer to m:4,7,0<br />Site name not read: not asked "
+                     "after the failed reading above<br />Site location not read: not asked after the failed "
+                     "reading above</messagebody></testbody>"),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(model.GetUnread(), (std::vector<std::string>{"Group name not read: no answer to m:4,7,0",
+                                                           "Site name not read: not asked after the failed reading above",
+                                                           "Site location not read: not asked after the failed reading above"}));
     // One retry, 2 s apart; nothing after the failure is asked.
     EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "m:4,7,0"), 2);
     EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "m:4,6,0"), 0);

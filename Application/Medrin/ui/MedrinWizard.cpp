@@ -38,6 +38,8 @@ namespace medrin {
 namespace {
 
 const char* const kCaption = "Diagnostic Wizard";
+// The role of a selection row that only tells (a test not offered), beside -1 for the root.
+constexpr int kNoteItem = -2;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -221,6 +223,10 @@ int CWizardWelcome::onWizardNext() {
         m_wizard.setWizardButtons(fw::kWizFinish);
         return fw::kStay;
     }
+    if (!out.unread.empty())
+        fw::interaction().message("The node did not give all its identifications; the report marks these as not read:\n\n" +
+                                      out.unread,
+                                  fw::kOk | fw::kIconExclamation, 0, this);
     m_wizard.AddPage(out.next);
     return 0;
 }
@@ -344,6 +350,14 @@ void CWizardSelectTest::FillTree() {
         group->setExpanded(true);
     }
     root->setExpanded(true);
+    // After the node's row, not to be ticked: what cannot be offered and why.
+    for (const std::string& note : m_model.NotOffered()) {
+        auto* item = new QTreeWidgetItem(m_tree, QStringList(q(note)));
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setData(0, Qt::UserRole, kNoteItem);
+        item->setData(0, Qt::UserRole + 1, -1);
+        item->setIcon(0, m_tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    }
     SyncChecks();
     m_filling = false;
     m_wizard.Core().SetSelectedTests(m_model.GetCheckedTests());
@@ -382,7 +396,7 @@ void CWizardSelectTest::SyncChecks() {
 }
 
 void CWizardSelectTest::OnItemChanged(QTreeWidgetItem* item) {
-    if (m_filling || !item) return;
+    if (m_filling || !item || item->data(0, Qt::UserRole).toInt() == kNoteItem) return;
     const bool on = item->checkState(0) == Qt::Checked;
     const int g = item->data(0, Qt::UserRole).toInt();
     const int t = item->data(0, Qt::UserRole + 1).toInt();

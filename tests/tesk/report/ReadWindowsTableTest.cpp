@@ -846,16 +846,13 @@ const ReadRow kRwDiagnosticHdlc{
     [](ReadWindows&) {},
     {"Test passed", "There were no faults detected", "\tPassed"},
     0,
-    {{"m:4,2,0", "the report gives N/A for an identification the node refused, and nothing tells"},
-     {"m:4,7,0", "the report gives N/A for an identification the node refused, and nothing tells"},
-     {"m:4,6,0", "the report gives N/A for an identification the node refused, and nothing tells"},
-     {"m:4,8,0", "the report gives N/A for an identification the node refused, and nothing tells"},
-     {"m:4,20,", "a refused software identification drops the Tarvex tests unsaid, or shows N/A as the version"}},
+    {},
     nullptr,
     {"Unable to read", "could not be read", "never read", "was refused", "does not answer"},
-    // The radios' states, the node's analysis of each Tarvex and hop 2's reads: the selection or the
-    // pre-report names what was not read, and the test of hop 1 judges by its own readings.
-    {"k:6,5,1,100,2,1,0", "k:5,200,3,0", "k:7,200,1,2", "m:6,5,1,6,0", "k:7,11,400", "k:7,1,401", "m:9,200,1,1,6", "m:7,200,200,24,0", "m:6,5,2,6,0",
+    // The radios' states, the node's analysis of each Tarvex, hop 2's reads and the node's own names: the
+    // selection, the pre-report or the report names what was not read, and the test of hop 1 judges by its
+    // own readings.
+    {"m:4,2,0", "m:4,7,0", "m:4,6,0", "m:4,8,0", "k:6,5,1,100,2,1,0", "k:5,200,3,0", "k:7,200,1,2", "m:6,5,1,6,0", "k:7,11,400", "k:7,1,401", "m:9,200,1,1,6", "m:7,200,200,24,0", "m:6,5,2,6,0",
      "k:7,2,401", "m:9,200,1,2,6", "m:11,50,200,847260", "m:11,50,200,372816", "m:11,50,200,205738"}};
 
 // The commissioning wizard on the connected node: the welcome's read of its units and status, then
