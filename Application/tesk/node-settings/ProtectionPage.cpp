@@ -124,7 +124,8 @@ bool HopMayBeUp(unsigned parent, const std::string& slot) {
         r = pelta->QScHopUp(slotByte, radio, up);
     else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
         r = tresk->QScHopUp(slotByte, radio, up);
-    return (r >= 0 && up) || r == QEL_E_HOP_NOT_READ;
+    // A node file has no hop running: only a node's hop not read may be operating.
+    return (r >= 0 && up) || (r == QEL_E_HOP_NOT_READ && Connected());
 }
 
 }  // namespace tesk::protection

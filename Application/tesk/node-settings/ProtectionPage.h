@@ -48,7 +48,7 @@ OperatingModeQuery& operatingModeQuery();
 // any other slot.
 int RadioNumberOfSlot(const std::string& slot);
 // The commissioning wizard: whether the hop of the outdoor unit in slot under parent may be up: up,
-// or in a state no status scan has read (a failed query is no hop). An operating hop is only changed
+// or, connected to the node, in a state no status scan has read (a failed query is no hop). An operating hop is only changed
 // when the user says so, and a hop not read may be operating.
 bool HopMayBeUp(unsigned parent, const std::string& slot);
 // What the protection pages hand the commissioning wizard on Next: equipment and method list
