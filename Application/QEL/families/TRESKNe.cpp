@@ -522,7 +522,10 @@ long CQelTRESKNe::QScHopUp(BYTE slot, int bus, bool& up) {
     if (!unit || unit->IsA() != 11) return QEL_E_FAIL;
     auto* t = dynamic_cast<CQelTarvexSbIF*>(unit->FindSb(static_cast<unsigned>(bus)));
     if (!t) return QEL_E_FAIL;
-    up = t->TarvexStatus().RxLock() == 1 && t->TarvexStatus().RxAIS() == 0;
+    // The bus status holds its "unknown" (9) until a scan reads it: no state of the hop.
+    const int lock = t->TarvexStatus().RxLock();
+    if (lock == 9) return QEL_E_HOP_NOT_READ;
+    up = lock == 1 && t->TarvexStatus().RxAIS() == 0;
     if (!status) return 0;
     if (type == 4) {
         int state = -1;

@@ -362,8 +362,9 @@ long CQelLumoFe::QScBERStatus(unsigned& status) {
     return 0;
 }
 long CQelLumoFe::QScHopUp(bool& up) {
-    up = m_hopUp;
-    return 0;
+    const bool scanned = m_hopScanned;
+    up = scanned && m_hopUp;
+    return scanned ? 0 : QEL_E_HOP_NOT_READ;
 }
 long CQelLumoFe::QScTxPowerStatus(bool& on) {
     // The radio transmits in its operating and forced-transmit states.
@@ -381,6 +382,7 @@ long CQelLumoFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& pr
     bool up = false;
     long r = ScanHopUp(link, up, buffer, &progress);
     if (up != m_hopUp.exchange(up)) changed = true;
+    if ((r >= 0) != m_hopScanned.exchange(r >= 0)) changed = true;
     // Without a level there is no BER worth showing either.
     auto level = [&](const std::string& text) {
         std::lock_guard<std::mutex> g(m_statusMutex);

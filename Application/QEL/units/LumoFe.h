@@ -178,6 +178,7 @@ private:
     // The status scan writes these on the poller thread while the equipment picture reads them:
     // the texts only under m_statusMutex, which is never held while the node is asked.
     std::atomic<bool> m_hopUp{false};
+    std::atomic<bool> m_hopScanned{false};  // the last status scan read the hop status
     mutable std::mutex m_statusMutex;
     std::string m_rxLevel;
     unsigned m_berStatus = 2;

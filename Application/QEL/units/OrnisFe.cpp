@@ -425,6 +425,7 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
                 if (m_txPowerOn) changed = true;
                 m_txPowerOn = false;
                 m_scannedTxPower = -1;
+                m_hopScanned = false;
             }
             // The scan read nothing: the level of an earlier scan is no current level.
             noLevel();
@@ -449,6 +450,10 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
     if (r < 0 && lock->ReturnsAlwaysError()) r = 0;
     if (r < 0) {
         noLevel();
+        {
+            Guard g(m_statusMutex);
+            m_hopScanned = false;
+        }
         qelunits::RecordRead(&progress, lock.get(), r, m_feNumber);
         return r;
     }
@@ -457,8 +462,9 @@ long CQelOrnisFe::ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& p
     if (!locked) noLevel();
     {
         Guard g(m_statusMutex);
-        if (m_rxLock != locked) changed = true;
+        if (m_rxLock != locked || !m_hopScanned) changed = true;
         m_rxLock = locked;
+        m_hopScanned = true;
     }
     if (!locked) return r;
     auto level = Temporary<CCfgVoid>(20292);
@@ -523,8 +529,8 @@ long CQelOrnisFe::QScHopUp(bool& up) {
     bool on = false;
     QScTxPowerStatus(on);
     std::lock_guard<std::mutex> g(m_statusMutex);
-    up = m_rxLock && on;
-    return 0;
+    up = m_hopScanned && m_rxLock && on;
+    return m_hopScanned ? 0 : QEL_E_HOP_NOT_READ;
 }
 
 long CQelOrnisFe::QScRadioState(int& state) {

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "CfgItems/QelResults.h"
+
+// A hop state no status scan has read (none yet, or the last one failed): neither up nor down.
+constexpr long QEL_E_HOP_NOT_READ = QEL_RESULT(0x82010407u);
+
 class COvraCore;
 class CQelProgressInfo;
 
@@ -14,7 +19,8 @@ public:
                             std::uint8_t* buffer) = 0;
     virtual long QScRxLevel(std::string& level) = 0;
     virtual long QScBERStatus(unsigned& status) = 0;
-    // The radio's own view of its hop.
+    // The radio's own view of its hop as the last status scan read it; QEL_E_HOP_NOT_READ (up
+    // false) while no scan has read it.
     virtual long QScHopUp(bool& up) = 0;
     virtual long QScTxPowerStatus(bool& on) = 0;
     // 0 operating.

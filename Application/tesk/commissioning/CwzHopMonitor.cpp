@@ -51,8 +51,8 @@ void ScanRadio(CQelNe* ne, COvraCore* link, const Job& job, std::string& status,
             return;
         }
         bool up = false;
-        radio->QScHopUp(up);
-        status = up ? "Hop operating" : "Hop down";
+        const long hop = radio->QScHopUp(up);
+        status = hop == QEL_E_HOP_NOT_READ ? "Hop not read" : up ? "Hop operating" : "Hop down";
         radio->QScRxLevel(rx);
         return;
     }

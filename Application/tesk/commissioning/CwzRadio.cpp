@@ -59,7 +59,8 @@ tesk::cwz::OuPosition RadioPosition(unsigned unit) {
         parentNumber = parent->GetFeNumber();
     }
     p.bus = tesk::cwz::BusFromSlot(slot);
-    p.hopUp = tesk::protection::HopUp(parentNumber, slot);
+    // A hop no scan read may be operating: the user says whether its settings change.
+    p.hopUp = tesk::protection::HopMayBeUp(parentNumber, slot);
     p.hopDown = !p.hopUp;
     return p;
 }

@@ -7,8 +7,8 @@
 
 namespace tesk::cwz {
 
-// Where a radio of the wizard sits and whether its hop was up when the pages were made. The hop
-// decides whether the settings of an operating radio may be changed.
+// Where a radio of the wizard sits and whether its hop was up (or not read) when the pages were made.
+// The hop decides whether the settings of an operating radio may be changed.
 struct OuPosition {
     std::uint8_t ouSlot = 0;
     std::uint8_t iuSlot = 0;

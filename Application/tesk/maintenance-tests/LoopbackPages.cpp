@@ -549,26 +549,30 @@ void CTstLoopbackOUPage::BuildGroups() {
         "loopback expires");
 }
 
-bool CTstLoopbackOUPage::HopUpByStatus() {
+CTstLoopbackOUPage::Hop CTstLoopbackOUPage::HopByStatus() {
     CQelNe* ne = m_env.root ? m_env.root->GetNodePtr() : nullptr;
     std::vector<CQelFe*> radios{m_pUnit};
     if (ne && m_nSecondFe >= 0) radios.push_back(ne->FindFe(static_cast<unsigned>(m_nSecondFe)));
     mtst::ModelLock hold(m_env.root);
+    Hop hop = Hop::Down;
     for (CQelFe* radio : radios) {
         bool up = false;
         auto* status = dynamic_cast<CQelRadioStatusIF*>(radio);
-        if (status && status->QScHopUp(up) >= 0 && up) return true;
+        const long r = status ? status->QScHopUp(up) : QEL_E_FAIL;
+        if (r >= 0 && up) return Hop::Up;
+        if (r == QEL_E_HOP_NOT_READ) hop = Hop::NotRead;
     }
-    return false;
+    return hop;
 }
 
 void CTstLoopbackOUPage::ShowAlarmState(bool on) {
     if (!m_pHopStatus) return;
     m_pHopStatus->setVisible(on);
     if (!on) return;
-    const bool up = HopUpByStatus();
-    m_pHopStatus->setText(up ? "Hop up" : "Hop down");
-    m_pHopStatus->setStyleSheet(up ? "color: #107010;" : "color: #b01010;");
+    // A state no status scan read is neither up nor down.
+    const Hop hop = HopByStatus();
+    m_pHopStatus->setText(hop == Hop::Up ? "Hop up" : hop == Hop::Down ? "Hop down" : "Hop not read");
+    m_pHopStatus->setStyleSheet(hop == Hop::Up ? "color: #107010;" : hop == Hop::Down ? "color: #b01010;" : "color: #606060;");
 }
 
 void CTstLoopbackOUPage::UpdateAvailability() {
@@ -810,18 +814,21 @@ void CTstLoopTormPage::ShowAlarmState(bool on) {
         QLabel* icon = m_pDiagram->PortIcon(port);
         icon->setVisible(on);
         if (!on) continue;
-        // The port's hop from the scanned node status; a port without a radio counts as down.
+        // The port's hop from the scanned node status; a port without a radio counts as down, one
+        // whose state no scan read shows neither up nor down.
         bool up = false;
+        long r = QEL_E_FAIL;
         {
             mtst::ModelLock hold(m_env.root);
             if (auto* pelta = dynamic_cast<CQelPeltaNe*>(ne))
-                pelta->QScHopUp(slot, port, up);
+                r = pelta->QScHopUp(slot, port, up);
             else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
-                tresk->QScHopUp(slot, port, up);
+                r = tresk->QScHopUp(slot, port, up);
         }
-        const int id = StatusIconFor(port == 1 ? 8198 : 8199, up);
+        const bool notRead = r == QEL_E_HOP_NOT_READ;
+        const int id = notRead ? kHopNotReadIcon : StatusIconFor(port == 1 ? 8198 : 8199, up);
         icon->setPixmap(statusPixmap(id));
         icon->setProperty("icon", id);
-        icon->setToolTip(up ? "Hop up" : "Hop down");
+        icon->setToolTip(notRead ? "Hop not read" : up ? "Hop up" : "Hop down");
     }
 }

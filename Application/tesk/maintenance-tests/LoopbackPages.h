@@ -213,8 +213,9 @@ protected:
     std::vector<CTstLoopButton*> m_radio;
     std::vector<CTstLoopButton*> m_tributaries;
     QLabel* m_pHopStatus = nullptr;
-    // The hop is up when either radio of the page says so.
-    bool HopUpByStatus();
+    enum class Hop { Down, Up, NotRead };
+    // Up when either radio of the page says so; down only when each radio's scanned state says so.
+    Hop HopByStatus();
 };
 
 class CTstLoopbackProtHopPage : public CTstLoopbackOUPage {
@@ -242,6 +243,8 @@ struct CTstTormFarUnits {
 int TormLineTarget(const CTstTormFarUnits& far, int hop);
 // The icon a status static shows: hop status statics up or down, the note icon, or none (0).
 int StatusIconFor(int staticId, bool hopUp);
+// The icon of a hop status static whose hop no status scan has read: the neutral note icon.
+constexpr int kHopNotReadIcon = 256;
 
 // The TORM page's diagram: buttons and port icons at fixed places, connection lines beneath them.
 class CTstTormDiagram : public QWidget {

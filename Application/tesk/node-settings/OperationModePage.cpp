@@ -97,8 +97,8 @@ void CNESPage1::ScanUnitTree(unsigned parent) {
         std::string slot;
         ne->GetFeSlotname(child, slot);
         m_nIUConfig = ConfigForSlot(m_bTresk, slot, m_nIUConfig);
-        // In the commissioning an operating hop is only changed when the user says so.
-        if (m_bWizard && tesk::protection::HopUp(parent, slot)) m_bEditable = false;
+        // In the commissioning an operating hop (or one not read) is only changed when the user says so.
+        if (m_bWizard && tesk::protection::HopMayBeUp(parent, slot)) m_bEditable = false;
         unsigned grand = 0;
         ne->GetChildFeCount(child, grand);
         if (grand > 0) ScanUnitTree(child);

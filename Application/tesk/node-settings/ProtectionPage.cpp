@@ -19,6 +19,7 @@
 #include "ui/CfgCtrlChoice.h"
 #include "ui/Interaction.h"
 #include "units/PeltaFe.h"
+#include "units/RadioStatusIF.h"
 
 using tesk::cfgPageEnvironment;
 using tesk::Ne;
@@ -110,7 +111,7 @@ int RadioNumberOfSlot(const std::string& slot) {
     return 0;
 }
 
-bool HopUp(unsigned parent, const std::string& slot) {
+bool HopMayBeUp(unsigned parent, const std::string& slot) {
     const int radio = RadioNumberOfSlot(slot);
     CQelNe* ne = Ne();
     CQelFe* unit = ne ? ne->FindFe(parent) : nullptr;
@@ -123,7 +124,8 @@ bool HopUp(unsigned parent, const std::string& slot) {
         r = pelta->QScHopUp(slotByte, radio, up);
     else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
         r = tresk->QScHopUp(slotByte, radio, up);
-    return r >= 0 && up;
+    // A node file has no hop running: only a node's hop not read may be operating.
+    return (r >= 0 && up) || (r == QEL_E_HOP_NOT_READ && Connected());
 }
 
 }  // namespace tesk::protection
@@ -223,7 +225,7 @@ void CNESPage1Prot::ScanUnitTree(unsigned parent) {
         if (IsOutdoorSlot(m_bTresk, slot)) {
             ++m_nOUCount;
             // An operating hop is only changed when the user says so.
-            if (m_bWizard && tesk::protection::HopUp(parent, slot)) m_bEditable = false;
+            if (m_bWizard && tesk::protection::HopMayBeUp(parent, slot)) m_bEditable = false;
         }
         unsigned grand = 0;
         ne->GetChildFeCount(child, grand);

@@ -47,9 +47,10 @@ OperatingModeQuery& operatingModeQuery();
 // The radio number an outdoor unit's slot names ("OU1A", "OU1B", "OU1" give 1 ... "OU4B" 4); 0 for
 // any other slot.
 int RadioNumberOfSlot(const std::string& slot);
-// The commissioning wizard: whether the hop of the outdoor unit in slot under parent is up (a
-// failed query is no hop).
-bool HopUp(unsigned parent, const std::string& slot);
+// The commissioning wizard: whether the hop of the outdoor unit in slot under parent may be up: up,
+// or, connected to the node, in a state no status scan has read (a failed query is no hop). An operating hop is only changed
+// when the user says so, and a hop not read may be operating.
+bool HopMayBeUp(unsigned parent, const std::string& slot);
 // What the protection pages hand the commissioning wizard on Next: equipment and method list
 // indexes, and whether the protection settings changed. Finish (offered where the node must be reset
 // before the wizard can go on) hands the wizard its send; false keeps the wizard open.

@@ -204,6 +204,10 @@ TEST_F(LumoNode, ScanPaths) {
         {"level_data_missing", "1", "0", "hex:02310004C40003", true, "N/A", 1},
         {"hop_up_again", "1", "0", "-70", true, "-70 dBm", 0},
     };
+    // No scan has read the hop yet: it is neither up nor down.
+    bool unread = true;
+    EXPECT_EQ(radio->QScHopUp(unread), QEL_E_HOP_NOT_READ);
+    EXPECT_FALSE(unread);
     for (const Case& c : cases) {
         NodeMode(c.mode);
         node().setValue("k:11,200,11", c.hop, static_cast<int>(kLumoFe));
@@ -224,6 +228,18 @@ TEST_F(LumoNode, ScanPaths) {
         EXPECT_EQ(ber, c.failures || !c.asked ? 2u : 0u) << c.name;
         sink.AttachActor(nullptr);
     }
+    // A scan whose hop read fails leaves no state of the hop; the next good one reads it again.
+    for (const bool refused : {true, false}) {
+        node().clearFaults();
+        if (refused) node().injectFault("k:11,200,11", sim::Fault::RefuseFunctional);
+        CQelProgressInfo sink;
+        bool changed = false;
+        radio->ScanStatus(changed, &w.link.core(), sink, buffer.data());
+        bool up = refused;
+        EXPECT_EQ(radio->QScHopUp(up), refused ? QEL_E_HOP_NOT_READ : 0) << refused;
+        EXPECT_EQ(up, !refused) << refused;
+    }
+    node().clearFaults();
 }
 
 TEST_F(LumoNode, SendListensFirstAndSendsNoTransmitterMode) {

@@ -257,12 +257,13 @@ TEST_F(OrnisNode, ScanPaths) {
         unsigned ber;
         std::size_t failures;
         const char* faulted = "k:7,1,200";  // the read levelFault hits
+        bool hopRead = true;                 // the scan read the hop's state
     };
     const Case cases[] = {
         {"locked", "On", "-45", sim::Fault::None, 0, "-45 dBm", true, 0, 0},
-        // The scan's first read fails: the level read before is no current level.
-        {"tx_power_refused", "On", "", sim::Fault::RefuseFunctional, -1, "N/A", true, 2, 1,
-         "k:6,5,1,100,2,1,0"},
+        // The scan's first read fails: the level and the hop read before are no current state.
+        {"tx_power_refused", "On", "", sim::Fault::RefuseFunctional, -1, "N/A", false, 2, 1,
+         "k:6,5,1,100,2,1,0", false},
         {"no_lock", "Off", "", sim::Fault::None, 0, "N/A", false, 2, 0},
         {"short_lock_text", "O", "", sim::Fault::None, 0, "N/A", false, 2, 0},
         {"level_refused", "On", "", sim::Fault::RefuseFunctional, -1, "N/A", true, 2, 1},
@@ -271,6 +272,10 @@ TEST_F(OrnisNode, ScanPaths) {
         {"level_oversized", "On", "", sim::Fault::Oversized, -1, "N/A", true, 2, 1},
         {"locked_again", "On", "-61", sim::Fault::None, 0, "-61 dBm", true, 0, 0},
     };
+    // No scan has read the hop yet: it is neither up nor down.
+    bool unread = true;
+    EXPECT_EQ(radio->QScHopUp(unread), QEL_E_HOP_NOT_READ);
+    EXPECT_FALSE(unread);
     for (const Case& c : cases) {
         node().clearFaults();
         node().clearReceived();
@@ -290,7 +295,7 @@ TEST_F(OrnisNode, ScanPaths) {
         radio->QscBERStatus(ber);
         EXPECT_EQ(ber, c.ber) << c.name;
         bool up = false;
-        radio->QScHopUp(up);
+        EXPECT_EQ(radio->QScHopUp(up), c.hopRead ? 0 : QEL_E_HOP_NOT_READ) << c.name;
         EXPECT_EQ(up, c.locked) << c.name;
         EXPECT_EQ(actor.GetFailureList().size(), c.failures) << c.name;
         // Without a lock the level is never asked for.

@@ -22,6 +22,8 @@
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/core/TstScanner.h"
 #include "maintenance-tests/core/TstModel.h"
+#include "NodeModel/ProgressInfo.h"
+#include "shell/equipment/EquipmentView.h"
 #include "ovra/OvraResults.h"
 #include "shell/app/RegistryInfo.h"
 #include "shell/frame/AlarmMeasurementTestsWndDlgBar.h"
@@ -93,6 +95,30 @@ protected:
             for (int bus = 1; bus <= 4; ++bus)
                 if (CCfgList* bfi = item(fe, 1232, bus)) set += bfi->SetFenkAttr(1) ? 1 : 0;
         ASSERT_GE(set, 3);
+    }
+    // The equipment window's status monitoring off: no status scan runs but the test's own.
+    void stopStatusPolling() {
+        for (int slot = 0; slot < 20; ++slot)
+            if (auto* eqv = dynamic_cast<CEqvView*>(frame().GetViewSlot(slot)); eqv && eqv->Poller()) {
+                eqv->Poller()->SetEnabled(false);
+                ASSERT_TRUE(eqv->Poller()->WaitIdle([] { QCoreApplication::processEvents(); }, 60000));
+            }
+    }
+    // The equipment's status scan of the node as its poller runs it; refused: the node refuses every
+    // command of it.
+    long scanStatus(bool refused = false) {
+        link.node().clearFaults();
+        if (refused) link.node().injectFault("*", sim::Fault::RefuseFunctional);
+        long r = 0;
+        {
+            mtst::ModelLock hold(app->GetModel());
+            std::vector<BYTE> buffer(4096, 0);
+            CQelProgressInfo progress;
+            bool changed = false;
+            r = app->GetNodePtr()->ScanStatus(changed, app->GetCommCore(), progress, buffer.data());
+        }
+        link.node().clearFaults();
+        return r;
     }
     // Loop commands that went out on the calling (UI) thread.
     std::size_t loopCommandsOnThisThread() {
@@ -395,6 +421,7 @@ TEST_F(TormLoopbackWindow, TwoTormsGiveOnePageWhosePortButtonsShareOneState) {
 
 TEST_F(TormLoopbackWindow, ThePortIconsShowTheHopsAndTheSecondFarUnitStaysHidden) {
     ASSERT_TRUE(connectWithTorms());
+    ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
     const auto at = std::find_if(view->Pages().begin(), view->Pages().end(),
@@ -413,6 +440,14 @@ TEST_F(TormLoopbackWindow, ThePortIconsShowTheHopsAndTheSecondFarUnitStaysHidden
     EXPECT_EQ(d->GroupLabel(1)->text(), "No hardware support");
     EXPECT_FALSE(d->Button(8194)->isEnabled());
     EXPECT_TRUE(d->LinePath(1).empty());
+    // No status scan has read the hops: the icons say neither up nor down.
+    for (int port = 1; port <= 2; ++port) {
+        EXPECT_TRUE(d->PortIcon(port)->isVisible()) << port;
+        EXPECT_EQ(d->PortIcon(port)->property("icon").toInt(), kHopNotReadIcon) << port;
+        EXPECT_EQ(d->PortIcon(port)->toolTip().toStdString(), "Hop not read") << port;
+    }
+    ASSERT_GE(scanStatus(), 0);
+    view->OnPageChanged();
     for (int port = 1; port <= 2; ++port) {
         EXPECT_TRUE(d->PortIcon(port)->isVisible()) << port;
         const int icon = d->PortIcon(port)->property("icon").toInt();
@@ -433,6 +468,7 @@ TEST_F(LoopbackWindow, TheRadioPageShowsItsHopStatusOnlyWhenTheSettingAsks) {
     ASSERT_TRUE(connect());
     CTstLoopbackView* view = open();
     ASSERT_NE(view, nullptr);
+    ASSERT_GE(scanStatus(), 0);
     view->SetActivePage(1);
     auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
     ASSERT_NE(radio, nullptr);
@@ -443,6 +479,40 @@ TEST_F(LoopbackWindow, TheRadioPageShowsItsHopStatusOnlyWhenTheSettingAsks) {
     app->GetRegistryInfo()->m_bShowHopAndStatus = false;
     view->OnRefresh();
     EXPECT_TRUE(radio->HopStatus()->isHidden());
+}
+
+// The equipment's status monitoring off: no status scan has read the hop, and the radio page says
+// so rather than "Hop down". A status scan shows the node's state, and one that fails not read again.
+TEST_F(LoopbackWindow, TheRadioPageShowsAHopNoStatusScanReadAsNotRead) {
+    familytest::PeltaLayout(link.node(), false);
+    familytest::KnownVersions(link.node());
+    ASSERT_TRUE(start());
+    app->GetRegistryInfo()->m_bShowHopAndStatus = false;
+    ASSERT_TRUE(connection().Connect());
+    ASSERT_NO_FATAL_FAILURE(stopStatusPolling());
+    // The page shows the hop; the equipment still scans nothing.
+    app->GetRegistryInfo()->m_bShowHopAndStatus = true;
+    CTstLoopbackView* view = open();
+    ASSERT_NE(view, nullptr);
+    view->SetScanInterval(-1);
+    view->SetActivePage(1);
+    auto* radio = dynamic_cast<CTstLoopbackOUPage*>(view->Pages()[1]);
+    ASSERT_NE(radio, nullptr);
+    ASSERT_NE(radio->HopStatus(), nullptr);
+    EXPECT_FALSE(radio->HopStatus()->isHidden());
+    EXPECT_EQ(radio->HopStatus()->text().toStdString(), "Hop not read");
+    const auto scan = [&](bool refused) {
+        const long r = scanStatus(refused);
+        view->OnPageChanged();
+        return r;
+    };
+    EXPECT_GE(scan(false), 0);
+    EXPECT_EQ(radio->HopStatus()->text().toStdString(), "Hop up");
+    EXPECT_LT(scan(true), 0);
+    EXPECT_EQ(radio->HopStatus()->text().toStdString(), "Hop not read");
+    EXPECT_GE(scan(false), 0);
+    EXPECT_EQ(radio->HopStatus()->text().toStdString(), "Hop up");
+    closeWindow();
 }
 
 }  // namespace

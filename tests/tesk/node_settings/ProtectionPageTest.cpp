@@ -439,12 +439,17 @@ TEST_F(ProtectionWizard, DeferredPageLeftAloneRestoresAndSaysUnchanged) {
     auto* p = show(std::make_unique<CNESPage1Prot>(0u, &runner, &actor, nullptr, true));
     EXPECT_EQ(p->dialogId(), 548);
     ASSERT_NE(p->Checker(), nullptr);  // its own
+    // No status scan has read the node's hops, which may be operating: the user says to modify.
+    auto* modify = p->control<QCheckBox>(CNESPage1Prot::kModify);
+    EXPECT_FALSE(p->IsEditable());
+    modify->setChecked(true);
+    p->OnProtectionModify();
+    ASSERT_TRUE(p->IsEditable());
     choose(p, CNESPage1Prot::kEquipmentBox, "1IU+2OU Protected");
     EXPECT_EQ(p->onWizardNext(), 0);
     EXPECT_EQ(chosen, (std::vector<int>{2, p->FutureAttr(CNESPage1Prot::kMethodItem), 1}));
     EXPECT_NE(p->GetSummaryText().find("    Protection equipment\t: 1IU+2OU Protected\r\n"), std::string::npos);
     // The user leaves the node's protection as it is.
-    auto* modify = p->control<QCheckBox>(CNESPage1Prot::kModify);
     modify->setChecked(false);
     p->OnProtectionModify();
     EXPECT_FALSE(p->IsEditable());

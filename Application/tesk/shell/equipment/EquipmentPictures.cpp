@@ -14,6 +14,7 @@
 #include "families/FamilyNe.h"
 #include "families/PeltaNe.h"
 #include "families/TRESKNe.h"
+#include "units/RadioStatusIF.h"
 #include "farend/QelFarFe.h"
 #include "farend/QelFarHop.h"
 #include "farend/QelFarNode.h"
@@ -194,9 +195,10 @@ int CEqvCtrl::FindUnitInStructure(const std::string& slot, std::string& type) {
     return -1;
 }
 
-void CEqvCtrl::GetRadioState(CQelFe* radio, std::string& rxLevel, bool& hopUp, unsigned& ber) {
+void CEqvCtrl::GetRadioState(CQelFe* radio, std::string& rxLevel, bool& hopUp, bool& hopRead, unsigned& ber) {
     rxLevel.clear();
     hopUp = false;
+    hopRead = true;
     ber = 2;
     auto* family = dynamic_cast<CQelFamilyNe*>(m_pNe);
     if (!radio || !family) return;
@@ -206,10 +208,12 @@ void CEqvCtrl::GetRadioState(CQelFe* radio, std::string& rxLevel, bool& hopUp, u
     std::string slot;
     radio->GetFeSlotname(slot);
     const int index = tesk::RadioIndexOfSlot(slot);
+    long r = QEL_E_FAIL;
     if (auto* pelta = dynamic_cast<CQelPeltaNe*>(family))
-        pelta->QScHopUp(parentByte, index, hopUp);
+        r = pelta->QScHopUp(parentByte, index, hopUp);
     else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(family))
-        tresk->QScHopUp(parentByte, index, hopUp);
+        r = tresk->QScHopUp(parentByte, index, hopUp);
+    hopRead = r != QEL_E_HOP_NOT_READ;
     family->QScRadioRxLevel(slotByte, rxLevel);
     family->QScRadioBERStatus(slotByte, ber);
 }
@@ -771,8 +775,12 @@ void readRadioRow(CEqvCtrl& ctrl, CQelNe* ne, bool offline, EqvRadioRow& row, co
     row.fe = static_cast<int>(radio->GetFeNumber());
     const bool known = eqvEnvironment().StatusKnown();
     if (known) {
-        ctrl.GetRadioState(radio, row.rxLevel, row.hopUp, row.ber);
-        row.hopStatus = row.hopUp ? (row.ber == 1 ? tesk::kPicHopUpBer : tesk::kPicHopUp) : tesk::kPicHopDown;
+        bool hopRead = true;
+        ctrl.GetRadioState(radio, row.rxLevel, row.hopUp, hopRead, row.ber);
+        // A hop no status scan read shows as not known, as before the first scan.
+        row.hopStatus = !hopRead     ? tesk::kPicFarUnknown
+                        : row.hopUp ? (row.ber == 1 ? tesk::kPicHopUpBer : tesk::kPicHopUp)
+                                    : tesk::kPicHopDown;
     } else {
         // Neither up nor down: the hop's state is not known.
         row.hopStatus = tesk::kPicFarUnknown;

@@ -53,7 +53,8 @@ public:
     void QuerySlotState(CQelFe* unit, bool& inModel, bool& installed);
     int FindUnitInStructure(const std::string& slot, std::string& type);
     // Hop up, RX level text and BER status of a radio from the last status scan.
-    void GetRadioState(CQelFe* radio, std::string& rxLevel, bool& hopUp, unsigned& ber);
+    // hopRead: a status scan read the hop's state (else hopUp is false and says nothing).
+    void GetRadioState(CQelFe* radio, std::string& rxLevel, bool& hopUp, bool& hopRead, unsigned& ber);
     // The picture of a type, with the LED state as the connection allows.
     int Bitmap(const std::string& type, int colour, bool farEnd = false) const;
     bool IsAlive(CQelFe* unit) const;
