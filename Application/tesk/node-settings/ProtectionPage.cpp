@@ -9,6 +9,7 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
+#include "NodeModel/QelSb.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/core/CcoCore.h"
 #include "families/PeltaNe.h"
@@ -108,6 +109,34 @@ int RadioNumberOfSlot(const std::string& slot) {
     for (const auto& m : map)
         if (slot == m.slot) return m.radio;
     return 0;
+}
+
+bool ProtectionRead() {
+    CQelNe* ne = Ne();
+    if (!ne) return true;
+    // Both the node's own list and its protection sub-block's item, which the install reads. A re-read
+    // the node refused leaves an earlier value marked read, with the refusal kept.
+    const auto read = [](const CCfgObject* item) {
+        if (!item) return true;
+        const auto& error = item->GetError();
+        return item->IsReadAlready() && error.GetMajorCode() == 0 && error.GetErrorText().empty();
+    };
+    CCfgObject* protection = nullptr;
+    if (ne->QueryOperatingModeCo(protection) >= 0 && !read(protection)) return false;
+    CQelSb* sb = ne->FindSb(0, 72);
+    return read(sb ? sb->FindCfgItem(1042) : nullptr);
+}
+
+HopState HopStateOf(unsigned parent, const std::string& slot) {
+    const int radio = RadioNumberOfSlot(slot);
+    CQelNe* ne = Ne();
+    CQelFe* unit = ne ? ne->FindFe(parent) : nullptr;
+    if (radio == 0 || !unit) return HopState::Down;
+    // The bus's hop status the node refused or left unanswered says nothing of the hop.
+    if (auto* bus = dynamic_cast<CQelTarvexSbIF*>(unit->FindSb(static_cast<unsigned>(radio)));
+        bus && bus->TarvexStatus().ReadFailed())
+        return HopState::NotRead;
+    return HopUp(parent, slot) ? HopState::Up : HopState::Down;
 }
 
 bool HopUp(unsigned parent, const std::string& slot) {

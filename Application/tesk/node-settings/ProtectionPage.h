@@ -50,6 +50,12 @@ int RadioNumberOfSlot(const std::string& slot);
 // The commissioning wizard: whether the hop of the outdoor unit in slot under parent is up (a
 // failed query is no hop).
 bool HopUp(unsigned parent, const std::string& slot);
+// Whether the node's protection equipment was read (true on a node without one). Without it the wizard
+// cannot know a plug-in's fourth Tarvex, which only one protection uses.
+bool ProtectionRead();
+// The same with a hop whose status the last scan did not get told apart: it may be operating.
+enum class HopState { Down, Up, NotRead };
+HopState HopStateOf(unsigned parent, const std::string& slot);
 // What the protection pages hand the commissioning wizard on Next: equipment and method list
 // indexes, and whether the protection settings changed. Finish (offered where the node must be reset
 // before the wizard can go on) hands the wizard its send; false keeps the wizard open.

@@ -865,9 +865,12 @@ const ReadRow kRwCommissioningWizard{
     {},
     16,
     {{"k:6,5,72,200,2,0", "a refused protection read lists the plug-in's fourth Tarvex: the summary shows it with "
-                          "values and the bus scan's Next switches its power off, unsaid"},
-     {"k:7,200,1", "a refused status read takes the hops as down: the radio pages offer their settings unguarded "
-                   "and nothing tells"}}};
+                          "values and the bus scan's Next switches its power off, unsaid"}},
+    nullptr,
+    {},
+    {},
+    // The hop status, which the wizard's guard of an operating radio rests on.
+    {"k:7,200,1"}};
 
 // Groups of rows, each its own suite so that ctest runs them side by side.
 const ReadRow* const kRwRows[] = {&kRwCurrentAlarms,       &kRwAlarmHistory,        &kRwMeasurements,
