@@ -9,7 +9,6 @@
 #include "CfgItems/CfgList.h"
 #include "NodeModel/Qel.h"
 #include "NodeModel/QelNe.h"
-#include "NodeModel/QelSb.h"
 #include "cross-connections/CcoInstall.h"
 #include "cross-connections/core/CcoCore.h"
 #include "families/PeltaNe.h"
@@ -114,17 +113,17 @@ int RadioNumberOfSlot(const std::string& slot) {
 bool ProtectionRead() {
     CQelNe* ne = Ne();
     if (!ne) return true;
-    // Both the node's own list and its protection sub-block's item, which the install reads. A re-read
-    // the node refused leaves an earlier value marked read, with the refusal kept.
+    // The current and the future equipment: the model's units follow both. A re-read the node refused
+    // leaves an earlier value marked read, with the refusal kept.
     const auto read = [](const CCfgObject* item) {
         if (!item) return true;
         const auto& error = item->GetError();
         return item->IsReadAlready() && error.GetMajorCode() == 0 && error.GetErrorText().empty();
     };
-    CCfgObject* protection = nullptr;
-    if (ne->QueryOperatingModeCo(protection) >= 0 && !read(protection)) return false;
-    CQelSb* sb = ne->FindSb(0, 72);
-    return read(sb ? sb->FindCfgItem(1042) : nullptr);
+    CCfgObject* current = nullptr;
+    CCfgObject* future = nullptr;
+    if (ne->QueryOperatingModeCo(current) >= 0 && !read(current)) return false;
+    return ne->QueryOperatingModeFutCo(future) < 0 || read(future);
 }
 
 HopState HopStateOf(unsigned parent, const std::string& slot) {

@@ -864,8 +864,8 @@ const ReadRow kRwCommissioningWizard{
     [](ReadWindows&) {},
     {},
     16,
-    {{"k:6,5,72,200,2,0", "a refused protection read lists the plug-in's fourth Tarvex: the summary shows it with "
-                          "values and the bus scan's Next switches its power off, unsaid"}},
+    {{"k:6,5,72,200,2,0", "a refused protection read leaves the plug-in's fourth Tarvex in the model: the install "
+                          "reads its items from the node"}},
     nullptr,
     {},
     {},
