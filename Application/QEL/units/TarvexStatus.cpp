@@ -42,17 +42,17 @@ long CQelTarvexStatus::ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQ
                                          -1, -1, nullptr, "");
     if (r < 0) {
         record(r);
-        if (!m_readFailed.exchange(true)) changed = true;
+        m_readFailed = true;
         return QEL_E_HOP_STATUS_COMMAND;
     }
     int status[6];
     const long decoded = DecodeReply(buffer, received, status);
     if (decoded < 0) {
         record(QEL_E_HOP_STATUS_COMMAND);
-        if (!m_readFailed.exchange(true)) changed = true;
+        m_readFailed = true;
         return decoded;
     }
-    if (m_readFailed.exchange(false)) changed = true;
+    m_readFailed = false;
     const auto [connection, inUse, rxLock, rxAIS, led, afmm] = status;
     if (connection != m_connection || inUse != m_inUse || rxLock != m_rxLock || rxAIS != m_rxAIS ||
         led != m_led || afmm != m_afmm)
