@@ -42,14 +42,17 @@ long CQelTarvexStatus::ScanStatus(CQelSb& sb, bool& changed, COvraCore* link, CQ
                                          -1, -1, nullptr, "");
     if (r < 0) {
         record(r);
+        m_readFailed = true;
         return QEL_E_HOP_STATUS_COMMAND;
     }
     int status[6];
     const long decoded = DecodeReply(buffer, received, status);
     if (decoded < 0) {
         record(QEL_E_HOP_STATUS_COMMAND);
+        m_readFailed = true;
         return decoded;
     }
+    m_readFailed = false;
     const auto [connection, inUse, rxLock, rxAIS, led, afmm] = status;
     if (connection != m_connection || inUse != m_inUse || rxLock != m_rxLock || rxAIS != m_rxAIS ||
         led != m_led || afmm != m_afmm)

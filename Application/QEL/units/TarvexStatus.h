@@ -22,6 +22,9 @@ public:
     int InUse() const { return m_inUse; }
     int Connection() const { return m_connection; }
     int LED() const { return m_led; }
+    // The last scan got no status from the node: the values are not the node's now. False before
+    // any scan, so a model never scanned reads as before.
+    bool ReadFailed() const { return m_readFailed; }
 
 private:
     // The poller writes these during a scan while a window may draw them.
@@ -31,6 +34,7 @@ private:
     std::atomic<int> m_inUse{9};
     std::atomic<int> m_connection{9};
     std::atomic<int> m_led{5};
+    std::atomic<bool> m_readFailed{false};
 };
 
 // What the network element's scan needs of a tarvex sub-block of any family.

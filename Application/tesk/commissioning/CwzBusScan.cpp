@@ -17,6 +17,7 @@
 #include "commissioning/CwzRules.h"
 #include "commissioning/CwzSheet.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/ProtectionPage.h"
 #include "ovra/OvraCore.h"
 #include "shell/app/TeskApp.h"
 #include "shell/equipment/EquipmentView.h"
@@ -117,6 +118,13 @@ private:
 constexpr char kReadingStructure[] = "Reading equipment structure...";
 constexpr char kReadingStatus[] = "Reading the status of the units...";
 
+std::string StatusNotReadText(const std::string& failures) {
+    return "Some of the status of the node's units was not read" +
+           (failures.empty() ? std::string(".") : ":" + failures) +
+           "\n\nAn outdoor unit whose hop status was not read may be operating: its settings are offered "
+           "for change only when you tick its Modify box.";
+}
+
 // The node's bus numbers (bits 1, 2, 4, 8) of the records' own bits.
 unsigned NodeBusMask(unsigned bits) { return (bits | (bits >> 4)) & 0x0F; }
 
@@ -156,6 +164,11 @@ CCwzPage015::CCwzPage015(CCwzPropertySheet& sheet)
     addControl(kAnimation, animation);
     row->addWidget(animation, 1);
     layout->addLayout(row);
+    auto* unknown = new QLabel(QString::fromUtf8(kFourthBusUnknown), this);
+    unknown->setWordWrap(true);
+    unknown->hide();
+    addControl(kFourthBusNote, unknown);
+    layout->addWidget(unknown);
     layout->addStretch();
     SetPicture(544, 1100);
     QObject::connect(start, &QPushButton::clicked, this, [this] { OnStart(); });
@@ -165,12 +178,23 @@ CCwzPage015::CCwzPage015(CCwzPropertySheet& sheet)
 CCwzPage015::~CCwzPage015() = default;
 
 long CCwzPage015::RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read,
-                              const char* action, QWidget* parent) {
+                              const char* action, QWidget* parent, std::string* failures) {
     // Every wait on the node has its Cancel.
     CPrgs runner(static_cast<int>(read ? kCaptionRefreshing : kCaptionSending), false, parent ? parent : this);
     CwzWorkActor actor(work, action);
     runner.SetActor(&actor);
-    return runner.Send();
+    const long r = runner.Send();
+    if (failures) {
+        failures->clear();
+        for (const auto& f : actor.GetFailureList()) {
+            std::string name, reason;
+            f->GetCommandName(name);
+            f->GetFenkError(reason);
+            if (reason.empty()) reason = QelFailureText(f->GetErrorCode());
+            *failures += "\n" + name + (reason.empty() ? std::string() : ": " + reason);
+        }
+    }
+    return r;
 }
 
 bool CCwzPage015::ReadNode() {
@@ -218,18 +242,22 @@ bool CCwzPage015::ReadNode() {
         env.UpdateEquipmentView();
         return false;
     }
+    std::string failures;
     const long status = RunOnWorker(
         [link](CQelProgressInfo& progress) {
             CQelNe* ne = Node();
             bool changed = false;
             return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
         },
-        true, kReadingStatus);
+        true, kReadingStatus, nullptr, &failures);
     env.UpdateEquipmentView();
     if (status == RESULT_CANCELLED) {
         TellReadCancelled("The status of the node's units was not read, so the wizard cannot go on", this);
         return false;
     }
+    // The pages go on with what was read; a hop whose status is missing is guarded as operating.
+    if (status < 0 || !failures.empty())
+        fw::interaction().message(StatusNotReadText(failures), fw::kOk | fw::kIconExclamation, 0, this);
     // The pages that follow were made for the model as it was before this reading.
     m_wizard.RenewPagesAfter(this);
     m_nodeRead = true;
@@ -238,8 +266,12 @@ bool CCwzPage015::ReadNode() {
 
 void CCwzPage015::ReadBuses() {
     m_buses.Clear();
+    m_fourthBusUnknown = false;
     CQelNe* ne = Node();
     if (!ne) return;
+    // A plug-in carries its fourth Tarvex only with the protection that uses it: without the node's
+    // protection that bus is not known, so it is neither listed nor switched.
+    const bool protectionKnown = tesk::protection::ProtectionRead();
     std::function<void(unsigned)> visit = [&](unsigned parent) {
         unsigned count = 0;
         if (ne->GetChildFeCount(parent, count) < 0) return;
@@ -249,7 +281,9 @@ void CCwzPage015::ReadBuses() {
             std::string slot, type;
             ne->GetFeSlotname(child, slot);
             ne->GetFeType(child, type);
-            m_buses.ApplyUnit(static_cast<int>(child), type, slot, ne->FindSb(child, 4) != nullptr);
+            const bool fourth = ne->FindSb(child, 4) != nullptr;
+            if (fourth && !protectionKnown) m_fourthBusUnknown = true;
+            m_buses.ApplyUnit(static_cast<int>(child), type, slot, fourth && protectionKnown);
             visit(child);
         }
     };
@@ -282,6 +316,7 @@ bool CCwzPage015::onSetActive() {
         enableItem(kBoxes[i], !r.present);
         if (r.present) ShowBusStatus(i, 3);
     }
+    showItem(kFourthBusNote, m_fourthBusUnknown);
     bool any = false;
     for (int i = 0; i < 4; ++i) any |= (m_ticked[i] = buttonState(kBoxes[i]) == 1 && m_buses[i].listed);
     enableItem(kStart, any);
@@ -515,6 +550,7 @@ int CCwzPage015::onWizardNext() {
                 return fw::kStay;
             }
             long status = 0;
+            std::string failures;
             if (COvraCore* link = env.Link())
                 status = RunOnWorker(
                     [link](CQelProgressInfo& progress) {
@@ -522,13 +558,12 @@ int CCwzPage015::onWizardNext() {
                         bool changed = false;
                         return ne ? ne->ScanStatus(changed, link, progress, nullptr) : 0;
                     },
-                    true, kReadingStatus);
+                    true, kReadingStatus, nullptr, &failures);
             env.UpdateEquipmentView();
             if (status == RESULT_CANCELLED) {
                 TellReadCancelled("The status of the units was not read", this);
-            } else if (status < 0) {
-                fw::interaction().message("The node did not answer: the status of its units was not read.",
-                                          fw::kOk | fw::kIconError, 0, this);
+            } else if (status < 0 || !failures.empty()) {
+                fw::interaction().message(StatusNotReadText(failures), fw::kOk | fw::kIconError, 0, this);
             }
         }
         m_wizard.RenewPagesAfter(this);

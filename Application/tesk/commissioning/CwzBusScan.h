@@ -55,7 +55,11 @@ public:
         kStart = 1060,
         kAnimation = 1057,
         kTimer = 1001,
+        kFourthBusNote = 1063,
     };
+    static constexpr char kFourthBusUnknown[] =
+        "The node's protection was not read, so whether the plug-in's Tarvex 4 is in use is not known: it is "
+        "not listed, and its power is not switched.";
     static constexpr int kBoxes[4] = {1053, 1054, 1055, 1056};
     static constexpr int kStatus[4] = {1058, 1059, 1061, 1062};
     static constexpr int kCountdown = 18;
@@ -77,6 +81,7 @@ public:
 
     bool Scanning() const { return m_scanning; }
     const tesk::cwz::CwzBusTable& Buses() const { return m_buses; }
+    bool FourthBusUnknown() const { return m_fourthBusUnknown; }
     // Starts the scan timer; 0 when it could not be created. Tests put their own here.
     std::function<unsigned(unsigned id, int periodMs)> startTimer;
 
@@ -90,8 +95,9 @@ private:
     ScanStep CheckScan();
     // Runs node work on the runner's worker; its result. Its window says whether it reads or sends,
     // and action what it does.
+    // failures, when given, gets the failures the run listed, one line each with the node's reason.
     long RunOnWorker(const std::function<long(CQelProgressInfo&)>& work, bool read, const char* action,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, std::string* failures = nullptr);
     // The bus's power switched: the run's result, and the node's reason when it refused or did not
     // answer (empty: taken).
     long SetBusPower(int index, bool on, std::string& reason, QWidget* parent = nullptr);
@@ -114,4 +120,6 @@ private:
     // The user agreed to lose what the model held unsent before its first rebuild.
     bool m_unsentAgreed = false;
     bool m_unitFound = false;
+    // The node's protection was not read, so whether a plug-in's fourth Tarvex is in use is not known.
+    bool m_fourthBusUnknown = false;
 };

@@ -59,8 +59,10 @@ tesk::cwz::OuPosition RadioPosition(unsigned unit) {
         parentNumber = parent->GetFeNumber();
     }
     p.bus = tesk::cwz::BusFromSlot(slot);
-    // A hop no scan read may be operating: the user says whether its settings change.
-    p.hopUp = tesk::protection::HopMayBeUp(parentNumber, slot);
+    const auto state = tesk::protection::HopStateOf(parentNumber, slot);
+    // A hop whose status the node did not give may be operating: its settings are guarded as such.
+    p.hopNotRead = state == tesk::protection::HopState::NotRead;
+    p.hopUp = state != tesk::protection::HopState::Down;
     p.hopDown = !p.hopUp;
     return p;
 }
@@ -282,6 +284,7 @@ bool CCwzPage08::onSetActive() {
     if (auto* modify = control<QCheckBox>(kModify)) {
         modify->setChecked(m_position.hopDown);
         modify->setVisible(m_position.hopUp);
+        if (m_position.hopNotRead) modify->setText(QString::fromStdString(tesk::cwz::kModifyNotReadText));
     }
     EnableRule();
     m_firstActivation = false;
@@ -372,6 +375,7 @@ std::string CCwzPage08::GetSummaryText() {
     in.heading = m_index == 1;
     in.title = m_title;
     in.apply = m_position.hopDown;
+    in.hopNotRead = m_position.hopNotRead;
     in.frequency = itemText(kTxFreq);
     in.power = itemText(kMaxPower);
     in.powerUnit = m_powerUnit;
@@ -480,6 +484,7 @@ bool CCwzPage09::onInitDialog() {
     if (auto* modify = control<QCheckBox>(kModify)) {
         modify->setChecked(m_position.hopDown);
         modify->setVisible(m_position.hopUp);
+        if (m_position.hopNotRead) modify->setText(QString::fromStdString(tesk::cwz::kModifyNotReadText));
     }
     OnModify();
     CopyHopEnd();
@@ -557,6 +562,7 @@ std::string CCwzPage09::GetSummaryText() {
     in.heading = m_slot == 1;
     in.title = m_title;
     in.apply = m_position.hopDown;
+    in.hopNotRead = m_position.hopNotRead;
     if (auto* c = control<QComboBox>(kHopEnd)) in.hopEnd = c->currentText().toStdString();
     in.hopId = itemText(kHopId);
     if (auto* c = control<QComboBox>(kInterleave)) in.interleave = c->currentText().toStdString();

@@ -48,13 +48,17 @@ NextPages NextAfterRadio(int slot, int channelMode, bool connected, const bool p
 
 namespace {
 const char* const kEol = "\r\n";
+
+std::string UnchangedLine(bool hopNotRead) {
+    return std::string(hopNotRead ? "    settings unchanged (hop status not read)" : "    settings unchanged") + kEol + kEol;
 }
+}  // namespace
 
 std::string ZentriSummary(const ZentriSummaryInput& in) {
     std::string s;
     if (in.heading) s += std::string("Outdoor Units:") + kEol;
     s += "    " + in.title + kEol;
-    if (!in.apply) return s + "    settings unchanged" + kEol + kEol;
+    if (!in.apply) return s + UnchangedLine(in.hopNotRead);
     s += "\tTX frequency\t: " + in.frequency + " kHz" + kEol;
     s += "\tMax TX power\t: " + in.power + " " + in.powerUnit + kEol;
     s += "\tInterleaving\t: " + in.interleave + kEol;
@@ -68,7 +72,7 @@ std::string PolviSummary(const PolviSummaryInput& in) {
     std::string s;
     if (in.heading) s += std::string("Outdoor Units:") + kEol;
     s += "    " + in.title + kEol;
-    if (!in.apply) return s + "    settings unchanged" + kEol + kEol;
+    if (!in.apply) return s + UnchangedLine(in.hopNotRead);
     s += "\tHop end\t\t: " + in.hopEnd + kEol;
     s += "\tHop ID\t\t: " + in.hopId + kEol;
     s += "\tInterleave status\t: " + in.interleave + kEol;

@@ -15,7 +15,13 @@ struct OuPosition {
     int bus = 0;  // 1..4, 0 for a slot that is no outdoor-unit slot
     bool hopUp = false;
     bool hopDown = true;
+    // The node gave no status of the hop: it is guarded as an operating one.
+    bool hopNotRead = false;
 };
+
+// The Modify box of a radio whose hop status the node did not give.
+inline constexpr char kModifyNotReadText[] =
+    "Modify the settings for this outdoor unit (its hop status was not read: it may be operating)";
 
 // "Tarvex 1 in IUA" .. "Tarvex 4 in IUB" for OU1A..OU4B, "Tarvex 1"/"Tarvex 2" for OU1/OU2, else "".
 std::string BusText(const std::string& slot);
@@ -42,6 +48,7 @@ struct ZentriSummaryInput {
     bool heading = false;
     std::string title;
     bool apply = true;
+    bool hopNotRead = false;
     std::string frequency, power, powerUnit, interleave;
     bool txOn = false;
     bool scrambler = false;
@@ -54,6 +61,7 @@ struct PolviSummaryInput {
     bool heading = false;
     std::string title;
     bool apply = true;
+    bool hopNotRead = false;
     std::string hopEnd, hopId, interleave;
     bool sync = false;
 };

@@ -16,6 +16,7 @@
 #include "farend/QelFem.h"
 #include "cross-connections/core/CcoCore.h"
 #include "node-settings/NodeSettingsEnv.h"
+#include "node-settings/ProtectionPage.h"
 #include "shell/app/TeskApp.h"
 #include "ui/CfgCtrlChoice.h"
 #include "ui/Interaction.h"
@@ -284,7 +285,8 @@ void COrvuSettingPage1::BuildControls() {
     if (ne) ne->GetFeType(unit, modelType);
     if (modelType == "TV") {
         m_nBus[0] = 3;
-        m_nBus[1] = ne && ne->FindSb(unit, 4) ? 4 : 0;
+        // The wizard leaves out a fourth Tarvex the node's unread protection may not use.
+        m_nBus[1] = ne && ne->FindSb(unit, 4) && (!m_bWizard || tesk::protection::ProtectionRead()) ? 4 : 0;
     } else {
         RegisterItem(0u, 1043u, 72);
     }

@@ -111,11 +111,31 @@ int RadioNumberOfSlot(const std::string& slot) {
     return 0;
 }
 
-bool HopMayBeUp(unsigned parent, const std::string& slot) {
+bool ProtectionRead() {
+    CQelNe* ne = Ne();
+    if (!ne) return true;
+    // The current and the future equipment: the model's units follow both. A re-read the node refused
+    // leaves an earlier value marked read, with the refusal kept.
+    const auto read = [](const CCfgObject* item) {
+        if (!item) return true;
+        const auto& error = item->GetError();
+        return item->IsReadAlready() && error.GetMajorCode() == 0 && error.GetErrorText().empty();
+    };
+    CCfgObject* current = nullptr;
+    CCfgObject* future = nullptr;
+    if (ne->QueryOperatingModeCo(current) >= 0 && !read(current)) return false;
+    return ne->QueryOperatingModeFutCo(future) < 0 || read(future);
+}
+
+HopState HopStateOf(unsigned parent, const std::string& slot) {
     const int radio = RadioNumberOfSlot(slot);
     CQelNe* ne = Ne();
     CQelFe* unit = ne ? ne->FindFe(parent) : nullptr;
-    if (radio == 0 || !unit) return false;
+    if (radio == 0 || !unit) return HopState::Down;
+    // The bus's hop status the node refused or left unanswered says nothing of the hop.
+    if (auto* bus = dynamic_cast<CQelTarvexSbIF*>(unit->FindSb(static_cast<unsigned>(radio)));
+        bus && bus->TarvexStatus().ReadFailed())
+        return HopState::NotRead;
     BYTE slotByte = 0;
     unit->GetFeSlotByte(slotByte);
     bool up = false;
@@ -125,7 +145,12 @@ bool HopMayBeUp(unsigned parent, const std::string& slot) {
     else if (auto* tresk = dynamic_cast<CQelTRESKNe*>(ne))
         r = tresk->QScHopUp(slotByte, radio, up);
     // A node file has no hop running: only a node's hop not read may be operating.
-    return (r >= 0 && up) || (r == QEL_E_HOP_NOT_READ && Connected());
+    if (r == QEL_E_HOP_NOT_READ) return Connected() ? HopState::NotRead : HopState::Down;
+    return r >= 0 && up ? HopState::Up : HopState::Down;
+}
+
+bool HopMayBeUp(unsigned parent, const std::string& slot) {
+    return HopStateOf(parent, slot) != HopState::Down;
 }
 
 }  // namespace tesk::protection

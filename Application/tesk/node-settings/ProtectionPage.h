@@ -51,6 +51,12 @@ int RadioNumberOfSlot(const std::string& slot);
 // or, connected to the node, in a state no status scan has read (a failed query is no hop). An operating hop is only changed
 // when the user says so, and a hop not read may be operating.
 bool HopMayBeUp(unsigned parent, const std::string& slot);
+// Whether the node's protection equipment was read (true on a node without one). Without it the wizard
+// cannot know a plug-in's fourth Tarvex, which only one protection uses.
+bool ProtectionRead();
+// The same with a hop whose state no scan got told apart (connected only): it may be operating.
+enum class HopState { Down, Up, NotRead };
+HopState HopStateOf(unsigned parent, const std::string& slot);
 // What the protection pages hand the commissioning wizard on Next: equipment and method list
 // indexes, and whether the protection settings changed. Finish (offered where the node must be reset
 // before the wizard can go on) hands the wizard its send; false keeps the wizard open.

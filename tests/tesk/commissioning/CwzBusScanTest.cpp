@@ -16,6 +16,7 @@
 #include "shell/equipment/EquipmentView.h"
 #include "shell/frame/ApwFrameWnd.h"
 #include "shell/progress/PrgsDlg.h"
+#include "shell/progress/PrgsResultDlg.h"
 #include "tesk/commissioning/CwzCancel.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
 
@@ -307,6 +308,35 @@ TEST_F(CwzBusScanFlow, ARefusedPowerOffAtNextIsSaid) {
         EXPECT_EQ(s.activePage(), s.Identification());
         s.pressButton(fw::IdCancel);
     });
+}
+
+// Without the node's protection the plug-in's fourth Tarvex is not known: it is not listed, its power
+// is not switched at Next, no page offers it, and the page says why.
+TEST_F(CwzBusScanFlow, AnUnreadProtectionLeavesThePlugInsFourthTarvexAloneAndSaysSo) {
+    link.node().injectFault("k:6,5,72,200,2,0", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    ui.onMessage([&said](const fw::MessageRequest& r) {
+        said.push_back(r.text);
+        return fw::IdOk;
+    });
+    ModalWatch<CPrgsResultDlg> results([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        CCwzPage015* p = s.BusScan();
+        ASSERT_EQ(s.activePage(), p);
+        EXPECT_TRUE(p->FourthBusUnknown());
+        for (int i = 0; i < p->Buses().Count(); ++i) EXPECT_NE(p->Buses()[i].bus, 4) << p->Buses()[i].label;
+        EXPECT_FALSE(p->control<QCheckBox>(CCwzPage015::kBoxes[3])->isVisible());
+        EXPECT_TRUE(p->control<QWidget>(CCwzPage015::kFourthBusNote)->isVisible());
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        for (int i = 0; i < 24 && s.activePage()->dialogId() != 517; ++i)
+            if (!s.pressButton(fw::IdWizNext)) break;
+        ASSERT_EQ(s.activePage(), s.Summary());
+        const std::string summary = s.BuildSummaryText();
+        EXPECT_EQ(summary.find("Tarvex 4"), std::string::npos) << summary;
+        s.pressButton(fw::IdCancel);
+    });
+    EXPECT_TRUE(sent("m:6,5,4,200,2,2").empty());
 }
 
 // A node that falls silent once the bus is powered is said to be silent: its buses are marked so and

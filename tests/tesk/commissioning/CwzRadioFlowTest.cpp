@@ -316,6 +316,34 @@ TEST_F(CwzRadioFlow, AnOperatingHopIsLeftAloneUnlessTheUserSaysSo) {
     });
 }
 
+// A hop status the node refused is no "down": the radio is guarded as an operating one, its page
+// and the summary say the status was not read, and the user is told why.
+TEST_F(CwzRadioFlow, ARefusedHopStatusGuardsTheRadioAndIsSaid) {
+    link.node().injectFault("k:7,200,1,", sim::Fault::RefuseFunctional);
+    std::vector<std::string> said;
+    recordMessages(said);
+    commission([&](CCwzPropertySheet& s) {
+        ASSERT_TRUE(s.pressButton(fw::IdWizNext));
+        nextTo(s, 514);
+        CCwzPage08* radio = s.FirstFamily(1);
+        ASSERT_EQ(s.activePage(), radio);
+        EXPECT_TRUE(radio->Position().hopUp);
+        EXPECT_TRUE(radio->Position().hopNotRead);
+        EXPECT_FALSE(radio->SettingsApply());
+        auto* modify = radio->control<QCheckBox>(CCwzPage08::kModify);
+        EXPECT_TRUE(modify->isVisible());
+        EXPECT_FALSE(modify->isChecked());
+        EXPECT_EQ(modify->text().toStdString(), tesk::cwz::kModifyNotReadText);
+        EXPECT_FALSE(radio->control<QLineEdit>(CCwzPage08::kTxFreq)->isEnabled());
+        EXPECT_NE(radio->GetSummaryText().find("settings unchanged (hop status not read)"), std::string::npos);
+        s.pressButton(fw::IdCancel);
+    });
+    const auto told = std::find_if(said.begin(), said.end(), [](const std::string& m) {
+        return m.find("Hop status command") != std::string::npos && m.find("not read") != std::string::npos;
+    });
+    EXPECT_NE(told, said.end()) << ::testing::PrintToString(said);
+}
+
 namespace {
 struct FileEnv : tesk::CfgPageEnvironment {
     int ConnectionState() override { return 1; }

@@ -884,10 +884,13 @@ const ReadRow kRwCommissioningWizard{
     [](ReadWindows&) {},
     {},
     16,
-    {{"k:6,5,72,200,2,0", "a refused protection read lists the plug-in's fourth Tarvex: the summary shows it with "
-                          "values and the bus scan's Next switches its power off, unsaid"},
-     {"k:7,200,1", "a refused status read takes the hops as down: the radio pages offer their settings unguarded "
-                   "and nothing tells"}}};
+    {{"k:6,5,72,200,2,0", "a refused protection read leaves the plug-in's fourth Tarvex in the model: the install "
+                          "reads its items from the node"}},
+    nullptr,
+    {},
+    {},
+    // The hop status, which the wizard's guard of an operating radio rests on.
+    {"k:7,200,1"}};
 
 std::string gRwSwmBanks;
 // The program's file-transfer timing, put back as the window closes.
