@@ -232,11 +232,8 @@ TEST(VamoLoopback, TheModuleRunsTheLoopWithItsOwnBridgeAndCommands) {
 
 namespace {
 
-TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
-    ScopedFakeNode fake;
-    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}};
-    CVamoTestFactoryStrategy s("wp");
-    CHardwareModel& m = s.Model();
+// A VAMO module in SLOT1 (unit 5) with its radio OU2 (unit 6).
+void AddVamoWithRadio(CHardwareModel& m) {
     auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
     vamo->SetPresent(true);
     m.AddFe(std::move(vamo));
@@ -244,6 +241,14 @@ TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
     ou->SetPresent(true);
     m.AddFe(std::move(ou));
     m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+}
+
+TEST(VamoLoopbackOffer, AModuleBelowVersionDOrNotInModeOneGetsNoLoopback) {
+    ScopedFakeNode fake;
+    fake.node.answers = {{"k:6,5,72,200,2,99", "1"}};
+    CVamoTestFactoryStrategy s("wp");
+    CHardwareModel& m = s.Model();
+    AddVamoWithRadio(m);
     EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);  // no identity yet
     m.FindFe(5)->SetSoftwareId("", "", "", kVamoSoftwareCode, "C9");
     EXPECT_EQ(s.CreateLoopbackTest("SLOT1-VAMO:OU2", 5), nullptr);
@@ -265,13 +270,7 @@ TEST(VamoLoopbackOffer, AModuleWhoseSoftwareWasNotReadSaysWhyItsLoopbackIsNotOff
     fake.node.failing = {"m:4,20,5"};
     CVamoTestFactoryStrategy s("wp");
     CHardwareModel& m = s.Model();
-    auto vamo = std::make_unique<CFe>(5, "Hurn VAMO", "SLOT1", "1");
-    vamo->SetPresent(true);
-    m.AddFe(std::move(vamo));
-    auto ou = std::make_unique<CFe>(6, "PolviVantor", "SLOT1-VAMO:OU2", "12");
-    ou->SetPresent(true);
-    m.AddFe(std::move(ou));
-    m.AddRadio("SLOT1-VAMO:OU2", false, false, 5);
+    AddVamoWithRadio(m);
     CVantorSoftwareIdentReader ident(&m);
     ident.SetSlotName("SLOT1");
     ident.Execute(nullptr);
