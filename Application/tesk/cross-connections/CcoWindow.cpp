@@ -453,6 +453,8 @@ void CCCOListCtrl::FillRows() {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, fw::toQ("Not read: " + bank->NotReadReason()));
         item->setData(0, kPointRole, -1);
+        // The reason is longer than a name: the row takes the list's whole width.
+        item->setFirstColumnSpanned(true);
     }
     std::vector<CCCUIConnection> list;
     m_core.GetUIConnections(list);
