@@ -583,6 +583,10 @@ long CQelFe::AdjustToNewProtectionEQ(int protection) {
     return last;
 }
 
+void CQelFe::DropProtectionOnlyBuses() {
+    for (CQelFe* c : m_children) c->DropProtectionOnlyBuses();
+}
+
 long CQelFe::SaveCfgItemsIntoFile(CQelFile& file) {
     if (m_items.empty()) return 0;
     const std::string key = GetPosKey();

@@ -36,6 +36,9 @@ public:
     long SaveIntoFile(CQelFile& file) override;
     bool ActOnCfgItems(int action) override;
     long AdjustToNewProtectionEQ(int protection) override;
+    // Drops the buses that exist only with some protection; for a freshly built unit whose node did
+    // not give its protection.
+    virtual void DropProtectionOnlyBuses();
     CCfgObject* GetNameCfgObject() override { return m_items.size() > 1 ? m_items[1] : nullptr; }
 
     virtual int IsA() { return 0; }

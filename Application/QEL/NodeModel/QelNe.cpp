@@ -301,3 +301,19 @@ std::string FormatDbmFromByte(const BYTE* answer, int answerLength) {
 long CQelNe::AdoptStrategyOperatingMode(CStrategyOperatingMode*& strategy) {
     return QelAdoptStrategyOperatingMode(this, strategy);
 }
+
+bool CQelNe::ProtectionEquipmentRead() {
+    const auto read = [](const CCfgObject* item) {
+        if (!item) return true;
+        const auto& error = item->GetError();
+        return item->IsReadAlready() && error.GetMajorCode() == 0 && error.GetErrorText().empty();
+    };
+    CCfgObject* current = nullptr;
+    CCfgObject* future = nullptr;
+    if (QueryOperatingModeCo(current) >= 0 && !read(current)) return false;
+    return QueryOperatingModeFutCo(future) < 0 || read(future);
+}
+
+void CQelNe::LeaveOutBusesOfUnreadProtection() {
+    if (!ProtectionEquipmentRead()) DropProtectionOnlyBuses();
+}

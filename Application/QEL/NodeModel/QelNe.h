@@ -137,6 +137,12 @@ public:
     virtual long ReSenseProtectionMethod(int&, int&, bool, COvraCore*, CQelProgressInfo*) { return 0; }
     virtual long QueryOperatingModeCo(CCfgObject*& item) { return 0; }
     virtual long QueryOperatingModeFutCo(CCfgObject*& item) { return 0; }
+    // The current and the future protection equipment were read and the node refused neither (a
+    // re-read the node refused leaves an earlier value marked read, with the refusal kept).
+    bool ProtectionEquipmentRead();
+    // A tree built just now keeps no bus that only a protection not read would use: nothing of it is
+    // known, and no edit can be lost yet.
+    void LeaveOutBusesOfUnreadProtection();
     virtual long RefreshMasterSlaveAttributes(COvraCore*, BYTE*, CQelProgressInfo&) { return 0; }
     virtual long ScanStatus(bool& changed, COvraCore* link, CQelProgressInfo& progress, BYTE* buffer);
     virtual long CompatiblityCheckOfUnitVersions(std::string& report) { return 0; }

@@ -88,6 +88,7 @@ long CQelNe::CreateFromNode(COvraCore* link, CQelProgressInfo& progress, bool re
 
     int protection = 9, method1 = 0, method2 = 0;
     ReSenseProtectionEQ(protection, true, link, &progress, true, -1);
+    LeaveOutBusesOfUnreadProtection();
     ReSenseProtectionMethod(method1, method2, true, link, &progress);
     ClearAllCfgItemStatus();
     progress.SetPgPosition(count);
@@ -282,6 +283,7 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         // A refusal leaves the item's default, as on connect; a node that gave no answer (or a
         // Cancel) leaves the protection unknown, so the old tree goes back and the Refresh fails.
         long read = ReSenseProtectionEQ(protection, true, link, nullptr, true, -1);
+        LeaveOutBusesOfUnreadProtection();
         if (!noAnswer(read)) read = ReSenseProtectionMethod(m1, m2, true, link, nullptr);
         if (noAnswer(read)) r = read;
     }

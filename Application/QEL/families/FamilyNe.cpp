@@ -522,6 +522,7 @@ long CQelFamilyNe::InstallEQStructure(COvraCore* link, BYTE* buffer, Records pre
     }
     int code = 9, method = 9, methodFut = 9;
     ReSenseProtectionEQ(code, true, link, nullptr, true, -1);
+    LeaveOutBusesOfUnreadProtection();
     ReSenseProtectionMethod(method, methodFut, true, link, nullptr);
     ClearAllCfgItemStatus();
     {

@@ -46,6 +46,11 @@ long CQelSarkoFe::AdjustToNewProtectionEQ(int protectionEquipment) {
     return CQelFe::AdjustToNewProtectionEQ(protectionEquipment);
 }
 
+void CQelSarkoFe::DropProtectionOnlyBuses() {
+    RemoveSb(4);
+    CQelFe::DropProtectionOnlyBuses();
+}
+
 long CQelSarkoFe::AdjustSBs(int protectionEquipment) {
     // Tarvex 4 exists only with "1IU+2OU Protected".
     if (protectionEquipment != 2) {

@@ -11,6 +11,7 @@ class CQelSarkoFe : public CQelFe {
 public:
     long CreateCfgItems() override;
     long AdjustToNewProtectionEQ(int protectionEquipment) override;
+    void DropProtectionOnlyBuses() override;
     int IsA() override { return 7; }
     long VerifyChild(unsigned position, int type) override;
     long ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;

@@ -270,7 +270,7 @@ void CCwzPage015::ReadBuses() {
     CQelNe* ne = Node();
     if (!ne) return;
     // A plug-in carries its fourth Tarvex only with the protection that uses it: without the node's
-    // protection that bus is not known, so it is neither listed nor switched.
+    // protection the model leaves that bus out, and the page says why.
     const bool protectionKnown = tesk::protection::ProtectionRead();
     std::function<void(unsigned)> visit = [&](unsigned parent) {
         unsigned count = 0;
@@ -281,9 +281,9 @@ void CCwzPage015::ReadBuses() {
             std::string slot, type;
             ne->GetFeSlotname(child, slot);
             ne->GetFeType(child, type);
-            const bool fourth = ne->FindSb(child, 4) != nullptr;
-            if (fourth && !protectionKnown) m_fourthBusUnknown = true;
-            m_buses.ApplyUnit(static_cast<int>(child), type, slot, fourth && protectionKnown);
+            CQelFe* unit = ne->FindFe(child);
+            if (unit && unit->IsA() == 7 && !protectionKnown) m_fourthBusUnknown = true;
+            m_buses.ApplyUnit(static_cast<int>(child), type, slot, ne->FindSb(child, 4) != nullptr);
             visit(child);
         }
     };

@@ -285,8 +285,7 @@ void COrvuSettingPage1::BuildControls() {
     if (ne) ne->GetFeType(unit, modelType);
     if (modelType == "TV") {
         m_nBus[0] = 3;
-        // The wizard leaves out a fourth Tarvex the node's unread protection may not use.
-        m_nBus[1] = ne && ne->FindSb(unit, 4) && (!m_bWizard || tesk::protection::ProtectionRead()) ? 4 : 0;
+        m_nBus[1] = ne && ne->FindSb(unit, 4) ? 4 : 0;
     } else {
         RegisterItem(0u, 1043u, 72);
     }

@@ -113,18 +113,8 @@ int RadioNumberOfSlot(const std::string& slot) {
 
 bool ProtectionRead() {
     CQelNe* ne = Ne();
-    if (!ne) return true;
-    // The current and the future equipment: the model's units follow both. A re-read the node refused
-    // leaves an earlier value marked read, with the refusal kept.
-    const auto read = [](const CCfgObject* item) {
-        if (!item) return true;
-        const auto& error = item->GetError();
-        return item->IsReadAlready() && error.GetMajorCode() == 0 && error.GetErrorText().empty();
-    };
-    CCfgObject* current = nullptr;
-    CCfgObject* future = nullptr;
-    if (ne->QueryOperatingModeCo(current) >= 0 && !read(current)) return false;
-    return ne->QueryOperatingModeFutCo(future) < 0 || read(future);
+    // The current and the future equipment: the model's units follow both.
+    return !ne || ne->ProtectionEquipmentRead();
 }
 
 HopState HopStateOf(unsigned parent, const std::string& slot) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "node-settings/SelectObjDlg.h"
 #include "node-settings/UnitSheets.h"
 #include "shell/equipment/EquipmentView.h"
+#include "shell/ops/NodeOps.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
@@ -150,6 +152,7 @@ protected:
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installNodeSettings();
+        beforeConnect();
         ASSERT_TRUE(start());
         tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
         ASSERT_TRUE(connection().Connect());
@@ -167,6 +170,7 @@ protected:
         CEqvView::RefreshUnitNames() = {};
         ConnectFlow::TearDown();
     }
+    virtual void beforeConnect() {}
     template <class Page = COrvuSettingPage1>
     void withPage(int unit, const std::function<void(CCfgPropertySheet&, std::type_identity_t<Page>*)>& act) {
         tesktest::ModalWatch<CCfgPropertySheet> watch([&](CCfgPropertySheet& s) {
@@ -281,6 +285,73 @@ TEST_F(BusInterfaceFlow, TvUnitNamesTarvexThreeAndFour) {
         EXPECT_EQ(summary.rfind("Tarvex Interface:\r\n    Tarvex plugin in IUA\r\n        Tarvex 3\t\t: ", 0), 0u)
             << summary;
         EXPECT_EQ(summary.find("Tarvex 4") == std::string::npos, page->SecondBus() == 0) << summary;
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// The plug-in's fourth Tarvex is used only by the "1IU+2OU Protected" equipment, which the node runs
+// here. When the node does not give its protection at connect, that bus is not known.
+class FourthTarvexFlow : public BusInterfaceFlow {
+protected:
+    void beforeConnect() override {
+        tesk::installNodeOperations();
+        link.node().setValue("k:6,5,72,200,2,0", "2");
+        link.node().setValue("k:6,5,72,200,2,99", "2");
+    }
+};
+
+TEST_F(FourthTarvexFlow, TheNodesProtectionBringsTheFourthTarvex) {
+    withPage(4, [](CCfgPropertySheet& s, COrvuSettingPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->SecondBus(), 4);
+        EXPECT_EQ(fw::fromQ(page->control<QGroupBox>(COrvuSettingPage1::kGroup2)->title()), "Tarvex 4");
+        s.pressButton(fw::IdCancel);
+    });
+}
+
+// Takes the unit at position off the node.
+void removeUnit(sim::SimNode& node, const std::string& position) {
+    auto units = node.units();
+    units.erase(std::remove_if(units.begin(), units.end(), [&](const sim::Unit& u) { return u.position == position; }),
+                units.end());
+    node.setUnits(units);
+}
+
+// A rebuild of the model for changed units builds every plug-in anew: without the node's
+// protection the fourth Tarvex is left out, not offered, until a read gives it.
+TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
+    // The model rebuilt for the node's units, as Connection > Refresh does when they changed.
+    const auto rebuild = [this] {
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_NE(ne, nullptr);
+        BYTE buffer[4096];
+        CQelNe::Records present, absent;
+        int changed = 0;
+        ASSERT_EQ(ne->ScanEQStructure(app->GetCommCore(), buffer, present, absent, changed), 0);
+        ASSERT_GE(ne->SetupNewEQStructure(app->GetCommCore(), buffer, present, absent), 0);
+    };
+    ASSERT_NE(app->GetNodePtr()->FindSb(4, 4), nullptr);
+    removeUnit(link.node(), "17");
+    link.node().injectFault("k:6,5,72,200,2,0", sim::Fault::RefuseFunctional);
+    rebuild();
+    CQelNe* ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    ASSERT_EQ(ne->FindFe(10u), nullptr) << "not rebuilt";
+    EXPECT_EQ(ne->FindSb(4, 4), nullptr);
+    withPage(4, [](CCfgPropertySheet& s, COrvuSettingPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->SecondBus(), 0);
+        EXPECT_EQ(page->GetSummaryText().find("Tarvex 4"), std::string::npos);
+        s.pressButton(fw::IdCancel);
+    });
+    link.node().clearFaults();
+    rebuild();
+    ne = app->GetNodePtr();
+    ASSERT_NE(ne, nullptr);
+    EXPECT_NE(ne->FindSb(4, 4), nullptr);
+    withPage(4, [](CCfgPropertySheet& s, COrvuSettingPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->SecondBus(), 4);
         s.pressButton(fw::IdCancel);
     });
 }

@@ -314,6 +314,22 @@ public:
         for (auto i = all.begin(); i != all.end();) i = i->first.second.rfind("sim:", 0) == 0 ? all.erase(i) : std::next(i);
         return all;
     }
+    // What the node holds now that it did not hold before, one "key: before -> now" per line.
+    std::string nodeChanges(const std::map<std::pair<int, std::string>, std::string>& before) {
+        const auto now = nodeState();
+        std::string out;
+        const auto line = [&](const std::pair<int, std::string>& key, const std::string& was, const std::string& is) {
+            out += std::to_string(key.first) + " " + key.second + ": " + was + " -> " + is + "\n";
+        };
+        for (const auto& [key, value] : before) {
+            const auto at = now.find(key);
+            if (at == now.end()) line(key, value, "(none)");
+            else if (at->second != value) line(key, value, at->second);
+        }
+        for (const auto& [key, value] : now)
+            if (!before.count(key)) line(key, "(none)", value);
+        return out;
+    }
     // The rule for one opening on a misbehaving node.
     void expectSound(const ReadRow& row, const std::string& clean, const std::string& out, std::size_t toldBefore,
                      int results, bool judged = true) {
@@ -884,8 +900,7 @@ const ReadRow kRwCommissioningWizard{
     [](ReadWindows&) {},
     {},
     16,
-    {{"k:6,5,72,200,2,0", "a refused protection read leaves the plug-in's fourth Tarvex in the model: the install "
-                          "reads its items from the node"}},
+    {},
     nullptr,
     {},
     {},
@@ -1013,7 +1028,7 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
         ++refused;
         const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
         expectSound(row, clean, out, toldBefore, result.count(), judged);
-        EXPECT_EQ(nodeState(), state);
+        EXPECT_EQ(nodeChanges(state), "");
     }
     EXPECT_GT(refused, 0u) << "no refused command was sent again";
     if (!leftOut.empty()) GTEST_SKIP() << "left: " << leftOut;
@@ -1038,7 +1053,7 @@ TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
         const std::string out = run(row);
         link.node().clearFaults();
         expectSound(row, clean, out, toldBefore, result.count());
-        EXPECT_EQ(nodeState(), state);
+        EXPECT_EQ(nodeChanges(state), "");
     }
 }
 
