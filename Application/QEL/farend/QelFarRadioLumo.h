@@ -63,10 +63,6 @@ public:
     long GetGuardChannelFlag(bool& flag, int index);
     static long IsGuardChannel(bool& guard, int spacing, int channelCount, int index);
     long GetInternalNoiseLimit(COvraCore* link, float& limit, CQelProgressInfo* progress);
-    long QScHopUp(bool& up) {
-        up = true;
-        return 0;
-    }
     int GetChannelCount() const { return static_cast<int>(m_channels.size()); }
 
 protected:
