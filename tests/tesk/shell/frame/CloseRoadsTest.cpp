@@ -679,3 +679,60 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndingDuringTheWizardsFirstRead, ::testing::Valu
                          [](const ::testing::TestParamInfo<WizardRoad>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+#include "commissioning/CwzSheet.h"
+#include "node-settings/SelectObjDlg.h"
+#include "ui/PropertySheet.h"
+
+namespace {
+
+// A far node's settings sheets and the commissioning wizard run application-modal: while one is open
+// the program's menus, keys and main window take no input, so no closing road (Exit, Disconnect, the
+// main window's close box) can reach the edits they hold; their own close box is their Cancel.
+struct ModalWindow {
+    const char* name;
+    const char* profile;
+    std::function<void(CapwFrameWnd&)> open;
+};
+
+const ModalWindow kModalWindows[] = {
+    {"FarEndIdentification", "demo", [](CapwFrameWnd&) { OpenUnitSheet(1024 + 1, 1); }},
+    {"FarTreskIdentification", "far_hops", [](CapwFrameWnd&) { OpenUnitSheet(1024 + 2, 1); }},
+    {"CommissioningWizard", "demo", [](CapwFrameWnd& f) { f.runCommand(32089); }},
+};
+
+class ModalWindows : public tesktest::ConnectFlow, public ::testing::WithParamInterface<ModalWindow> {
+public:
+    ModalWindows() : ConnectFlow(GetParam().profile) {}
+    void SetUp() override {
+        ConnectFlow::SetUp();
+        tesk::installNodeSettings();
+        tesk::installCommissioningWizard();
+        tesk::installNodeOperations();
+        tesk::installEquipmentWindow();
+        tesk::installFrameTools();
+    }
+};
+
+TEST_P(ModalWindows, KeepTheClosingRoadsOutOfReach) {
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    CapwFrameWnd& frame = *app->GetMainFrame();
+    frame.OpenEquipmentView();
+    int shown = 0;
+    tesktest::ModalWatch<fw::PropertySheet> sheet([&](fw::PropertySheet& s) {
+        ++shown;
+        EXPECT_EQ(QApplication::activeModalWidget(), &s);
+        EXPECT_EQ(s.windowModality(), Qt::ApplicationModal);
+        s.pressButton(fw::IdCancel);
+        if (s.isVisible()) s.done(fw::IdCancel);
+    });
+    GetParam().open(frame);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(app->GetConnectionState(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsByWindows, ModalWindows, ::testing::ValuesIn(kModalWindows),
+                         [](const ::testing::TestParamInfo<ModalWindow>& i) { return std::string(i.param.name); });
+
+}  // namespace
