@@ -29,7 +29,7 @@ using tesk::cfgPageEnvironment;
 namespace {
 constexpr int kArea = 493;
 constexpr int kLabelRight = 489, kLabelTop = 488, kLabelLeft = 490;
-constexpr unsigned kTsaItems[3] = {1505, 1508, 1511};
+constexpr unsigned kPppTsaItems[3] = {1505, 1508, 1511};
 constexpr unsigned kTsaDefinitions[3] = {20409, 20412, 20415};
 constexpr unsigned kPppAddressDefinitions[3] = {20407, 20410, 20413};
 constexpr int kCmdUnNumbered = 32233, kCmdNumbered = 32234;
@@ -120,7 +120,7 @@ AuxPppCC::AuxPppCC(unsigned, CPrgs* sheetRunner, CPrgsCfgActor* sheetActor)
             m_clears[n].reset(CfgCreateItem(kTsaDefinitions[n], nullptr));
             if (m_clears[n] && GetSheetActor()) GetSheetActor()->AddCfgObject(m_clears[n].get(), 0);
         }
-        for (std::size_t n = 0; n < 3; ++n) m_items[n] = RegisterItem(0u, kTsaItems[n]);
+        for (std::size_t n = 0; n < 3; ++n) m_items[n] = RegisterItem(0u, kPppTsaItems[n]);
         // The interfaces' addresses as the node has them, read with the page, to know which one the
         // program's link runs on; own copies, so an unsent edit elsewhere is neither read over nor sent.
         for (std::size_t n = 0; n < 3; ++n) {

@@ -25,7 +25,7 @@ using tesk::cfgPageEnvironment;
 using tesk::Ne;
 
 namespace {
-constexpr int kNone = 9;
+constexpr int kNoProtection = 9;
 const char* const kResetQuestion =
     "Changes to the node and protection settings are not automatically activated. To activate these changes the "
     "indoor unit should be reset.\n\nDo you want to reset the indoor unit now?";
@@ -43,7 +43,7 @@ std::string NameOf(const CCfgList* list, int attr) {
 }
 
 int AttrOf(const CCfgList* list) {
-    return list ? list->GetFenkAttr() : kNone;
+    return list ? list->GetFenkAttr() : kNoProtection;
 }
 
 bool IsOutdoorSlot(bool tresk, const std::string& slot) {
@@ -66,21 +66,21 @@ std::vector<int> EquipmentChoices(const Capabilities& c) {
 }
 
 std::vector<int> MethodChoices(int equipment, const Capabilities& c) {
-    if (equipment != 2 && equipment != 3) return {kNone};
+    if (equipment != 2 && equipment != 3) return {kNoProtection};
     return c.diversity ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1};
 }
 
 std::vector<std::pair<int, std::string>> PrimaryOuChoices(int equipment) {
     if (equipment == 2) return {{1, "OU1A"}, {2, "OU2A"}};
     if (equipment == 3) return {{1, "OU1A"}, {2, "OU1B"}};
-    return {{kNone, "None"}};
+    return {{kNoProtection, "None"}};
 }
 
 std::string CurrentPrimaryOuText(int attribute, int iuConfig, int ouCount, int method,
                                  const std::function<std::string(int)>& nameOf) {
     if (attribute != 2) return nameOf(attribute);
-    if (ouCount > 1 && method != kNone) return iuConfig == 1 ? "OU2A" : "OU1B";
-    return nameOf(kNone);
+    if (ouCount > 1 && method != kNoProtection) return iuConfig == 1 ? "OU2A" : "OU1B";
+    return nameOf(kNoProtection);
 }
 
 bool SettingsChanged(const int current[3], const int future[3]) {
@@ -252,9 +252,9 @@ int CNESPage1Prot::FutureAttr(int itemControl) const {
     const int i = itemControl == kEquipmentItem ? 0 : itemControl == kMethodItem ? 1 : 2;
     const CCfgList* list = m_pFuture[i];
     auto* box = Box(itemControl);
-    if (!list || !box || box->currentIndex() < 0) return kNone;
+    if (!list || !box || box->currentIndex() < 0) return kNoProtection;
     const CCfgListItem* item = list->GetListItemAt(box->currentIndex());
-    return item ? static_cast<int>(item->GetFenkAttribute()) : kNone;
+    return item ? static_cast<int>(item->GetFenkAttribute()) : kNoProtection;
 }
 
 void CNESPage1Prot::SelectItemByAttr(int itemControl, int attr) {
@@ -380,7 +380,7 @@ void CNESPage1Prot::ApplySingleRule() {
     const bool single = FutureAttr(kEquipmentItem) == 1;
     for (int id : {kMethodItem, kPrimaryItem}) {
         enableItem(id, !single);
-        if (single) SelectItemByAttr(id, kNone);
+        if (single) SelectItemByAttr(id, kNoProtection);
     }
 }
 
@@ -391,7 +391,7 @@ void CNESPage1Prot::ShowCurrentSettings() {
     setItemText(kCurrentEquipment, text);
     // A node without protection runs no method, whatever its method item holds.
     const bool protectedNode = equipment == 2 || equipment == 3;
-    const int method = m_pCurrent[1] && protectedNode ? m_pCurrent[1]->GetFenkAttr() : kNone;
+    const int method = m_pCurrent[1] && protectedNode ? m_pCurrent[1]->GetFenkAttr() : kNoProtection;
     text = NameOf(m_pCurrent[1], method);
     if (text.empty()) return;
     setItemText(kCurrentMethod, text);
@@ -505,7 +505,7 @@ int CNESPage1Prot::onWizardNext() {
         int equipment = FutureAttr(kEquipmentItem), method = FutureAttr(kMethodItem);
         if (!m_bEditable) {
             CQelNe* ne = Ne();
-            int found = kNone, methodFut = kNone;
+            int found = kNoProtection, methodFut = kNoProtection;
             if (ne) {
                 ne->QueryProtectionEQ(found);
                 ne->ReSenseProtectionMethod(method, methodFut, false, nullptr, nullptr);
