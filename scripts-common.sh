@@ -1,6 +1,6 @@
 # Shared by run.sh and test.sh: install the Debian packages that are missing.
 VM_PACKAGES="qt6-base-dev qt6-serialport-dev libasio-dev libxml2-dev libxslt1-dev zlib1g-dev
-nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev ninja-build cmake g++ ccache
+nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev ninja-build cmake clang lld g++ ccache
 poppler-utils tftp-hpa tftpd-hpa adwaita-icon-theme xvfb x11-utils"
 
 vm_install_packages() {

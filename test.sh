@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: clang Debug + ASan/UBSan (preset "test"), then the shipped
-# compiler and optimisation with assertions kept (preset "release"). Arguments go to both ctest runs;
-# VM_TEST_PRESETS="release" runs only the presets it names.
+# compiler (clang) and optimisation with assertions kept (preset "release"). Arguments go to both
+# ctest runs; VM_TEST_PRESETS="release" runs only the presets it names.
 #
 # A preset's tests run while the next preset builds: most suites wait on links, peers and timers
 # rather than compute, so they fill the cores the build leaves, and the suite is meant to pass under
@@ -10,8 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
-# The sanitizer build ("test") compiles with clang, which is more than twice as fast as GCC there.
-VM_PACKAGES="$VM_PACKAGES clang libclang-rt-14-dev lld"
+# Every preset compiles with clang; the sanitizer build needs its runtime.
+VM_PACKAGES="$VM_PACKAGES libclang-rt-14-dev"
 vm_install_packages
 export QT_QPA_PLATFORM=offscreen
 build_jobs=$(vm_jobs)

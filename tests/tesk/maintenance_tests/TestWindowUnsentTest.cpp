@@ -81,7 +81,7 @@ bool showsMeasuredPrbs(QWidget* v) {
     return static_cast<CTestingMeasureView*>(v)->Page(0)->Signal()->currentData().toInt() == 3;
 }
 
-const TestWindowCase kWindows[] = {
+const TestWindowCase kUnsentWindows[] = {
     {"ForcedControls", kForcedControlsWindow, 32123,
      [](QWidget* v) {
          auto* view = static_cast<CTestingForceView*>(v);
@@ -253,7 +253,7 @@ TEST_P(TestWindowUnsent, AChoiceWhoseSendGotNoAnswerStaysToSendAndIsOfferedOnClo
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kWindows),
+INSTANTIATE_TEST_SUITE_P(Windows, TestWindowUnsent, ::testing::ValuesIn(kUnsentWindows),
                          [](const ::testing::TestParamInfo<TestWindowCase>& i) {
                              return std::string(i.param.name);
                          });

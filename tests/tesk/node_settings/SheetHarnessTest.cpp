@@ -29,7 +29,7 @@
 
 namespace {
 
-class FakeEnv : public tesk::CfgPageEnvironment {
+class HarnessEnv : public tesk::CfgPageEnvironment {
 public:
     CQel* Model() override { return nullptr; }
     COvraCore* Link() override { return link; }
@@ -123,7 +123,7 @@ protected:
     testsupport::SimLink link{"pelta_single"};
     fw::test::ScriptedInteraction ui;
     fw::test::ModalGuard guard;
-    FakeEnv env;
+    HarnessEnv env;
     CountingActor actor;
     std::unique_ptr<CPrgs> runner;
     std::vector<std::unique_ptr<CCfgString>> items;
