@@ -82,8 +82,9 @@ TEST_P(StatusBarLink, SaysTheNodeDoesNotAnswerUntilItAnswersAgain) {
     ASSERT_NE(app->GetMainFrame()->GetDocumentSlot(1), nullptr);
     ASSERT_TRUE(until(connected)) << history();
 
-    link.node().clearReceived();
+    // Silent first: what the node got before (a round at full speed on a busy machine) is not counted.
     link.node().injectFault("*", sim::Fault::Silence);
+    link.node().clearReceived();
     ASSERT_TRUE(until([](const Shown& s) { return s.text == kLost && s.icon == 1; })) << history();
     // A round that found the node silent asked it nothing more after its first unanswered command (one
     // more may have been in flight as the node fell silent); a busy machine may run more than one
