@@ -286,6 +286,8 @@ void COrvuSettingPage1::BuildControls() {
     if (modelType == "TV") {
         m_nBus[0] = 3;
         m_nBus[1] = ne && ne->FindSb(unit, 4) ? 4 : 0;
+        // Without the node's protection the model leaves the fourth Tarvex out: the page says why.
+        m_bFourthBusNotRead = ne && m_nBus[1] == 0 && !ne->ProtectionEquipmentRead();
     } else {
         RegisterItem(0u, 1043u, 72);
     }
@@ -464,6 +466,7 @@ bool COrvuSettingPage1::onSetActive() {
     }
     if (m_nBus[1] == 0)
         for (int id : {kCapacity2, kUse2, kPower2, kGroup2, kCapacityLabel2}) ShowDlgItem(id, false);
+    if (m_bFourthBusNotRead) ShowDlgItem(kGroup2, true);
     if (m_bWizard) {
         OnModifyBus1();
         OnModifyBus2();
@@ -485,7 +488,7 @@ std::string COrvuSettingPage1::ForcedCapacityText(int index) const {
 
 void COrvuSettingPage1::UpdateForcedNotes() {
     for (int i = 0; i < 2; ++i) {
-        const std::string text = ForcedCapacityText(i);
+        const std::string text = i == 1 && m_bFourthBusNotRead ? std::string(kFourthBusNotRead) : ForcedCapacityText(i);
         setItemText(i == 0 ? kForced1 : kForced2, text);
         ShowDlgItem(i == 0 ? kForced1 : kForced2, !text.empty());
     }

@@ -138,6 +138,8 @@ public:
 
     int FirstBus() const { return m_nBus[0]; }
     int SecondBus() const { return m_nBus[1]; }
+    static constexpr const char* kFourthBusNotRead =
+        "Not read: the node did not give its protection, so whether this Tarvex is in use is not known.";
     int SioLimit(int i) const { return m_nSioLimit[i]; }
     bool SixteenState(int i) const { return m_b16State[i]; }
     // Node attribute of the bus's selected capacity; -1 for none.
@@ -170,6 +172,8 @@ private:
     std::function<void(unsigned, int, int)> m_busUse;
     tesk::bus::SummaryLabels m_labels;
     int m_nBus[2] = {1, 2};
+    // A "TV" plug-in whose fourth Tarvex the model left out: the node's protection was not read.
+    bool m_bFourthBusNotRead = false;
     CCfgList* m_pList[2] = {nullptr, nullptr};
     int m_nRadioType[2] = {0, 0};
     int m_nInitCapacity[2] = {-1, -1};

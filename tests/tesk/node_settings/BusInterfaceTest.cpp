@@ -342,6 +342,13 @@ TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->SecondBus(), 0);
         EXPECT_EQ(page->GetSummaryText().find("Tarvex 4"), std::string::npos);
+        // The bus shows as not read, and why.
+        auto* group = page->control<QGroupBox>(COrvuSettingPage1::kGroup2);
+        ASSERT_NE(group, nullptr);
+        EXPECT_FALSE(group->isHidden());
+        EXPECT_EQ(fw::fromQ(group->title()), "Tarvex 4");
+        EXPECT_EQ(page->itemText(COrvuSettingPage1::kForced2), COrvuSettingPage1::kFourthBusNotRead);
+        EXPECT_TRUE(page->control<QCheckBox>(COrvuSettingPage1::kUse2)->isHidden());
         s.pressButton(fw::IdCancel);
     });
     link.node().clearFaults();
@@ -352,6 +359,7 @@ TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
     withPage(4, [](CCfgPropertySheet& s, COrvuSettingPage1* page) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->SecondBus(), 4);
+        EXPECT_TRUE(page->itemText(COrvuSettingPage1::kForced2).empty());
         s.pressButton(fw::IdCancel);
     });
 }
