@@ -39,6 +39,8 @@ public:
     // Drops the buses that exist only with some protection; for a freshly built unit whose node did
     // not give its protection.
     virtual void DropProtectionOnlyBuses();
+    // This unit's protection-only buses were dropped and no protection read since has set them.
+    virtual bool ProtectionOnlyBusesLeftOut() const { return false; }
     CCfgObject* GetNameCfgObject() override { return m_items.size() > 1 ? m_items[1] : nullptr; }
 
     virtual int IsA() { return 0; }

@@ -137,8 +137,8 @@ public:
     virtual long ReSenseProtectionMethod(int&, int&, bool, COvraCore*, CQelProgressInfo*) { return 0; }
     virtual long QueryOperatingModeCo(CCfgObject*& item) { return 0; }
     virtual long QueryOperatingModeFutCo(CCfgObject*& item) { return 0; }
-    // The current and the future protection equipment were read and the node refused neither (a
-    // re-read the node refused leaves an earlier value marked read, with the refusal kept).
+    // Right after their read: the current and the future protection equipment were read and the node
+    // refused neither (a later clearing of the read marks makes it false again).
     bool ProtectionEquipmentRead();
     // A tree built just now keeps no bus that only a protection not read would use: nothing of it is
     // known, and no edit can be lost yet.

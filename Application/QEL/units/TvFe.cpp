@@ -48,10 +48,12 @@ long CQelSarkoFe::AdjustToNewProtectionEQ(int protectionEquipment) {
 
 void CQelSarkoFe::DropProtectionOnlyBuses() {
     RemoveSb(4);
+    m_fourthBusLeftOut = true;
     CQelFe::DropProtectionOnlyBuses();
 }
 
 long CQelSarkoFe::AdjustSBs(int protectionEquipment) {
+    m_fourthBusLeftOut = false;
     // Tarvex 4 exists only with "1IU+2OU Protected".
     if (protectionEquipment != 2) {
         RemoveSb(4);

@@ -12,6 +12,7 @@ public:
     long CreateCfgItems() override;
     long AdjustToNewProtectionEQ(int protectionEquipment) override;
     void DropProtectionOnlyBuses() override;
+    bool ProtectionOnlyBusesLeftOut() const override { return m_fourthBusLeftOut; }
     int IsA() override { return 7; }
     long VerifyChild(unsigned position, int type) override;
     long ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) override;
@@ -24,6 +25,7 @@ public:
 
 private:
     long AdjustSBs(int protectionEquipment);
+    bool m_fourthBusLeftOut = false;
 };
 
 class CQelSarkoSb : public CQelSb, public CQelTarvexSbIF {

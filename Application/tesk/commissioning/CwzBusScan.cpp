@@ -271,7 +271,6 @@ void CCwzPage015::ReadBuses() {
     if (!ne) return;
     // A plug-in carries its fourth Tarvex only with the protection that uses it: without the node's
     // protection the model leaves that bus out, and the page says why.
-    const bool protectionKnown = tesk::protection::ProtectionRead();
     std::function<void(unsigned)> visit = [&](unsigned parent) {
         unsigned count = 0;
         if (ne->GetChildFeCount(parent, count) < 0) return;
@@ -282,7 +281,7 @@ void CCwzPage015::ReadBuses() {
             ne->GetFeSlotname(child, slot);
             ne->GetFeType(child, type);
             CQelFe* unit = ne->FindFe(child);
-            if (unit && unit->IsA() == 7 && !protectionKnown) m_fourthBusUnknown = true;
+            if (unit && unit->ProtectionOnlyBusesLeftOut()) m_fourthBusUnknown = true;
             m_buses.ApplyUnit(static_cast<int>(child), type, slot, ne->FindSb(child, 4) != nullptr);
             visit(child);
         }

@@ -287,7 +287,8 @@ void COrvuSettingPage1::BuildControls() {
         m_nBus[0] = 3;
         m_nBus[1] = ne && ne->FindSb(unit, 4) ? 4 : 0;
         // Without the node's protection the model leaves the fourth Tarvex out: the page says why.
-        m_bFourthBusNotRead = ne && m_nBus[1] == 0 && !ne->ProtectionEquipmentRead();
+        const CQelFe* fe = ne ? ne->FindFe(unit) : nullptr;
+        m_bFourthBusNotRead = m_nBus[1] == 0 && fe && fe->ProtectionOnlyBusesLeftOut();
     } else {
         RegisterItem(0u, 1043u, 72);
     }

@@ -111,12 +111,6 @@ int RadioNumberOfSlot(const std::string& slot) {
     return 0;
 }
 
-bool ProtectionRead() {
-    CQelNe* ne = Ne();
-    // The current and the future equipment: the model's units follow both.
-    return !ne || ne->ProtectionEquipmentRead();
-}
-
 HopState HopStateOf(unsigned parent, const std::string& slot) {
     const int radio = RadioNumberOfSlot(slot);
     CQelNe* ne = Ne();

@@ -51,9 +51,6 @@ int RadioNumberOfSlot(const std::string& slot);
 // or, connected to the node, in a state no status scan has read (a failed query is no hop). An operating hop is only changed
 // when the user says so, and a hop not read may be operating.
 bool HopMayBeUp(unsigned parent, const std::string& slot);
-// Whether the node's protection equipment was read (true on a node without one). Without it the wizard
-// cannot know a plug-in's fourth Tarvex, which only one protection uses.
-bool ProtectionRead();
 // The same with a hop whose state no scan got told apart (connected only): it may be operating.
 enum class HopState { Down, Up, NotRead };
 HopState HopStateOf(unsigned parent, const std::string& slot);

@@ -364,6 +364,29 @@ TEST_F(FourthTarvexFlow, IsLeftOutByARebuildThatDidNotReadTheProtection) {
     });
 }
 
+// On demo the node's protection, read at the connect, leaves the fourth Tarvex unused: the page
+// shows no such bus, and none as "not read".
+class DemoTvFlow : public BusInterfaceFlow {
+public:
+    DemoTvFlow() : BusInterfaceFlow("demo") {}
+};
+
+TEST_F(DemoTvFlow, AFourthTarvexTheProtectionLeavesUnusedIsNotShown) {
+    int tv = 0;
+    for (unsigned u = 1; u < 16 && !tv; ++u) {
+        std::string type;
+        if (app->GetNodePtr()->GetFeType(u, type) >= 0 && type == "TV") tv = static_cast<int>(u);
+    }
+    ASSERT_NE(tv, 0);
+    withPage(tv, [](CCfgPropertySheet& s, COrvuSettingPage1* page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->SecondBus(), 0);
+        EXPECT_TRUE(page->control<QGroupBox>(COrvuSettingPage1::kGroup2)->isHidden());
+        EXPECT_TRUE(page->itemText(COrvuSettingPage1::kForced2).empty());
+        s.pressButton(fw::IdCancel);
+    });
+}
+
 class ProtectedBusFlow : public BusInterfaceFlow {
 public:
     ProtectedBusFlow() : BusInterfaceFlow("pelta_protected") {}
