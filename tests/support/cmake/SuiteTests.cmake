@@ -1,8 +1,11 @@
-# Read by ctest: registers one test per GoogleTest suite of a test program. Each suite runs its cases
-# in one process (start-up of Qt and the sanitizers costs more than most cases); the program's own
-# output still lists every case, and a JUnit file per suite keeps each case's result.
+# Read by ctest: registers the suites of a test program as tests. A suite from the list of long ones
+# below runs alone; the others run in groups of consecutive suites (at most VM_GROUP suites), each
+# group one process, since starting a process (Qt, the sanitizers' start and leak check, a fresh heap)
+# costs more than most suites. A group's test is named by its suites, joined by "+", so that
+# `ctest -R Suite` still selects it; the program's own output lists every case, and a JUnit file per
+# test keeps each case's result.
 #
-# Set by the include file that calls this: VM_EXE, VM_PROGRAM, VM_REPORT_DIR, VM_TIMEOUT.
+# Set by the include file that calls this: VM_EXE, VM_PROGRAM, VM_REPORT_DIR, VM_TIMEOUT, VM_GROUP.
 
 if(NOT EXISTS "${VM_EXE}")
   add_test("${VM_PROGRAM}:NOT_BUILT" "${VM_EXE}")
@@ -29,21 +32,50 @@ if(NOT listing_rc EQUAL 0)
   return()
 endif()
 
-# The longest suites, with their rough seconds (the larger of the two presets' times under load): on
+# The longest suites, with their seconds in the sanitizer build on two cores: each runs alone, and on
 # a machine with no timings of an earlier run (a clean CI clone) they start first instead of ending
-# the run alone. Whole window walks, the silent node's cancels and the TFTP peer's own 5 s retransmits.
+# the run alone. Whole window walks and tables, the silent node's cancels and the TFTP peer's own
+# retransmits.
 foreach(entry
-    "test_tesk:Windows/TestWindowEdits=38" "test_tftp:TftpInterop=33" "test_tesk:Menus/WindowPlacement=20"
-    "test_tesk:Configuration/SilentNodeCancel=19" "test_tesk:LoopbackWindow=14" "test_tesk:Menus/HelpEveryWindow=13"
-    "test_tesk:RoadsByWindows/CloseRoads=13" "test_tesk:SwmSimFlow=12" "test_tesk:SwmSilentFlow=12"
-    "test_tesk:Operations/SwmSilentOperation=12" "test_tesk:Menus/WindowPlacementOnShrink=11"
-    "test_tesk:CwzRadioFlow=11" "test_tesk:Menus/TestWindowTexts=11" "test_tesk:PmWindows=11"
-    "test_tesk:AlarmWindows=11" "test_tesk:Windows/StoppedScans=11" "test_tesk:Profiles/CwzUntouched=10"
-    "test_tesk:WindowRefresh/SilentNodeCancel=10" "test_tesk:NtpFlow=10" "test_tesk:ForcedControls=10")
+    "test_tesk:Rows/ReadWindows=99" "test_tesk:Binders/NotReadControls=45"
+    "test_tesk:TestWindowRows/ReadWindows=35" "test_tesk:WizardRows/ReadWindows=34"
+    "test_tesk:RadioHop/SettingsNotRead=34" "test_tftp:TftpInterop=32" "test_tesk:Windows/TestWindowEdits=30"
+    "test_tesk:Configuration/SilentNodeCancel=28" "test_tesk:Menus/WindowPlacement=23"
+    "test_tesk:UnitSheets/SettingsNotRead=23" "test_tesk:RoadsByWindows/CloseRoads=21"
+    "test_tesk:NodeSheets/SettingsNotRead=21" "test_tesk:SwmSilentFlow=20"
+    "test_tesk:Identifications/SettingsNotRead=20" "test_tesk:Menus/HelpEveryWindow=19"
+    "test_tesk:NodeWide/SettingsNotRead=15" "test_tesk:Operations/SwmSilentOperation=15"
+    "test_tesk:CwzRadioFlow=14" "test_tesk:Windows/StoppedScans=14" "test_tesk:SwmSimFlow=13"
+    "test_tesk:Menus/WindowPlacementOnShrink=12" "test_tesk:Profiles/CwzUntouched=12"
+    "test_tesk:Operations/SwmSilentRefresh=12" "test_tesk:LoopbackWindow=11"
+    "test_tesk:Menus/TestWindowTexts=11" "test_tesk:Controls/UnreadControls=11"
+    "test_tesk:WindowRefresh/SilentNodeCancel=11")
   string(REGEX MATCH "^(.*)=([0-9]+)$" vm_entry "${entry}")
   set("vm_cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
 endforeach()
 
+function(vm_add_suite_test suites)
+  list(JOIN suites "+" joined)
+  set(name "${VM_PROGRAM}:${joined}")
+  string(REPLACE "/" "_" report "${joined}")
+  list(TRANSFORM suites APPEND ".*")
+  list(JOIN suites ":" filter)
+  add_test("${name}" "${VM_EXE}" "--gtest_filter=${filter}"
+    "--gtest_output=xml:${VM_REPORT_DIR}/${VM_PROGRAM}/${report}.xml")
+  set_tests_properties("${name}" PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT "${VM_TIMEOUT}"
+    LABELS "${VM_PROGRAM}")
+  if(DEFINED "vm_cost_${name}")
+    set_tests_properties("${name}" PROPERTIES COST "${vm_cost_${name}}")
+  endif()
+endfunction()
+
+if(NOT VM_GROUP OR VM_GROUP LESS 1)
+  set(VM_GROUP 1)
+endif()
+set(group)
+set(group_chars 0)
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # Suite lines start in column 0 and end with '.', typed suites add "  # TypeParam = ...".
@@ -52,16 +84,22 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "^DISABLED_")
       continue()
     endif()
-    set(name "${VM_PROGRAM}:${suite}")
-    string(REPLACE "/" "_" report "${suite}")
-    add_test("${name}" "${VM_EXE}" "--gtest_filter=${suite}.*"
-      "--gtest_output=xml:${VM_REPORT_DIR}/${VM_PROGRAM}/${report}.xml")
-    set_tests_properties("${name}" PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      TIMEOUT "${VM_TIMEOUT}"
-      LABELS "${VM_PROGRAM}")
-    if(DEFINED "vm_cost_${name}")
-      set_tests_properties("${name}" PROPERTIES COST "${vm_cost_${name}}")
+    if(DEFINED "vm_cost_${VM_PROGRAM}:${suite}")
+      vm_add_suite_test("${suite}")
+      continue()
+    endif()
+    string(LENGTH "${suite}" chars)
+    math(EXPR group_chars "${group_chars} + ${chars} + 1")
+    list(APPEND group "${suite}")
+    list(LENGTH group n)
+    # The name also names the JUnit file, which a file system keeps under 255 characters.
+    if(n GREATER_EQUAL VM_GROUP OR group_chars GREATER 160)
+      vm_add_suite_test("${group}")
+      set(group)
+      set(group_chars 0)
     endif()
   endif()
 endforeach()
+if(group)
+  vm_add_suite_test("${group}")
+endif()

@@ -70,7 +70,9 @@ TEST_F(FadingMarginFlow, TheToolOpensTheDialogAndAMeasurementFillsBothEnds) {
     EXPECT_EQ(starts(), 0);
     EXPECT_EQ(dlg.Field(0, false)->toPlainText(), "Earlier: N/A");
     ui.answerMessage(fw::IdYes);
-    const QTime before = QTime::currentTime().addSecs(-1);
+    // The stamp's seconds come from a clock that may lag this one by a tick: compare whole seconds.
+    const QTime now = QTime::currentTime();
+    const QTime before = QTime(now.hour(), now.minute(), now.second()).addSecs(-1);
     dlg.OnDoMeasurement();
     const QTime after = QTime::currentTime().addSecs(1);
     ASSERT_EQ(ui.messages().size(), 2u);

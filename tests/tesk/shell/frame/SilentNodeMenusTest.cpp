@@ -1,11 +1,12 @@
 // With the equipment window's status poller stuck on a silent node (the model lock taken, the node
 // not answering for many seconds), the UI thread never waits for it: every menu command's enable
 // check, every window the menus open, closing the equipment window, Disconnect and Exit each go
-// on at once. A 400 ms bound tells "waited for the node" (each try of a command waits 500 ms here)
-// from "worked": it counts only the time the UI thread was blocked, not its own work nor its wait
-// for a processor on a loaded machine (nor that of the thread it waits for). A thread it stops gives
-// its wait on the node up within the link's 10 ms cancel slice, but then finishes its step: under the
-// sanitizers on a loaded machine that step alone has taken 250 ms.
+// on at once. A bound of 100 ms tells "waited for the node" (each try of a command waits 500 ms
+// here) from "worked": it counts only the time the UI thread was blocked, not its own work nor its
+// wait for a processor on a loaded machine (nor that of the thread it waits for). A thread it stops
+// gives its wait on the node up within the link's 10 ms cancel slice, but then finishes its step:
+// a few milliseconds in the shipped build, yet under the sanitizers on a loaded machine that step
+// alone has taken 250 ms, so there the bound is 400 ms.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -74,7 +75,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VM_SNM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VM_SNM_SANITIZED 1
+#endif
+#endif
+#ifdef VM_SNM_SANITIZED
 constexpr double kWaitedMs = 400.0;
+#else
+constexpr double kWaitedMs = 100.0;
+#endif
 
 // Notes the longest time the UI thread spent blocked (neither working nor waiting for a
 // processor) between two turns of its event loop, nested loops of modal windows included.
@@ -281,7 +293,7 @@ protected:
         }
         return false;
     }
-    // Runs action with the poller stuck; fails when the UI thread was blocked 400 ms or more
+    // Runs action with the poller stuck; fails when the UI thread was blocked kWaitedMs or more
     // before the action returned or its first modal window showed, and when it was so blocked
     // while the modal windows were answered and closed. A message saying the link is lost fails
     // it too: nothing here loses the link, only gives a wait up.
