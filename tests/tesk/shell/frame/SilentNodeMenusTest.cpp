@@ -1375,6 +1375,24 @@ protected:
         answerer.on = false;
         ASSERT_NO_FATAL_FAILURE(ConnectWithPollerOff());
     }
+    // The commands of one round of the equipment window's status read, run now; the poller is off again
+    // after it.
+    std::set<std::string> StatusRoundCommands() {
+        link.node().clearReceived();
+        CEqvStatusPoller* poller = view()->Poller();
+        poller->SetEnabled(true);
+        poller->MakeDue();
+        poller->RequestRead();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!poller->IsBusy() && link.node().received().empty() && std::chrono::steady_clock::now() < limit) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        poller->SetEnabled(false);
+        EXPECT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
+        const std::vector<std::string> got = link.node().received();
+        return {got.begin(), got.end()};
+    }
     // The model's records of the node's units, those in it and those missing.
     std::size_t Records() {
         CQelNe* ne = app->GetNodePtr();
@@ -1563,6 +1581,8 @@ TEST_P(RebuildWithAnEditNotSent, NamesItAndNoKeepsTheModelAndTheEdit) {
     name->SetAsModified();
     std::string itemName;
     name->GetNameString(itemName);
+    const std::set<std::string> statusRound = road.asksBeforeSending ? StatusRoundCommands() : std::set<std::string>{};
+    EXPECT_TRUE(road.asksBeforeSending == !statusRound.empty()) << "no status round was seen";
     const std::size_t records = Records();
     const char* const unsent = "have not reached the node";
     int unsentAnswer = fw::IdNo;
@@ -1589,9 +1609,9 @@ TEST_P(RebuildWithAnEditNotSent, NamesItAndNoKeepsTheModelAndTheEdit) {
     EXPECT_TRUE(app->GetModel()->CheckModel());
     if (road.asksBeforeSending) {
         // Nothing of the road reached the node (the program's own periodic status read, of the node
-        // and of each unit, may come meanwhile on a busy machine).
+        // and of each unit, and the link's keep-alive may come meanwhile on a busy machine).
         std::vector<std::string> sent = link.node().received();
-        std::erase_if(sent, [](const std::string& c) { return c.rfind("k:7,200,1", 0) == 0 || c.rfind("m:8,", 0) == 0; });
+        std::erase_if(sent, [&](const std::string& c) { return statusRound.count(c) != 0; });
         EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
     } else {
         // Yes: the node's units are taken.
