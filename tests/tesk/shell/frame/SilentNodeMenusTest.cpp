@@ -1388,6 +1388,8 @@ protected:
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // The whole round, then the poller off.
+        EXPECT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
         poller->SetEnabled(false);
         EXPECT_TRUE(poller->WaitIdle([] { QApplication::processEvents(); }, 60000));
         const std::vector<std::string> got = link.node().received();
