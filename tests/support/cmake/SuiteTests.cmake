@@ -84,7 +84,10 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "^DISABLED_")
       continue()
     endif()
-    if(DEFINED "vm_cost_${VM_PROGRAM}:${suite}")
+    # The suites that time how long the UI thread is blocked while a node falls silent run alone too,
+    # as they always have: in a process that ran other suites first, one Disconnect under the
+    # sanitizers was blocked 671 ms (where alone it stays under 400).
+    if(DEFINED "vm_cost_${VM_PROGRAM}:${suite}" OR suite MATCHES "Silent|Rebuild")
       vm_add_suite_test("${suite}")
       continue()
     endif()
