@@ -41,6 +41,18 @@ int RunAlarmConfiguration(const std::string& waypoint, int mode, int feFilter, i
                                       fw::kOk | fw::kIconInformation);
             return status;
         }
+        if (status == kAlarmSwitchRefused) {
+            std::string refusals;
+            for (const std::string& r : task.Refusals()) refusals += "\n" + r;
+            fw::interaction().message(std::string("The alarm configuration is not complete: the node refused ") +
+                                          std::to_string(task.Refusals().size()) + " alarm switches.\n\nUnits in the " +
+                                          configurationName(mode) +
+                                          " alarm configuration: " + listed(task.UnitsConfigured(true)) +
+                                          "\nUnits not configured: " + listed(task.UnitsConfigured(false)) +
+                                          "\n\nRefused:" + refusals,
+                                      fw::kOk | fw::kIconExclamation);
+            return status;
+        }
         if (status != 1) return status;
         // Cancelled part-way: the node is partly in one configuration and partly in the other.
         const std::string question = std::string("The alarm configuration was cancelled.\n\nUnits in the ") +
