@@ -124,6 +124,16 @@ protected:
         ui.answerFile(path);
         return openMeasurements();
     }
+    // The counter window on the counters of unit 1, chosen in the catalogue too.
+    void chooseUnitOneCounters(CPMErrorCounterView& counters) {
+        std::vector<CPMMeasurement> targets;
+        core().GetCatalog(CPMCore::kCounters, targets);
+        for (CPMMeasurement& t : targets) {
+            t.wantLatest = t.unit == 1;
+            if (t.wantLatest) counters.Slots().push_back(t);
+        }
+        core().SetCatalog(CPMCore::kCounters, targets);
+    }
     std::size_t sent(const std::string& text) {
         std::size_t n = 0;
         for (const auto& t : link.node().received()) n += t == text;
@@ -395,14 +405,8 @@ TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
     ASSERT_NE(m, nullptr);
     auto* mFrame = dynamic_cast<CPMMeasurementChildWnd*>(frame().GetDocumentSlot(8)->GetFrame());
     ASSERT_NE(mFrame, nullptr);
-    std::vector<CPMMeasurement> targets;
-    core().GetCatalog(CPMCore::kCounters, targets);
     CPMErrorCounterView counters;
-    for (CPMMeasurement& t : targets) {
-        t.wantLatest = t.unit == 1;
-        if (t.wantLatest) counters.Slots().push_back(t);
-    }
-    core().SetCatalog(CPMCore::kCounters, targets);
+    chooseUnitOneCounters(counters);
     ASSERT_FALSE(counters.Slots().empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,14 +453,8 @@ TEST_F(PmWindows, AFailedReadKeepsTheLastValuesAndTheirReadTime) {
 // After a refresh that got nothing (refused or silent) the export and the printout name the read their
 // counts came from and say that the last refresh got nothing; never the earlier read as it was.
 TEST_F(PmWindows, CounterExportAndPrintoutAfterARefreshThatGotNothingSayNotRead) {
-    std::vector<CPMMeasurement> targets;
-    core().GetCatalog(CPMCore::kCounters, targets);
     CPMErrorCounterView counters;
-    for (CPMMeasurement& t : targets) {
-        t.wantLatest = t.unit == 1;
-        if (t.wantLatest) counters.Slots().push_back(t);
-    }
-    core().SetCatalog(CPMCore::kCounters, targets);
+    chooseUnitOneCounters(counters);
     ASSERT_FALSE(counters.Slots().empty());
     const std::string state = "Not read: the last refresh failed; the values listed are from the read before.";
     for (const sim::Fault fault : {sim::Fault::RefuseFunctional, sim::Fault::Silence}) {
