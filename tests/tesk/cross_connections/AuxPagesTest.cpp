@@ -547,15 +547,12 @@ TEST_F(AuxFlow, IoLinesDirectionRuleAndCancel) {
                   s.pressButton(fw::IdOk);
               }),
               1);
-    // Output lines send their state whether changed or not; input lines never do.
+    // A state the user did not set is not sent, on output lines or input lines.
     const auto states = sent("k:6,5,");
     auto has = [&](const std::string& prefix) {
         return std::any_of(states.begin(), states.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
     };
-    EXPECT_TRUE(has("k:6,5,3,200,2,1,"));
-    EXPECT_TRUE(has("k:6,5,4,200,2,1,"));
-    EXPECT_FALSE(has("k:6,5,5,200,2,1,"));
-    EXPECT_FALSE(has("k:6,5,6,200,2,1,"));
+    for (int line = 3; line <= 6; ++line) EXPECT_FALSE(has("k:6,5," + std::to_string(line) + ",200,2,1,")) << line;
 
     // Cancel brings the edited values back in the model: nothing goes out later.
     link.node().clearReceived();
@@ -578,6 +575,55 @@ TEST_F(AuxFlow, IoLinesDirectionRuleAndCancel) {
     EXPECT_EQ(ioItem(1477, 1)->GetFenkAttr(), 2);
     EXPECT_FALSE(ioItem(1477, 1)->IsModified());
     for (const auto& t : sent("k:6,5,")) EXPECT_EQ(t.substr(t.size() - 2), ",0") << t;  // reads only
+}
+
+// A line whose value the node did not give shows neither choice and is never sent unless the user
+// sets it; what the user sets goes out, and nothing else on the node changes.
+TEST_F(AuxFlow, IoLineValuesNotReadAreShownNotReadAndNotSent) {
+    directionsOnNode();
+    auto key = [](int line, int field) { return "k:6,5," + std::to_string(line + 2) + ",200," + std::to_string(field) + ",0"; };
+    for (int line = 1; line <= 4; ++line) {
+        link.node().setValue(key(line, 2), "2", static_cast<int>(kAux));  // every state Low
+        link.node().setValue(key(line, 3), "2", static_cast<int>(kAux));  // every line active low
+    }
+    // The node's I/O line values, per unit.
+    auto lines = [&] {
+        auto values = link.node().allValues();
+        std::erase_if(values, [](const auto& v) { return v.first.second.rfind("k:6,5,", 0) != 0; });
+        return values;
+    };
+    const auto before = lines();
+    // Line 1 (an output) and line 2's active level refuse their reads.
+    link.node().injectFault(key(1, 2), sim::Fault::RefuseIllegal);
+    link.node().injectFault(key(2, 3), sim::Fault::RefuseFunctional);
+    tesktest::ModalWatch<CPrgsResultDlg> failures([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAUXIOSPage>(s);
+                  ASSERT_TRUE(p);
+                  const auto& l1 = CAUXIOSPage::Ids(1);
+                  const auto& l2 = CAUXIOSPage::Ids(2);
+                  EXPECT_EQ(p->buttonState(l1.output), 1);
+                  EXPECT_TRUE(p->isItemEnabled(l1.high));
+                  EXPECT_EQ(p->buttonState(l1.high), 0);
+                  EXPECT_EQ(p->buttonState(l1.low), 0);
+                  EXPECT_EQ(p->control<QWidget>(l1.high)->toolTip(), "Not read");
+                  EXPECT_EQ(p->buttonState(l2.activeHigh), 0);
+                  EXPECT_EQ(p->buttonState(l2.activeLow), 0);
+                  EXPECT_EQ(p->buttonState(l2.low), 1);
+                  // The user sets line 2's state: that alone goes out.
+                  p->control<QAbstractButton>(l2.high)->click();
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    EXPECT_GE(failures.count(), 1) << "the refused reads were not said";
+    auto after = lines();
+    auto expected = before;
+    expected[{static_cast<int>(kAux), key(2, 2)}] = "1";
+    EXPECT_EQ(after, expected);
+    for (const auto& t : sent("k:6,5,")) {
+        const bool read = t.substr(t.size() - 2) == ",0";
+        EXPECT_TRUE(read || t == "k:6,5,4,200,2,1,1") << t;
+    }
 }
 
 TEST_F(AuxFlow, AlarmSettingsTreeAndEdits) {
