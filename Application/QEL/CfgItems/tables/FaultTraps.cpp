@@ -180,6 +180,11 @@ long CCfgFaultTraps::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, 
     if (blind) {
         const long read = ReadOnceFromNode(link, buffer, size, unit, p1, p2);
         if (read < 0) return read;
+        // Rows the user removed stay out of the list.
+        std::erase_if(m_rows.node, [&](const fmFenkTrapDestEntry& n) {
+            return std::any_of(m_rows.removed.begin(), m_rows.removed.end(),
+                               [&](const fmFenkTrapDestEntry& r) { return r.index() == n.index(); });
+        });
     } else if (withoutCommunity && !(m_dwStatus & CFG_STATUS_READ)) {
         ReadOnceFromNode(link, buffer, size, unit, p1, p2);
     }

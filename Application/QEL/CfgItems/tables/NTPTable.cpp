@@ -207,7 +207,8 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
     std::vector<FenkNtpServerEntry> still;
     for (const auto& row : m_pending) {
         const bool change = std::find(changes.begin(), changes.end(), row.id) != changes.end();
-        const auto held = std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) { return n.index() == row.index(); });
+        const auto held =
+            std::find_if(m_node.begin(), m_node.end(), [&](const auto& n) { return n.index() == row.index(); });
         if (!change && held != m_node.end()) {
             m_error.SetError(0, 0, 0,
                              CString(base::format("NTP server %d: the node holds server %s under that index; not "
@@ -222,7 +223,9 @@ long CCfgNTPTable::WriteOnceIntoNode(COvraCore* link, char* buffer, int size, un
             outcome.note(r);
             still.push_back(row);
         } else {
-            // A deleted server stays listed, with its status, until the next read.
+            // A deleted server stays listed, with its status, until the next read; the server it
+            // replaced on its index is gone.
+            std::erase_if(m_node, [&](const auto& n) { return n.index() == row.index(); });
             m_node.push_back(row);
             std::erase_if(m_replaced, [&](const auto& r) { return r.id == row.id; });
         }
