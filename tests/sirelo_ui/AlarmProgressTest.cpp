@@ -139,7 +139,8 @@ TEST(ConfigAlarmsEntry, RefusedSwitchesAreNamedAndNotCountedAsDone) {
         const std::string& said = ask.messages()[0].text;
         EXPECT_EQ(said.find("done"), std::string::npos) << said;
         EXPECT_NE(said.find("Units in the full alarm configuration: none\n"), std::string::npos) << said;
-        EXPECT_NE(said.find("IUA:ORVU 19 alarm \""), std::string::npos) << said;
+        EXPECT_NE(said.find("The node refused:\nNE:Vantor 19 alarm \""), std::string::npos) << said;
+        EXPECT_NE(said.find("\nIUA:ORVU 19 alarm \""), std::string::npos) << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_EQ(switches(), before);
     }
