@@ -357,7 +357,9 @@ void CPMErrorCounterView::OnInitialUpdate() {
 }
 
 void CPMErrorCounterView::UpdateStatusBar() {
-    if (auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(GetParentFrame())) f->UpdateStatusBar();
+    // The time the printout and the export name for the counts shown.
+    if (auto* f = dynamic_cast<CPMErrorCounterChildWnd*>(GetParentFrame()))
+        f->UpdateStatusBar(m_readTime.empty() ? tesk::LocalTimeText() : m_readTime);
 }
 
 void CPMErrorCounterView::RefreshCounters() {
@@ -546,8 +548,8 @@ void CPMErrorCounterChildWnd::SetView(QWidget* view) {
     if (auto* layout = widget() ? qobject_cast<QVBoxLayout*>(widget()->layout()) : nullptr) layout->addWidget(m_pStatus);
 }
 
-void CPMErrorCounterChildWnd::UpdateStatusBar() {
-    m_pRead->setText(fw::toQ("Read  " + tesk::LocalTimeText()));
+void CPMErrorCounterChildWnd::UpdateStatusBar(const std::string& readTime) {
+    m_pRead->setText(fw::toQ("Read  " + readTime));
 }
 
 QString CPMErrorCounterChildWnd::PaneText() const {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTreeWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "alarms-performance/PmCheckedTree.h"
@@ -121,7 +122,7 @@ public:
     CPMErrorCounterChildWnd();
     QStatusBar* GetStatusBar() override { return m_pStatus; }
     void SetView(QWidget* view) override;
-    void UpdateStatusBar();
+    void UpdateStatusBar(const std::string& readTime);
     QString PaneText() const;
 
 protected:
