@@ -665,16 +665,29 @@ long CQelFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progres
 }
 
 long CQelFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
-    long r = 0;
+    // With its failures collected, a name the node refused leaves the other units' names to read and
+    // gives the refusal; a name unanswered ends the walk.
+    const auto goOn = [&progress](long code) {
+        return progress.GetActor() && !progress.CheckOption(1) && !QelRefusalText(code).empty();
+    };
+    long refused = 0;
     if (CCfgObject* name = GetNameCfgObject()) {
-        r = RefreshCfgItem(nullptr, link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
-        if (r < 0) return QEL_E_UNIT_COMMAND;
+        CCfgObject* item = nullptr;
+        const long r = RefreshCfgItem(&item, link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
+        if (r < 0) {
+            if (CQelProgressActor* actor = progress.GetActor(); actor && item)
+                actor->AddToFailureListAsReadError(item, r, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
+            if (!goOn(r)) return QEL_E_UNIT_COMMAND;
+            refused = r;
+        }
     }
     for (CQelFe* c : m_children) {
-        r = c->ReadMandatoryCfgItemsFromNode(link, buffer, progress);
-        if (r < 0) break;
+        const long r = c->ReadMandatoryCfgItemsFromNode(link, buffer, progress);
+        if (r >= 0) continue;
+        if (!goOn(r)) return r;
+        refused = r;
     }
-    return r;
+    return refused;
 }
 
 long CQelFe::FreshCCOAttributes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, unsigned textId) {
