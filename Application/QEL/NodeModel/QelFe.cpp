@@ -665,29 +665,16 @@ long CQelFe::SendToNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progres
 }
 
 long CQelFe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
-    // With its failures collected, a name the node refused leaves the other units' names to read and
-    // gives the refusal; a name unanswered ends the walk.
-    const auto goOn = [&progress](long code) {
-        return progress.GetActor() && !progress.CheckOption(1) && !QelRefusalText(code).empty();
-    };
-    long refused = 0;
+    long r = 0;
     if (CCfgObject* name = GetNameCfgObject()) {
-        CCfgObject* item = nullptr;
-        const long r = RefreshCfgItem(&item, link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
-        if (r < 0) {
-            if (CQelProgressActor* actor = progress.GetActor(); actor && item)
-                actor->AddToFailureListAsReadError(item, r, m_feNumber, CFG_NO_PARAM, CFG_NO_PARAM);
-            if (!goOn(r)) return QEL_E_UNIT_COMMAND;
-            refused = r;
-        }
+        r = RefreshCfgItem(nullptr, link, buffer, m_feNumber, name->GetGUID(), CFG_NO_PARAM, CFG_NO_PARAM);
+        if (r < 0) return QEL_E_UNIT_COMMAND;
     }
     for (CQelFe* c : m_children) {
-        const long r = c->ReadMandatoryCfgItemsFromNode(link, buffer, progress);
-        if (r >= 0) continue;
-        if (!goOn(r)) return r;
-        refused = r;
+        r = c->ReadMandatoryCfgItemsFromNode(link, buffer, progress);
+        if (r < 0) break;
     }
-    return refused;
+    return r;
 }
 
 long CQelFe::FreshCCOAttributes(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress, unsigned textId) {

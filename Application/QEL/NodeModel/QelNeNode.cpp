@@ -1,4 +1,5 @@
 // The network element and the connected node: building, reading, sending, rescanning.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -303,11 +304,16 @@ long CQelNe::SetupNewEQStructure(COvraCore* link, BYTE* buffer, Records present,
         for (const auto& failure : refused.GetFailureList()) {
             // A read left unanswered fails the rebuild, which says so itself.
             if (QelRefusalText(failure->GetErrorCode()).empty()) continue;
-            std::string name, reason;
+            std::string name, reason, where;
             failure->GetCommandName(name);
             failure->GetFenkError(reason);
             if (reason.empty()) reason = QelFailureText(failure->GetErrorCode());
-            m_rebuildNotRead.push_back(reason.empty() ? name : name + " (" + reason + ")");
+            if (CQelFe* unit = FindFe(static_cast<unsigned>(failure->GetFeNumber()))) unit->GetVgName(where);
+            std::string line = where.empty() ? name : where + ": " + name;
+            if (!reason.empty()) line += " (" + reason + ")";
+            // The node's own name is asked twice (a basic item, and the root unit's name): said once.
+            if (std::find(m_rebuildNotRead.begin(), m_rebuildNotRead.end(), line) == m_rebuildNotRead.end())
+                m_rebuildNotRead.push_back(line);
         }
         // The new tree is the node's; a node that stopped answering fails the Refresh and is not
         // asked for its far ends.

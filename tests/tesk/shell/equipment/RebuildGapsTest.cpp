@@ -96,7 +96,7 @@ TEST_P(RebuildGaps, ARefusedBasicItemShowsAsNotReadAndIsNamed) {
     EXPECT_NE(Records(), records) << "the rebuild did not take the node's units";
     const std::string told = SaidOnce("They show as not read");
     ASSERT_FALSE(told.empty()) << ::testing::PrintToString(said);
-    EXPECT_NE(told.find("Site name (illegal command)"), std::string::npos) << told;
+    EXPECT_NE(told.find(": Site name (illegal command)"), std::string::npos) << told;
     CQelNe* ne = app->GetNodePtr();
     std::string site;
     EXPECT_EQ(ne->GetNodeSiteName(site), QEL_S_VALUE_NOT_READ);
