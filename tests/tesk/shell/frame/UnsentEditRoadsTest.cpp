@@ -232,4 +232,25 @@ INSTANTIATE_TEST_SUITE_P(RoadsByKinds, UnsentEditRoads, ::testing::ValuesIn(uerA
                              return std::string(i.param.road.name) + "_" + i.param.kind.name;
                          });
 
+// The commissioning wizard's rebuild takes the units the alarm settings point into: it drops those
+// settings with them (the wizard had the user agree first), so none is named or reached through a
+// unit that is gone.
+class WizardRebuild : public tesktest::ConnectFlow {
+public:
+    WizardRebuild() : ConnectFlow("pelta_aux") {}
+};
+
+TEST_F(WizardRebuild, DropsTheAlarmSettingsOfTheOldUnits) {
+    ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
+    std::string named;
+    ASSERT_TRUE(uerAlarmSetting(*app, named));
+    CQelNe* ne = app->GetNodePtr();
+    std::vector<std::string> names;
+    ASSERT_TRUE(ne->UnsentEdits(&names));
+    std::uint32_t found = 0;
+    ASSERT_EQ(ne->BuildNewEQStructure(app->GetCommCore(), found, 3), 0);
+    names.clear();
+    EXPECT_FALSE(ne->UnsentEdits(&names)) << ::testing::PrintToString(names);
+}
+
 }  // namespace
