@@ -441,10 +441,9 @@ void CQelNe::MarkBasicItemsNotRead() {
 
 long CQelNe::ReadMandatoryCfgItemsFromNode(COvraCore* link, BYTE* buffer, CQelProgressInfo& progress) {
     progress.SetActionString("Reading basic attributes...", 10);
-    const unsigned* kItems = kBasicItems;
     for (int i = 0; i < 10; ++i) {
-        const unsigned sb = basicItemSb(kItems[i]);
-        const long r = ReReadNeItem(link, buffer, progress, kItems[i], sb);
+        const unsigned sb = basicItemSb(kBasicItems[i]);
+        const long r = ReReadNeItem(link, buffer, progress, kBasicItems[i], sb);
         if (r < 0) return r;
         progress.SetPgPosition(i + 1);
     }
