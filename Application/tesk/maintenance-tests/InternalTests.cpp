@@ -806,6 +806,10 @@ void CTestingInternalView::NoteSent() {
         CCfgObject* item = e.m_pItem;
         // A set whose answer never came may be on the node: counted as on until one is confirmed.
         const bool unconfirmed = UnconfirmedInRun(m_send, item);
+        if (unconfirmed)
+            m_unconfirmedHere.insert(item);
+        else if (!item->IsModified() && !FailedInRun(m_send, item))
+            m_unconfirmedHere.erase(item);
         // Refused or never sent: the node keeps what it had.
         if (!unconfirmed && (item->IsModified() || FailedInRun(m_send, item))) continue;
         CTestingInternalPageIU* page = nullptr;
@@ -841,11 +845,14 @@ bool CTestingInternalView::OfferNormalState() {
         // What the node reported at the last read or send, and sets whose answer never came.
         mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
         for (auto& p : m_pages) {
-            // A back to normal whose answer never came may have left every colour as it was.
-            const bool normalUnconfirmed = p->NormalCommand() && p->NormalCommand()->IsModified();
+            // A back to normal whose answer never came, or that the node refused, may have left every
+            // colour as it was: the LED is then not known.
+            const bool normalUnconfirmed = (p->NormalCommand() && p->NormalCommand()->IsModified()) ||
+                                           (p->Status() && !mtst::HoldsNodeValue(p->Status()));
             for (CCfgObject* item : p->Items()) {
                 if (!m_onHere.count(item)) continue;
-                const bool unconfirmed = item->IsModified() || (normalUnconfirmed && p->IsIndication(item));
+                const bool unconfirmed = item->IsModified() || m_unconfirmedHere.count(item) ||
+                                         (normalUnconfirmed && p->IsIndication(item));
                 if (p->LeftOn(item) || unconfirmed)
                     left.push_back({p.get(), item, p->ItemName(item) + (unconfirmed ? " (not confirmed by the node)" : "")});
             }

@@ -195,4 +195,7 @@ private:
     bool m_bSingleIU = false;
     fw::MessagePort* m_pPort;
     std::set<const CCfgObject*> m_onHere;  // colours and tests this window sent on, not sent off since
+    // Sent with no answer since the node last confirmed a setting of theirs: maybe on, whatever the
+    // model shows.
+    std::set<const CCfgObject*> m_unconfirmedHere;
 };

@@ -477,6 +477,13 @@ bool CTstLoopbackView::OfferLoopRelease() {
     PutBackUnsent();
     if (answer == fw::IdNo) return true;
     for (const Set& s : set) s.loop->Toggle(1);
+    {
+        // The node may hold the loop though the model shows it off (a set whose answer never came,
+        // then a refused release): the release goes all the same.
+        mtst::ModelLock hold(m_pApp ? m_pApp->GetModel() : nullptr);
+        for (const Set& s : set)
+            if (CCfgObject* item = s.loop->GetItem()) item->SetAsModified();
+    }
     SetScanPause(true);
     const std::shared_ptr<base::MessageTarget> window = m_engine.GetNotificationWindow();
     m_engine.SetNotificationWindow(nullptr);

@@ -16,6 +16,7 @@
 
 #include "maintenance-tests/ForcedControls.h"
 #include "maintenance-tests/InternalTests.h"
+#include "maintenance-tests/LoopbackPages.h"
 #include "maintenance-tests/LoopbackView.h"
 #include "maintenance-tests/LoopbackWindow.h"
 #include "maintenance-tests/TestSheet.h"
@@ -62,13 +63,14 @@ std::string listed(const std::set<std::string>& s) {
 
 // What the node does with a set or a release: answers it, takes it and loses the answer, or never
 // sees it (the link down a moment).
-enum class Node { Answers, LosesTheAnswer, Silent, NotAsked };
+enum class Node { Answers, LosesTheAnswer, Silent, Refuses, NotAsked };
 
 const char* nodeName(Node n) {
     switch (n) {
         case Node::Answers: return "Answered";
         case Node::LosesTheAnswer: return "AnswerLost";
         case Node::Silent: return "Unanswered";
+        case Node::Refuses: return "Refused";
         case Node::NotAsked: return "None";
     }
     return "";
@@ -79,7 +81,8 @@ class NodeStateCensus;
 // One state a test window puts on the node.
 struct StateKind {
     const char* name;
-    int slot;  // the window's document slot
+    const char* profile;  // the node it is put on
+    int slot;             // the window's document slot
     // Opens the window on the node with the state off, as read; false when it could not.
     std::function<bool(NodeStateCensus&)> open;
     // The user's choice of the state on or off, and the window's send.
@@ -107,7 +110,7 @@ std::string caseName(const ::testing::TestParamInfo<CensusCase>& i) {
 
 class NodeStateCensus : public tesktest::ConnectFlow, public ::testing::WithParamInterface<CensusCase> {
 public:
-    NodeStateCensus() : ConnectFlow("pelta_single") {}
+    NodeStateCensus() : ConnectFlow(GetParam().state->profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installMaintenanceTests();
@@ -120,6 +123,7 @@ public:
     void sendWith(Node node, const std::function<void()>& send) {
         if (node == Node::LosesTheAnswer) link.node().injectFault("*", sim::Fault::AnswerLost);
         if (node == Node::Silent) link.node().injectFault("*", sim::Fault::Silence);
+        if (node == Node::Refuses) link.node().injectFault("*", sim::Fault::RefuseFunctional);
         send();
         QCoreApplication::sendPostedEvents();
         link.node().clearFaults();
@@ -132,6 +136,7 @@ public:
 
     // The window's pieces the cases use.
     CTstLoopbackView* loops = nullptr;
+    int loopPage = 0;
     CTstLoopButton* tributary = nullptr;
     CTestingForceView* forced = nullptr;
     QComboBox* led = nullptr;
@@ -140,28 +145,71 @@ public:
 
 // ---- the states
 
+// The loop window on a page, with the tributary loop the case uses off on its node (near or far).
+bool openCensusLoops(NodeStateCensus& t, int page, const std::function<CTstLoopButton*(CTstLoopbackPropPage&)>& button,
+               sim::SimNode* node) {
+    t.frame().OpenKind(15, 8315);
+    t.loops = dynamic_cast<CTstLoopbackView*>(t.frame().GetViewSlot(15));
+    if (!t.loops || static_cast<int>(t.loops->Pages().size()) <= page) return false;
+    t.loops->SetScanInterval(-1);
+    t.loops->SetActivePage(page);
+    t.loopPage = page;
+    t.tributary = button(*t.loops->Pages()[static_cast<std::size_t>(page)]);
+    if (!t.tributary || !t.tributary->m_pLoop) return false;
+    const CTstCfgObject* cfg = t.tributary->m_pLoop->GetCfgObject();
+    if (node) node->setValue("k:5,2," + std::to_string(cfg->m_nSb) + ",0", "1", static_cast<int>(cfg->m_nUnit));
+    t.loops->OnRefresh();
+    return t.tributary->isEnabled() && !t.tributary->isChecked();
+}
+
+void sendCensusLoop(NodeStateCensus& t, bool on) {
+    if (t.tributary->isChecked() != on) t.tributary->click();
+    t.loops->OnSend();
+}
+
+std::string shownCensusLoop(NodeStateCensus& t) {
+    return ShownLoopName(t.loops->Pages()[static_cast<std::size_t>(t.loopPage)]->Title(), *t.tributary);
+}
+
 const StateKind kLoop{
-    "IndoorUnitLoop", 15,
+    "IndoorUnitLoop", "pelta_single", 15,
     [](NodeStateCensus& t) {
-        t.frame().OpenKind(15, 8315);
-        t.loops = dynamic_cast<CTstLoopbackView*>(t.frame().GetViewSlot(15));
-        if (!t.loops) return false;
-        t.loops->SetScanInterval(-1);
-        t.tributary = t.loops->Pages()[0]->ButtonAt(1, 0);
-        if (!t.tributary || !t.tributary->m_pLoop) return false;
-        t.link.node().setValue("k:5,2," + std::to_string(t.tributary->m_pLoop->GetCfgObject()->m_nSb) + ",0", "1", 1);
-        t.loops->OnRefresh();
-        return !t.tributary->isChecked();
+        return openCensusLoops(t, 0, [](CTstLoopbackPropPage& p) { return p.ButtonAt(1, 0); }, &t.link.node());
     },
-    [](NodeStateCensus& t, bool on) {
-        if (t.tributary->isChecked() != on) t.tributary->click();
-        t.loops->OnSend();
+    sendCensusLoop, shownCensusLoop,
+};
+
+const StateKind kRadioLoop{
+    "OutdoorUnitRadioLoop", "pelta_single", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, 1,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+                return radio && !radio->RadioButtons().empty() ? radio->RadioButtons()[0] : nullptr;
+            },
+            nullptr);
     },
-    [](NodeStateCensus& t) { return ShownLoopName(t.loops->Pages()[0]->Title(), *t.tributary); },
+    sendCensusLoop, shownCensusLoop,
+};
+
+// A loop of the far node, behind the radio hop.
+const StateKind kFarLoop{
+    "FarEndTributaryLoop", "demo", 15,
+    [](NodeStateCensus& t) {
+        return openCensusLoops(
+            t, 1,
+            [](CTstLoopbackPropPage& p) -> CTstLoopButton* {
+                auto* radio = dynamic_cast<CTstLoopbackOUPage*>(&p);
+                return radio && !radio->TributaryButtons().empty() ? radio->TributaryButtons()[0] : nullptr;
+            },
+            &t.link.farNode(1));
+    },
+    sendCensusLoop, shownCensusLoop,
 };
 
 const StateKind kForcedLed{
-    "ForcedControl", kForcedControlsWindow,
+    "ForcedControl", "pelta_single", kForcedControlsWindow,
     [](NodeStateCensus& t) {
         t.frame().Execute(32123);
         t.forced = dynamic_cast<CTestingForceView*>(t.frame().GetViewSlot(kForcedControlsWindow));
@@ -180,7 +228,7 @@ const StateKind kForcedLed{
     [](NodeStateCensus& t) { return t.forced->Page(1)->Title() + ": Tarvex 1 LED"; },
 };
 
-bool openInternalTests(NodeStateCensus& t) {
+bool openCensusInternalTests(NodeStateCensus& t) {
     t.frame().Execute(32125);
     t.internal = dynamic_cast<CTestingInternalView*>(t.frame().GetViewSlot(kInternalTestsWindow));
     if (!t.internal || t.internal->PageCount() < 1) return false;
@@ -190,10 +238,10 @@ bool openInternalTests(NodeStateCensus& t) {
 }
 
 const StateKind kLedColour{
-    "LedColour", kInternalTestsWindow,
+    "LedColour", "pelta_single", kInternalTestsWindow,
     [](NodeStateCensus& t) {
         t.link.node().setValue("k:5,4,1,0", "2", 1);
-        return openInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
+        return openCensusInternalTests(t) && !t.internal->Page(0)->Radio(0)->isChecked();
     },
     [](NodeStateCensus& t, bool on) {
         // Off is the LED's normal state, one command for every colour.
@@ -204,8 +252,8 @@ const StateKind kLedColour{
 };
 
 const StateKind kInternalTest{
-    "EndlessInternalTest", kInternalTestsWindow,
-    [](NodeStateCensus& t) { return openInternalTests(t) && !t.internal->Page(0)->Infinite()->isChecked(); },
+    "EndlessInternalTest", "pelta_single", kInternalTestsWindow,
+    [](NodeStateCensus& t) { return openCensusInternalTests(t) && !t.internal->Page(0)->Infinite()->isChecked(); },
     [](NodeStateCensus& t, bool on) {
         CTestingInternalPageIU* a = t.internal->Page(0);
         a->Infinite()->setChecked(on);
@@ -232,15 +280,19 @@ const Road kLinkLossAndReturn{"LinkLossAndReturn", [](NodeStateCensus& t) {
                                   t.closeTheWindow();
                               }};
 
-const StateKind* const kStates[] = {&kLoop, &kForcedLed, &kLedColour, &kInternalTest};
+const StateKind* const kStates[] = {&kLoop, &kRadioLoop, &kFarLoop, &kForcedLed, &kLedColour, &kInternalTest};
 const Road* const kRoads[] = {&kCloseBox, &kDisconnect, &kExit, &kEquipmentWindow, &kLinkLossAndReturn};
 
 TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
     const CensusCase& c = GetParam();
-    familytest::PeltaLayout(link.node(), true);
-    familytest::KnownVersions(link.node());
+    if (std::string(c.state->profile) == "pelta_single") {
+        familytest::PeltaLayout(link.node(), true);
+        familytest::KnownVersions(link.node());
+    }
     // No control ends on its own while a case runs: the node's timeout would hide a state left on.
     for (int unit : {0, 1}) link.node().setValue("k:6,1,2,1,0", "10000000", unit);
+    for (int hop = 1; hop <= 4; ++hop)
+        if (sim::SimNode* far = link.node().farNode(hop)) far->setValue("k:6,1,2,1,0", "10000000", 0);
     ASSERT_TRUE(start() && connection().Connect() && app->GetNodePtr());
     app->GetRegistryInfo()->m_bVerifyOnRead = false;
     app->GetRegistryInfo()->m_bVerifyOnSend = false;
@@ -298,7 +350,7 @@ TEST_P(NodeStateCensus, TheNodeKeepsOnlyWhatTheUserKept) {
 std::vector<CensusCase> censusCases() {
     std::vector<CensusCase> out;
     const Node sets[] = {Node::Answers, Node::LosesTheAnswer};
-    const Node releases[] = {Node::NotAsked, Node::Answers, Node::Silent, Node::LosesTheAnswer};
+    const Node releases[] = {Node::NotAsked, Node::Answers, Node::Silent, Node::LosesTheAnswer, Node::Refuses};
     for (const StateKind* s : kStates) {
         for (Node set : sets)
             for (Node release : releases) out.push_back({s, set, release, &kCloseBox});
