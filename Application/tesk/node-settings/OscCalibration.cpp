@@ -353,7 +353,7 @@ bool tesk::CancelCalibration(QWidget* parent, unsigned unit, CalibrationLeave le
         return true;
     }
     std::string text = FailureText(what, r);
-    text += "\n\nThe unit may still be in calibration mode, sending the calibration value set in this wizard.";
+    text += "\n\nThe unit may still be in calibration mode.";
     if (leave == CalibrationLeave::Tell) {
         fw::interaction().message(text, fw::kOk | fw::kIconExclamation, kHelp, parent);
         return true;
