@@ -153,9 +153,9 @@ TEST_F(PrgsTest, CancelWinsOverTheActorsResultAndDoesNotCarryOver) {
 }
 
 // A Cancel pressed once the actor had ended, while the window still shows its full bar, stopped nothing:
-// the run's result stands (a caller would say its reads were not done).
+// the run's result stands (a caller would say its reads were not done), and the window closes.
 TEST_F(PrgsTest, ACancelAfterTheActorEndedLeavesItsResult) {
-    CPrgsDlg::SetEndHoldMs(3000);
+    CPrgsDlg::SetEndHoldMs(60000);
     std::atomic<bool> shown{false};
     ScriptActor actor;
     actor.work = [&](CQelProgressInfo&) {
