@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -29,6 +31,7 @@
 #include "shell/connect/Connection.h"
 #include "shell/equipment/Composition.h"
 #include "shell/frame/ApwFrameWnd.h"
+#include "shell/progress/PrgsDlg.h"
 #include "shell/progress/PrgsResultDlg.h"
 #include "tesk/Shots.h"
 #include "tesk/node_settings/NodeSettingsFlow.h"
@@ -464,6 +467,63 @@ TEST_F(AuxFlow, PiBitsConnectOnClickOnlyAndCancelRestores) {
     ASSERT_EQ(adds.size(), 1u);
     EXPECT_EQ(adds[0], "k:6,200,5,1,17,4,2");
     EXPECT_EQ(log.onThread(std::this_thread::get_id()), 0u);
+}
+
+// OK's send of the PI bit connections to a node that stopped answering: its progress window offers
+// Cancel, the Cancel ends the wait (time stands still: nothing else could), nothing more is sent after
+// it, and the user is told what was not done.
+TEST_F(AuxFlow, ThePiBitSendToASilentNodeEndsOnItsCancelAndSaysSo) {
+    directionsOnNode();
+    bool cancelOffered = false;
+    std::size_t sentAtCancel = 0;
+    std::vector<std::string> told;
+    ui.onMessage([&](const fw::MessageRequest& m) {
+        told.push_back(m.text);
+        return fw::IdOk;
+    });
+    tesktest::ModalWatch<CPrgsResultDlg> failures([&](CPrgsResultDlg& d) {
+        std::string text = d.itemText(9004);
+        for (int i = 0; i < d.List()->topLevelItemCount(); ++i)
+            for (int col = 0; col < d.List()->columnCount(); ++col)
+                text += " | " + d.List()->topLevelItem(i)->text(col).toStdString();
+        told.push_back(text);
+        d.endDialog(fw::IdOk);
+    });
+    int runs = 0;
+    ASSERT_EQ(openFaults([&](CCfgPropertySheet& s) {
+                  auto* p = find<CAuxPICC>(s);
+                  ASSERT_TRUE(p);
+                  p->OnEndFocus(9, false);
+                  p->OnEndFocus(2, true);
+                  p->OnEndFocus(8, false);
+                  p->OnEndFocus(1, true);
+                  link.node().injectFault("k:6,200,5,1,", sim::Fault::Silence);
+                  link.node().clearReceived();
+                  clock->clock().setAutoAdvance(false);
+                  tesktest::ModalWatch<CPrgsDlg> run([&](CPrgsDlg& d) {
+                      ++runs;
+                      for (int i = 0; i < 30000 && sent("k:6,200,5,1,").empty(); ++i) {
+                          QApplication::processEvents();
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      }
+                      cancelOffered = d.CancelButton()->isEnabled();
+                      sentAtCancel = link.node().received().size();
+                      if (cancelOffered)
+                          d.CancelButton()->click();
+                      else
+                          clock->clock().setAutoAdvance(true);  // without a Cancel only the link's give-up ends it
+                  });
+                  s.pressButton(fw::IdOk);
+              }),
+              1);
+    clock->clock().setAutoAdvance(true);
+    link.node().clearFaults();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_EQ(link.node().received().size(), sentAtCancel) << ::testing::PrintToString(link.node().received());
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                            [](const std::string& t) { return t.find("cancelled") != std::string::npos; }))
+        << ::testing::PrintToString(told);
 }
 
 // The model as a node file holds it: the pages read and send nothing, edits stay in the model.
