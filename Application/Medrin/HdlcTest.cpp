@@ -35,6 +35,7 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int own
             continue;
         }
         // Whether the bus could be tested depends on the units' software, which the node did not give.
+        const std::size_t notes = m_notOffered.size();
         for (int fe : {bus->GetOuFe(), bus->GetIndoorFe()}) {
             const CFe* unit = model->FindFe(fe);
             if (!unit || unit->GetIdUnreadReason().empty()) continue;
@@ -42,6 +43,9 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int own
                                    unit->GetSlotName() + " was not read (" + unit->GetIdUnreadReason() + ")");
             break;
         }
+        if (m_notOffered.size() == notes && !bus->IndoorCounterUnknown().empty())
+            m_notOffered.push_back(bus->GetName() + ": Tarvex test (non-intrusive) not offered: " +
+                                   bus->IndoorCounterUnknown());
     }
     UpdateName(m_testingTime);
 }
@@ -215,6 +219,10 @@ bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* s
 
 std::string CVantorHDLCTestCase::UnreadText() const {
     std::string text;
+    for (const auto& bus : m_buses)
+        if (!bus->IndoorCounterUnknown().empty())
+            text += "The indoor error counter of " + Escape(bus->GetName()) +
+                    " was not watched: " + Escape(bus->IndoorCounterUnknown()) + "<p />";
     for (std::size_t i = 0; i < m_counterFailure.size() && i < m_buses.size(); ++i) {
         if (m_counterFailure[i].empty()) continue;
         text += "The error counters of " + Escape(m_buses[i]->GetName()) +
