@@ -219,10 +219,13 @@ bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* s
 
 std::string CVantorHDLCTestCase::UnreadText() const {
     std::string text;
-    for (const auto& bus : m_buses)
-        if (!bus->IndoorCounterUnknown().empty())
-            text += "The indoor error counter of " + Escape(bus->GetName()) +
-                    " was not watched: " + Escape(bus->IndoorCounterUnknown()) + "<p />";
+    bool madeBlind = false;  // what the test was made without is read again only when it is made again
+    for (const auto& bus : m_buses) {
+        if (bus->IndoorCounterUnknown().empty()) continue;
+        madeBlind = true;
+        text += "The indoor error counter of " + Escape(bus->GetName()) +
+                " was not watched: " + Escape(bus->IndoorCounterUnknown()) + "<p />";
+    }
     for (std::size_t i = 0; i < m_counterFailure.size() && i < m_buses.size(); ++i) {
         if (m_counterFailure[i].empty()) continue;
         text += "The error counters of " + Escape(m_buses[i]->GetName()) +
@@ -240,7 +243,9 @@ std::string CVantorHDLCTestCase::UnreadText() const {
         text += "The alarm history could not be read: " + Escape(m_alarmFailure) + "<p />";
     if (text.empty()) return text;
     return "Not everything the test needs could be read, so it gives no verdict on the cable.<p />" + text +
-           "Workaround:<p />Check the connection to the node and run the test again.";
+           (madeBlind ? "Workaround:<p />Check the connection to the node and start the diagnosis again from its "
+                        "first page."
+                      : "Workaround:<p />Check the connection to the node and run the test again.");
 }
 
 std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {

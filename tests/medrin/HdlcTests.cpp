@@ -277,6 +277,13 @@ TEST_F(Bus, AnIndoorCounterOrLockCountNotReadIsNoPass) {
         EXPECT_NE(t.GetResult().find(c.said), std::string::npos) << t.GetResult();
         EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
     }
+    // What was not read when the test was made is read again only when it is made again.
+    fake.node.failing = {"k:7,200,1,1"};
+    CVantorHDLCTestCase blind(&model, 1);
+    fake.node.failing.clear();
+    blind.Execute(nullptr);
+    EXPECT_NE(blind.GetResult().find("start the diagnosis again from its first page"), std::string::npos)
+        << blind.GetResult();
 }
 
 // A bus whose only counter is the indoor one, with its status unanswered: not offered, and says why.

@@ -70,7 +70,7 @@ void ExpectNoVerdictWithout(const CTestCase& t, const std::string& read, bool si
         }
     }
     for (const char* verdict : {"no bit errors detected", "no faults detected", "Errors detected in",
-                                "Bit errors were detected", "Based on alarm", "Skipped"})
+                                "Bit errors were detected", "Based on alarm", "Skipped", "Connection break"})
         EXPECT_EQ(said.find(verdict), std::string::npos) << verdict;
     if (silent)
         EXPECT_NE(said.find("does not answer"), std::string::npos);
@@ -83,6 +83,7 @@ struct Kind {
     std::function<std::unique_ptr<CTestCase>(CHardwareModel&)> make;
     std::vector<std::string> mustRead;  // the healthy run reads these: the table is not empty
     bool preparation = false;           // the welcome page runs it, not the progress page
+    const char* finding = nullptr;      // the healthy run's finding; null: it passes
 };
 
 // Runs a test as the wizard does: an item of the preparation on its own, a test by the progress page.
@@ -114,7 +115,11 @@ void RunTheTable(const std::vector<Kind>& kinds, bool pageByPrefix) {
             Node node;
             auto t = Make(kind, node.model());
             RunAsTheWizardDoes(kind, *t);
-            ASSERT_EQ(t->GetStatus(), kStatusPassed) << t->GetName() << t->GetResult();
+            // A verdict: a pass, or a finding that every read was there for.
+            ASSERT_EQ(t->GetStatus(), kind.finding ? kStatusFailed : kStatusPassed) << t->GetName() << t->GetResult();
+            if (kind.finding) {
+                ASSERT_EQ(t->GetName().find(kind.finding), 0u) << t->GetName();
+            }
             reads = Reads(node.sent(), pageByPrefix);
         }
         for (const std::string& r : kind.mustRead)
@@ -151,6 +156,7 @@ struct DemoNode {
         n.setValue("sim:supply.mv", "47250", 1);
         n.setValue("sim:bus.mv:1", "53250", 1);
         n.setValue("k:6,200,7,10,211,1,0", "7", 1);
+        n.setValue("k:6,5,1,200,2,0", "1", 1);  // the OU's power is on
         RegisterNodeStrategy("Vantor 19", [this](const std::string& waypoint) {
             auto s = std::make_unique<CVantorTestFactoryStrategy>(waypoint);
             strategy = s.get();
@@ -177,6 +183,15 @@ const std::vector<Kind> kFirstFamily = {
      [](CHardwareModel& m) { return std::make_unique<CVantorTvPreAnalysis>(&m, "OU1A"); },
      {"k:7,200,1,1", "m:6,5,1,6,0", "k:7,11,400", "k:7,1,401", "m:9,200,1,1,6", "m:7,200,200,24,0"},
      true},
+    // The outdoor unit gone from the structure while the interface stays locked: a finding.
+    {"pre-analysis of an absent outdoor unit",
+     [](CHardwareModel& m) {
+         m.FindFe(3)->SetPresent(false);
+         return std::make_unique<CVantorTvPreAnalysis>(&m, "OU1A");
+     },
+     {"k:7,200,1,1", "k:6,5,1,200,2,0", "k:7,11,400", "k:7,1,401"},
+     true,
+     "IUA:Tarvex 1: Connection break."},
     {"non-intrusive test",
      [](CHardwareModel& m) { return std::make_unique<CVantorHDLCTestCase>(&m, 1); },
      {"k:7,200,1,1", "m:9,200,5,1,0", "m:9,200,2,0", "k:7,1,211", "m:8,200,200,1,0", "m:7,200,200,24,1"}},
