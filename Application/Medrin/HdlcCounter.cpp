@@ -88,7 +88,13 @@ std::string CHdlcCounter::SelectCommand(const std::string& code, const std::stri
 
 std::uint32_t CHdlcCounter::ParseReading(const std::string& answer) {
     const auto blank = answer.find(' ');
-    if (blank == std::string::npos) return static_cast<std::uint32_t>(std::strtoul(answer.c_str(), nullptr, 0));
+    if (blank == std::string::npos) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(answer.c_str(), &end, 0);
+        // An answer without a number is no reading of 0.
+        if (end == answer.c_str()) throw CTaskException("The HDLC error counter answer \"" + answer + "\" is no number");
+        return static_cast<std::uint32_t>(v);
+    }
     const std::string hex = answer.substr(blank + 1);
     bool ok = !hex.empty();
     for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
@@ -171,7 +177,8 @@ bool CTarvex::IsInterfaceUp(int* link, std::string* unread) {
     if (unread) unread->clear();
     try {
         const std::string a = m_model->GetClient().SendCommand(m_owningFe, 0, format(Str(m_second ? 1069 : 1040).c_str(), m_bus));
-        if (a.size() <= 7) return false;
+        // A cut answer tells nothing of the interface.
+        if (a.size() <= 7) throw CTaskException("The bus status answer is too short");
         if (link) *link = static_cast<std::uint8_t>(a[4]);
         return a[6] == 1 && a[7] == 0;
     } catch (const CTaskException& e) {

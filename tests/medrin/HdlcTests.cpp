@@ -68,6 +68,8 @@ TEST(HdlcCounterReading, AnswersAreCNumbersOrHexAfterTheBlank) {
     EXPECT_EQ(CHdlcCounter::ParseReading("0x11"), 17u);
     EXPECT_EQ(CHdlcCounter::ParseReading("021"), 17u);
     EXPECT_THROW(CHdlcCounter::ParseReading("0x8257fc 00Z1"), CTaskException);
+    EXPECT_THROW(CHdlcCounter::ParseReading("ERR"), CTaskException);
+    EXPECT_THROW(CHdlcCounter::ParseReading(""), CTaskException);
 }
 
 TEST(HdlcCounterIdentity, LeadingAsterisksOfTheVersionAreDropped) {
@@ -228,6 +230,14 @@ TEST_F(Bus, AnIndoorCounterOrLockCountNotReadIsNoPass) {
          kStatusProblems,
          "The indoor error counter of IUA:Tarvex 1 was not watched: the status of IUA:Tarvex 1 was not read "
          "(no answer to k:7,200,1,1)"},
+        {"bus status cut short when made",
+         [](ScopedFakeNode& f, CHardwareModel&) {
+             f.node.answers["k:7,200,1,1"] = std::string("\x02" "1\x00\x02\x01\x01\x03", 7);
+         },
+         {},
+         kStatusProblems,
+         "The indoor error counter of IUA:Tarvex 1 was not watched: the status of IUA:Tarvex 1 was not read (The "
+         "bus status answer is too short)"},
         {"indoor software version unread",
          [](ScopedFakeNode&, CHardwareModel& m) {
              m.FindFe(1)->SetSoftwareId("", "", "", swproduct::kA, "N/A");
@@ -253,6 +263,7 @@ TEST_F(Bus, AnIndoorCounterOrLockCountNotReadIsNoPass) {
         fake.node.answers["m:8,200,200,1,0"] = "7";
         fake.node.answers["m:9,200,5,1,0"] = "41";
         fake.node.answers["m:9,200,2,0"] = "12";
+        fake.node.answers["k:7,200,1,1"] = busStatus(1, 1, 0);
         fake.node.failing.clear();
         model.FindFe(1)->SetSoftwareId("", "", "", swproduct::kA, "B4");
         model.FindFe(1)->SetIdUnreadReason("");
