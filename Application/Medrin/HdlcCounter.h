@@ -68,7 +68,7 @@ public:
     const CHdlcCounter* IndoorCounter() const { return m_indoor.get(); }
     const CHdlcCounter* OutdoorCounter() const { return m_outdoor.get(); }
     // Why the indoor counter is not watched although the bus may have one: the indoor unit's software
-    // or the bus status was not read when the test was made. Empty: the bus has no indoor counter.
+    // or the bus status was not read when the test was made. Empty: known to be watched or absent.
     const std::string& IndoorCounterUnknown() const { return m_indoorUnknown; }
 
     // True when the counters could be read (or a read failure proved a broken link); error tells
