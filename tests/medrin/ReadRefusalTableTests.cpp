@@ -198,10 +198,21 @@ const std::vector<Kind> kFirstFamily = {
     {"loopback test",
      [](CHardwareModel& m) { return std::make_unique<CVantorSingleTvTestCase>(&m, "OU1A"); },
      {"m:6,1,2,1,0", "m:6,200,7,10,211,1,0", "k:7,10,211"}},
+    // Mode 3: the test asks the node which indoor unit is active.
+    {"loopback test of a protected hop",
+     [](CHardwareModel& m) {
+         m.SetProtectionMode(3, 0, 0);
+         return std::make_unique<CVantorProtectedTvTestCase>(&m, "OU1A");
+     },
+     {"k:7,200,1", "m:6,1,2,1,0", "m:6,200,7,10,211,1,0", "k:7,10,211"}},
 };
 
-TEST(ReadRefusalTable, NoVerdictOfTheFirstFamilyWithoutItsReadings) {
-    RunTheTable<DemoNode>(kFirstFamily, true);
+// The kinds whose name starts with what.
+std::vector<Kind> Of(const std::vector<Kind>& kinds, const std::string& what) {
+    std::vector<Kind> out;
+    for (const Kind& k : kinds)
+        if (std::string(k.what).rfind(what, 0) == 0) out.push_back(k);
+    return out;
 }
 
 // A VAMO module in SLOT1 (unit 5, software D1) with its radio OU2 (unit 6, a counter of its own) on
@@ -279,8 +290,20 @@ const std::vector<Kind> kSecondFamily = {
      {"k:6,2,3,1,5,5,2,0", "m:6,1,2,1,0", "m:6,200,7,10,211,1,0", "k:7,10,211"}},
 };
 
-TEST(ReadRefusalTable, NoVerdictOfTheSecondFamilyWithoutItsReadings) {
-    RunTheTable<VamoNode>(kSecondFamily, false);
+// One suite a test class: the suites run side by side.
+TEST(ReadRefusalPreAnalysis, NoVerdictWithoutItsReadings) {
+    RunTheTable<DemoNode>(Of(kFirstFamily, "pre-analysis"), true);
+    RunTheTable<VamoNode>(Of(kSecondFamily, "pre-analysis"), false);
+}
+
+TEST(ReadRefusalNonIntrusive, NoVerdictWithoutItsReadings) {
+    RunTheTable<DemoNode>(Of(kFirstFamily, "non-intrusive"), true);
+    RunTheTable<VamoNode>(Of(kSecondFamily, "non-intrusive"), false);
+}
+
+TEST(ReadRefusalLoopback, NoVerdictWithoutItsReadings) {
+    RunTheTable<DemoNode>(Of(kFirstFamily, "loopback"), true);
+    RunTheTable<VamoNode>(Of(kSecondFamily, "loopback"), false);
 }
 
 }  // namespace
