@@ -75,6 +75,7 @@
 #include "tftp/Channel.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/TestWindowControls.h"
 #include "ui/Print.h"
 
@@ -177,6 +178,15 @@ std::map<std::string, std::string> rwParts(const std::string& output) {
 
 class ReadWindows;
 
+// The simulated node's own bookkeeping of what it was asked, not a state the program set.
+bool rwCountedByReads(const std::string& key) {
+    const std::size_t at = key.find('/', key.find('/') + 1);
+    const std::string k = key.substr(at + 1);
+    for (const char* counted : {"sim:normal", "sim:seeded", "sim:cb:log"})
+        if (k.rfind(counted, 0) == 0) return true;
+    return false;
+}
+
 struct ReadRow {
     const char* name;
     // Before the first opening: what the node holds and the window is set to show.
@@ -239,6 +249,8 @@ public:
         alarms->raise(3, 2, 0x01, 1234);
         alarms->raise(1, 1, 0x04, 55);
         link.node().pmStore();
+        // Tables the program starts empty are not empty on this node.
+        tesktest::notread::FillTables(link.node());
         ASSERT_TRUE(start());
         ASSERT_TRUE(connection().Connect());
         CRegistryInfo* s = app->GetRegistryInfo();
@@ -308,18 +320,19 @@ public:
         row.close(*this);
         return out;
     }
-    // The node's state, save what a read may count.
-    std::map<std::pair<int, std::string>, std::string> nodeState() {
-        auto all = link.node().allValues();
-        for (auto i = all.begin(); i != all.end();) i = i->first.second.rfind("sim:", 0) == 0 ? all.erase(i) : std::next(i);
+    // The node's whole state, its tables, banks, connections, loops, tests and far nodes too, save
+    // what a read may count.
+    tesktest::notread::NodeState nodeState() {
+        auto all = tesktest::notread::Snapshot(link.node());
+        for (auto i = all.begin(); i != all.end();) i = rwCountedByReads(i->first) ? all.erase(i) : std::next(i);
         return all;
     }
     // What the node holds now that it did not hold before, one "key: before -> now" per line.
-    std::string nodeChanges(const std::map<std::pair<int, std::string>, std::string>& before) {
+    std::string nodeChanges(const tesktest::notread::NodeState& before) {
         const auto now = nodeState();
         std::string out;
-        const auto line = [&](const std::pair<int, std::string>& key, const std::string& was, const std::string& is) {
-            out += std::to_string(key.first) + " " + key.second + ": " + was + " -> " + is + "\n";
+        const auto line = [&](const std::string& key, const std::string& was, const std::string& is) {
+            out += key + ": " + was + " -> " + is + "\n";
         };
         for (const auto& [key, value] : before) {
             const auto at = now.find(key);
@@ -329,6 +342,20 @@ public:
         for (const auto& [key, value] : now)
             if (!before.count(key)) line(key, "(none)", value);
         return out;
+    }
+    // The node holds what it held. Only a setting a test puts on for its run may stay, where the node
+    // refused or missed the clean-up that takes it off: the user is told it may still be on the node,
+    // and the next opening on the answering node takes it off.
+    void expectNodeKept(const ReadRow& row, const tesktest::notread::NodeState& state, std::size_t toldBefore) {
+        const std::string changes = nodeChanges(state);
+        if (changes.empty()) return;
+        const bool said = std::any_of(told.begin() + static_cast<std::ptrdiff_t>(toldBefore), told.end(),
+                                      [](const std::string& s) { return s.find("may still be on the node") != std::string::npos; });
+        EXPECT_TRUE(said) << "the node changed and the user was not told:\n" << changes;
+        if (!said) return;
+        link.node().clearFaults();
+        run(row);
+        EXPECT_EQ(nodeChanges(state), "") << "an opening on the answering node did not take off:\n" << changes;
     }
     // The rule for one opening on a misbehaving node.
     void expectSound(const ReadRow& row, const std::string& clean, const std::string& out, std::size_t toldBefore,
@@ -1028,7 +1055,7 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
         ++refused;
         const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
         expectSound(row, clean, out, toldBefore, result.count(), judged);
-        EXPECT_EQ(nodeChanges(state), "");
+        expectNodeKept(row, state, toldBefore);
     }
     EXPECT_GT(refused, 0u) << "no refused command was sent again";
     if (!leftOut.empty()) GTEST_SKIP() << "left: " << leftOut;
@@ -1053,7 +1080,7 @@ TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
         const std::string out = run(row);
         link.node().clearFaults();
         expectSound(row, clean, out, toldBefore, result.count());
-        EXPECT_EQ(nodeChanges(state), "");
+        expectNodeKept(row, state, toldBefore);
     }
 }
 
