@@ -739,7 +739,7 @@ const ReadRow kRwCommissioningReport{
     [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
     [](ReadWindows&) {},
     {},
-    24};
+    0};
 
 // The cross-connection window on three banks, and the node file Save As writes while it is open.
 std::map<std::string, std::string> gRwCcoNode;
