@@ -3,7 +3,10 @@
 // silent after some of them. One row per window. The rule: a refusal either costs nothing (the window
 // ends as it does on the answering node), or what was not read carries the window's not-read mark in
 // what it shows, prints, exports and logs, no verdict says all is well, and the user is told. The
-// node's state changes in none of this.
+// mark stands on each line that changed. An output equal to the answering node's passes only where
+// the refused read gives it nothing: where moving the node's stored answer moves a line, that line
+// may not stand unchanged after the refusal. The node's state, its far nodes' too, changes in none of
+// this. Windows of other families and of far hops have rows of their own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
