@@ -88,7 +88,13 @@ std::string CHdlcCounter::SelectCommand(const std::string& code, const std::stri
 
 std::uint32_t CHdlcCounter::ParseReading(const std::string& answer) {
     const auto blank = answer.find(' ');
-    if (blank == std::string::npos) return static_cast<std::uint32_t>(std::strtoul(answer.c_str(), nullptr, 0));
+    if (blank == std::string::npos) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(answer.c_str(), &end, 0);
+        // An answer without a number is no reading of 0.
+        if (end == answer.c_str()) throw CTaskException("The HDLC error counter answer \"" + answer + "\" is no number");
+        return static_cast<std::uint32_t>(v);
+    }
     const std::string hex = answer.substr(blank + 1);
     bool ok = !hex.empty();
     for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
@@ -145,10 +151,20 @@ CTarvex::CTarvex(const std::string& ou, int hop, CHardwareModel* model, bool sec
         m_outdoor.reset();
     m_indoor = std::make_unique<CHdlcCounter>(model, m_indoorFe, m_bus, hop);
     const std::string ouCode = OuProductCode();
-    if (m_indoor->IsSupported() && IsInterfaceUp() && (ouCode == swproduct::kD || ouCode == swproduct::kE))
+    const bool ouHasIt = ouCode == swproduct::kD || ouCode == swproduct::kE;
+    std::string statusUnread;
+    if (m_indoor->IsSupported() && IsInterfaceUp(nullptr, &statusUnread) && ouHasIt) {
         m_supported = true;
-    else
-        m_indoor.reset();
+        return;
+    }
+    m_indoor.reset();
+    // A counter dropped for want of a reading is not known to be absent.
+    if (!ouHasIt) return;
+    const CFe* iu = model->FindFe(m_indoorFe);
+    if (iu && !iu->GetIdUnreadReason().empty())
+        m_indoorUnknown = "the software of " + iu->GetSlotName() + " was not read (" + iu->GetIdUnreadReason() + ")";
+    else if (!statusUnread.empty())
+        m_indoorUnknown = "the status of " + m_name + " was not read (" + statusUnread + ")";
 }
 
 std::string CTarvex::OuProductCode() const {
@@ -157,31 +173,31 @@ std::string CTarvex::OuProductCode() const {
     return id ? id->GetSwCode() : std::string();
 }
 
-bool CTarvex::IsInterfaceUp(int* link) {
+bool CTarvex::IsInterfaceUp(int* link, std::string* unread) {
+    if (unread) unread->clear();
     try {
         const std::string a = m_model->GetClient().SendCommand(m_owningFe, 0, format(Str(m_second ? 1069 : 1040).c_str(), m_bus));
-        if (a.size() <= 7) return false;
+        // A cut answer tells nothing of the interface.
+        if (a.size() <= 7) throw CTaskException("The bus status answer is too short");
         if (link) *link = static_cast<std::uint8_t>(a[4]);
         return a[6] == 1 && a[7] == 0;
-    } catch (const CTaskException&) {
+    } catch (const CTaskException& e) {
+        if (unread) *unread = e.what();
         return false;
     }
 }
 
-bool CTarvex::CheckRxLockLostCount(std::uint32_t& count) {
+std::optional<std::uint32_t> CTarvex::ReadRxLockLostCount(std::string& why) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            count = static_cast<std::uint32_t>(
-                std::strtoul(m_model->SendCommandAsString(m_ouFe, m_hop, "m:8,200,200,1,0", 1, 2000).c_str(),
-                             nullptr, 10));
-            const bool changed = count != m_lockLost;
-            m_lockLost = count;
-            return changed;
+            // An answer without a number is no count of 0.
+            return static_cast<std::uint32_t>(m_model->SendCommandAsInt(m_ouFe, m_hop, "m:8,200,200,1,0", 1, 2000));
         } catch (const CTaskException& e) {
+            why = e.what();
             if (e.GetStatus() == CTaskException::kRefusedIllegal) SetMonitoring(*m_model, m_ouFe, m_hop, true, m_second ? 0 : 2000);
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 double CTarvex::GetBERReading(int fe, int meter, int attempts) {
@@ -225,14 +241,26 @@ bool CTarvex::CheckCable(bool& error, std::string* reason) {
         if (!indoorFailed) {
             try {
                 const double rate = GetBERReading(m_ouFe, 1, 2);
-                std::uint32_t lost = 0;
-                const bool lockLost = CheckRxLockLostCount(lost);
-                if (changed && !lockLost && rate == 0.0) {
+                std::string why;
+                const std::optional<std::uint32_t> lost = ReadRxLockLostCount(why);
+                const std::optional<std::uint32_t> earlier = m_lockLost;
+                // Without both counts a lost lock cannot be told from a faulty cable.
+                if (!lost)
+                    throw CTaskException("the Rx lock-lost count could not be read: " + why);
+                m_lockLost = lost;
+                if (changed && !earlier) {
+                    // The rise spans a time whose lock is not known: it is not judged, now or later.
+                    failed = true;
+                    if (reason && reason->empty())
+                        *reason = "the Rx lock-lost count was not read at the start" +
+                                  (m_lockUnread.empty() ? std::string() : " (" + m_lockUnread + ")");
+                } else if (changed && *lost == *earlier && rate == 0.0) {
                     error = true;
                     return true;
                 }
             } catch (const CTaskException& e) {
-                // A rise read without its bit error rate is judged at the next cycle, not dropped.
+                // A rise read without its bit error rate or lock-lost count is judged at the next
+                // cycle, not dropped.
                 if (changed) m_indoor->KeepPending(before);
                 failed = true;
                 note(e);
@@ -266,8 +294,8 @@ bool CTarvex::CheckCable(bool& error, std::string* reason) {
 void CTarvex::ReadInitialCounters() {
     if (m_indoor) m_indoor->Read();
     if (m_outdoor) m_outdoor->Read();
-    std::uint32_t lost = 0;
-    CheckRxLockLostCount(lost);
+    m_lockUnread.clear();
+    m_lockLost = ReadRxLockLostCount(m_lockUnread);
 }
 
 bool CTarvex::CheckSignalQuality(bool& fault, std::string* reason) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     int GetOwningFe() const { return m_owningFe; }
     const CHdlcCounter* IndoorCounter() const { return m_indoor.get(); }
     const CHdlcCounter* OutdoorCounter() const { return m_outdoor.get(); }
+    // Why the indoor counter is not watched although the bus may have one: the indoor unit's software
+    // or the bus status was not read when the test was made. Empty: known to be watched or absent.
+    const std::string& IndoorCounterUnknown() const { return m_indoorUnknown; }
 
     // True when the counters could be read (or a read failure proved a broken link); error tells
     // whether a counter rose in a way that only a faulty cable explains.
@@ -77,11 +81,13 @@ public:
     void SetSignalQualityMeasurement(bool on);
     // The (FE, hop) pairs whose monitoring access the test switches.
     std::vector<std::pair<int, int>> GetMonitoredUnits() const;
-    // The bus status: interface locked and no alarm; link is status byte 4.
-    bool IsInterfaceUp(int* link = nullptr);
+    // The bus status: interface locked and no alarm; link is status byte 4; unread (when given) gets
+    // why the status could not be read.
+    bool IsInterfaceUp(int* link = nullptr, std::string* unread = nullptr);
 
 private:
-    bool CheckRxLockLostCount(std::uint32_t& count);
+    // The count, or none (why tells the reason) after two failed attempts.
+    std::optional<std::uint32_t> ReadRxLockLostCount(std::string& why);
     double GetBERReading(int fe, int meter, int attempts);
     std::string OuProductCode() const;
 
@@ -92,7 +98,10 @@ private:
     int m_indoorFe = -1, m_ouFe = -1, m_owningFe = -1;
     int m_hop;
     int m_bus = 0;
-    std::uint32_t m_lockLost = 0;
+    // The Rx lock-lost count of the last reading; none before the first one that was read.
+    std::optional<std::uint32_t> m_lockLost;
+    std::string m_lockUnread;  // why the set-up could not read the count
+    std::string m_indoorUnknown;
     bool m_second = false;
 };
 

@@ -35,6 +35,7 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int own
             continue;
         }
         // Whether the bus could be tested depends on the units' software, which the node did not give.
+        const std::size_t notes = m_notOffered.size();
         for (int fe : {bus->GetOuFe(), bus->GetIndoorFe()}) {
             const CFe* unit = model->FindFe(fe);
             if (!unit || unit->GetIdUnreadReason().empty()) continue;
@@ -42,6 +43,9 @@ CVantorHDLCTestCase::CVantorHDLCTestCase(CHardwareModel* model, int hop, int own
                                    unit->GetSlotName() + " was not read (" + unit->GetIdUnreadReason() + ")");
             break;
         }
+        if (m_notOffered.size() == notes && !bus->IndoorCounterUnknown().empty())
+            m_notOffered.push_back(bus->GetName() + ": Tarvex test (non-intrusive) not offered: " +
+                                   bus->IndoorCounterUnknown());
     }
     UpdateName(m_testingTime);
 }
@@ -215,6 +219,13 @@ bool CVantorHDLCTestCase::CheckTarvexes(std::string& body, const ProgressSink* s
 
 std::string CVantorHDLCTestCase::UnreadText() const {
     std::string text;
+    bool madeBlind = false;  // what the test was made without is read again only when it is made again
+    for (const auto& bus : m_buses) {
+        if (bus->IndoorCounterUnknown().empty()) continue;
+        madeBlind = true;
+        text += "The indoor error counter of " + Escape(bus->GetName()) +
+                " was not watched: " + Escape(bus->IndoorCounterUnknown()) + "<p />";
+    }
     for (std::size_t i = 0; i < m_counterFailure.size() && i < m_buses.size(); ++i) {
         if (m_counterFailure[i].empty()) continue;
         text += "The error counters of " + Escape(m_buses[i]->GetName()) +
@@ -232,7 +243,9 @@ std::string CVantorHDLCTestCase::UnreadText() const {
         text += "The alarm history could not be read: " + Escape(m_alarmFailure) + "<p />";
     if (text.empty()) return text;
     return "Not everything the test needs could be read, so it gives no verdict on the cable.<p />" + text +
-           "Workaround:<p />Check the connection to the node and run the test again.";
+           (madeBlind ? "Workaround:<p />Check the connection to the node and start the diagnosis again from its "
+                        "first page."
+                      : "Workaround:<p />Check the connection to the node and run the test again.");
 }
 
 std::string CVantorHDLCTestCase::Run(const ProgressSink* sink) {

@@ -171,7 +171,10 @@ double CVamoTvPreAnalysis::ReadVoltage(const std::string& command) {
     std::string a = m_model->SendCommandAsString(m_owningFe, 0, command, 1, 2000);
     const auto colon = a.find(':');
     if (colon != std::string::npos) a = a.substr(colon + 1);
-    const long mv = std::strtol(a.c_str(), nullptr, 10);
+    char* end = nullptr;
+    const long mv = std::strtol(a.c_str(), &end, 10);
+    // An answer without a number is no voltage of 0.
+    if (end == a.c_str()) throw CTaskException("Command " + command + " gave no number.");
     return static_cast<std::uint32_t>(mv) / 1000.0;
 }
 
@@ -215,6 +218,10 @@ bool CVantorTvPreAnalysis::CheckVoltages(std::string& body) {
             body, Label("Error occurred when analysing %s."),
             "Unable to read " + Escape(m_busCarrier) + " supply power voltage. " + FailureText(e) + ".\n");
     }
+    return CheckBusVoltage(body);
+}
+
+bool CVantorTvPreAnalysis::CheckBusVoltage(std::string& body) {
     try {
         const double v = ReadTarvexVoltage();
         if (v < kBusLimit)
@@ -228,14 +235,8 @@ bool CVantorTvPreAnalysis::CheckVoltages(std::string& body) {
 }
 
 bool CVamoTvPreAnalysis::CheckVoltages(std::string& body) {
-    try {
-        const double v = ReadTarvexVoltage();
-        if (v < kBusLimit)
-            return Fail(body, Label("%s: Low Tarvex power supply voltage."), fmtVolts(kLowBus, v, kBusLimit));
-    } catch (const CTaskException&) {
-        Advance();
-    }
-    return true;
+    // No supply reading in this family; an unread bus voltage is no "OK".
+    return CheckBusVoltage(body);
 }
 
 bool CVantorTvPreAnalysis::CheckOuSignalQuality() {
@@ -352,7 +353,18 @@ std::string CVantorTvPreAnalysis::Run(const ProgressSink* sink) {
 }
 
 std::string CVamoTvPreAnalysis::Run(const ProgressSink* sink) {
-    if (!IsVamoTestable(m_model->FindFe(m_owningFe))) {
+    const CFe* module = m_model->FindFe(m_owningFe);
+    if (module && !module->GetIdUnreadReason().empty()) {
+        // Whether the module's software has the analysis is not known: no "Skipped", no "OK".
+        std::string why = Escape(module->GetIdUnreadReason());
+        while (!why.empty() && why.back() == '.') why.pop_back();
+        std::string body;
+        Fail(body, Label("Error occurred when analysing %s."),
+             "Unable to read the software of " + Escape(module->GetSlotName()) + ". " + why + ".");
+        m_status = kStatusFailed;
+        return body;
+    }
+    if (!IsVamoTestable(module)) {
         m_name.clear();
         m_status = kStatusPassed;
         return FormatMessage("Skipped");

@@ -19,6 +19,7 @@ protected:
     virtual bool CheckEyeClosure(std::string& body);
     virtual bool ReadTarvexStatus(std::string& body);
     virtual bool CheckVoltages(std::string& body);
+    bool CheckBusVoltage(std::string& body);
     bool CheckOuPower(std::string& body);
     virtual double ReadVoltage(const std::string& command);
     double ReadSupplyVoltage();

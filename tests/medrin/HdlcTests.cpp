@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ TEST(HdlcCounterReading, AnswersAreCNumbersOrHexAfterTheBlank) {
     EXPECT_EQ(CHdlcCounter::ParseReading("0x11"), 17u);
     EXPECT_EQ(CHdlcCounter::ParseReading("021"), 17u);
     EXPECT_THROW(CHdlcCounter::ParseReading("0x8257fc 00Z1"), CTaskException);
+    EXPECT_THROW(CHdlcCounter::ParseReading("ERR"), CTaskException);
+    EXPECT_THROW(CHdlcCounter::ParseReading(""), CTaskException);
 }
 
 TEST(HdlcCounterIdentity, LeadingAsterisksOfTheVersionAreDropped) {
@@ -127,6 +130,7 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         int link;
         bool ok, error, busStatusAsked;
         bool berFails = false;
+        bool lockFails = false;
     };
     const Case cases[] = {
         {"indoor rose on a clean line", "6", 0, "2", "7", 1, true, true, false},
@@ -141,6 +145,9 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
         {"indoor failed, outdoor rose", nullptr, 0, "2", "8", 1, true, true, false},
         {"bit error rate failed, outdoor rose", "5", 0, "2", "8", 1, true, true, false, true},
         {"indoor rose, bit error rate failed", "6", 0, "2", "7", 1, false, false, true, true},
+        // An unread lock-lost count is not an unchanged one: the rise is not judged without it.
+        {"indoor rose, lock-lost count failed", "6", 0, "2", "7", 1, false, false, true, false, true},
+        {"indoor rose, lock-lost count without a number", "6", 0, "x", "7", 1, false, false, true},
     };
     for (const Case& c : cases) {
         fake.node.failing.clear();
@@ -163,6 +170,7 @@ TEST_F(Bus, CheckCableDecidesByWhichReadingMovedAndWhatFailed) {
             fake.node.failing.insert("m:9,200,2,0");
         fake.node.answers["k:7,1,211"] = berFrame(c.ber);
         if (c.berFails) fake.node.failing.insert("k:7,1,211");
+        if (c.lockFails) fake.node.failing.insert("m:8,200,200,1,0");
         fake.node.answers["m:8,200,200,1,0"] = c.lockLost;
         fake.node.answers["k:7,200,1,1"] = busStatus(c.link, 1, 0);
         fake.node.sent.clear();
@@ -186,6 +194,122 @@ TEST_F(Bus, ARiseWhoseBitErrorRateFailedIsJudgedAtTheNextCycle) {
     fake.node.failing.clear();
     EXPECT_TRUE(bus.CheckCable(error));
     EXPECT_TRUE(error);
+}
+
+// A rise read while the lock-lost count could not be is judged at the next cycle that reads the count.
+TEST_F(Bus, ARiseWhoseLockLostCountFailedIsJudgedAtTheNextCycle) {
+    fake.node.answers["m:8,200,200,1,0"] = "7";
+    CTarvex bus("OU1A", 0, &model);
+    bus.ReadInitialCounters();
+    fake.node.answers["m:9,200,5,1,0"] = "6";
+    fake.node.failing = {"m:8,200,200,1,0"};
+    bool error = true;
+    std::string reason;
+    EXPECT_FALSE(bus.CheckCable(error, &reason));
+    EXPECT_FALSE(error);
+    EXPECT_NE(reason.find("the Rx lock-lost count could not be read: no answer to m:8,200,200,1,0"), std::string::npos)
+        << reason;
+    fake.node.failing.clear();
+    EXPECT_TRUE(bus.CheckCable(error));
+    EXPECT_TRUE(error);
+}
+
+// A reading the node did not give when the test was made or set up is not known: the run gives no
+// "no bit errors detected" while the indoor counter rose, and says what was not read.
+TEST_F(Bus, AnIndoorCounterOrLockCountNotReadIsNoPass) {
+    struct Case {
+        const char* what;
+        std::function<void(ScopedFakeNode&, CHardwareModel&)> beforeMade;  // before the test is made
+        std::set<std::string> failingAtSetUp;                            // answered again once the run starts
+        int status;
+        const char* said;
+    } cases[] = {
+        {"bus status unanswered when made",
+         [](ScopedFakeNode& f, CHardwareModel&) { f.node.failing = {"k:7,200,1,1"}; },
+         {},
+         kStatusProblems,
+         "The indoor error counter of IUA:Tarvex 1 was not watched: the status of IUA:Tarvex 1 was not read "
+         "(no answer to k:7,200,1,1)"},
+        {"bus status cut short when made",
+         [](ScopedFakeNode& f, CHardwareModel&) {
+             f.node.answers["k:7,200,1,1"] = std::string("\x02" "1\x00\x02\x01\x01\x03", 7);
+         },
+         {},
+         kStatusProblems,
+         "The indoor error counter of IUA:Tarvex 1 was not watched: the status of IUA:Tarvex 1 was not read (The "
+         "bus status answer is too short)"},
+        {"indoor software version unread",
+         [](ScopedFakeNode&, CHardwareModel& m) {
+             m.FindFe(1)->SetSoftwareId("", "", "", swproduct::kA, "N/A");
+             m.FindFe(1)->SetIdUnreadReason("no answer to m:4,20,5");
+         },
+         {},
+         kStatusProblems,
+         "The indoor error counter of IUA:Tarvex 1 was not watched: the software of IUA was not read (no "
+         "answer to m:4,20,5)"},
+        {"lock-lost count unread at set-up",
+         [](ScopedFakeNode&, CHardwareModel&) {},
+         {"m:8,200,200,1,0"},
+         kStatusProblems,
+         "The error counters of IUA:Tarvex 1 could not be read: the Rx lock-lost count was not read at the "
+         "start (no answer to m:8,200,200,1,0)"},
+        // Read whole, the same rise is a faulty cable.
+        {"everything read", [](ScopedFakeNode&, CHardwareModel&) {}, {}, kStatusFailed,
+         "Errors detected in the Tarvex IUA:Tarvex 1 cable."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The node's own values: a lock-lost count of 7 and counters well above 0.
+        fake.node.answers["m:8,200,200,1,0"] = "7";
+        fake.node.answers["m:9,200,5,1,0"] = "41";
+        fake.node.answers["m:9,200,2,0"] = "12";
+        fake.node.answers["k:7,200,1,1"] = busStatus(1, 1, 0);
+        fake.node.failing.clear();
+        model.FindFe(1)->SetSoftwareId("", "", "", swproduct::kA, "B4");
+        model.FindFe(1)->SetIdUnreadReason("");
+        c.beforeMade(fake, model);
+        CVantorHDLCTestCase t(&model, 1);
+        ASSERT_EQ(t.GetBuses().size(), 1u);
+        fake.node.failing = c.failingAtSetUp;
+        struct Ctx {
+            ScopedFakeNode* fake;
+            int checks = 0;
+        } ctx{&fake};
+        // The first check is the set-up's; the indoor counter rises once at the run's first.
+        ProgressSink sink{&ctx, [](void* p, int, int, const char* text) {
+                              auto* x = static_cast<Ctx*>(p);
+                              if (std::string(text).find("Checking cable") == std::string::npos) return;
+                              if (++x->checks != 2) return;
+                              x->fake->node.failing.clear();
+                              x->fake->node.answers["m:9,200,5,1,0"] = "44";
+                          }};
+        t.Execute(&sink);
+        EXPECT_EQ(t.GetStatus(), c.status) << t.GetResult();
+        EXPECT_NE(t.GetResult().find(c.said), std::string::npos) << t.GetResult();
+        EXPECT_EQ(t.GetResult().find("no bit errors detected"), std::string::npos);
+    }
+    // What was not read when the test was made is read again only when it is made again.
+    fake.node.failing = {"k:7,200,1,1"};
+    CVantorHDLCTestCase blind(&model, 1);
+    fake.node.failing.clear();
+    blind.Execute(nullptr);
+    EXPECT_NE(blind.GetResult().find("start the diagnosis again from its first page"), std::string::npos)
+        << blind.GetResult();
+}
+
+// A bus whose only counter is the indoor one, with its status unanswered: not offered, and says why.
+TEST_F(Bus, ABusWhoseStatusWasNotReadIsNotOfferedAndSaysWhy) {
+    model.FindFe(3)->SetSoftwareId("", "", "", swproduct::kD, "C0");  // no outdoor counter
+    fake.node.failing = {"k:7,200,1,1"};
+    CVantorHDLCTestCase t(&model, 1);
+    EXPECT_TRUE(t.IsUnavailable());
+    EXPECT_EQ(t.GetNotOffered(),
+              (std::vector<std::string>{"IUA:Tarvex 1: Tarvex test (non-intrusive) not offered: the status of "
+                                        "IUA:Tarvex 1 was not read (no answer to k:7,200,1,1)"}));
+    // A bus status that says the interface is down drops the counter with nothing to say.
+    fake.node.failing.clear();
+    fake.node.answers["k:7,200,1,1"] = busStatus(1, 0, 0);
+    EXPECT_TRUE(CVantorHDLCTestCase(&model, 1).GetNotOffered().empty());
 }
 
 // A signal quality is read only when the unit gave a number below its no-measurement mark.

@@ -192,13 +192,42 @@ TEST(VamoPreAnalysis, AModuleAtVersionDIsAnalysedWithItsOwnCommands) {
     a.Execute(nullptr);
     EXPECT_EQ(a.GetName(), "SLOT1:Tarvex 2: Low Tarvex power supply voltage.");
     EXPECT_NE(a.GetResult().find("Voltage 51.9V"), std::string::npos) << a.GetResult();
-    // No supply reading in this family; a failed bus reading is passed over.
+    // No supply reading in this family.
     EXPECT_EQ(std::count(fake.node.sent.begin(), fake.node.sent.end(), "k:7,11,400"), 0);
+    fake.node.answers["k:9,2,200,1,9"] = "V: 53250";
+    CVamoTvPreAnalysis ok(&m, "SLOT1-VAMO:OU2");
+    ok.Execute(nullptr);
+    EXPECT_EQ(ok.GetStatus(), kStatusPassed) << ok.GetResult();
+    EXPECT_EQ(ok.GetName(), "SLOT1:Tarvex 2");
+    // A bus voltage the node did not give is reported as not read, never "OK".
     fake.node.failing = {"k:9,2,200,1,9"};
     CVamoTvPreAnalysis b(&m, "SLOT1-VAMO:OU2");
     b.Execute(nullptr);
-    EXPECT_EQ(b.GetStatus(), kStatusPassed) << b.GetResult();
-    EXPECT_EQ(b.GetName(), "SLOT1:Tarvex 2");
+    EXPECT_EQ(b.GetStatus(), kStatusFailed) << b.GetResult();
+    EXPECT_EQ(b.GetName(), "Error occurred when analysing SLOT1:Tarvex 2.");
+    EXPECT_NE(b.GetResult().find("Unable to read SLOT1:Tarvex 2 power voltage. no answer to k:9,2,200,1,9."),
+              std::string::npos)
+        << b.GetResult();
+    EXPECT_EQ(b.GetResult().find("OK"), std::string::npos) << b.GetResult();
+    // Nor is an answer without a number a voltage of 0.
+    fake.node.failing.clear();
+    fake.node.answers["k:9,2,200,1,9"] = "V: ---";
+    CVamoTvPreAnalysis garbled(&m, "SLOT1-VAMO:OU2");
+    garbled.Execute(nullptr);
+    EXPECT_EQ(garbled.GetName(), "Error occurred when analysing SLOT1:Tarvex 2.");
+    EXPECT_NE(garbled.GetResult().find("Command k:9,2,200,1,9 gave no number"), std::string::npos)
+        << garbled.GetResult();
+    // A module whose software was not read is not skipped as passed: the analysis says what it lacks.
+    fake.node.failing.clear();
+    m.FindFe(5)->SetIdUnreadReason("no answer to m:4,20,5");
+    fake.node.sent.clear();
+    CVamoTvPreAnalysis c(&m, "SLOT1-VAMO:OU2");
+    c.Execute(nullptr);
+    EXPECT_EQ(c.GetStatus(), kStatusFailed) << c.GetResult();
+    EXPECT_EQ(c.GetName(), "Error occurred when analysing SLOT1:Tarvex 2.");
+    EXPECT_NE(c.GetResult().find("Unable to read the software of SLOT1. no answer to m:4,20,5."), std::string::npos)
+        << c.GetResult();
+    EXPECT_EQ(c.GetResult().find("Skipped"), std::string::npos) << c.GetResult();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace sim::handlers {
 // The Tarvex bus readings of a unit: HDLC error counters (own commands and memory reads, the latter
 // only with monitoring access on), Rx lock-lost count, bit error rate, signal quality and the
 // monitoring access codes. Knobs at the unit: "sim:hdlc.step" adds to a counter at every read,
+// "sim:lock.lost" the Rx lock-lost count and "sim:lock.step" what every read adds to it first,
 // "sim:ber" the error rate word, "sim:sq" the signal-quality answer ("105,20").
 std::optional<Reply> tarvexReads(SimNode& node, SimNode::State& st, const Command& c);
 

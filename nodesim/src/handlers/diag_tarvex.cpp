@@ -61,7 +61,12 @@ std::optional<Reply> tarvexReads(SimNode&, SimNode::State& st, const Command& c)
         std::snprintf(text, sizeof text, "%s %04lX", t.substr(16, t.rfind(',') - 16).c_str(), value);
         return answerText(text);
     }
-    if (t == "m:8,200,200,1,0") return answerText(filledOr(v, "sim:lock.lost", "0"));
+    if (t == "m:8,200,200,1,0") {
+        const unsigned long lost = std::strtoul(filledOr(v, "sim:lock.lost", "0").c_str(), nullptr, 10) +
+                                   std::strtoul(filledOr(v, "sim:lock.step", "0").c_str(), nullptr, 10);
+        v["sim:lock.lost"] = std::to_string(lost);
+        return answerText(v["sim:lock.lost"]);
+    }
     if (voltage) {
         // Millivolts in the last word of a 12-byte payload.
         const bool supply = t == "k:7,11,400";

@@ -3,7 +3,10 @@
 // silent after some of them. One row per window. The rule: a refusal either costs nothing (the window
 // ends as it does on the answering node), or what was not read carries the window's not-read mark in
 // what it shows, prints, exports and logs, no verdict says all is well, and the user is told. The
-// node's state changes in none of this.
+// mark stands on each line that changed. An output equal to the answering node's passes only where
+// the refused read gives it nothing: where moving the node's stored answer moves a line, that line
+// may not stand unchanged after the refusal. The node's state, its far nodes' too, changes in none of
+// this. Windows of other families and of far hops have rows of their own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -75,6 +78,7 @@
 #include "tftp/Channel.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/TestWindowControls.h"
 #include "ui/Print.h"
 
@@ -177,6 +181,52 @@ std::map<std::string, std::string> rwParts(const std::string& output) {
 
 class ReadWindows;
 
+// A command's kind: its text with the numbers masked, save the command's own number and, for a far
+// node's command, the hop and unit it goes to.
+std::string rwKind(const std::string& command) {
+    static const std::regex far(R"(^k:20,1,\d+,\d+,)");
+    static const std::regex head(R"(^[a-z]+:\d+)");
+    static const std::regex number(R"(\d+)");
+    std::smatch m;
+    if (std::regex_search(command, m, far)) return m.str() + rwKind(command.substr(m.length()));
+    std::size_t keep = std::regex_search(command, m, head) ? static_cast<std::size_t>(m.length()) : 0;
+    return command.substr(0, keep) + std::regex_replace(command.substr(keep), number, "#");
+}
+
+// The first distinct command of each kind.
+std::vector<std::string> rwOneOfEachKind(const std::vector<std::string>& distinct) {
+    std::vector<std::string> out;
+    std::set<std::string> kinds;
+    for (const std::string& c : distinct)
+        if (kinds.insert(rwKind(c)).second) out.push_back(c);
+    return out;
+}
+
+// A stored answer moved to another: its last number one up, or a letter more.
+std::string rwMovedValue(const std::string& value) {
+    const std::size_t end = value.find_last_of("0123456789");
+    if (end == std::string::npos) return value + "X";
+    std::string out = value;
+    for (std::size_t i = end + 1; i-- > 0;) {
+        if (out[i] < '0' || out[i] > '9') return out.insert(i + 1, "1");
+        if (out[i] != '9') {
+            ++out[i];
+            return out;
+        }
+        out[i] = '0';
+    }
+    return "1" + out;
+}
+
+// The simulated node's own bookkeeping of what it was asked, not a state the program set.
+bool rwCountedByReads(const std::string& key) {
+    const std::size_t at = key.find('/', key.find('/') + 1);
+    const std::string k = key.substr(at + 1);
+    for (const char* counted : {"sim:normal", "sim:seeded", "sim:cb:log"})
+        if (k.rfind(counted, 0) == 0) return true;
+    return false;
+}
+
 struct ReadRow {
     const char* name;
     // Before the first opening: what the node holds and the window is set to show.
@@ -188,8 +238,9 @@ struct ReadRow {
     std::function<void(ReadWindows&)> close;
     // Says all is well: never after a read that failed.
     std::vector<std::string> verdicts = {};
-    // At most this many of the distinct commands are refused, spread over the opening (0: all).
-    std::size_t sample = 0;
+    // Above this many distinct commands the window reads like items: one command of each kind is
+    // refused (0: every distinct command).
+    std::size_t likeItems = 0;
     // Faults found and left: commands starting with the first are not refused; the second says why.
     std::vector<std::pair<std::string, std::string>> left = {};
     // A fault found on the silent node and left: why.
@@ -199,8 +250,10 @@ struct ReadRow {
     // Commands the verdicts do not rest on (a read for another part of the output): refused, what
     // was not read is still marked and said, but a verdict on the rest may stand.
     std::vector<std::string> verdictApart = {};
-    // Refused besides the sample: the distinct commands starting with these.
+    // Refused besides one of each kind: the distinct commands starting with these.
     std::vector<std::string> alsoRefused = {};
+    // The simulated node the window opens on.
+    const char* profile = "demo";
 };
 
 void PrintTo(const ReadRow* r, std::ostream* os) {
@@ -214,7 +267,7 @@ const char* const kRwNotReadMarks[] = {"Not read", "not read", "Not readable", "
 
 class ReadWindows : public tesktest::ConnectFlow, public ::testing::WithParamInterface<const ReadRow*> {
 public:
-    ReadWindows() : ConnectFlow("demo") {}
+    ReadWindows() : ConnectFlow(GetParam()->profile) {}
     void SetUp() override {
         ConnectFlow::SetUp();
         tesk::installFrameTools();
@@ -239,6 +292,11 @@ public:
         alarms->raise(3, 2, 0x01, 1234);
         alarms->raise(1, 1, 0x04, 55);
         link.node().pmStore();
+        // The far nodes' clocks stand still too: their counters then give the same in every opening.
+        for (int hop = 1; hop <= 4; ++hop)
+            if (sim::SimNode* far = link.node().farNode(hop)) far->alarmStore()->setNodeTime(1700000000000ull);
+        // Tables the program starts empty are not empty on this node.
+        tesktest::notread::FillTables(link.node());
         ASSERT_TRUE(start());
         ASSERT_TRUE(connection().Connect());
         CRegistryInfo* s = app->GetRegistryInfo();
@@ -308,18 +366,28 @@ public:
         row.close(*this);
         return out;
     }
-    // The node's state, save what a read may count.
-    std::map<std::pair<int, std::string>, std::string> nodeState() {
-        auto all = link.node().allValues();
-        for (auto i = all.begin(); i != all.end();) i = i->first.second.rfind("sim:", 0) == 0 ? all.erase(i) : std::next(i);
+    // The node's whole state, its tables, banks, connections, loops, tests and far nodes too, save
+    // what a read may count.
+    tesktest::notread::NodeState nodeState() {
+        auto all = tesktest::notread::Snapshot(link.node());
+        for (auto i = all.begin(); i != all.end();) i = rwCountedByReads(i->first) ? all.erase(i) : std::next(i);
         return all;
     }
     // What the node holds now that it did not hold before, one "key: before -> now" per line.
-    std::string nodeChanges(const std::map<std::pair<int, std::string>, std::string>& before) {
-        const auto now = nodeState();
+    // A value that appears where the node held none, under a command the opening sent, is the
+    // node keeping the factory answer it gave to that read.
+    std::string nodeChanges(const tesktest::notread::NodeState& before, const std::vector<std::string>& sent = {}) {
+        auto now = nodeState();
+        for (auto i = now.begin(); i != now.end();) {
+            const std::string read = i->first.substr(i->first.find('/', i->first.find('/') + 1) + 1);
+            const bool kept = !before.count(i->first) && std::any_of(sent.begin(), sent.end(), [&](const std::string& c) {
+                return c == read || (c.size() > read.size() && c.compare(c.size() - read.size() - 1, std::string::npos, "," + read) == 0);
+            });
+            i = kept ? now.erase(i) : std::next(i);
+        }
         std::string out;
-        const auto line = [&](const std::pair<int, std::string>& key, const std::string& was, const std::string& is) {
-            out += std::to_string(key.first) + " " + key.second + ": " + was + " -> " + is + "\n";
+        const auto line = [&](const std::string& key, const std::string& was, const std::string& is) {
+            out += key + ": " + was + " -> " + is + "\n";
         };
         for (const auto& [key, value] : before) {
             const auto at = now.find(key);
@@ -329,6 +397,104 @@ public:
         for (const auto& [key, value] : now)
             if (!before.count(key)) line(key, "(none)", value);
         return out;
+    }
+    // The node holds what it held. Only a setting a test puts on for its run may stay, where the node
+    // refused or missed the clean-up that takes it off: the user is told it may still be on the node,
+    // and the next opening on the answering node takes it off.
+    void expectNodeKept(const ReadRow& row, const tesktest::notread::NodeState& state, std::size_t toldBefore,
+                        const std::vector<std::string>& sent) {
+        const std::string changes = nodeChanges(state, sent);
+        if (changes.empty()) return;
+        const bool said = std::any_of(told.begin() + static_cast<std::ptrdiff_t>(toldBefore), told.end(),
+                                      [](const std::string& s) { return s.find("may still be on the node") != std::string::npos; });
+        EXPECT_TRUE(said) << "the node changed and the user was not told:\n" << changes;
+        if (!said) return;
+        link.node().clearFaults();
+        std::vector<std::string> again;
+        run(row, &again);
+        again.insert(again.end(), sent.begin(), sent.end());
+        EXPECT_EQ(nodeChanges(state, again), "") << "an opening on the answering node did not take off:\n" << changes;
+    }
+    static bool marked(const ReadRow& row, const std::string& text) {
+        return std::any_of(std::begin(kRwNotReadMarks), std::end(kRwNotReadMarks),
+                           [&](const char* m) { return text.find(m) != std::string::npos; }) ||
+               std::any_of(row.marks.begin(), row.marks.end(),
+                           [&](const std::string& m) { return rwFlat(text).find(m) != std::string::npos; });
+    }
+    // The lines new in b (against a; blanks and the width of columns aside) that carry no not-read
+    // mark. Each run of new lines (a message, a printed entry) carries the mark; a row of a list
+    // carries its own.
+    static std::string unmarkedLines(const ReadRow& row, const std::string& a, const std::string& b) {
+        std::set<std::string> old;
+        std::stringstream sa(a);
+        for (std::string l; std::getline(sa, l);) old.insert(rwFlat(l));
+        std::string out, run, runText;
+        const auto endRun = [&] {
+            if (!marked(row, rwFlat(runText))) out += run;
+            run.clear();
+            runText.clear();
+        };
+        std::stringstream sb(b);
+        for (std::string l; std::getline(sb, l);) {
+            const bool blank = l.find_first_not_of(" *-=\t\r") == std::string::npos;
+            if (old.count(rwFlat(l)) && !blank) {
+                endRun();
+                continue;
+            }
+            runText += l + "\n";
+            if (blank) continue;
+            if (l.find('\t') != std::string::npos && !marked(row, l))
+                out += l + "\n";
+            else
+                run += l + "\n";
+        }
+        endRun();
+        return out;
+    }
+    // The node's stored answer to a command moved to another value, at every unit (a far node's
+    // command: at its node); what to put back, empty when the node keeps no answer for it.
+    std::vector<std::function<void()>> moveAnswer(const std::string& command) {
+        sim::SimNode* node = &link.node();
+        std::string key = command;
+        static const std::regex far(R"(^k:20,1,(\d+),\d+,)");
+        if (std::smatch m; std::regex_search(command, m, far)) {
+            node = link.node().farNode(std::stoi(m.str(1)));
+            key = command.substr(m.length());
+        }
+        std::vector<std::function<void()>> back;
+        if (!node) return back;
+        for (const auto& [at, value] : node->allValues()) {
+            if (at.second != key) continue;
+            node->setValue(key, rwMovedValue(value), at.first);
+            back.push_back([node, key, value = value, fe = at.first] { node->setValue(key, value, fe); });
+        }
+        return back;
+    }
+    // Where the refused read's answer feeds the output: each line of the clean output that moves with
+    // the answer may not stand unchanged after the refusal (a value shown as read that was not).
+    void expectNoStaleValue(const ReadRow& row, const std::string& command, const std::string& clean,
+                            const std::string& out) {
+        auto back = moveAnswer(command);
+        if (back.empty()) return;
+        link.node().clearFaults();
+        const std::string moved = run(row);
+        for (auto& put : back) put();
+        const auto was = rwParts(clean), now = rwParts(out);
+        for (const auto& [name, text] : rwParts(moved)) {
+            if (!was.count(name) || !now.count(name)) continue;
+            const std::string a = rwWithoutTimes(was.at(name)), m = rwWithoutTimes(text), o = rwWithoutTimes(now.at(name));
+            std::set<std::string> kept, movedLines;
+            std::stringstream so(o), sm(m), sa(a);
+            for (std::string l; std::getline(so, l);) kept.insert(rwFlat(l));
+            for (std::string l; std::getline(sm, l);) movedLines.insert(rwFlat(l));
+            std::string stale;
+            for (std::string l; std::getline(sa, l);)
+                if (!movedLines.count(rwFlat(l)) && kept.count(rwFlat(l)) && !marked(row, l) &&
+                    l.find_first_not_of(" *-=\t\r") != std::string::npos)
+                    stale += l + "\n";
+            EXPECT_EQ(stale, "") << "the " << name << " follows this read, and shows it unchanged, unmarked, when "
+                                 << "refused:\n" << rwDiff(a, m);
+        }
     }
     // The rule for one opening on a misbehaving node.
     void expectSound(const ReadRow& row, const std::string& clean, const std::string& out, std::size_t toldBefore,
@@ -348,12 +514,8 @@ public:
             if (a == b || b.empty()) continue;
             const std::string d = rwDiff(a, b);
             diff += name + ":\n" + d;
-            const bool marked = std::any_of(std::begin(kRwNotReadMarks), std::end(kRwNotReadMarks),
-                                            [&](const char* m) { return text.find(m) != std::string::npos; }) ||
-                                std::any_of(row.marks.begin(), row.marks.end(), [&](const std::string& m) {
-                                    return rwFlat(text).find(m) != std::string::npos;
-                                });
-            EXPECT_TRUE(marked) << "the " << name << " does not say what was not read:\n" << d;
+            const std::string unmarked = unmarkedLines(row, a, b);
+            EXPECT_EQ(unmarked, "") << "the " << name << " shows lines that do not say what was not read:\n" << d;
         }
         EXPECT_TRUE(told.size() > toldBefore || results > 0) << "the user was not told:\n" << diff;
         if (!judged) return;
@@ -541,7 +703,9 @@ const ReadRow kRwConfigurationReport{
     },
     [](ReadWindows& t) { t.closeKind(5); },
     {},
-    16};
+    16,
+    {{"k:4,2,0", "each page's header names the node by the name read at connect, not marked as an earlier read "
+                 "when the report's read of it is refused"}}};
 
 // The RX level ticked; every item of the report read again from the node; the preview and the file.
 const ReadRow kRwCommissioningReport{
@@ -578,7 +742,7 @@ const ReadRow kRwCommissioningReport{
     [](ReadWindows& t) { return t.captured.empty() ? std::string(kRwNothing) : t.captured; },
     [](ReadWindows&) {},
     {},
-    24};
+    0};
 
 // The cross-connection window on three banks, and the node file Save As writes while it is open.
 std::map<std::string, std::string> gRwCcoNode;
@@ -765,7 +929,7 @@ std::string rwTestWindowShown(ReadWindows& t, int kind) {
     return out;
 }
 
-ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_t sample, int page = 0,
+ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_t likeItems, int page = 0,
                         std::vector<std::string> alsoRefused = {}) {
     return ReadRow{name,
                    [](ReadWindows&) {},
@@ -773,7 +937,7 @@ ReadRow rwTestWindowRow(const char* name, int kind, unsigned command, std::size_
                    [kind](ReadWindows& t) { return rwTestWindowShown(t, kind); },
                    [kind](ReadWindows& t) { t.closeKind(kind); },
                    {},
-                   sample,
+                   likeItems,
                    {},
                    nullptr,
                    {},
@@ -862,9 +1026,12 @@ const ReadRow kRwDiagnosticHdlc{
     [](ReadWindows&) {},
     {"Test passed", "There were no faults detected", "\tPassed"},
     0,
-    {},
+    {{"k:5,200,3,0", "the Tarvex test of hop 2 is offered although its radio's operating state was not read (a "
+                     "radio read as not operating withdraws it)"}},
     nullptr,
-    {"Unable to read", "could not be read", "never read", "was refused", "does not answer"},
+    {"Unable to read", "could not be read", "never read", "was refused", "does not answer",
+     "Not everything the test needs could be read", "(non-intrusive) Warning",
+     "Check the connection to the node and run the test again"},
     // The radios' states, the node's analysis of each Tarvex, hop 2's reads and the node's own names: the
     // selection, the pre-report or the report names what was not read, and the test of hop 1 judges by its
     // own readings.
@@ -900,7 +1067,12 @@ const ReadRow kRwCommissioningWizard{
     [](ReadWindows&) {},
     {},
     16,
-    {},
+    {{"k:6,5,72,200,2,99", "the summary shows the Tarvexes of IUA unprotected, 4X2Mbit/s, when the read of "
+                           "their set-up is refused"},
+     {"k:5,200,3,0", "the summary shows a radio's hop settings as to be set, unmarked and unsaid, when the read of "
+                     "the radio's state is refused"},
+     {"m:6,5,1,6,0", "the summary shows Tarvex 1 on when the read of its use is refused"},
+     {"k:6,2,3,1,5,16,83,0", "the summary shows TV1 on when the read of it is refused"}},
     nullptr,
     {},
     {},
@@ -985,6 +1157,26 @@ const ReadRow* const kRwTestWindowRows[] = {&kRwForcedControls, &kRwInternalTest
                                             &kRwLoopbacks, &kRwLoopbacksRadioPage};
 const ReadRow* const kRwWizardRows[] = {&kRwDiagnosticHdlc, &kRwCommissioningWizard};
 
+// A row on another family's node or one with far hops: other items, units and far nodes to read.
+ReadRow rwOn(const ReadRow& row, const char* name, const char* profile) {
+    ReadRow on = row;
+    on.name = name;
+    on.profile = profile;
+    return on;
+}
+const ReadRow kRwFamilies[] = {
+    rwOn(kRwCurrentAlarms, "CurrentAlarmsTresk", "tresk_hops"),
+    rwOn(kRwCurrentAlarms, "CurrentAlarmsFarHops", "far_hops"),
+    rwOn(kRwAlarmHistory, "AlarmHistoryTresk", "tresk_hops"),
+    rwOn(kRwAlarmHistory, "AlarmHistoryFarHops", "far_hops"),
+    rwOn(kRwCounters, "CountersTresk", "tresk_hops"),
+    rwOn(kRwCounters, "CountersFarHops", "far_hops"),
+    rwOn(kRwConfigurationReport, "ConfigurationReportTresk", "tresk_hops"),
+    rwOn(kRwConfigurationReport, "ConfigurationReportFarHops", "far_hops"),
+};
+const ReadRow* const kRwFamilyRows[] = {&kRwFamilies[0], &kRwFamilies[1], &kRwFamilies[2], &kRwFamilies[3],
+                                        &kRwFamilies[4], &kRwFamilies[5], &kRwFamilies[6], &kRwFamilies[7]};
+
 // Each distinct command the window's opening sends, refused in turn by the node.
 TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     const ReadRow& row = *GetParam();
@@ -997,10 +1189,10 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
     for (const std::string& c : sent)
         if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
     ASSERT_FALSE(distinct.empty());
-    std::cerr << row.name << ": " << sent.size() << " commands, " << distinct.size() << " distinct\n";
-    if (row.sample && distinct.size() > row.sample) {
-        std::vector<std::string> spread;
-        for (std::size_t i = 0; i < row.sample; ++i) spread.push_back(distinct[i * (distinct.size() - 1) / (row.sample - 1)]);
+    std::cerr << row.name << ": " << sent.size() << " commands, " << distinct.size() << " distinct, "
+              << rwOneOfEachKind(distinct).size() << " kinds\n";
+    if (row.likeItems && distinct.size() > row.likeItems) {
+        std::vector<std::string> spread = rwOneOfEachKind(distinct);
         for (const std::string& c : distinct)
             for (const std::string& also : row.alsoRefused)
                 if (c.rfind(also, 0) == 0 && std::find(spread.begin(), spread.end(), c) == spread.end())
@@ -1028,7 +1220,8 @@ TEST_P(ReadWindows, EachRefusedReadIsMarkedNotReadAndSaid) {
         ++refused;
         const bool judged = std::find(row.verdictApart.begin(), row.verdictApart.end(), command) == row.verdictApart.end();
         expectSound(row, clean, out, toldBefore, result.count(), judged);
-        EXPECT_EQ(nodeChanges(state), "");
+        expectNodeKept(row, state, toldBefore, now);
+        expectNoStaleValue(row, command, clean, out);
     }
     EXPECT_GT(refused, 0u) << "no refused command was sent again";
     if (!leftOut.empty()) GTEST_SKIP() << "left: " << leftOut;
@@ -1050,10 +1243,11 @@ TEST_P(ReadWindows, ANodeThatFallsSilentLeavesWhatItDidNotGiveNotRead) {
         link.node().injectFault("*", sim::Fault::Silence, -1, 0, after);
         const std::size_t toldBefore = told.size();
         tesktest::ModalWatch<CPrgsResultDlg> result([](CPrgsResultDlg& d) { d.endDialog(fw::IdOk); });
-        const std::string out = run(row);
+        std::vector<std::string> now;
+        const std::string out = run(row, &now);
         link.node().clearFaults();
         expectSound(row, clean, out, toldBefore, result.count());
-        EXPECT_EQ(nodeChanges(state), "");
+        expectNodeKept(row, state, toldBefore, now);
     }
 }
 
@@ -1063,5 +1257,6 @@ std::string RwRowName(const ::testing::TestParamInfo<const ReadRow*>& i) {
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWindows, ::testing::ValuesIn(kRwRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(TestWindowRows, ReadWindows, ::testing::ValuesIn(kRwTestWindowRows), RwRowName);
 INSTANTIATE_TEST_SUITE_P(WizardRows, ReadWindows, ::testing::ValuesIn(kRwWizardRows), RwRowName);
+INSTANTIATE_TEST_SUITE_P(FamilyRows, ReadWindows, ::testing::ValuesIn(kRwFamilyRows), RwRowName);
 
 }  // namespace

@@ -43,11 +43,13 @@ long CCcoPF::Build(CCCOCore& core, bool hasModel) {
             NewLine();
             NewLine();
             NewLine();
-            NewLine().AddCell("Bank label :" + name, 0);
+            const CCCBank* bank = core.FenkModel().FindBank(id);
+            // A name the node did not give is not an empty name.
+            const bool nameNotRead = bank && bank->IsNotRead() && bank->NotReadReason().rfind("its name", 0) == 0;
+            NewLine().AddCell("Bank label :" + (nameNotRead ? std::string("Not read") : name), 0);
             NewLine().AddCell(std::string("Bank status :") + (id == active ? "Active" : "Inactive"), 0);
             NewLine().AddCell("Bank number :" + std::to_string(id + 1), 0);
             // The connections a bank not read shows are not all the node holds: the page says so.
-            const CCCBank* bank = core.FenkModel().FindBank(id);
             if (bank && bank->IsNotRead())
                 NewLine().AddCell("Not read from the node: " + bank->NotReadReason(), 0);
             NewLine().AddCell("Connections", 0);
