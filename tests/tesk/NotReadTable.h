@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "CfgItems/CfgList.h"
 #include "CfgItems/CfgObject.h"
+#include "CfgItems/CfgString.h"
 #include "NodeModel/QelFe.h"
 #include "NodeModel/QelNe.h"
 #include "NodeModel/QelSb.h"
@@ -204,6 +206,68 @@ inline std::vector<std::string> SavedMadeUp(const ModelItems& baseline, const Mo
         out.push_back(key + " saved as \"" + held.value + "\" (the node's: \"" + b->second.value + "\")");
     }
     return out;
+}
+
+// A node whose every two-way switch differs from what the model starts with: a write
+// of a built-in starting value or of a list's first choice then changes the node, and the table sees
+// it. Made through the program's own send on a first connect (what the node refuses stays as it
+// was), with the management tables filled where the node holds none; then kept as a state that
+// each opening's fresh node starts from.
+inline int TurnContrary(CQelNe& ne) {
+    int turned = 0;
+    auto turn = [&turned](CQelVg::CfgList& items) {
+        for (CCfgObject* item : items) {
+            if (item->IsValueUnknown() || item->GetWriteTemplate().empty() || item->IsSecretValue()) continue;
+            // The node's write protection stays as the row's profile has it.
+            if (item->GetWriteTemplate().rfind("m:10,", 0) == 0 || item->GetWriteTemplate().rfind("k:10,", 0) == 0) continue;
+            if (auto* list = dynamic_cast<CCfgList*>(item)) {
+                if (list->GetListItemCount() != 2 || list->GetSelectedItemGUID() < 0) continue;
+                const CCfgListItem* other = list->GetListItemAt(0)->GetItemGUID() == list->GetSelectedItemGUID()
+                                                ? list->GetListItemAt(1)
+                                                : list->GetListItemAt(0);
+                list->SetSelectedItemGUID(other->GetItemGUID());
+            } else {
+                continue;
+            }
+            item->SetEdited();
+            ++turned;
+        }
+    };
+    auto walk = [&](auto& self, CQelFe* unit) -> void {
+        turn(unit->GetCfgListPtr());
+        for (CQelSb* sb : unit->GetSbList()) turn(sb->GetCfgListPtr());
+        for (CQelFe* child : unit->GetChildren()) self(self, child);
+    };
+    walk(walk, &ne);
+    return turned;
+}
+
+// Two rows in each management table the node keeps empty, and names of the node's own where it
+// holds the program's starting text.
+inline void FillTables(sim::SimNode& node) {
+    for (const auto& [key, name] : {std::pair<const char*, const char*>{"k:4,6,0", "Hill 12 North"},
+                                    {"k:4,7,0", "Mast B"},
+                                    {"k:4,8,0", "Field office"},
+                                    {"k:4,22,0", "Checked in spring"}})
+        if (!node.value(key)) node.setValue(key, name);
+    const std::pair<const char*, const char*> tables[] = {
+        {"sim:routes", "3;10.20.0.0;255.255.0.0;10.0.0.7\n8;10.30.1.0;255.255.255.0;10.0.0.9\n"},
+        {"sim:traps", "2;northside;2;10.0.5.5;1162;contrary;1\n6;southside;1;10.0.5.6;162;contrary;1\n"},
+        {"sim:ntp", "1;1;10.0.0.1;1\n5;0;10.0.0.5;1\n"},
+        {"sim:vlinks", "2;10.9.9.2;0.0.0.3\n4;10.9.9.4;0.0.0.3\n"},
+    };
+    for (const auto& [key, rows] : tables)
+        if (!node.value(key)) node.setValue(key, rows);
+}
+
+// Puts a state taken with Snapshot on a fresh node of the same profile.
+inline void Apply(sim::SimNode& near, const NodeState& state) {
+    for (const auto& [key, value] : state) {
+        const auto a = key.find('/'), b = key.find('/', a + 1);
+        const int hop = std::stoi(key.substr(0, a)), fe = std::stoi(key.substr(a + 1, b - a - 1));
+        sim::SimNode* node = hop == 0 ? &near : near.farNode(hop);
+        if (node) node->setValue(key.substr(b + 1), value, fe);
+    }
 }
 
 }  // namespace tesktest::notread

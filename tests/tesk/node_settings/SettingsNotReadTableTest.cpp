@@ -106,14 +106,14 @@ protected:
             .string();
     }
 
-    // A fresh node and program, connected; then the faults, the opening, the edit, OK and Save As.
-    Outcome Run(const Faults& faults, const Outcome* baseline) {
-        Outcome o;
+    // A fresh node of the row's profile and the program connected to it.
+    bool Connect() {
         if (app && app->GetCommCore()) app->GetCommCore()->setLogSink(nullptr);
         app.reset();
         sim = std::make_unique<testsupport::SimLink>(GetParam().profile);
         familytest::KnownVersions(sim->node());
         if (GetParam().prepare) GetParam().prepare(sim->node());
+        nr::Apply(sim->node(), contrary);
         CApwConnection::SetNodeChooser([this](std::string& a) {
             a = sim->nodeName();
             return true;
@@ -133,7 +133,30 @@ protected:
             tesktest::ModalWatch<CIncompatUnitRepDlg> goOn([](CIncompatUnitRepDlg& d) { d.endDialog(fw::IdOk); });
             EXPECT_TRUE(connection().Connect());
         }
-        if (app->GetConnectionState() != 2) return o;
+        return app->GetConnectionState() == 2;
+    }
+
+    // Turns the row's node contrary (nr::TurnContrary) through a first connect; every opening after
+    // starts from the state it left.
+    void MakeContrary() {
+        contrary.clear();
+        ASSERT_TRUE(Connect());
+        nr::FillTables(sim->node());
+        CQelNe* ne = app->GetNodePtr();
+        ASSERT_NE(ne, nullptr);
+        const int turned = nr::TurnContrary(*ne);
+        // The node's rights for this pass alone: an opening after starts without them.
+        sim->node().setRights(true);
+        CQelProgressInfo progress;
+        ne->SendToNode(app->GetCommCore(), progress, 1, 1);
+        RecordProperty("turned", turned);
+        contrary = nr::Snapshot(sim->node());
+    }
+
+    // A fresh node and program, connected; then the faults, the opening, the edit, OK and Save As.
+    Outcome Run(const Faults& faults, const Outcome* baseline) {
+        Outcome o;
+        if (!Connect()) return o;
         sim->node().clearReceived();
         for (const auto& c : faults.refused) sim->node().injectFault(c, sim::Fault::RefuseIllegal);
         if (faults.silentAfter >= 0) sim->node().injectFault("*", sim::Fault::Silence, -1, 0, faults.silentAfter);
@@ -257,6 +280,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::SimLink> sim;
+    nr::NodeState contrary;
 };
 
 std::string Join(const std::vector<std::string>& v) {
@@ -321,6 +345,7 @@ bool Met(const std::vector<std::string>& refused, const std::vector<std::string>
 
 TEST_P(SettingsNotRead, RefusedAndSilentReads) {
     if (GetParam().left && qgetenv("VM_NOTREAD_ALL").isEmpty()) GTEST_SKIP() << GetParam().left;
+    ASSERT_NO_FATAL_FAILURE(MakeContrary());
     const Outcome base = Run({}, nullptr);
     ASSERT_TRUE(base.opened) << Join(base.messages);
     ASSERT_GT(base.told, -1);

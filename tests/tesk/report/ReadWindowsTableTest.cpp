@@ -75,6 +75,7 @@
 #include "tftp/Channel.h"
 #include "tesk/ConnectFixture.h"
 #include "tesk/ModalWatch.h"
+#include "tesk/NotReadTable.h"
 #include "tesk/TestWindowControls.h"
 #include "ui/Print.h"
 
@@ -177,6 +178,15 @@ std::map<std::string, std::string> rwParts(const std::string& output) {
 
 class ReadWindows;
 
+// The simulated node's own bookkeeping of what it was asked, not a state the program set.
+bool rwCountedByReads(const std::string& key) {
+    const std::size_t at = key.find('/', key.find('/') + 1);
+    const std::string k = key.substr(at + 1);
+    for (const char* counted : {"sim:normal", "sim:seeded", "sim:cb:log"})
+        if (k.rfind(counted, 0) == 0) return true;
+    return false;
+}
+
 struct ReadRow {
     const char* name;
     // Before the first opening: what the node holds and the window is set to show.
@@ -239,6 +249,8 @@ public:
         alarms->raise(3, 2, 0x01, 1234);
         alarms->raise(1, 1, 0x04, 55);
         link.node().pmStore();
+        // Tables the program starts empty are not empty on this node.
+        tesktest::notread::FillTables(link.node());
         ASSERT_TRUE(start());
         ASSERT_TRUE(connection().Connect());
         CRegistryInfo* s = app->GetRegistryInfo();
@@ -308,18 +320,19 @@ public:
         row.close(*this);
         return out;
     }
-    // The node's state, save what a read may count.
-    std::map<std::pair<int, std::string>, std::string> nodeState() {
-        auto all = link.node().allValues();
-        for (auto i = all.begin(); i != all.end();) i = i->first.second.rfind("sim:", 0) == 0 ? all.erase(i) : std::next(i);
+    // The node's whole state, its tables, banks, connections, loops, tests and far nodes too, save
+    // what a read may count.
+    tesktest::notread::NodeState nodeState() {
+        auto all = tesktest::notread::Snapshot(link.node());
+        for (auto i = all.begin(); i != all.end();) i = rwCountedByReads(i->first) ? all.erase(i) : std::next(i);
         return all;
     }
     // What the node holds now that it did not hold before, one "key: before -> now" per line.
-    std::string nodeChanges(const std::map<std::pair<int, std::string>, std::string>& before) {
+    std::string nodeChanges(const tesktest::notread::NodeState& before) {
         const auto now = nodeState();
         std::string out;
-        const auto line = [&](const std::pair<int, std::string>& key, const std::string& was, const std::string& is) {
-            out += std::to_string(key.first) + " " + key.second + ": " + was + " -> " + is + "\n";
+        const auto line = [&](const std::string& key, const std::string& was, const std::string& is) {
+            out += key + ": " + was + " -> " + is + "\n";
         };
         for (const auto& [key, value] : before) {
             const auto at = now.find(key);
